@@ -1,0 +1,253 @@
+#include "Runtime/Logging/LogAssert.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+
+namespace
+{
+    const int kMaxLogCallbacks = 16;
+
+    std::mutex g_CallbackMutex;
+    LogEntryCallback g_Callbacks[kMaxLogCallbacks];
+    int g_CallbackCount = 0;
+
+    std::atomic<ConsoleLogHook> g_ConsoleHook{nullptr};
+    std::atomic<ScriptingStackTraceCallback> g_StackTraceCallback{nullptr};
+    std::atomic<bool> g_ConsoleEnabled{true};
+    std::atomic<int> g_StackTraceTypes[kLogTypeNumLevels] = {
+        {kStackTraceLogScriptOnly}, {kStackTraceLogScriptOnly}, {kStackTraceLogScriptOnly},
+        {kStackTraceLogScriptOnly}, {kStackTraceLogScriptOnly}};
+
+    std::mutex g_MainThreadMutex;
+    bool g_HasMainThread = false;
+    std::thread::id g_MainThread;
+
+    thread_local int t_LogDepth = 0;
+
+    bool IsLogMainThread()
+    {
+        std::lock_guard<std::mutex> lock(g_MainThreadMutex);
+        if (!g_HasMainThread)
+        {
+            g_HasMainThread = true;
+            g_MainThread = std::this_thread::get_id();
+        }
+        return g_MainThread == std::this_thread::get_id();
+    }
+
+    void ConsolePrintV(int level, const char* format, va_list args)
+    {
+        if (!g_ConsoleEnabled.load(std::memory_order_relaxed))
+            return;
+        ConsoleLogHook hook = g_ConsoleHook.load();
+        if (hook != nullptr)
+        {
+            va_list copy;
+            va_copy(copy, args);
+            int result = hook(level, format, copy);
+            va_end(copy);
+            if ((result & 1) == 0)
+                return;
+        }
+        vfprintf(stdout, format, args);
+        fflush(stdout);
+    }
+
+    void ConsolePrint(int level, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        ConsolePrintV(level, format, args);
+        va_end(args);
+    }
+}
+
+LogType LogModeToLogType(int32_t mode)
+{
+    if (mode & kLogMessageFlagScriptingException)
+        return kLogTypeException;
+    if (mode & 0x951)
+        return kLogTypeError;
+    if (mode & 0x200002)
+        return kLogTypeAssert;
+    if (mode & 0x1280)
+        return kLogTypeWarning;
+    return kLogTypeLog;
+}
+
+void PostLogEntry(const LogEntry& entryIn)
+{
+    LogEntry entry = entryIn;
+    if (entry.message == nullptr) entry.message = "";
+    if (entry.file == nullptr) entry.file = "";
+    if (entry.stacktrace == nullptr) entry.stacktrace = "";
+    if (entry.strippedStacktrace == nullptr) entry.strippedStacktrace = "";
+    if (entry.consoleStacktrace == nullptr) entry.consoleStacktrace = "";
+
+    const LogType type = LogModeToLogType(entry.mode);
+
+    char trace[4096];
+    if ((entry.mode & kLogMessageFlagDontExtractStacktrace) == 0 && entry.stacktrace[0] == '\0' &&
+        g_StackTraceTypes[type].load() != kStackTraceLogNone)
+    {
+        ScriptingStackTraceCallback cb = g_StackTraceCallback.load();
+        if (cb != nullptr && cb(trace, sizeof(trace)))
+        {
+            trace[sizeof(trace) - 1] = '\0';
+            entry.stacktrace = trace;
+            entry.strippedStacktrace = trace;
+        }
+    }
+
+    ++t_LogDepth;
+    const char* consoleTrace = entry.consoleStacktrace[0] != '\0' ? entry.consoleStacktrace : entry.stacktrace;
+    ConsolePrint(type == kLogTypeLog ? 0 : 1, "%s %s(Filename: %s Line: %i)%s", entry.message, consoleTrace,
+        entry.file, entry.line, "\n");
+
+    if (entry.forwardToLogCallbacks && t_LogDepth == 1)
+    {
+        LogEntryCallback callbacks[kMaxLogCallbacks];
+        int count;
+        {
+            std::lock_guard<std::mutex> lock(g_CallbackMutex);
+            count = g_CallbackCount;
+            std::memcpy(callbacks, g_Callbacks, sizeof(LogEntryCallback) * count);
+        }
+        const bool isMain = IsLogMainThread();
+        for (int i = 0; i < count; ++i)
+            callbacks[i](entry, type, isMain);
+    }
+    --t_LogDepth;
+}
+
+void DebugStringToFile(const char* message, const char* file, int line, int mode, int instanceID)
+{
+    LogEntry entry;
+    entry.message = message;
+    entry.file = file;
+    entry.line = line;
+    entry.mode = mode;
+    entry.instanceID = instanceID;
+    PostLogEntry(entry);
+}
+
+void PostFormattedLogEntry(const char* file, int line, int mode, int instanceID, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    char small[1024];
+    int needed = vsnprintf(small, sizeof(small), format, args);
+    va_end(args);
+    if (needed < 0)
+    {
+        va_end(copy);
+        DebugStringToFile(format, file, line, mode, instanceID);
+        return;
+    }
+    if (needed < (int)sizeof(small))
+    {
+        va_end(copy);
+        DebugStringToFile(small, file, line, mode, instanceID);
+        return;
+    }
+    std::string big((size_t)needed + 1, '\0');
+    vsnprintf(&big[0], big.size(), format, copy);
+    va_end(copy);
+    DebugStringToFile(big.c_str(), file, line, mode, instanceID);
+}
+
+void LogStringOnce(const char* message, int mode, int instanceID, const char* file, int line)
+{
+    static std::mutex s_Mutex;
+    static std::set<std::tuple<std::string, int, int>> s_Seen;
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (!s_Seen.emplace(message ? message : "", mode, instanceID).second)
+            return;
+    }
+    DebugStringToFile(message, file, line, mode, instanceID);
+}
+
+void LogPrintfV(const char* format, va_list args)
+{
+    ConsolePrintV(0, format, args);
+}
+
+void LogPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogPrintfV(format, args);
+    va_end(args);
+}
+
+void AbortProcess(const char* message)
+{
+    if (message != nullptr)
+        DebugStringToFile(message, "", 0, kLogMessageFlagError | kLogMessageFlagFatal);
+    fflush(stdout);
+    fflush(stderr);
+    std::abort();
+}
+
+bool RegisterLogCallback(LogEntryCallback callback)
+{
+    std::lock_guard<std::mutex> lock(g_CallbackMutex);
+    if (g_CallbackCount >= kMaxLogCallbacks)
+        return false;
+    g_Callbacks[g_CallbackCount++] = callback;
+    return true;
+}
+
+void UnregisterLogCallback(LogEntryCallback callback)
+{
+    std::lock_guard<std::mutex> lock(g_CallbackMutex);
+    for (int i = 0; i < g_CallbackCount; ++i)
+    {
+        if (g_Callbacks[i] == callback)
+        {
+            std::memmove(&g_Callbacks[i], &g_Callbacks[i + 1], sizeof(LogEntryCallback) * (g_CallbackCount - i - 1));
+            --g_CallbackCount;
+            return;
+        }
+    }
+}
+
+void CleanupLogCallbacks()
+{
+    std::lock_guard<std::mutex> lock(g_CallbackMutex);
+    g_CallbackCount = 0;
+}
+
+void SetConsoleLogHook(ConsoleLogHook hook) { g_ConsoleHook.store(hook); }
+void SetScriptingStackTraceCallback(ScriptingStackTraceCallback callback) { g_StackTraceCallback.store(callback); }
+void SetLogConsoleOutputEnabled(bool enabled) { g_ConsoleEnabled.store(enabled); }
+
+void SetStackTraceLogType(LogType type, StackTraceLogType traceType)
+{
+    if (type >= 0 && type < kLogTypeNumLevels)
+        g_StackTraceTypes[type].store(traceType);
+}
+
+StackTraceLogType GetStackTraceLogType(LogType type)
+{
+    if (type < 0 || type >= kLogTypeNumLevels)
+        return kStackTraceLogNone;
+    return (StackTraceLogType)g_StackTraceTypes[type].load();
+}
+
+void SetLogMainThread()
+{
+    std::lock_guard<std::mutex> lock(g_MainThreadMutex);
+    g_HasMainThread = true;
+    g_MainThread = std::this_thread::get_id();
+}

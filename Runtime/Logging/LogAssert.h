@@ -1,0 +1,140 @@
+#pragma once
+// The one log and assert entry of the engine. Every subsystem reports through
+// PostLogEntry (directly or through the macros below); nothing else prints
+// errors.
+//
+// Thread safety: PostLogEntry may be called from any thread. Log callbacks run
+// on the posting thread, in registration order, and only for entries posted at
+// nesting depth 1 (an entry logged from inside a callback is printed but not
+// forwarded again).
+
+#include <cstdarg>
+#include <cstdint>
+
+// Mode bits of a log entry.
+enum LogMessageFlags : int32_t
+{
+    kLogMessageFlagError = 1 << 0,
+    kLogMessageFlagAssert = 1 << 1,
+    kLogMessageFlagLog = 1 << 2,
+    kLogMessageFlagFatal = 1 << 4,
+    kLogMessageFlagAssetImportError = 1 << 6,
+    kLogMessageFlagAssetImportWarning = 1 << 7,
+    kLogMessageFlagScriptingError = 1 << 8,
+    kLogMessageFlagScriptingWarning = 1 << 9,
+    kLogMessageFlagScriptingLog = 1 << 10,
+    kLogMessageFlagScriptCompileError = 1 << 11,
+    kLogMessageFlagScriptCompileWarning = 1 << 12,
+    kLogMessageFlagStickyError = 1 << 13,
+    kLogMessageFlagMayIgnoreLineNumber = 1 << 14,
+    kLogMessageFlagReportBug = 1 << 15,
+    kLogMessageFlagDisplayPreviousErrorInStatusBar = 1 << 16,
+    kLogMessageFlagScriptingException = 1 << 17,
+    kLogMessageFlagDontExtractStacktrace = 1 << 18,
+    kLogMessageFlagShouldClearOnPlay = 1 << 19,
+    kLogMessageFlagGraphCompileError = 1 << 20,
+    kLogMessageFlagScriptingAssertion = 1 << 21,
+    kLogMessageFlagVisualScriptingError = 1 << 22,
+};
+
+// Log types as seen by log callbacks and managed code.
+enum LogType : int32_t
+{
+    kLogTypeError = 0,
+    kLogTypeAssert = 1,
+    kLogTypeWarning = 2,
+    kLogTypeLog = 3,
+    kLogTypeException = 4,
+    kLogTypeNumLevels
+};
+
+// How much stack trace an entry of a log type gets.
+enum StackTraceLogType : int32_t
+{
+    kStackTraceLogNone = 0,
+    kStackTraceLogScriptOnly = 1,
+    kStackTraceLogFull = 2,
+};
+
+struct LogEntry
+{
+    const char* message = "";
+    const char* strippedStacktrace = "";
+    const char* stacktrace = "";
+    const char* consoleStacktrace = "";
+    const char* file = "";
+    int32_t line = 0;
+    int32_t column = -1;
+    int32_t mode = 0;
+    int32_t instanceID = 0;
+    int32_t identifier = 0;
+    bool forwardToLogCallbacks = true;
+};
+
+// Mode bits -> log type: exception, then error, assert, warning, else log.
+LogType LogModeToLogType(int32_t mode);
+
+void PostLogEntry(const LogEntry& entry);
+
+// Convenience: formats nothing, posts message with file/line/mode/instance.
+void DebugStringToFile(const char* message, const char* file, int line, int mode, int instanceID = 0);
+
+// Posts the message only the first time the (message, mode, instanceID) triple
+// is seen in this process.
+void LogStringOnce(const char* message, int mode, int instanceID = 0, const char* file = "", int line = 0);
+
+// printf-style console output (goes through the console hook when set).
+void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogPrintfV(const char* format, va_list args);
+
+// Logs an unrecoverable error and ends the process.
+[[noreturn]] void AbortProcess(const char* message = nullptr);
+
+// Callbacks receive (entry, type, isMainThread). Up to kMaxLogCallbacks.
+typedef void (*LogEntryCallback)(const LogEntry& entry, LogType type, bool isMainThread);
+bool RegisterLogCallback(LogEntryCallback callback);
+void UnregisterLogCallback(LogEntryCallback callback);
+void CleanupLogCallbacks();
+
+// A console hook every console print calls first; when the result has bit 0
+// set the line also goes to standard output.
+typedef int (*ConsoleLogHook)(int level, const char* format, va_list args);
+void SetConsoleLogHook(ConsoleLogHook hook);
+
+// Set by the scripting layer: fills `out` (capacity bytes) with the managed
+// stack trace of the calling thread; returns false when there is none.
+typedef bool (*ScriptingStackTraceCallback)(char* out, int capacity);
+void SetScriptingStackTraceCallback(ScriptingStackTraceCallback callback);
+
+void SetStackTraceLogType(LogType type, StackTraceLogType traceType);
+StackTraceLogType GetStackTraceLogType(LogType type);
+
+// Tests and tools can silence the console (entries still reach callbacks).
+void SetLogConsoleOutputEnabled(bool enabled);
+
+// Registers the main thread for the isMainThread flag of callbacks (defaults to
+// the thread that first posts).
+void SetLogMainThread();
+
+// printf-style formatting into a std-independent heap string owned by the caller
+// of FormatLogMessage's buffer: used by the macros below.
+void PostFormattedLogEntry(const char* file, int line, int mode, int instanceID, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+#define KOLVI_LOG_FILE __FILE__
+
+#define ErrorString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError)
+#define WarningString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning)
+#define LogString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagLog)
+#define ErrorStringObject(msg, instanceID) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID))
+#define WarningStringObject(msg, instanceID) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, (instanceID))
+
+// printf-style variants.
+#define ErrorStringFormat(...) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, 0, __VA_ARGS__)
+#define WarningStringFormat(...) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, 0, __VA_ARGS__)
+#define LogStringFormat(...) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagLog, 0, __VA_ARGS__)
+
+// Asserts are live in every build: they log (mode Assert) and continue.
+#define Assert(x) do { if (!(x)) DebugStringToFile("Assertion failed: " #x, KOLVI_LOG_FILE, __LINE__, kLogMessageFlagAssert); } while (0)
+#define AssertMsg(x, ...) do { if (!(x)) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagAssert, 0, __VA_ARGS__); } while (0)
+#define AssertFormatMsg AssertMsg
