@@ -10,3 +10,13 @@ endif()
 if(KOLVI_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+
+# The LZMA SDK ships as C sources (lzma-dev); the decoder goes into the engine,
+# the encoder only into tools and tests that write archives.
+find_path(LZMASDK_DIR lzma/LzmaDec.c REQUIRED)
+add_library(lzmasdk_dec STATIC ${LZMASDK_DIR}/lzma/LzmaDec.c)
+target_compile_definitions(lzmasdk_dec PUBLIC _7ZIP_ST)
+add_library(lzmasdk_enc STATIC ${LZMASDK_DIR}/lzma/LzmaEnc.c ${LZMASDK_DIR}/lzma/LzFind.c)
+target_compile_definitions(lzmasdk_enc PUBLIC _7ZIP_ST)
