@@ -1,0 +1,123 @@
+#pragma once
+// Fixed-size lists of engine event callbacks.
+//
+// Each entry is {function, user data, with-user-data flag}; entries are kept
+// packed from index 0 and called in registration order. A function registered
+// with user data receives the user data first, then the event's arguments.
+//
+// Thread safety: an array belongs to one thread at a time (normally the main
+// thread). Unregistering from inside a callback of the same array is safe: the
+// entry is only cleared and the array is compacted once the outermost Invoke
+// returns. Callbacks registered during an Invoke are called in that same pass.
+//
+// Failure: registering into a full array (kMaxCallback entries) logs
+// "Callback registration failed. Increase kMaxCallback." and adds nothing.
+
+#include <cstdint>
+
+class CallbackArrayBase
+{
+public:
+    enum
+    {
+        kMaxCallback = 128
+    };
+
+    typedef void (*AnyFunction)();
+
+    struct Entry
+    {
+        AnyFunction function;
+        const void* userData;
+        bool hasUserData;
+    };
+
+    // Number of used slots (entries cleared during an Invoke count until compaction).
+    uint32_t GetCount() const { return m_Count; }
+    // True when no live entry is registered.
+    bool IsEmpty() const;
+    bool IsInvoking() const { return m_InvokeDepth != 0; }
+    // Drops every entry; while invoking, entries are cleared and compacted later.
+    void Clear();
+
+protected:
+    CallbackArrayBase();
+    CallbackArrayBase(const CallbackArrayBase&) = delete;
+    CallbackArrayBase& operator=(const CallbackArrayBase&) = delete;
+
+    bool RegisterEntry(AnyFunction function, const void* userData, bool hasUserData);
+    bool UnregisterEntry(AnyFunction function, const void* userData);
+    bool ContainsEntry(AnyFunction function, const void* userData) const;
+    void BeginInvoke() { ++m_InvokeDepth; }
+    void EndInvoke();
+
+    Entry m_Entries[kMaxCallback];
+    uint32_t m_Count;
+    int m_InvokeDepth;
+    bool m_NeedsCompaction;
+};
+
+// Typed array for callbacks taking Args...; plain entries are void(Args...),
+// user-data entries void(const void* userData, Args...).
+template<typename... Args>
+class CallbackArrayT : public CallbackArrayBase
+{
+public:
+    typedef void (*FunctionType)(Args...);
+    typedef void (*FunctionWithUserDataType)(const void* userData, Args...);
+
+    CallbackArrayT() {}
+
+    // Plain function when given, else the user-data function with userData.
+    bool Register(FunctionType function, FunctionWithUserDataType functionWithUserData = nullptr,
+                  const void* userData = nullptr)
+    {
+        if (function != nullptr)
+            return RegisterEntry(reinterpret_cast<AnyFunction>(function), nullptr, false);
+        return RegisterEntry(reinterpret_cast<AnyFunction>(functionWithUserData), userData, true);
+    }
+    bool Register(FunctionWithUserDataType function, const void* userData)
+    {
+        return RegisterEntry(reinterpret_cast<AnyFunction>(function), userData, true);
+    }
+
+    // Removes the first entry with the same function and user data; false when none matched.
+    bool Unregister(FunctionType function)
+    {
+        return UnregisterEntry(reinterpret_cast<AnyFunction>(function), nullptr);
+    }
+    bool Unregister(FunctionWithUserDataType function, const void* userData)
+    {
+        return UnregisterEntry(reinterpret_cast<AnyFunction>(function), userData);
+    }
+
+    bool IsRegistered(FunctionType function) const
+    {
+        return ContainsEntry(reinterpret_cast<AnyFunction>(function), nullptr);
+    }
+    bool IsRegistered(FunctionWithUserDataType function, const void* userData) const
+    {
+        return ContainsEntry(reinterpret_cast<AnyFunction>(function), userData);
+    }
+
+    void Invoke(Args... args)
+    {
+        BeginInvoke();
+        // The count is re-read each step so callbacks added meanwhile also run.
+        for (uint32_t i = 0; i < m_Count; ++i)
+        {
+            const Entry& entry = m_Entries[i];
+            if (entry.function == nullptr)
+                continue;
+            if (entry.hasUserData)
+                reinterpret_cast<FunctionWithUserDataType>(entry.function)(entry.userData, args...);
+            else
+                reinterpret_cast<FunctionType>(entry.function)(args...);
+        }
+        EndInvoke();
+    }
+};
+
+typedef CallbackArrayT<> CallbackArray;
+template<typename A>
+using CallbackArrayWithArg = CallbackArrayT<A>;
