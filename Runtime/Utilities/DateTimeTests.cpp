@@ -1,0 +1,68 @@
+#include "Runtime/Utilities/DateTime.h"
+#include "Runtime/Utilities/ProcessClock.h"
+
+#include <gtest/gtest.h>
+
+TEST(DateTime, PosixConversions)
+{
+    struct Case
+    {
+        int64_t seconds;
+        int64_t ticks;
+    } cases[] = {
+        {0, 621355968000000000LL},
+        {1, 621355968010000000LL},
+        {-62135596800LL, 0}, // 0001-01-01
+        {1700000000LL, 621355968000000000LL + 17000000000000000LL},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(DateTime::FromPosixSeconds(c.seconds).ticks, c.ticks);
+        EXPECT_EQ(DateTime(c.ticks).ToPosixSeconds(), c.seconds);
+    }
+    // Sub-second ticks are dropped on the way back.
+    EXPECT_EQ(DateTime(621355968000000000LL + 12345678).ToPosixSeconds(), 1);
+    EXPECT_EQ(DateTime(621355968000000000LL + 12345678).ToPosixMilliseconds(), 1234);
+}
+
+TEST(DateTime, NowIsAfterTheEpoch)
+{
+    const int64_t now = GetDateTimeTicksNow();
+    // Later than 2020-01-01.
+    EXPECT_GT(DateTime(now).ToPosixSeconds(), 1577836800LL);
+}
+
+namespace
+{
+    struct ClockFixture : ::testing::Test
+    {
+        VirtualProcessClock clock{5000};
+        void SetUp() override { SetProcessClock(&clock); }
+        void TearDown() override { SetProcessClock(nullptr); }
+    };
+}
+
+TEST_F(ClockFixture, VirtualClockReplacesTheProcessClock)
+{
+    EXPECT_EQ(GetProcessClock(), &clock);
+    EXPECT_EQ(GetTicks(), 5000u);
+    EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+    clock.AdvanceSeconds(1.0 / 60.0);
+    EXPECT_NEAR(GetTimeSinceStartup(), 1.0 / 60.0, 1e-9);
+    clock.AdvanceNanoseconds(500000000);
+    EXPECT_NEAR(GetTimeSinceStartup(), 0.5 + 1.0 / 60.0, 1e-9);
+    EXPECT_DOUBLE_EQ(TicksToMilliseconds(2000000), 2.0);
+    // Never moves back.
+    clock.SetNanoseconds(0);
+    EXPECT_NEAR(GetTimeSinceStartup(), 0.5 + 1.0 / 60.0, 1e-9);
+}
+
+TEST_F(ClockFixture, RestoringTheSystemClockRestartsTheStartupBase)
+{
+    clock.AdvanceSeconds(100.0);
+    EXPECT_NEAR(GetTimeSinceStartup(), 0.0, 1e-9);
+    SetProcessClock(nullptr);
+    const double first = GetTimeSinceStartup();
+    EXPECT_LT(first, 1.0);
+    EXPECT_GE(GetTimeSinceStartup(), first);
+}
