@@ -1,0 +1,161 @@
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+#include "platform/eagl/Layer.h"
+#include "platform/eagl/Log.h"
+#include "platform/eagl/ShareGroup.h"
+#include "platform/eagl/WindowSurface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+namespace eagl
+{
+    namespace
+    {
+        thread_local Context* t_Current = nullptr;
+
+        Layer* LayerOfBoundRenderbuffer(const std::shared_ptr<ShareGroup>& group, unsigned target, GLuint& name)
+        {
+            name = 0;
+            if (target != GL_RENDERBUFFER)
+                return nullptr;
+            GLint bound = 0;
+            glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+            name = GLuint(bound);
+            if (name == 0)
+                return nullptr;
+            std::lock_guard<std::mutex> lock(group->mutex);
+            auto it = group->layers.find(name);
+            return it == group->layers.end() ? nullptr : it->second;
+        }
+    } // namespace
+
+    std::unique_ptr<Context> Context::Create(API api, const Context* shareWith)
+    {
+        EGLDisplay display = Display();
+        if (display == EGL_NO_DISPLAY)
+            return nullptr;
+        if (shareWith && shareWith->m_Display != display)
+        {
+            LogLine("eagl: cannot share with a context of another display");
+            return nullptr;
+        }
+        eglBindAPI(EGL_OPENGL_ES_API);
+        const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, api == API::GLES2 ? 2 : 3, EGL_NONE};
+        EGLContext share = shareWith ? static_cast<EGLContext>(shareWith->m_Context) : EGL_NO_CONTEXT;
+        EGLContext ctx = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attribs);
+        if (ctx == EGL_NO_CONTEXT)
+        {
+            LogLine("eagl: cannot create a GL ES %d context (error 0x%x)", int(api), eglGetError());
+            return nullptr;
+        }
+        std::unique_ptr<Context> c(new Context());
+        c->m_API = api;
+        c->m_Display = display;
+        c->m_Context = ctx;
+        c->m_ShareGroup = shareWith ? shareWith->m_ShareGroup : std::make_shared<ShareGroup>();
+        return c;
+    }
+
+    Context::~Context()
+    {
+        if (t_Current == this)
+            SetCurrent(nullptr);
+        if (m_Context)
+            eglDestroyContext(static_cast<EGLDisplay>(m_Display), static_cast<EGLContext>(m_Context));
+    }
+
+    bool Context::SetCurrent(Context* context)
+    {
+        if (!context)
+        {
+            if (t_Current)
+            {
+                eglMakeCurrent(static_cast<EGLDisplay>(t_Current->m_Display), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                               EGL_NO_CONTEXT);
+            }
+            t_Current = nullptr;
+            return true;
+        }
+        if (!eglMakeCurrent(static_cast<EGLDisplay>(context->m_Display), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                            static_cast<EGLContext>(context->m_Context)))
+        {
+            LogLine("eagl: eglMakeCurrent failed (error 0x%x)", eglGetError());
+            return false;
+        }
+        t_Current = context;
+        return true;
+    }
+
+    Context* Context::Current()
+    {
+        return t_Current;
+    }
+
+    bool Context::renderbufferStorage(unsigned target, Layer* layer)
+    {
+        if (t_Current != this || target != GL_RENDERBUFFER)
+            return false;
+        GLint bound = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+        if (bound == 0)
+            return false;
+        GLuint name = GLuint(bound);
+        // Whatever layer held this renderbuffer before lets go of it.
+        Layer* previous = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_ShareGroup->mutex);
+            auto it = m_ShareGroup->layers.find(name);
+            if (it != m_ShareGroup->layers.end())
+                previous = it->second;
+        }
+        if (previous)
+            previous->detachStorage();
+        if (!layer)
+        {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 0, 0);
+            return glGetError() == GL_NO_ERROR;
+        }
+        layer->detachStorage();
+        int w = layer->pixelWidth(), h = layer->pixelHeight();
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        if (GLenum err = glGetError(); err != GL_NO_ERROR)
+        {
+            LogLine("eagl: renderbuffer storage of %dx%d failed (GL error 0x%x)", w, h, err);
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_ShareGroup->mutex);
+            m_ShareGroup->layers[name] = layer;
+        }
+        layer->m_StorageGroup = m_ShareGroup;
+        layer->m_Renderbuffer = name;
+        layer->m_StorageWidth = w;
+        layer->m_StorageHeight = h;
+        return true;
+    }
+
+    bool Context::presentRenderbuffer(unsigned target)
+    {
+        if (t_Current != this)
+            return false;
+        GLuint name = 0;
+        Layer* layer = LayerOfBoundRenderbuffer(m_ShareGroup, target, name);
+        if (!layer)
+            return false;
+        ++layer->m_PresentCount;
+        if (layer->m_CaptureRequested)
+        {
+            layer->m_CaptureRequested = false;
+            layer->m_HasCapture =
+                ReadRenderbufferPixels(name, layer->m_StorageWidth, layer->m_StorageHeight, layer->m_Capture);
+        }
+        if (layer->m_Window)
+            return layer->m_Window->present(name, layer->m_StorageWidth, layer->m_StorageHeight);
+        return true;
+    }
+} // namespace eagl

@@ -1,0 +1,135 @@
+#include "platform/eagl/GLLoader.h"
+
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+
+#include <cstring>
+#include <dlfcn.h>
+
+namespace eagl
+{
+    namespace
+    {
+        struct EntryPointExtension
+        {
+            const char* name;
+            const char* extension;
+        };
+
+        // Only entry points that a device may look up by their suffixed name.
+        const EntryPointExtension kTable[] = {
+            {"glLabelObjectEXT", "GL_EXT_debug_label"},
+            {"glGetObjectLabelEXT", "GL_EXT_debug_label"},
+            {"glInsertEventMarkerEXT", "GL_EXT_debug_marker"},
+            {"glPushGroupMarkerEXT", "GL_EXT_debug_marker"},
+            {"glPopGroupMarkerEXT", "GL_EXT_debug_marker"},
+            {"glDiscardFramebufferEXT", "GL_EXT_discard_framebuffer"},
+            {"glRenderbufferStorageMultisampleEXT", "GL_EXT_multisampled_render_to_texture"},
+            {"glFramebufferTexture2DMultisampleEXT", "GL_EXT_multisampled_render_to_texture"},
+            {"glRenderbufferStorageMultisampleAPPLE", "GL_APPLE_framebuffer_multisample"},
+            {"glResolveMultisampleFramebufferAPPLE", "GL_APPLE_framebuffer_multisample"},
+            {"glDebugMessageCallbackKHR", "GL_KHR_debug"},
+            {"glDebugMessageControlKHR", "GL_KHR_debug"},
+            {"glObjectLabelKHR", "GL_KHR_debug"},
+            {"glPushDebugGroupKHR", "GL_KHR_debug"},
+            {"glPopDebugGroupKHR", "GL_KHR_debug"},
+            {"glCopyImageSubDataEXT", "GL_EXT_copy_image"},
+            {"glCopyImageSubDataOES", "GL_OES_copy_image"},
+            {"glTextureViewOES", "GL_OES_texture_view"},
+            {"glTextureViewEXT", "GL_EXT_texture_view"},
+            {"glMapBufferOES", "GL_OES_mapbuffer"},
+            {"glUnmapBufferOES", "GL_OES_mapbuffer"},
+            {"glMapBufferRangeEXT", "GL_EXT_map_buffer_range"},
+            {"glFlushMappedBufferRangeEXT", "GL_EXT_map_buffer_range"},
+            {"glBindVertexArrayOES", "GL_OES_vertex_array_object"},
+            {"glGenVertexArraysOES", "GL_OES_vertex_array_object"},
+            {"glDeleteVertexArraysOES", "GL_OES_vertex_array_object"},
+            {"glGetProgramBinaryOES", "GL_OES_get_program_binary"},
+            {"glProgramBinaryOES", "GL_OES_get_program_binary"},
+            {"glTexStorage2DEXT", "GL_EXT_texture_storage"},
+            {"glDrawBuffersEXT", "GL_EXT_draw_buffers"},
+            {"glFramebufferFetchBarrierEXT", "GL_EXT_shader_framebuffer_fetch_non_coherent"},
+            {"glTexImage3DOES", "GL_OES_texture_3D"},
+            {"glBlitFramebufferANGLE", "GL_ANGLE_framebuffer_blit"},
+        };
+
+        const char* const kSuffixes[] = {"EXT", "OES", "KHR", "APPLE", "ANGLE", "ARB", "NV", "AMD", "QCOM", "IMG",
+                                         "INTEL", "MESA", "ARM"};
+
+        bool HasSuffix(const char* name)
+        {
+            size_t n = std::strlen(name);
+            for (const char* s : kSuffixes)
+            {
+                size_t k = std::strlen(s);
+                if (n > k && std::strcmp(name + n - k, s) == 0)
+                    return true;
+            }
+            return false;
+        }
+
+        void* Library()
+        {
+            static void* lib = [] {
+                void* h = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_GLOBAL);
+                if (!h)
+                    h = dlopen("libGLESv2.so", RTLD_NOW | RTLD_GLOBAL);
+                return h;
+            }();
+            return lib;
+        }
+    } // namespace
+
+    const char* ExtensionForEntryPoint(const char* name)
+    {
+        if (!name)
+            return nullptr;
+        for (const auto& e : kTable)
+            if (std::strcmp(e.name, name) == 0)
+                return e.extension;
+        return nullptr;
+    }
+
+    bool CurrentContextHasExtension(const char* extension)
+    {
+        if (!extension || eglGetCurrentContext() == EGL_NO_CONTEXT)
+            return false;
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        if (glGetError() == GL_NO_ERROR && count > 0)
+        {
+            for (GLint i = 0; i < count; ++i)
+            {
+                const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+                if (e && std::strcmp(e, extension) == 0)
+                    return true;
+            }
+            return false;
+        }
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (!all)
+            return false;
+        size_t len = std::strlen(extension);
+        for (const char* p = all; (p = std::strstr(p, extension)) != nullptr; p += len)
+            if ((p == all || p[-1] == ' ') && (p[len] == '\0' || p[len] == ' '))
+                return true;
+        return false;
+    }
+
+    void* GetGLProcAddress(const char* name)
+    {
+        if (!name || std::strncmp(name, "gl", 2) != 0)
+            return nullptr;
+        if (void* lib = Library())
+        {
+            if (void* p = dlsym(lib, name))
+                return p;
+        }
+        if (!HasSuffix(name))
+            return nullptr;
+        const char* ext = ExtensionForEntryPoint(name);
+        if (!ext || !CurrentContextHasExtension(ext))
+            return nullptr;
+        return reinterpret_cast<void*>(eglGetProcAddress(name));
+    }
+} // namespace eagl
