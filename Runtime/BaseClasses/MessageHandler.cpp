@@ -1,0 +1,142 @@
+#include "Runtime/BaseClasses/MessageHandler.h"
+
+#include "Runtime/Logging/LogAssert.h"
+
+#include <map>
+#include <utility>
+
+namespace
+{
+    struct MessageRegistration
+    {
+        MessageCallback callback;
+        const Kolvi::Type* parameterType;
+    };
+
+    struct ClassDispatch
+    {
+        ClassDispatchMessageCallback dispatch;
+        ClassCanHandleMessageCallback canHandle;
+    };
+
+    struct MessageTables
+    {
+        std::map<std::pair<const Kolvi::Type*, int32_t>, MessageRegistration> callbacks;
+        std::map<const Kolvi::Type*, ClassDispatch> dispatch;
+    };
+
+    MessageTables& GetMessageTables()
+    {
+        static MessageTables* s_Tables = new MessageTables();
+        return *s_Tables;
+    }
+
+    // The registration for the class or its nearest base, or null.
+    const MessageRegistration* FindRegistration(const Kolvi::Type* type, int32_t messageID)
+    {
+        MessageTables& tables = GetMessageTables();
+        for (; type != nullptr; type = type->GetBaseClass())
+        {
+            auto it = tables.callbacks.find(std::make_pair(type, messageID));
+            if (it != tables.callbacks.end())
+                return &it->second;
+        }
+        return nullptr;
+    }
+
+    const ClassDispatch* FindDispatch(const Kolvi::Type* type)
+    {
+        MessageTables& tables = GetMessageTables();
+        for (; type != nullptr; type = type->GetBaseClass())
+        {
+            auto it = tables.dispatch.find(type);
+            if (it != tables.dispatch.end())
+                return &it->second;
+        }
+        return nullptr;
+    }
+} // namespace
+
+MessageHandler& GetMessageHandler()
+{
+    static MessageHandler s_Handler;
+    return s_Handler;
+}
+
+void MessageHandler::RegisterMessageCallback(const Kolvi::Type* type, const MessageIdentifier& message,
+                                             MessageCallback callback, const Kolvi::Type* parameterType)
+{
+    if (type == nullptr || callback == nullptr)
+        return;
+    GetMessageTables().callbacks[std::make_pair(type, message.messageID)] = MessageRegistration{callback, parameterType};
+}
+
+void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDispatchMessageCallback dispatch,
+                                               ClassCanHandleMessageCallback canHandle)
+{
+    if (type == nullptr)
+        return;
+    GetMessageTables().dispatch[type] = ClassDispatch{dispatch, canHandle};
+}
+
+bool MessageHandler::HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messageID) const
+{
+    const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
+    return type != nullptr && FindRegistration(type, messageID) != nullptr;
+}
+
+bool MessageHandler::CanHandleMessage(Object* receiver, int32_t messageID) const
+{
+    if (receiver == nullptr)
+        return false;
+    const Kolvi::Type* type = receiver->GetType();
+    if (FindRegistration(type, messageID) != nullptr)
+        return true;
+    const ClassDispatch* dispatch = FindDispatch(type);
+    return dispatch != nullptr && dispatch->canHandle != nullptr && dispatch->canHandle(receiver, messageID);
+}
+
+bool MessageHandler::HandleMessage(Object* receiver, int32_t messageID, MessageData& data) const
+{
+    if (receiver == nullptr)
+        return false;
+    const Kolvi::Type* type = receiver->GetType();
+    if (const MessageRegistration* registration = FindRegistration(type, messageID))
+    {
+        if (registration->parameterType != nullptr && data.GetType() != nullptr &&
+            !data.GetType()->IsDerivedFrom(registration->parameterType))
+        {
+            const MessageIdentifier* message = MessageIdentifier::GetMessageIdentifierByID(messageID);
+            ErrorStringFormat("Message '%s' sent with an argument of type '%s' instead of '%s'",
+                              message != nullptr ? message->GetName() : "", data.GetType()->GetName(),
+                              registration->parameterType->GetName());
+            return false;
+        }
+        registration->callback(receiver, messageID, data);
+        return true;
+    }
+    const ClassDispatch* dispatch = FindDispatch(type);
+    if (dispatch != nullptr && dispatch->dispatch != nullptr &&
+        (dispatch->canHandle == nullptr || dispatch->canHandle(receiver, messageID)))
+    {
+        dispatch->dispatch(receiver, messageID, data);
+        return true;
+    }
+    return false;
+}
+
+uint32_t MessageHandler::GetSupportedMessageMask(uint32_t runtimeTypeIndex) const
+{
+    const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
+    if (type == nullptr)
+        return 0;
+    uint32_t mask = 0;
+    int32_t count = MessageIdentifier::GetMessageCount();
+    for (int32_t id = 0; id < count; ++id)
+    {
+        const MessageIdentifier* message = MessageIdentifier::GetMessageIdentifierByID(id);
+        if (message->maskBit >= 0 && FindRegistration(type, id) != nullptr)
+            mask |= 1u << message->maskBit;
+    }
+    return mask;
+}
