@@ -1,0 +1,110 @@
+#pragma once
+// The engine-wide callback arrays, one per engine event.
+//
+// Whoever raises an event invokes its array; interested code registers once
+// (callers that must not register twice check IsRegistered first) and
+// unregisters when it goes away. Each array holds up to 128 entries.
+//
+// Scene handles are the scene manager's 32-bit handles. Arrays whose argument
+// records belong to other subsystems pass them as opaque pointers; the raising
+// and the registering side agree on the record.
+//
+// Thread safety: main thread only, like CallbackArray.
+
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+
+#include <cstdint>
+
+class Camera;
+class GameObject;
+
+class GlobalCallbacks
+{
+public:
+    // Created on first use, never destroyed (hooks may unregister during exit).
+    static GlobalCallbacks& Get();
+
+    enum
+    {
+        kMaxRendererTypes = 64,
+        kMaxCustomCullResults = 16,
+    };
+
+    // Start-up and shutdown.
+    CallbackArray afterGlobalManagersLoaded;
+    CallbackArray beforeGraphicsDeviceCreation;
+    CallbackArray afterEngineGraphicsInitialized;
+    // Raised when the graphics capabilities are final (after device creation).
+    CallbackArray graphicsCapsInitialized;
+    CallbackArray beforeFirstSceneLoad;
+    CallbackArray playerWillShutdown;
+    CallbackArray playerCleanupStarted;
+    CallbackArray playerQuit;
+    CallbackArray exitPlayMode;
+    CallbackArrayWithArg<bool> playerPauseChanged;
+    CallbackArray lowMemory;
+    // (event type); plug-in device events.
+    CallbackArrayWithArg<int32_t> graphicsDeviceEvent;
+    // (new splash state).
+    CallbackArrayWithArg<int32_t> splashStateChanged;
+    // Sets whether memoryless depth may be used.
+    CallbackArray memorylessDepthSettingChanged;
+    CallbackArray audioConfigurationChanged;
+    // Time manager: end of every time reset.
+    CallbackArray timeReset;
+
+    // Loading and scenes.
+    CallbackArray didLoadScene;
+    CallbackArray preloadThreadTick;
+    CallbackArrayWithArg<bool> preloadingUpdated;
+    CallbackArray sceneObjectsLoaded;
+    CallbackArray sceneObjectsAwakened;
+    // (scene, loaded objects record, load mode).
+    CallbackArrayT<int32_t, const void*, int32_t> sceneLoaded;
+    // (scene, scene path, load mode; 2 = first scene at player start-up).
+    CallbackArrayT<int32_t, const char*, int32_t> sceneLoadedWithPath;
+    // (scene, load mode).
+    CallbackArrayT<int32_t, int32_t> sceneLoadCompleted;
+    CallbackArrayWithArg<int32_t> sceneUnloaded;
+    CallbackArrayT<int32_t, int32_t> activeSceneChanged;
+    CallbackArrayT<int32_t, int32_t> scenesMerged;
+    CallbackArrayT<GameObject*, int32_t> gameObjectSceneChanged;
+    // Run by UnloadScenesAndUnusedObjects after unloading.
+    CallbackArray afterUnloadScenesAndUnusedObjects;
+    CallbackArray collectUnusedAssetRoots;
+
+    // Managed scripting.
+    CallbackArray managedAssembliesLoaded;
+    // (0) after the script manager wakes.
+    CallbackArrayWithArg<int32_t> domainLoaded;
+    CallbackArray beforeDomainUnload;
+    CallbackArray domainReloaded;
+    // Caches keyed by managed classes or methods empty themselves here.
+    CallbackArray clearManagedClassCaches;
+    // (script cache record) when a script's message cache is built.
+    CallbackArrayWithArg<const void*> scriptCacheCreated;
+
+    // Rendering. Renderer lists, culling records and camera-info records are
+    // owned by the rendering subsystems.
+    // (renderers, count, culling parameters) per renderer type.
+    CallbackArrayT<const void*, int32_t, const void*> willRender[kMaxRendererTypes];
+    CallbackArrayWithArg<Camera*> cameraPreCull;
+    CallbackArrayWithArg<Camera*> beforeCameraRender;
+    CallbackArrayWithArg<Camera*> cameraRenderedStandalone;
+    // (slot data, slot user value, camera info).
+    CallbackArrayT<void*, void*, const void*> customCullResults[kMaxCustomCullResults];
+    // (visible lists, culling input lists).
+    CallbackArrayT<void*, const void*> afterSceneCulling;
+    CallbackArrayT<void*, const void*> lightProviders;
+    CallbackArrayT<Camera*, void*> perCameraLights;
+    CallbackArray particleRenderersWillDraw;
+    CallbackArray lightProbesChanged;
+    CallbackArray imguiSuspend;
+    CallbackArray imguiResume;
+
+    // (state, session id, elapsed ms, session count, reason).
+    CallbackArrayT<int32_t, uint64_t, uint64_t, uint64_t, int32_t> analyticsSessionStateChanged;
+
+private:
+    GlobalCallbacks() {}
+};

@@ -1,0 +1,69 @@
+#include "Runtime/Core/Modules/ModuleRegistry.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    std::string g_Trace;
+    void InitA() { g_Trace += "initA "; }
+    void CleanupA() { g_Trace += "cleanupA "; }
+}
+
+TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
+{
+    ModuleRegistry& registry = ModuleRegistry::Get();
+    EXPECT_EQ(&registry, &ModuleRegistry::Get());
+    static const int kTypes[3] = {1, 2, 3};
+    ModuleRecord record;
+    record.name = "TestModuleA";
+    record.typeList = kTypes;
+    record.typeCount = 3;
+    const int32_t before = registry.GetModuleCount();
+    ASSERT_TRUE(registry.AddModule(record));
+    EXPECT_EQ(registry.GetModuleCount(), before + 1);
+    ASSERT_NE(registry.FindModule("TestModuleA"), nullptr);
+    EXPECT_EQ(registry.FindModule("TestModuleA")->typeCount, 3);
+    EXPECT_EQ(registry.FindModule("Missing"), nullptr);
+
+    registry.initializeModules.Register(InitA);
+    registry.cleanupModules.Register(CleanupA);
+    g_Trace.clear();
+    registry.InitializeModules();
+    registry.CleanupModules();
+    EXPECT_EQ(g_Trace, "initA cleanupA ");
+    registry.initializeModules.Unregister(InitA);
+    registry.cleanupModules.Unregister(CleanupA);
+}
+
+TEST(ModuleInterfaces, NullUntilAModuleRegisters)
+{
+    EXPECT_EQ(GetIPhysics(), nullptr);
+    EXPECT_EQ(GetIAudioExtension(), nullptr);
+    int fake = 0;
+    SetIPhysics(reinterpret_cast<IPhysics*>(&fake));
+    EXPECT_EQ(GetIPhysics(), reinterpret_cast<IPhysics*>(&fake));
+    SetIPhysics(nullptr);
+    EXPECT_EQ(GetIPhysics(), nullptr);
+}
+
+namespace
+{
+    bool g_LastPause = false;
+    void OnPause(bool paused) { g_LastPause = paused; }
+}
+
+TEST(GlobalCallbacks, OneSharedSetOfArrays)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    EXPECT_EQ(&callbacks, &GlobalCallbacks::Get());
+    EXPECT_FALSE(callbacks.playerPauseChanged.IsRegistered(OnPause));
+    callbacks.playerPauseChanged.Register(OnPause);
+    callbacks.playerPauseChanged.Invoke(true);
+    EXPECT_TRUE(g_LastPause);
+    callbacks.playerPauseChanged.Unregister(OnPause);
+    EXPECT_TRUE(callbacks.playerPauseChanged.IsEmpty());
+}
