@@ -1,0 +1,81 @@
+#include "Runtime/Threads/PlatformSemaphore.h"
+
+#include "Runtime/Logging/LogAssert.h"
+
+#include <cerrno>
+#include <ctime>
+#include <semaphore.h>
+
+static inline sem_t* Native(unsigned char* storage)
+{
+    return reinterpret_cast<sem_t*>(storage);
+}
+
+void PlatformSemaphore::Create()
+{
+    static_assert(sizeof(sem_t) <= sizeof(m_Platform), "platform semaphore does not fit");
+    static_assert(alignof(sem_t) <= 8, "platform semaphore alignment");
+    if (m_Created)
+        return;
+    if (sem_init(Native(m_Platform), 0, 0) != 0)
+        AbortProcess("PlatformSemaphore: could not create the platform semaphore");
+    m_Created = true;
+}
+
+void PlatformSemaphore::Destroy()
+{
+    if (!m_Created)
+        return;
+    sem_destroy(Native(m_Platform));
+    m_Created = false;
+}
+
+void PlatformSemaphore::Reset()
+{
+    Destroy();
+    Create();
+}
+
+void PlatformSemaphore::Signal(int count)
+{
+    if (!m_Created)
+        return;
+    if (count < 1)
+        count = 1;
+    for (int i = 0; i < count; ++i)
+        sem_post(Native(m_Platform));
+}
+
+bool PlatformSemaphore::WaitForSignal(int timeoutMs)
+{
+    if (!m_Created)
+        return false;
+    sem_t* sem = Native(m_Platform);
+    if (timeoutMs < 0)
+    {
+        while (sem_wait(sem) != 0)
+        {
+            if (errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+    if (timeoutMs == 0)
+        return sem_trywait(sem) == 0;
+
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0)
+    {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,333 @@
+#include "Runtime/Threads/Thread.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "pthread_t must fit a ThreadId");
+
+namespace
+{
+    struct HookEntry
+    {
+        Thread::HookFunction function;
+        void* userData;
+    };
+
+    struct HookList
+    {
+        HookEntry entries[Thread::kMaxHooks];
+        int count = 0;
+    };
+
+    // The hook lists may be touched during static initialisation of other
+    // translation units, hence the function-local statics.
+    Mutex& HookMutex()
+    {
+        static Mutex mutex;
+        return mutex;
+    }
+    HookList& StartHooks()
+    {
+        static HookList list;
+        return list;
+    }
+    HookList& ExitHooks()
+    {
+        static HookList list;
+        return list;
+    }
+
+    bool AddHook(HookList& list, Thread::HookFunction hook, void* userData)
+    {
+        if (hook == nullptr)
+            return false;
+        Mutex::AutoLock lock(HookMutex());
+        if (list.count >= Thread::kMaxHooks)
+            return false;
+        list.entries[list.count++] = HookEntry{hook, userData};
+        return true;
+    }
+
+    void RemoveHook(HookList& list, Thread::HookFunction hook, void* userData)
+    {
+        Mutex::AutoLock lock(HookMutex());
+        for (int i = 0; i < list.count; ++i)
+        {
+            if (list.entries[i].function == hook && list.entries[i].userData == userData)
+            {
+                for (int j = i + 1; j < list.count; ++j)
+                    list.entries[j - 1] = list.entries[j];
+                --list.count;
+                return;
+            }
+        }
+    }
+
+    // Hooks are called outside the lock so a hook may itself add or remove hooks.
+    int CopyHooks(HookList& list, HookEntry* out)
+    {
+        Mutex::AutoLock lock(HookMutex());
+        for (int i = 0; i < list.count; ++i)
+            out[i] = list.entries[i];
+        return list.count;
+    }
+
+    thread_local Thread* t_CurrentThread = nullptr;
+
+    std::atomic<ThreadId> s_MainThreadID{Thread::GetCurrentThreadID()};
+
+    void ApplyPlatformName(const char* name)
+    {
+        // The platform keeps at most 15 characters of a thread name.
+        char shortName[16];
+        std::strncpy(shortName, name, sizeof(shortName) - 1);
+        shortName[sizeof(shortName) - 1] = '\0';
+        if (shortName[0] != '\0')
+            pthread_setname_np(pthread_self(), shortName);
+    }
+}
+
+Thread::Thread() = default;
+
+Thread::~Thread()
+{
+    if (m_Joinable)
+        WaitForExit(true);
+}
+
+int Thread::GetPlatformPriorityOfClass(ThreadPriority priority)
+{
+    static const int kPriorities[] = {15, 20, 25, 25, 35, 45};
+    int index = static_cast<int>(priority);
+    if (index < 0)
+        index = 0;
+    if (index > 5)
+        index = 5;
+    return kPriorities[index];
+}
+
+void Thread::SetName(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    std::strncpy(m_Name, name, kMaxNameLength);
+    m_Name[kMaxNameLength] = '\0';
+}
+
+void Thread::SetPriority(ThreadPriority priority)
+{
+    if (priority < kLowPriority)
+        priority = kLowPriority;
+    if (priority > kRealtimePriority)
+        priority = kRealtimePriority;
+    m_Priority = priority;
+    if (!IsRunning())
+        return;
+    sched_param param{};
+    param.sched_priority = GetPlatformPriorityOfClass(priority);
+    // Refused without the right to real-time scheduling; the thread then keeps
+    // the normal policy, which is what an unprivileged process gets anyway.
+    pthread_setschedparam(static_cast<pthread_t>(m_Handle), SCHED_RR, &param);
+}
+
+void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
+{
+    if (entry == nullptr)
+    {
+        ErrorString("Thread::Run: no entry function");
+        return;
+    }
+    if (m_Joinable)
+    {
+        if (IsRunning())
+        {
+            ErrorStringFormat("Thread::Run: thread '%s' is already running", m_Name);
+            return;
+        }
+        WaitForExit(false);
+    }
+
+    m_Entry = entry;
+    m_UserData = userData;
+    m_QuitRequested.store(false, std::memory_order_release);
+    m_Running.store(true, std::memory_order_release);
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (stackSize > 0)
+    {
+        if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN))
+            stackSize = PTHREAD_STACK_MIN;
+        pthread_attr_setstacksize(&attr, stackSize);
+    }
+    else
+    {
+        sched_param param{};
+        param.sched_priority = GetPlatformPriorityOfClass(m_Priority);
+        pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+        pthread_attr_setschedpolicy(&attr, SCHED_RR);
+        pthread_attr_setschedparam(&attr, &param);
+    }
+    if (processor >= 0 && processor < CPU_SETSIZE)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processor, &set);
+        pthread_attr_setaffinity_np(&attr, sizeof(set), &set);
+    }
+
+    pthread_t handle;
+    int result = pthread_create(&handle, &attr, &Thread::ThreadMain, this);
+    if (result == EPERM || result == EINVAL)
+    {
+        // Real-time policy or affinity refused: start with the inherited policy.
+        pthread_attr_t plain;
+        pthread_attr_init(&plain);
+        if (stackSize > 0)
+            pthread_attr_setstacksize(&plain, stackSize);
+        result = pthread_create(&handle, &plain, &Thread::ThreadMain, this);
+        pthread_attr_destroy(&plain);
+    }
+    pthread_attr_destroy(&attr);
+
+    if (result != 0)
+    {
+        m_Running.store(false, std::memory_order_release);
+        ErrorStringFormat("Thread::Run: could not start thread '%s' (error %d)", m_Name, result);
+        return;
+    }
+    m_Handle = static_cast<uint64_t>(handle);
+    m_ThreadId.store(static_cast<ThreadId>(handle), std::memory_order_release);
+    m_Joinable = true;
+}
+
+void* Thread::ThreadMain(void* self)
+{
+    Thread* thread = static_cast<Thread*>(self);
+    t_CurrentThread = thread;
+    thread->m_ThreadId.store(GetCurrentThreadID(), std::memory_order_release);
+    ApplyPlatformName(thread->m_Name);
+    MemoryManager::ThreadInitialize(thread->m_TempAllocatorSize);
+
+    HookEntry hooks[kMaxHooks];
+    int count = CopyHooks(StartHooks(), hooks);
+    for (int i = 0; i < count; ++i)
+        hooks[i].function(thread, hooks[i].userData);
+
+    void* result = thread->m_Entry(thread->m_UserData);
+
+    count = CopyHooks(ExitHooks(), hooks);
+    for (int i = count - 1; i >= 0; --i)
+        hooks[i].function(thread, hooks[i].userData);
+
+    MemoryManager::ThreadCleanup();
+    t_CurrentThread = nullptr;
+    thread->m_Running.store(false, std::memory_order_release);
+    return result;
+}
+
+void Thread::SignalQuit()
+{
+    m_QuitRequested.store(true, std::memory_order_seq_cst);
+}
+
+void Thread::WaitForExit(bool signalQuit)
+{
+    if (signalQuit)
+        SignalQuit();
+    if (!m_Joinable)
+        return;
+    if (pthread_equal(static_cast<pthread_t>(m_Handle), pthread_self()))
+    {
+        ErrorStringFormat("Thread::WaitForExit: thread '%s' cannot wait for itself", m_Name);
+        return;
+    }
+    pthread_join(static_cast<pthread_t>(m_Handle), nullptr);
+    m_Joinable = false;
+    m_Handle = 0;
+    m_Running.store(false, std::memory_order_release);
+}
+
+void Thread::Sleep(double seconds)
+{
+    if (!(seconds > 0.0))
+        return;
+    timespec request;
+    request.tv_sec = static_cast<time_t>(seconds);
+    request.tv_nsec = static_cast<long>((seconds - static_cast<double>(request.tv_sec)) * 1e9);
+    if (request.tv_nsec >= 1000000000L)
+        request.tv_nsec = 999999999L;
+    while (nanosleep(&request, &request) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void Thread::YieldProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+void Thread::YieldThread()
+{
+    sched_yield();
+}
+
+ThreadId Thread::GetCurrentThreadID()
+{
+    return static_cast<ThreadId>(pthread_self());
+}
+
+Thread* Thread::GetCurrentThread()
+{
+    return t_CurrentThread;
+}
+
+void Thread::SetCurrentThreadAsMainThread()
+{
+    s_MainThreadID.store(GetCurrentThreadID(), std::memory_order_release);
+}
+
+ThreadId Thread::GetMainThreadID()
+{
+    return s_MainThreadID.load(std::memory_order_acquire);
+}
+
+bool Thread::CurrentThreadIsMainThread()
+{
+    return GetCurrentThreadID() == s_MainThreadID.load(std::memory_order_acquire);
+}
+
+bool Thread::AddThreadStartHook(HookFunction hook, void* userData)
+{
+    return AddHook(StartHooks(), hook, userData);
+}
+
+void Thread::RemoveThreadStartHook(HookFunction hook, void* userData)
+{
+    RemoveHook(StartHooks(), hook, userData);
+}
+
+bool Thread::AddThreadExitHook(HookFunction hook, void* userData)
+{
+    return AddHook(ExitHooks(), hook, userData);
+}
+
+void Thread::RemoveThreadExitHook(HookFunction hook, void* userData)
+{
+    RemoveHook(ExitHooks(), hook, userData);
+}

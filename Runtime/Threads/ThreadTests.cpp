@@ -1,0 +1,179 @@
+#include "Runtime/Threads/Thread.h"
+
+#include "Runtime/Threads/ThreadRegistry.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Threads/ThreadTestUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <pthread.h>
+#include <sched.h>
+
+namespace
+{
+    struct HookRecord
+    {
+        std::atomic<int> startCalls{0};
+        std::atomic<int> exitCalls{0};
+        std::atomic<int> wrongThread{0};
+        std::atomic<int> registryCalls{0};
+    };
+
+    void StartHook(Thread* thread, void* userData)
+    {
+        auto* record = static_cast<HookRecord*>(userData);
+        if (Thread::GetCurrentThread() != thread || thread->GetThreadId() != Thread::GetCurrentThreadID())
+            record->wrongThread++;
+        record->startCalls++;
+    }
+
+    void ExitHook(Thread* thread, void* userData)
+    {
+        auto* record = static_cast<HookRecord*>(userData);
+        if (Thread::GetCurrentThread() != thread)
+            record->wrongThread++;
+        record->exitCalls++;
+    }
+
+    void RegistryCallback(Thread*, void* userData)
+    {
+        static_cast<HookRecord*>(userData)->registryCalls++;
+    }
+
+    void* WaitForQuit(void* data)
+    {
+        auto* started = static_cast<std::atomic<bool>*>(data);
+        started->store(true);
+        Thread* self = Thread::GetCurrentThread();
+        while (!self->IsQuitSignaled())
+            Thread::YieldThread();
+        return nullptr;
+    }
+}
+
+TEST(ThreadTests, RunsEntryUntilQuitThenClearsRunning)
+{
+    Thread thread;
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(kNormalPriority, thread.GetPriority());
+    EXPECT_EQ(64u * 1024u, thread.GetTempAllocatorSize());
+    EXPECT_STREQ("", thread.GetName());
+
+    std::atomic<bool> started{false};
+    thread.SetName("QuitPoller");
+    thread.Run(&WaitForQuit, &started);
+    EXPECT_TRUE(thread.IsRunning());
+    while (!started.load())
+        Thread::YieldThread();
+    EXPECT_TRUE(thread.IsRunning());
+    thread.WaitForExit(true);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_TRUE(thread.IsQuitSignaled());
+
+    // Waiting again, or on a thread that never ran, returns at once.
+    thread.WaitForExit(false);
+    Thread idle;
+    idle.WaitForExit(true);
+}
+
+TEST(ThreadTests, StartAndExitHooksRunOnEveryEngineThread)
+{
+    HookRecord record;
+    ASSERT_TRUE(Thread::AddThreadStartHook(&StartHook, &record));
+    ASSERT_TRUE(Thread::AddThreadExitHook(&ExitHook, &record));
+    ASSERT_TRUE(GetThreadRegistry()->AddThreadCreatedCallback(&RegistryCallback, &record));
+
+    std::atomic<int> entriesAfterHook{0};
+    threadtest::RunOnThreads(5, [&](int) {
+        if (record.startCalls.load() > 0)
+            entriesAfterHook++;
+    });
+
+    Thread::RemoveThreadStartHook(&StartHook, &record);
+    Thread::RemoveThreadExitHook(&ExitHook, &record);
+    GetThreadRegistry()->RemoveThreadCreatedCallback(&RegistryCallback, &record);
+    EXPECT_EQ(5, record.startCalls.load());
+    EXPECT_EQ(5, record.exitCalls.load());
+    EXPECT_EQ(5, record.registryCalls.load());
+    EXPECT_EQ(5, entriesAfterHook.load());
+    EXPECT_EQ(0, record.wrongThread.load());
+
+    // Removed hooks no longer run.
+    threadtest::RunOnThreads(1, [](int) {});
+    EXPECT_EQ(5, record.startCalls.load());
+}
+
+TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
+{
+    const int expected[] = {15, 20, 25, 25, 35, 45};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(expected[c], Thread::GetPlatformPriorityOfClass(static_cast<ThreadPriority>(c))) << "class " << c;
+
+    // A started thread runs round-robin at its class priority where the system
+    // grants real-time scheduling, and with the normal policy otherwise.
+    for (int c = 0; c < 6; ++c)
+    {
+        struct Observed
+        {
+            int policy = -1;
+            int priority = -1;
+        } observed;
+        Thread thread;
+        thread.SetPriority(static_cast<ThreadPriority>(c));
+        thread.Run(
+            [](void* data) -> void* {
+                auto* out = static_cast<Observed*>(data);
+                sched_param param{};
+                pthread_getschedparam(pthread_self(), &out->policy, &param);
+                out->priority = param.sched_priority;
+                return nullptr;
+            },
+            &observed);
+        thread.WaitForExit();
+        if (observed.policy == SCHED_RR)
+            EXPECT_EQ(expected[c], observed.priority) << "class " << c;
+        else
+            EXPECT_EQ(SCHED_OTHER, observed.policy) << "class " << c;
+    }
+}
+
+TEST(ThreadTests, ThreadIsNamedBeforeItsEntryRuns)
+{
+    char name[32] = {};
+    Thread thread;
+    thread.SetName("Loading.PreloadManager");
+    thread.Run(
+        [](void* data) -> void* {
+            pthread_getname_np(pthread_self(), static_cast<char*>(data), 32);
+            return nullptr;
+        },
+        name);
+    thread.WaitForExit();
+    EXPECT_STREQ("Loading.Preload", name) << "the platform keeps 15 characters";
+    EXPECT_STREQ("Loading.PreloadManager", thread.GetName());
+}
+
+TEST(ThreadTests, MainThreadIsRecognisedOnlyOnTheMainThread)
+{
+    EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
+    EXPECT_EQ(Thread::GetMainThreadID(), Thread::GetCurrentThreadID());
+    EXPECT_EQ(nullptr, Thread::GetCurrentThread());
+    std::atomic<int> onMain{-1};
+    threadtest::RunOnThreads(1, [&](int) { onMain = Thread::CurrentThreadIsMainThread() ? 1 : 0; });
+    EXPECT_EQ(0, onMain.load());
+}
+
+TEST(ThreadTests, ThreadSpecificValueStartsAtZeroOnEachThread)
+{
+    ThreadSpecificValue<int> value;
+    value = 42;
+    std::atomic<int> seen{-1};
+    threadtest::RunOnThreads(1, [&](int) {
+        seen = value.Get();
+        value = 7;
+    });
+    EXPECT_EQ(0, seen.load());
+    EXPECT_EQ(42, value.Get());
+}
