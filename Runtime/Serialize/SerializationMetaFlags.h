@@ -24,7 +24,7 @@ enum TransferMetaFlags : uint32_t
     kPPtrFieldMetaFlags = 0x800001,
 };
 
-inline TransferMetaFlags operator|(TransferMetaFlags a, TransferMetaFlags b)
+constexpr TransferMetaFlags operator|(TransferMetaFlags a, TransferMetaFlags b)
 {
     return TransferMetaFlags(uint32_t(a) | uint32_t(b));
 }
@@ -50,7 +50,7 @@ enum TransferInstructionFlags : uint32_t
     kBuiltinResourceFile = 1 << 24,
 };
 
-inline TransferInstructionFlags operator|(TransferInstructionFlags a, TransferInstructionFlags b)
+constexpr TransferInstructionFlags operator|(TransferInstructionFlags a, TransferInstructionFlags b)
 {
     return TransferInstructionFlags(uint32_t(a) | uint32_t(b));
 }

@@ -188,6 +188,7 @@ private:
     TypeTreeIterator m_OldBaseType;
     std::vector<StackedInfo> m_Stack;
     std::vector<ArrayPositionInfo> m_ArrayStack;
+    size_t m_TypelessDataPosition = 0;
     bool m_MemberWasRead = false;
     const TransferNameConversions* m_Conversions = nullptr;
 };

@@ -1,0 +1,378 @@
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct Ref
+    {
+        int32_t id = 0;
+        static const char* GetTypeString() { return "PPtr<Object>"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferPPtr(id);
+        }
+    };
+
+    struct Sample
+    {
+        int32_t number = 0;
+        float ratio = 0;
+        bool flag = false;
+        std::string name;
+        std::vector<int32_t> values;
+        std::vector<std::string> words;
+        std::map<int32_t, std::string> table;
+        Ref ref;
+
+        DECLARE_SERIALIZE(Sample)
+    };
+
+    template<class TransferFunction>
+    void Sample::Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        TRANSFER(number);
+        TRANSFER(ratio);
+        TRANSFER(flag);
+        transfer.Align();
+        TRANSFER(name);
+        TRANSFER(values);
+        TRANSFER(words);
+        TRANSFER(table);
+        TRANSFER(ref);
+    }
+
+    // The same class as stored by an older build: "number" was "count" (a UInt8), ratio
+    // was an int, and a field that no longer exists sits between them.
+    struct OldSample
+    {
+        uint8_t count = 0;
+        std::vector<std::string> removed;
+        int32_t ratio = 0;
+        bool flag = false;
+        std::string name;
+
+        DECLARE_SERIALIZE(Sample)
+    };
+
+    template<class TransferFunction>
+    void OldSample::Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "count");
+        transfer.Align();
+        TRANSFER(removed);
+        TRANSFER(ratio);
+        TRANSFER(flag);
+        transfer.Align();
+        TRANSFER(name);
+    }
+
+
+    struct BoolInt
+    {
+        bool b = true;
+        int32_t i = 7;
+        bool align = true;
+        static const char* GetTypeString() { return "BoolInt"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            TRANSFER(b);
+            if (align)
+                transfer.Align();
+            TRANSFER(i);
+        }
+    };
+
+    struct Str
+    {
+        std::string s;
+        static const char* GetTypeString() { return "Str"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            TRANSFER(s);
+        }
+    };
+
+    template<class T>
+    struct Holder
+    {
+        T v{};
+        static const char* GetTypeString() { return "Holder"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            TRANSFER(v);
+        }
+    };
+
+    template<class T>
+    std::vector<uint8_t> Write(T& value, uint32_t flags = 0)
+    {
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(flags).InitWrite(sink);
+        value.Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        return bytes;
+    }
+
+    template<class T>
+    size_t Read(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+    {
+        MemoryCacheReader source(bytes);
+        BinaryStreamRead reader;
+        reader.Init(flags).InitRead(source, 0, bytes.size());
+        value.Transfer(reader);
+        return reader.GetCachedReader().End();
+    }
+
+    template<class T>
+    size_t SafeRead(T& value, const TypeTree& stored, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead reader;
+        reader.Init(stored.Root(), 0, bytes.size(), flags).InitRead(source, 0, bytes.size());
+        reader.BeginTransfer(CommonString(Base), T::GetTypeString(), nullptr, false);
+        value.Transfer(reader);
+        reader.EndTransfer();
+        return reader.GetCachedReader().End();
+    }
+
+    Sample MakeSample()
+    {
+        Sample s;
+        s.number = 42;
+        s.ratio = 0.5f;
+        s.flag = true;
+        s.name = "hello";
+        s.values = {1, 2, 3};
+        s.words = {"a", "bcdef", ""};
+        s.table = {{1, "one"}, {7, "seven"}};
+        s.ref.id = 1234;
+        return s;
+    }
+
+    void ExpectEqual(const Sample& a, const Sample& b)
+    {
+        EXPECT_EQ(a.number, b.number);
+        EXPECT_EQ(a.ratio, b.ratio);
+        EXPECT_EQ(a.flag, b.flag);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.values, b.values);
+        EXPECT_EQ(a.words, b.words);
+        EXPECT_EQ(a.table, b.table);
+        EXPECT_EQ(a.ref.id, b.ref.id);
+    }
+}
+
+TEST(BinaryStreamTransfer, RoundTripRestoresEveryField)
+{
+    Sample original = MakeSample();
+    std::vector<uint8_t> bytes = Write(original);
+    Sample copy;
+    EXPECT_EQ(Read(copy, bytes), bytes.size());
+    ExpectEqual(original, copy);
+}
+
+TEST(BinaryStreamTransfer, AlignAndStringLayout)
+{
+    BoolInt aligned;
+    EXPECT_EQ(Write(aligned).size(), 8u);
+    BoolInt packed;
+    packed.align = false;
+    EXPECT_EQ(Write(packed).size(), 5u);
+
+    Str empty;
+    EXPECT_EQ(Write(empty), std::vector<uint8_t>(4, 0));
+    Str five;
+    five.s = "abcde";
+    EXPECT_EQ(Write(five).size(), 4u + 5u + 3u);
+}
+
+TEST(BinaryStreamTransfer, ReferenceWithoutPersistentFlagKeepsInstanceID)
+{
+    Ref ref;
+    ref.id = -12;
+    std::vector<uint8_t> bytes = Write(ref);
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), std::vector<uint8_t>(8, 0));
+    Ref back;
+    Read(back, bytes);
+    EXPECT_EQ(back.id, -12);
+}
+
+TEST(BinaryStreamTransfer, LyingArrayCountReadsNothingAndFlagsTheData)
+{
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
+    Holder<std::vector<int32_t>> values;
+    MemoryCacheReader source(bytes);
+    BinaryStreamRead reader;
+    reader.Init(0).InitRead(source, 0, bytes.size());
+    values.Transfer(reader);
+    EXPECT_TRUE(values.v.empty());
+    EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+}
+
+TEST(TypeTreeBuilder, DescribesFieldsInTransferOrder)
+{
+    Sample s;
+    TypeTree tree;
+    GenerateTypeTree(s, tree, 0, "Sample");
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Name(), "Base");
+    EXPECT_STREQ(root.Type(), "Sample");
+    EXPECT_EQ(root.GetNode().m_Version, 2);
+    EXPECT_EQ(root.GetNode().m_ByteSize, -1);
+
+    std::vector<std::string> names;
+    for (TypeTreeIterator c = root.Children(); !c.IsNull(); c = c.Next())
+        names.push_back(c.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"number", "ratio", "flag", "name", "values", "words", "table", "ref"}));
+
+    TypeTreeIterator flag = root.Children().Next().Next();
+    EXPECT_EQ(flag.GetNode().m_ByteSize, 1);
+    EXPECT_TRUE(flag.GetNode().m_MetaFlag & kAlignBytesFlag);
+    EXPECT_TRUE(root.GetNode().m_MetaFlag & kAnyChildUsesAlignBytesFlag);
+
+    TypeTreeIterator name = flag.Next();
+    EXPECT_STREQ(name.Type(), "string");
+    TypeTreeIterator array = name.Children();
+    EXPECT_TRUE(array.GetNode().IsArray());
+    EXPECT_EQ(array.GetNode().m_MetaFlag & 1, 1u);
+    EXPECT_STREQ(array.Children().Name(), "size");
+    EXPECT_STREQ(array.Children().Next().Type(), "char");
+
+    TypeTreeIterator ref = root.Children().LastSibling();
+    EXPECT_STREQ(ref.Children().Name(), "m_FileID");
+    EXPECT_EQ(ref.Children().GetNode().m_MetaFlag, uint32_t(kPPtrFieldMetaFlags));
+    EXPECT_EQ(ref.GetNode().m_ByteSize, 12);
+
+    // Offsets inside the described object are recorded by node index.
+    EXPECT_EQ(root.Children().GetByteOffset(), uint32_t(offsetof(Sample, number)));
+
+    // A second build is identical.
+    TypeTree again;
+    GenerateTypeTree(s, again, 0, "Sample");
+    EXPECT_TRUE(CompareTypeTrees(tree.Root(), again.Root()));
+    EXPECT_EQ(tree.GetData().strings, again.GetData().strings);
+}
+
+TEST(TypeTreeBuilder, EmptyNodeAndAlignWithoutChildren)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.BeginTransfer("Base", "Thing", nullptr, kNoTransferFlags);
+    builder.Align();
+    EXPECT_EQ(tree.Root().GetNode().m_MetaFlag, 0u);
+    builder.EndTransfer();
+    EXPECT_EQ(tree.Root().GetNode().m_ByteSize, 0);
+}
+
+TEST(SafeBinaryRead, MatchingLayoutReadsLikeThePlainReader)
+{
+    Sample original = MakeSample();
+    TypeTree tree;
+    GenerateTypeTree(original, tree, 0, "Sample");
+    std::vector<uint8_t> bytes = Write(original);
+    Sample copy;
+    EXPECT_EQ(SafeRead(copy, tree, bytes), bytes.size());
+    ExpectEqual(original, copy);
+}
+
+TEST(SafeBinaryRead, OlderLayoutThroughRenameConverterAndSkip)
+{
+    SafeBinaryRead::RegisterDefaultConverters();
+    RegisterFieldRename("Sample", "count", "number");
+
+    OldSample old;
+    old.count = 200;
+    old.removed = {"x", "yy", "zzz"};
+    old.ratio = 3;
+    old.flag = true;
+    old.name = "old";
+    TypeTree tree;
+    GenerateTypeTree(old, tree, 0, "Sample");
+    std::vector<uint8_t> bytes = Write(old);
+
+    Sample current;
+    current.values = {9};
+    SafeRead(current, tree, bytes);
+    EXPECT_EQ(current.number, 200);         // renamed, UInt8 -> int
+    EXPECT_FLOAT_EQ(current.ratio, 3.0f);   // int -> float
+    EXPECT_TRUE(current.flag);
+    EXPECT_EQ(current.name, "old");         // found after skipping the removed array
+    EXPECT_EQ(current.values, std::vector<int32_t>{9}); // not stored: unchanged
+}
+
+TEST(SafeBinaryRead, IntegerConversionsFollowTheTable)
+{
+    SafeBinaryRead::RegisterDefaultConverters();
+    struct Case
+    {
+        const char* storedType;
+        std::vector<uint8_t> bytes;
+        int32_t asInt;
+        int8_t asSInt8;
+        bool asBool;
+    };
+    const Case cases[] = {
+        {"UInt8", {200}, 200, -56, true},
+        {"SInt16", {0xFF, 0xFF}, -1, -1, true},
+        {"UInt16", {0xFF, 0xFF}, 65535, -1, true},
+        {"int", {0x2C, 0x01, 0, 0}, 300, 44, true},
+        {"bool", {0}, 0, 0, false},
+        {"bool", {1}, 1, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTree tree;
+        tree.SetType(0, "Holder");
+        tree.SetName(0, "Base");
+        int child = tree.AddChildNode(0);
+        tree.SetType(child, c.storedType);
+        tree.SetName(child, "v");
+        tree.GetData().nodes[child].m_ByteSize = int32_t(c.bytes.size());
+
+        Holder<int32_t> i;
+        i.v = 5;
+        Holder<int8_t> s8;
+        s8.v = 5;
+        Holder<bool> b;
+        SafeRead(i, tree, c.bytes);
+        SafeRead(s8, tree, c.bytes);
+        SafeRead(b, tree, c.bytes);
+        EXPECT_EQ(i.v, c.asInt) << c.storedType;
+        EXPECT_EQ(s8.v, c.asSInt8) << c.storedType;
+        EXPECT_EQ(b.v, c.asBool) << c.storedType;
+    }
+}
+
+TEST(SafeBinaryRead, SwappedBytesAreReversed)
+{
+    Holder<int32_t> value;
+    TypeTree tree;
+    GenerateTypeTree(value, tree, 0, "Holder");
+    SafeRead(value, tree, {1, 2, 3, 4}, kSwapEndianess);
+    EXPECT_EQ(uint32_t(value.v), 0x01020304u);
+}
+
+TEST(SafeBinaryRead, LyingStoredCountDoesNotAllocateOrReadOutside)
+{
+    Holder<std::vector<std::string>> words;
+    TypeTree tree;
+    GenerateTypeTree(words, tree, 0, "Holder");
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
+    SafeRead(words, tree, bytes);
+    EXPECT_TRUE(words.v.empty());
+}

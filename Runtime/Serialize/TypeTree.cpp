@@ -1,0 +1,509 @@
+#include "Runtime/Serialize/TypeTree.h"
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/CommonString.h"
+
+#include <cstring>
+
+namespace
+{
+    // Nesting limit of the recursive stored form: 50 levels read, 51 do not.
+    constexpr int kMaxRecursiveDepth = 50;
+    constexpr uint32_t kMaxRecursiveChildren = 5000;
+
+    uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
+    uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
+
+    struct ByteInput
+    {
+        const uint8_t* cur;
+        const uint8_t* end;
+        bool swap;
+
+        bool ReadU32(uint32_t& v)
+        {
+            if (end - cur < 4)
+                return false;
+            memcpy(&v, cur, 4);
+            cur += 4;
+            if (swap)
+                v = Swap32(v);
+            return true;
+        }
+        bool ReadString(const char*& s, size_t& length)
+        {
+            const void* nul = memchr(cur, 0, size_t(end - cur));
+            if (nul == nullptr)
+                return false;
+            s = reinterpret_cast<const char*>(cur);
+            length = size_t(static_cast<const uint8_t*>(nul) - cur);
+            cur += length + 1;
+            return true;
+        }
+    };
+
+    void PutU32(std::vector<uint8_t>& out, uint32_t v, bool swap)
+    {
+        if (swap)
+            v = Swap32(v);
+        uint8_t b[4];
+        memcpy(b, &v, 4);
+        out.insert(out.end(), b, b + 4);
+    }
+
+    bool UsesFlatForm(int version) { return version == 10 || version >= 12; }
+
+    void SwapEntry(TypeTreeEntry& e)
+    {
+        e.m_Version = int16_t(Swap16(uint16_t(e.m_Version)));
+        e.m_TypeStrOffset = Swap32(e.m_TypeStrOffset);
+        e.m_NameStrOffset = Swap32(e.m_NameStrOffset);
+        e.m_ByteSize = int32_t(Swap32(uint32_t(e.m_ByteSize)));
+        e.m_Index = int32_t(Swap32(uint32_t(e.m_Index)));
+        e.m_MetaFlag = Swap32(e.m_MetaFlag);
+    }
+}
+
+// --- TypeTreeData ---------------------------------------------------------------------
+
+TypeTreeData::TypeTreeData(MemLabelId aLabel) : label(aLabel)
+{
+    nodes.resize(1);
+    nodes[0].m_ByteSize = -1;
+    nodes[0].m_Index = -1;
+}
+
+void TypeTreeData::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        MemLabelId ownLabel = label;
+        this->~TypeTreeData();
+        MemFree(this, ownLabel);
+    }
+}
+
+// --- TypeTree -------------------------------------------------------------------------
+
+TypeTree::TypeTree(MemLabelId label, bool separate) : m_Data(&m_Inline), m_Inline(label)
+{
+    if (separate)
+        m_Data = KOLVI_NEW(TypeTreeData, label)(label);
+}
+
+TypeTree::TypeTree(TypeTreeData* shared) : m_Data(shared), m_Inline(shared->label)
+{
+    shared->Retain();
+}
+
+TypeTree::TypeTree(const TypeTree& other) : m_Data(&m_Inline), m_Inline(other.m_Data->label)
+{
+    *this = other;
+}
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_Data == &other.m_Inline)
+    {
+        ReleaseShared();
+        m_Inline.nodes = other.m_Inline.nodes;
+        m_Inline.strings = other.m_Inline.strings;
+        m_Inline.byteOffsets = other.m_Inline.byteOffsets;
+        m_Inline.generationFlags = other.m_Inline.generationFlags;
+    }
+    else
+    {
+        other.m_Data->Retain();
+        ReleaseShared();
+        m_Data = other.m_Data;
+    }
+    return *this;
+}
+
+TypeTree::~TypeTree()
+{
+    ReleaseShared();
+}
+
+void TypeTree::ReleaseShared()
+{
+    if (m_Data != &m_Inline)
+        m_Data->Release();
+    m_Data = &m_Inline;
+}
+
+int TypeTree::AddChildNode(int parentIndex)
+{
+    TypeTreeEntry entry;
+    entry.m_Level = uint8_t(m_Data->nodes[parentIndex].m_Level + 1);
+    m_Data->nodes.push_back(entry);
+    return int(m_Data->nodes.size() - 1);
+}
+
+void TypeTree::SetType(int nodeIndex, const char* text)
+{
+    m_Data->nodes[nodeIndex].m_TypeStrOffset = GetOrAddString(text);
+}
+
+void TypeTree::SetName(int nodeIndex, const char* text)
+{
+    m_Data->nodes[nodeIndex].m_NameStrOffset = GetOrAddString(text);
+}
+
+const char* TypeTree::GetString(uint32_t offset) const
+{
+    if (offset & kCommonStringBit)
+    {
+        uint32_t o = offset & ~kCommonStringBit;
+        return o < kCommonStringBufferSize ? kCommonStringBuffer + o : "";
+    }
+    const std::vector<char>& s = m_Data->strings;
+    if (offset >= s.size() || memchr(s.data() + offset, 0, s.size() - offset) == nullptr)
+        return "";
+    return s.data() + offset;
+}
+
+uint32_t TypeTree::GetOrAddString(const char* text)
+{
+    if (const char* common = FindCommonString(text))
+        return uint32_t(common - kCommonStringBuffer) | kCommonStringBit;
+    std::vector<char>& s = m_Data->strings;
+    size_t i = 0;
+    while (i < s.size())
+    {
+        size_t length = strnlen(s.data() + i, s.size() - i);
+        if (strcmp(s.data() + i, text) == 0)
+            return uint32_t(i);
+        i += length + 1;
+    }
+    uint32_t offset = uint32_t(s.size());
+    s.insert(s.end(), text, text + strlen(text) + 1);
+    return offset;
+}
+
+void TypeTree::SetByteOffset(int nodeIndex, uint32_t offset)
+{
+    std::vector<uint32_t>& offsets = m_Data->byteOffsets;
+    int32_t index = m_Data->nodes[nodeIndex].m_Index;
+    if (index < 0)
+        return;
+    if (offsets.size() < size_t(index) + 1)
+        offsets.resize(size_t(index) + 1, kNoByteOffset);
+    offsets[size_t(index)] = offset;
+}
+
+uint32_t TypeTree::GetByteOffset(int nodeIndex) const
+{
+    int32_t index = m_Data->nodes[nodeIndex].m_Index;
+    if (index < 0 || size_t(index) >= m_Data->byteOffsets.size())
+        return kNoByteOffset;
+    return m_Data->byteOffsets[size_t(index)];
+}
+
+bool TypeTree::IsValid() const
+{
+    const std::vector<TypeTreeEntry>& nodes = m_Data->nodes;
+    const std::vector<char>& strings = m_Data->strings;
+    if (nodes.empty() || nodes[0].m_Level != 0)
+        return false;
+    if (!strings.empty() && strings.back() != 0)
+        return false;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const TypeTreeEntry& n = nodes[i];
+        if (i > 0 && (n.m_Level == 0 || n.m_Level > nodes[i - 1].m_Level + 1))
+            return false;
+        for (uint32_t offset : {n.m_TypeStrOffset, n.m_NameStrOffset})
+        {
+            if (offset & kCommonStringBit)
+            {
+                if ((offset & ~kCommonStringBit) >= kCommonStringBufferSize)
+                    return false;
+            }
+            else if (offset >= strings.size())
+                return false;
+        }
+        if (n.m_ByteSize < -1)
+            return false;
+        if (n.IsArray())
+        {
+            // An array must have its "size" and "data" children.
+            TypeTreeIterator size = At(uint32_t(i)).Children();
+            if (size.IsNull() || size.Next().IsNull())
+                return false;
+        }
+    }
+    return true;
+}
+
+// --- Reading and writing the stored forms ---------------------------------------------
+
+namespace
+{
+    struct RecursiveReader
+    {
+        ByteInput in;
+        int version;
+        TypeTree& tree;
+        std::vector<TypeTreeEntry> nodes;
+
+        bool ReadNode(int level)
+        {
+            if (level >= kMaxRecursiveDepth)
+            {
+                ErrorString("Fatal error while reading file. Header is invalid!");
+                return false;
+            }
+            const char* type;
+            const char* name;
+            size_t length;
+            if (!in.ReadString(type, length) || !in.ReadString(name, length))
+                return false;
+            if (strcmp(type, "SInt32") == 0)
+                type = CommonString(int);
+            else if (strcmp(type, "UInt32") == 0)
+                type = CommonString(unsigned_int);
+            TypeTreeEntry entry;
+            entry.m_Level = uint8_t(level);
+            entry.m_TypeStrOffset = tree.GetOrAddString(type);
+            entry.m_NameStrOffset = tree.GetOrAddString(name);
+            uint32_t v;
+            if (!in.ReadU32(v))
+                return false;
+            entry.m_ByteSize = int32_t(v);
+            if (version == 2 && !in.ReadU32(v))
+                return false;
+            entry.m_Index = -1;
+            if (version != 3)
+            {
+                if (!in.ReadU32(v))
+                    return false;
+                entry.m_Index = int32_t(v);
+            }
+            if (!in.ReadU32(v))
+                return false;
+            entry.m_TypeFlags = v != 0 ? 1 : 0;
+            if (!in.ReadU32(v))
+                return false;
+            entry.m_Version = int16_t(v);
+            if (version != 3)
+            {
+                if (!in.ReadU32(v))
+                    return false;
+                entry.m_MetaFlag = v;
+            }
+            uint32_t childCount;
+            if (!in.ReadU32(childCount))
+                return false;
+            if (childCount > kMaxRecursiveChildren)
+            {
+                ErrorString("Fatal error while reading file. Header is invalid!");
+                return false;
+            }
+            nodes.push_back(entry);
+            for (uint32_t i = 0; i < childCount; ++i)
+                if (!ReadNode(level + 1))
+                    return false;
+            return true;
+        }
+    };
+
+    void WriteRecursive(const TypeTree& tree, TypeTreeIterator it, int version, bool swap, std::vector<uint8_t>& out)
+    {
+        const TypeTreeEntry& n = it.GetNode();
+        const char* type = it.Type();
+        const char* name = it.Name();
+        out.insert(out.end(), type, type + strlen(type) + 1);
+        out.insert(out.end(), name, name + strlen(name) + 1);
+        PutU32(out, uint32_t(n.m_ByteSize), swap);
+        if (version == 2)
+            PutU32(out, 0, swap);
+        if (version != 3)
+            PutU32(out, uint32_t(n.m_Index), swap);
+        PutU32(out, n.IsArray() ? 1 : 0, swap);
+        PutU32(out, uint32_t(int32_t(n.m_Version)), swap);
+        if (version != 3)
+            PutU32(out, n.m_MetaFlag, swap);
+        PutU32(out, uint32_t(it.CountChildren()), swap);
+        for (TypeTreeIterator c = it.Children(); !c.IsNull(); c = c.Next())
+            WriteRecursive(tree, c, version, swap, out);
+    }
+}
+
+bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int version, bool swap)
+{
+    if (cursor == nullptr || end < cursor)
+        return false;
+    if (UsesFlatForm(version))
+    {
+        ByteInput in{cursor, end, swap};
+        uint32_t count;
+        if (!in.ReadU32(count))
+            return false;
+        if (count == 0)
+        {
+            cursor = in.cur;
+            return true;
+        }
+        uint32_t stringSize;
+        if (!in.ReadU32(stringSize))
+            return false;
+        size_t nodeSize = version >= 18 ? 32 : 24;
+        size_t available = size_t(in.end - in.cur);
+        if (uint64_t(count) * nodeSize + stringSize > available)
+            return false;
+        TypeTree candidate(m_Data->label);
+        std::vector<TypeTreeEntry>& nodes = candidate.m_Data->nodes;
+        nodes.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            TypeTreeEntry& e = nodes[i];
+            e = TypeTreeEntry();
+            memcpy(&e, in.cur + size_t(i) * nodeSize, nodeSize);
+            if (swap)
+                SwapEntry(e);
+            if (version < 18)
+                e.m_TypeFlags = e.m_TypeFlags != 0 ? 1 : 0;
+        }
+        in.cur += size_t(count) * nodeSize;
+        candidate.m_Data->strings.assign(in.cur, in.cur + stringSize);
+        in.cur += stringSize;
+        if (!candidate.IsValid())
+            return false;
+        m_Data->nodes.swap(candidate.m_Data->nodes);
+        m_Data->strings.swap(candidate.m_Data->strings);
+        m_Data->byteOffsets.clear();
+        cursor = in.cur;
+        return true;
+    }
+
+    TypeTree candidate(m_Data->label);
+    candidate.m_Data->nodes.clear();
+    RecursiveReader reader{ByteInput{cursor, end, swap}, version, candidate, {}};
+    if (!reader.ReadNode(0))
+        return false;
+    candidate.m_Data->nodes.swap(reader.nodes);
+    if (!candidate.IsValid())
+        return false;
+    m_Data->nodes.swap(candidate.m_Data->nodes);
+    m_Data->strings.swap(candidate.m_Data->strings);
+    m_Data->byteOffsets.clear();
+    cursor = reader.in.cur;
+    return true;
+}
+
+void TypeTree::WriteTypeTree(std::vector<uint8_t>& out, int version, bool swap) const
+{
+    if (!UsesFlatForm(version))
+    {
+        WriteRecursive(*this, Root(), version, swap, out);
+        return;
+    }
+    const std::vector<TypeTreeEntry>& nodes = m_Data->nodes;
+    PutU32(out, uint32_t(nodes.size()), swap);
+    PutU32(out, uint32_t(m_Data->strings.size()), swap);
+    size_t nodeSize = version >= 18 ? 32 : 24;
+    for (TypeTreeEntry e : nodes)
+    {
+        if (swap)
+            SwapEntry(e);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&e);
+        out.insert(out.end(), bytes, bytes + nodeSize);
+    }
+    out.insert(out.end(), m_Data->strings.begin(), m_Data->strings.end());
+}
+
+// --- Iterator ---------------------------------------------------------------------------
+
+TypeTreeIterator TypeTreeIterator::Children() const
+{
+    if (m_Data == nullptr || m_Index + 1 >= m_Data->nodes.size())
+        return TypeTreeIterator();
+    if (m_Data->nodes[m_Index + 1].m_Level != m_Data->nodes[m_Index].m_Level + 1)
+        return TypeTreeIterator();
+    return TypeTreeIterator(m_Tree, m_Data, m_Index + 1);
+}
+
+TypeTreeIterator TypeTreeIterator::Next() const
+{
+    if (m_Data == nullptr)
+        return TypeTreeIterator();
+    uint8_t level = m_Data->nodes[m_Index].m_Level;
+    for (size_t i = m_Index + 1; i < m_Data->nodes.size(); ++i)
+    {
+        uint8_t l = m_Data->nodes[i].m_Level;
+        if (l == level)
+            return TypeTreeIterator(m_Tree, m_Data, uint32_t(i));
+        if (l < level)
+            break;
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Parent() const
+{
+    if (m_Data == nullptr)
+        return TypeTreeIterator();
+    uint8_t level = m_Data->nodes[m_Index].m_Level;
+    if (level == 0)
+        return TypeTreeIterator();
+    for (uint32_t i = m_Index; i-- > 0;)
+        if (m_Data->nodes[i].m_Level == level - 1)
+            return TypeTreeIterator(m_Tree, m_Data, i);
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::LastSibling() const
+{
+    TypeTreeIterator it = *this;
+    for (TypeTreeIterator n = it.Next(); !n.IsNull(); n = n.Next())
+        it = n;
+    return it;
+}
+
+int TypeTreeIterator::CountChildren() const
+{
+    int count = 0;
+    for (TypeTreeIterator c = Children(); !c.IsNull(); c = c.Next())
+        ++count;
+    return count;
+}
+
+const char* TypeTreeIterator::Type() const
+{
+    return m_Tree->GetString(GetNode().m_TypeStrOffset);
+}
+
+const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->GetString(GetNode().m_NameStrOffset);
+}
+
+uint32_t TypeTreeIterator::GetByteOffset() const
+{
+    return m_Tree->GetByteOffset(int(m_Index));
+}
+
+bool CompareTypeTrees(TypeTreeIterator a, TypeTreeIterator b)
+{
+    const TypeTreeEntry& x = a.GetNode();
+    const TypeTreeEntry& y = b.GetNode();
+    if (x.m_ByteSize != y.m_ByteSize || x.m_Version != y.m_Version)
+        return false;
+    if ((x.m_MetaFlag & 0x4000) != (y.m_MetaFlag & 0x4000))
+        return false;
+    if (strcmp(a.Type(), b.Type()) != 0 || strcmp(a.Name(), b.Name()) != 0)
+        return false;
+    TypeTreeIterator ca = a.Children();
+    TypeTreeIterator cb = b.Children();
+    while (!ca.IsNull() && !cb.IsNull())
+    {
+        if (!CompareTypeTrees(ca, cb))
+            return false;
+        ca = ca.Next();
+        cb = cb.Next();
+    }
+    return ca.IsNull() && cb.IsNull();
+}
