@@ -12,7 +12,7 @@
 
 namespace
 {
-    const int kMaxLogCallbacks = 16;
+    const int kMaxLogCallbacks = 128;
 
     std::mutex g_CallbackMutex;
     LogEntryCallback g_Callbacks[kMaxLogCallbacks];
@@ -42,10 +42,10 @@ namespace
         return g_MainThread == std::this_thread::get_id();
     }
 
-    void ConsolePrintV(int level, const char* format, va_list args)
+    int ConsolePrintV(int level, const char* format, va_list args)
     {
         if (!g_ConsoleEnabled.load(std::memory_order_relaxed))
-            return;
+            return 0;
         ConsoleLogHook hook = g_ConsoleHook.load();
         if (hook != nullptr)
         {
@@ -54,19 +54,45 @@ namespace
             int result = hook(level, format, copy);
             va_end(copy);
             if ((result & 1) == 0)
-                return;
+                return result;
         }
-        vfprintf(stdout, format, args);
+        int written = vfprintf(stdout, format, args);
         fflush(stdout);
+        return hook != nullptr ? 1 : written;
     }
 
-    void ConsolePrint(int level, const char* format, ...)
+    int ConsolePrintF(int level, const char* format, ...)
     {
         va_list args;
         va_start(args, format);
-        ConsolePrintV(level, format, args);
+        int result = ConsolePrintV(level, format, args);
         va_end(args);
+        return result;
     }
+
+    const int kLogPrintfConsoleLevel = 5;
+}
+
+int ConsolePrint(int level, const char* format, va_list args)
+{
+    return ConsolePrintV(level, format, args);
+}
+
+int32_t LogTypeToMode(int32_t type, int32_t options)
+{
+    int32_t mode;
+    switch (type)
+    {
+        case kLogTypeError: mode = 0x100; break;
+        case kLogTypeAssert: mode = 0x200000; break;
+        case kLogTypeWarning: mode = 0x200; break;
+        case kLogTypeLog: mode = 0x400; break;
+        case kLogTypeException: mode = 0x20000; break;
+        default: mode = 0x200000; break;
+    }
+    if (options & kLogOptionNoStacktrace)
+        mode |= kLogMessageFlagDontExtractStacktrace;
+    return mode;
 }
 
 LogType LogModeToLogType(int32_t mode)
@@ -93,38 +119,49 @@ void PostLogEntry(const LogEntry& entryIn)
 
     const LogType type = LogModeToLogType(entry.mode);
 
-    char trace[4096];
+    const int kTraceCapacity = 4096;
+    char processed[kTraceCapacity];
+    char raw[kTraceCapacity];
     if ((entry.mode & kLogMessageFlagDontExtractStacktrace) == 0 && entry.stacktrace[0] == '\0' &&
         g_StackTraceTypes[type].load() != kStackTraceLogNone)
     {
         ScriptingStackTraceCallback cb = g_StackTraceCallback.load();
-        if (cb != nullptr && cb(trace, sizeof(trace)))
+        processed[0] = raw[0] = '\0';
+        if (cb != nullptr &&
+            cb(entry.message, processed, raw, kTraceCapacity, entry.file, entry.line, entry.column, entry.mode))
         {
-            trace[sizeof(trace) - 1] = '\0';
-            entry.stacktrace = trace;
-            entry.strippedStacktrace = trace;
+            processed[kTraceCapacity - 1] = '\0';
+            raw[kTraceCapacity - 1] = '\0';
+            entry.stacktrace = raw;
+            entry.strippedStacktrace = processed;
         }
     }
 
     ++t_LogDepth;
-    const char* consoleTrace = entry.consoleStacktrace[0] != '\0' ? entry.consoleStacktrace : entry.stacktrace;
-    ConsolePrint(type == kLogTypeLog ? 0 : 1, "%s %s(Filename: %s Line: %i)%s", entry.message, consoleTrace,
-        entry.file, entry.line, "\n");
+    const char* consoleTrace = entry.consoleStacktrace;
+    if (consoleTrace[0] == '\0')
+        consoleTrace = entry.strippedStacktrace[0] != '\0' ? entry.strippedStacktrace : entry.stacktrace;
+    ConsolePrintF(type == kLogTypeLog ? 0 : 1, "%s %s(Filename: %s Line: %i)%s", entry.message, consoleTrace,
+                  entry.file, entry.line, "\n");
 
     if (entry.forwardToLogCallbacks && t_LogDepth == 1)
-    {
-        LogEntryCallback callbacks[kMaxLogCallbacks];
-        int count;
-        {
-            std::lock_guard<std::mutex> lock(g_CallbackMutex);
-            count = g_CallbackCount;
-            std::memcpy(callbacks, g_Callbacks, sizeof(LogEntryCallback) * count);
-        }
-        const bool isMain = IsLogMainThread();
-        for (int i = 0; i < count; ++i)
-            callbacks[i](entry, type, isMain);
-    }
+        DispatchLogEntry(entry);
     --t_LogDepth;
+}
+
+void DispatchLogEntry(const LogEntry& entry)
+{
+    LogEntryCallback callbacks[kMaxLogCallbacks];
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(g_CallbackMutex);
+        count = g_CallbackCount;
+        std::memcpy(callbacks, g_Callbacks, sizeof(LogEntryCallback) * count);
+    }
+    const LogType type = LogModeToLogType(entry.mode);
+    const bool isMain = IsLogMainThread();
+    for (int i = 0; i < count; ++i)
+        callbacks[i](entry, type, isMain);
 }
 
 void DebugStringToFile(const char* message, const char* file, int line, int mode, int instanceID)
@@ -179,7 +216,28 @@ void LogStringOnce(const char* message, int mode, int instanceID, const char* fi
 
 void LogPrintfV(const char* format, va_list args)
 {
-    ConsolePrintV(0, format, args);
+    ConsolePrintV(kLogPrintfConsoleLevel, format, args);
+}
+
+void PrintLongText(const char* text, int length)
+{
+    if (text == nullptr)
+        return;
+    const size_t total = length < 0 ? std::strlen(text) : (size_t)length;
+    const size_t kMaxLine = 1023;
+    size_t pos = 0;
+    while (pos < total && (text[pos] == '\r' || text[pos] == '\n'))
+        ++pos;
+    while (pos < total)
+    {
+        size_t end = pos;
+        while (end < total && text[end] != '\n' && text[end] != '\r' && end - pos < kMaxLine)
+            ++end;
+        LogPrintf("%.*s\n", (int)(end - pos), text + pos);
+        pos = end;
+        while (pos < total && (text[pos] == '\r' || text[pos] == '\n'))
+            ++pos;
+    }
 }
 
 void LogPrintf(const char* format, ...)
@@ -201,11 +259,28 @@ void AbortProcess(const char* message)
 
 bool RegisterLogCallback(LogEntryCallback callback)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_CallbackMutex);
+        if (g_CallbackCount < kMaxLogCallbacks)
+        {
+            g_Callbacks[g_CallbackCount++] = callback;
+            return true;
+        }
+    }
+    DebugStringToFile("Callback registration failed. Increase kMaxCallback.", "Runtime/Logging/LogAssert", __LINE__,
+                      kLogMessageFlagError);
+    return false;
+}
+
+bool IsLogCallbackRegistered(LogEntryCallback callback)
+{
     std::lock_guard<std::mutex> lock(g_CallbackMutex);
-    if (g_CallbackCount >= kMaxLogCallbacks)
-        return false;
-    g_Callbacks[g_CallbackCount++] = callback;
-    return true;
+    for (int i = 0; i < g_CallbackCount; ++i)
+    {
+        if (g_Callbacks[i] == callback)
+            return true;
+    }
+    return false;
 }
 
 void UnregisterLogCallback(LogEntryCallback callback)

@@ -71,10 +71,28 @@ struct LogEntry
     bool forwardToLogCallbacks = true;
 };
 
-// Mode bits -> log type: exception, then error, assert, warning, else log.
+// Mode bits -> log type: exception (0x20000), then error (any of 0x951),
+// assert (any of 0x200002), warning (any of 0x1280), else log.
 LogType LogModeToLogType(int32_t mode);
 
+// Log options of LogTypeToMode.
+enum LogOption : int32_t
+{
+    kLogOptionNone = 0,
+    kLogOptionNoStacktrace = 1 << 0,
+};
+// Log type -> mode bits: Error 0x100, Assert 0x200000, Warning 0x200, Log 0x400,
+// Exception 0x20000, anything else 0x200000; kLogOptionNoStacktrace adds 0x40000.
+int32_t LogTypeToMode(int32_t type, int32_t options = kLogOptionNone);
+
+// Adds a stack trace as the entry's log type asks (unless mode has 0x40000),
+// prints "<message> <trace>(Filename: <file> Line: <line>)" and, for entries
+// posted at nesting depth 1 with forwardToLogCallbacks set, calls the log
+// callbacks. Never fails.
 void PostLogEntry(const LogEntry& entry);
+// The callback part of PostLogEntry: calls every registered log callback, in
+// registration order, with (entry, log type, whether this is the main thread).
+void DispatchLogEntry(const LogEntry& entry);
 
 // Convenience: formats nothing, posts message with file/line/mode/instance.
 void DebugStringToFile(const char* message, const char* file, int line, int mode, int instanceID = 0);
@@ -83,17 +101,31 @@ void DebugStringToFile(const char* message, const char* file, int line, int mode
 // is seen in this process.
 void LogStringOnce(const char* message, int mode, int instanceID = 0, const char* file = "", int line = 0);
 
-// printf-style console output (goes through the console hook when set).
+// printf-style console output at console level 5 (through the console hook when
+// set, see SetConsoleLogHook); not a log entry. No line end is added.
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogPrintfV(const char* format, va_list args);
+
+// Hands the text to the console hook, which decides by bit 0 of its result
+// whether it also goes to standard output; without a hook the text is written
+// to standard output and flushed. Returns the hook's or the write's result.
+int ConsolePrint(int level, const char* format, va_list args);
+
+// Prints a long text line by line through LogPrintf: leading CR and LF are
+// skipped and each line is cut at 1023 characters. length -1 = up to the NUL.
+void PrintLongText(const char* text, int length = -1);
 
 // Logs an unrecoverable error and ends the process.
 [[noreturn]] void AbortProcess(const char* message = nullptr);
 
-// Callbacks receive (entry, type, isMainThread). Up to kMaxLogCallbacks.
+// Callbacks receive (entry, type, isMainThread). Up to 128; registering more
+// logs "Callback registration failed. Increase kMaxCallback." and fails.
+// Unregistering from inside a callback is safe (the current dispatch keeps
+// its copy of the list).
 typedef void (*LogEntryCallback)(const LogEntry& entry, LogType type, bool isMainThread);
 bool RegisterLogCallback(LogEntryCallback callback);
 void UnregisterLogCallback(LogEntryCallback callback);
+bool IsLogCallbackRegistered(LogEntryCallback callback);
 void CleanupLogCallbacks();
 
 // A console hook every console print calls first; when the result has bit 0
@@ -101,9 +133,13 @@ void CleanupLogCallbacks();
 typedef int (*ConsoleLogHook)(int level, const char* format, va_list args);
 void SetConsoleLogHook(ConsoleLogHook hook);
 
-// Set by the scripting layer: fills `out` (capacity bytes) with the managed
-// stack trace of the calling thread; returns false when there is none.
-typedef bool (*ScriptingStackTraceCallback)(char* out, int capacity);
+// Set by the scripting layer (null removes it). For entries whose log type asks
+// for a stack trace, PostLogEntry calls it with the entry's message, file, line,
+// column and mode; it writes the processed (stripped) and the raw managed stack
+// trace of the calling thread as NUL-terminated text into the two buffers of
+// `capacity` bytes each, and returns false when there is none.
+typedef bool (*ScriptingStackTraceCallback)(const char* message, char* processedOut, char* rawOut, int capacity,
+                                            const char* file, int line, int column, int mode);
 void SetScriptingStackTraceCallback(ScriptingStackTraceCallback callback);
 
 void SetStackTraceLogType(LogType type, StackTraceLogType traceType);

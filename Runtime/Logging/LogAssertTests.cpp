@@ -101,3 +101,106 @@ TEST_F(LogFixture, FormattedEntriesLongerThanTheStackBuffer)
     EXPECT_EQ(g_Seen[0].first, longText + "-5");
     EXPECT_EQ(g_Seen[0].second, kLogTypeError);
 }
+
+TEST(LogAssert, LogTypeToModeTable)
+{
+    struct Case
+    {
+        int32_t type;
+        int32_t options;
+        int32_t mode;
+    } cases[] = {
+        {kLogTypeError, 0, 0x100},        {kLogTypeAssert, 0, 0x200000}, {kLogTypeWarning, 0, 0x200},
+        {kLogTypeLog, 0, 0x400},          {kLogTypeException, 0, 0x20000}, {7, 0, 0x200000},
+        {-1, 0, 0x200000},                {kLogTypeLog, kLogOptionNoStacktrace, 0x40400},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(LogTypeToMode(c.type, c.options), c.mode) << c.type;
+        if (c.type >= 0 && c.type < kLogTypeNumLevels)
+        {
+            EXPECT_EQ(LogModeToLogType(LogTypeToMode(c.type, c.options)), c.type);
+        }
+    }
+}
+
+namespace
+{
+    std::vector<int> g_Levels;
+    int LevelHook(int level, const char* format, va_list args)
+    {
+        char buffer[2048];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        g_Console += buffer;
+        g_Levels.push_back(level);
+        return 0;
+    }
+}
+
+TEST(LogAssert, PrintLongTextSplitsAndCutsLines)
+{
+    g_Console.clear();
+    g_Levels.clear();
+    SetConsoleLogHook(LevelHook);
+    std::string longLine(1500, 'y');
+    std::string text = "\r\n\nfirst\r\nsecond\n" + longLine;
+    PrintLongText(text.c_str());
+    PrintLongText("abcdef", 3);
+    SetConsoleLogHook(nullptr);
+    EXPECT_EQ(g_Console, "first\nsecond\n" + std::string(1023, 'y') + "\n" + std::string(477, 'y') + "\nabc\n");
+    ASSERT_FALSE(g_Levels.empty());
+    EXPECT_EQ(g_Levels[0], 5) << "LogPrintf prints at console level 5";
+}
+
+namespace
+{
+    int g_TraceCalls = 0;
+    bool FakeTrace(const char* message, char* processed, char* raw, int capacity, const char*, int line, int, int)
+    {
+        ++g_TraceCalls;
+        snprintf(processed, capacity, "at Managed.Method () [line %d]\n", line);
+        snprintf(raw, capacity, "raw:%s\n", message);
+        return true;
+    }
+    std::string g_SeenTrace;
+    void CaptureTrace(const LogEntry& entry, LogType, bool) { g_SeenTrace = entry.stacktrace; }
+}
+
+TEST(LogAssert, ScriptingStackTraceFollowsTheLogTypeSetting)
+{
+    g_Console.clear();
+    SetConsoleLogHook(Hook);
+    SetScriptingStackTraceCallback(FakeTrace);
+    RegisterLogCallback(CaptureTrace);
+    g_TraceCalls = 0;
+
+    DebugStringToFile("with trace", "File", 3, kLogMessageFlagError);
+    EXPECT_EQ(g_TraceCalls, 1);
+    EXPECT_EQ(g_SeenTrace, "raw:with trace\n");
+    EXPECT_EQ(g_Console, "with trace at Managed.Method () [line 3]\n(Filename: File Line: 3)\n");
+
+    SetStackTraceLogType(kLogTypeWarning, kStackTraceLogNone);
+    DebugStringToFile("warning", "File", 4, kLogMessageFlagScriptingWarning);
+    DebugStringToFile("no trace bit", "File", 5, kLogMessageFlagError | kLogMessageFlagDontExtractStacktrace);
+    EXPECT_EQ(g_TraceCalls, 1);
+    EXPECT_EQ(g_SeenTrace, "");
+
+    SetStackTraceLogType(kLogTypeWarning, kStackTraceLogScriptOnly);
+    UnregisterLogCallback(CaptureTrace);
+    SetScriptingStackTraceCallback(nullptr);
+    SetConsoleLogHook(nullptr);
+}
+
+namespace
+{
+    void Nop(const LogEntry&, LogType, bool) {}
+}
+
+TEST(LogAssert, LogCallbackPresenceQuery)
+{
+    EXPECT_FALSE(IsLogCallbackRegistered(Nop));
+    RegisterLogCallback(Nop);
+    EXPECT_TRUE(IsLogCallbackRegistered(Nop));
+    UnregisterLogCallback(Nop);
+    EXPECT_FALSE(IsLogCallbackRegistered(Nop));
+}

@@ -1,0 +1,148 @@
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/CommandLine.h"
+
+#include "Runtime/Logging/LogAssert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    void Parse(BootConfigData& config, const char* text)
+    {
+        config.Clear();
+        config.AddText(text, std::strlen(text));
+    }
+}
+
+TEST(BootConfigData, ParsesKeyValueLines)
+{
+    BootConfigData config;
+    Parse(config,
+          "gfx-enable-gfx-jobs=1\r\n"
+          "  spaced key  =  spaced value \n"
+          "no-value-key\n"
+          "empty-value=\n"
+          "\n"
+          "=orphan value\n"
+          "multi=a\n"
+          "multi=b\n"
+          "equals=x=y\n"
+          "last-line-without-newline=7");
+    EXPECT_STREQ(config.GetValue("gfx-enable-gfx-jobs"), "1");
+    EXPECT_STREQ(config.GetValue("spaced key"), "spaced value");
+    EXPECT_TRUE(config.HasKey("no-value-key"));
+    EXPECT_EQ(config.GetValue("no-value-key"), nullptr);
+    EXPECT_STREQ(config.GetValue("empty-value"), "");
+    EXPECT_FALSE(config.HasKey(""));
+    EXPECT_EQ(config.GetValueCount("multi"), 2u);
+    EXPECT_STREQ(config.GetValue("multi", 1), "b");
+    EXPECT_EQ(config.GetValue("multi", 2), nullptr);
+    EXPECT_STREQ(config.GetValue("equals"), "x=y");
+    EXPECT_STREQ(config.GetValue("last-line-without-newline"), "7");
+    EXPECT_FALSE(config.HasKey("missing"));
+}
+
+TEST(BootConfigData, IntegerOptionWithDefaults)
+{
+    BootConfigData config;
+    Parse(config, "a=42\nb=junk\nc\nd=-7x\ne= 12\n");
+    struct Case
+    {
+        const char* key;
+        int32_t value;
+    } cases[] = {
+        {"a", 42}, {"b", 0}, {"c", 99}, {"d", -7}, {"e", 12}, {"missing", 99},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetBootConfigInt(config, c.key, 99), c.value) << c.key;
+    EXPECT_EQ(GetBootConfigInt(config, "preload-manager-thread-stack-size", 0), 0);
+}
+
+TEST(BootConfigData, BooleanOption)
+{
+    BootConfigData config;
+    Parse(config, "p\nq=\nr=YES\ns=off\nt=maybe\nu=0\n");
+    struct Case
+    {
+        const char* key;
+        bool defaultValue;
+        bool value;
+    } cases[] = {
+        {"p", false, true}, {"q", false, true},  {"r", false, true},       {"s", true, false},
+        {"t", true, true},  {"t", false, false}, {"missing", true, true}, {"u", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetBootConfigBool(config, c.key, c.defaultValue), c.value) << c.key;
+}
+
+TEST(BootConfigData, ArgumentsStartKeysAndCollectValues)
+{
+    const char* argv[] = {"loose", "-force-gfx-mt", "-screen-width", "640", "-5", "-x", "a", "b"};
+    BootConfigData config;
+    config.InitFromArguments(argv, 8);
+    EXPECT_STREQ(config.GetValue(""), "loose");
+    EXPECT_TRUE(config.HasKey("force-gfx-mt"));
+    EXPECT_EQ(config.GetValueCount("force-gfx-mt"), 0u);
+    EXPECT_EQ(config.GetValueCount("screen-width"), 2u) << "-5 is a value, not a key";
+    EXPECT_STREQ(config.GetValue("screen-width", 1), "-5");
+    EXPECT_STREQ(config.GetValue("x", 1), "b");
+}
+
+TEST(BootConfigData, FileThenArguments)
+{
+    char path[] = "/tmp/bootconfigXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char text[] = "from-file=1\nshared=file\n";
+    ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
+    close(fd);
+
+    const char* argv[] = {"-shared", "arg"};
+    BootConfigData config;
+    config.InitFromArguments(argv, 0);
+    std::string dir(path), name(path);
+    dir = dir.substr(0, dir.rfind('/'));
+    name = name.substr(name.rfind('/') + 1);
+    ASSERT_TRUE(config.InitFromFileAndArguments(argv, 2, "%s/%s", dir.c_str(), name.c_str()));
+    EXPECT_STREQ(config.GetValue("from-file"), "1");
+    EXPECT_EQ(config.GetValueCount("shared"), 2u);
+    EXPECT_STREQ(config.GetValue("shared", 1), "arg");
+    unlink(path);
+
+    // A missing file leaves the configuration as it was.
+    EXPECT_FALSE(config.InitFromFileAndArguments(nullptr, 0, "%s", "/nonexistent/boot.config"));
+    EXPECT_STREQ(config.GetValue("from-file"), "1");
+}
+
+TEST(CommandLine, OptionsAndBatchMode)
+{
+    const char* argv[] = {"kolvi-player", "-BatchMode", "-logFile", "out.txt", "-automated", "-last"};
+    CommandLine::Initialize(6, argv);
+    EXPECT_TRUE(IsBatchmode());
+    EXPECT_TRUE(IsAutomated());
+    EXPECT_FALSE(IsInteractiveSession());
+    EXPECT_TRUE(CommandLineHasOption("batchmode"));
+    EXPECT_FALSE(CommandLineHasOption("logFile2"));
+    EXPECT_EQ(CommandLineGetOptionValue("logfile"), "out.txt");
+    EXPECT_EQ(CommandLineGetOptionValue("automated"), "") << "followed by another option";
+    EXPECT_EQ(CommandLineGetOptionValue("last"), "");
+    CommandLine::SetBatchMode(false);
+    EXPECT_FALSE(IsBatchmode());
+
+    const char* traceArgs[] = {"p", "-stackTraceLogType", "Full"};
+    CommandLine::Initialize(3, traceArgs);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeWarning), kStackTraceLogFull);
+    const char* plain[] = {"p"};
+    CommandLine::Initialize(1, plain);
+    EXPECT_FALSE(IsBatchmode());
+    EXPECT_TRUE(IsInteractiveSession());
+    EXPECT_EQ(CommandLine::GetArgumentCount(), 1);
+    EXPECT_EQ(CommandLine::GetArgument(1), nullptr);
+    for (int t = 0; t < kLogTypeNumLevels; ++t)
+        SetStackTraceLogType((LogType)t, kStackTraceLogScriptOnly);
+}
