@@ -119,8 +119,9 @@ inline uint32_t NextPowerOfTwo(uint32_t v)
 }
 
 // Polynomial sine and cosine of the engine's vector math (also used by the
-// axis-angle quaternion). The angle is in radians; the result is within about
-// 1e-6 of sin/cos for angles of moderate magnitude (|angle| < 2^20).
+// axis-angle quaternion). The angle is in radians; the result is within 1e-5
+// of sin/cos for |angle| <= 100 (the reduction to turns loses precision as the
+// angle grows).
 void FastSinCos(float angle, float& outSin, float& outCos);
 // Four angles at once, the same polynomial per lane.
 void FastSinCos4(const float angles[4], float outSin[4], float outCos[4]);
