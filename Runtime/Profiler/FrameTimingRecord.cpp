@@ -1,0 +1,11 @@
+#include "Runtime/Profiler/FrameTimingRecord.h"
+
+namespace
+{
+    FrameTimingRecord g_FrameTimingRecord = {};
+}
+
+FrameTimingRecord* GetFrameTimingRecord()
+{
+    return &g_FrameTimingRecord;
+}
