@@ -1,0 +1,161 @@
+#pragma once
+// The application: life cycle, the main run loop on the host clock, the key window's
+// touch input, interface orientation, and the end of the process.
+//
+// Launch (launch()): screens and device from the profile, then the delegate's
+// willFinishLaunching, didFinishLaunching, and becoming active (didBecomeActive).
+// Running: turns of the run loop (RunLoop.h). End (finish()): unless the application
+// asked to exit by itself, as the system ends an app: willResignActive (if active),
+// didEnterBackground, willTerminate. Each step also posts its notification.
+//
+// Interface orientation: the main screen's. Setting a window's root controller turns
+// it to one the controller supports (the device's orientation when allowed, else the
+// lowest allowed). attemptRotationToDeviceOrientation turns it to the device's
+// orientation when the root controller allows it, telling the controller first
+// (viewWillTransitionToSize with the rotation as target transform; the completions
+// run after the new size is in place).
+//
+// One Application exists at a time (Shared()). Thread: main thread.
+#include "platform/hostkit/DeviceProfile.h"
+#include "platform/hostkit/HostClock.h"
+#include "platform/hostkit/RunLoop.h"
+#include "platform/hostkit/Touch.h"
+#include "platform/hostkit/Value.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace hk
+{
+    class Application;
+    class TouchDispatcher;
+    class Window;
+    class X11Host;
+
+    enum class ApplicationState
+    {
+        NotLaunched,
+        Active,
+        Inactive,
+        Background,
+        Terminated,
+    };
+
+    // The delegate: every callback is optional.
+    class ApplicationDelegate
+    {
+    public:
+        virtual ~ApplicationDelegate() = default;
+        virtual bool willFinishLaunching(Application&, const Value& options) { return true; }
+        virtual bool didFinishLaunching(Application&, const Value& options) { return true; }
+        virtual void didBecomeActive(Application&) {}
+        virtual void willResignActive(Application&) {}
+        virtual void didEnterBackground(Application&) {}
+        virtual void willEnterForeground(Application&) {}
+        virtual void didReceiveMemoryWarning(Application&) {}
+        virtual void willTerminate(Application&) {}
+        // options: a dictionary ("sourceApplication", "annotation" when known).
+        virtual bool openURL(Application&, const std::string& url, const Value& options) { return false; }
+        virtual bool continueUserActivity(Application&, const std::string& webpageURL) { return false; }
+        virtual void didReceiveLocalNotification(Application&, const Value& notification) {}
+        // Orientations the application allows in `window` (mask); 30 = no restriction.
+        virtual int supportedInterfaceOrientationsForWindow(Application&, Window* window) { return 30; }
+        virtual void willChangeStatusBarOrientation(Application&, int orientation, double duration) {}
+    };
+
+    struct ApplicationConfig
+    {
+        ClockMode clock = ClockMode::Virtual;
+        DeviceProfile device = DefaultDeviceProfile();
+        // Display-link frames to run in run(); 0 runs until quit.
+        uint64_t maxFrames = 0;
+        // Passed to willFinishLaunching/didFinishLaunching (Null: none).
+        Value launchOptions;
+        // Windowed mode: an X11 window shows the main screen, the mouse is finger 0.
+        bool window = false;
+        std::string windowTitle = "kolvi";
+    };
+
+    class Application
+    {
+    public:
+        Application(const ApplicationConfig& config, ApplicationDelegate* delegate);
+        ~Application();
+        Application(const Application&) = delete;
+        Application& operator=(const Application&) = delete;
+
+        static Application* Shared();
+
+        // The launch sequence. False when windowed mode was asked for and no window could
+        // be opened, or the delegate refused to finish launching.
+        bool launch();
+        // Runs turns until `frames` more display-link frames fired (0: no limit), or an
+        // end was requested, or `maxTurns` turns ran (0: no limit). False once an end is
+        // requested.
+        bool runFrames(uint64_t frames, uint64_t maxTurns = 0);
+        bool runTurns(uint64_t turns);
+        // The end sequence (see top); returns the exit code.
+        int finish();
+        // launch, runFrames(config.maxFrames), finish. Exit code 1 when launch failed.
+        int run();
+
+        // Ends the run as the system would (the end sequence calls the delegate).
+        void requestTerminate(int exitCode = 0);
+        // Ends the run at the application's own request (no end callbacks).
+        void requestExit(int exitCode = 0);
+        bool endRequested() const { return m_EndRequested; }
+        int exitCode() const { return m_ExitCode; }
+
+        // Life-cycle changes the host or a script makes (each a no-op when it does not
+        // apply to the current state).
+        void resignActive();
+        void becomeActive();
+        void enterBackground(); // resigns first when active
+        void enterForeground(); // then becomes active
+        void receiveMemoryWarning();
+        ApplicationState state() const { return m_State; }
+
+        bool openURL(const std::string& url);
+        // Host side: what openURL does (default: refuse).
+        void setOpenURLHandler(std::function<bool(const std::string&)> handler) { m_OpenURL = std::move(handler); }
+
+        int statusBarOrientation() const;
+        void setStatusBarOrientation(int orientation);
+        bool ignoringInteractionEvents = false;
+        bool idleTimerDisabled = false;
+        void attemptRotationToDeviceOrientation();
+        // Allowed orientations of `window`: its root controller's mask and the delegate's.
+        int allowedOrientations(Window* window) const;
+        // Called when a window's root controller changes (see top).
+        void adjustInterfaceOrientation(Window* window);
+
+        // Input: queued, delivered in the next turn's input step (or acceptInput()).
+        void injectTouch(const TouchSample& sample);
+        TouchDispatcher& touches() { return *m_Touches; }
+
+        HostClock& clock() { return m_Clock; }
+        RunLoop& runLoop() { return m_RunLoop; }
+        const ApplicationConfig& config() const { return m_Config; }
+        ApplicationDelegate* delegate() const { return m_Delegate; }
+        // Windowed mode only (null headless).
+        X11Host* x11Host() const { return m_X11.get(); }
+
+    private:
+        void layoutWindows();
+        bool pumpInput();
+        void rotateTo(int orientation);
+
+        ApplicationConfig m_Config;
+        ApplicationDelegate* m_Delegate;
+        HostClock m_Clock;
+        RunLoop m_RunLoop;
+        std::unique_ptr<TouchDispatcher> m_Touches;
+        std::unique_ptr<X11Host> m_X11;
+        std::function<bool(const std::string&)> m_OpenURL;
+        ApplicationState m_State = ApplicationState::NotLaunched;
+        bool m_EndRequested = false;
+        bool m_EndBySystem = false;
+        int m_ExitCode = 0;
+    };
+} // namespace hk

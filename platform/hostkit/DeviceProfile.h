@@ -1,0 +1,42 @@
+#pragma once
+// Device profiles: what the host pretends to run on (model string, screen in points in
+// portrait, scale, native scale, maximum frame rate, system version). Chosen by name
+// (--device) and optionally overridden by a screen spec (--screen WxH@SCALE).
+// Thread: plain data; the table is constant.
+#include <string>
+
+namespace hk
+{
+    enum class DeviceIdiom
+    {
+        Phone = 0,
+        Pad = 1,
+    };
+
+    struct DeviceProfile
+    {
+        std::string model;         // hardware model string, e.g. "iPhone10,1"
+        std::string name;          // the device's user-visible name
+        std::string systemName;    // "iOS"
+        std::string systemVersion; // "13.3"
+        DeviceIdiom idiom = DeviceIdiom::Phone;
+        double widthPoints = 375;  // portrait (fixed coordinate space)
+        double heightPoints = 667;
+        double scale = 2;
+        double nativeScale = 2;
+        int maximumFramesPerSecond = 60;
+        int processorCount = 2;
+    };
+
+    // The default profile (the first of the table).
+    const DeviceProfile& DefaultDeviceProfile();
+    // A profile by model string; null when the table has none.
+    const DeviceProfile* FindDeviceProfile(const std::string& model);
+    // The table's model strings, in table order, separated by ", " (for usage texts).
+    std::string DeviceProfileNames();
+
+    // Parses "WxH@SCALE" (W, H whole points 1..8192; SCALE 1..4, may have a fraction) into
+    // the profile's screen: W x H is taken as portrait (swapped when W > H); native
+    // scale = scale. False with `error` set, profile untouched, on anything else.
+    bool ApplyScreenSpec(const std::string& spec, DeviceProfile& profile, std::string* error = nullptr);
+} // namespace hk

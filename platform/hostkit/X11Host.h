@@ -1,0 +1,50 @@
+#pragma once
+// Windowed mode: one X11 window showing the main screen (GL layers of views on the
+// main screen present into it), with the mouse standing in for finger 0:
+// left button press/motion/release -> began/moved/ended at (pixel / scale) points;
+// focus lost while pressed -> cancelled; closing the window -> terminate;
+// unmap/map -> background/foreground; a new window size -> the main screen's size
+// (points = pixels / scale, in the interface orientation) and a new layout.
+// Thread: main thread; events are read in the run loop's input step.
+#include <memory>
+#include <string>
+
+namespace eagl
+{
+    class WindowSurface;
+}
+
+namespace hk
+{
+    class Application;
+
+    class X11Host
+    {
+    public:
+        // Null (and a log line) without an X server ($DISPLAY) or an EGL window surface.
+        static std::unique_ptr<X11Host> Open(Application& app, const std::string& title, int pixelWidth,
+                                             int pixelHeight, double scale);
+        ~X11Host();
+
+        // Reads every pending X event; true when any input was queued.
+        bool pump();
+
+        void* display() const { return m_Display; }
+        unsigned long window() const { return m_Window; }
+        eagl::WindowSurface* surface() const { return m_Surface.get(); }
+        int pixelWidth() const { return m_Width; }
+        int pixelHeight() const { return m_Height; }
+
+    private:
+        X11Host() = default;
+        Application* m_App = nullptr;
+        void* m_Display = nullptr;
+        unsigned long m_Window = 0;
+        unsigned long m_DeleteAtom = 0;
+        std::unique_ptr<eagl::WindowSurface> m_Surface;
+        int m_Width = 0, m_Height = 0;
+        double m_Scale = 1;
+        bool m_Pressed = false;
+        bool m_Mapped = true;
+    };
+} // namespace hk
