@@ -146,3 +146,15 @@ TEST(CommandLine, OptionsAndBatchMode)
     for (int t = 0; t < kLogTypeNumLevels; ++t)
         SetStackTraceLogType((LogType)t, kStackTraceLogScriptOnly);
 }
+
+#include "Runtime/Misc/EngineVersion.h"
+
+TEST(EngineVersion, VersionTextsAndSeed)
+{
+    EXPECT_STREQ(GetEngineVersion(), "2019.2.17r1");
+    EXPECT_EQ(std::string(GetEngineVersionWithRevision()).rfind("2019.2.17r1 (", 0), 0u);
+    uint8_t a[16] = {}, b[16] = {};
+    EngineVersionSeed(a);
+    EngineVersionSeed(b);
+    EXPECT_NE(std::memcmp(a, b, 16), 0);
+}
