@@ -161,7 +161,8 @@ namespace hk
         }
         rapidjson::Document doc;
         constexpr unsigned kFlags =
-            rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseValidateEncodingFlag;
+            rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseValidateEncodingFlag |
+            rapidjson::kParseFullPrecisionFlag;
         doc.Parse<kFlags>(static_cast<const char*>(bytes), size);
         if (doc.HasParseError())
         {

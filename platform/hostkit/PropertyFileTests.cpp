@@ -1,0 +1,73 @@
+#include "platform/hostkit/PropertyFile.h"
+#include "platform/hostkit/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace hk
+{
+    namespace
+    {
+        std::filesystem::path CorpusFolder()
+        {
+            // This file is platform/hostkit/PropertyFileTests.cpp under the repository root.
+            return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "hostkit" /
+                   "corpus";
+        }
+    } // namespace
+
+    // Replays the fuzzer's corpus: every input either fails cleanly or reads, writes and
+    // reads again to the same text.
+    TEST(PropertyFile, FuzzCorpusReplays)
+    {
+        const auto folder = CorpusFolder();
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        int files = 0, accepted = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            const std::string bytes = ss.str();
+            ++files;
+            Value v;
+            std::string error;
+            if (!ReadPropertyFile(bytes.data(), bytes.size(), v, &error))
+            {
+                EXPECT_TRUE(v.isNull());
+                EXPECT_FALSE(error.empty());
+                continue;
+            }
+            ++accepted;
+            const std::string text = WritePropertyFile(v);
+            Value again;
+            ASSERT_TRUE(ReadPropertyFile(text.data(), text.size(), again));
+            EXPECT_EQ(again, v);
+            EXPECT_EQ(WritePropertyFile(again), text);
+        }
+        EXPECT_GE(files, 5);
+        EXPECT_GE(accepted, 2);
+    }
+
+    TEST(PropertyFile, TagsAndNullsFollowTheDocumentedMapping)
+    {
+        const std::string text = R"({"d":{"$data":"AAEC"},"$$esc":1,"gone":null,"arr":[null,1.5,2],"one":{"$data":"x","y":1}})";
+        Value v;
+        ASSERT_TRUE(ReadPropertyFile(text.data(), text.size(), v));
+        EXPECT_EQ(v.find("d")->asData(), (std::vector<uint8_t>{0, 1, 2}));
+        EXPECT_EQ(v.find("$esc")->asInteger(), 1);
+        EXPECT_EQ(v.find("gone"), nullptr);
+        ASSERT_EQ(v.find("arr")->array().size(), 3u);
+        EXPECT_TRUE(v.find("arr")->array()[0].isNull());
+        EXPECT_TRUE(v.find("arr")->array()[1].isReal());
+        EXPECT_TRUE(v.find("arr")->array()[2].isInteger());
+        // Two members: a dictionary, not data.
+        EXPECT_TRUE(v.find("one")->isDictionary());
+    }
+} // namespace hk

@@ -1,0 +1,194 @@
+#include "platform/hostkit/UserDefaults.h"
+#include "platform/hostkit/AtomicFile.h"
+#include "platform/hostkit/Log.h"
+#include "platform/hostkit/PropertyFile.h"
+#include "platform/hostkit/TestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace hk
+{
+    namespace
+    {
+        std::vector<std::string> g_Lines;
+        void CaptureLog(const char* line)
+        {
+            g_Lines.push_back(line);
+        }
+
+        std::string ReadAll(const std::string& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            return ss.str();
+        }
+
+        void WriteRaw(const std::string& path, const std::string& bytes)
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+
+        class UserDefaultsTest : public ::testing::Test
+        {
+        protected:
+            void SetUp() override
+            {
+                g_Lines.clear();
+                m_Previous = SetLogHook(&CaptureLog);
+                m_File = m_Dir.path() + "/Library/Preferences/com.example.test.json";
+            }
+            void TearDown() override { SetLogHook(m_Previous); }
+
+            test::TempDir m_Dir;
+            std::string m_File;
+            LogHook m_Previous = nullptr;
+        };
+    } // namespace
+
+    TEST_F(UserDefaultsTest, TypedValuesSurviveARestart)
+    {
+        {
+            UserDefaults d(m_File);
+            d.setInteger("count", -7);
+            d.setInteger("big", int64_t(1) << 40);
+            d.setBool("flag", true);
+            d.setFloat("volume", 0.1f);
+            d.setDouble("nan", std::numeric_limits<double>::quiet_NaN());
+            d.setDouble("inf", -std::numeric_limits<double>::infinity());
+            d.setString("name", std::string("caf\xC3\xA9 \"quoted\"\n\0zero", 20));
+            d.setData("blob", {0, 1, 2, 255, 254});
+            d.setValue("$dollar", Value::String("a key that looks like a tag"));
+            Value::DictionaryType nested{{"$data", Value::Integer(1)}, {"list", Value::Array({Value::Real(2.0)})}};
+            d.setValue("nested", Value::Dictionary(nested));
+            ASSERT_TRUE(d.synchronize());
+        }
+        UserDefaults d(m_File);
+        ASSERT_TRUE(d.load());
+        EXPECT_EQ(d.valueForKey("count"), Value::Integer(-7));
+        EXPECT_EQ(d.valueForKey("big").asInteger(), int64_t(1) << 40);
+        EXPECT_EQ(d.valueForKey("flag").kind(), Value::Kind::Bool);
+        EXPECT_TRUE(d.valueForKey("flag").isInteger()); // a stored boolean reads as an integer
+        EXPECT_EQ(float(d.valueForKey("volume").asReal()), 0.1f);
+        EXPECT_TRUE(std::isnan(d.valueForKey("nan").asReal()));
+        EXPECT_EQ(d.valueForKey("inf").asReal(), -std::numeric_limits<double>::infinity());
+        EXPECT_EQ(d.valueForKey("name").asString(), std::string("caf\xC3\xA9 \"quoted\"\n\0zero", 20));
+        EXPECT_EQ(d.valueForKey("blob").asData(), (std::vector<uint8_t>{0, 1, 2, 255, 254}));
+        EXPECT_EQ(d.valueForKey("$dollar").asString(), "a key that looks like a tag");
+        const Value nested = d.valueForKey("nested");
+        ASSERT_TRUE(nested.isDictionary());
+        EXPECT_EQ(*nested.find("$data"), Value::Integer(1));
+        EXPECT_EQ(nested.find("list")->array().at(0), Value::Real(2.0));
+        // A whole number stored as a real stays a real.
+        EXPECT_TRUE(nested.find("list")->array().at(0).isReal());
+    }
+
+    TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUntilAValueIsSetAndAgainAfterRemoval)
+    {
+        UserDefaults d(m_File);
+        d.registerDefaults({{"toggle", Value::Bool(true)}, {"title", Value::String("default")}});
+        EXPECT_TRUE(d.hasValue("toggle"));
+        EXPECT_EQ(d.valueForKey("toggle").asInteger(), 1);
+        d.setString("title", "mine");
+        EXPECT_EQ(d.valueForKey("title").asString(), "mine");
+        d.removeObjectForKey("title");
+        EXPECT_EQ(d.valueForKey("title").asString(), "default");
+        EXPECT_FALSE(d.hasValue("missing"));
+        EXPECT_EQ(d.dictionaryRepresentation().size(), 2u);
+        // Registered values are never written.
+        ASSERT_TRUE(d.synchronize());
+        UserDefaults again(m_File);
+        again.load();
+        EXPECT_FALSE(again.hasValue("toggle"));
+    }
+
+    TEST_F(UserDefaultsTest, ACrashBeforeTheRenameLeavesTheOldFileIntact)
+    {
+        UserDefaults d(m_File);
+        d.setInteger("projects", 1);
+        ASSERT_TRUE(d.synchronize());
+        const std::string before = ReadAll(m_File);
+
+        std::string newer = WritePropertyFile(Value::Dictionary({{"projects", Value::Integer(2)}}));
+        EXPECT_FALSE(WriteFileAtomically(m_File, newer.data(), newer.size(), AtomicWriteStop::BeforeRename));
+        EXPECT_EQ(ReadAll(m_File), before);
+
+        UserDefaults reread(m_File);
+        EXPECT_TRUE(reread.load());
+        EXPECT_EQ(reread.valueForKey("projects").asInteger(), 1);
+
+        // The next real write replaces the file and leaves no temporary behind.
+        reread.setInteger("projects", 3);
+        ASSERT_TRUE(reread.synchronize());
+        UserDefaults last(m_File);
+        last.load();
+        EXPECT_EQ(last.valueForKey("projects").asInteger(), 3);
+        EXPECT_FALSE(std::filesystem::exists(m_File + ".tmp"));
+    }
+
+    TEST_F(UserDefaultsTest, UnusableFilesReadAsEmptyWithOneLogLine)
+    {
+        const std::string cases[] = {
+            "{\"projects\": 2, \"na",                  // torn in the middle
+            std::string(),                            // empty
+            std::string("\xff\xfe\x00\x01", 4),        // not text
+            "[1, 2, 3]",                               // not a dictionary
+            "{\"blob\": {\"$data\": \"not base64!\"}}",  // bad data
+            std::string(200, '[') + std::string(200, ']'),
+            "{\"a\": 1e999}",
+        };
+        for (const std::string& bytes : cases)
+        {
+            SCOPED_TRACE(testing::PrintToString(bytes));
+            std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
+            WriteRaw(m_File, bytes);
+            g_Lines.clear();
+            UserDefaults d(m_File);
+            EXPECT_FALSE(d.load());
+            EXPECT_TRUE(d.persistentValues().empty());
+            ASSERT_EQ(g_Lines.size(), 1u);
+            EXPECT_NE(g_Lines[0].find(m_File), std::string::npos);
+            // The store keeps working and the next write replaces the bad file.
+            d.setInteger("fresh", 1);
+            ASSERT_TRUE(d.synchronize());
+            UserDefaults after(m_File);
+            EXPECT_TRUE(after.load());
+            EXPECT_EQ(after.valueForKey("fresh").asInteger(), 1);
+        }
+    }
+
+    TEST_F(UserDefaultsTest, AMissingFileIsAnEmptyStoreWithoutNoise)
+    {
+        UserDefaults d(m_File);
+        EXPECT_TRUE(d.load());
+        EXPECT_TRUE(g_Lines.empty());
+        EXPECT_TRUE(d.synchronize()); // nothing changed: nothing written
+        EXPECT_FALSE(std::filesystem::exists(m_File));
+    }
+
+    TEST(PropertyFile, Base64RejectsMalformedText)
+    {
+        std::string out;
+        EXPECT_TRUE(DecodeBase64("", out));
+        EXPECT_TRUE(DecodeBase64("AAEC/w==", out));
+        EXPECT_EQ(out, std::string("\x00\x01\x02\xff", 4));
+        for (const char* bad : {"A", "AA=A", "A===", "AB=C", "AAEC/w==AAAA", "AA AA"})
+        {
+            SCOPED_TRACE(bad);
+            EXPECT_FALSE(DecodeBase64(bad, out));
+        }
+        const std::string bytes = "any carnal pleas";
+        for (size_t n = 0; n <= bytes.size(); ++n)
+        {
+            ASSERT_TRUE(DecodeBase64(EncodeBase64(bytes.data(), n), out));
+            EXPECT_EQ(out, bytes.substr(0, n));
+        }
+    }
+} // namespace hk
