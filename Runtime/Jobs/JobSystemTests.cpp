@@ -1,0 +1,507 @@
+#include "Runtime/Jobs/JobSystem.h"
+
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class JobSystemTests : public ::testing::TestWithParam<int>
+    {
+    protected:
+        void SetUp() override { CreateJobSystem(GetParam()); }
+        void TearDown() override { ShutdownJobSystem(); }
+    };
+
+    void Increment(void* data)
+    {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    }
+
+    struct Chain
+    {
+        volatile int produced = 0;
+        int seenByConsumer = -1;
+        int value = 0;
+    };
+
+    void Produce(void* data)
+    {
+        Chain* chain = static_cast<Chain*>(data);
+        // Some work so that a consumer running too early would see 0.
+        for (volatile int i = 0; i < 2000; ++i)
+        {
+        }
+        chain->produced = chain->value;
+    }
+
+    void Consume(void* data)
+    {
+        Chain* chain = static_cast<Chain*>(data);
+        chain->seenByConsumer = chain->produced;
+    }
+
+    struct ForEachData
+    {
+        std::vector<std::atomic<int>> hits;
+        std::atomic<int> completions{0};
+        std::atomic<int> allHitBeforeCompletion{0};
+        explicit ForEachData(size_t n) : hits(n) {}
+    };
+
+    void HitIndex(void* data, unsigned index)
+    {
+        static_cast<ForEachData*>(data)->hits[index].fetch_add(1);
+    }
+
+    void ForEachDone(void* data)
+    {
+        ForEachData* d = static_cast<ForEachData*>(data);
+        bool all = true;
+        for (auto& hit : d->hits)
+            all = all && hit.load() == 1;
+        if (all)
+            d->allHitBeforeCompletion++;
+        d->completions++;
+    }
+}
+
+TEST_P(JobSystemTests, WorkerCountIsWhatWasAskedFor)
+{
+    EXPECT_EQ(GetParam(), JobQueue::GetWorkerThreadCount());
+    EXPECT_TRUE(IsJobSystemCreated());
+}
+
+TEST_P(JobSystemTests, JobBehindItsFenceHasRunWhenCompleted)
+{
+    std::atomic<int> counter{0};
+    JobFence fence;
+    EXPECT_TRUE(fence.IsNull());
+    EXPECT_TRUE(IsJobFenceDone(fence));
+    ScheduleJob(fence, &Increment, &counter);
+    EXPECT_FALSE(fence.IsNull());
+    fence.Complete();
+    EXPECT_TRUE(fence.IsNull());
+    EXPECT_EQ(1, counter.load());
+    // Completing a null fence returns at once.
+    fence.Complete();
+}
+
+TEST_P(JobSystemTests, DependentJobSeesTheResultOfItsDependency)
+{
+    std::vector<Chain> chains(64);
+    std::vector<JobFence> fences(chains.size());
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        chains[i].value = static_cast<int>(i) + 1;
+        JobFence produced;
+        ScheduleJob(produced, &Produce, &chains[i]);
+        ScheduleJobDepends(fences[i], &Consume, &chains[i], produced);
+    }
+    CompleteFences(fences.data(), static_cast<int>(fences.size()));
+    for (size_t i = 0; i < chains.size(); ++i)
+        EXPECT_EQ(static_cast<int>(i) + 1, chains[i].seenByConsumer) << "chain " << i;
+}
+
+TEST_P(JobSystemTests, SchedulingIntoTheDependencyFenceChainsJobs)
+{
+    Chain chain;
+    chain.value = 9;
+    JobFence fence;
+    ScheduleJob(fence, &Produce, &chain);
+    // The output fence doubles as the dependency: no wait, just a chain.
+    ScheduleJobDepends(fence, &Consume, &chain, fence);
+    fence.Complete();
+    EXPECT_EQ(9, chain.seenByConsumer);
+}
+
+TEST_P(JobSystemTests, CompleteFencesWaitsForManyAndClearsThem)
+{
+    constexpr int kFences = 200;
+    std::atomic<int> counter{0};
+    std::vector<JobFence> fences(kFences);
+    for (JobFence& fence : fences)
+        ScheduleJob(fence, &Increment, &counter);
+    CompleteFences(fences.data(), kFences);
+    EXPECT_EQ(kFences, counter.load());
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(fence.IsNull());
+    CompleteFences(fences.data(), 0);
+}
+
+TEST_P(JobSystemTests, ForEachCallsEveryIndexOnceThenTheCompletion)
+{
+    for (unsigned count : {0u, 1u, 7u, 1000u})
+    {
+        ForEachData data(count);
+        JobFence fence;
+        ScheduleJobForEach(fence, &HitIndex, &data, count, &ForEachDone);
+        fence.Complete();
+        EXPECT_EQ(1, data.completions.load()) << count;
+        EXPECT_EQ(1, data.allHitBeforeCompletion.load()) << count;
+    }
+}
+
+TEST_P(JobSystemTests, ForEachAfterADependency)
+{
+    Chain chain;
+    chain.value = 5;
+    JobFence produced;
+    ScheduleJob(produced, &Produce, &chain);
+    struct Check
+    {
+        Chain* chain;
+        std::atomic<int> wrong{0};
+    } check{&chain};
+    JobFence fence;
+    ScheduleJobForEachDepends(
+        fence, [](void* data, unsigned) {
+            Check* c = static_cast<Check*>(data);
+            if (c->chain->produced != 5)
+                c->wrong++;
+        },
+        &check, 32, produced);
+    fence.Complete();
+    EXPECT_EQ(0, check.wrong.load());
+}
+
+TEST_P(JobSystemTests, BatchListRunsEveryEntry)
+{
+    std::atomic<int> a{0}, b{0};
+    JobBatchEntry entries[] = {{&Increment, &a}, {&Increment, &b}, {&Increment, &a}};
+    JobFence fence;
+    ScheduleBatchJobs(fence, entries, 3);
+    fence.Complete();
+    EXPECT_EQ(2, a.load());
+    EXPECT_EQ(1, b.load());
+}
+
+TEST_P(JobSystemTests, BatchedJobsDoNotRunBeforeKick)
+{
+    std::atomic<int> counter{0};
+    BatchedJobs batch(0, -1);
+    JobFence fences[3];
+    for (JobFence& fence : fences)
+        batch.ScheduleJob(fence, &Increment, &counter);
+    EXPECT_EQ(3, batch.GetPendingJobCount());
+
+    // Let the workers run everything they have: the batch is not among it.
+    JobFence other;
+    std::atomic<int> otherCounter{0};
+    ScheduleJob(other, &Increment, &otherCounter);
+    other.Complete();
+    EXPECT_EQ(1, otherCounter.load());
+    EXPECT_EQ(0, counter.load());
+    for (const JobFence& fence : fences)
+        EXPECT_FALSE(fence.IsDone());
+
+    batch.KickJobs();
+    EXPECT_EQ(0, batch.GetPendingJobCount());
+    CompleteFences(fences, 3);
+    EXPECT_EQ(3, counter.load());
+}
+
+TEST_P(JobSystemTests, BatchCompletesBehindItsCombinedFence)
+{
+    std::vector<Chain> chains(8);
+    JobFence produced[8];
+    JobFence consumed[8];
+    JobFence all;
+    {
+        BatchedJobs batch(0, -1);
+        for (int i = 0; i < 8; ++i)
+        {
+            chains[i].value = 100 + i;
+            batch.ScheduleJob(produced[i], &Produce, &chains[i]);
+        }
+        JobFence producedAll = batch.CombineDependencies(produced, 8);
+        for (int i = 0; i < 8; ++i)
+            batch.ScheduleJob(consumed[i], &Consume, &chains[i], producedAll);
+        all = batch.CombineDependencies(consumed, 8);
+        EXPECT_FALSE(all.IsDone());
+        // Leaving the scope kicks the batch.
+    }
+    all.Complete();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(100 + i, chains[i].seenByConsumer);
+}
+
+TEST_P(JobSystemTests, CombineDependenciesCopiesAnOnlyFenceAndSkipsFinishedOnes)
+{
+    BatchedJobs batch(0, -1);
+    JobFence empty[2];
+    EXPECT_TRUE(batch.CombineDependencies(empty, 2).IsNull());
+    std::atomic<int> counter{0};
+    JobFence one;
+    batch.ScheduleJob(one, &Increment, &counter);
+    JobFence same[3] = {one, one, JobFence()};
+    EXPECT_EQ(one, batch.CombineDependencies(same, 3));
+    batch.KickJobs();
+    one.Complete();
+    EXPECT_EQ(1, counter.load());
+}
+
+TEST_P(JobSystemTests, KickThresholdSubmitsAutomatically)
+{
+    std::atomic<int> counter{0};
+    BatchedJobs batch(0, 2);
+    JobFence a, b;
+    batch.ScheduleJob(a, &Increment, &counter);
+    EXPECT_EQ(1, batch.GetPendingJobCount());
+    batch.ScheduleJob(b, &Increment, &counter);
+    EXPECT_EQ(0, batch.GetPendingJobCount());
+    a.Complete();
+    b.Complete();
+    EXPECT_EQ(2, counter.load());
+}
+
+TEST_P(JobSystemTests, CompletingAnUnkickedBatchedJobStartsIt)
+{
+    std::atomic<int> counter{0};
+    BatchedJobs batch(0, -1);
+    JobFence fence;
+    batch.ScheduleJob(fence, &Increment, &counter);
+    fence.Complete();
+    EXPECT_EQ(1, counter.load());
+    // Kicking afterwards does not run it again.
+    batch.KickJobs();
+    JobFence flush;
+    ScheduleJob(flush, &Increment, &counter);
+    flush.Complete();
+    EXPECT_EQ(2, counter.load());
+}
+
+TEST_P(JobSystemTests, JobWaitingForAnotherJobDoesNotDeadlock)
+{
+    struct Nested
+    {
+        std::atomic<int> inner{0};
+        std::atomic<int> outer{0};
+    } nested;
+    std::vector<JobFence> fences(8);
+    for (JobFence& fence : fences)
+    {
+        ScheduleJob(
+            fence,
+            [](void* data) {
+                Nested* n = static_cast<Nested*>(data);
+                JobFence inner;
+                ScheduleJob(inner, &Increment, &n->inner);
+                inner.Complete();
+                n->outer++;
+            },
+            &nested);
+    }
+    CompleteFences(fences.data(), static_cast<int>(fences.size()));
+    EXPECT_EQ(8, nested.inner.load());
+    EXPECT_EQ(8, nested.outer.load());
+}
+
+TEST_P(JobSystemTests, BackgroundCallbacksRunOnlyInRunQueuedCallbacksOnTheCallingThread)
+{
+    BackgroundJobQueue& queue = GetBackgroundJobQueue();
+    queue.RunQueuedCallbacks();
+
+    struct Record
+    {
+        std::vector<int> order;
+        int offMainThread = 0;
+        std::atomic<bool> jobRanOffMain{false};
+    } record;
+
+    JobFence fence = queue.ScheduleDependsOn(
+        [](void* data) {
+            Record* r = static_cast<Record*>(data);
+            r->jobRanOffMain = !Thread::CurrentThreadIsMainThread();
+            for (int i = 0; i < 3; ++i)
+            {
+                GetBackgroundJobQueue().QueueCallback(
+                    [](void* d) {
+                        Record* rec = static_cast<Record*>(d);
+                        if (!Thread::CurrentThreadIsMainThread())
+                            rec->offMainThread++;
+                        rec->order.push_back(static_cast<int>(rec->order.size()));
+                        if (rec->order.size() == 3)
+                        {
+                            // Queued during the pass: waits for the next one.
+                            GetBackgroundJobQueue().QueueCallback(
+                                [](void* d2) { static_cast<Record*>(d2)->order.push_back(99); }, rec);
+                        }
+                    },
+                    r);
+            }
+        },
+        &record);
+    while (!queue.IsJobFenceDone(fence))
+        Thread::YieldThread();
+
+    EXPECT_TRUE(record.jobRanOffMain.load()) << "the background queue has its own worker";
+    EXPECT_TRUE(record.order.empty());
+    EXPECT_TRUE(queue.HasQueuedCallbacks());
+    EXPECT_EQ(3, queue.RunQueuedCallbacks());
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), record.order);
+    EXPECT_EQ(0, record.offMainThread);
+    EXPECT_EQ(1, queue.RunQueuedCallbacks());
+    EXPECT_EQ(99, record.order.back());
+    EXPECT_EQ(0, queue.RunQueuedCallbacks());
+}
+
+TEST_P(JobSystemTests, BlockRangesWithMinimumPerJob)
+{
+    const int workers = GetParam();
+    struct Case
+    {
+        int count;
+        int minimum;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {10, 1}, {10, 3}, {100, 8}, {1000, 1}, {4096, 4096}, {4097, 4096}, {5, 0}};
+    for (const Case& c : cases)
+    {
+        BlockRange ranges[kMaxBlockRangeJobs];
+        int jobs = ConfigureBlockRangesWithMinIndicesPerJob(ranges, c.count, c.minimum);
+        int minimum = c.minimum < 1 ? 1 : c.minimum;
+        int expectedJobs = 1;
+        if (workers > 0)
+        {
+            expectedJobs = std::min(2 * workers + 2, (c.count + minimum - 1) / minimum);
+            expectedJobs = std::min(expectedJobs, 16);
+        }
+        if (c.count == 0)
+        {
+            EXPECT_EQ(0, jobs);
+            continue;
+        }
+        // The split may use fewer ranges than jobs when items do not divide.
+        int perJob = (c.count + expectedJobs - 1) / expectedJobs;
+        EXPECT_EQ((c.count + perJob - 1) / perJob, jobs) << c.count << "/" << c.minimum;
+        int next = 0;
+        for (int i = 0; i < jobs; ++i)
+        {
+            EXPECT_EQ(static_cast<unsigned>(next), ranges[i].startIndex);
+            EXPECT_EQ(static_cast<unsigned>(jobs), ranges[i].rangesTotal);
+            EXPECT_GT(ranges[i].rangeSize, 0u);
+            next += static_cast<int>(ranges[i].rangeSize);
+        }
+        EXPECT_EQ(c.count, next) << c.count << "/" << c.minimum;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, JobSystemTests, ::testing::Values(0, 1, 3));
+
+TEST(BlockRangeTests, ConfigureBlockRangesTable)
+{
+    struct Case
+    {
+        int count;
+        int jobs;
+        std::vector<std::pair<unsigned, unsigned>> expected;
+    };
+    const Case cases[] = {
+        {10, 4, {{0, 3}, {3, 3}, {6, 3}, {9, 1}}},
+        {10, 6, {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}}},
+        {10, 1, {{0, 10}}},
+        {3, 8, {{0, 1}, {1, 1}, {2, 1}}},
+        {16, 16, std::vector<std::pair<unsigned, unsigned>>(16, {0, 1})},
+        {100, 40, {}},
+        {0, 4, {}},
+    };
+    for (const Case& c : cases)
+    {
+        BlockRange ranges[kMaxBlockRangeJobs];
+        int jobs = ConfigureBlockRanges(ranges, c.count, c.jobs);
+        if (c.count == 100)
+        {
+            // Job counts above the table size are clamped to it.
+            EXPECT_EQ(15, jobs);
+            EXPECT_EQ(7u, ranges[0].rangeSize);
+            EXPECT_EQ(2u, ranges[14].rangeSize);
+            continue;
+        }
+        ASSERT_EQ(static_cast<int>(c.expected.size()), jobs) << c.count << "/" << c.jobs;
+        for (int i = 0; i < jobs; ++i)
+        {
+            unsigned start = c.count == 16 ? static_cast<unsigned>(i) : c.expected[i].first;
+            EXPECT_EQ(start, ranges[i].startIndex);
+            EXPECT_EQ(c.expected[i].second, ranges[i].rangeSize);
+            EXPECT_EQ(static_cast<unsigned>(jobs), ranges[i].rangesTotal);
+        }
+    }
+}
+
+TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
+{
+    static Mutex nameMutex;
+    static std::string workerName;
+    auto hook = [](Thread* thread, void*) {
+        Mutex::AutoLock lock(nameMutex);
+        workerName = thread->GetName();
+    };
+    Thread::AddThreadStartHook(hook, nullptr);
+    {
+        JobQueue queue(1, 32768, -1, 2, "CloudJob", "Worker");
+        EXPECT_EQ(1, queue.GetThreadCount());
+        struct Order
+        {
+            std::vector<int> seen;
+            int next = 0;
+        } order;
+        std::vector<JobFence> fences;
+        for (int i = 0; i < 50; ++i)
+        {
+            fences.push_back(queue.ScheduleJob(
+                [](void* data) {
+                    Order* o = static_cast<Order*>(data);
+                    o->seen.push_back(o->next++);
+                },
+                &order));
+        }
+        CompleteFences(fences.data(), static_cast<int>(fences.size()));
+        ASSERT_EQ(50u, order.seen.size());
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(i, order.seen[i]);
+        queue.Shutdown(JobQueue::kShutdownRunQueuedJobs);
+        EXPECT_EQ(0, queue.GetThreadCount());
+        queue.Shutdown(JobQueue::kShutdownRunQueuedJobs);
+    }
+    Thread::RemoveThreadStartHook(hook, nullptr);
+    EXPECT_EQ("CloudJob.Worker 0", workerName);
+}
+
+TEST(JobQueueTests, ShutdownRunsWhatIsQueuedAndLeavesNoWorkers)
+{
+    std::atomic<int> started{0};
+    auto hook = [](Thread*, void* data) { static_cast<std::atomic<int>*>(data)->fetch_add(1); };
+    Thread::AddThreadStartHook(hook, &started);
+    CreateJobSystem(2);
+
+    std::atomic<int> counter{0};
+    std::vector<JobFence> fences(100);
+    for (JobFence& fence : fences)
+        ScheduleJob(fence, &Increment, &counter);
+    JobFence background = GetBackgroundJobQueue().ScheduleDependsOn(&Increment, &counter);
+    ShutdownJobSystem();
+    Thread::RemoveThreadStartHook(hook, &started);
+    // Two main workers and the background worker went through the start hooks.
+    EXPECT_EQ(3, started.load());
+    EXPECT_EQ(101, counter.load());
+    EXPECT_TRUE(background.IsDone());
+    for (const JobFence& fence : fences)
+        EXPECT_TRUE(fence.IsDone());
+    EXPECT_EQ(0, JobQueue::GetWorkerThreadCount());
+    EXPECT_FALSE(IsJobSystemCreated());
+
+    // Without workers jobs run on the scheduling thread.
+    JobFence inlineFence;
+    ScheduleJob(inlineFence, &Increment, &counter);
+    EXPECT_TRUE(inlineFence.IsDone());
+    EXPECT_EQ(102, counter.load());
+}
