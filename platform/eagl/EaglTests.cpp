@@ -1,0 +1,201 @@
+#include "platform/eagl/Eagl.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+
+namespace eagl
+{
+    namespace
+    {
+        class EaglTest : public ::testing::Test
+        {
+        protected:
+            static void SetUpTestSuite()
+            {
+                setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+                setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            }
+            void SetUp() override
+            {
+                UseSurfacelessDisplay();
+                if (!IsAvailable())
+                    GTEST_SKIP() << "no EGL display on this machine";
+                m_Context = Context::Create(API::GLES3);
+                if (!m_Context)
+                    GTEST_SKIP() << "no GL ES 3 context on this machine";
+                ASSERT_TRUE(Context::SetCurrent(m_Context.get()));
+            }
+            void TearDown() override { Context::SetCurrent(nullptr); }
+
+            std::unique_ptr<Context> m_Context;
+        };
+
+        // Allocates layer storage on a fresh renderbuffer and clears it through an FBO.
+        GLuint ClearLayer(Context& ctx, Layer& layer, float r, float g, float b, float a)
+        {
+            GLuint rb = 0, fbo = 0;
+            glGenRenderbuffers(1, &rb);
+            glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            EXPECT_TRUE(ctx.renderbufferStorage(GL_RENDERBUFFER, &layer));
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+            EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+            glViewport(0, 0, layer.pixelWidth(), layer.pixelHeight());
+            glClearColor(r, g, b, a);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &fbo);
+            return rb;
+        }
+    } // namespace
+
+    TEST_F(EaglTest, LayerStorageTakesThePixelSizeAndPresentCapturesTheColour)
+    {
+        Layer layer;
+        layer.setBoundsSize(40, 30);
+        layer.setContentsScale(2);
+        GLuint rb = ClearLayer(*m_Context, layer, 0.2f, 0.4f, 0.6f, 1.0f);
+        EXPECT_EQ(layer.renderbuffer(), rb);
+        EXPECT_EQ(layer.storageWidth(), 80);
+        EXPECT_EQ(layer.storageHeight(), 60);
+        GLint w = 0, h = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+        EXPECT_EQ(w, 80);
+        EXPECT_EQ(h, 60);
+
+        // Without a request a present only counts.
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+        Image img;
+        EXPECT_FALSE(layer.takeCapture(img));
+        layer.requestCapture();
+        ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+        EXPECT_EQ(layer.presentCount(), 2u);
+        ASSERT_TRUE(layer.takeCapture(img));
+        ASSERT_EQ(img.width, 80);
+        ASSERT_EQ(img.height, 60);
+        EXPECT_EQ(img.pixel(0, 0), 0x336699FFu);
+        EXPECT_EQ(img.pixel(79, 59), 0x336699FFu);
+        EXPECT_FALSE(layer.takeCapture(img)); // handed over once
+
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &rb);
+    }
+
+    TEST_F(EaglTest, ReadBackRowsAreTopDown)
+    {
+        Layer layer;
+        layer.setBoundsSize(8, 8);
+        GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 1, 1);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        // Paint the GL bottom row red: in a top-down image that is the last row.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 8, 1);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Image img;
+        ASSERT_TRUE(ReadRenderbufferPixels(rb, 8, 8, img));
+        EXPECT_EQ(img.pixel(3, 7), 0xFF0000FFu);
+        EXPECT_EQ(img.pixel(3, 0), 0x0000FFFFu);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &rb);
+    }
+
+    TEST_F(EaglTest, SharedContextsSeeTheSameLayerStorage)
+    {
+        auto shared = Context::Create(API::GLES3, m_Context.get());
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->sharegroup(), m_Context->sharegroup());
+        auto other = Context::Create(API::GLES3);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(other->sharegroup(), m_Context->sharegroup());
+
+        Layer layer;
+        layer.setBoundsSize(4, 4);
+        GLuint rb = ClearLayer(*m_Context, layer, 0, 1, 0, 1);
+        glFinish();
+        ASSERT_TRUE(Context::SetCurrent(shared.get()));
+        EXPECT_EQ(Context::Current(), shared.get());
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        layer.requestCapture();
+        ASSERT_TRUE(shared->presentRenderbuffer(GL_RENDERBUFFER));
+        Image img;
+        ASSERT_TRUE(layer.takeCapture(img));
+        EXPECT_EQ(img.pixel(2, 2), 0x00FF00FFu);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        ASSERT_TRUE(Context::SetCurrent(m_Context.get()));
+        glDeleteRenderbuffers(1, &rb);
+    }
+
+    TEST_F(EaglTest, PresentWithoutLayerStorageFailsAndDetachingForgetsTheLayer)
+    {
+        GLuint rb = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        EXPECT_FALSE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+        Layer layer;
+        layer.setBoundsSize(2, 2);
+        ASSERT_TRUE(m_Context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+        EXPECT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_TRUE(m_Context->renderbufferStorage(GL_RENDERBUFFER, nullptr));
+        EXPECT_EQ(layer.renderbuffer(), 0u);
+        EXPECT_FALSE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        EXPECT_FALSE(m_Context->renderbufferStorage(GL_RENDERBUFFER, &layer)); // nothing bound
+        glDeleteRenderbuffers(1, &rb);
+    }
+
+    TEST_F(EaglTest, DestroyingALayerUnhooksItsRenderbuffer)
+    {
+        GLuint rb = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        {
+            Layer layer;
+            layer.setBoundsSize(2, 2);
+            ASSERT_TRUE(m_Context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+        }
+        EXPECT_FALSE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+        glDeleteRenderbuffers(1, &rb);
+    }
+
+    TEST_F(EaglTest, GLES2ContextsCanBeCreated)
+    {
+        auto es2 = Context::Create(API::GLES2);
+        ASSERT_NE(es2, nullptr);
+        EXPECT_EQ(es2->api(), API::GLES2);
+        ASSERT_TRUE(Context::SetCurrent(es2.get()));
+        EXPECT_NE(glGetString(GL_VERSION), nullptr);
+        es2.reset(); // destroying the current context leaves none current
+        EXPECT_EQ(Context::Current(), nullptr);
+    }
+
+    TEST_F(EaglTest, LoaderAnswersCoreNamesAndOnlyAdvertisedExtensions)
+    {
+        EXPECT_NE(GetGLProcAddress("glClear"), nullptr);
+        EXPECT_NE(GetGLProcAddress("glBlitFramebuffer"), nullptr);
+        EXPECT_EQ(GetGLProcAddress("glThisDoesNotExist"), nullptr);
+        EXPECT_EQ(GetGLProcAddress("glThisDoesNotExistEXT"), nullptr);
+        EXPECT_EQ(GetGLProcAddress("eglGetDisplay"), nullptr);
+        EXPECT_EQ(GetGLProcAddress(nullptr), nullptr);
+        EXPECT_STREQ(ExtensionForEntryPoint("glLabelObjectEXT"), "GL_EXT_debug_label");
+        if (CurrentContextHasExtension("GL_EXT_debug_label"))
+            EXPECT_NE(GetGLProcAddress("glLabelObjectEXT"), nullptr);
+        else
+            EXPECT_EQ(GetGLProcAddress("glLabelObjectEXT"), nullptr);
+        // Never advertised by this driver: must not come back as a stub.
+        if (!CurrentContextHasExtension("GL_APPLE_framebuffer_multisample"))
+            EXPECT_EQ(GetGLProcAddress("glResolveMultisampleFramebufferAPPLE"), nullptr);
+        EXPECT_FALSE(CurrentContextHasExtension("GL_EXT_debug"));
+    }
+} // namespace eagl
