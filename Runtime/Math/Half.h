@@ -1,0 +1,27 @@
+#pragma once
+// IEEE binary16 conversions. FloatToHalf rounds to nearest with ties away
+// from zero; values beyond the largest half become infinity, tiny ones
+// subnormals or signed zero, NaN stays NaN. Pure and thread-safe.
+
+#include <cstdint>
+#include <cstring>
+
+// Indexed by a float's biased exponent: low 16 bits the half value times 2,
+// bits 16-23 the right shift applied to the 23-bit mantissa.
+extern const uint32_t kFloatToHalfTable[256];
+
+inline uint16_t FloatToHalf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    uint32_t sign = (bits >> 16) & 0x8000u;
+    uint32_t exponent = (bits >> 23) & 0xFFu;
+    uint32_t mantissa = bits & 0x7FFFFFu;
+    uint32_t entry = kFloatToHalfTable[exponent];
+    uint32_t h = ((entry & 0xFFFFu) + (mantissa >> (entry >> 16)) + 1u) >> 1;
+    if (exponent == 255u && mantissa != 0u)
+        h |= 0x200u;
+    return (uint16_t)(h | sign);
+}
+
+float HalfToFloat(uint16_t h);
