@@ -46,7 +46,8 @@ void* RuntimeStaticBase::Initialize()
         m_Construct(memory, m_Label);
         object = memory;
         __atomic_store_n(&m_Object, object, __ATOMIC_RELEASE);
-        RegisterRuntimeInitializeAndCleanup(m_Node, nullptr, &CleanupThunk, 0, this);
+        if (!m_Node.linked)
+            RegisterRuntimeInitializeAndCleanup(m_Node, nullptr, &CleanupThunk, 0, this);
         // Created now, so the next runtime cleanup pass must destroy it.
         m_Node.done = true;
     }
@@ -64,6 +65,24 @@ void RuntimeStaticBase::Destroy()
         return;
     m_Destruct(object);
     MemFree(object, m_Label);
+}
+
+void RuntimeStaticBase::RegisterInitializeAndCleanup(int32_t order, RuntimeInitializeAndCleanupList* list)
+{
+    SpinLock(&m_Lock);
+    const bool created = m_Object != nullptr;
+    if (list != nullptr)
+        list->Register(m_Node, &InitializeThunk, &CleanupThunk, order, this);
+    else
+        RegisterRuntimeInitializeAndCleanup(m_Node, &InitializeThunk, &CleanupThunk, order, this);
+    if (created)
+        m_Node.done = true;
+    SpinUnlock(&m_Lock);
+}
+
+void RuntimeStaticBase::InitializeThunk(void* holder)
+{
+    static_cast<RuntimeStaticBase*>(holder)->Initialize();
 }
 
 void RuntimeStaticBase::CleanupThunk(void* holder)

@@ -8,6 +8,11 @@
 // runtime cleanup node so RunRuntimeCleanups destroys and frees it and clears
 // the pointer. A later Get() creates it again.
 //
+// RegisterInitializeAndCleanup(order) links the start-up node instead, so the
+// object is created by RunRuntimeInitializers in that order (and still on an
+// earlier first use) and destroyed by RunRuntimeCleanups; call it once from a
+// static initialiser or a module's registration function.
+//
 // Thread safety: Get() may race from any thread; Destroy() belongs to the
 // main thread at shutdown, when no other thread uses the object.
 
@@ -55,8 +60,12 @@ public:
     void* Initialize();
     // Destroys and frees the object; nothing when it does not exist.
     void Destroy();
+    // Creates the object at runtime start-up, in `order`, and destroys it at
+    // cleanup. `list` null means the process-wide list (tests pass their own).
+    void RegisterInitializeAndCleanup(int32_t order, RuntimeInitializeAndCleanupList* list = nullptr);
 
 private:
+    static void InitializeThunk(void* holder);
     static void CleanupThunk(void* holder);
 
     void* m_Object;

@@ -53,6 +53,29 @@ TEST(RuntimeStatic, HonoursAlignmentAndNames)
     s_Aligned.Destroy();
 }
 
+TEST(RuntimeStatic, RegisteredStaticsFollowTheStartupAndShutdownPasses)
+{
+    static RuntimeStatic<Counter> s_Eager(kMemDefault);
+    RuntimeInitializeAndCleanupList list;
+    const int constructed = g_Constructed;
+    const int destroyed = g_Destroyed;
+    s_Eager.RegisterInitializeAndCleanup(-100, &list);
+    EXPECT_EQ(s_Eager.GetIfExists(), nullptr);
+    list.RunInitializers();
+    ASSERT_NE(s_Eager.GetIfExists(), nullptr);
+    EXPECT_EQ(g_Constructed, constructed + 1);
+    list.RunCleanups();
+    EXPECT_EQ(s_Eager.GetIfExists(), nullptr);
+    EXPECT_EQ(g_Destroyed, destroyed + 1);
+
+    // A first use before the start-up pass creates it early; the pass then skips it.
+    s_Eager.Get();
+    list.RunInitializers();
+    EXPECT_EQ(g_Constructed, constructed + 2);
+    list.RunCleanups();
+    EXPECT_EQ(g_Destroyed, destroyed + 2);
+}
+
 namespace
 {
     int g_Freed = 0;
