@@ -76,7 +76,7 @@ namespace
         cache.coeff[3] = v;
     }
 
-    inline float CubicBezier(float p0, float p1, float p2, float p3, float u)
+    inline float CurveCubicBezier(float p0, float p1, float p2, float p3, float u)
     {
         float v = 1.0f - u;
         return v * v * v * p0 + 3.0f * v * v * u * p1 + 3.0f * v * u * u * p2 + u * u * u * p3;
@@ -91,7 +91,7 @@ namespace
         float lo = 0.0f, hi = 1.0f, u = x;
         for (int i = 0; i < 48; ++i)
         {
-            float fx = CubicBezier(0.0f, p1, p2, 1.0f, u) - x;
+            float fx = CurveCubicBezier(0.0f, p1, p2, 1.0f, u) - x;
             if (Abs(fx) < 1e-7f)
                 break;
             if (fx > 0.0f)
@@ -120,10 +120,10 @@ namespace
         float w2 = Clamp01(inWeight);
         float x = Clamp01((t - t0) / dx);
         float u = SolveWeightedBezierParameter(x, w1, w2);
-        return CubicBezier(v0, v0 + w1 * dx * outSlope, v1 - w2 * dx * inSlope, v1, u);
+        return CurveCubicBezier(v0, v0 + w1 * dx * outSlope, v1 - w2 * dx * inSlope, v1, u);
     }
 
-    const float kSmoothWeight = 0.33333334f;
+    const float kCurveSmoothWeight = 0.33333334f;
 }
 
 template<class T>
@@ -249,7 +249,7 @@ T AnimationCurveTpl<T>::Evaluate(float t, Cache* userCache) const
         return CurveFilled<T>(0.0f);
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;
-    if (!IsFinite(first) || !IsFinite(last) || !IsFinite(t))
+    if (!IsFinite(first) || !IsFinite(last) || IsNAN(t))
         return CurveFilled<T>(0.0f);
 
     float wrapped = t;
@@ -281,12 +281,17 @@ T AnimationCurveTpl<T>::Evaluate(float t, Cache* userCache) const
         }
         else
         {
-            if (m_PreInfinity == kInternalWrapModeClamp)
+            // An infinite start would make the cached polynomial's u infinite
+            // (0 * inf = NaN) for every later time.
+            if (m_PreInfinity == kInternalWrapModeClamp && IsFinite(t))
                 SetConstantCurveCache(clampCache, 0, t - 1000.0f, first, m_Curve[0].value);
             return CurveFinishValue(m_Curve[0].value);
         }
     }
 
+    // An infinite time has no place in a repeating range.
+    if (!IsFinite(wrapped))
+        wrapped = first;
     // A wrapped time can land on the last key (zero-length range, rounding).
     if (wrapped >= last)
         return CurveFinishValue(m_Curve[count - 1].value);
@@ -321,7 +326,7 @@ template<class T>
 int AnimationCurveTpl<T>::AddKeyAndSmooth(float time, const T& value)
 {
     Keyframe key(time, value);
-    key.inWeight = key.outWeight = CurveFilled<T>(kSmoothWeight);
+    key.inWeight = key.outWeight = CurveFilled<T>(kCurveSmoothWeight);
     int index = AddKey(key);
     if (index < 0)
         return -1;
@@ -414,11 +419,11 @@ void AnimationCurveTpl<T>::SmoothTangents(int index, float weight)
         CurveComp(key.outSlope)[c] = s;
     }
     if (index == 0)
-        key.outWeight = CurveFilled<T>(kSmoothWeight);
+        key.outWeight = CurveFilled<T>(kCurveSmoothWeight);
     else if (index == count - 1)
-        key.inWeight = CurveFilled<T>(kSmoothWeight);
+        key.inWeight = CurveFilled<T>(kCurveSmoothWeight);
     else
-        key.inWeight = key.outWeight = CurveFilled<T>(kSmoothWeight);
+        key.inWeight = key.outWeight = CurveFilled<T>(kCurveSmoothWeight);
     InvalidateCache();
 }
 

@@ -341,3 +341,21 @@ TEST(AnimationCurve, VectorAndQuaternionCurves)
     EXPECT_NEAR(Magnitude(mid), 1.0f, 1e-6f);
     EXPECT_GT(mid.y, 0.1f);
 }
+
+TEST(AnimationCurve, NonFiniteTimes)
+{
+    AnimationCurve c = CurveTestLinearTriangle();
+    EXPECT_EQ(c.Evaluate(NAN), 0.0f);
+    EXPECT_EQ(c.Evaluate(INFINITY), 0.0f);
+    EXPECT_EQ(c.Evaluate(-INFINITY), 0.0f);
+    // A later finite time must not be spoilt by a cache built from -infinity.
+    EXPECT_NEAR(c.Evaluate(-5.0f), 0.0f, 0.0f);
+    c.GetKey(0).value = 3.0f;
+    c.InvalidateCache();
+    EXPECT_EQ(c.Evaluate(-INFINITY), 3.0f);
+    EXPECT_EQ(c.Evaluate(-5.0f), 3.0f);
+    c.m_PreInfinity = c.m_PostInfinity = kInternalWrapModeRepeat;
+    c.InvalidateCache();
+    EXPECT_TRUE(IsFinite(c.Evaluate(INFINITY)));
+    EXPECT_TRUE(IsFinite(c.Evaluate(-INFINITY)));
+}

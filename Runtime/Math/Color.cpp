@@ -64,7 +64,7 @@ namespace
         return -1;
     }
 
-    bool EqualsIgnoreAsciiCase(const char* a, const char* b)
+    bool HtmlColorNameEquals(const char* a, const char* b)
     {
         for (;; ++a, ++b)
         {
@@ -90,7 +90,7 @@ bool TryParseHtmlColor(const char* text, ColorRGBA32& out)
     if (text[0] != '#')
     {
         for (const NamedHtmlColor& c : kNamedHtmlColors)
-            if (EqualsIgnoreAsciiCase(text, c.name))
+            if (HtmlColorNameEquals(text, c.name))
             {
                 out = ColorRGBA32(c.r, c.g, c.b, c.a);
                 return true;
