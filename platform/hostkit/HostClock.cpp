@@ -66,6 +66,52 @@ namespace hk
         return m_LastTick;
     }
 
+    int64_t HostClock::advanceToNextFrame(int fps)
+    {
+        if (fps <= 0)
+            fps = 60;
+        if (fps != m_GridFps)
+        {
+            m_GridFps = fps;
+            m_GridBase = m_LastTick;
+            m_GridIndex = 0;
+        }
+        ++m_GridIndex;
+        int64_t due = m_GridBase + m_GridIndex * 1000000000ll / fps;
+        if (m_Mode == ClockMode::Virtual)
+        {
+            int64_t now = m_Virtual.load(std::memory_order_relaxed);
+            if (due < now)
+            {
+                // Time was moved past the grid (advanceBy): continue from there.
+                m_GridBase = now;
+                m_GridIndex = 1;
+                due = now + 1000000000ll / fps;
+            }
+            m_Virtual.store(due, std::memory_order_relaxed);
+            m_LastTick = due;
+            return due;
+        }
+        int64_t now = nowNanoseconds();
+        if (now > due + 1000000000ll / fps)
+        {
+            m_GridBase = now;
+            m_GridIndex = 0;
+            m_LastTick = now;
+            return now;
+        }
+        if (due > now)
+        {
+            int64_t abs = m_Start + due;
+            timespec ts{time_t(abs / 1000000000), long(abs % 1000000000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+            {
+            }
+        }
+        m_LastTick = due;
+        return due;
+    }
+
     void HostClock::advanceBy(int64_t ns)
     {
         if (m_Mode == ClockMode::Virtual && ns > 0)

@@ -36,6 +36,12 @@ namespace hk
         // made up, the next one is counted from now.
         int64_t advanceToNextTick(int64_t intervalNs);
 
+        // Moves to the next tick of a `fps` per second grid: tick k after the grid started
+        // (at the previous tick, whenever the rate changes) is at exactly k / fps seconds,
+        // so no rounding drift builds up. Real mode sleeps as above; when more than a tick
+        // late it starts a new grid at the current time.
+        int64_t advanceToNextFrame(int fps);
+
         // Virtual mode: moves the time forward by `ns` (no effect on real clocks).
         void advanceBy(int64_t ns);
 
@@ -49,6 +55,9 @@ namespace hk
         int64_t m_Start = 0;      // Real: CLOCK_MONOTONIC at creation.
         std::atomic<int64_t> m_Virtual{0}; // Virtual: current time.
         int64_t m_LastTick = 0;
+        int m_GridFps = 0;
+        int64_t m_GridBase = 0;
+        int64_t m_GridIndex = 0;
     };
 
     // The process clock: the clock the application runs on (set by Application), or a

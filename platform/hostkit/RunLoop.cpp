@@ -66,11 +66,11 @@ namespace hk
     void RunLoop::runTurn()
     {
         HostClock& c = clock();
-        int64_t interval = 1000000000ll / m_MaxFps;
+        int fps = 0;
         for (DisplayLink* l : m_Links)
             if (l->isValid() && !l->paused())
-                interval = std::min(interval, l->intervalNanoseconds(m_MaxFps));
-        const int64_t now = c.advanceToNextTick(interval);
+                fps = std::max(fps, l->effectiveFramesPerSecond(m_MaxFps));
+        const int64_t now = c.advanceToNextFrame(fps > 0 ? fps : m_MaxFps);
         const uint64_t turn = m_Turns++;
 
         if (m_TurnHook)
