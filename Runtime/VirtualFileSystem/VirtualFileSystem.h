@@ -1,0 +1,79 @@
+#pragma once
+// The process-wide virtual file system: maps a path to the handler that serves it.
+//
+// Created at runtime start (CreateFileSystem) before anything opens a file, destroyed at
+// shutdown. Used from the main, preloading and async-read threads at once: the mounted
+// handler list, the default handler and the player data archive are guarded by a
+// reader/writer lock; handler operations run outside it. A handler must outlive every
+// entry bound to it. The current directory has no lock: it is written only during
+// start-up and shutdown.
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+
+#include <vector>
+
+class LocalFileSystemiPhone;
+class MemoryFileSystem;
+class ReadWriteLock;
+
+class VirtualFileSystem
+{
+public:
+    explicit VirtualFileSystem(MemLabelId label);
+    ~VirtualFileSystem();
+    VirtualFileSystem(const VirtualFileSystem&) = delete;
+    VirtualFileSystem& operator=(const VirtualFileSystem&) = delete;
+
+    // Mounted handlers from the last to the first, else the default handler.
+    FileSystemHandler* GetHandlerForPath(const char* path);
+    // False for null or an already mounted handler. Handlers are owned by the caller.
+    bool MountHandler(FileSystemHandler* handler);
+    bool UnmountHandler(FileSystemHandler* handler);
+    // Puts an archive handler in front of the local disk through a handler chain. The
+    // archive handler is created by the factory installed with SetPlayerDataArchiveFactory
+    // (the archive file system lives with the bundle-archive code).
+    bool MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+
+    core::string ToAbsolutePath(const char* path);
+    bool IsAbsolutePath(const char* path);
+    bool Enumerate(const char* path, DirectoryItemList& outList, bool recursive, uint32_t flags);
+
+    // Returns the previous current directory.
+    core::string SetCurrentDirectory(const char* path);
+    core::string GetCurrentDirectory();
+
+    core::string GetApplicationPath();
+    core::string GetApplicationContentsPath();
+    core::string GetLastErrorText();
+
+    LocalFileSystemiPhone& GetLocalFileSystem() { return *m_LocalFileSystem; }
+    MemoryFileSystem& GetMemoryFileSystem() { return *m_MemoryFileSystem; }
+    FileSystemHandler* GetDefaultHandler() { return m_DefaultHandler; }
+
+    // Archive mounting is done by the bundle-archive code: create(label, dataFolder) makes
+    // the handler, mount(handler, archivePath) installs the archive file, destroy frees it.
+    struct ArchiveFactory
+    {
+        FileSystemHandler* (*create)(MemLabelId label, const char* dataFolder);
+        bool (*mount)(FileSystemHandler* archive, const char* archivePath);
+        void (*destroy)(FileSystemHandler* archive, MemLabelId label);
+    };
+    static void SetPlayerDataArchiveFactory(const ArchiveFactory& factory);
+
+private:
+    FileSystemHandler* m_DefaultHandler;
+    LocalFileSystemiPhone* m_LocalFileSystem;
+    FileSystemHandler* m_PlayerDataArchive = nullptr;
+    MemoryFileSystem* m_MemoryFileSystem;
+    std::vector<FileSystemHandler*> m_MountedHandlers;
+    ReadWriteLock* m_HandlersLock;
+    class HandlerChain* m_Chain = nullptr;
+    MemLabelId m_Label;
+};
+
+// Null before CreateFileSystem and after DestroyFileSystem.
+VirtualFileSystem* GetFileSystem();
+void CreateFileSystem();
+void DestroyFileSystem();
