@@ -5,7 +5,8 @@
 
 Gradient::Gradient()
 {
-    std::memset(m_Keys, 0, sizeof(m_Keys));
+    for (ColorRGBAf& key : m_Keys)
+        key = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
     std::memset(m_ColorTimes, 0, sizeof(m_ColorTimes));
     std::memset(m_AlphaTimes, 0, sizeof(m_AlphaTimes));
     m_Keys[0] = m_Keys[1] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
