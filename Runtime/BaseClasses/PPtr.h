@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // --- Seams filled by the persistent manager ---
 
@@ -95,21 +96,4 @@ public:
 
 private:
     int32_t m_InstanceID = 0;
-};
-
-// A reference that keeps a direct pointer (used where the referenced object's
-// lifetime is tied to the owner, such as the components of a game object).
-template<class T>
-class ImmediatePtr
-{
-public:
-    ImmediatePtr() = default;
-    ImmediatePtr(T* object) : m_Object(object) {}
-    T* operator->() const { return m_Object; }
-    operator T*() const { return m_Object; }
-    T* Get() const { return m_Object; }
-    int32_t GetInstanceID() const { return m_Object != nullptr ? m_Object->GetInstanceID() : 0; }
-
-private:
-    T* m_Object = nullptr;
 };

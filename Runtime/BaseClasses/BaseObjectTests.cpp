@@ -1,0 +1,331 @@
+#include "Runtime/BaseClasses/BaseObject.h"
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    // A small hierarchy of test classes: Asset <- Texture <- Texture2DTest, Asset <- AudioTest.
+    class TestAsset : public NamedObject
+    {
+        DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
+    public:
+        TestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        int awakeCount = 0;
+        void AwakeFromLoad(AwakeFromLoadMode mode) override
+        {
+            Super::AwakeFromLoad(mode);
+            ++awakeCount;
+        }
+    };
+    class TestTexture : public TestAsset
+    {
+        DECLARE_OBJECT_CLASS(TestTexture, TestAsset)
+    public:
+        TestTexture(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
+    };
+    class TestTexture2D : public TestTexture
+    {
+        DECLARE_OBJECT_CLASS(TestTexture2D, TestTexture)
+    public:
+        TestTexture2D(MemLabelId label, ObjectCreationMode mode) : TestTexture(label, mode) {}
+    };
+    class TestAudio : public TestAsset
+    {
+        DECLARE_OBJECT_CLASS(TestAudio, TestAsset)
+    public:
+        TestAudio(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
+    };
+    // Never registered: nothing derives from it and nothing is produced.
+    class TestUnregistered : public TestAsset
+    {
+        DECLARE_OBJECT_CLASS(TestUnregistered, TestAsset)
+    public:
+        TestUnregistered(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
+    };
+
+    IMPLEMENT_REGISTER_CLASS_ABSTRACT(TestAsset, "TestAsset", 91000)
+    IMPLEMENT_REGISTER_CLASS(TestTexture, "TestTexture", 91001)
+    IMPLEMENT_REGISTER_CLASS(TestTexture2D, "TestTexture2D", 91002)
+    IMPLEMENT_REGISTER_CLASS(TestAudio, "TestAudio", 91003)
+    IMPLEMENT_REGISTER_CLASS(TestUnregistered, "TestUnregistered", 91004)
+
+    class ObjectModel : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterClass_TestAsset();
+            RegisterClass_TestTexture();
+            RegisterClass_TestTexture2D();
+            RegisterClass_TestAudio();
+        }
+    };
+} // namespace
+
+TEST_F(ObjectModel, RuntimeObjectGetsNegativeEvenSteppedIDAndIsFoundUntilDestroyed)
+{
+    Object* a = Object::Produce<TestTexture>();
+    Object* b = Object::Produce<TestTexture>();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_LT(a->GetInstanceID(), 0);
+    EXPECT_EQ(b->GetInstanceID(), a->GetInstanceID() - 2);
+    EXPECT_EQ(FindObjectByInstanceID(a->GetInstanceID()), a);
+    EXPECT_EQ(Object::IDToPointer(b->GetInstanceID()), b);
+
+    int32_t id = a->GetInstanceID();
+    Object::DestroyAndFree(a);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+    EXPECT_EQ(PPtr<TestTexture>(id).Dereference(), nullptr);
+    Object::DestroyAndFree(b);
+    Object::DestroyAndFree(nullptr);
+}
+
+TEST_F(ObjectModel, AllocateRuntimeInstanceIDStepsByMinusTwo)
+{
+    int32_t first = Object::AllocateRuntimeInstanceID();
+    int32_t second = Object::AllocateRuntimeInstanceID();
+    EXPECT_LE(first, -12);
+    EXPECT_EQ(second, first - 2);
+    EXPECT_EQ(first % 2, 0);
+}
+
+TEST_F(ObjectModel, FileObjectsKeepTheirPositiveEvenIDAndLoadThroughTheSeam)
+{
+    static Object* s_Loaded = nullptr;
+    static int s_LoadCalls = 0;
+    s_LoadCalls = 0;
+    SetReadObjectFromPersistentManagerCallback([](int32_t id) -> Object* {
+        ++s_LoadCalls;
+        s_Loaded = Object::Produce(TypeOf<TestTexture2D>(), id);
+        Object::SetPersistent(s_Loaded, true);
+        return s_Loaded;
+    });
+
+    PPtr<TestTexture> reference(1000);
+    TestTexture* texture = reference.Dereference();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetInstanceID(), 1000);
+    EXPECT_TRUE(texture->IsPersistent());
+    EXPECT_EQ(s_LoadCalls, 1);
+    EXPECT_EQ(reference.Dereference(), texture) << "a loaded object comes from the map";
+    EXPECT_EQ(s_LoadCalls, 1);
+    // Same ID, wrong class: the object exists but the typed reference is null.
+    EXPECT_EQ(PPtr<TestAudio>(1000).Dereference(), nullptr);
+    // Negative and zero IDs never reach the loader.
+    EXPECT_EQ(PPtr<TestTexture>(0).Dereference(), nullptr);
+    EXPECT_EQ(PPtr<TestTexture>(-4000).Dereference(), nullptr);
+    EXPECT_EQ(s_LoadCalls, 1);
+    // A second object with a live ID is refused.
+    EXPECT_EQ(Object::Produce(TypeOf<TestTexture>(), 1000), nullptr);
+
+    Object::DestroyAndFree(texture);
+    SetReadObjectFromPersistentManagerCallback(nullptr);
+}
+
+TEST_F(ObjectModel, TypesAreFoundByNameAndPersistentIDAndProduced)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t id;
+        bool producible;
+    };
+    const Case cases[] = {
+        {"TestTexture", 91001, true},
+        {"TestTexture2D", 91002, true},
+        {"TestAudio", 91003, true},
+        {"TestAsset", 91000, false}, // abstract
+        {"GameObject", 1, true},
+        {"NamedObject", 130, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Kolvi::Type* byName = FindTypeByName(c.name);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(FindTypeByPersistentTypeID(c.id), byName);
+        EXPECT_EQ(byName->GetPersistentTypeID(), c.id);
+        EXPECT_EQ(byName->IsAbstract(), !c.producible);
+        Object* object = Object::ProduceByName(c.name);
+        EXPECT_EQ(object != nullptr, c.producible);
+        if (object != nullptr)
+        {
+            EXPECT_EQ(object->GetType(), byName);
+            Object::DestroyAndFree(object);
+        }
+    }
+    EXPECT_EQ(FindTypeByName("testtexture", true), nullptr);
+    EXPECT_EQ(FindTypeByName("testtexture", false), TypeOf<TestTexture>());
+    EXPECT_EQ(FindTypeByName("NoSuchClass"), nullptr);
+    EXPECT_EQ(FindTypeByPersistentTypeID(424242), nullptr);
+}
+
+TEST_F(ObjectModel, DerivationIsARangeTest)
+{
+    struct Case
+    {
+        const Kolvi::Type* type;
+        const Kolvi::Type* base;
+        bool derived;
+    };
+    const Case cases[] = {
+        {TypeOf<TestTexture2D>(), TypeOf<TestTexture2D>(), true},
+        {TypeOf<TestTexture2D>(), TypeOf<TestTexture>(), true},
+        {TypeOf<TestTexture2D>(), TypeOf<TestAsset>(), true},
+        {TypeOf<TestTexture2D>(), TypeOf<NamedObject>(), true},
+        {TypeOf<TestTexture2D>(), TypeOf<Object>(), true},
+        {TypeOf<TestTexture>(), TypeOf<TestTexture2D>(), false},
+        {TypeOf<TestAudio>(), TypeOf<TestTexture>(), false},
+        {TypeOf<TestTexture>(), TypeOf<TestAudio>(), false},
+        {TypeOf<TestTexture>(), TypeOf<TestUnregistered>(), false},
+        {TypeOf<TestUnregistered>(), TypeOf<Object>(), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.type->GetName() << " : " << c.base->GetName());
+        EXPECT_EQ(c.type->IsDerivedFrom(c.base), c.derived);
+    }
+
+    std::vector<const Kolvi::Type*> derived;
+    FindAllDerivedTypes(TypeOf<TestAsset>(), derived, false);
+    EXPECT_EQ(derived.size(), 4u);
+    derived.clear();
+    FindAllDerivedTypes(TypeOf<TestAsset>(), derived, true);
+    EXPECT_EQ(derived.size(), 3u) << "the abstract base is dropped";
+    EXPECT_EQ(Object::Produce(TypeOf<TestUnregistered>()), nullptr);
+}
+
+TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
+{
+    Object* texture = Object::Produce<TestTexture2D>();
+    ASSERT_NE(texture, nullptr);
+    // A class registered now sorts before the others and shifts their indices.
+    class AaaLateTest : public TestAsset
+    {
+    public:
+        AaaLateTest(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
+    };
+    static Kolvi::Type s_LateType;
+    TypeRegistrationDesc desc;
+    desc.type = &s_LateType;
+    desc.base = TypeOf<TestAsset>();
+    desc.className = "AaaLateTest";
+    desc.persistentTypeID = 91010;
+    desc.isAbstract = true;
+    ASSERT_TRUE(RegisterObjectType(desc));
+
+    EXPECT_EQ(texture->GetType(), TypeOf<TestTexture2D>());
+    EXPECT_TRUE(texture->IsDerivedFrom<TestTexture>());
+    EXPECT_FALSE(texture->IsDerivedFrom(&s_LateType));
+    Object::DestroyAndFree(texture);
+}
+
+TEST_F(ObjectModel, RegistrationRefusesDuplicates)
+{
+    static Kolvi::Type s_Duplicate;
+    TypeRegistrationDesc desc;
+    desc.type = &s_Duplicate;
+    desc.base = TypeOf<Object>();
+    desc.className = "TestTexture";
+    EXPECT_FALSE(RegisterObjectType(desc)) << "name taken";
+    desc.className = "UniqueNameForDuplicateTest";
+    desc.persistentTypeID = 91001;
+    EXPECT_FALSE(RegisterObjectType(desc)) << "persistent ID taken";
+    EXPECT_FALSE(s_Duplicate.IsRegistered());
+}
+
+TEST_F(ObjectModel, UnregisteredPlaceholderIsMadeOncePerID)
+{
+    const Kolvi::Type* a = GetOrCreateUnregisteredType(777777);
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->GetName(), "[UNREGISTERED]");
+    EXPECT_EQ(a->GetPersistentTypeID(), 777777);
+    EXPECT_EQ(GetOrCreateUnregisteredType(777777), a);
+    EXPECT_NE(GetOrCreateUnregisteredType(777778), a);
+    EXPECT_EQ(GetOrCreateUnregisteredType(-1), nullptr);
+    EXPECT_EQ(GetOrCreateUnregisteredType(91001), TypeOf<TestTexture>());
+}
+
+TEST_F(ObjectModel, FindAllDerivedObjectsSortsByInstanceID)
+{
+    Object* a = Object::Produce<TestTexture>();
+    Object* b = Object::Produce<TestTexture2D>();
+    Object* c = Object::Produce<TestAudio>();
+    std::vector<Object*> found;
+    Object::FindAllDerivedObjects(TypeOf<TestTexture>(), found, true);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], b);
+    EXPECT_EQ(found[1], a);
+    found.clear();
+    Object::FindAllDerivedObjects(TypeOf<TestAsset>(), found, false);
+    EXPECT_EQ(found.size(), 3u);
+    Object::DestroyAndFree(a);
+    Object::DestroyAndFree(b);
+    Object::DestroyAndFree(c);
+}
+
+TEST_F(ObjectModel, FlagsWordKeepsLabelHideFlagsPersistenceAndType)
+{
+    Object* object = Object::Produce(TypeOf<TestAudio>(), 0, kMemResource);
+    ASSERT_NE(object, nullptr);
+    object->SetHideFlags(kHideAndDontSave);
+    Object::SetPersistent(object, true);
+    EXPECT_EQ(object->GetMemoryLabel(), kMemResource);
+    EXPECT_EQ(object->GetHideFlags(), 61u);
+    EXPECT_NE(object->GetFlagsWord() & Object::kKeepBit, 0u);
+    EXPECT_TRUE(object->IsPersistent());
+    EXPECT_EQ(object->GetRuntimeTypeIndex(), TypeOf<TestAudio>()->GetRuntimeTypeIndex());
+    object->SetHideFlags(kDontAllowDestruction);
+    EXPECT_EQ(object->GetFlagsWord() & (0x7Fu << 13), 1u << 19);
+    Object::SetPersistent(object, false);
+    Object::DestroyAndFree(object);
+}
+
+TEST_F(ObjectModel, EventsReachCallbacksAndDestroyIsAnnounced)
+{
+    struct Log
+    {
+        std::vector<int> kinds;
+    } log;
+    ObjectEventCallback callback = [](void* user, Object*, int kind) {
+        static_cast<Log*>(user)->kinds.push_back(kind);
+    };
+    Object* object = Object::Produce<TestTexture>();
+    object->AddEvent(callback, &log);
+    object->AddEvent(callback, &log); // added once
+    EXPECT_TRUE(object->HasEvent(callback, &log));
+    object->InvokeEvent(kObjectEventBecameVisible);
+    Object::DestroyAndFree(object);
+    EXPECT_EQ(log.kinds, (std::vector<int>{kObjectEventBecameVisible, kObjectEventDestroy}));
+}
+
+TEST_F(ObjectModel, NamedObjectRenamesAndCreateFromCodeAwakes)
+{
+    TestTexture* texture = CreateObjectFromCode<TestTexture>();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->awakeCount, 1);
+    EXPECT_STREQ(texture->GetName(), "");
+    texture->SetName("Brush");
+    EXPECT_STREQ(texture->GetName(), "Brush");
+    texture->SetName(nullptr);
+    EXPECT_STREQ(texture->GetName(), "");
+    Object::DestroyAndFree(texture);
+}
+
+TEST_F(ObjectModel, OperationRestrictionsReturnThePreviousBits)
+{
+    uint32_t previous = SetObjectOperationRestrictions(kDisallowImmediateDestruction);
+    EXPECT_EQ(GetObjectOperationRestrictions(), kDisallowImmediateDestruction);
+    EXPECT_EQ(SetObjectOperationRestrictions(previous), kDisallowImmediateDestruction);
+}

@@ -1,0 +1,322 @@
+#include "Runtime/BaseClasses/GameObject.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string> g_MessageLog;
+
+    class GOTestComponent : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(GOTestComponent, Kolvi::Component)
+    public:
+        GOTestComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        int activateAwakes = 0;
+        int deactivations = 0;
+        void AwakeFromLoad(AwakeFromLoadMode mode) override
+        {
+            Super::AwakeFromLoad(mode);
+            if (mode & kActivateAwakeFromLoad)
+                ++activateAwakes;
+        }
+        void Deactivate(DeactivateOperation operation) override
+        {
+            ++deactivations;
+            Super::Deactivate(operation);
+        }
+    };
+    class GOTestDerivedComponent : public GOTestComponent
+    {
+        DECLARE_OBJECT_CLASS(GOTestDerivedComponent, GOTestComponent)
+    public:
+        GOTestDerivedComponent(MemLabelId label, ObjectCreationMode mode) : GOTestComponent(label, mode) {}
+    };
+    class GOTestOtherComponent : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(GOTestOtherComponent, Kolvi::Component)
+    public:
+        GOTestOtherComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    };
+    class GOTestBehaviour : public Behaviour
+    {
+        DECLARE_OBJECT_CLASS(GOTestBehaviour, Behaviour)
+    public:
+        GOTestBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), node(this) {}
+        BehaviourListNode node;
+        int updates = 0;
+        void AddToManager() override { GetBehaviourManager().AddBehaviour(node, 0); }
+        void RemoveFromManager() override { GetBehaviourManager().RemoveBehaviour(node); }
+        void Update() override { ++updates; }
+    };
+
+    IMPLEMENT_REGISTER_CLASS(GOTestComponent, "GOTestComponent", 92000)
+    IMPLEMENT_REGISTER_CLASS(GOTestDerivedComponent, "GOTestDerivedComponent", 92001)
+    IMPLEMENT_REGISTER_CLASS(GOTestOtherComponent, "GOTestOtherComponent", 92002)
+    IMPLEMENT_REGISTER_CLASS(GOTestBehaviour, "GOTestBehaviour", 92003)
+
+    MessageIdentifier kGOTestPing("OnGOTestPing", MessageIdentifier::kUseNotificationManager);
+    MessageIdentifier kGOTestEnabledOnly("OnGOTestEnabledOnly", MessageIdentifier::kDontSendToDisabled);
+
+    // A parent map standing in for the transform hierarchy.
+    std::map<const GameObject*, GameObject*> g_Parents;
+
+    GameObject* TestGetParent(const GameObject& gameObject)
+    {
+        auto it = g_Parents.find(&gameObject);
+        return it == g_Parents.end() ? nullptr : it->second;
+    }
+
+    void TestGetChildren(const GameObject& gameObject, std::vector<GameObject*>& out)
+    {
+        for (const auto& entry : g_Parents)
+        {
+            if (entry.second == &gameObject)
+                out.push_back(const_cast<GameObject*>(entry.first));
+        }
+    }
+
+    class GameObjectFixture : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterClass_GOTestComponent();
+            RegisterClass_GOTestDerivedComponent();
+            RegisterClass_GOTestOtherComponent();
+            RegisterClass_GOTestBehaviour();
+            static bool s_Handlers = false;
+            if (!s_Handlers)
+            {
+                s_Handlers = true;
+                GetMessageHandler().RegisterMessageCallback(
+                    TypeOf<GOTestComponent>(), kGOTestPing,
+                    [](void* receiver, int32_t, MessageData& data) {
+                        g_MessageLog.push_back(std::string(static_cast<Object*>(receiver)->GetType()->GetName()) +
+                                               ":" + std::to_string(data.GetData<int>()));
+                    });
+                GetMessageHandler().RegisterMessageCallback(
+                    TypeOf<GOTestBehaviour>(), kGOTestEnabledOnly,
+                    [](void*, int32_t, MessageData&) { g_MessageLog.push_back("behaviour"); });
+            }
+            g_MessageLog.clear();
+            g_Parents.clear();
+            GameObjectHierarchyHooks hooks;
+            hooks.getParent = TestGetParent;
+            hooks.getChildren = TestGetChildren;
+            hooks.willDestroyGameObject = [](GameObject& gameObject) { g_Parents.erase(&gameObject); };
+            SetGameObjectHierarchyHooks(hooks);
+        }
+        void TearDown() override
+        {
+            for (int32_t id : m_Created)
+                GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(id));
+            g_Parents.clear();
+            SetGameObjectHierarchyHooks(GameObjectHierarchyHooks());
+        }
+        GameObject* Make(const char* name, GameObject* parent = nullptr)
+        {
+            GameObject* gameObject = GameObjectUtility::CreateGameObject(name, nullptr);
+            if (parent != nullptr)
+            {
+                g_Parents[gameObject] = parent;
+                gameObject->TransformParentHasChanged();
+            }
+            m_Created.insert(m_Created.begin(), gameObject->GetInstanceID());
+            return gameObject;
+        }
+        template<class T>
+        T* Add(GameObject& gameObject)
+        {
+            return static_cast<T*>(GameObjectUtility::AddComponent(gameObject, TypeOf<T>()));
+        }
+        std::vector<int32_t> m_Created;
+    };
+} // namespace
+
+TEST_F(GameObjectFixture, QueryComponentByExactAndDerivedType)
+{
+    GameObject* go = Make("Holder");
+    GOTestOtherComponent* other = Add<GOTestOtherComponent>(*go);
+    GOTestDerivedComponent* derived = Add<GOTestDerivedComponent>(*go);
+    GOTestComponent* base = Add<GOTestComponent>(*go);
+
+    struct Case
+    {
+        const Kolvi::Type* type;
+        Kolvi::Component* first;
+        Kolvi::Component* exact;
+        int count;
+    };
+    const Case cases[] = {
+        {TypeOf<GOTestComponent>(), derived, base, 2},
+        {TypeOf<GOTestDerivedComponent>(), derived, derived, 1},
+        {TypeOf<GOTestOtherComponent>(), other, other, 1},
+        {TypeOf<Kolvi::Component>(), other, nullptr, 3},
+        {TypeOf<GOTestBehaviour>(), nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type->GetName());
+        EXPECT_EQ(go->QueryComponentByType(c.type), c.first);
+        EXPECT_EQ(go->QueryComponentByExactType(c.type), c.exact);
+        EXPECT_EQ(go->CountComponentsOfType(c.type), c.count);
+    }
+    EXPECT_EQ(go->QueryComponentByType(nullptr), nullptr);
+    EXPECT_EQ(&derived->GetGameObject(), go);
+    EXPECT_STREQ(derived->GetName(), "Holder");
+    EXPECT_EQ(derived->QueryComponent<GOTestOtherComponent>(), other);
+}
+
+TEST_F(GameObjectFixture, RemovedComponentLeavesTheListAndOwnerLink)
+{
+    GameObject* go = Make("Holder");
+    GOTestComponent* a = Add<GOTestComponent>(*go);
+    GOTestOtherComponent* b = Add<GOTestOtherComponent>(*go);
+    int32_t idA = a->GetInstanceID();
+    GameObjectUtility::DestroyObjectIfAllowed(a);
+    EXPECT_EQ(FindObjectByInstanceID(idA), nullptr);
+    EXPECT_EQ(go->GetComponentCount(), 1);
+    EXPECT_EQ(go->QueryComponentByType(TypeOf<GOTestComponent>()), nullptr);
+    EXPECT_EQ(go->GetComponentPtrAtIndex(0), b);
+}
+
+TEST_F(GameObjectFixture, ActivationPropagatesThroughTheHierarchy)
+{
+    GameObject* root = Make("Root");
+    GameObject* child = Make("Child", root);
+    GameObject* grandChild = Make("GrandChild", child);
+    GOTestComponent* leaf = Add<GOTestComponent>(*grandChild);
+    GOTestBehaviour* behaviour = Add<GOTestBehaviour>(*grandChild);
+    ASSERT_TRUE(grandChild->IsActive());
+    EXPECT_TRUE(behaviour->IsActiveAndEnabled());
+    int awakesBefore = leaf->activateAwakes;
+
+    root->SetActive(false);
+    EXPECT_FALSE(root->IsActive());
+    EXPECT_FALSE(child->IsActive());
+    EXPECT_FALSE(grandChild->IsActive());
+    EXPECT_TRUE(grandChild->IsSelfActive());
+    EXPECT_EQ(leaf->deactivations, 1);
+    EXPECT_FALSE(behaviour->IsActiveAndEnabled());
+
+    // Deactivating a child under an inactive parent changes no component.
+    child->SetActive(false);
+    EXPECT_EQ(leaf->deactivations, 1);
+    root->SetActive(true);
+    EXPECT_FALSE(grandChild->IsActive()) << "the child's own flag still holds it back";
+    EXPECT_EQ(leaf->activateAwakes, awakesBefore);
+
+    child->SetActive(true);
+    EXPECT_TRUE(grandChild->IsActive());
+    EXPECT_EQ(leaf->activateAwakes, awakesBefore + 1);
+    EXPECT_TRUE(behaviour->IsActiveAndEnabled());
+}
+
+TEST_F(GameObjectFixture, ReparentingUnderAnInactiveParentDeactivates)
+{
+    GameObject* inactiveParent = Make("Inactive");
+    inactiveParent->SetActive(false);
+    GameObject* go = Make("Moving");
+    GOTestComponent* component = Add<GOTestComponent>(*go);
+    g_Parents[go] = inactiveParent;
+    go->TransformParentHasChanged();
+    EXPECT_FALSE(go->IsActive());
+    EXPECT_EQ(component->deactivations, 1);
+    g_Parents.erase(go);
+    go->TransformParentHasChanged();
+    EXPECT_TRUE(go->IsActive());
+}
+
+TEST_F(GameObjectFixture, BehaviourFollowsEnabledAndActive)
+{
+    GameObject* go = Make("Behaving");
+    GOTestBehaviour* behaviour = Add<GOTestBehaviour>(*go);
+    GetBehaviourManager().Update();
+    EXPECT_EQ(behaviour->updates, 1);
+
+    behaviour->SetEnabled(false);
+    EXPECT_FALSE(behaviour->IsAddedToManager());
+    GetBehaviourManager().Update();
+    EXPECT_EQ(behaviour->updates, 1);
+
+    go->SetActive(false);
+    behaviour->SetEnabled(true);
+    EXPECT_FALSE(behaviour->IsAddedToManager()) << "enabled but inactive";
+    go->SetActive(true);
+    EXPECT_TRUE(behaviour->IsAddedToManager());
+    GetBehaviourManager().Update();
+    EXPECT_EQ(behaviour->updates, 2);
+}
+
+TEST_F(GameObjectFixture, MessagesReachOnlyHandlingComponents)
+{
+    GameObject* go = Make("Messages");
+    Add<GOTestOtherComponent>(*go);
+    Add<GOTestDerivedComponent>(*go);
+    Add<GOTestComponent>(*go);
+    EXPECT_TRUE(go->WillHandleMessage(kGOTestPing));
+    go->SendMessage(kGOTestPing, 7, nullptr);
+    EXPECT_EQ(g_MessageLog, (std::vector<std::string>{"GOTestDerivedComponent:7", "GOTestComponent:7"}));
+
+    GameObject* silent = Make("Silent");
+    Add<GOTestOtherComponent>(*silent);
+    EXPECT_FALSE(silent->WillHandleMessage(kGOTestPing));
+    g_MessageLog.clear();
+    silent->SendMessage(kGOTestPing, 1, nullptr);
+    EXPECT_TRUE(g_MessageLog.empty());
+}
+
+TEST_F(GameObjectFixture, DisabledBehavioursSkipDontSendToDisabledMessages)
+{
+    GameObject* go = Make("Gate");
+    GOTestBehaviour* behaviour = Add<GOTestBehaviour>(*go);
+    go->SendMessage(kGOTestEnabledOnly, 0, nullptr);
+    behaviour->SetEnabled(false);
+    go->SendMessage(kGOTestEnabledOnly, 0, nullptr);
+    EXPECT_EQ(g_MessageLog, (std::vector<std::string>{"behaviour"}));
+}
+
+TEST_F(GameObjectFixture, SendMessageIsRefusedWhileRestricted)
+{
+    GameObject* go = Make("Restricted");
+    Add<GOTestComponent>(*go);
+    uint32_t previous = SetObjectOperationRestrictions(kDisallowSendMessage);
+    go->SendMessage(kGOTestPing, 1, nullptr);
+    SetObjectOperationRestrictions(previous);
+    EXPECT_TRUE(g_MessageLog.empty());
+}
+
+TEST_F(GameObjectFixture, LayerOutsideRangeIsRefused)
+{
+    GameObject* go = Make("Layered");
+    go->SetLayer(5);
+    go->SetLayer(32);
+    go->SetLayer(-1);
+    EXPECT_EQ(go->GetLayer(), 5u);
+}
+
+TEST_F(GameObjectFixture, ActiveListsFindTaggedObjects)
+{
+    GameObject* camera = Make("Camera");
+    camera->SetTag(5);
+    GameObject* other = Make("Other");
+    EXPECT_EQ(GameObject::FindGameObjectWithTag(5), camera);
+    camera->SetActive(false);
+    EXPECT_EQ(GameObject::FindGameObjectWithTag(5), nullptr);
+    std::vector<GameObject*> active;
+    GameObject::GetActiveGameObjects(active);
+    EXPECT_NE(std::find(active.begin(), active.end(), other), active.end());
+    EXPECT_EQ(std::find(active.begin(), active.end(), camera), active.end());
+}

@@ -1,0 +1,138 @@
+#include "Runtime/GameCode/BehaviourManager.h"
+
+#include "Runtime/GameCode/Behaviour.h"
+
+#include <map>
+
+void BehaviourListNode::RemoveFromList()
+{
+    if (m_Prev == nullptr)
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = m_Next = nullptr;
+}
+
+BehaviourList::BehaviourList()
+{
+    m_Root.m_Prev = m_Root.m_Next = &m_Root;
+}
+
+BehaviourList::~BehaviourList()
+{
+    while (!empty())
+        m_Root.m_Next->RemoveFromList();
+    m_Root.m_Prev = m_Root.m_Next = nullptr;
+}
+
+void BehaviourList::push_back(BehaviourListNode& node)
+{
+    node.RemoveFromList();
+    node.m_Prev = m_Root.m_Prev;
+    node.m_Next = &m_Root;
+    m_Root.m_Prev->m_Next = &node;
+    m_Root.m_Prev = &node;
+}
+
+void BehaviourList::append(BehaviourList& other)
+{
+    while (!other.empty())
+        push_back(*other.m_Root.m_Next);
+}
+
+size_t BehaviourList::size_slow() const
+{
+    size_t count = 0;
+    for (const BehaviourListNode* it = m_Root.m_Next; it != &m_Root; it = it->m_Next)
+        ++count;
+    return count;
+}
+
+struct BaseBehaviourManager::Buckets
+{
+    struct Bucket
+    {
+        BehaviourList registered;
+        BehaviourList pending;
+    };
+    std::map<int32_t, Bucket> byOrder;
+};
+
+BaseBehaviourManager::BaseBehaviourManager() : m_Buckets(new Buckets()) {}
+
+BaseBehaviourManager::~BaseBehaviourManager()
+{
+    delete m_Buckets;
+}
+
+void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t order)
+{
+    node.RemoveFromList();
+    m_Buckets->byOrder[order].pending.push_back(node);
+}
+
+void BaseBehaviourManager::IntegrateLists()
+{
+    for (auto& entry : m_Buckets->byOrder)
+        entry.second.registered.append(entry.second.pending);
+}
+
+size_t BaseBehaviourManager::GetBehaviourCount() const
+{
+    size_t count = 0;
+    for (const auto& entry : m_Buckets->byOrder)
+        count += entry.second.registered.size_slow() + entry.second.pending.size_slow();
+    return count;
+}
+
+void BaseBehaviourManager::CommonUpdate(BehaviourCall call)
+{
+    IntegrateLists();
+    for (auto& entry : m_Buckets->byOrder)
+    {
+        // The walk moves each node back onto the
+        // registered list before the call, so removals and re-adds of any
+        // node during a call leave both lists consistent.
+        BehaviourList remaining;
+        remaining.append(entry.second.registered);
+        while (BehaviourListNode* node = remaining.front())
+        {
+            entry.second.registered.push_back(*node);
+            if (Behaviour* behaviour = node->GetData())
+                call(*behaviour);
+        }
+    }
+}
+
+void BehaviourManager::Update()
+{
+    CommonUpdate([](Behaviour& behaviour) { behaviour.Update(); });
+}
+
+void FixedBehaviourManager::Update()
+{
+    CommonUpdate([](Behaviour& behaviour) { behaviour.FixedUpdate(); });
+}
+
+void LateBehaviourManager::Update()
+{
+    CommonUpdate([](Behaviour& behaviour) { behaviour.LateUpdate(); });
+}
+
+BehaviourManager& GetBehaviourManager()
+{
+    static BehaviourManager* s_Manager = new BehaviourManager();
+    return *s_Manager;
+}
+
+FixedBehaviourManager& GetFixedBehaviourManager()
+{
+    static FixedBehaviourManager* s_Manager = new FixedBehaviourManager();
+    return *s_Manager;
+}
+
+LateBehaviourManager& GetLateBehaviourManager()
+{
+    static LateBehaviourManager* s_Manager = new LateBehaviourManager();
+    return *s_Manager;
+}

@@ -1,0 +1,30 @@
+#include "Runtime/Misc/QualitySettings.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+
+IMPLEMENT_REGISTER_CLASS(QualitySettings, "QualitySettings", kPersistentTypeID_QualitySettings)
+
+namespace
+{
+    QualitySettings::ApplySettingsHook g_QualityApplySettingsHook = nullptr;
+}
+
+QualitySettings::QualitySettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+
+QualitySettings::~QualitySettings() = default;
+
+void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveChanges)
+{
+    if (g_QualityApplySettingsHook != nullptr)
+        g_QualityApplySettingsHook(*this, previousIndex, applyExpensiveChanges);
+}
+
+void QualitySettings::SetApplySettingsHook(ApplySettingsHook hook)
+{
+    g_QualityApplySettingsHook = hook;
+}
+
+QualitySettings* GetQualitySettingsPtr()
+{
+    return dynamic_kolvi_object_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
+}
