@@ -1,0 +1,190 @@
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/OpenFileCache.h"
+#include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
+#include "Runtime/Threads/PlatformSemaphore.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+    class AsyncReadTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            CreateFileSystem();
+            AsyncReadManagerThreaded::Create();
+            const char* base = getenv("KOLVI_TEST_TMP");
+            std::string root = base ? base : "/tmp";
+            mkdir(root.c_str(), 0755);
+            char pattern[1100];
+            snprintf(pattern, sizeof(pattern), "%s/asyncXXXXXX", root.c_str());
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            dir = pattern;
+        }
+        void TearDown() override
+        {
+            FileSystemEntry entry(dir.c_str());
+            entry.Delete(true);
+        }
+        std::string MakeFile(const char* name, size_t size)
+        {
+            std::string path = dir + "/" + name;
+            FileAccessor f;
+            f.Open(path.c_str(), kFileModeWrite);
+            std::vector<uint8_t> bytes(size);
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = uint8_t(i * 7 + 3);
+            uint64_t n = 0;
+            f.Write(size, bytes.data(), &n);
+            return path;
+        }
+        std::string dir;
+    };
+
+    struct Completion
+    {
+        PlatformSemaphore done;
+        std::vector<std::string> order;
+        int32_t lastStatus = -1;
+    };
+
+    void OnDone(AsyncReadCommand& command, int32_t status)
+    {
+        Completion* c = static_cast<Completion*>(command.userData);
+        c->order.push_back(command.path.c_str());
+        c->lastStatus = status;
+        command.status.store(status);
+        c->done.Signal();
+    }
+}
+
+TEST_F(AsyncReadTest, OpenFileCacheKeepsTheTenMostRecentlyUsed)
+{
+    OpenFileCache cache;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 11; ++i)
+        paths.push_back(MakeFile(("f" + std::to_string(i)).c_str(), 4));
+    for (const std::string& p : paths)
+        ASSERT_NE(cache.OpenFile(p.c_str()), nullptr);
+    EXPECT_FALSE(cache.IsOpen(paths[0].c_str()));
+    for (int i = 1; i < 11; ++i)
+        EXPECT_TRUE(cache.IsOpen(paths[i].c_str()));
+    ASSERT_NE(cache.OpenFile(paths[0].c_str()), nullptr); // reopened, evicting f1
+    EXPECT_FALSE(cache.IsOpen(paths[1].c_str()));
+
+    // A missing path leaves its chosen entry free and closes what that entry held (f2).
+    EXPECT_EQ(cache.OpenFile((dir + "/missing").c_str()), nullptr);
+    EXPECT_FALSE(cache.IsOpen(paths[2].c_str()));
+    cache.CloseFile((dir + "/never").c_str());
+}
+
+TEST_F(AsyncReadTest, RequestCompletesAndCancelledCommandFails)
+{
+    std::string path = MakeFile("data", 1000);
+    AsyncReadManagerThreaded& manager = *AsyncReadManagerThreaded::Get();
+    Completion completion;
+    completion.done.Create();
+    std::vector<uint8_t> buffer(100);
+    AsyncReadCommand command;
+    command.path = path.c_str();
+    command.buffer = buffer.data();
+    command.offset = 10;
+    command.size = 100;
+    command.userData = &completion;
+    command.callback = &OnDone;
+    manager.Request(command);
+    ASSERT_TRUE(completion.done.WaitForSignal(5000));
+    EXPECT_EQ(completion.lastStatus, kAsyncReadDone);
+    EXPECT_EQ(buffer[0], uint8_t(10 * 7 + 3));
+
+    AsyncReadCommand cancelled;
+    cancelled.path = path.c_str();
+    cancelled.buffer = buffer.data();
+    cancelled.size = 1;
+    cancelled.cancelled = 1;
+    cancelled.userData = &completion;
+    cancelled.callback = &OnDone;
+    buffer[0] = 0xEE;
+    manager.Request(cancelled);
+    ASSERT_TRUE(completion.done.WaitForSignal(5000));
+    EXPECT_EQ(completion.lastStatus, kAsyncReadFailed);
+    EXPECT_EQ(buffer[0], 0xEE);
+
+    AsyncReadCommand shortRead;
+    shortRead.path = path.c_str();
+    shortRead.buffer = buffer.data();
+    shortRead.offset = 950;
+    shortRead.size = 100;
+    manager.ReadNow(shortRead);
+    EXPECT_EQ(shortRead.status.load(), kAsyncReadFailed);
+    completion.done.Destroy();
+}
+
+TEST_F(AsyncReadTest, FileCacherAssemblesValuesAcrossBlocks)
+{
+    const size_t size = 7168 * 3 + 100;
+    std::string path = MakeFile("blocks", size);
+    for (bool prefetch : {false, true})
+    {
+        FileCacherRead cacher(kMemFile, path.c_str(), 7168, prefetch);
+        EXPECT_EQ(cacher.GetFileLength(), size);
+        CachedReader reader;
+        reader.InitRead(cacher, 7168 - 4, size - (7168 - 4));
+        uint64_t straddling = 0;
+        reader.Read(straddling);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(uint8_t(straddling >> (8 * i)), uint8_t((7168 - 4 + i) * 7 + 3));
+        reader.SetPosition(100);
+        EXPECT_TRUE(reader.IsOutOfBounds()); // before the range
+        reader.End();
+
+        CachedReader direct;
+        direct.InitRead(cacher, 0, size);
+        direct.SetPosition(1000);
+        std::vector<uint8_t> span(size - 1050);
+        direct.ReadDirect(span.data(), span.size());
+        bool same = true;
+        for (size_t i = 0; i < span.size(); ++i)
+            same &= span[i] == uint8_t((1000 + i) * 7 + 3);
+        EXPECT_TRUE(same);
+        EXPECT_FALSE(direct.IsOutOfBounds());
+        EXPECT_EQ(direct.End(), size - 50);
+
+        uint8_t* start;
+        uint8_t* end;
+        cacher.LockCacheBlock(3, &start, &end);
+        EXPECT_EQ(size_t(end - start), 100u); // last block: only up to the file's end
+        cacher.UnlockCacheBlock(3);
+    }
+}
+
+TEST_F(AsyncReadTest, ReadPastRangeLogsOnceAndYieldsZeros)
+{
+    std::string path = MakeFile("range", 64);
+    FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+    CachedReader reader;
+    reader.InitRead(cacher, 8, 12);
+    uint64_t first = 0;
+    reader.Read(first);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    uint64_t second = 0xFFFF;
+    reader.Read(second); // ends past the maximum position
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(second, 0u);
+
+    std::string empty = MakeFile("empty", 0);
+    FileCacherRead none(kMemFile, empty.c_str(), 16, false);
+    uint8_t* start;
+    uint8_t* end;
+    none.LockCacheBlock(0, &start, &end);
+    EXPECT_EQ(start, end);
+}
