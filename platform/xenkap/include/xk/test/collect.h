@@ -1,0 +1,13 @@
+#pragma once
+// Deterministic collection for tests: the collector is conservative, so a
+// stale copy of a pointer in a register or a dead stack slot would keep an
+// object alive. CollectFully scrubs stack below the caller, clobbers
+// caller-saved registers, collects twice and waits for the finalizer thread.
+// Allocate the objects that should die in a non-inlined helper.
+
+namespace xk::test
+{
+void CollectFully();
+// Starts the runtime once per process (tests call it from their fixture).
+void EnsureRuntime();
+} // namespace xk::test

@@ -1,0 +1,39 @@
+#pragma once
+// System.Type: one object per class, made on first request and never collected.
+
+#include "xk/object.h"
+
+namespace System
+{
+class Type : public Object
+{
+    XK_CLASS(Type, Object)
+public:
+    void* _impl; // the class record
+
+    Ref<String> get_Name();
+    Ref<String> get_FullName();
+    Ref<String> get_Namespace();
+    Ref<Type> get_BaseType();
+    bool get_IsValueType();
+    bool get_IsEnum();
+    bool get_IsInterface();
+    bool get_IsAbstract();
+    bool get_IsArray();
+    bool IsSubclassOf(Ref<Type> other);
+    bool IsAssignableFrom(Ref<Type> other);
+    Ref<Type> GetElementType();
+    bool Equals(Ref<Object> other) override;
+    Ref<String> ToString() override;
+};
+} // namespace System
+
+namespace xk
+{
+Ref<System::Type> TypeObjectOf(ClassInfo* klass); // null for null
+ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type);
+template <class T> Ref<System::Type> TypeOf()
+{
+    return TypeObjectOf(ClassOf<T>());
+}
+} // namespace xk
