@@ -30,6 +30,7 @@ TEST(RuntimeStatic, CreatesOnceOnFirstUseWithItsLabel)
 {
     EXPECT_EQ(s_Counter.GetIfExists(), nullptr);
     const int before = g_Constructed;
+    const int destroyedBefore = g_Destroyed;
     Counter* a = s_Counter.Get();
     Counter* b = s_Counter.Get();
     EXPECT_EQ(a, b);
@@ -38,10 +39,10 @@ TEST(RuntimeStatic, CreatesOnceOnFirstUseWithItsLabel)
     EXPECT_EQ(s_Counter->value, 41);
 
     s_Counter.Destroy();
-    EXPECT_EQ(g_Destroyed, 1);
+    EXPECT_EQ(g_Destroyed, destroyedBefore + 1);
     EXPECT_EQ(s_Counter.GetIfExists(), nullptr);
     s_Counter.Destroy();
-    EXPECT_EQ(g_Destroyed, 1) << "destroying twice does nothing";
+    EXPECT_EQ(g_Destroyed, destroyedBefore + 1) << "destroying twice does nothing";
 }
 
 TEST(RuntimeStatic, HonoursAlignmentAndNames)
@@ -55,8 +56,8 @@ TEST(RuntimeStatic, HonoursAlignmentAndNames)
 
 TEST(RuntimeStatic, RegisteredStaticsFollowTheStartupAndShutdownPasses)
 {
-    static RuntimeStatic<Counter> s_Eager(kMemDefault);
     RuntimeInitializeAndCleanupList list;
+    RuntimeStatic<Counter> s_Eager(kMemDefault);
     const int constructed = g_Constructed;
     const int destroyed = g_Destroyed;
     s_Eager.RegisterInitializeAndCleanup(-100, &list);

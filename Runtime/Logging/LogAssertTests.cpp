@@ -86,10 +86,13 @@ TEST_F(LogFixture, EntriesNotForwardedWhenFlagCleared)
 
 TEST_F(LogFixture, LogStringOnceDeduplicatesTheTriple)
 {
-    LogStringOnce("once-a", 0x200, 7);
-    LogStringOnce("once-a", 0x200, 7);
-    LogStringOnce("once-a", 0x200, 8);
-    LogStringOnce("once-a", 0x100, 7);
+    // A fresh message per run: the seen set lives for the whole process.
+    static int s_Run = 0;
+    const std::string message = "once-" + std::to_string(s_Run++);
+    LogStringOnce(message.c_str(), 0x200, 7);
+    LogStringOnce(message.c_str(), 0x200, 7);
+    LogStringOnce(message.c_str(), 0x200, 8);
+    LogStringOnce(message.c_str(), 0x100, 7);
     EXPECT_EQ(g_Seen.size(), 3u);
 }
 

@@ -242,6 +242,21 @@ void ProfilerManager::RegisterMarker(ProfilerMarker* marker)
         reinterpret_cast<ProfilerMarkerCreatedCallback>(slots[i].function)(marker, slots[i].userData);
 }
 
+void ProfilerManager::UnregisterMarker(ProfilerMarker* marker)
+{
+    ScopedWrite lock;
+    for (ProfilerMarker** link = &g_MarkerHead; *link != nullptr; link = &(*link)->m_Next)
+    {
+        if (*link == marker)
+        {
+            *link = marker->m_Next;
+            break;
+        }
+    }
+    marker->m_Next = nullptr;
+    marker->m_Callbacks = nullptr;
+}
+
 const ProfilerMarker* ProfilerManager::GetMarker(const char* name) const
 {
     if (name == nullptr)
@@ -329,6 +344,11 @@ ProfilerMarker::ProfilerMarker(uint16_t category, const char* name, uint16_t fla
       m_Next(nullptr)
 {
     ProfilerManager::Get()->RegisterMarker(this);
+}
+
+ProfilerMarker::~ProfilerMarker()
+{
+    ProfilerManager::Get()->UnregisterMarker(this);
 }
 
 void ProfilerMarker::Emit(uint16_t eventType, uint16_t dataCount, const ProfilerMarkerData* data) const

@@ -101,6 +101,7 @@ public:
 private:
     friend class ProfilerMarker;
     void RegisterMarker(ProfilerMarker* marker);
+    void UnregisterMarker(ProfilerMarker* marker);
     void EmitLocked(const ProfilerMarker* marker, uint16_t eventType, uint16_t dataCount,
                     const ProfilerMarkerData* data);
 };

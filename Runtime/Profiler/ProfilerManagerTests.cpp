@@ -84,7 +84,11 @@ TEST(ProfilerManager, CategoryCallbackSeesExistingAndNewCategories)
 
     g_NewMarkers.clear();
     manager->AddMarkerCreatedCallback(OnMarker, nullptr);
-    ProfilerMarker local(id, "Test.LocalMarker");
+    {
+        ProfilerMarker local(id, "Test.LocalMarker");
+        EXPECT_EQ(manager->GetMarker("Test.LocalMarker"), &local);
+    }
+    EXPECT_EQ(manager->GetMarker("Test.LocalMarker"), nullptr) << "a destroyed marker leaves the registry";
     manager->RemoveMarkerCreatedCallback(OnMarker, nullptr);
     EXPECT_EQ(g_NewMarkers, std::vector<std::string>{"Test.LocalMarker"});
 

@@ -56,6 +56,8 @@ class ProfilerMarker
 {
 public:
     ProfilerMarker(uint16_t category, const char* name, uint16_t flags = kProfilerMarkerFlagDefault);
+    // Unregisters the marker (markers are usually static and never die).
+    ~ProfilerMarker();
     ProfilerMarker(const ProfilerMarker&) = delete;
     ProfilerMarker& operator=(const ProfilerMarker&) = delete;
 
