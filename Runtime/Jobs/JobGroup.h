@@ -31,7 +31,8 @@ struct JobGroup
     };
 
     std::atomic<uint64_t> version{1};
-    JobQueue* queue = nullptr;
+    // Read by waiters that may race with the group being reused, hence atomic.
+    std::atomic<JobQueue*> queue{nullptr};
     Kind kind = kEmpty;
     JobFunc func = nullptr;
     JobForEachFunc forEachFunc = nullptr;

@@ -147,7 +147,7 @@ JobGroup* jobs::AllocateGroup(JobQueue* queue, JobGroup::Kind kind)
     if (group == nullptr)
         group = new JobGroup();
     group->poolNext = nullptr;
-    group->queue = queue;
+    group->queue.store(queue, std::memory_order_relaxed);
     group->kind = kind;
     group->nextIndex.store(0, std::memory_order_relaxed);
     group->runnersLeft.store(0, std::memory_order_relaxed);
@@ -184,7 +184,7 @@ void jobs::ReleaseDependency(JobGroup* group)
         FinishGroup(group);
         return;
     }
-    group->queue->EnqueueReadyGroup(group);
+    group->queue.load(std::memory_order_relaxed)->EnqueueReadyGroup(group);
 }
 
 void jobs::Hold(JobGroup* group)
@@ -222,7 +222,7 @@ void jobs::WaitForFence(const JobFence& fence, JobFenceWaitMode mode)
     JobQueue* mainQueue = &GetJobQueue();
     // Besides the main queue, a thread helps the fence's own queue when that
     // queue has nobody else to run it: no workers, or the waiter is one of them.
-    JobQueue* ownQueue = group->queue;
+    JobQueue* ownQueue = group->queue.load(std::memory_order_relaxed);
     if (ownQueue == mainQueue || ownQueue == nullptr ||
         (ownQueue->GetThreadCount() > 0 && t_WorkerOf != ownQueue))
         ownQueue = nullptr;

@@ -1,29 +1,14 @@
 #include "Runtime/Threads/AtomicStack.h"
 
-#include "Runtime/Logging/LogAssert.h"
-
 #include <new>
 
-// The head word packs a 48-bit node address with a 16-bit version that changes
-// on every update.
 namespace
 {
-    constexpr int kPointerBits = 48;
-    constexpr uint64_t kPointerMask = (uint64_t(1) << kPointerBits) - 1;
-
-    inline AtomicNode* PointerOf(uint64_t word)
+    struct HeadValue
     {
-        return reinterpret_cast<AtomicNode*>(word & kPointerMask);
-    }
-
-    inline uint64_t Pack(AtomicNode* node, uint64_t previousWord)
-    {
-        uint64_t address = reinterpret_cast<uint64_t>(node);
-        if ((address & ~kPointerMask) != 0)
-            AbortProcess("AtomicStack: node address does not fit the stack's head word");
-        uint64_t version = (previousWord >> kPointerBits) + 1;
-        return address | (version << kPointerBits);
-    }
+        AtomicNode* node;
+        uint64_t version;
+    };
 
     inline AtomicNode* LoadNext(AtomicNode* node)
     {
@@ -34,6 +19,64 @@ namespace
     {
         std::atomic_ref<AtomicNode*>(node->next).store(next, std::memory_order_relaxed);
     }
+
+#if defined(__x86_64__)
+    // The two halves are read separately; a torn pair only makes the following
+    // exchange fail and retry.
+    inline HeadValue LoadHead(void* head)
+    {
+        HeadValue value;
+        value.version = std::atomic_ref<uint64_t>(static_cast<uint64_t*>(head)[1]).load(std::memory_order_acquire);
+        value.node = reinterpret_cast<AtomicNode*>(
+            std::atomic_ref<uint64_t>(static_cast<uint64_t*>(head)[0]).load(std::memory_order_acquire));
+        return value;
+    }
+
+    // Swaps the whole head when it still holds `expected`; on failure
+    // `expected` receives the current head.
+    inline bool ExchangeHead(void* head, HeadValue& expected, HeadValue desired)
+    {
+        uint64_t low = reinterpret_cast<uint64_t>(expected.node);
+        uint64_t high = expected.version;
+        bool swapped;
+        __asm__ __volatile__("lock cmpxchg16b %1"
+                             : "=@ccz"(swapped), "+m"(*static_cast<unsigned __int128*>(head)), "+a"(low), "+d"(high)
+                             : "b"(reinterpret_cast<uint64_t>(desired.node)), "c"(desired.version)
+                             : "memory");
+        expected.node = reinterpret_cast<AtomicNode*>(low);
+        expected.version = high;
+        return swapped;
+    }
+#else
+    // Without a double-word exchange the head is guarded by a small spin lock
+    // (one per process; stacks are short-lived critical sections).
+    std::atomic<bool> s_HeadLock{false};
+
+    inline HeadValue LoadHead(void* head)
+    {
+        while (s_HeadLock.exchange(true, std::memory_order_acquire))
+        {
+        }
+        HeadValue value = *static_cast<HeadValue*>(head);
+        s_HeadLock.store(false, std::memory_order_release);
+        return value;
+    }
+
+    inline bool ExchangeHead(void* head, HeadValue& expected, HeadValue desired)
+    {
+        while (s_HeadLock.exchange(true, std::memory_order_acquire))
+        {
+        }
+        HeadValue* current = static_cast<HeadValue*>(head);
+        bool swapped = current->node == expected.node && current->version == expected.version;
+        if (swapped)
+            *current = desired;
+        else
+            expected = *current;
+        s_HeadLock.store(false, std::memory_order_release);
+        return swapped;
+    }
+#endif
 }
 
 AtomicStack* AtomicStack::Create(MemLabelId label)
@@ -59,27 +102,27 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
     if (first == nullptr || last == nullptr)
         return;
-    uint64_t oldHead = m_Head.load(std::memory_order_relaxed);
-    uint64_t newHead;
-    do
+    HeadValue head = LoadHead(&m_Head);
+    for (;;)
     {
-        StoreNext(last, PointerOf(oldHead));
-        newHead = Pack(first, oldHead);
-    } while (!m_Head.compare_exchange_weak(oldHead, newHead, std::memory_order_release, std::memory_order_relaxed));
+        StoreNext(last, head.node);
+        if (ExchangeHead(&m_Head, head, HeadValue{first, head.version + 1}))
+            return;
+    }
 }
 
 AtomicNode* AtomicStack::Pop()
 {
-    uint64_t oldHead = m_Head.load(std::memory_order_acquire);
+    HeadValue head = LoadHead(&m_Head);
     for (;;)
     {
-        AtomicNode* node = PointerOf(oldHead);
-        if (node == nullptr)
+        if (head.node == nullptr)
             return nullptr;
-        // The node may be popped by another thread meanwhile; the version check
-        // of the exchange then rejects the link read here.
-        uint64_t newHead = Pack(LoadNext(node), oldHead);
-        if (m_Head.compare_exchange_weak(oldHead, newHead, std::memory_order_acquire, std::memory_order_acquire))
+        // The node may be popped by another thread meanwhile; the version then
+        // no longer matches and the link read here is discarded.
+        AtomicNode* next = LoadNext(head.node);
+        AtomicNode* node = head.node;
+        if (ExchangeHead(&m_Head, head, HeadValue{next, head.version + 1}))
         {
             StoreNext(node, nullptr);
             return node;
@@ -89,18 +132,18 @@ AtomicNode* AtomicStack::Pop()
 
 AtomicNode* AtomicStack::PopAll()
 {
-    uint64_t oldHead = m_Head.load(std::memory_order_relaxed);
-    uint64_t newHead;
-    do
+    HeadValue head = LoadHead(&m_Head);
+    for (;;)
     {
-        if (PointerOf(oldHead) == nullptr)
+        if (head.node == nullptr)
             return nullptr;
-        newHead = Pack(nullptr, oldHead);
-    } while (!m_Head.compare_exchange_weak(oldHead, newHead, std::memory_order_acquire, std::memory_order_relaxed));
-    return PointerOf(oldHead);
+        AtomicNode* node = head.node;
+        if (ExchangeHead(&m_Head, head, HeadValue{nullptr, head.version + 1}))
+            return node;
+    }
 }
 
 bool AtomicStack::IsEmpty() const
 {
-    return PointerOf(m_Head.load(std::memory_order_acquire)) == nullptr;
+    return LoadHead(const_cast<Head*>(&m_Head)).node == nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Lock-free intrusive last-in-first-out stack of AtomicNode (the node's first
 // word links to the next). Push, PushAll, Pop and PopAll may run on any number
-// of threads at once; a version tag in the head word keeps a node that was
-// popped and pushed again from corrupting the stack.
+// of threads at once; the head is a {node, version} pair swapped as one
+// 16-byte unit, so a node that was popped and pushed again cannot corrupt the
+// stack.
 //
 // Ownership: a pushed node belongs to the stack until popped. Nodes must stay
 // allocated while any thread may still pop (pools recycle them; they do not
@@ -33,5 +34,10 @@ public:
 private:
     AtomicStack() = default;
 
-    alignas(64) std::atomic<uint64_t> m_Head{0};
+    struct alignas(16) Head
+    {
+        AtomicNode* node;
+        uint64_t version;
+    };
+    alignas(64) Head m_Head{nullptr, 0};
 };

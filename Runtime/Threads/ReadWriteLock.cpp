@@ -42,7 +42,9 @@ void ReadWriteLock::AcquireRead()
 
 void ReadWriteLock::ReleaseRead()
 {
-    uint64_t oldCounter = m_Counter.fetch_sub(kOneReader, std::memory_order_release);
+    // acq_rel: the last reader hands the lock to the writer through the
+    // semaphore, so it must carry the other readers' releases along.
+    uint64_t oldCounter = m_Counter.fetch_sub(kOneReader, std::memory_order_acq_rel);
     if (ActiveReaders(oldCounter) == 1 && Writers(oldCounter) > 0)
         m_WriteSemaphore.Signal();
 }
