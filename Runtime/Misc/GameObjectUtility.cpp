@@ -12,12 +12,13 @@
 namespace
 {
     GameObjectUtility::ScriptClassMatcher g_ScriptClassMatcher = nullptr;
+    const Kolvi::Type* g_TransformTypeOverride = nullptr;
 
     // The Transform is registered by the transform module; until then no
     // component counts as one.
     const Kolvi::Type* GetTransformTypeOrNull()
     {
-        return FindTypeByName("Transform");
+        return g_TransformTypeOverride != nullptr ? g_TransformTypeOverride : FindTypeByName("Transform");
     }
 
     bool IsUniqueComponentType(const Kolvi::Type* type)
@@ -337,6 +338,11 @@ Kolvi::Component* GameObjectUtility::FindComponentInParents(GameObject& gameObje
             return component;
     }
     return nullptr;
+}
+
+void GameObjectUtility::SetTransformTypeForTests(const Kolvi::Type* type)
+{
+    g_TransformTypeOverride = type;
 }
 
 void GameObjectUtility::SetScriptClassMatcher(ScriptClassMatcher matcher)

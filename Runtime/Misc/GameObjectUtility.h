@@ -65,6 +65,9 @@ namespace GameObjectUtility
     // first; inactive game objects only with includeInactive.
     void CollectComponentsInChildren(GameObject& gameObject, bool includeInactive, const Kolvi::Type* type,
                                      std::vector<Kolvi::Component*>& out);
+    // The class treated as the Transform (unique, never destroyed alone);
+    // null returns to the registered "Transform".
+    void SetTransformTypeForTests(const Kolvi::Type* type);
     // "Root/Child/Leaf" for messages; empty for a null object.
     core::string GetHierarchyPathText(Object* object);
 } // namespace GameObjectUtility

@@ -1,0 +1,127 @@
+#include "Runtime/Misc/GameObjectUtility.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<std::string> g_Errors;
+
+    void CaptureErrors(const LogEntry& entry, LogType, bool)
+    {
+        g_Errors.push_back(entry.message);
+    }
+
+    class DestroyRulesTransform : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(DestroyRulesTransform, Kolvi::Component)
+    public:
+        DestroyRulesTransform(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    };
+    class DestroyRulesProbe : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(DestroyRulesProbe, Kolvi::Component)
+    public:
+        DestroyRulesProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    };
+    IMPLEMENT_REGISTER_CLASS(DestroyRulesProbe, "DestroyRulesProbe", 93001)
+    IMPLEMENT_REGISTER_CLASS(DestroyRulesTransform, "DestroyRulesTransform", 93002)
+
+    class DestroyRules : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterClass_DestroyRulesTransform();
+            GameObjectUtility::SetTransformTypeForTests(TypeOf<DestroyRulesTransform>());
+            RegisterClass_DestroyRulesProbe();
+            g_Errors.clear();
+            SetLogConsoleOutputEnabled(false);
+            RegisterLogCallback(CaptureErrors);
+        }
+        void TearDown() override
+        {
+            GameObjectUtility::SetTransformTypeForTests(nullptr);
+            UnregisterLogCallback(CaptureErrors);
+            SetLogConsoleOutputEnabled(true);
+        }
+    };
+} // namespace
+
+TEST_F(DestroyRules, RefusalsKeepTheObjectAndLogTheirMessage)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject("Subject", "DestroyRulesTransform", "DestroyRulesProbe", nullptr);
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->GetComponentCount(), 2);
+    Kolvi::Component* transform = go->GetComponentPtrAtIndex(0);
+    Kolvi::Component* probe = go->GetComponentPtrAtIndex(1);
+
+    struct Case
+    {
+        const char* label;
+        Object* object;
+        uint32_t restrictions;
+        uint32_t hideFlags;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"transform", transform, 0, 0,
+         "Can't destroy DestroyRulesTransform component of 'Subject'. If you want to destroy the game object, "
+         "please call 'Destroy' on the game object instead. Destroying the DestroyRulesTransform component is not "
+         "allowed."},
+        {"component restricted", probe, kDisallowImmediateDestruction, 0,
+         "Destroying components immediately is not permitted during physics trigger/contact, animation event "
+         "callbacks or OnValidate. You must use Destroy instead."},
+        {"game object restricted", go, kDisallowImmediateDestruction, 0,
+         "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
+         "callbacks or OnValidate. You must use Destroy instead."},
+        {"do not destroy now", go, 0, kDontAllowDestruction, "Destroying object \"Subject\" is not allowed at this time."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        g_Errors.clear();
+        uint32_t previous = SetObjectOperationRestrictions(c.restrictions);
+        uint32_t previousHide = c.object->GetHideFlags();
+        c.object->SetHideFlags(c.hideFlags);
+        int32_t id = c.object->GetInstanceID();
+        GameObjectUtility::DestroyObjectIfAllowed(c.object);
+        SetObjectOperationRestrictions(previous);
+        ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+        c.object->SetHideFlags(previousHide);
+        ASSERT_EQ(g_Errors.size(), 1u);
+        EXPECT_EQ(g_Errors[0], c.message);
+    }
+
+    int32_t goID = go->GetInstanceID();
+    int32_t probeID = probe->GetInstanceID();
+    int32_t transformID = transform->GetInstanceID();
+    GameObjectUtility::DestroyObjectIfAllowed(go);
+    EXPECT_EQ(FindObjectByInstanceID(goID), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(probeID), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(transformID), nullptr);
+    GameObjectUtility::DestroyObjectIfAllowed(nullptr);
+}
+
+TEST_F(DestroyRules, CreateGameObjectReportsUnknownComponents)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject("Partial", "DestroyRulesProbe", "NoSuchComponent", nullptr);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->GetComponentCount(), 1);
+    ASSERT_EQ(g_Errors.size(), 1u);
+    EXPECT_EQ(g_Errors[0], "Can't add component 'NoSuchComponent' because the class doesn't exist!");
+
+    core::string error;
+    EXPECT_EQ(GameObjectUtility::AddComponent(*go, TypeOf<GameObject>(), nullptr, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr);
+    EXPECT_EQ(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr) << "one transform only";
+    GameObjectUtility::DestroyObjectIfAllowed(go);
+}
