@@ -29,7 +29,7 @@ namespace
         for (int i = 0; i < 8; ++i)
             out[i] = Vector3f((i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z);
     }
-}
+} // namespace
 
 void AABB::GetVertices(Vector3f outVertices[8]) const
 {
@@ -45,8 +45,7 @@ void MinMaxAABB::Expand(float amount)
 
 bool MinMaxAABB::IsInside(const Vector3f& p) const
 {
-    return p.x >= m_Min.x && p.x <= m_Max.x && p.y >= m_Min.y && p.y <= m_Max.y && p.z >= m_Min.z &&
-           p.z <= m_Max.z;
+    return p.x >= m_Min.x && p.x <= m_Max.x && p.y >= m_Min.y && p.y <= m_Max.y && p.z >= m_Min.z && p.z <= m_Max.z;
 }
 
 void MinMaxAABB::GetVertices(Vector3f outVertices[8]) const

@@ -12,7 +12,7 @@ class MinMaxAABB;
 
 class AABB
 {
-public:
+  public:
     Vector3f m_Center;
     Vector3f m_Extent;
 
@@ -55,7 +55,7 @@ public:
 
 class MinMaxAABB
 {
-public:
+  public:
     Vector3f m_Min;
     Vector3f m_Max;
 

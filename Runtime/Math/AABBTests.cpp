@@ -47,7 +47,7 @@ TEST(AABB, OverlapTestsAreStrict)
         bool expected;
     };
     const SphereCase spheres[] = {
-        {Vector3f(0, 0, 0), 0.0f, false}, // radius 0 never overlaps, even inside
+        {Vector3f(0, 0, 0), 0.0f, false},                                   // radius 0 never overlaps, even inside
         {Vector3f(0, 0, 0), 0.5f, true},  {Vector3f(3, 0, 0), 2.0f, false}, // touching
         {Vector3f(3, 0, 0), 2.01f, true}, {Vector3f(2, 2, 0), 1.4f, false}, {Vector3f(2, 2, 0), 1.5f, true},
     };

@@ -7,31 +7,26 @@ namespace
 {
     // The curve value types are plain structs of floats; every operation runs
     // per component.
-    template<class T>
-    constexpr int CurveComponents()
+    template <class T> constexpr int CurveComponents()
     {
         return (int)(sizeof(T) / sizeof(float));
     }
-    template<class T>
-    inline float* CurveComp(T& v)
+    template <class T> inline float* CurveComp(T& v)
     {
         return reinterpret_cast<float*>(&v);
     }
-    template<class T>
-    inline const float* CurveComp(const T& v)
+    template <class T> inline const float* CurveComp(const T& v)
     {
         return reinterpret_cast<const float*>(&v);
     }
-    template<class T>
-    inline T CurveFilled(float f)
+    template <class T> inline T CurveFilled(float f)
     {
         T v;
         for (int i = 0; i < CurveComponents<T>(); ++i)
             CurveComp(v)[i] = f;
         return v;
     }
-    template<class T>
-    inline bool CurveAllFinite(const T& v)
+    template <class T> inline bool CurveAllFinite(const T& v)
     {
         for (int i = 0; i < CurveComponents<T>(); ++i)
             if (!IsFinite(CurveComp(v)[i]))
@@ -52,8 +47,7 @@ namespace
         return NormalizeSafe(q);
     }
 
-    template<class T>
-    inline T EvaluateCurveCache(const AnimationCurveCacheTpl<T>& cache, float t)
+    template <class T> inline T EvaluateCurveCache(const AnimationCurveCacheTpl<T>& cache, float t)
     {
         float u = t - cache.time;
         T r;
@@ -66,7 +60,7 @@ namespace
         return r;
     }
 
-    template<class T>
+    template <class T>
     inline void SetConstantCurveCache(AnimationCurveCacheTpl<T>& cache, int index, float start, float end, const T& v)
     {
         cache.index = index;
@@ -124,9 +118,9 @@ namespace
     }
 
     const float kCurveSmoothWeight = 0.33333334f;
-}
+} // namespace
 
-template<class T>
+template <class T>
 KeyframeTpl<T>::KeyframeTpl()
     : time(0.0f), value(CurveFilled<T>(0.0f)), inSlope(CurveFilled<T>(0.0f)), outSlope(CurveFilled<T>(0.0f)),
       weightedMode(kNotWeighted), inWeight(CurveFilled<T>(kDefaultKeyframeWeight)),
@@ -134,7 +128,7 @@ KeyframeTpl<T>::KeyframeTpl()
 {
 }
 
-template<class T>
+template <class T>
 KeyframeTpl<T>::KeyframeTpl(float inTime, const T& inValue)
     : time(inTime), value(inValue), inSlope(CurveFilled<T>(0.0f)), outSlope(CurveFilled<T>(0.0f)),
       weightedMode(kNotWeighted), inWeight(CurveFilled<T>(kDefaultKeyframeWeight)),
@@ -142,43 +136,38 @@ KeyframeTpl<T>::KeyframeTpl(float inTime, const T& inValue)
 {
 }
 
-template<class T>
-bool KeyframeTpl<T>::operator==(const KeyframeTpl& k) const
+template <class T> bool KeyframeTpl<T>::operator==(const KeyframeTpl& k) const
 {
     return time == k.time && value == k.value && inSlope == k.inSlope && outSlope == k.outSlope &&
            weightedMode == k.weightedMode && inWeight == k.inWeight && outWeight == k.outWeight;
 }
 
-template<class T>
+template <class T>
 AnimationCurveTpl<T>::AnimationCurveTpl()
     : m_Curve(kMemAnimation), m_PreInfinity(kInternalWrapModeClamp), m_PostInfinity(kInternalWrapModeClamp),
       m_RotationOrder(kOrderDefault)
 {
 }
 
-template<class T>
-void AnimationCurveTpl<T>::InvalidateCache()
+template <class T> void AnimationCurveTpl<T>::InvalidateCache()
 {
     m_Cache.Invalidate();
     m_ClampCache.Invalidate();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetPreInfinity(int mode)
+template <class T> void AnimationCurveTpl<T>::SetPreInfinity(int mode)
 {
     m_PreInfinity = mode;
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetPostInfinity(int mode)
+template <class T> void AnimationCurveTpl<T>::SetPostInfinity(int mode)
 {
     m_PostInfinity = mode;
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const
+template <class T> void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const
 {
     const Keyframe& l = m_Curve[lhs];
     const Keyframe& r = m_Curve[rhs];
@@ -207,8 +196,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, fl
     }
 }
 
-template<class T>
-T AnimationCurveTpl<T>::EvaluateSegment(float t, int lhs, int rhs, Cache* fillCache) const
+template <class T> T AnimationCurveTpl<T>::EvaluateSegment(float t, int lhs, int rhs, Cache* fillCache) const
 {
     const Keyframe& l = m_Curve[lhs];
     const Keyframe& r = m_Curve[rhs];
@@ -231,8 +219,7 @@ T AnimationCurveTpl<T>::EvaluateSegment(float t, int lhs, int rhs, Cache* fillCa
     return EvaluateCurveCache(cache, t);
 }
 
-template<class T>
-T AnimationCurveTpl<T>::Evaluate(float t, Cache* userCache) const
+template <class T> T AnimationCurveTpl<T>::Evaluate(float t, Cache* userCache) const
 {
     const int count = (int)m_Curve.size();
     if (count == 1)
@@ -300,15 +287,14 @@ T AnimationCurveTpl<T>::Evaluate(float t, Cache* userCache) const
 
     // The last key whose time is <= wrapped.
     const Keyframe* begin = m_Curve.begin();
-    const Keyframe* it = std::upper_bound(begin, begin + count, wrapped,
-                                          [](float value, const Keyframe& k) { return value < k.time; });
+    const Keyframe* it =
+        std::upper_bound(begin, begin + count, wrapped, [](float value, const Keyframe& k) { return value < k.time; });
     int lhs = (int)(it - begin) - 1;
     lhs = Clamp(lhs, 0, count - 2);
     return CurveFinishValue(EvaluateSegment(wrapped, lhs, lhs + 1, useCache ? &cache : nullptr));
 }
 
-template<class T>
-int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
+template <class T> int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
     Keyframe* begin = m_Curve.begin();
     Keyframe* end = m_Curve.end();
@@ -322,8 +308,7 @@ int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
     return index;
 }
 
-template<class T>
-int AnimationCurveTpl<T>::AddKeyAndSmooth(float time, const T& value)
+template <class T> int AnimationCurveTpl<T>::AddKeyAndSmooth(float time, const T& value)
 {
     Keyframe key(time, value);
     key.inWeight = key.outWeight = CurveFilled<T>(kCurveSmoothWeight);
@@ -338,8 +323,7 @@ int AnimationCurveTpl<T>::AddKeyAndSmooth(float time, const T& value)
     return index;
 }
 
-template<class T>
-int AnimationCurveTpl<T>::MoveKey(int index, const Keyframe& key)
+template <class T> int AnimationCurveTpl<T>::MoveKey(int index, const Keyframe& key)
 {
     if (index < 0 || index >= GetKeyCount())
         return -1;
@@ -350,8 +334,7 @@ int AnimationCurveTpl<T>::MoveKey(int index, const Keyframe& key)
     return AddKey(key);
 }
 
-template<class T>
-void AnimationCurveTpl<T>::RemoveKey(int index)
+template <class T> void AnimationCurveTpl<T>::RemoveKey(int index)
 {
     if (index < 0 || index >= GetKeyCount())
         return;
@@ -359,8 +342,7 @@ void AnimationCurveTpl<T>::RemoveKey(int index)
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::RemoveInvalidKeys()
+template <class T> void AnimationCurveTpl<T>::RemoveInvalidKeys()
 {
     Keyframe* out = m_Curve.begin();
     for (Keyframe* it = m_Curve.begin(); it != m_Curve.end(); ++it)
@@ -369,16 +351,14 @@ void AnimationCurveTpl<T>::RemoveInvalidKeys()
     m_Curve.resize_uninitialized(out - m_Curve.begin());
 }
 
-template<class T>
-void AnimationCurveTpl<T>::Sort()
+template <class T> void AnimationCurveTpl<T>::Sort()
 {
     std::stable_sort(m_Curve.begin(), m_Curve.end(),
                      [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetKeysAndSort(const Keyframe* keys, size_t count)
+template <class T> void AnimationCurveTpl<T>::SetKeysAndSort(const Keyframe* keys, size_t count)
 {
     if (keys != m_Curve.data())
         m_Curve.assign(keys, keys + count);
@@ -387,8 +367,7 @@ void AnimationCurveTpl<T>::SetKeysAndSort(const Keyframe* keys, size_t count)
     Sort();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SmoothTangents(int index, float weight)
+template <class T> void AnimationCurveTpl<T>::SmoothTangents(int index, float weight)
 {
     const int count = GetKeyCount();
     if (count < 2 || index < 0 || index >= count)
@@ -396,7 +375,8 @@ void AnimationCurveTpl<T>::SmoothTangents(int index, float weight)
 
     // A zero-length step would divide by zero; it counts as flat, as for the
     // middle keys.
-    auto slope = [](const Keyframe& a, const Keyframe& b, int c) {
+    auto slope = [](const Keyframe& a, const Keyframe& b, int c)
+    {
         float dt = b.time - a.time;
         return Abs(dt) > 0.00001f ? (CurveComp(b.value)[c] - CurveComp(a.value)[c]) / dt : 0.0f;
     };
@@ -427,8 +407,7 @@ void AnimationCurveTpl<T>::SmoothTangents(int index, float weight)
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetLinearTangents()
+template <class T> void AnimationCurveTpl<T>::SetLinearTangents()
 {
     const int count = GetKeyCount();
     for (int i = 0; i + 1 < count; ++i)
@@ -446,8 +425,7 @@ void AnimationCurveTpl<T>::SetLinearTangents()
     InvalidateCache();
 }
 
-template<class T>
-bool AnimationCurveTpl<T>::HasWeightedKeys() const
+template <class T> bool AnimationCurveTpl<T>::HasWeightedKeys() const
 {
     if (m_Curve.size() < 2)
         return false;
@@ -457,8 +435,7 @@ bool AnimationCurveTpl<T>::HasWeightedKeys() const
     return false;
 }
 
-template<class T>
-bool AnimationCurveTpl<T>::ResampleWeighted(AnimationCurveTpl& out, float sampleRate) const
+template <class T> bool AnimationCurveTpl<T>::ResampleWeighted(AnimationCurveTpl& out, float sampleRate) const
 {
     out.m_Curve.clear();
     out.m_PreInfinity = m_PreInfinity;
@@ -517,16 +494,14 @@ bool AnimationCurveTpl<T>::ResampleWeighted(AnimationCurveTpl& out, float sample
     return replaced;
 }
 
-template<class T>
-std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
+template <class T> std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
 {
     if (m_Curve.empty())
         return std::pair<float, float>(INFINITY, -INFINITY);
     return std::pair<float, float>(m_Curve[0].time, m_Curve[m_Curve.size() - 1].time);
 }
 
-template<class T>
-bool AnimationCurveTpl<T>::operator==(const AnimationCurveTpl& other) const
+template <class T> bool AnimationCurveTpl<T>::operator==(const AnimationCurveTpl& other) const
 {
     if (m_PreInfinity != other.m_PreInfinity || m_PostInfinity != other.m_PostInfinity ||
         m_RotationOrder != other.m_RotationOrder || m_Curve.size() != other.m_Curve.size())
@@ -537,22 +512,19 @@ bool AnimationCurveTpl<T>::operator==(const AnimationCurveTpl& other) const
     return true;
 }
 
-template<class T>
-AnimationCurveTpl<T>* AnimationCurveTpl<T>::Create(const Keyframe* keys, size_t count)
+template <class T> AnimationCurveTpl<T>* AnimationCurveTpl<T>::Create(const Keyframe* keys, size_t count)
 {
     AnimationCurveTpl* curve = KOLVI_NEW(AnimationCurveTpl, kMemAnimation)();
     curve->SetKeysAndSort(keys, count);
     return curve;
 }
 
-template<class T>
-void AnimationCurveTpl<T>::Destroy(AnimationCurveTpl* curve)
+template <class T> void AnimationCurveTpl<T>::Destroy(AnimationCurveTpl* curve)
 {
     KOLVI_DELETE(curve, kMemAnimation);
 }
 
-template<class T>
-bool AnimationCurveTpl<T>::Equals(const AnimationCurveTpl* a, const AnimationCurveTpl* b)
+template <class T> bool AnimationCurveTpl<T>::Equals(const AnimationCurveTpl* a, const AnimationCurveTpl* b)
 {
     if (a == b)
         return true;

@@ -39,8 +39,7 @@ enum InternalWrapMode
 
 inline constexpr float kDefaultKeyframeWeight = 1.0f / 3.0f;
 
-template<class T>
-struct KeyframeTpl
+template <class T> struct KeyframeTpl
 {
     float time;
     T value;
@@ -61,8 +60,7 @@ struct KeyframeTpl
 
 // One cached segment: value(x) = ((coeff[0] u + coeff[1]) u + coeff[2]) u + coeff[3]
 // with u = x - time, valid for time <= x < timeEnd. Empty: time +infinity, timeEnd 0.
-template<class T>
-struct AnimationCurveCacheTpl
+template <class T> struct AnimationCurveCacheTpl
 {
     int32_t index;
     float time;
@@ -78,10 +76,9 @@ struct AnimationCurveCacheTpl
     }
 };
 
-template<class T>
-class AnimationCurveTpl
+template <class T> class AnimationCurveTpl
 {
-public:
+  public:
     typedef KeyframeTpl<T> Keyframe;
     typedef dynamic_array<Keyframe> KeyframeContainer;
     typedef AnimationCurveCacheTpl<T> Cache;
@@ -166,7 +163,7 @@ public:
     int32_t m_PostInfinity;
     int32_t m_RotationOrder;
 
-private:
+  private:
     T EvaluateSegment(float t, int lhs, int rhs, Cache* fillCache) const;
 };
 

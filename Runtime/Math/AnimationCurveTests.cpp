@@ -28,10 +28,9 @@ namespace
         float dx = t1 - t0;
         float s = (t - t0) / dx;
         float s2 = s * s, s3 = s2 * s;
-        return (2 * s3 - 3 * s2 + 1) * v0 + (s3 - 2 * s2 + s) * dx * m0 + (-2 * s3 + 3 * s2) * v1 +
-               (s3 - s2) * dx * m1;
+        return (2 * s3 - 3 * s2 + 1) * v0 + (s3 - 2 * s2 + s) * dx * m0 + (-2 * s3 + 3 * s2) * v1 + (s3 - s2) * dx * m1;
     }
-}
+} // namespace
 
 TEST(AnimationCurve, DefaultsAndKeyConstructor)
 {
@@ -94,9 +93,9 @@ TEST(AnimationCurve, WrapModesOutsideTheRange)
     const Case cases[] = {
         {kInternalWrapModeClamp, kInternalWrapModeClamp, -5.0f, 0.0f},
         {kInternalWrapModeClamp, kInternalWrapModeClamp, 10.0f, 0.0f},
-        {kInternalWrapModeRepeat, kInternalWrapModeRepeat, 3.5f, 1.0f},   // 0.5
-        {kInternalWrapModeRepeat, kInternalWrapModeRepeat, 7.0f, 2.0f},   // 1
-        {kInternalWrapModeRepeat, kInternalWrapModeRepeat, -2.5f, 1.0f},  // 0.5
+        {kInternalWrapModeRepeat, kInternalWrapModeRepeat, 3.5f, 1.0f},      // 0.5
+        {kInternalWrapModeRepeat, kInternalWrapModeRepeat, 7.0f, 2.0f},      // 1
+        {kInternalWrapModeRepeat, kInternalWrapModeRepeat, -2.5f, 1.0f},     // 0.5
         {kInternalWrapModePingPong, kInternalWrapModePingPong, 3.5f, 0.5f},  // 2.5
         {kInternalWrapModePingPong, kInternalWrapModePingPong, 5.0f, 2.0f},  // 1
         {kInternalWrapModePingPong, kInternalWrapModePingPong, -0.5f, 1.0f}, // 0.5
@@ -118,10 +117,10 @@ TEST(AnimationCurve, WrapModesOutsideTheRange)
 TEST(AnimationCurve, ClampHoldsEndValuesBeforeAndAfterCacheFill)
 {
     AnimationCurve c = CurveTestLinearTriangle();
-    EXPECT_EQ(c.Evaluate(50.0f), 0.0f);   // fills the clamp cache after the end
-    EXPECT_EQ(c.Evaluate(1e9f), 0.0f);    // from the cache
+    EXPECT_EQ(c.Evaluate(50.0f), 0.0f); // fills the clamp cache after the end
+    EXPECT_EQ(c.Evaluate(1e9f), 0.0f);  // from the cache
     EXPECT_NEAR(c.Evaluate(0.5f), 1.0f, 1e-5f);
-    EXPECT_EQ(c.Evaluate(-3.0f), 0.0f);   // clamp cache before the start
+    EXPECT_EQ(c.Evaluate(-3.0f), 0.0f); // clamp cache before the start
     EXPECT_EQ(c.Evaluate(-3.5f), 0.0f);
     EXPECT_NEAR(c.Evaluate(2.0f), 1.0f, 1e-5f);
 }
@@ -234,8 +233,8 @@ TEST(AnimationCurve, AddKeyKeepsOrderAndRefusesDuplicateTimes)
 
 TEST(AnimationCurve, SetKeysAndSortDropsNonFiniteKeys)
 {
-    Keyframe keys[] = {Keyframe(3, 1), Keyframe(NAN, 1), Keyframe(1, INFINITY), Keyframe(0, 2), Keyframe(2, NAN),
-                       Keyframe(INFINITY, 0)};
+    Keyframe keys[] = {Keyframe(3, 1), Keyframe(NAN, 1), Keyframe(1, INFINITY),
+                       Keyframe(0, 2), Keyframe(2, NAN), Keyframe(INFINITY, 0)};
     AnimationCurve c;
     c.SetKeysAndSort(keys, 6);
     ASSERT_EQ(c.GetKeyCount(), 2);

@@ -43,14 +43,14 @@ namespace
     };
 
     const NamedHtmlColor kNamedHtmlColors[] = {
-        {"red", 255, 0, 0, 255},        {"cyan", 0, 255, 255, 255},     {"blue", 0, 0, 255, 255},
-        {"darkblue", 0, 0, 160, 255},   {"lightblue", 173, 216, 230, 255}, {"purple", 128, 0, 128, 255},
-        {"yellow", 255, 255, 0, 255},   {"lime", 0, 255, 0, 255},       {"fuchsia", 255, 0, 255, 255},
-        {"white", 255, 255, 255, 255},  {"silver", 192, 192, 192, 255}, {"grey", 128, 128, 128, 255},
-        {"black", 0, 0, 0, 255},        {"orange", 255, 165, 0, 255},   {"brown", 165, 42, 42, 255},
-        {"maroon", 128, 0, 0, 255},     {"green", 0, 128, 0, 255},      {"olive", 128, 128, 0, 255},
-        {"navy", 0, 0, 128, 255},       {"teal", 0, 128, 128, 255},     {"aqua", 0, 255, 255, 255},
-        {"magenta", 255, 0, 255, 255},  {"transparent", 0, 0, 0, 0},
+        {"red", 255, 0, 0, 255},       {"cyan", 0, 255, 255, 255},        {"blue", 0, 0, 255, 255},
+        {"darkblue", 0, 0, 160, 255},  {"lightblue", 173, 216, 230, 255}, {"purple", 128, 0, 128, 255},
+        {"yellow", 255, 255, 0, 255},  {"lime", 0, 255, 0, 255},          {"fuchsia", 255, 0, 255, 255},
+        {"white", 255, 255, 255, 255}, {"silver", 192, 192, 192, 255},    {"grey", 128, 128, 128, 255},
+        {"black", 0, 0, 0, 255},       {"orange", 255, 165, 0, 255},      {"brown", 165, 42, 42, 255},
+        {"maroon", 128, 0, 0, 255},    {"green", 0, 128, 0, 255},         {"olive", 128, 128, 0, 255},
+        {"navy", 0, 0, 128, 255},      {"teal", 0, 128, 128, 255},        {"aqua", 0, 255, 255, 255},
+        {"magenta", 255, 0, 255, 255}, {"transparent", 0, 0, 0, 0},
     };
 
     int HtmlHexDigit(char c)
@@ -79,7 +79,7 @@ namespace
                 return true;
         }
     }
-}
+} // namespace
 
 bool TryParseHtmlColor(const char* text, ColorRGBA32& out)
 {

@@ -9,7 +9,7 @@
 
 class ColorRGBAf
 {
-public:
+  public:
     float r, g, b, a;
 
     ColorRGBAf() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
@@ -81,7 +81,7 @@ inline bool CompareApproximately(const ColorRGBAf& x, const ColorRGBAf& y, float
 
 class ColorRGBA32
 {
-public:
+  public:
     uint8_t r, g, b, a;
 
     ColorRGBA32() : r(0), g(0), b(0), a(0) {}
@@ -99,10 +99,7 @@ public:
         return ColorRGBAf(r * k, g * k, b * k, a * k);
     }
     // r in the lowest byte.
-    uint32_t AsUInt32() const
-    {
-        return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | ((uint32_t)a << 24);
-    }
+    uint32_t AsUInt32() const { return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | ((uint32_t)a << 24); }
     static ColorRGBA32 FromUInt32(uint32_t v)
     {
         return ColorRGBA32((uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24));
@@ -113,7 +110,7 @@ public:
     bool operator==(const ColorRGBA32& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
 
-private:
+  private:
     static uint8_t ToByte(float v)
     {
         // NaN compares false both ways and lands on 0.

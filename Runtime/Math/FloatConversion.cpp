@@ -27,7 +27,7 @@ namespace
         c = SinPolynomialTurns(rc);
         s = SinPolynomialTurns(rs);
     }
-}
+} // namespace
 
 void FastSinCos(float angle, float& outSin, float& outCos)
 {

@@ -52,7 +52,7 @@ namespace
             s = hi;
         return s;
     }
-}
+} // namespace
 
 ColorRGBAf Gradient::EvaluateBlend(float time) const
 {
@@ -207,7 +207,8 @@ void OptimizedGradient::Build(const Gradient& gradient)
 {
     float t[kMaxKeys];
     int n = 0;
-    auto addTime = [&](uint16_t time) {
+    auto addTime = [&](uint16_t time)
+    {
         float v = time / 65535.0f;
         for (int i = 0; i < n; ++i)
             if (t[i] == v)

@@ -24,7 +24,7 @@ enum GradientMode
 
 class Gradient
 {
-public:
+  public:
     enum
     {
         kMaxNumKeys = 8

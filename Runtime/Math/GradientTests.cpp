@@ -8,14 +8,14 @@ namespace
     Gradient GradientTestRGB()
     {
         Gradient g;
-        Gradient::ColorKey colors[] = {{ColorRGBAf(0, 0, 1), 1.0f}, {ColorRGBAf(1, 0, 0), 0.0f},
-                                       {ColorRGBAf(0, 1, 0), 0.5f}};
+        Gradient::ColorKey colors[] = {
+            {ColorRGBAf(0, 0, 1), 1.0f}, {ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 1, 0), 0.5f}};
         g.SetColorKeys(colors, 3);
         Gradient::AlphaKey alphas[] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
         g.SetAlphaKeys(alphas, 2);
         return g;
     }
-}
+} // namespace
 
 TEST(Gradient, DefaultIsOpaqueWhite)
 {

@@ -27,15 +27,15 @@ namespace
     };
 
     constexpr FloatToHalfTableBuilder kFloatToHalfTableData;
-}
+} // namespace
 
 const uint32_t kFloatToHalfTable[256] = {
 #define KOLVI_HALF_ROW(i)                                                                                              \
     kFloatToHalfTableData.entries[i], kFloatToHalfTableData.entries[i + 1], kFloatToHalfTableData.entries[i + 2],      \
         kFloatToHalfTableData.entries[i + 3], kFloatToHalfTableData.entries[i + 4],                                    \
-        kFloatToHalfTableData.entries[i + 5], kFloatToHalfTableData.entries[i + 6], kFloatToHalfTableData.entries[i + 7]
-#define KOLVI_HALF_ROWS(i)                                                                                             \
-    KOLVI_HALF_ROW(i), KOLVI_HALF_ROW(i + 8), KOLVI_HALF_ROW(i + 16), KOLVI_HALF_ROW(i + 24)
+        kFloatToHalfTableData.entries[i + 5], kFloatToHalfTableData.entries[i + 6],                                    \
+        kFloatToHalfTableData.entries[i + 7]
+#define KOLVI_HALF_ROWS(i) KOLVI_HALF_ROW(i), KOLVI_HALF_ROW(i + 8), KOLVI_HALF_ROW(i + 16), KOLVI_HALF_ROW(i + 24)
     KOLVI_HALF_ROWS(0),   KOLVI_HALF_ROWS(32),  KOLVI_HALF_ROWS(64),  KOLVI_HALF_ROWS(96),
     KOLVI_HALF_ROWS(128), KOLVI_HALF_ROWS(160), KOLVI_HALF_ROWS(192), KOLVI_HALF_ROWS(224),
 #undef KOLVI_HALF_ROWS

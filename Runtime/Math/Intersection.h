@@ -29,7 +29,8 @@ struct Sphere
 
 // Two-sided ray/triangle test (Moller-Trumbore); outT is the distance along
 // the ray (t >= 0) on a hit.
-bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float* outT = nullptr);
+bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                          float* outT = nullptr);
 // Hit with t >= 0; false for a ray parallel to the plane.
 bool IntersectRayPlane(const Ray& ray, const Plane& plane, float* outT = nullptr);
 // Slab test; outT is the entry distance (0 when the origin is inside).

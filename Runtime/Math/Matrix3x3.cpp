@@ -162,7 +162,8 @@ Matrix3x3f operator*(const Matrix3x3f& lhs, const Matrix3x3f& rhs)
     Matrix3x3f out;
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
-            out.Get(r, c) = lhs.Get(r, 0) * rhs.Get(0, c) + lhs.Get(r, 1) * rhs.Get(1, c) + lhs.Get(r, 2) * rhs.Get(2, c);
+            out.Get(r, c) =
+                lhs.Get(r, 0) * rhs.Get(0, c) + lhs.Get(r, 1) * rhs.Get(1, c) + lhs.Get(r, 2) * rhs.Get(2, c);
     return out;
 }
 

@@ -8,7 +8,7 @@ class Matrix4x4f;
 
 class Matrix3x3f
 {
-public:
+  public:
     float m_Data[9];
 
     Matrix3x3f() { SetIdentity(); }

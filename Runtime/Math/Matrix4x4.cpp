@@ -22,7 +22,7 @@ namespace
         m.Get(1, 2) = 2.0f * (y * z - w * x);
         m.Get(2, 2) = 1.0f - 2.0f * (x * x + y * y);
     }
-}
+} // namespace
 
 const Matrix4x4f Matrix4x4f::identity = Matrix4x4f(kMatrix4x4Identity);
 

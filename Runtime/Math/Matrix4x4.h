@@ -21,7 +21,7 @@ enum TransformType
 
 class Matrix4x4f
 {
-public:
+  public:
     float m_Data[16];
 
     Matrix4x4f() { SetIdentity(); }

@@ -88,8 +88,8 @@ TEST(Matrix4x4, AffineInverses)
     for (float v : inv.m_Data)
         EXPECT_EQ(v, 0.0f);
     ASSERT_TRUE(Matrix4x4f::Invert_General3D(tiny, inv3));
-    EXPECT_TRUE(CompareApproximately(inv3.MultiplyPoint3(tiny.MultiplyPoint3(Vector3f(1, 2, 3))), Vector3f(1, 2, 3),
-                                     1e-4f));
+    EXPECT_TRUE(
+        CompareApproximately(inv3.MultiplyPoint3(tiny.MultiplyPoint3(Vector3f(1, 2, 3))), Vector3f(1, 2, 3), 1e-4f));
 
     Matrix4x4f flat;
     flat.SetScale(Vector3f(1, 1, 0));

@@ -1,7 +1,9 @@
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/PerlinNoise.h"
+#include "Runtime/Math/Polygon2D.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Polynomials.h"
 #include "Runtime/Math/Random.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 
 TEST(Random, SeedingAndFirstDraw)
@@ -92,13 +95,13 @@ TEST(Polynomials, SolveCubicRoots)
         float roots[3];
     };
     const Case cases[] = {
-        {1, -6, 11, -6, 3, {1, 2, 3}},     // (t-1)(t-2)(t-3)
-        {2, 0, 0, -16, 1, {2}},            // 2t^3 = 16
-        {1, 0, 1, 0, 1, {0}},              // t (t^2 + 1)
-        {0.00001f, 1, -3, 2, 2, {1, 2}},   // treated as quadratic
-        {0, 0.000001f, 2, -4, 1, {2}},     // linear
-        {0, 0, 0, 5, 0, {}},               // nothing to solve
-        {0, 1, 0, 1, 0, {}},               // t^2 + 1
+        {1, -6, 11, -6, 3, {1, 2, 3}},   // (t-1)(t-2)(t-3)
+        {2, 0, 0, -16, 1, {2}},          // 2t^3 = 16
+        {1, 0, 1, 0, 1, {0}},            // t (t^2 + 1)
+        {0.00001f, 1, -3, 2, 2, {1, 2}}, // treated as quadratic
+        {0, 0.000001f, 2, -4, 1, {2}},   // linear
+        {0, 0, 0, 5, 0, {}},             // nothing to solve
+        {0, 1, 0, 1, 0, {}},             // t^2 + 1
     };
     for (const Case& k : cases)
     {
@@ -119,10 +122,10 @@ TEST(Half, FloatToHalfRoundingAndSpecials)
         uint16_t h;
     };
     const Case cases[] = {
-        {0.0f, 0x0000},        {-0.0f, 0x8000},         {1.0f, 0x3C00},        {-2.0f, 0xC000},
-        {65504.0f, 0x7BFF},    {65520.0f, 0x7C00},      {1e10f, 0x7C00},       {-INFINITY, 0xFC00},
+        {0.0f, 0x0000},          {-0.0f, 0x8000},         {1.0f, 0x3C00},           {-2.0f, 0xC000},
+        {65504.0f, 0x7BFF},      {65520.0f, 0x7C00},      {1e10f, 0x7C00},          {-INFINITY, 0xFC00},
         {5.9604645e-8f, 0x0001}, {2.9802322e-8f, 0x0001}, // half of the smallest subnormal rounds away from zero
-        {1e-10f, 0x0000},      {6.1035156e-5f, 0x0400}, {1.00048828125f, 0x3C01}, // tie 1 + 2^-11 rounds up
+        {1e-10f, 0x0000},        {6.1035156e-5f, 0x0400}, {1.00048828125f, 0x3C01}, // tie 1 + 2^-11 rounds up
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToHalf(c.f), c.h) << c.f;
@@ -164,4 +167,47 @@ TEST(Intersection, LineSegment)
     EXPECT_EQ(out, Vector2f(0, 0));
     EXPECT_FALSE(LineSegmentIntersection(Vector2f(0, 1), Vector2f(0, 2), Vector2f(-5, 0), Vector2f(-4, 0), out));
     EXPECT_FALSE(LineSegmentIntersection(Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 1), Vector2f(1, 1), out));
+}
+
+namespace
+{
+    std::string gPolygonTestLastError;
+    void PolygonTestLogCallback(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            gPolygonTestLastError = entry.message;
+    }
+} // namespace
+
+TEST(Polygon2D, SetPathRulesAndLabels)
+{
+    RegisterLogCallback(PolygonTestLogCallback);
+    gPolygonTestLastError.clear();
+    Polygon2D poly(kMemPhysics2D);
+    const Vector2f square[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    poly.SetPath(0, square, 4); // creates the first path of an empty polygon
+    ASSERT_EQ(poly.GetPathCount(), 1u);
+    EXPECT_EQ(poly.GetPath(0).size(), 4u);
+    EXPECT_EQ(poly.GetPath(0).get_memory_label(), kMemPhysics2D);
+
+    EXPECT_EQ(gPolygonTestLastError, "");
+    poly.SetPath(3, square, 2); // out of range: logged, nothing changes
+    EXPECT_EQ(poly.GetPathCount(), 1u);
+    EXPECT_EQ(gPolygonTestLastError, "Failed setting path. Index is out of bounds.");
+    UnregisterLogCallback(PolygonTestLogCallback);
+
+    poly.SetPathCount(3);
+    EXPECT_EQ(poly.GetPath(2).size(), 0u);
+    EXPECT_EQ(poly.GetPath(2).get_memory_label(), kMemPhysics2D);
+    const Vector2f bad[] = {Vector2f(NAN, 1), Vector2f(2, INFINITY), Vector2f(3, 4)};
+    poly.SetPath(2, bad, 3);
+    EXPECT_EQ(poly.GetTotalPointCount(), 7u);
+    poly.ReplaceNonFinitePoints();
+    EXPECT_EQ(poly.GetPath(2)[0], Vector2f(0, 0));
+    EXPECT_EQ(poly.GetPath(2)[1], Vector2f(0, 0));
+    EXPECT_EQ(poly.GetPath(2)[2], Vector2f(3, 4));
+    poly.SetPathCount(1);
+    EXPECT_EQ(poly.GetTotalPointCount(), 4u);
+    poly.Clear();
+    EXPECT_TRUE(poly.IsEmpty());
 }

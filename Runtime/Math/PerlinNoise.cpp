@@ -41,7 +41,7 @@ namespace
     {
         return a + t * (b - a);
     }
-}
+} // namespace
 
 float PerlinNoise2D(float x, float y)
 {

@@ -37,7 +37,7 @@ namespace
         float r = Dot(Abs(p.normal), box.m_Extent);
         return d + r < 0.0f;
     }
-}
+} // namespace
 
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
 {

@@ -43,7 +43,7 @@ namespace
 
     // Widens range by the integral at the segment end (clamped to 1) and at
     // the zeros inside the segment of the polynomial before integration.
-    template<class EvalIntegrated>
+    template <class EvalIntegrated>
     void WidenBySegment(Vector2f& range, const Vector4f& integrated, float start, float end,
                         EvalIntegrated evalIntegrated)
     {
@@ -61,7 +61,7 @@ namespace
                 WidenRange(range, evalIntegrated(t));
         }
     }
-}
+} // namespace
 
 PolynomialCurve::PolynomialCurve() : segmentCount(1)
 {
@@ -108,7 +108,8 @@ void PolynomialCurve::BuildCurve(const AnimationCurve& curve, float scale)
     }
 
     int n = 0;
-    auto add = [&](const Vector4f& coeff, float end) {
+    auto add = [&](const Vector4f& coeff, float end)
+    {
         if (n < kMaxNumSegments)
         {
             segments[n] = coeff;

@@ -8,8 +8,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 
-template<class T>
-class AnimationCurveTpl;
+template <class T> class AnimationCurveTpl;
 typedef AnimationCurveTpl<float> AnimationCurve;
 
 // Up to eight segments.
@@ -63,7 +62,7 @@ struct PolynomialCurve
     // (min, max) of the double-integrated form sampled at 0, 0.05, ..., 1.
     Vector2f DoubleIntegratedRange() const;
 
-private:
+  private:
     int FindSegment(float t, float& outStart) const;
 };
 

@@ -31,7 +31,7 @@ namespace
         first = f;
         second = s;
     }
-}
+} // namespace
 
 TEST(PolynomialCurve, MatchesTheCurveAndItsIntegrals)
 {

@@ -17,7 +17,9 @@ namespace
     // Sin of the middle angle above which the decomposition treats the
     // rotation as gimbal-locked (2 * 0.499999).
     const float kEulerGimbalThreshold = 0.999998f;
-}
+
+    Vector3f MatrixToEulerForOrder(const Quaternionf& q, RotationOrder order, float gimbalThreshold);
+} // namespace
 
 Quaternionf Quaternionf::Slerp(const Quaternionf& a, const Quaternionf& b, float t)
 {
@@ -110,31 +112,47 @@ Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order)
         return e;
     }
 
-    // R = Rc * Rb * Ra with a applied first. For cyclic orders (a, b, c) the
-    // element M[c][a] is -sin(b), for the others +sin(b).
-    Matrix3x3f m;
-    QuaternionToMatrix(q, m);
-    const int* axes = kEulerOrderAxes[order];
-    int a = axes[0], b = axes[1], c = axes[2];
-    float sign = ((b - a + 3) % 3 == 1) ? 1.0f : -1.0f;
-    float sinB = -sign * m.Get(c, a);
-    Vector3f e;
-    if (Abs(sinB) < kEulerGimbalThreshold)
-    {
-        e[b] = std::asin(Clamp(sinB, -1.0f, 1.0f));
-        e[a] = std::atan2(sign * m.Get(c, b), m.Get(c, c));
-        e[c] = std::atan2(sign * m.Get(b, a), m.Get(a, a));
-    }
-    else
-    {
-        // Gimbal lock: the first and last rotations share an axis; put all of
-        // it into the last one.
-        e[b] = sinB > 0.0f ? kHalfPI : -kHalfPI;
-        e[a] = 0.0f;
-        e[c] = std::atan2(-sign * m.Get(a, b), m.Get(b, b));
-    }
-    return e;
+    return MatrixToEulerForOrder(q, order, kEulerGimbalThreshold);
 }
+
+Vector4f QuaternionToEulerVector(const Vector4f& v, RotationOrder order)
+{
+    if ((unsigned)order > (unsigned)kRotationOrderLast)
+        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector3f e = MatrixToEulerForOrder(Quaternionf(v.x, v.y, v.z, v.w), order, 0.99999595f);
+    return Vector4f(e.x, e.y, e.z, 0.0f);
+}
+
+namespace
+{
+    Vector3f MatrixToEulerForOrder(const Quaternionf& q, RotationOrder order, float gimbalThreshold)
+    {
+        // R = Rc * Rb * Ra with a applied first. For cyclic orders (a, b, c) the
+        // element M[c][a] is -sin(b), for the others +sin(b).
+        Matrix3x3f m;
+        QuaternionToMatrix(q, m);
+        const int* axes = kEulerOrderAxes[order];
+        int a = axes[0], b = axes[1], c = axes[2];
+        float sign = ((b - a + 3) % 3 == 1) ? 1.0f : -1.0f;
+        float sinB = -sign * m.Get(c, a);
+        Vector3f e;
+        if (Abs(sinB) < gimbalThreshold)
+        {
+            e[b] = std::asin(Clamp(sinB, -1.0f, 1.0f));
+            e[a] = std::atan2(sign * m.Get(c, b), m.Get(c, c));
+            e[c] = std::atan2(sign * m.Get(b, a), m.Get(a, a));
+        }
+        else
+        {
+            // Gimbal lock: the first and last rotations share an axis; put all of
+            // it into the last one.
+            e[b] = sinB > 0.0f ? kHalfPI : -kHalfPI;
+            e[a] = 0.0f;
+            e[c] = std::atan2(-sign * m.Get(a, b), m.Get(b, b));
+        }
+        return e;
+    }
+} // namespace
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m)
 {

@@ -4,6 +4,7 @@
 // says otherwise.
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 class Matrix3x3f;
 class Matrix4x4f;
@@ -151,6 +152,11 @@ Quaternionf EulerToQuaternion(const Vector3f& eulerRadians, RotationOrder order 
 // Euler angles (radians) for a unit quaternion; an order outside 0..5 gives
 // zero angles. At gimbal lock the first-applied angle is 0.
 Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order = kOrderDefault);
+
+// The vector-math form: q as (x, y, z, w) in a Vector4f; angles in x, y, z and
+// 0 in w; an order outside 0..5 gives the zero vector. The gimbal case is
+// taken when the governing matrix term reaches 0.99999595.
+Vector4f QuaternionToEulerVector(const Vector4f& q, RotationOrder order);
 
 // Rotation matrices of a quaternion (not normalised first).
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& out);

@@ -49,7 +49,7 @@ namespace
         {0.4f, -0.9f, kQuatTestHalfPi},
         {0.4f, -0.9f, -kQuatTestHalfPi},
     };
-}
+} // namespace
 
 TEST(Quaternion, EulerToQuaternionAppliesAxesInTheOrdersSequence)
 {
@@ -58,8 +58,8 @@ TEST(Quaternion, EulerToQuaternionAppliesAxesInTheOrdersSequence)
         {
             Matrix3x3f expected = QuatTestEulerMatrix(e, order);
             Matrix3x3f actual = QuatTestToMatrix(EulerToQuaternion(e, order));
-            EXPECT_TRUE(CompareApproximately(expected, actual, 1e-5f)) << "order " << order << " angles " << e.x
-                                                                       << ", " << e.y << ", " << e.z;
+            EXPECT_TRUE(CompareApproximately(expected, actual, 1e-5f))
+                << "order " << order << " angles " << e.x << ", " << e.y << ", " << e.z;
         }
 }
 
@@ -156,12 +156,9 @@ TEST(Quaternion, LookRotationDegenerateInputsReturnFalseAndLeaveOutput)
         Vector3f forward, up;
     };
     const Case cases[] = {
-        {Vector3f(0, 0, 0), Vector3f(0, 1, 0)},
-        {Vector3f(0, 0.000001f, 0), Vector3f(0, 0, 1)},
-        {Vector3f(0, 2, 0), Vector3f(0, 1, 0)},
-        {Vector3f(0, -3, 0), Vector3f(0, 1, 0)},
-        {Vector3f(1, 1, 1), Vector3f(2, 2, 2)},
-        {Vector3f(0, 0, 1), Vector3f(0, 0, 0)},
+        {Vector3f(0, 0, 0), Vector3f(0, 1, 0)}, {Vector3f(0, 0.000001f, 0), Vector3f(0, 0, 1)},
+        {Vector3f(0, 2, 0), Vector3f(0, 1, 0)}, {Vector3f(0, -3, 0), Vector3f(0, 1, 0)},
+        {Vector3f(1, 1, 1), Vector3f(2, 2, 2)}, {Vector3f(0, 0, 1), Vector3f(0, 0, 0)},
     };
     for (const Case& c : cases)
     {
@@ -230,4 +227,18 @@ TEST(Quaternion, AxisAngleRoundTrip)
     QuaternionToAxisAngle(q, outAxis, outAngle);
     EXPECT_TRUE(CompareApproximately(outAxis, axis, 1e-5f));
     EXPECT_NEAR(outAngle, 1.3f, 1e-5f);
+}
+
+TEST(Quaternion, EulerVectorFormAgreesWithScalarForm)
+{
+    for (RotationOrder order : kQuatTestAllOrders)
+        for (const Vector3f& e : kQuatTestAngles)
+        {
+            Quaternionf q = EulerToQuaternion(e, order);
+            Vector4f v = QuaternionToEulerVector(Vector4f(q.x, q.y, q.z, q.w), order);
+            EXPECT_EQ(v.w, 0.0f);
+            Quaternionf back = EulerToQuaternion(Vector3f(v.x, v.y, v.z), order);
+            EXPECT_TRUE(CompareApproximately(QuatTestToMatrix(back), QuatTestToMatrix(q), 2e-3f)) << "order " << order;
+        }
+    EXPECT_EQ(QuaternionToEulerVector(Vector4f(0, 0, 0, 1), (RotationOrder)6), Vector4f(0, 0, 0, 0));
 }

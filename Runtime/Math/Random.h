@@ -8,7 +8,7 @@
 
 class Rand
 {
-public:
+  public:
     explicit Rand(uint32_t seed = 0) { SetSeed(seed); }
 
     // x = seed, then each next word = previous * 1812433253 + 1.
@@ -46,7 +46,7 @@ namespace Random
     // One step, then min + draw % (max - min) for min < max, min - draw % (min
     // - max) for max < min; min without a step when they are equal.
     int RangeInt(Rand& generator, int min, int max);
-}
+} // namespace Random
 
 // Four generators, word arrays indexed by lane.
 struct RandomX4

@@ -4,10 +4,9 @@
 
 #include "Runtime/Math/Vector2.h"
 
-template<class T>
-class RectT
+template <class T> class RectT
 {
-public:
+  public:
     T x, y, width, height;
 
     RectT() : x(0), y(0), width(1), height(1) {}
@@ -70,7 +69,7 @@ public:
 
 class Rectf : public RectT<float>
 {
-public:
+  public:
     using RectT<float>::RectT;
     Rectf() {}
     Rectf(const RectT<float>& r) : RectT<float>(r) {}

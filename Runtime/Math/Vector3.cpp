@@ -9,7 +9,7 @@ namespace
         float c = std::cos(angle);
         return v * c + Cross(axis, v) * s + axis * (Dot(axis, v) * (1.0f - c));
     }
-}
+} // namespace
 
 Vector3f Vector3f::Slerp(const Vector3f& a, const Vector3f& b, float t)
 {
