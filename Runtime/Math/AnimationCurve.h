@@ -87,8 +87,10 @@ template <class T> class AnimationCurveTpl
     // order 4.
     AnimationCurveTpl();
 
-    // Value at time t. One key gives its value, no keys (or a non-finite first
-    // or last key time) give zero. cache null uses the curve's own caches.
+    // Value at time t. One key gives its value; no keys, a non-finite first
+    // or last key time, or a NaN t give zero. Outside the key range the wrap
+    // modes apply (an infinite t in a repeating mode gives the first key's
+    // value). cache null uses the curve's own caches.
     T Evaluate(float t, Cache* cache = nullptr) const;
 
     // Inserts the key by time; -1 and no change when a key has exactly that
