@@ -26,8 +26,11 @@ namespace
         }
     }
 
-    void SpinUnlock(int* lock) { __atomic_store_n(lock, 0, __ATOMIC_RELEASE); }
-}
+    void SpinUnlock(int* lock)
+    {
+        __atomic_store_n(lock, 0, __ATOMIC_RELEASE);
+    }
+} // namespace
 
 void RuntimeStaticBase::SetNames(const char* areaName, const char* objectName)
 {

@@ -25,7 +25,7 @@
 
 class RuntimeStaticBase
 {
-public:
+  public:
     enum
     {
         kMaxNameLength = 31
@@ -37,7 +37,7 @@ public:
     const char* GetObjectName() const { return m_ObjectName; }
     MemLabelId GetLabel() const { return m_Label; }
 
-protected:
+  protected:
     typedef void (*ConstructFunction)(void* memory, MemLabelId label);
     typedef void (*DestructFunction)(void* object);
 
@@ -55,7 +55,7 @@ protected:
     }
     void* PeekObject() const { return __atomic_load_n(&m_Object, __ATOMIC_ACQUIRE); }
 
-public:
+  public:
     // Creates the object when it does not exist yet; returns it.
     void* Initialize();
     // Destroys and frees the object; nothing when it does not exist.
@@ -64,7 +64,7 @@ public:
     // cleanup. `list` null means the process-wide list (tests pass their own).
     void RegisterInitializeAndCleanup(int32_t order, RuntimeInitializeAndCleanupList* list = nullptr);
 
-private:
+  private:
     static void InitializeThunk(void* holder);
     static void CleanupThunk(void* holder);
 
@@ -80,10 +80,9 @@ private:
     RuntimeInitializeAndCleanupNode m_Node;
 };
 
-template<class T>
-class RuntimeStatic : public RuntimeStaticBase
+template <class T> class RuntimeStatic : public RuntimeStaticBase
 {
-public:
+  public:
     constexpr explicit RuntimeStatic(MemLabelId label, size_t alignment = alignof(T))
         : RuntimeStaticBase(label, sizeof(T), alignment, &Construct, &Destruct)
     {
@@ -95,7 +94,7 @@ public:
     T* operator->() { return Get(); }
     T& operator*() { return *Get(); }
 
-private:
+  private:
     static void Construct(void* memory, MemLabelId label)
     {
         if constexpr (std::is_constructible_v<T, MemLabelId>)

@@ -24,7 +24,7 @@ namespace
 
     RuntimeStatic<Counter> s_Counter(kMemManager);
     RuntimeStatic<Aligned> s_Aligned(kMemDefault, 64);
-}
+} // namespace
 
 TEST(RuntimeStatic, CreatesOnceOnFirstUseWithItsLabel)
 {
@@ -87,8 +87,11 @@ namespace
     }
     DelayedDeletor* g_Queued[4];
     int g_QueuedCount = 0;
-    void Enqueue(DelayedDeletor* deletor, bool) { g_Queued[g_QueuedCount++] = deletor; }
-}
+    void Enqueue(DelayedDeletor* deletor, bool)
+    {
+        g_Queued[g_QueuedCount++] = deletor;
+    }
+} // namespace
 
 TEST(DelayedDeletor, WaitsUntilFlushedOrInvokedByTheFrameQueue)
 {

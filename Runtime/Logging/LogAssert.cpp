@@ -21,9 +21,11 @@ namespace
     std::atomic<ConsoleLogHook> g_ConsoleHook{nullptr};
     std::atomic<ScriptingStackTraceCallback> g_StackTraceCallback{nullptr};
     std::atomic<bool> g_ConsoleEnabled{true};
-    std::atomic<int> g_StackTraceTypes[kLogTypeNumLevels] = {
-        {kStackTraceLogScriptOnly}, {kStackTraceLogScriptOnly}, {kStackTraceLogScriptOnly},
-        {kStackTraceLogScriptOnly}, {kStackTraceLogScriptOnly}};
+    std::atomic<int> g_StackTraceTypes[kLogTypeNumLevels] = {{kStackTraceLogScriptOnly},
+                                                             {kStackTraceLogScriptOnly},
+                                                             {kStackTraceLogScriptOnly},
+                                                             {kStackTraceLogScriptOnly},
+                                                             {kStackTraceLogScriptOnly}};
 
     std::mutex g_MainThreadMutex;
     bool g_HasMainThread = false;
@@ -71,7 +73,7 @@ namespace
     }
 
     const int kLogPrintfConsoleLevel = 5;
-}
+} // namespace
 
 int ConsolePrint(int level, const char* format, va_list args)
 {
@@ -83,12 +85,24 @@ int32_t LogTypeToMode(int32_t type, int32_t options)
     int32_t mode;
     switch (type)
     {
-        case kLogTypeError: mode = 0x100; break;
-        case kLogTypeAssert: mode = 0x200000; break;
-        case kLogTypeWarning: mode = 0x200; break;
-        case kLogTypeLog: mode = 0x400; break;
-        case kLogTypeException: mode = 0x20000; break;
-        default: mode = 0x200000; break;
+    case kLogTypeError:
+        mode = 0x100;
+        break;
+    case kLogTypeAssert:
+        mode = 0x200000;
+        break;
+    case kLogTypeWarning:
+        mode = 0x200;
+        break;
+    case kLogTypeLog:
+        mode = 0x400;
+        break;
+    case kLogTypeException:
+        mode = 0x20000;
+        break;
+    default:
+        mode = 0x200000;
+        break;
     }
     if (options & kLogOptionNoStacktrace)
         mode |= kLogMessageFlagDontExtractStacktrace;
@@ -111,11 +125,16 @@ LogType LogModeToLogType(int32_t mode)
 void PostLogEntry(const LogEntry& entryIn)
 {
     LogEntry entry = entryIn;
-    if (entry.message == nullptr) entry.message = "";
-    if (entry.file == nullptr) entry.file = "";
-    if (entry.stacktrace == nullptr) entry.stacktrace = "";
-    if (entry.strippedStacktrace == nullptr) entry.strippedStacktrace = "";
-    if (entry.consoleStacktrace == nullptr) entry.consoleStacktrace = "";
+    if (entry.message == nullptr)
+        entry.message = "";
+    if (entry.file == nullptr)
+        entry.file = "";
+    if (entry.stacktrace == nullptr)
+        entry.stacktrace = "";
+    if (entry.strippedStacktrace == nullptr)
+        entry.strippedStacktrace = "";
+    if (entry.consoleStacktrace == nullptr)
+        entry.consoleStacktrace = "";
 
     const LogType type = LogModeToLogType(entry.mode);
 
@@ -303,9 +322,18 @@ void CleanupLogCallbacks()
     g_CallbackCount = 0;
 }
 
-void SetConsoleLogHook(ConsoleLogHook hook) { g_ConsoleHook.store(hook); }
-void SetScriptingStackTraceCallback(ScriptingStackTraceCallback callback) { g_StackTraceCallback.store(callback); }
-void SetLogConsoleOutputEnabled(bool enabled) { g_ConsoleEnabled.store(enabled); }
+void SetConsoleLogHook(ConsoleLogHook hook)
+{
+    g_ConsoleHook.store(hook);
+}
+void SetScriptingStackTraceCallback(ScriptingStackTraceCallback callback)
+{
+    g_StackTraceCallback.store(callback);
+}
+void SetLogConsoleOutputEnabled(bool enabled)
+{
+    g_ConsoleEnabled.store(enabled);
+}
 
 void SetStackTraceLogType(LogType type, StackTraceLogType traceType)
 {

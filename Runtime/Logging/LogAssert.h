@@ -162,15 +162,28 @@ void PostFormattedLogEntry(const char* file, int line, int mode, int instanceID,
 #define ErrorString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError)
 #define WarningString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning)
 #define LogString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagLog)
-#define ErrorStringObject(msg, instanceID) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID))
-#define WarningStringObject(msg, instanceID) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, (instanceID))
+#define ErrorStringObject(msg, instanceID)                                                                             \
+    DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID))
+#define WarningStringObject(msg, instanceID)                                                                           \
+    DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, (instanceID))
 
 // printf-style variants.
 #define ErrorStringFormat(...) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, 0, __VA_ARGS__)
-#define WarningStringFormat(...) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, 0, __VA_ARGS__)
+#define WarningStringFormat(...)                                                                                       \
+    PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, 0, __VA_ARGS__)
 #define LogStringFormat(...) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagLog, 0, __VA_ARGS__)
 
 // Asserts are live in every build: they log (mode Assert) and continue.
-#define Assert(x) do { if (!(x)) DebugStringToFile("Assertion failed: " #x, KOLVI_LOG_FILE, __LINE__, kLogMessageFlagAssert); } while (0)
-#define AssertMsg(x, ...) do { if (!(x)) PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagAssert, 0, __VA_ARGS__); } while (0)
+#define Assert(x)                                                                                                      \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(x))                                                                                                      \
+            DebugStringToFile("Assertion failed: " #x, KOLVI_LOG_FILE, __LINE__, kLogMessageFlagAssert);               \
+    } while (0)
+#define AssertMsg(x, ...)                                                                                              \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(x))                                                                                                      \
+            PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagAssert, 0, __VA_ARGS__);                    \
+    } while (0)
 #define AssertFormatMsg AssertMsg

@@ -45,7 +45,7 @@ namespace
             SetConsoleLogHook(nullptr);
         }
     };
-}
+} // namespace
 
 TEST_F(LogFixture, PrintsTheFixedLineFormat)
 {
@@ -55,10 +55,14 @@ TEST_F(LogFixture, PrintsTheFixedLineFormat)
 
 TEST_F(LogFixture, ModeBitsMapToLogTypes)
 {
-    struct Case { int mode; LogType type; } cases[] = {
-        {1, kLogTypeError}, {0x100, kLogTypeError}, {0x800, kLogTypeError}, {2052, kLogTypeError},
-        {2, kLogTypeAssert}, {0x200000, kLogTypeAssert}, {0x200, kLogTypeWarning}, {0x1000, kLogTypeWarning},
-        {4, kLogTypeLog}, {0x40004, kLogTypeLog}, {0x420100, kLogTypeException}, {0, kLogTypeLog},
+    struct Case
+    {
+        int mode;
+        LogType type;
+    } cases[] = {
+        {1, kLogTypeError},  {0x100, kLogTypeError},     {0x800, kLogTypeError},        {2052, kLogTypeError},
+        {2, kLogTypeAssert}, {0x200000, kLogTypeAssert}, {0x200, kLogTypeWarning},      {0x1000, kLogTypeWarning},
+        {4, kLogTypeLog},    {0x40004, kLogTypeLog},     {0x420100, kLogTypeException}, {0, kLogTypeLog},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LogModeToLogType(c.mode), c.type) << "mode " << c.mode;
@@ -113,9 +117,14 @@ TEST(LogAssert, LogTypeToModeTable)
         int32_t options;
         int32_t mode;
     } cases[] = {
-        {kLogTypeError, 0, 0x100},        {kLogTypeAssert, 0, 0x200000}, {kLogTypeWarning, 0, 0x200},
-        {kLogTypeLog, 0, 0x400},          {kLogTypeException, 0, 0x20000}, {7, 0, 0x200000},
-        {-1, 0, 0x200000},                {kLogTypeLog, kLogOptionNoStacktrace, 0x40400},
+        {kLogTypeError, 0, 0x100},
+        {kLogTypeAssert, 0, 0x200000},
+        {kLogTypeWarning, 0, 0x200},
+        {kLogTypeLog, 0, 0x400},
+        {kLogTypeException, 0, 0x20000},
+        {7, 0, 0x200000},
+        {-1, 0, 0x200000},
+        {kLogTypeLog, kLogOptionNoStacktrace, 0x40400},
     };
     for (const Case& c : cases)
     {
@@ -138,7 +147,7 @@ namespace
         g_Levels.push_back(level);
         return 0;
     }
-}
+} // namespace
 
 TEST(LogAssert, PrintLongTextSplitsAndCutsLines)
 {
@@ -166,8 +175,11 @@ namespace
         return true;
     }
     std::string g_SeenTrace;
-    void CaptureTrace(const LogEntry& entry, LogType, bool) { g_SeenTrace = entry.stacktrace; }
-}
+    void CaptureTrace(const LogEntry& entry, LogType, bool)
+    {
+        g_SeenTrace = entry.stacktrace;
+    }
+} // namespace
 
 TEST(LogAssert, ScriptingStackTraceFollowsTheLogTypeSetting)
 {
@@ -197,7 +209,7 @@ TEST(LogAssert, ScriptingStackTraceFollowsTheLogTypeSetting)
 namespace
 {
     void Nop(const LogEntry&, LogType, bool) {}
-}
+} // namespace
 
 TEST(LogAssert, LogCallbackPresenceQuery)
 {

@@ -34,11 +34,9 @@ namespace
         std::fclose(file);
         return ok;
     }
-}
+} // namespace
 
-BootConfigData::BootConfigData()
-{
-}
+BootConfigData::BootConfigData() {}
 
 void BootConfigData::Clear()
 {

@@ -21,7 +21,7 @@
 
 class BootConfigData
 {
-public:
+  public:
     BootConfigData();
 
     // Reads the file at the printf-formed path, replaces the configuration
@@ -44,7 +44,7 @@ public:
     const char* GetValue(const char* key, size_t index = 0) const;
     size_t GetValueCount(const char* key) const;
 
-private:
+  private:
     struct Entry
     {
         core::string key;

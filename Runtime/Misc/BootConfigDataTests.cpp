@@ -17,22 +17,21 @@ namespace
         config.Clear();
         config.AddText(text, std::strlen(text));
     }
-}
+} // namespace
 
 TEST(BootConfigData, ParsesKeyValueLines)
 {
     BootConfigData config;
-    Parse(config,
-          "gfx-enable-gfx-jobs=1\r\n"
-          "  spaced key  =  spaced value \n"
-          "no-value-key\n"
-          "empty-value=\n"
-          "\n"
-          "=orphan value\n"
-          "multi=a\n"
-          "multi=b\n"
-          "equals=x=y\n"
-          "last-line-without-newline=7");
+    Parse(config, "gfx-enable-gfx-jobs=1\r\n"
+                  "  spaced key  =  spaced value \n"
+                  "no-value-key\n"
+                  "empty-value=\n"
+                  "\n"
+                  "=orphan value\n"
+                  "multi=a\n"
+                  "multi=b\n"
+                  "equals=x=y\n"
+                  "last-line-without-newline=7");
     EXPECT_STREQ(config.GetValue("gfx-enable-gfx-jobs"), "1");
     EXPECT_STREQ(config.GetValue("spaced key"), "spaced value");
     EXPECT_TRUE(config.HasKey("no-value-key"));
@@ -73,7 +72,7 @@ TEST(BootConfigData, BooleanOption)
         bool defaultValue;
         bool value;
     } cases[] = {
-        {"p", false, true}, {"q", false, true},  {"r", false, true},       {"s", true, false},
+        {"p", false, true}, {"q", false, true},  {"r", false, true},      {"s", true, false},
         {"t", true, true},  {"t", false, false}, {"missing", true, true}, {"u", true, false},
     };
     for (const Case& c : cases)

@@ -45,7 +45,7 @@ namespace
         for (int t = 0; t < kLogTypeNumLevels; ++t)
             SetStackTraceLogType((LogType)t, type);
     }
-}
+} // namespace
 
 void CommandLine::Initialize(int argc, const char* const* argv)
 {

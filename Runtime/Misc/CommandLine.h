@@ -22,7 +22,7 @@ namespace CommandLine
     int GetArgumentCount();
     // Null beyond the count.
     const char* GetArgument(int index);
-}
+} // namespace CommandLine
 
 // True when the arguments hold "-name" (ASCII case ignored).
 bool CommandLineHasOption(const char* name);

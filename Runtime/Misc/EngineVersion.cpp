@@ -24,7 +24,7 @@ namespace
         hash ^= hash >> 33;
         return hash;
     }
-}
+} // namespace
 
 const char* GetEngineVersion()
 {

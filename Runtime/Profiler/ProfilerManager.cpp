@@ -27,7 +27,10 @@ namespace
                 sched_yield();
         }
     }
-    void ReadUnlock() { g_Lock.fetch_sub(1, std::memory_order_release); }
+    void ReadUnlock()
+    {
+        g_Lock.fetch_sub(1, std::memory_order_release);
+    }
 
     void WriteLock()
     {
@@ -41,7 +44,10 @@ namespace
                 sched_yield();
         }
     }
-    void WriteUnlock() { g_Lock.store(0, std::memory_order_release); }
+    void WriteUnlock()
+    {
+        g_Lock.store(0, std::memory_order_release);
+    }
 
     struct ScopedRead
     {
@@ -55,15 +61,13 @@ namespace
     };
 
     const ProfilerCategoryInfo kBuiltinCategories[kProfilerCategoryBuiltinCount] = {
-        {"Render", 0xFF7FA04Bu},    {"Scripts", 0xFFD08D3Bu},   {"Managers", 0xFF5B8CC8u},
-        {"Internal", 0xFF888888u},  {"GUI", 0xFF2FA4A4u},       {"Physics", 0xFFEE9A21u},
-        {"Animation", 0xFF5CB0D8u}, {"AI", 0xFF3E8E6Bu},        {"Graphics", 0xFF8BC34Au},
-        {"Audio", 0xFF9C4E9Bu},     {"Video", 0xFFB65C9Cu},     {"Particles", 0xFFE6C532u},
-        {"Lighting", 0xFFF4D23Bu},  {"Network", 0xFF4C7BD0u},   {"Loading", 0xFF8E6BC2u},
-        {"Other", 0xFF6A6A6Au},     {"UI", 0xFF34A0C8u},        {"GC", 0xFFC0504Du},
-        {"VSync", 0xFFD7D7D7u},     {"Overhead", 0xFF505050u},  {"PlayerLoop", 0xFF4F81BDu},
-        {"Director", 0xFF7F6084u},  {"VR", 0xFF31859Cu},        {"Memory", 0xFF9BBB59u},
-        {"FileIO", 0xFFB07F3Au},    {"Input", 0xFF4BACC6u},
+        {"Render", 0xFF7FA04Bu},     {"Scripts", 0xFFD08D3Bu},  {"Managers", 0xFF5B8CC8u},  {"Internal", 0xFF888888u},
+        {"GUI", 0xFF2FA4A4u},        {"Physics", 0xFFEE9A21u},  {"Animation", 0xFF5CB0D8u}, {"AI", 0xFF3E8E6Bu},
+        {"Graphics", 0xFF8BC34Au},   {"Audio", 0xFF9C4E9Bu},    {"Video", 0xFFB65C9Cu},     {"Particles", 0xFFE6C532u},
+        {"Lighting", 0xFFF4D23Bu},   {"Network", 0xFF4C7BD0u},  {"Loading", 0xFF8E6BC2u},   {"Other", 0xFF6A6A6Au},
+        {"UI", 0xFF34A0C8u},         {"GC", 0xFFC0504Du},       {"VSync", 0xFFD7D7D7u},     {"Overhead", 0xFF505050u},
+        {"PlayerLoop", 0xFF4F81BDu}, {"Director", 0xFF7F6084u}, {"VR", 0xFF31859Cu},        {"Memory", 0xFF9BBB59u},
+        {"FileIO", 0xFFB07F3Au},     {"Input", 0xFF4BACC6u},
     };
 
     const int kMaxCategories = 256;
@@ -100,8 +104,8 @@ namespace
                 list.slots[list.count++] = CallbackSlot{function, userData};
         }
         if (full)
-            DebugStringToFile("Callback registration failed. Increase kMaxCallback.", "Runtime/Profiler/ProfilerManager",
-                              __LINE__, kLogMessageFlagError);
+            DebugStringToFile("Callback registration failed. Increase kMaxCallback.",
+                              "Runtime/Profiler/ProfilerManager", __LINE__, kLogMessageFlagError);
         return !full;
     }
 
@@ -152,7 +156,7 @@ namespace
     const int kMaxNestedSamples = 32;
     thread_local ActiveSample t_Samples[kMaxNestedSamples];
     thread_local int t_SampleDepth = 0;
-}
+} // namespace
 
 ProfilerManager* ProfilerManager::Get()
 {

@@ -66,7 +66,7 @@ class ProfilerRecorder;
 
 class ProfilerManager
 {
-public:
+  public:
     static ProfilerManager* Get();
 
     // Categories.
@@ -98,7 +98,7 @@ public:
     // A recorder of the marker with one reference (the caller's). Null for a null marker.
     ProfilerRecorder* CreateRecorder(ProfilerMarker* marker);
 
-private:
+  private:
     friend class ProfilerMarker;
     void RegisterMarker(ProfilerMarker* marker);
     void UnregisterMarker(ProfilerMarker* marker);
@@ -114,7 +114,7 @@ inline ProfilerManager* GetProfilerManager()
 
 class ProfilerRecorder
 {
-public:
+  public:
     void AddRef();
     // Drops one reference; the last one disables, unlinks and frees the recorder.
     void Release();
@@ -131,7 +131,7 @@ public:
 
     const ProfilerMarker* GetMarker() const { return m_Marker; }
 
-private:
+  private:
     friend class ProfilerManager;
     explicit ProfilerRecorder(ProfilerMarker* marker);
     ~ProfilerRecorder() {}

@@ -19,7 +19,7 @@ namespace
         g_Events.push_back(std::string(static_cast<const char*>(userData)) + (type == 0 ? "+" : "-") +
                            marker->GetName());
     }
-}
+} // namespace
 
 TEST(ProfilerMarker, RegistersAndCallsLinkedCallbacksHeadFirst)
 {
@@ -57,12 +57,21 @@ TEST(ProfilerMarker, RegistersAndCallsLinkedCallbacksHeadFirst)
 namespace
 {
     std::vector<uint16_t> g_Categories;
-    void OnCategory(uint16_t id, const ProfilerCategoryInfo&, void*) { g_Categories.push_back(id); }
+    void OnCategory(uint16_t id, const ProfilerCategoryInfo&, void*)
+    {
+        g_Categories.push_back(id);
+    }
     std::vector<std::string> g_NewMarkers;
-    void OnMarker(const ProfilerMarker* marker, void*) { g_NewMarkers.push_back(marker->GetName()); }
+    void OnMarker(const ProfilerMarker* marker, void*)
+    {
+        g_NewMarkers.push_back(marker->GetName());
+    }
     int g_Frames = 0;
-    void OnFrame(void* userData) { g_Frames += *static_cast<int*>(userData); }
-}
+    void OnFrame(void* userData)
+    {
+        g_Frames += *static_cast<int*>(userData);
+    }
+} // namespace
 
 TEST(ProfilerManager, CategoryCallbackSeesExistingAndNewCategories)
 {

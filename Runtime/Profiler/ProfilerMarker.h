@@ -54,7 +54,7 @@ struct ProfilerMarkerCallbackRecord
 
 class ProfilerMarker
 {
-public:
+  public:
     ProfilerMarker(uint16_t category, const char* name, uint16_t flags = kProfilerMarkerFlagDefault);
     // Unregisters the marker (markers are usually static and never die).
     ~ProfilerMarker();
@@ -81,7 +81,7 @@ public:
     bool HasCallbacks() const { return __atomic_load_n(&m_Callbacks, __ATOMIC_ACQUIRE) != nullptr; }
     const ProfilerMarker* GetNext() const { return m_Next; }
 
-private:
+  private:
     friend class ProfilerManager;
 
     ProfilerMarkerCallbackRecord* m_Callbacks;
@@ -95,12 +95,12 @@ private:
 // Begin in the constructor, End in the destructor.
 class ProfilerMarkerScope
 {
-public:
+  public:
     explicit ProfilerMarkerScope(const ProfilerMarker& marker) : m_Marker(marker) { m_Marker.Begin(); }
     ~ProfilerMarkerScope() { m_Marker.End(); }
     ProfilerMarkerScope(const ProfilerMarkerScope&) = delete;
     ProfilerMarkerScope& operator=(const ProfilerMarkerScope&) = delete;
 
-private:
+  private:
     const ProfilerMarker& m_Marker;
 };

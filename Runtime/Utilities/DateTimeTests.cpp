@@ -40,7 +40,7 @@ namespace
         void SetUp() override { SetProcessClock(&clock); }
         void TearDown() override { SetProcessClock(nullptr); }
     };
-}
+} // namespace
 
 TEST_F(ClockFixture, VirtualClockReplacesTheProcessClock)
 {

@@ -6,7 +6,7 @@ core::string AppendPathName(core::string_ref a, core::string_ref b)
         return core::string(b);
     if (b.empty())
         return core::string(a);
-    while (a.size() > 1 && a.back() == '/' )
+    while (a.size() > 1 && a.back() == '/')
         a.remove_suffix(1);
     while (!b.empty() && b.front() == '/')
         b.remove_prefix(1);

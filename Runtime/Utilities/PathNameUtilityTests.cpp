@@ -10,9 +10,8 @@ TEST(PathNameUtility, AppendPathName)
         const char* b;
         const char* joined;
     } cases[] = {
-        {"a", "b", "a/b"},     {"a/", "b", "a/b"},   {"a", "/b", "a/b"},     {"a//", "//b", "a/b"},
-        {"", "b", "b"},        {"a", "", "a"},       {"", "", ""},           {"/", "b", "/b"},
-        {"/x/y", "z/w", "/x/y/z/w"},
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"}, {"a//", "//b", "a/b"},       {"", "b", "b"},
+        {"a", "", "a"},    {"", "", ""},       {"/", "b", "/b"},   {"/x/y", "z/w", "/x/y/z/w"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppendPathName(c.a, c.b), c.joined) << c.a << " + " << c.b;
@@ -32,9 +31,8 @@ TEST(PathNameUtility, DeleteLastPathNameComponent)
         const char* path;
         const char* parent;
     } cases[] = {
-        {"a/b/c", "a/b"}, {"a/b/c/", "a/b"}, {"a/b//c", "a/b"}, {"a//b///", "a"}, {"/a", "/"},
-        {"//a", "/"},     {"/", "/"},        {"///", "/"},      {"abc", ""},       {"", ""},
-        {"/a/b", "/a"},
+        {"a/b/c", "a/b"}, {"a/b/c/", "a/b"}, {"a/b//c", "a/b"}, {"a//b///", "a"}, {"/a", "/"},    {"//a", "/"},
+        {"/", "/"},       {"///", "/"},      {"abc", ""},       {"", ""},         {"/a/b", "/a"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeleteLastPathNameComponent(c.path), c.parent) << "'" << c.path << "'";

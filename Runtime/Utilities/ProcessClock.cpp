@@ -7,7 +7,7 @@ namespace
 {
     class SystemProcessClock : public ProcessClock
     {
-    public:
+      public:
         uint64_t GetTicks() override
         {
             timespec now;
@@ -34,7 +34,7 @@ namespace
             return now;
         return expected;
     }
-}
+} // namespace
 
 uint64_t VirtualProcessClock::GetTicks()
 {

@@ -15,7 +15,7 @@
 
 class ProcessClock
 {
-public:
+  public:
     virtual ~ProcessClock() {}
     // Monotonic tick count; never decreases.
     virtual uint64_t GetTicks() = 0;
@@ -26,7 +26,7 @@ public:
 // A clock that only moves when told to (fixed steps or explicit advances).
 class VirtualProcessClock : public ProcessClock
 {
-public:
+  public:
     // Ticks are nanoseconds.
     explicit VirtualProcessClock(uint64_t startNanoseconds = 0) : m_Now(startNanoseconds) {}
     uint64_t GetTicks() override;
@@ -36,7 +36,7 @@ public:
     void AdvanceSeconds(double seconds);
     void SetNanoseconds(uint64_t nanoseconds);
 
-private:
+  private:
     uint64_t m_Now;
 };
 

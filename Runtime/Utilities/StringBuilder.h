@@ -8,7 +8,7 @@
 
 class StringBuilder
 {
-public:
+  public:
     explicit StringBuilder(size_t chunkSize = 512, MemLabelId label = kMemString);
     ~StringBuilder();
     StringBuilder(const StringBuilder&) = delete;
@@ -22,7 +22,7 @@ public:
     core::string ToString() const;
     void Clear();
 
-private:
+  private:
     struct Chunk
     {
         Chunk* next;

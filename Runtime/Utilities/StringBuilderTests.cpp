@@ -36,8 +36,12 @@ TEST(UTF8, RoundTripsAndReplacesMalformedInput)
         {"\xC3", 1, 1, 0xFFFD},         // truncated
         {"\xC0\xAF", 2, 1, 0xFFFD},     // overlong
         {"\xED\xA0\x80", 3, 1, 0xFFFD}, // surrogate
-        {"\xFF" "a", 2, 2, 0xFFFD},     // invalid lead, then 'a'
-        {"\xE2\x82" "a", 3, 2, 0xFFFD}, // broken sequence keeps the next byte
+        {"\xFF"
+         "a",
+         2, 2, 0xFFFD}, // invalid lead, then 'a'
+        {"\xE2\x82"
+         "a",
+         3, 2, 0xFFFD}, // broken sequence keeps the next byte
     };
     for (const Case& c : cases)
     {
@@ -46,5 +50,6 @@ TEST(UTF8, RoundTripsAndReplacesMalformedInput)
         EXPECT_EQ(out[0], c.first);
     }
     const char16_t lone[] = {0xDC00, u'b'};
-    EXPECT_EQ(std::string(ConvertUTF16ToUTF8(lone, 2).c_str()), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(std::string(ConvertUTF16ToUTF8(lone, 2).c_str()), "\xEF\xBF\xBD"
+                                                                "b");
 }

@@ -76,7 +76,7 @@ namespace
             return kReplacement;
         return cp;
     }
-}
+} // namespace
 
 void ConvertUTF16ToUTF8(const char16_t* text, size_t count, core::string& out)
 {

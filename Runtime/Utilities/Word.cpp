@@ -80,7 +80,7 @@ namespace
             return 63;
         return -1;
     }
-}
+} // namespace
 
 core::string ToLower(core::string_ref text)
 {
@@ -343,8 +343,7 @@ core::string Trim(core::string_ref text, core::string_ref characters)
     return core::string(TrimStringRef(text, characters));
 }
 
-void Split(core::string_ref text, char separator, dynamic_array<core::string>& out, int maxParts,
-           SplitOptions options)
+void Split(core::string_ref text, char separator, dynamic_array<core::string>& out, int maxParts, SplitOptions options)
 {
     size_t start = 0;
     while (start <= text.size())

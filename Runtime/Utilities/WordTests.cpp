@@ -61,10 +61,10 @@ TEST(Word, SimpleStringToDoubleTable)
         {"+3", 3.0f, 2},
         {".5", 0.5f, 2},
         {"7.", 7.0f, 2},
-        {" 1", 0.0f, 0},   // no blanks skipped
-        {"1e5", 1.0f, 1},  // no exponent
+        {" 1", 0.0f, 0},  // no blanks skipped
+        {"1e5", 1.0f, 1}, // no exponent
         {"--1", 0.0f, 1},
-        {"0.1", 0.1f, 3},  // rounded to float
+        {"0.1", 0.1f, 3}, // rounded to float
         {"123456789", 123456792.0f, 9},
     };
     for (const Case& c : cases)
@@ -196,13 +196,10 @@ TEST(Word, Base64Decode)
         const char* decoded;
         size_t outSize;
     } cases[] = {
-        {"aGVsbG8=", "hello", 16},
-        {"aGVs\nbG8=", "hello", 16},
-        {"aGk=", "hi", 16},
-        {"aA==", "h", 16},
+        {"aGVsbG8=", "hello", 16}, {"aGVs\nbG8=", "hello", 16},
+        {"aGk=", "hi", 16},        {"aA==", "h", 16},
         {"aGVsbG8=", "", 4}, // output too small
-        {"aGV*bG8=", "", 16},
-        {"", "", 16},
+        {"aGV*bG8=", "", 16},      {"", "", 16},
     };
     for (const Case& c : cases)
     {

@@ -2,9 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 
-CallbackArrayBase::CallbackArrayBase() : m_Entries(), m_Count(0), m_InvokeDepth(0), m_NeedsCompaction(false)
-{
-}
+CallbackArrayBase::CallbackArrayBase() : m_Entries(), m_Count(0), m_InvokeDepth(0), m_NeedsCompaction(false) {}
 
 bool CallbackArrayBase::IsEmpty() const
 {
@@ -36,8 +34,8 @@ bool CallbackArrayBase::RegisterEntry(AnyFunction function, const void* userData
         return false;
     if (m_Count >= (uint32_t)kMaxCallback)
     {
-        DebugStringToFile("Callback registration failed. Increase kMaxCallback.", "Runtime/Core/Callbacks/CallbackArray",
-                          __LINE__, kLogMessageFlagError);
+        DebugStringToFile("Callback registration failed. Increase kMaxCallback.",
+                          "Runtime/Core/Callbacks/CallbackArray", __LINE__, kLogMessageFlagError);
         return false;
     }
     Entry& entry = m_Entries[m_Count++];

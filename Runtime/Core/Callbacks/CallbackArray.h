@@ -17,7 +17,7 @@
 
 class CallbackArrayBase
 {
-public:
+  public:
     enum
     {
         kMaxCallback = 128
@@ -40,7 +40,7 @@ public:
     // Drops every entry; while invoking, entries are cleared and compacted later.
     void Clear();
 
-protected:
+  protected:
     CallbackArrayBase();
     CallbackArrayBase(const CallbackArrayBase&) = delete;
     CallbackArrayBase& operator=(const CallbackArrayBase&) = delete;
@@ -59,10 +59,9 @@ protected:
 
 // Typed array for callbacks taking Args...; plain entries are void(Args...),
 // user-data entries void(const void* userData, Args...).
-template<typename... Args>
-class CallbackArrayT : public CallbackArrayBase
+template <typename... Args> class CallbackArrayT : public CallbackArrayBase
 {
-public:
+  public:
     typedef void (*FunctionType)(Args...);
     typedef void (*FunctionWithUserDataType)(const void* userData, Args...);
 
@@ -82,10 +81,7 @@ public:
     }
 
     // Removes the first entry with the same function and user data; false when none matched.
-    bool Unregister(FunctionType function)
-    {
-        return UnregisterEntry(reinterpret_cast<AnyFunction>(function), nullptr);
-    }
+    bool Unregister(FunctionType function) { return UnregisterEntry(reinterpret_cast<AnyFunction>(function), nullptr); }
     bool Unregister(FunctionWithUserDataType function, const void* userData)
     {
         return UnregisterEntry(reinterpret_cast<AnyFunction>(function), userData);
@@ -119,5 +115,4 @@ public:
 };
 
 typedef CallbackArrayT<> CallbackArray;
-template<typename A>
-using CallbackArrayWithArg = CallbackArrayT<A>;
+template <typename A> using CallbackArrayWithArg = CallbackArrayT<A>;

@@ -12,10 +12,22 @@ namespace
     std::vector<std::string> g_Calls;
     CallbackArray* g_Array = nullptr;
 
-    void A() { g_Calls.push_back("A"); }
-    void B() { g_Calls.push_back("B"); }
-    void C() { g_Calls.push_back("C"); }
-    void WithData(const void* userData) { g_Calls.push_back(static_cast<const char*>(userData)); }
+    void A()
+    {
+        g_Calls.push_back("A");
+    }
+    void B()
+    {
+        g_Calls.push_back("B");
+    }
+    void C()
+    {
+        g_Calls.push_back("C");
+    }
+    void WithData(const void* userData)
+    {
+        g_Calls.push_back(static_cast<const char*>(userData));
+    }
 
     // Removes itself and the entry after it while the array runs.
     void RemoveSelfAndC()
@@ -58,7 +70,7 @@ namespace
             return joined;
         }
     };
-}
+} // namespace
 
 TEST_F(CallbackArrayFixture, InvokesInRegistrationOrderWithUserDataFirst)
 {
@@ -124,9 +136,15 @@ TEST_F(CallbackArrayFixture, TheHundredTwentyNinthRegistrationIsRefusedWithAnErr
 namespace
 {
     int g_Sum = 0;
-    void AddArg(int value) { g_Sum += value; }
-    void AddArgTwice(const void* userData, int value) { g_Sum += value * *static_cast<const int*>(userData); }
-}
+    void AddArg(int value)
+    {
+        g_Sum += value;
+    }
+    void AddArgTwice(const void* userData, int value)
+    {
+        g_Sum += value * *static_cast<const int*>(userData);
+    }
+} // namespace
 
 TEST(CallbackArrayTyped, PassesTheArgumentAfterTheUserData)
 {

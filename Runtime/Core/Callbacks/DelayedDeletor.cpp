@@ -19,15 +19,15 @@ namespace
 
     // Order far after everything else so that caches are gone before the flush.
     RuntimeInitializeAndCleanupRegistration g_CleanupRegistration(nullptr, FlushAtCleanup, 1 << 30);
-}
+} // namespace
 
 void DelayedDeletor::Schedule(void* table, MemLabelId label, FreeFunction freeFunction, bool nextFrame)
 {
     if (table == nullptr)
         return;
-    DelayedDeletor* deletor = new (MemAlloc(sizeof(DelayedDeletor), alignof(DelayedDeletor), label,
-                                            kAllocateOptionNone, __FILE__, __LINE__))
-        DelayedDeletor(table, label, freeFunction);
+    DelayedDeletor* deletor =
+        new (MemAlloc(sizeof(DelayedDeletor), alignof(DelayedDeletor), label, kAllocateOptionNone, __FILE__, __LINE__))
+            DelayedDeletor(table, label, freeFunction);
     EnqueueFunction enqueue = g_Enqueue.load(std::memory_order_acquire);
     if (enqueue != nullptr)
     {

@@ -16,7 +16,7 @@
 
 class DelayedDeletor
 {
-public:
+  public:
     // Frees `table`; called with the table and the label it was scheduled with.
     typedef void (*FreeFunction)(void* table, MemLabelId label);
     typedef void (*EnqueueFunction)(DelayedDeletor* deletor, bool nextFrame);
@@ -32,7 +32,7 @@ public:
     // Runs every deletor still waiting in the pending list.
     static void FlushPending();
 
-private:
+  private:
     DelayedDeletor(void* table, MemLabelId label, FreeFunction freeFunction)
         : m_Table(table), m_Label(label), m_Free(freeFunction), m_Next(nullptr)
     {

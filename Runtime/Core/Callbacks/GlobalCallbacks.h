@@ -20,7 +20,7 @@ class GameObject;
 
 class GlobalCallbacks
 {
-public:
+  public:
     // Created on first use, never destroyed (hooks may unregister during exit).
     static GlobalCallbacks& Get();
 
@@ -105,6 +105,6 @@ public:
     // (state, session id, elapsed ms, session count, reason).
     CallbackArrayT<int32_t, uint64_t, uint64_t, uint64_t, int32_t> analyticsSessionStateChanged;
 
-private:
+  private:
     GlobalCallbacks() {}
 };

@@ -28,7 +28,7 @@ namespace
             return a->order < b->order;
         return std::less<const RuntimeInitializeAndCleanupNode*>()(a, b);
     }
-}
+} // namespace
 
 void RuntimeInitializeAndCleanupList::Register(RuntimeInitializeAndCleanupNode& node,
                                                RuntimeInitializeFunction initialize, RuntimeCleanupFunction cleanup,

@@ -38,7 +38,7 @@ struct RuntimeInitializeAndCleanupNode
 // functions below; tests build their own.
 class RuntimeInitializeAndCleanupList
 {
-public:
+  public:
     constexpr RuntimeInitializeAndCleanupList() {}
     void Register(RuntimeInitializeAndCleanupNode& node, RuntimeInitializeFunction initialize,
                   RuntimeCleanupFunction cleanup, int32_t order, void* userData);
@@ -46,7 +46,7 @@ public:
     void RunInitializers();
     void RunCleanups();
 
-private:
+  private:
     int CollectSorted(RuntimeInitializeAndCleanupNode**& nodes);
     bool IsLinked(const RuntimeInitializeAndCleanupNode* node);
 
@@ -66,7 +66,7 @@ void RunRuntimeCleanups();
 // A static object that links its node at construction and unlinks it at exit.
 class RuntimeInitializeAndCleanupRegistration
 {
-public:
+  public:
     RuntimeInitializeAndCleanupRegistration(RuntimeInitializeFunction initialize, RuntimeCleanupFunction cleanup,
                                             int32_t order = 0, void* userData = nullptr)
     {
@@ -78,6 +78,6 @@ public:
 
     RuntimeInitializeAndCleanupNode& GetNode() { return m_Node; }
 
-private:
+  private:
     RuntimeInitializeAndCleanupNode m_Node;
 };

@@ -10,14 +10,20 @@ namespace
     RuntimeInitializeAndCleanupList* g_List = nullptr;
     RuntimeInitializeAndCleanupNode* g_Victim = nullptr;
 
-    void Init(void* userData) { g_Trace += "+" + std::string(static_cast<const char*>(userData)); }
-    void Cleanup(void* userData) { g_Trace += "-" + std::string(static_cast<const char*>(userData)); }
+    void Init(void* userData)
+    {
+        g_Trace += "+" + std::string(static_cast<const char*>(userData));
+    }
+    void Cleanup(void* userData)
+    {
+        g_Trace += "-" + std::string(static_cast<const char*>(userData));
+    }
     void InitUnlinkingVictim(void* userData)
     {
         Init(userData);
         g_List->Unregister(*g_Victim);
     }
-}
+} // namespace
 
 TEST(RuntimeInitializeAndCleanup, RunsAscendingThenCleansUpInReverse)
 {

@@ -27,8 +27,8 @@ class IXRPreInit;
 class ISceneCullingExtension;
 class ICullingResultsExtension;
 
-#define KOLVI_MODULE_INTERFACE_SLOT(Type, Name) \
-    Type* Get##Name();                          \
+#define KOLVI_MODULE_INTERFACE_SLOT(Type, Name)                                                                        \
+    Type* Get##Name();                                                                                                 \
     void Set##Name(Type* value);
 
 KOLVI_MODULE_INTERFACE_SLOT(IAnimation, IAnimation)

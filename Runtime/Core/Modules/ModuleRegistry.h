@@ -23,7 +23,7 @@ struct ModuleRecord
 
 class ModuleRegistry
 {
-public:
+  public:
     enum
     {
         kMaxModules = 64
@@ -48,7 +48,7 @@ public:
     void InitializeModules() { initializeModules.Invoke(); }
     void CleanupModules() { cleanupModules.Invoke(); }
 
-private:
+  private:
     ModuleRecord m_Modules[kMaxModules];
     int32_t m_ModuleCount = 0;
 };

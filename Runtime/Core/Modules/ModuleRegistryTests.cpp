@@ -9,9 +9,15 @@
 namespace
 {
     std::string g_Trace;
-    void InitA() { g_Trace += "initA "; }
-    void CleanupA() { g_Trace += "cleanupA "; }
-}
+    void InitA()
+    {
+        g_Trace += "initA ";
+    }
+    void CleanupA()
+    {
+        g_Trace += "cleanupA ";
+    }
+} // namespace
 
 TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
 {
@@ -53,8 +59,11 @@ TEST(ModuleInterfaces, NullUntilAModuleRegisters)
 namespace
 {
     bool g_LastPause = false;
-    void OnPause(bool paused) { g_LastPause = paused; }
-}
+    void OnPause(bool paused)
+    {
+        g_LastPause = paused;
+    }
+} // namespace
 
 TEST(GlobalCallbacks, OneSharedSetOfArrays)
 {
