@@ -266,8 +266,22 @@ core::string DoubleToString(double value)
 void HexStringToBytes(const char* text, size_t byteCount, void* out)
 {
     unsigned char* bytes = static_cast<unsigned char*>(out);
+    bool ended = text == nullptr;
     for (size_t i = 0; i < byteCount; ++i)
-        bytes[i] = (unsigned char)((HexValue(text[2 * i]) << 4) + HexValue(text[2 * i + 1]));
+    {
+        int high = 0, low = 0;
+        if (!ended && text[2 * i] != '\0')
+        {
+            high = HexValue(text[2 * i]);
+            if (text[2 * i + 1] != '\0')
+                low = HexValue(text[2 * i + 1]);
+            else
+                ended = true;
+        }
+        else
+            ended = true;
+        bytes[i] = (unsigned char)((high << 4) + low);
+    }
 }
 
 void BytesToHexString(const void* bytes, size_t count, char* out)

@@ -82,8 +82,9 @@ core::string UInt64ToString(uint64_t value);
 core::string DoubleToString(double value);
 
 // Reads 2 * byteCount characters as byte pairs ('0'-'9', then letters by their
-// value: 'A'.. minus 55, 'a'.. minus 87). The caller guarantees 2 * byteCount
-// readable characters; nothing is validated.
+// value: 'A'.. minus 55, 'a'.. minus 87); other characters count as 0. Digits
+// are not validated, but reading stops at a NUL: the bytes it leaves unread
+// become 0, so a short text never makes it read past its end.
 void HexStringToBytes(const char* text, size_t byteCount, void* out);
 // Writes two lowercase hex digits per byte, in memory order, no terminator.
 void BytesToHexString(const void* bytes, size_t count, char* out);

@@ -89,6 +89,16 @@ TEST(Word, HexStringToBytesUsesLetterValues)
     EXPECT_EQ(out[4], 0);
 }
 
+TEST(Word, HexStringToBytesStopsAtTheEndOfAShortText)
+{
+    unsigned char out[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+    HexStringToBytes("12a", 4, out);
+    EXPECT_EQ(out[0], 0x12);
+    EXPECT_EQ(out[1], 0xa0) << "the missing low digit counts as 0";
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 0);
+}
+
 TEST(Word, BytesToHexStringIsLowercaseWithoutTerminator)
 {
     const unsigned char bytes[] = {0x00, 0x9f, 0xA0, 0xff};
