@@ -9,7 +9,7 @@ template <class T> class RectT
   public:
     T x, y, width, height;
 
-    RectT() : x(0), y(0), width(1), height(1) {}
+    RectT() : x(0), y(0), width(0), height(0) {}
     RectT(T inX, T inY, T inWidth, T inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
 
     T GetXMin() const { return x; }
