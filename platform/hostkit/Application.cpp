@@ -8,6 +8,8 @@
 #include "platform/hostkit/Window.h"
 #include "platform/hostkit/X11Host.h"
 
+#include "platform/eagl/EglDisplay.h"
+
 #include <cmath>
 
 namespace hk
@@ -50,7 +52,11 @@ namespace hk
     Application::~Application()
     {
         SetHostWindowSurface(nullptr);
-        m_X11.reset();
+        if (m_X11)
+        {
+            m_X11.reset();
+            eagl::UseSurfacelessDisplay();
+        }
         if (g_Shared == this)
             g_Shared = nullptr;
         SetMainClock(nullptr);
