@@ -1,0 +1,178 @@
+#include "Runtime/GameCode/CloneObject.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+    CloneHooks g_CloneHooks;
+
+    // Sorted (old, new) instance-ID pairs: an ID found is replaced, any other
+    // is returned unchanged.
+    class CloneRemapTable : public GenerateIDFunctor
+    {
+    public:
+        void Add(int32_t from, int32_t to) { m_Pairs.emplace_back(from, to); }
+        void Sort() { std::sort(m_Pairs.begin(), m_Pairs.end()); }
+        int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
+        {
+            auto it = std::lower_bound(m_Pairs.begin(), m_Pairs.end(), std::make_pair(instanceID, INT32_MIN));
+            return it != m_Pairs.end() && it->first == instanceID ? it->second : instanceID;
+        }
+
+    private:
+        std::vector<std::pair<int32_t, int32_t>> m_Pairs;
+    };
+
+    void CollectGameObjectHierarchy(GameObject& root, std::vector<Object*>& out)
+    {
+        std::vector<GameObject*> pending{&root};
+        std::vector<GameObject*> children;
+        while (!pending.empty())
+        {
+            GameObject* gameObject = pending.back();
+            pending.pop_back();
+            out.push_back(gameObject);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            {
+                if (Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i))
+                    out.push_back(component);
+            }
+            children.clear();
+            gameObject->GetChildren(children);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                pending.push_back(*it);
+        }
+    }
+
+    // Copies the serialized state of `source` into `target` through memory.
+    void CopySerializedState(Object& source, Object& target)
+    {
+        BlockMemoryCacheWriter blocks(kMemTempAlloc);
+        BinaryStreamWrite writer;
+        CachedWriter& cachedWriter = writer.Init(0);
+        cachedWriter.InitWrite(blocks);
+        source.VirtualRedirectTransfer(writer);
+        cachedWriter.CompleteWriting();
+
+        MemoryCacherReadBlocks reader(blocks.GetBlocks(), blocks.GetBlockCount(), blocks.GetFileLength(),
+                                      BlockMemoryCacheWriter::kCacheSize);
+        BinaryStreamRead read;
+        CachedReader& cachedReader = read.Init(0, target.GetMemoryLabel());
+        cachedReader.InitRead(reader, 0, blocks.GetFileLength());
+        target.VirtualRedirectTransfer(read);
+        cachedReader.End();
+    }
+
+    Object* CloneObjectImpl(Object& original, GameObject* parent, bool worldPositionStays, const Vector3f* position,
+                            const Quaternionf* rotation)
+    {
+        std::vector<Object*> originals;
+        GameObject* rootGameObject = dynamic_kolvi_object_cast<GameObject>(&original);
+        if (rootGameObject == nullptr)
+        {
+            if (Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(&original))
+                rootGameObject = component->GetGameObjectPtr();
+        }
+        if (rootGameObject != nullptr)
+            CollectGameObjectHierarchy(*rootGameObject, originals);
+        else
+            originals.push_back(&original);
+
+        std::vector<Object*> copies;
+        copies.reserve(originals.size());
+        CloneRemapTable remap;
+        for (Object* source : originals)
+        {
+            Object* copy = Object::Produce(source->GetType(), 0, source->GetMemoryLabel());
+            if (copy == nullptr)
+            {
+                ErrorStringFormat("Could not instantiate '%s': its class '%s' cannot be created.", original.GetName(),
+                                  source->GetType()->GetName());
+                for (Object* made : copies)
+                    Object::DeleteObjectNoCleanup(made);
+                return nullptr;
+            }
+            copies.push_back(copy);
+            remap.Add(source->GetInstanceID(), copy->GetInstanceID());
+        }
+        remap.Sort();
+
+        for (size_t i = 0; i < originals.size(); ++i)
+            CopySerializedState(*originals[i], *copies[i]);
+        for (Object* copy : copies)
+        {
+            RemapPPtrTransfer remapTransfer(0, true);
+            remapTransfer.SetGenerateIDFunctor(&remap);
+            copy->VirtualRedirectTransfer(remapTransfer);
+        }
+
+        if (g_CloneHooks.buildClonedHierarchy != nullptr)
+            g_CloneHooks.buildClonedHierarchy(originals, copies);
+
+        Object* rootCopy = copies[0];
+        core::string name = core::string(rootCopy->GetName()) + "(Clone)";
+        rootCopy->SetName(name.c_str());
+
+        GameObject* rootGameObjectCopy = dynamic_kolvi_object_cast<GameObject>(rootCopy);
+        if (rootGameObjectCopy != nullptr)
+        {
+            if (parent != nullptr && parent->IsPersistent())
+            {
+                ErrorString("Cannot instantiate objects with a parent which is persistent. New object will be created "
+                            "without a parent.");
+            }
+            else if (parent != nullptr && g_CloneHooks.setParent != nullptr)
+                g_CloneHooks.setParent(*rootGameObjectCopy, parent, worldPositionStays);
+            if (position != nullptr && rotation != nullptr && g_CloneHooks.setPositionAndRotation != nullptr)
+                g_CloneHooks.setPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
+        }
+
+        // Game objects first: they rebuild their component lists and activity,
+        // which the components' awake reads.
+        for (Object* copy : copies)
+        {
+            if (copy->Is<GameObject>())
+                copy->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        }
+        for (Object* copy : copies)
+        {
+            if (!copy->Is<GameObject>())
+                copy->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        }
+
+        // For a component, the copy of that component.
+        for (size_t i = 0; i < originals.size(); ++i)
+        {
+            if (originals[i] == &original)
+                return copies[i];
+        }
+        return rootCopy;
+    }
+} // namespace
+
+void SetCloneHooks(const CloneHooks& hooks)
+{
+    g_CloneHooks = hooks;
+}
+
+Object* CloneObject(Object& original)
+{
+    return CloneObjectImpl(original, nullptr, true, nullptr, nullptr);
+}
+
+Object* CloneObject(Object& original, GameObject* parent, bool worldPositionStays)
+{
+    return CloneObjectImpl(original, parent, worldPositionStays, nullptr, nullptr);
+}
+
+Object* InstantiateObject(Object& original, GameObject* parent, const Vector3f& position, const Quaternionf& rotation)
+{
+    return CloneObjectImpl(original, parent, true, &position, &rotation);
+}

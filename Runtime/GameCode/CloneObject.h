@@ -1,0 +1,47 @@
+#pragma once
+// Instantiation: deep copies of objects.
+//
+// Cloning a game object (or one of its components) copies the game object,
+// its components and every descendant game object with their components;
+// references between the copied objects are remapped to the copies, other
+// references keep pointing at the originals. Any other object is copied
+// alone. The copies are written with the binary stream writer into memory
+// blocks, read back into freshly produced objects, remapped, named after the
+// original with "(Clone)" appended (the root only), and woken with
+// AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad).
+//
+// The transform module builds the copies' hierarchy through the clone hooks
+// (SetCloneHooks): without them copied game objects are roots.
+//
+// Threading: main thread. Failure: null for a null original or a class that
+// cannot be produced (nothing is left behind).
+
+#include "Runtime/BaseClasses/ObjectFwd.h"
+
+#include <vector>
+
+struct Vector3f;
+struct Quaternionf;
+
+struct CloneHooks
+{
+    // Called after the copies were read and remapped, before they wake:
+    // (originals, copies) in the same order; game objects and components.
+    void (*buildClonedHierarchy)(const std::vector<Object*>& originals, const std::vector<Object*>& copies) = nullptr;
+    // Parents the copied root; false when it cannot.
+    bool (*setParent)(GameObject& clone, GameObject* parent, bool worldPositionStays) = nullptr;
+    // Places the copied root in world space.
+    void (*setPositionAndRotation)(GameObject& clone, const Vector3f& position, const Quaternionf& rotation) = nullptr;
+};
+void SetCloneHooks(const CloneHooks& hooks);
+
+// Copy of `original` (for a component: the copy of that component within the
+// copied game object).
+Object* CloneObject(Object& original);
+// As above, parented under `parent`; a persistent parent is refused with
+// "Cannot instantiate objects with a parent which is persistent. New object
+// will be created without a parent." and the copy stays a root.
+Object* CloneObject(Object& original, GameObject* parent, bool worldPositionStays);
+// As above, placed at position and rotation.
+Object* InstantiateObject(Object& original, GameObject* parent, const Vector3f& position,
+                          const Quaternionf& rotation);
