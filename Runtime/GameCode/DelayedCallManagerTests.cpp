@@ -47,14 +47,14 @@ namespace
             GetDelayedCallManager().ClearAll();
             g_Cleanups.clear();
             m_Owner = GameObjectUtility::CreateGameObject("Owner", nullptr);
+            m_OwnerIDValue = m_Owner->GetInstanceID();
                 }
         void TearDown() override
         {
             GetDelayedCallManager().ClearAll();
-            GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(m_OwnerID()));
+            GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(m_OwnerIDValue));
             DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
         }
-        int32_t m_OwnerID() const { return m_OwnerIDValue; }
         void SetAll(double t)
         {
             g_FixedTime = g_GameTime = g_RealTime = t;
