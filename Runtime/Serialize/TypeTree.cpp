@@ -222,8 +222,8 @@ bool TypeTree::IsValid() const
                 if ((offset & ~kCommonStringBit) >= kCommonStringBufferSize)
                     return false;
             }
-            else if (offset >= strings.size())
-                return false;
+            else if (offset >= strings.size() && !(offset == 0 && strings.empty()))
+                return false; // (an unnamed node of a tree without strings reads as "")
         }
         if (n.m_ByteSize < -1)
             return false;

@@ -1,0 +1,25 @@
+#pragma once
+// Operations built on the transfer back ends: an object's serialized state to and from a
+// byte array, copying the state between two objects of one class, collecting the objects
+// an object references, and the (cached) type tree of an object's current layout. They
+// log their failures and never throw.
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class Object;
+class TypeTree;
+
+void WriteObjectToVector(Object& object, std::vector<uint8_t>& out, uint32_t flags = 0);
+void ReadObjectFromVector(Object& object, const std::vector<uint8_t>& bytes, uint32_t flags = 0);
+// Logs "Source and Destination Types do not match" and copies nothing for different classes.
+void CopyObjectData(Object& source, Object& destination);
+// The object's instance ID and, transitively, every object reachable through strong references.
+void CollectObjectReferences(Object& object, std::set<int32_t>& out);
+
+// The tree of the object's current layout, shared from a process-wide cache keyed by class
+// and transfer flags (any thread). False for a null object (the tree is then empty).
+bool BuildObjectTypeTree(Object* object, uint32_t flags, TypeTree& outTree);
+// Drops every cached tree (the managed-class cache event and shutdown).
+void ClearTypeTreeCache();
