@@ -9,6 +9,8 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -87,6 +89,13 @@ namespace
 
     std::atomic<ThreadId> s_MainThreadID{Thread::GetCurrentThreadID()};
 
+    // Raising a priority above the default needs a privilege; without it the
+    // thread keeps the default, as an unprivileged process would anyway.
+    void ApplyPlatformPriority(int nativeId, int platformPriority)
+    {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), Thread::GetNiceValueOfPlatformPriority(platformPriority));
+    }
+
     void ApplyPlatformName(const char* name)
     {
         // The platform keeps at most 15 characters of a thread name.
@@ -131,14 +140,22 @@ void Thread::SetPriority(ThreadPriority priority)
         priority = kLowPriority;
     if (priority > kRealtimePriority)
         priority = kRealtimePriority;
-    m_Priority = priority;
-    if (!IsRunning())
-        return;
-    sched_param param{};
-    param.sched_priority = GetPlatformPriorityOfClass(priority);
-    // Refused without the right to real-time scheduling; the thread then keeps
-    // the normal policy, which is what an unprivileged process gets anyway.
-    pthread_setschedparam(static_cast<pthread_t>(m_Handle), SCHED_RR, &param);
+    m_Priority.store(priority);
+    int nativeId = m_NativeId.load(std::memory_order_acquire);
+    if (IsRunning() && nativeId != 0)
+        ApplyPlatformPriority(nativeId, GetPlatformPriorityOfClass(priority));
+}
+
+int Thread::GetNiceValueOfPlatformPriority(int platformPriority)
+{
+    // The class priorities sit around the default thread priority 31 of the
+    // time-sharing band; on Linux that band is steered with nice values.
+    int nice = (31 - platformPriority) / 2;
+    if (nice < -20)
+        nice = -20;
+    if (nice > 19)
+        nice = 19;
+    return nice;
 }
 
 void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
@@ -171,14 +188,6 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
             stackSize = PTHREAD_STACK_MIN;
         pthread_attr_setstacksize(&attr, stackSize);
     }
-    else
-    {
-        sched_param param{};
-        param.sched_priority = GetPlatformPriorityOfClass(m_Priority);
-        pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
-        pthread_attr_setschedpolicy(&attr, SCHED_RR);
-        pthread_attr_setschedparam(&attr, &param);
-    }
     if (processor >= 0 && processor < CPU_SETSIZE)
     {
         cpu_set_t set;
@@ -189,9 +198,9 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
 
     pthread_t handle;
     int result = pthread_create(&handle, &attr, &Thread::ThreadMain, this);
-    if (result == EPERM || result == EINVAL)
+    if (result == EINVAL && processor >= 0)
     {
-        // Real-time policy or affinity refused: start with the inherited policy.
+        // Affinity refused (no such processor): start without it.
         pthread_attr_t plain;
         pthread_attr_init(&plain);
         if (stackSize > 0)
@@ -217,6 +226,9 @@ void* Thread::ThreadMain(void* self)
     Thread* thread = static_cast<Thread*>(self);
     t_CurrentThread = thread;
     thread->m_ThreadId.store(GetCurrentThreadID(), std::memory_order_release);
+    int nativeId = static_cast<int>(gettid());
+    thread->m_NativeId.store(nativeId, std::memory_order_release);
+    ApplyPlatformPriority(nativeId, thread->GetPlatformPriority());
     ApplyPlatformName(thread->m_Name);
     MemoryManager::ThreadInitialize(thread->m_TempAllocatorSize);
 
@@ -233,6 +245,7 @@ void* Thread::ThreadMain(void* self)
 
     MemoryManager::ThreadCleanup();
     t_CurrentThread = nullptr;
+    thread->m_NativeId.store(0, std::memory_order_release);
     thread->m_Running.store(false, std::memory_order_release);
     return result;
 }

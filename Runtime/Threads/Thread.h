@@ -23,7 +23,12 @@
 typedef uint64_t ThreadId;
 
 // Priority classes. A class maps to the platform priority 15, 20, 25, 25, 35 or
-// 45 (GetPlatformPriorityOfClass).
+// 45 (GetPlatformPriorityOfClass), read around the default thread priority 31
+// of the time-sharing band. Linux has no such band numbers: a thread runs with
+// the normal policy and the nice value GetNiceValueOfPlatformPriority gives
+// (+8, +5, +3, +3, -2, -7). Linux real-time round-robin priorities would put
+// engine threads above every other process and let a spinning thread starve
+// the rest of the machine, so they are not used.
 enum ThreadPriority : int
 {
     kLowPriority = 0,
@@ -50,10 +55,10 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Starts the platform thread. `stackSize` 0 takes the platform default and
-    // round-robin scheduling at the class priority (when the system allows it;
-    // otherwise the normal policy); `processor` -1 leaves the thread free to run
-    // anywhere. Running a thread that still runs is refused with an error.
+    // Starts the platform thread, named and at its class priority before the
+    // entry runs. `stackSize` 0 takes the platform default; `processor` -1
+    // leaves the thread free to run anywhere. Running a thread that still runs
+    // is refused with an error.
     void Run(EntryFunction entry, void* userData, size_t stackSize = 0, int processor = -1);
 
     // Sets the quit flag (with a full barrier) so the entry function can stop.
@@ -66,15 +71,19 @@ public:
 
     void SetName(const char* name);
     const char* GetName() const { return m_Name; }
-    // Takes effect at once on a running thread, else at Run.
+    // Takes effect at once on a running thread, else when it starts. Raising
+    // above the default needs a privilege; without it the thread keeps the
+    // default priority.
     void SetPriority(ThreadPriority priority);
-    ThreadPriority GetPriority() const { return m_Priority; }
+    ThreadPriority GetPriority() const { return static_cast<ThreadPriority>(m_Priority.load()); }
     void SetTempAllocatorSize(size_t size) { m_TempAllocatorSize = size; }
     size_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
     // Identifier of the started platform thread (0 before Run).
     ThreadId GetThreadId() const { return m_ThreadId.load(std::memory_order_acquire); }
 
     static int GetPlatformPriorityOfClass(ThreadPriority priority);
+    static int GetNiceValueOfPlatformPriority(int platformPriority);
+    int GetPlatformPriority() const { return GetPlatformPriorityOfClass(GetPriority()); }
 
     static void Sleep(double seconds);
     // Processor hint inside spin loops.
@@ -108,9 +117,10 @@ private:
     uint64_t m_Handle = 0;
     bool m_Joinable = false;
     std::atomic<ThreadId> m_ThreadId{0};
+    std::atomic<int> m_NativeId{0};
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_QuitRequested{false};
-    ThreadPriority m_Priority = kNormalPriority;
+    std::atomic<int> m_Priority{kNormalPriority};
     size_t m_TempAllocatorSize = kDefaultTempAllocatorSize;
     char m_Name[kMaxNameLength + 1] = {};
 };

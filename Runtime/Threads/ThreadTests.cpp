@@ -10,6 +10,8 @@
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -111,31 +113,35 @@ TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(expected[c], Thread::GetPlatformPriorityOfClass(static_cast<ThreadPriority>(c))) << "class " << c;
 
-    // A started thread runs round-robin at its class priority where the system
-    // grants real-time scheduling, and with the normal policy otherwise.
+    // A started thread runs in the time-sharing band with the nice value of
+    // its class; raising above the default may be refused without privilege.
+    const int expectedNice[] = {8, 5, 3, 3, -2, -7};
     for (int c = 0; c < 6; ++c)
     {
+        EXPECT_EQ(expectedNice[c], Thread::GetNiceValueOfPlatformPriority(expected[c]));
         struct Observed
         {
             int policy = -1;
-            int priority = -1;
+            int nice = 100;
         } observed;
         Thread thread;
         thread.SetPriority(static_cast<ThreadPriority>(c));
+        EXPECT_EQ(expected[c], thread.GetPlatformPriority());
         thread.Run(
             [](void* data) -> void* {
                 auto* out = static_cast<Observed*>(data);
                 sched_param param{};
                 pthread_getschedparam(pthread_self(), &out->policy, &param);
-                out->priority = param.sched_priority;
+                out->nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
                 return nullptr;
             },
             &observed);
         thread.WaitForExit();
-        if (observed.policy == SCHED_RR)
-            EXPECT_EQ(expected[c], observed.priority) << "class " << c;
+        EXPECT_EQ(SCHED_OTHER, observed.policy) << "class " << c;
+        if (expectedNice[c] >= 0)
+            EXPECT_EQ(expectedNice[c], observed.nice) << "class " << c;
         else
-            EXPECT_EQ(SCHED_OTHER, observed.policy) << "class " << c;
+            EXPECT_TRUE(observed.nice == expectedNice[c] || observed.nice == 0) << "class " << c;
     }
 }
 
