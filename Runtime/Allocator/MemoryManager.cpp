@@ -45,6 +45,20 @@ namespace
         return *a;
     }
 
+    // Heap policy: keep freed memory in the process instead of handing it back to the
+    // system after every large free (which makes the next large allocation fault its
+    // pages in again); FrameMaintenance(true) trims explicitly. Very large blocks still
+    // get their own mappings.
+    struct HeapPolicy
+    {
+        HeapPolicy()
+        {
+            mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        }
+    };
+    const HeapPolicy s_heapPolicy;
+
     inline bool ValidLabel(MemLabelId label)
     {
         return label.identifier >= 0 && label.identifier < kMemLabelCount;

@@ -24,6 +24,17 @@
 #include <type_traits>
 #include <utility>
 
+namespace core
+{
+    // True for types that may be moved to a new address by copying their bytes
+    // (no pointers into themselves). Containers then relocate with memcpy/realloc.
+    // Specialise for such types that are not trivially copyable (core::string is one).
+    template<class T>
+    struct is_trivially_relocatable : std::is_trivially_copyable<T>
+    {
+    };
+} // namespace core
+
 template<class T, size_t Align = (alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment)>
 class dynamic_array
 {
@@ -458,7 +469,7 @@ public:
     bool operator!=(const dynamic_array& other) const { return !(*this == other); }
 
 private:
-    static constexpr bool kRelocatable = std::is_trivially_copyable_v<T>;
+    static constexpr bool kRelocatable = core::is_trivially_relocatable<T>::value;
 
     template<class It>
     static void copy_construct(It first, It last, T* dst)

@@ -6,19 +6,6 @@
 namespace core
 {
     template<class CharT>
-    basic_string<CharT>::basic_string(basic_string&& other) noexcept
-        : m_size(other.m_size), m_label(other.m_label), m_isHeap(other.m_isHeap)
-    {
-        if (m_isHeap)
-            m_heap = other.m_heap;
-        else
-            std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
-        other.m_isHeap = false;
-        other.m_size = 0;
-        other.m_inline[0] = 0;
-    }
-
-    template<class CharT>
     basic_string<CharT>& basic_string<CharT>::operator=(basic_string&& other) noexcept
     {
         if (this == &other)

@@ -17,6 +17,9 @@
 
 namespace core
 {
+    template<class T>
+    struct is_trivially_relocatable;
+
     template<class CharT>
     class basic_string
     {
@@ -56,7 +59,14 @@ namespace core
         {
             assign(other, pos, count);
         }
-        basic_string(basic_string&& other) noexcept;
+        basic_string(basic_string&& other) noexcept
+            : m_size(other.m_size), m_label(other.m_label), m_isHeap(other.m_isHeap)
+        {
+            std::memcpy(static_cast<void*>(&m_heap), static_cast<const void*>(&other.m_heap), sizeof(m_inline));
+            other.m_isHeap = false;
+            other.m_size = 0;
+            other.m_inline[0] = 0;
+        }
         ~basic_string()
         {
             if (m_isHeap)
@@ -285,6 +295,14 @@ namespace core
         size_t m_size;
         MemLabelId m_label;
         bool m_isHeap;
+    };
+
+    // The text is reached through m_isHeap, never through a pointer into the object,
+    // so a string can be moved by copying its bytes.
+    template<class CharT>
+    struct is_trivially_relocatable<basic_string<CharT>>
+    {
+        static constexpr bool value = true;
     };
 
     typedef basic_string<char> string;
