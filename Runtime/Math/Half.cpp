@@ -2,45 +2,29 @@
 
 namespace
 {
-    struct FloatToHalfTableBuilder
+    constexpr FloatToHalfTable BuildFloatToHalfTable()
     {
-        uint32_t entries[256];
-
-        constexpr FloatToHalfTableBuilder() : entries()
+        FloatToHalfTable table{};
+        for (uint32_t e = 0; e < 256; ++e)
         {
-            for (uint32_t e = 0; e < 256; ++e)
-            {
-                uint32_t base, shift;
-                if (e <= 101)
-                    base = 0, shift = 24;
-                else if (e <= 112)
-                    base = 0x400u >> (112 - e), shift = 125 - e;
-                else if (e <= 142)
-                    base = (e - 112) << 11, shift = 12;
-                else if (e <= 254)
-                    base = 0xF800u, shift = 24;
-                else
-                    base = 0xF800u, shift = 12;
-                entries[e] = base | (shift << 16);
-            }
+            uint32_t base, shift;
+            if (e <= 101)
+                base = 0, shift = 24;
+            else if (e <= 112)
+                base = 0x400u >> (112 - e), shift = 125 - e;
+            else if (e <= 142)
+                base = (e - 112) << 11, shift = 12;
+            else if (e <= 254)
+                base = 0xF800u, shift = 24;
+            else
+                base = 0xF800u, shift = 12;
+            table.entries[e] = base | (shift << 16);
         }
-    };
-
-    constexpr FloatToHalfTableBuilder kFloatToHalfTableData;
+        return table;
+    }
 } // namespace
 
-const uint32_t kFloatToHalfTable[256] = {
-#define KOLVI_HALF_ROW(i)                                                                                              \
-    kFloatToHalfTableData.entries[i], kFloatToHalfTableData.entries[i + 1], kFloatToHalfTableData.entries[i + 2],      \
-        kFloatToHalfTableData.entries[i + 3], kFloatToHalfTableData.entries[i + 4],                                    \
-        kFloatToHalfTableData.entries[i + 5], kFloatToHalfTableData.entries[i + 6],                                    \
-        kFloatToHalfTableData.entries[i + 7]
-#define KOLVI_HALF_ROWS(i) KOLVI_HALF_ROW(i), KOLVI_HALF_ROW(i + 8), KOLVI_HALF_ROW(i + 16), KOLVI_HALF_ROW(i + 24)
-    KOLVI_HALF_ROWS(0),   KOLVI_HALF_ROWS(32),  KOLVI_HALF_ROWS(64),  KOLVI_HALF_ROWS(96),
-    KOLVI_HALF_ROWS(128), KOLVI_HALF_ROWS(160), KOLVI_HALF_ROWS(192), KOLVI_HALF_ROWS(224),
-#undef KOLVI_HALF_ROWS
-#undef KOLVI_HALF_ROW
-};
+constinit const FloatToHalfTable kFloatToHalfTable = BuildFloatToHalfTable();
 
 float HalfToFloat(uint16_t h)
 {

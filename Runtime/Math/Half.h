@@ -7,8 +7,13 @@
 #include <cstring>
 
 // Indexed by a float's biased exponent: low 16 bits the half value times 2,
-// bits 16-23 the right shift applied to the 23-bit mantissa.
-extern const uint32_t kFloatToHalfTable[256];
+// bits 16-23 the right shift applied to the 23-bit mantissa. Built at compile
+// time, so it is ready before any static initialiser runs.
+struct FloatToHalfTable
+{
+    uint32_t entries[256];
+};
+extern const FloatToHalfTable kFloatToHalfTable;
 
 inline uint16_t FloatToHalf(float f)
 {
@@ -17,7 +22,7 @@ inline uint16_t FloatToHalf(float f)
     uint32_t sign = (bits >> 16) & 0x8000u;
     uint32_t exponent = (bits >> 23) & 0xFFu;
     uint32_t mantissa = bits & 0x7FFFFFu;
-    uint32_t entry = kFloatToHalfTable[exponent];
+    uint32_t entry = kFloatToHalfTable.entries[exponent];
     uint32_t h = ((entry & 0xFFFFu) + (mantissa >> (entry >> 16)) + 1u) >> 1;
     if (exponent == 255u && mantissa != 0u)
         h |= 0x200u;

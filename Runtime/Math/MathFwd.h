@@ -15,8 +15,7 @@ class MinMaxAABB;
 struct Plane;
 struct Ray;
 struct Sphere;
-template<class T>
-class RectT;
+template <class T> class RectT;
 class Rectf;
 typedef RectT<int> RectInt;
 class ColorRGBAf;
@@ -28,10 +27,8 @@ class Rand;
 struct RandomX4;
 struct PolynomialCurve;
 struct OptimizedPolynomialCurve;
-template<class T>
-struct KeyframeTpl;
-template<class T>
-class AnimationCurveTpl;
+template <class T> struct KeyframeTpl;
+template <class T> class AnimationCurveTpl;
 typedef KeyframeTpl<float> Keyframe;
 typedef AnimationCurveTpl<float> AnimationCurve;
 typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;
