@@ -129,6 +129,18 @@ GameObject* GameObjectUtility::CreateGameObjectWithHideFlags(const char* name, u
     return CreateGameObjectWithNames(name, hideFlags, names);
 }
 
+GameObject* GameObjectUtility::CreateHiddenGameObject(const char* name, uint32_t hideFlags, const char* componentName,
+                                                     ...)
+{
+    std::vector<const char*> names;
+    va_list args;
+    va_start(args, componentName);
+    for (const char* it = componentName; it != nullptr; it = va_arg(args, const char*))
+        names.push_back(it);
+    va_end(args);
+    return CreateGameObjectWithNames(name, hideFlags, names);
+}
+
 Kolvi::Component* GameObjectUtility::AddComponent(GameObject& gameObject, const Kolvi::Type* type, void*,
                                                   core::string* error)
 {

@@ -24,6 +24,9 @@ namespace GameObjectUtility
     // components named by the null-terminated list (for example "Transform").
     GameObject* CreateGameObject(const char* name, const char* componentName, ...);
     GameObject* CreateGameObjectWithHideFlags(const char* name, uint32_t hideFlags, const char* componentName, ...);
+    // Same as CreateGameObjectWithHideFlags (the name callers use for
+    // engine-made helper objects, e.g. with "Camera").
+    GameObject* CreateHiddenGameObject(const char* name, uint32_t hideFlags, const char* componentName, ...);
     // The component list as an array (null entries ignored).
     GameObject* CreateGameObjectFromList(const char* name, uint32_t hideFlags, const char* const* componentNames,
                                          int componentCount);

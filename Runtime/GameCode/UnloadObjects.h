@@ -1,0 +1,47 @@
+#pragma once
+// Seams of scene and asset unloading. The scene manager and the persistent
+// manager install the implementations; without them the calls do nothing.
+//
+// Threading: main thread.
+
+#include <cstddef>
+#include <cstdint>
+
+class UnusedAssetCollector;
+
+// Unused-asset collection: marks what is reachable (per type, plus the extra
+// roots of GlobalCallbacks::collectUnusedAssetRoots, which call
+// UnusedAssetCollector::MarkInstanceID on the current collector) and unloads
+// what stays unmarked. Returns the number of objects unloaded.
+typedef int (*GarbageCollectSharedAssetsFunction)(bool includeManagedRoots, bool unloadRuntimeAssets);
+void SetGarbageCollectSharedAssetsFunction(GarbageCollectSharedAssetsFunction function);
+int GarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets);
+
+// Moves the loaded scenes to the unloading state, destroys their objects
+// except those carrying the keep bit, and logs "UnloadTime: %f ms\n".
+typedef void (*UnloadScenesAndUnusedObjectsFunction)();
+void SetUnloadScenesAndUnusedObjectsFunction(UnloadScenesAndUnusedObjectsFunction function);
+void UnloadScenesAndUnusedObjects();
+
+// The set of instance IDs found reachable during one collection.
+class UnusedAssetCollector
+{
+public:
+    UnusedAssetCollector();
+    ~UnusedAssetCollector();
+    UnusedAssetCollector(const UnusedAssetCollector&) = delete;
+    UnusedAssetCollector& operator=(const UnusedAssetCollector&) = delete;
+
+    // Marks an object reachable (0 is ignored).
+    static void MarkInstanceID(int32_t instanceID, UnusedAssetCollector& collector);
+    bool IsMarked(int32_t instanceID) const;
+    size_t GetMarkedCount() const;
+
+    // The collector of the collection in progress (for root callbacks), or null.
+    static UnusedAssetCollector* GetCurrent();
+    static void SetCurrent(UnusedAssetCollector* collector);
+
+private:
+    struct Marks;
+    Marks* m_Marks;
+};
