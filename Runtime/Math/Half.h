@@ -15,6 +15,10 @@ struct FloatToHalfTable
 };
 extern const FloatToHalfTable kFloatToHalfTable;
 
+// Start-up hook of the table; nothing is left to do since the table is
+// constant-initialised.
+inline void InitFloatToHalfTable() {}
+
 inline uint16_t FloatToHalf(float f)
 {
     uint32_t bits;
