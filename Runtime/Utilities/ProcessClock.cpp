@@ -18,7 +18,8 @@ namespace
     };
 
     SystemProcessClock g_SystemClock;
-    std::atomic<ProcessClock*> g_Clock{&g_SystemClock};
+    // Null means the system clock, so readers during static initialisation are safe.
+    std::atomic<ProcessClock*> g_Clock{nullptr};
     const uint64_t kNoStart = ~0ull;
     std::atomic<uint64_t> g_StartTicks{kNoStart};
 
@@ -61,13 +62,14 @@ void VirtualProcessClock::SetNanoseconds(uint64_t nanoseconds)
 
 void SetProcessClock(ProcessClock* clock)
 {
-    g_Clock.store(clock != nullptr ? clock : &g_SystemClock, std::memory_order_release);
+    g_Clock.store(clock, std::memory_order_release);
     g_StartTicks.store(kNoStart, std::memory_order_release);
 }
 
 ProcessClock* GetProcessClock()
 {
-    return g_Clock.load(std::memory_order_acquire);
+    ProcessClock* clock = g_Clock.load(std::memory_order_acquire);
+    return clock != nullptr ? clock : &g_SystemClock;
 }
 
 uint64_t GetTicks()
