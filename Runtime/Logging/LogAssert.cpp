@@ -1,5 +1,7 @@
 #include "Runtime/Logging/LogAssert.h"
 
+#include "Runtime/Threads/Thread.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 
 namespace
@@ -27,22 +28,7 @@ namespace
                                                              {kStackTraceLogScriptOnly},
                                                              {kStackTraceLogScriptOnly}};
 
-    std::mutex g_MainThreadMutex;
-    bool g_HasMainThread = false;
-    std::thread::id g_MainThread;
-
     thread_local int t_LogDepth = 0;
-
-    bool IsLogMainThread()
-    {
-        std::lock_guard<std::mutex> lock(g_MainThreadMutex);
-        if (!g_HasMainThread)
-        {
-            g_HasMainThread = true;
-            g_MainThread = std::this_thread::get_id();
-        }
-        return g_MainThread == std::this_thread::get_id();
-    }
 
     int ConsolePrintV(int level, const char* format, va_list args)
     {
@@ -178,7 +164,7 @@ void DispatchLogEntry(const LogEntry& entry)
         std::memcpy(callbacks, g_Callbacks, sizeof(LogEntryCallback) * count);
     }
     const LogType type = LogModeToLogType(entry.mode);
-    const bool isMain = IsLogMainThread();
+    const bool isMain = Thread::CurrentThreadIsMainThread();
     for (int i = 0; i < count; ++i)
         callbacks[i](entry, type, isMain);
 }
@@ -350,7 +336,5 @@ StackTraceLogType GetStackTraceLogType(LogType type)
 
 void SetLogMainThread()
 {
-    std::lock_guard<std::mutex> lock(g_MainThreadMutex);
-    g_HasMainThread = true;
-    g_MainThread = std::this_thread::get_id();
+    Thread::SetCurrentThreadAsMainThread();
 }

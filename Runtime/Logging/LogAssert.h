@@ -148,8 +148,8 @@ StackTraceLogType GetStackTraceLogType(LogType type);
 // Tests and tools can silence the console (entries still reach callbacks).
 void SetLogConsoleOutputEnabled(bool enabled);
 
-// Registers the main thread for the isMainThread flag of callbacks (defaults to
-// the thread that first posts).
+// Records the calling thread as the engine's main thread (the isMainThread
+// flag of callbacks is Thread::CurrentThreadIsMainThread).
 void SetLogMainThread();
 
 // printf-style formatting into a std-independent heap string owned by the caller
