@@ -91,7 +91,7 @@ typedef void* ScriptingObjectPtr;
 
 class Object
 {
-public:
+  public:
     static constexpr uint32_t kMemLabelBits = 12;
     static constexpr uint32_t kHideFlagsShift = 13;
     static constexpr uint32_t kPersistentBit = 1u << 20;
@@ -137,10 +137,7 @@ public:
     virtual void VirtualRedirectTransfer(SafeBinaryRead& transfer);
 
     // Object has no serialized fields of its own.
-    template<class TransferFunction>
-    void Transfer(TransferFunction&)
-    {
-    }
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
 
     // --- Identity ---
     int32_t GetInstanceID() const { return m_InstanceID; }
@@ -154,17 +151,9 @@ public:
     uint32_t GetRuntimeTypeIndex() const { return m_Flags >> kRuntimeTypeIndexShift; }
     uint32_t GetFlagsWord() const { return m_Flags; }
     bool Is(const Kolvi::Type* type) const;
-    template<class T>
-    bool Is() const
-    {
-        return Is(TypeOf<T>());
-    }
+    template <class T> bool Is() const { return Is(TypeOf<T>()); }
     bool IsDerivedFrom(const Kolvi::Type* type) const { return GetType()->IsDerivedFrom(type); }
-    template<class T>
-    bool IsDerivedFrom() const
-    {
-        return IsDerivedFrom(TypeOf<T>());
-    }
+    template <class T> bool IsDerivedFrom() const { return IsDerivedFrom(TypeOf<T>()); }
     // Script-backed class test (MonoBehaviour and derived).
     bool IsScriptBackedType() const;
 
@@ -186,8 +175,7 @@ public:
     // unregistered types, or when an object with that ID exists.
     static Object* Produce(const Kolvi::Type* type, int32_t instanceID = 0, MemLabelId label = kMemBaseObject,
                            ObjectCreationMode mode = kCreateObjectDefault);
-    template<class T>
-    static T* Produce(int32_t instanceID = 0, MemLabelId label = kMemBaseObject)
+    template <class T> static T* Produce(int32_t instanceID = 0, MemLabelId label = kMemBaseObject)
     {
         return static_cast<T*>(Produce(TypeOf<T>(), instanceID, label));
     }
@@ -207,8 +195,10 @@ public:
     static Object* IDToPointer(int32_t instanceID);
     // Every live object whose class is `type` or derived; sorted by instance
     // ID when asked.
-    static void FindAllDerivedObjects(const Kolvi::Type* type, std::vector<Object*>& out, bool sortByInstanceID = false);
-    static void FindAllDerivedObjectIDs(const Kolvi::Type* type, std::vector<int32_t>& out, bool sortByInstanceID = false);
+    static void FindAllDerivedObjects(const Kolvi::Type* type, std::vector<Object*>& out,
+                                      bool sortByInstanceID = false);
+    static void FindAllDerivedObjectIDs(const Kolvi::Type* type, std::vector<int32_t>& out,
+                                        bool sortByInstanceID = false);
     static size_t GetLiveObjectCount();
 
     // --- Events ---
@@ -221,8 +211,7 @@ public:
     // Calls this object's class handler for the message; nothing when its class
     // has none or messages are forbidden.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
-    template<class T>
-    void SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType);
+    template <class T> void SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType);
 
     // Managed wrapper kept for the scripting layer.
     ScriptingObjectPtr GetCachedScriptingObject() const { return m_CachedScriptingObject; }
@@ -237,13 +226,13 @@ public:
     typedef void (*PersistentObjectDestroyedCallback)(Object* object);
     static void SetPersistentObjectDestroyedCallback(PersistentObjectDestroyedCallback callback);
 
-protected:
+  protected:
     virtual ~Object();
     virtual const Kolvi::Type* GetTypeVirtualInternal() const;
 
     void SetHideFlagsObjectOnly(uint32_t hideFlags);
 
-private:
+  private:
     struct EventEntry
     {
         ObjectEventCallback callback;
@@ -279,8 +268,7 @@ uint32_t SetObjectOperationRestrictions(uint32_t bits);
 // Allocates and constructs a `type` object at run time under `label`, gives
 // it a new instance ID, runs Reset and AwakeFromLoad(kInstantiateOrCreateFromCode).
 Object* CreateObjectFromCode(const Kolvi::Type* type, MemLabelId label = kMemBaseObject);
-template<class T>
-T* CreateObjectFromCode(MemLabelId label = kMemBaseObject)
+template <class T> T* CreateObjectFromCode(MemLabelId label = kMemBaseObject)
 {
     return static_cast<T*>(CreateObjectFromCode(TypeOf<T>(), label));
 }
@@ -289,8 +277,7 @@ T* CreateObjectFromCode(MemLabelId label = kMemBaseObject)
 bool IsPlaying();
 void SetIsPlaying(bool playing);
 
-template<class T>
-inline T* dynamic_kolvi_object_cast(Object* object)
+template <class T> inline T* dynamic_kolvi_object_cast(Object* object)
 {
     return object != nullptr && object->IsDerivedFrom<T>() ? static_cast<T*>(object) : nullptr;
 }

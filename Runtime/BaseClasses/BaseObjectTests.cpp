@@ -17,7 +17,7 @@ namespace
     class TestAsset : public NamedObject
     {
         DECLARE_OBJECT_CLASS(TestAsset, NamedObject)
-    public:
+      public:
         TestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         int awakeCount = 0;
         void AwakeFromLoad(AwakeFromLoadMode mode) override
@@ -29,26 +29,26 @@ namespace
     class TestTexture : public TestAsset
     {
         DECLARE_OBJECT_CLASS(TestTexture, TestAsset)
-    public:
+      public:
         TestTexture(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
     };
     class TestTexture2D : public TestTexture
     {
         DECLARE_OBJECT_CLASS(TestTexture2D, TestTexture)
-    public:
+      public:
         TestTexture2D(MemLabelId label, ObjectCreationMode mode) : TestTexture(label, mode) {}
     };
     class TestAudio : public TestAsset
     {
         DECLARE_OBJECT_CLASS(TestAudio, TestAsset)
-    public:
+      public:
         TestAudio(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
     };
     // Never registered: nothing derives from it and nothing is produced.
     class TestUnregistered : public TestAsset
     {
         DECLARE_OBJECT_CLASS(TestUnregistered, TestAsset)
-    public:
+      public:
         TestUnregistered(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
     };
 
@@ -60,7 +60,7 @@ namespace
 
     class ObjectModel : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -105,12 +105,14 @@ TEST_F(ObjectModel, FileObjectsKeepTheirPositiveEvenIDAndLoadThroughTheSeam)
     static Object* s_Loaded = nullptr;
     static int s_LoadCalls = 0;
     s_LoadCalls = 0;
-    SetReadObjectFromPersistentManagerCallback([](int32_t id) -> Object* {
-        ++s_LoadCalls;
-        s_Loaded = Object::Produce(TypeOf<TestTexture2D>(), id);
-        Object::SetPersistent(s_Loaded, true);
-        return s_Loaded;
-    });
+    SetReadObjectFromPersistentManagerCallback(
+        [](int32_t id) -> Object*
+        {
+            ++s_LoadCalls;
+            s_Loaded = Object::Produce(TypeOf<TestTexture2D>(), id);
+            Object::SetPersistent(s_Loaded, true);
+            return s_Loaded;
+        });
 
     PPtr<TestTexture> reference(1000);
     TestTexture* texture = reference.Dereference();
@@ -142,12 +144,9 @@ TEST_F(ObjectModel, TypesAreFoundByNameAndPersistentIDAndProduced)
         bool producible;
     };
     const Case cases[] = {
-        {"TestTexture", 91001, true},
-        {"TestTexture2D", 91002, true},
-        {"TestAudio", 91003, true},
-        {"TestAsset", 91000, false}, // abstract
-        {"GameObject", 1, true},
-        {"NamedObject", 130, false},
+        {"TestTexture", 91001, true}, {"TestTexture2D", 91002, true},
+        {"TestAudio", 91003, true},   {"TestAsset", 91000, false}, // abstract
+        {"GameObject", 1, true},      {"NamedObject", 130, false},
     };
     for (const Case& c : cases)
     {
@@ -213,7 +212,7 @@ TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
     // A class registered now sorts before the others and shifts their indices.
     class AaaLateTest : public TestAsset
     {
-    public:
+      public:
         AaaLateTest(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
     };
     static Kolvi::Type s_LateType;
@@ -298,9 +297,8 @@ TEST_F(ObjectModel, EventsReachCallbacksAndDestroyIsAnnounced)
     {
         std::vector<int> kinds;
     } log;
-    ObjectEventCallback callback = [](void* user, Object*, int kind) {
-        static_cast<Log*>(user)->kinds.push_back(kind);
-    };
+    ObjectEventCallback callback = [](void* user, Object*, int kind)
+    { static_cast<Log*>(user)->kinds.push_back(kind); };
     Object* object = Object::Produce<TestTexture>();
     object->AddEvent(callback, &log);
     object->AddEvent(callback, &log); // added once

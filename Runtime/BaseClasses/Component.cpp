@@ -77,8 +77,9 @@ bool Kolvi::Component::GetEnabled() const
 
 void Kolvi::Component::SetEnabled(bool)
 {
-    ErrorStringFormat("Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
-                      GetType()->GetName());
+    ErrorStringFormat(
+        "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
+        GetType()->GetName());
 }
 
 bool Kolvi::Component::IsActive() const

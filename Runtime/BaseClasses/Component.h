@@ -19,7 +19,7 @@ namespace Kolvi
     {
         DECLARE_OBJECT_CLASS(Component, Object)
 
-    public:
+      public:
         Component(MemLabelId label, ObjectCreationMode mode);
 
         // --- Object overrides ---
@@ -54,8 +54,7 @@ namespace Kolvi
         // Delivers a message to every component of the game object; nothing
         // without one.
         void SendMessageAny(const MessageIdentifier& message, MessageData& data);
-        template<class T>
-        void SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType)
+        template <class T> void SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType)
         {
             MessageData messageData(data, dataType);
             SendMessageAny(message, messageData);
@@ -63,14 +62,9 @@ namespace Kolvi
 
         // Component that shares the game object, of a type or derived.
         Component* QueryComponentByType(const Kolvi::Type* type) const;
-        template<class T>
-        T* QueryComponent() const
-        {
-            return static_cast<T*>(QueryComponentByType(TypeOf<T>()));
-        }
+        template <class T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
 
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             Super::Transfer(transfer);
             if ((transfer.GetFlags() & kDontTransferOwnerReference) == 0)
@@ -80,10 +74,10 @@ namespace Kolvi
         // GameObject bookkeeping only.
         void SetGameObjectInternal(GameObject* gameObject);
 
-    protected:
+      protected:
         ~Component() override;
 
-    private:
+      private:
         ImmediatePtr<GameObject> m_GameObject;
     };
 } // namespace Kolvi

@@ -13,7 +13,7 @@ class GameManager : public Object
 {
     DECLARE_OBJECT_CLASS(GameManager, Object)
 
-public:
+  public:
     GameManager(MemLabelId label, ObjectCreationMode mode);
 
     // --- Manager slots ---
@@ -21,7 +21,7 @@ public:
     virtual void InitializeClass() {}
     virtual void CleanupClass() {}
 
-protected:
+  protected:
     ~GameManager() override;
 };
 
@@ -29,12 +29,12 @@ class GlobalGameManager : public GameManager
 {
     DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager)
 
-public:
+  public:
     GlobalGameManager(MemLabelId label, ObjectCreationMode mode);
     // Clears the manager-context slots that point at this manager.
     void MainThreadCleanup() override;
 
-protected:
+  protected:
     ~GlobalGameManager() override;
 };
 
@@ -42,9 +42,9 @@ class LevelGameManager : public GameManager
 {
     DECLARE_OBJECT_CLASS(LevelGameManager, GameManager)
 
-public:
+  public:
     LevelGameManager(MemLabelId label, ObjectCreationMode mode);
 
-protected:
+  protected:
     ~LevelGameManager() override;
 };

@@ -273,7 +273,7 @@ void GameObject::GetChildren(std::vector<GameObject*>& out) const
 uint64_t GameObject::GetSceneHandle() const
 {
     return g_GameObjectHierarchyHooks.getSceneHandle != nullptr ? g_GameObjectHierarchyHooks.getSceneHandle(*this)
-                                                               : ~uint64_t(0);
+                                                                : ~uint64_t(0);
 }
 
 bool GameObject::IsActive() const

@@ -44,8 +44,7 @@ struct ComponentPair
 
     static const char* GetTypeString() { return "ComponentPair"; }
     static bool MightContainPPtr() { return true; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(component, "component");
     }
@@ -56,7 +55,7 @@ class GameObject : public Object
     DECLARE_OBJECT_CLASS(GameObject, Object)
     DECLARE_OBJECT_SERIALIZE()
 
-public:
+  public:
     // Bits of the state byte.
     enum : uint8_t
     {
@@ -87,16 +86,8 @@ public:
     Kolvi::Component* QueryComponentByType(const Kolvi::Type* type) const;
     // First component of exactly the type.
     Kolvi::Component* QueryComponentByExactType(const Kolvi::Type* type) const;
-    template<class T>
-    T* QueryComponent() const
-    {
-        return static_cast<T*>(QueryComponentByType(TypeOf<T>()));
-    }
-    template<class T>
-    T& GetComponent() const
-    {
-        return *QueryComponent<T>();
-    }
+    template <class T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+    template <class T> T& GetComponent() const { return *QueryComponent<T>(); }
     int CountComponentsOfType(const Kolvi::Type* type) const;
     void GetComponentsOfType(const Kolvi::Type* type, std::vector<Kolvi::Component*>& out) const;
 
@@ -143,8 +134,7 @@ public:
     // Delivers a message to every component that handles it (disabled
     // behaviours are skipped for kDontSendToDisabled messages).
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
-    template<class T>
-    void SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType)
+    template <class T> void SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType)
     {
         MessageData messageData(data, dataType);
         SendMessageAny(message, messageData);
@@ -171,10 +161,10 @@ public:
     GameObject* m_ActiveNext = nullptr;
     int8_t m_ActiveList = -1;
 
-protected:
+  protected:
     ~GameObject() override;
 
-private:
+  private:
     void RefreshComponentTypeIndices();
     void ActivateAwakeRecursively();
     void DeactivateRecursively(DeactivateOperation operation);
@@ -194,8 +184,7 @@ private:
 
 // GameObject's Transfer is instantiated in GameObject.cpp for the five binary
 // back ends; other back ends include this definition.
-template<class TransferFunction>
-void GameObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(5);

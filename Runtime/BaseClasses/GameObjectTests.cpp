@@ -15,12 +15,12 @@
 
 namespace
 {
-    std::vector<std::string> g_MessageLog;
+    std::vector<std::string> g_GOTestMessageLog;
 
     class GOTestComponent : public Kolvi::Component
     {
         DECLARE_OBJECT_CLASS(GOTestComponent, Kolvi::Component)
-    public:
+      public:
         GOTestComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
         int activateAwakes = 0;
         int deactivations = 0;
@@ -39,19 +39,19 @@ namespace
     class GOTestDerivedComponent : public GOTestComponent
     {
         DECLARE_OBJECT_CLASS(GOTestDerivedComponent, GOTestComponent)
-    public:
+      public:
         GOTestDerivedComponent(MemLabelId label, ObjectCreationMode mode) : GOTestComponent(label, mode) {}
     };
     class GOTestOtherComponent : public Kolvi::Component
     {
         DECLARE_OBJECT_CLASS(GOTestOtherComponent, Kolvi::Component)
-    public:
+      public:
         GOTestOtherComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
     };
     class GOTestBehaviour : public Behaviour
     {
         DECLARE_OBJECT_CLASS(GOTestBehaviour, Behaviour)
-    public:
+      public:
         GOTestBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), node(this) {}
         BehaviourListNode node;
         int updates = 0;
@@ -69,17 +69,17 @@ namespace
     MessageIdentifier kGOTestEnabledOnly("OnGOTestEnabledOnly", MessageIdentifier::kDontSendToDisabled);
 
     // A parent map standing in for the transform hierarchy.
-    std::map<const GameObject*, GameObject*> g_Parents;
+    std::map<const GameObject*, GameObject*> g_GOTestParents;
 
-    GameObject* TestGetParent(const GameObject& gameObject)
+    GameObject* GOTestGetParent(const GameObject& gameObject)
     {
-        auto it = g_Parents.find(&gameObject);
-        return it == g_Parents.end() ? nullptr : it->second;
+        auto it = g_GOTestParents.find(&gameObject);
+        return it == g_GOTestParents.end() ? nullptr : it->second;
     }
 
-    void TestGetChildren(const GameObject& gameObject, std::vector<GameObject*>& out)
+    void GOTestGetChildren(const GameObject& gameObject, std::vector<GameObject*>& out)
     {
-        for (const auto& entry : g_Parents)
+        for (const auto& entry : g_GOTestParents)
         {
             if (entry.second == &gameObject)
                 out.push_back(const_cast<GameObject*>(entry.first));
@@ -88,7 +88,7 @@ namespace
 
     class GameObjectFixture : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -102,27 +102,28 @@ namespace
                 s_Handlers = true;
                 GetMessageHandler().RegisterMessageCallback(
                     TypeOf<GOTestComponent>(), kGOTestPing,
-                    [](void* receiver, int32_t, MessageData& data) {
-                        g_MessageLog.push_back(std::string(static_cast<Object*>(receiver)->GetType()->GetName()) +
-                                               ":" + std::to_string(data.GetData<int>()));
+                    [](void* receiver, int32_t, MessageData& data)
+                    {
+                        g_GOTestMessageLog.push_back(std::string(static_cast<Object*>(receiver)->GetType()->GetName()) +
+                                                     ":" + std::to_string(data.GetData<int>()));
                     });
-                GetMessageHandler().RegisterMessageCallback(
-                    TypeOf<GOTestBehaviour>(), kGOTestEnabledOnly,
-                    [](void*, int32_t, MessageData&) { g_MessageLog.push_back("behaviour"); });
+                GetMessageHandler().RegisterMessageCallback(TypeOf<GOTestBehaviour>(), kGOTestEnabledOnly,
+                                                            [](void*, int32_t, MessageData&)
+                                                            { g_GOTestMessageLog.push_back("behaviour"); });
             }
-            g_MessageLog.clear();
-            g_Parents.clear();
+            g_GOTestMessageLog.clear();
+            g_GOTestParents.clear();
             GameObjectHierarchyHooks hooks;
-            hooks.getParent = TestGetParent;
-            hooks.getChildren = TestGetChildren;
-            hooks.willDestroyGameObject = [](GameObject& gameObject) { g_Parents.erase(&gameObject); };
+            hooks.getParent = GOTestGetParent;
+            hooks.getChildren = GOTestGetChildren;
+            hooks.willDestroyGameObject = [](GameObject& gameObject) { g_GOTestParents.erase(&gameObject); };
             SetGameObjectHierarchyHooks(hooks);
         }
         void TearDown() override
         {
             for (int32_t id : m_Created)
                 GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(id));
-            g_Parents.clear();
+            g_GOTestParents.clear();
             SetGameObjectHierarchyHooks(GameObjectHierarchyHooks());
         }
         GameObject* Make(const char* name, GameObject* parent = nullptr)
@@ -130,14 +131,13 @@ namespace
             GameObject* gameObject = GameObjectUtility::CreateGameObject(name, nullptr);
             if (parent != nullptr)
             {
-                g_Parents[gameObject] = parent;
+                g_GOTestParents[gameObject] = parent;
                 gameObject->TransformParentHasChanged();
             }
             m_Created.insert(m_Created.begin(), gameObject->GetInstanceID());
             return gameObject;
         }
-        template<class T>
-        T* Add(GameObject& gameObject)
+        template <class T> T* Add(GameObject& gameObject)
         {
             return static_cast<T*>(GameObjectUtility::AddComponent(gameObject, TypeOf<T>()));
         }
@@ -160,10 +160,8 @@ TEST_F(GameObjectFixture, QueryComponentByExactAndDerivedType)
         int count;
     };
     const Case cases[] = {
-        {TypeOf<GOTestComponent>(), derived, base, 2},
-        {TypeOf<GOTestDerivedComponent>(), derived, derived, 1},
-        {TypeOf<GOTestOtherComponent>(), other, other, 1},
-        {TypeOf<Kolvi::Component>(), other, nullptr, 3},
+        {TypeOf<GOTestComponent>(), derived, base, 2},     {TypeOf<GOTestDerivedComponent>(), derived, derived, 1},
+        {TypeOf<GOTestOtherComponent>(), other, other, 1}, {TypeOf<Kolvi::Component>(), other, nullptr, 3},
         {TypeOf<GOTestBehaviour>(), nullptr, nullptr, 0},
     };
     for (const Case& c : cases)
@@ -230,11 +228,11 @@ TEST_F(GameObjectFixture, ReparentingUnderAnInactiveParentDeactivates)
     inactiveParent->SetActive(false);
     GameObject* go = Make("Moving");
     GOTestComponent* component = Add<GOTestComponent>(*go);
-    g_Parents[go] = inactiveParent;
+    g_GOTestParents[go] = inactiveParent;
     go->TransformParentHasChanged();
     EXPECT_FALSE(go->IsActive());
     EXPECT_EQ(component->deactivations, 1);
-    g_Parents.erase(go);
+    g_GOTestParents.erase(go);
     go->TransformParentHasChanged();
     EXPECT_TRUE(go->IsActive());
 }
@@ -268,14 +266,14 @@ TEST_F(GameObjectFixture, MessagesReachOnlyHandlingComponents)
     Add<GOTestComponent>(*go);
     EXPECT_TRUE(go->WillHandleMessage(kGOTestPing));
     go->SendMessage(kGOTestPing, 7, nullptr);
-    EXPECT_EQ(g_MessageLog, (std::vector<std::string>{"GOTestDerivedComponent:7", "GOTestComponent:7"}));
+    EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"GOTestDerivedComponent:7", "GOTestComponent:7"}));
 
     GameObject* silent = Make("Silent");
     Add<GOTestOtherComponent>(*silent);
     EXPECT_FALSE(silent->WillHandleMessage(kGOTestPing));
-    g_MessageLog.clear();
+    g_GOTestMessageLog.clear();
     silent->SendMessage(kGOTestPing, 1, nullptr);
-    EXPECT_TRUE(g_MessageLog.empty());
+    EXPECT_TRUE(g_GOTestMessageLog.empty());
 }
 
 TEST_F(GameObjectFixture, DisabledBehavioursSkipDontSendToDisabledMessages)
@@ -285,7 +283,7 @@ TEST_F(GameObjectFixture, DisabledBehavioursSkipDontSendToDisabledMessages)
     go->SendMessage(kGOTestEnabledOnly, 0, nullptr);
     behaviour->SetEnabled(false);
     go->SendMessage(kGOTestEnabledOnly, 0, nullptr);
-    EXPECT_EQ(g_MessageLog, (std::vector<std::string>{"behaviour"}));
+    EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"behaviour"}));
 }
 
 TEST_F(GameObjectFixture, SendMessageIsRefusedWhileRestricted)
@@ -295,7 +293,7 @@ TEST_F(GameObjectFixture, SendMessageIsRefusedWhileRestricted)
     uint32_t previous = SetObjectOperationRestrictions(kDisallowSendMessage);
     go->SendMessage(kGOTestPing, 1, nullptr);
     SetObjectOperationRestrictions(previous);
-    EXPECT_TRUE(g_MessageLog.empty());
+    EXPECT_TRUE(g_GOTestMessageLog.empty());
 }
 
 TEST_F(GameObjectFixture, LayerOutsideRangeIsRefused)

@@ -6,10 +6,9 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 
-template<class T>
-class ImmediatePtr
+template <class T> class ImmediatePtr
 {
-public:
+  public:
     ImmediatePtr() = default;
     ImmediatePtr(T* object) { *this = object; }
     ImmediatePtr& operator=(T* object)
@@ -42,15 +41,14 @@ public:
     static const char* GetTypeString() { return TypeOf<T>()->GetPPtrTypeName(); }
     static bool MightContainPPtr() { return true; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         int32_t id = m_InstanceID;
         transfer.TransferPPtr(id);
         SetInstanceID(id);
     }
 
-private:
+  private:
     mutable T* m_Object = nullptr;
     int32_t m_InstanceID = 0;
 };

@@ -6,12 +6,30 @@
 namespace
 {
     const char* const kManagerClassNames[kManagerCount] = {
-        "PlayerSettings",    "InputManager",       "TagManager",          "AudioManager",
-        "ScriptMapper",      "MonoManager",        "GraphicsSettings",    "TimeManager",
-        "DelayedCallManager", "PhysicsManager",    "BuildSettings",       "QualitySettings",
-        "ResourceManager",   "NavMeshProjectSettings", "Physics2DSettings", "ClusterInputManager",
-        "RuntimeInitializeOnLoadManager", "KolviConnectSettings", "StreamingManager", "VFXManager",
-        "OcclusionCullingSettings", "RenderSettings", "LightmapSettings", "NavMeshSettings",
+        "PlayerSettings",
+        "InputManager",
+        "TagManager",
+        "AudioManager",
+        "ScriptMapper",
+        "MonoManager",
+        "GraphicsSettings",
+        "TimeManager",
+        "DelayedCallManager",
+        "PhysicsManager",
+        "BuildSettings",
+        "QualitySettings",
+        "ResourceManager",
+        "NavMeshProjectSettings",
+        "Physics2DSettings",
+        "ClusterInputManager",
+        "RuntimeInitializeOnLoadManager",
+        "KolviConnectSettings",
+        "StreamingManager",
+        "VFXManager",
+        "OcclusionCullingSettings",
+        "RenderSettings",
+        "LightmapSettings",
+        "NavMeshSettings",
     };
 } // namespace
 

@@ -7,13 +7,13 @@
 
 namespace
 {
-    struct MessageRegistration
+    struct NativeMessageRegistration
     {
         MessageCallback callback;
         const Kolvi::Type* parameterType;
     };
 
-    struct ClassDispatch
+    struct MessageClassDispatch
     {
         ClassDispatchMessageCallback dispatch;
         ClassCanHandleMessageCallback canHandle;
@@ -21,8 +21,8 @@ namespace
 
     struct MessageTables
     {
-        std::map<std::pair<const Kolvi::Type*, int32_t>, MessageRegistration> callbacks;
-        std::map<const Kolvi::Type*, ClassDispatch> dispatch;
+        std::map<std::pair<const Kolvi::Type*, int32_t>, NativeMessageRegistration> callbacks;
+        std::map<const Kolvi::Type*, MessageClassDispatch> dispatch;
     };
 
     MessageTables& GetMessageTables()
@@ -32,7 +32,7 @@ namespace
     }
 
     // The registration for the class or its nearest base, or null.
-    const MessageRegistration* FindRegistration(const Kolvi::Type* type, int32_t messageID)
+    const NativeMessageRegistration* FindMessageRegistration(const Kolvi::Type* type, int32_t messageID)
     {
         MessageTables& tables = GetMessageTables();
         for (; type != nullptr; type = type->GetBaseClass())
@@ -44,7 +44,7 @@ namespace
         return nullptr;
     }
 
-    const ClassDispatch* FindDispatch(const Kolvi::Type* type)
+    const MessageClassDispatch* FindMessageClassDispatch(const Kolvi::Type* type)
     {
         MessageTables& tables = GetMessageTables();
         for (; type != nullptr; type = type->GetBaseClass())
@@ -68,7 +68,8 @@ void MessageHandler::RegisterMessageCallback(const Kolvi::Type* type, const Mess
 {
     if (type == nullptr || callback == nullptr)
         return;
-    GetMessageTables().callbacks[std::make_pair(type, message.messageID)] = MessageRegistration{callback, parameterType};
+    GetMessageTables().callbacks[std::make_pair(type, message.messageID)] =
+        NativeMessageRegistration{callback, parameterType};
 }
 
 void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDispatchMessageCallback dispatch,
@@ -76,13 +77,13 @@ void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDis
 {
     if (type == nullptr)
         return;
-    GetMessageTables().dispatch[type] = ClassDispatch{dispatch, canHandle};
+    GetMessageTables().dispatch[type] = MessageClassDispatch{dispatch, canHandle};
 }
 
 bool MessageHandler::HasMessageCallback(uint32_t runtimeTypeIndex, int32_t messageID) const
 {
     const Kolvi::Type* type = Kolvi::Type::FindTypeByRuntimeTypeIndex(runtimeTypeIndex);
-    return type != nullptr && FindRegistration(type, messageID) != nullptr;
+    return type != nullptr && FindMessageRegistration(type, messageID) != nullptr;
 }
 
 bool MessageHandler::CanHandleMessage(Object* receiver, int32_t messageID) const
@@ -90,9 +91,9 @@ bool MessageHandler::CanHandleMessage(Object* receiver, int32_t messageID) const
     if (receiver == nullptr)
         return false;
     const Kolvi::Type* type = receiver->GetType();
-    if (FindRegistration(type, messageID) != nullptr)
+    if (FindMessageRegistration(type, messageID) != nullptr)
         return true;
-    const ClassDispatch* dispatch = FindDispatch(type);
+    const MessageClassDispatch* dispatch = FindMessageClassDispatch(type);
     return dispatch != nullptr && dispatch->canHandle != nullptr && dispatch->canHandle(receiver, messageID);
 }
 
@@ -101,7 +102,7 @@ bool MessageHandler::HandleMessage(Object* receiver, int32_t messageID, MessageD
     if (receiver == nullptr)
         return false;
     const Kolvi::Type* type = receiver->GetType();
-    if (const MessageRegistration* registration = FindRegistration(type, messageID))
+    if (const NativeMessageRegistration* registration = FindMessageRegistration(type, messageID))
     {
         if (registration->parameterType != nullptr && data.GetType() != nullptr &&
             !data.GetType()->IsDerivedFrom(registration->parameterType))
@@ -115,7 +116,7 @@ bool MessageHandler::HandleMessage(Object* receiver, int32_t messageID, MessageD
         registration->callback(receiver, messageID, data);
         return true;
     }
-    const ClassDispatch* dispatch = FindDispatch(type);
+    const MessageClassDispatch* dispatch = FindMessageClassDispatch(type);
     if (dispatch != nullptr && dispatch->dispatch != nullptr &&
         (dispatch->canHandle == nullptr || dispatch->canHandle(receiver, messageID)))
     {
@@ -135,7 +136,7 @@ uint32_t MessageHandler::GetSupportedMessageMask(uint32_t runtimeTypeIndex) cons
     for (int32_t id = 0; id < count; ++id)
     {
         const MessageIdentifier* message = MessageIdentifier::GetMessageIdentifierByID(id);
-        if (message->maskBit >= 0 && FindRegistration(type, id) != nullptr)
+        if (message->maskBit >= 0 && FindMessageRegistration(type, id) != nullptr)
             mask |= 1u << message->maskBit;
     }
     return mask;

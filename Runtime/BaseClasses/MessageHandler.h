@@ -19,23 +19,17 @@
 // type (null for none). `GetData<T>` reads it back.
 class MessageData
 {
-public:
+  public:
     MessageData() = default;
-    template<class T>
-    MessageData(T data, const Kolvi::Type* type) : m_Type(type)
-    {
-        SetData(data, type);
-    }
-    template<class T>
-    void SetData(T data, const Kolvi::Type* type)
+    template <class T> MessageData(T data, const Kolvi::Type* type) : m_Type(type) { SetData(data, type); }
+    template <class T> void SetData(T data, const Kolvi::Type* type)
     {
         static_assert(sizeof(T) <= sizeof(intptr_t), "message data must fit a pointer");
         m_Type = type;
         m_Data = 0;
         __builtin_memcpy(&m_Data, &data, sizeof(T));
     }
-    template<class T>
-    T GetData() const
+    template <class T> T GetData() const
     {
         T value;
         __builtin_memcpy(&value, &m_Data, sizeof(T));
@@ -44,7 +38,7 @@ public:
     const Kolvi::Type* GetType() const { return m_Type; }
     intptr_t GetRaw() const { return m_Data; }
 
-private:
+  private:
     const Kolvi::Type* m_Type = nullptr;
     intptr_t m_Data = 0;
 };
@@ -56,7 +50,7 @@ typedef void (*ClassDispatchMessageCallback)(void* receiver, int32_t messageID, 
 
 class MessageHandler
 {
-public:
+  public:
     // Registers a native handler; a second registration for the same class and
     // message replaces the first. `parameterType` documents (and when not null,
     // checks) the argument type of the message.
@@ -77,8 +71,7 @@ public:
 
 MessageHandler& GetMessageHandler();
 
-template<class T>
-void Object::SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType)
+template <class T> void Object::SendMessage(const MessageIdentifier& message, T data, const Kolvi::Type* dataType)
 {
     MessageData messageData(data, dataType);
     SendMessageAny(message, messageData);

@@ -21,8 +21,7 @@ namespace
 } // namespace
 
 MessageIdentifier::MessageIdentifier(const char* name, Options opts, const Kolvi::Type* type, const char* scriptName)
-    : messageName(name), scriptParameterName(scriptName), parameterType(type), options(opts), messageID(-1),
-      maskBit(-1)
+    : messageName(name), scriptParameterName(scriptName), parameterType(type), options(opts), messageID(-1), maskBit(-1)
 {
     MessageList& list = GetMessageList();
     messageID = static_cast<int32_t>(list.messages.size());

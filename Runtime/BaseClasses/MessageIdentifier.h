@@ -13,7 +13,7 @@
 
 class MessageIdentifier
 {
-public:
+  public:
     enum Options : int32_t
     {
         kNoOptions = 0,

@@ -10,22 +10,21 @@ class NamedObject : public Object
 {
     DECLARE_OBJECT_CLASS(NamedObject, Object)
 
-public:
+  public:
     NamedObject(MemLabelId label, ObjectCreationMode mode);
 
     const char* GetName() const override { return m_Name.c_str(); }
     // Replaces the name when the text differs.
     void SetName(const char* name) override;
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         // 0x80001: shown read-only; the name is also the object's identity in tools.
         transfer.Transfer(m_Name, "m_Name", TransferMetaFlags(0x80001));
     }
 
-protected:
+  protected:
     ~NamedObject() override;
 
     core::string m_Name;

@@ -25,26 +25,41 @@
 #include "Runtime/Serialize/TransferFunctions/TransferForward.h"
 
 #define DECLARE_OBJECT_CLASS(ClassName, BaseName)                                                                      \
-public:                                                                                                                \
+  public:                                                                                                              \
     typedef BaseName Super;                                                                                            \
     typedef ClassName ThisType;                                                                                        \
     static const Kolvi::Type* GetTypeStatic();                                                                         \
-    static const char* GetClassStringStatic() { return GetTypeStatic()->GetName(); }                                   \
-    static const char* GetTypeString() { return GetTypeStatic()->GetName(); }                                         \
-    static bool MightContainPPtr() { return true; }                                                                    \
+    static const char* GetClassStringStatic()                                                                          \
+    {                                                                                                                  \
+        return GetTypeStatic()->GetName();                                                                             \
+    }                                                                                                                  \
+    static const char* GetTypeString()                                                                                 \
+    {                                                                                                                  \
+        return GetTypeStatic()->GetName();                                                                             \
+    }                                                                                                                  \
+    static bool MightContainPPtr()                                                                                     \
+    {                                                                                                                  \
+        return true;                                                                                                   \
+    }                                                                                                                  \
                                                                                                                        \
-protected:                                                                                                             \
-    const Kolvi::Type* GetTypeVirtualInternal() const override { return GetTypeStatic(); }                            \
+  protected:                                                                                                           \
+    const Kolvi::Type* GetTypeVirtualInternal() const override                                                         \
+    {                                                                                                                  \
+        return GetTypeStatic();                                                                                        \
+    }                                                                                                                  \
                                                                                                                        \
-public:
+  public:
 
 // Factory that allocates under the given label (8-aligned at least) and constructs.
 #define KOLVI_OBJECT_FACTORY_NAME(ClassName) ClassName##_ProduceFactory
 
-#define IMPLEMENT_REGISTER_CLASS_FULL(ClassName, NameString, Namespace, Module, PersistentID, Factory, Init, PostInit,   \
+#define IMPLEMENT_REGISTER_CLASS_FULL(ClassName, NameString, Namespace, Module, PersistentID, Factory, Init, PostInit, \
                                       Cleanup, Attributes, AttributeCount)                                             \
     static Kolvi::Type g_TypeRecord_##ClassName;                                                                       \
-    const Kolvi::Type* ClassName::GetTypeStatic() { return &g_TypeRecord_##ClassName; }                               \
+    const Kolvi::Type* ClassName::GetTypeStatic()                                                                      \
+    {                                                                                                                  \
+        return &g_TypeRecord_##ClassName;                                                                              \
+    }                                                                                                                  \
     void RegisterClass_##ClassName()                                                                                   \
     {                                                                                                                  \
         TypeRegistrationDesc desc;                                                                                     \
@@ -77,14 +92,14 @@ public:
     IMPLEMENT_REGISTER_CLASS_FULL(ClassName, NameString, "", "Core", PersistentID,                                     \
                                   KOLVI_OBJECT_FACTORY_NAME(ClassName), nullptr, nullptr, nullptr, nullptr, 0)
 
-#define IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ClassName, NameString, Module, PersistentID, Init, PostInit, Cleanup)   \
+#define IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(ClassName, NameString, Module, PersistentID, Init, PostInit, Cleanup)  \
     DEFINE_OBJECT_FACTORY(ClassName)                                                                                   \
     IMPLEMENT_REGISTER_CLASS_FULL(ClassName, NameString, "", Module, PersistentID,                                     \
                                   KOLVI_OBJECT_FACTORY_NAME(ClassName), Init, PostInit, Cleanup, nullptr, 0)
 
 // Abstract class: no factory.
 #define IMPLEMENT_REGISTER_CLASS_ABSTRACT(ClassName, NameString, PersistentID)                                         \
-    IMPLEMENT_REGISTER_CLASS_FULL(ClassName, NameString, "", "Core", PersistentID, nullptr, nullptr, nullptr, nullptr,  \
+    IMPLEMENT_REGISTER_CLASS_FULL(ClassName, NameString, "", "Core", PersistentID, nullptr, nullptr, nullptr, nullptr, \
                                   nullptr, 0)
 
 #define DECLARE_REGISTER_CLASS(ClassName) void RegisterClass_##ClassName();

@@ -13,16 +13,14 @@ class LevelGameManager;
 class Transform;
 class MessageIdentifier;
 class MessageData;
-template<class T>
-class PPtr;
-template<class T>
-class ImmediatePtr;
+template <class T> class PPtr;
+template <class T> class ImmediatePtr;
 
 namespace Kolvi
 {
     class Type;
     class Component;
-}
+} // namespace Kolvi
 using Kolvi::Component;
 
 // Transfer back ends (defined by the serialization code).

@@ -33,15 +33,13 @@ PersistentReference InstanceIDToPersistentID(int32_t instanceID);
 // The live object of an ID, loading a persistent one that is not loaded.
 Object* DereferenceObjectByInstanceID(int32_t instanceID);
 
-template<class T>
-class PPtr
+template <class T> class PPtr
 {
-public:
+  public:
     PPtr() = default;
     explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
     PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}
-    template<class U>
-    PPtr(const PPtr<U>& other) : m_InstanceID(other.GetInstanceID())
+    template <class U> PPtr(const PPtr<U>& other) : m_InstanceID(other.GetInstanceID())
     {
         static_assert(std::is_base_of_v<T, U>, "PPtr conversion only from a derived class");
     }
@@ -88,12 +86,8 @@ public:
     // kReadWriteFromSerializedFile, else the instance ID and 8 zero bytes), the
     // type-tree builder describes "m_FileID"/"m_PathID", the remapper hands
     // the ID to its functor and may write a new one back.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferPPtr(m_InstanceID);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(m_InstanceID); }
 
-private:
+  private:
     int32_t m_InstanceID = 0;
 };

@@ -18,8 +18,12 @@ namespace
     };
 
     const BuiltinTagName kBuiltinTags[] = {
-        {kUntagged, "Untagged"},   {kRespawnTag, "Respawn"}, {kFinishTag, "Finish"},
-        {kEditorOnlyTag, "EditorOnly"}, {kMainCameraTag, "MainCamera"}, {kPlayerTag, "Player"},
+        {kUntagged, "Untagged"},
+        {kRespawnTag, "Respawn"},
+        {kFinishTag, "Finish"},
+        {kEditorOnlyTag, "EditorOnly"},
+        {kMainCameraTag, "MainCamera"},
+        {kPlayerTag, "Player"},
         {kGameControllerTag, "GameController"},
     };
 } // namespace

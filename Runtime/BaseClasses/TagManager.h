@@ -38,8 +38,7 @@ struct SortingLayerEntry
     bool locked = false;
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name");
         transfer.Transfer(uniqueID, "uniqueID");
@@ -53,7 +52,7 @@ class TagManager : public GlobalGameManager
     DECLARE_OBJECT_CLASS(TagManager, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE()
 
-public:
+  public:
     static constexpr int kLayerCount = 32;
 
     TagManager(MemLabelId label, ObjectCreationMode mode);
@@ -85,10 +84,10 @@ public:
     bool IsValidSortingLayerID(uint32_t uniqueID) const;
     void AddSortingLayer(const char* name, uint32_t uniqueID);
 
-protected:
+  protected:
     ~TagManager() override;
 
-private:
+  private:
     int GetDefaultSortingLayerIndex() const;
     void RegisterDefaultLayerNames();
 
@@ -97,8 +96,7 @@ private:
     std::vector<SortingLayerEntry> m_SortingLayers;
 };
 
-template<class TransferFunction>
-void TagManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Tags, "tags");

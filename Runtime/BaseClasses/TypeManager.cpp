@@ -34,7 +34,7 @@ namespace
         return *s_Registry;
     }
 
-    int CompareNames(const char* a, const char* b, bool caseSensitive)
+    int CompareTypeNames(const char* a, const char* b, bool caseSensitive)
     {
         if (caseSensitive)
             return std::strcmp(a, b);
@@ -50,8 +50,8 @@ namespace
         }
     }
 
-    void NumberSubtree(TypeRegistry& registry, Kolvi::Type* type,
-                       const std::multimap<const Kolvi::Type*, Kolvi::Type*>& children, uint32_t& next)
+    void NumberTypeSubtree(TypeRegistry& registry, Kolvi::Type* type,
+                           const std::multimap<const Kolvi::Type*, Kolvi::Type*>& children, uint32_t& next)
     {
         uint32_t first = next++;
         type->m_RuntimeTypeIndex = first;
@@ -63,7 +63,7 @@ namespace
         std::sort(sorted.begin(), sorted.end(),
                   [](const Kolvi::Type* a, const Kolvi::Type* b) { return std::strcmp(a->m_Name, b->m_Name) < 0; });
         for (Kolvi::Type* child : sorted)
-            NumberSubtree(registry, child, children, next);
+            NumberTypeSubtree(registry, child, children, next);
         type->m_DescendantCount = next - first;
     }
 
@@ -86,7 +86,7 @@ namespace
         registry.byIndex.assign(registry.registered.size(), nullptr);
         uint32_t next = 0;
         for (Kolvi::Type* root : roots)
-            NumberSubtree(registry, root, children, next);
+            NumberTypeSubtree(registry, root, children, next);
 
         const Kolvi::Type* scriptBase = nullptr;
         auto found = registry.byPersistentID.find(kPersistentTypeID_MonoBehaviour);
@@ -161,7 +161,7 @@ const Kolvi::Type* Kolvi::Type::FindTypeByName(const char* name, bool caseSensit
     Mutex::AutoLock lock(registry.mutex);
     for (const Kolvi::Type* type : registry.registered)
     {
-        if (CompareNames(type->m_Name, name, caseSensitive) == 0)
+        if (CompareTypeNames(type->m_Name, name, caseSensitive) == 0)
             return type;
     }
     return nullptr;
@@ -273,7 +273,8 @@ void RegisterNonObjectType(Kolvi::Type* type, int32_t persistentTypeID, const ch
 {
     TypeRegistry& registry = GetTypeRegistry();
     Mutex::AutoLock lock(registry.mutex);
-    if (std::find(registry.nonObjectTypes.begin(), registry.nonObjectTypes.end(), type) != registry.nonObjectTypes.end())
+    if (std::find(registry.nonObjectTypes.begin(), registry.nonObjectTypes.end(), type) !=
+        registry.nonObjectTypes.end())
         return;
     type->m_Name = name;
     type->m_PersistentTypeID = persistentTypeID;
@@ -313,9 +314,9 @@ void TypeManager::InitializeAllTypes()
             if (std::find(registry.initialized.begin(), registry.initialized.end(), type) == registry.initialized.end())
                 pending.push_back(type);
         }
-        std::stable_sort(pending.begin(), pending.end(), [](const Kolvi::Type* a, const Kolvi::Type* b) {
-            return a->m_PersistentTypeID < b->m_PersistentTypeID;
-        });
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Kolvi::Type* a, const Kolvi::Type* b)
+                         { return a->m_PersistentTypeID < b->m_PersistentTypeID; });
         registry.initialized.insert(registry.initialized.end(), pending.begin(), pending.end());
     }
     // Callbacks run without the lock: they may register message handlers.

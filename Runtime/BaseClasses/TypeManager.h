@@ -102,7 +102,7 @@ namespace Kolvi
 {
     class Type
     {
-    public:
+      public:
         const Type* GetBaseClass() const { return m_Base; }
         const char* GetName() const { return m_Name; }
         const char* GetNamespace() const { return m_Namespace; }
@@ -126,8 +126,7 @@ namespace Kolvi
         {
             return base != nullptr && (m_RuntimeTypeIndex - base->m_RuntimeTypeIndex) < base->m_DescendantCount;
         }
-        template<class T>
-        bool IsDerivedFrom() const;
+        template <class T> bool IsDerivedFrom() const;
 
         // "PPtr<Name>": the type name of a reference to this class in type trees.
         const char* GetPPtrTypeName() const;
@@ -212,7 +211,7 @@ inline void FindAllDerivedTypes(const Kolvi::Type* base, std::vector<const Kolvi
 
 class TypeManager
 {
-public:
+  public:
     // Runs every registered class's init callback in persistent-ID order, then
     // every post-init callback. Classes registered later get theirs when the
     // next InitializeAllTypes runs. Idempotent per class.
@@ -232,14 +231,12 @@ public:
 
 // The class's static record (registered or not). Classes declare
 // `static const Kolvi::Type* GetTypeStatic()` through ObjectDefines.h.
-template<class T>
-inline const Kolvi::Type* TypeOf()
+template <class T> inline const Kolvi::Type* TypeOf()
 {
     return T::GetTypeStatic();
 }
 
-template<class T>
-inline bool Kolvi::Type::IsDerivedFrom() const
+template <class T> inline bool Kolvi::Type::IsDerivedFrom() const
 {
     return IsDerivedFrom(TypeOf<T>());
 }

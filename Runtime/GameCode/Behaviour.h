@@ -13,7 +13,7 @@ class Behaviour : public Kolvi::Component
 {
     DECLARE_OBJECT_CLASS(Behaviour, Kolvi::Component)
 
-public:
+  public:
     Behaviour(MemLabelId label, ObjectCreationMode mode);
 
     // Updates the manager registration from (enabled and active).
@@ -37,18 +37,17 @@ public:
     // The enabled byte as stored, for bindings that write it directly.
     uint8_t& GetEnabledByteInternal() { return m_Enabled; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Enabled, "m_Enabled");
         transfer.Align();
     }
 
-protected:
+  protected:
     ~Behaviour() override;
 
-private:
+  private:
     void UpdateEnabledState(bool active);
 
     uint8_t m_Enabled = 1;

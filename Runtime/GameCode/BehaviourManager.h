@@ -19,7 +19,7 @@ class BehaviourList;
 // Intrusive node owned by the behaviour (one per manager it joins).
 class BehaviourListNode
 {
-public:
+  public:
     explicit BehaviourListNode(Behaviour* owner = nullptr) : m_Owner(owner) {}
     ~BehaviourListNode() { RemoveFromList(); }
     BehaviourListNode(const BehaviourListNode&) = delete;
@@ -30,7 +30,7 @@ public:
     Behaviour* GetData() const { return m_Owner; }
     void SetData(Behaviour* owner) { m_Owner = owner; }
 
-private:
+  private:
     friend class BehaviourList;
     BehaviourListNode* m_Prev = nullptr;
     BehaviourListNode* m_Next = nullptr;
@@ -40,7 +40,7 @@ private:
 // Circular list with a sentinel.
 class BehaviourList
 {
-public:
+  public:
     BehaviourList();
     ~BehaviourList();
     BehaviourList(const BehaviourList&) = delete;
@@ -53,13 +53,13 @@ public:
     BehaviourListNode* front() { return empty() ? nullptr : m_Root.m_Next; }
     size_t size_slow() const;
 
-private:
+  private:
     BehaviourListNode m_Root;
 };
 
 class BaseBehaviourManager
 {
-public:
+  public:
     BaseBehaviourManager();
     virtual ~BaseBehaviourManager();
 
@@ -74,30 +74,30 @@ public:
     // Runs one pass.
     virtual void Update() = 0;
 
-protected:
+  protected:
     typedef void (*BehaviourCall)(Behaviour& behaviour);
     void CommonUpdate(BehaviourCall call);
 
-private:
+  private:
     struct Buckets;
     Buckets* m_Buckets;
 };
 
 class BehaviourManager : public BaseBehaviourManager
 {
-public:
+  public:
     void Update() override;
 };
 
 class FixedBehaviourManager : public BaseBehaviourManager
 {
-public:
+  public:
     void Update() override;
 };
 
 class LateBehaviourManager : public BaseBehaviourManager
 {
-public:
+  public:
     void Update() override;
 };
 

@@ -17,7 +17,7 @@ namespace
     // is returned unchanged.
     class CloneRemapTable : public GenerateIDFunctor
     {
-    public:
+      public:
         void Add(int32_t from, int32_t to) { m_Pairs.emplace_back(from, to); }
         void Sort() { std::sort(m_Pairs.begin(), m_Pairs.end()); }
         int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags) override
@@ -26,11 +26,11 @@ namespace
             return it != m_Pairs.end() && it->first == instanceID ? it->second : instanceID;
         }
 
-    private:
+      private:
         std::vector<std::pair<int32_t, int32_t>> m_Pairs;
     };
 
-    void CollectGameObjectHierarchy(GameObject& root, std::vector<Object*>& out)
+    void CloneCollectGameObjectHierarchy(GameObject& root, std::vector<Object*>& out)
     {
         std::vector<GameObject*> pending{&root};
         std::vector<GameObject*> children;
@@ -52,7 +52,7 @@ namespace
     }
 
     // Copies the serialized state of `source` into `target` through memory.
-    void CopySerializedState(Object& source, Object& target)
+    void CloneCopySerializedState(Object& source, Object& target)
     {
         BlockMemoryCacheWriter blocks(kMemTempAlloc);
         BinaryStreamWrite writer;
@@ -81,7 +81,7 @@ namespace
                 rootGameObject = component->GetGameObjectPtr();
         }
         if (rootGameObject != nullptr)
-            CollectGameObjectHierarchy(*rootGameObject, originals);
+            CloneCollectGameObjectHierarchy(*rootGameObject, originals);
         else
             originals.push_back(&original);
 
@@ -105,7 +105,7 @@ namespace
         remap.Sort();
 
         for (size_t i = 0; i < originals.size(); ++i)
-            CopySerializedState(*originals[i], *copies[i]);
+            CloneCopySerializedState(*originals[i], *copies[i]);
         for (Object* copy : copies)
         {
             RemapPPtrTransfer remapTransfer(0, true);

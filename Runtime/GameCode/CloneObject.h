@@ -43,5 +43,4 @@ Object* CloneObject(Object& original);
 // will be created without a parent." and the copy stays a root.
 Object* CloneObject(Object& original, GameObject* parent, bool worldPositionStays);
 // As above, placed at position and rotation.
-Object* InstantiateObject(Object& original, GameObject* parent, const Vector3f& position,
-                          const Quaternionf& rotation);
+Object* InstantiateObject(Object& original, GameObject* parent, const Vector3f& position, const Quaternionf& rotation);

@@ -18,12 +18,11 @@ namespace
     {
         DECLARE_OBJECT_CLASS(CloneTestMaterial, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         CloneTestMaterial(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         float shininess = 0.0f;
     };
-    template<class TransferFunction>
-    void CloneTestMaterial::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void CloneTestMaterial::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(shininess, "shininess");
@@ -33,7 +32,7 @@ namespace
     {
         DECLARE_OBJECT_CLASS(CloneTestLink, Behaviour)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         CloneTestLink(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
         int32_t value = 0;
         PPtr<GameObject> target;
@@ -46,8 +45,7 @@ namespace
                 ++awakes;
         }
     };
-    template<class TransferFunction>
-    void CloneTestLink::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void CloneTestLink::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(value, "value");
@@ -64,7 +62,7 @@ namespace
 
     class CloneFixture : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -72,11 +70,13 @@ namespace
             RegisterClass_CloneTestLink();
             g_CloneParents.clear();
             GameObjectHierarchyHooks hooks;
-            hooks.getParent = [](const GameObject& go) -> GameObject* {
+            hooks.getParent = [](const GameObject& go) -> GameObject*
+            {
                 auto it = g_CloneParents.find(&go);
                 return it == g_CloneParents.end() ? nullptr : it->second;
             };
-            hooks.getChildren = [](const GameObject& go, std::vector<GameObject*>& out) {
+            hooks.getChildren = [](const GameObject& go, std::vector<GameObject*>& out)
+            {
                 for (const auto& entry : g_CloneParents)
                 {
                     if (entry.second == &go)
@@ -86,8 +86,9 @@ namespace
             hooks.willDestroyGameObject = [](GameObject& go) { g_CloneParents.erase(&go); };
             SetGameObjectHierarchyHooks(hooks);
             CloneHooks cloneHooks;
-            cloneHooks.buildClonedHierarchy = [](const std::vector<Object*>& originals,
-                                                 const std::vector<Object*>& copies) {
+            cloneHooks.buildClonedHierarchy =
+                [](const std::vector<Object*>& originals, const std::vector<Object*>& copies)
+            {
                 for (size_t i = 0; i < originals.size(); ++i)
                 {
                     auto parent = g_CloneParents.find(static_cast<GameObject*>(originals[i]));
@@ -127,10 +128,10 @@ TEST_F(CloneFixture, GameObjectHierarchyIsDeepCopiedAndInternalReferencesRemappe
     CloneTestLink* rootLink = root->QueryComponent<CloneTestLink>();
     CloneTestLink* childLink = child->QueryComponent<CloneTestLink>();
     rootLink->value = 11;
-    rootLink->target = child;     // inside the copied hierarchy
+    rootLink->target = child;      // inside the copied hierarchy
     rootLink->material = material; // outside: shared
     childLink->value = 22;
-    childLink->target = outside;   // outside: unchanged
+    childLink->target = outside; // outside: unchanged
     childLink->SetEnabled(false);
 
     GameObject* copy = dynamic_kolvi_object_cast<GameObject>(CloneObject(*root));

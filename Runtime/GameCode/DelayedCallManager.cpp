@@ -14,7 +14,7 @@ namespace
 {
     DelayedCallTimeSource g_DelayedCallTimeSource;
 
-    struct DelayedCall
+    struct QueuedDelayedCall
     {
         DelayedCallback callback;
         DelayedCallCleanup cleanup;
@@ -26,7 +26,7 @@ namespace
         uint32_t queuedInPass;
     };
 
-    bool UserDataMatches(DelayedCallMatch match, void* queued, void* given)
+    bool DelayedCallUserDataMatches(DelayedCallMatch match, void* queued, void* given)
     {
         return match != nullptr ? match(queued, given) : queued == given;
     }
@@ -35,7 +35,7 @@ namespace
 // Keyed by (due time, queue sequence): due-time order, then queue order.
 struct DelayedCallManager::Calls
 {
-    std::map<std::pair<double, uint64_t>, DelayedCall> queue;
+    std::map<std::pair<double, uint64_t>, QueuedDelayedCall> queue;
 };
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
@@ -75,7 +75,7 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t instanceI
 {
     if (callback == nullptr)
         return;
-    DelayedCall call;
+    QueuedDelayedCall call;
     call.callback = callback;
     call.cleanup = cleanup;
     call.userData = userData;
@@ -97,12 +97,12 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, Object* object, v
 void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback callback, DelayedCallMatch match,
                                            void* userData)
 {
-    std::vector<DelayedCall> removed;
+    std::vector<QueuedDelayedCall> removed;
     for (auto it = m_Calls->queue.begin(); it != m_Calls->queue.end();)
     {
-        const DelayedCall& call = it->second;
+        const QueuedDelayedCall& call = it->second;
         if (call.instanceID == instanceID && call.callback == callback &&
-            UserDataMatches(match, call.userData, userData))
+            DelayedCallUserDataMatches(match, call.userData, userData))
         {
             removed.push_back(call);
             it = m_Calls->queue.erase(it);
@@ -110,7 +110,7 @@ void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback c
         else
             ++it;
     }
-    for (const DelayedCall& call : removed)
+    for (const QueuedDelayedCall& call : removed)
     {
         if (call.cleanup != nullptr)
             call.cleanup(call.userData);
@@ -119,7 +119,7 @@ void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback c
 
 void DelayedCallManager::CancelAllCallDelayed(int32_t instanceID, DelayedCallback callback)
 {
-    std::vector<DelayedCall> removed;
+    std::vector<QueuedDelayedCall> removed;
     for (auto it = m_Calls->queue.begin(); it != m_Calls->queue.end();)
     {
         if (it->second.instanceID == instanceID && it->second.callback == callback)
@@ -130,7 +130,7 @@ void DelayedCallManager::CancelAllCallDelayed(int32_t instanceID, DelayedCallbac
         else
             ++it;
     }
-    for (const DelayedCall& call : removed)
+    for (const QueuedDelayedCall& call : removed)
     {
         if (call.cleanup != nullptr)
             call.cleanup(call.userData);
@@ -142,9 +142,9 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback call
 {
     for (const auto& entry : m_Calls->queue)
     {
-        const DelayedCall& call = entry.second;
+        const QueuedDelayedCall& call = entry.second;
         if (call.instanceID == instanceID && call.callback == callback &&
-            UserDataMatches(match, call.userData, userData))
+            DelayedCallUserDataMatches(match, call.userData, userData))
             return true;
     }
     return false;
@@ -152,7 +152,7 @@ bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback call
 
 void DelayedCallManager::ClearAll()
 {
-    std::map<std::pair<double, uint64_t>, DelayedCall> queue;
+    std::map<std::pair<double, uint64_t>, QueuedDelayedCall> queue;
     queue.swap(m_Calls->queue);
     for (const auto& entry : queue)
     {
@@ -183,7 +183,7 @@ void DelayedCallManager::Update(int32_t mask)
     std::vector<std::pair<double, uint64_t>> due;
     for (const auto& entry : m_Calls->queue)
     {
-        const DelayedCall& call = entry.second;
+        const QueuedDelayedCall& call = entry.second;
         if ((call.mode & mask) == 0 || call.queuedInPass == m_PassIndex)
             continue;
         if ((call.mode & kWaitForNextFrame) != 0 && call.queuedFrame == frame)
@@ -197,7 +197,7 @@ void DelayedCallManager::Update(int32_t mask)
         auto it = m_Calls->queue.find(key);
         if (it == m_Calls->queue.end())
             continue; // cancelled by an earlier callback
-        DelayedCall call = it->second;
+        QueuedDelayedCall call = it->second;
         Object* object = nullptr;
         if (call.instanceID != 0)
         {
@@ -214,7 +214,7 @@ void DelayedCallManager::Update(int32_t mask)
         bool repeat = call.repeatRate > 0.0;
         if (repeat)
         {
-            DelayedCall again = call;
+            QueuedDelayedCall again = call;
             again.queuedInPass = m_PassIndex;
             m_Calls->queue.emplace(std::make_pair(key.first + call.repeatRate, ++m_NextSequence), again);
         }

@@ -36,7 +36,7 @@ class DelayedCallManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
 
-public:
+  public:
     enum Mode : int32_t
     {
         kRunFixedFrameRate = 1 << 0,
@@ -70,10 +70,10 @@ public:
 
     static void SetTimeSource(const DelayedCallTimeSource& source);
 
-protected:
+  protected:
     ~DelayedCallManager() override;
 
-private:
+  private:
     double GetTimeForMode(int32_t mode) const;
 
     struct Calls;

@@ -11,68 +11,65 @@
 
 namespace
 {
-    double g_FixedTime = 0.0;
-    double g_GameTime = 0.0;
-    double g_RealTime = 0.0;
-    int32_t g_Frame = 0;
-    std::vector<std::string> g_Calls;
-    std::vector<std::string> g_Cleanups;
+    double g_DCTestFixedTime = 0.0;
+    double g_DCTestGameTime = 0.0;
+    double g_DCTestRealTime = 0.0;
+    int32_t g_DCTestFrame = 0;
+    std::vector<std::string> g_DCTestCalls;
+    std::vector<std::string> g_DCTestCleanups;
 
-    void Record(Object*, void* userData)
+    void DCTestRecord(Object*, void* userData)
     {
-        g_Calls.push_back(static_cast<const char*>(userData));
+        g_DCTestCalls.push_back(static_cast<const char*>(userData));
     }
 
-    void RecordCleanup(void* userData)
+    void DCTestRecordCleanup(void* userData)
     {
-        g_Cleanups.push_back(static_cast<const char*>(userData));
+        g_DCTestCleanups.push_back(static_cast<const char*>(userData));
     }
 
     class DelayedCalls : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
-            g_FixedTime = g_GameTime = g_RealTime = 0.0;
-            g_Frame = 0;
-            g_Calls.clear();
-            g_Cleanups.clear();
+            g_DCTestFixedTime = g_DCTestGameTime = g_DCTestRealTime = 0.0;
+            g_DCTestFrame = 0;
+            g_DCTestCalls.clear();
+            g_DCTestCleanups.clear();
             DelayedCallTimeSource source;
-            source.fixedTime = [] { return g_FixedTime; };
-            source.gameTime = [] { return g_GameTime; };
-            source.realTime = [] { return g_RealTime; };
-            source.frameCount = [] { return g_Frame; };
+            source.fixedTime = [] { return g_DCTestFixedTime; };
+            source.gameTime = [] { return g_DCTestGameTime; };
+            source.realTime = [] { return g_DCTestRealTime; };
+            source.frameCount = [] { return g_DCTestFrame; };
             DelayedCallManager::SetTimeSource(source);
             GetDelayedCallManager().ClearAll();
-            g_Cleanups.clear();
+            g_DCTestCleanups.clear();
             m_Owner = GameObjectUtility::CreateGameObject("Owner", nullptr);
             m_OwnerIDValue = m_Owner->GetInstanceID();
-                }
+        }
         void TearDown() override
         {
             GetDelayedCallManager().ClearAll();
             GameObjectUtility::DestroyObjectHighLevel(FindObjectByInstanceID(m_OwnerIDValue));
             DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
         }
-        void SetAll(double t)
-        {
-            g_FixedTime = g_GameTime = g_RealTime = t;
-        }
+        void SetAll(double t) { g_DCTestFixedTime = g_DCTestGameTime = g_DCTestRealTime = t; }
         GameObject* m_Owner = nullptr;
         int32_t m_OwnerIDValue = 0;
     };
 
-    const int32_t kDynamic = DelayedCallManager::kRunDynamicFrameRate;
-    const int32_t kFixed = DelayedCallManager::kRunFixedFrameRate;
+    const int32_t kDCTestDynamic = DelayedCallManager::kRunDynamicFrameRate;
+    const int32_t kDCTestFixed = DelayedCallManager::kRunFixedFrameRate;
 } // namespace
 
 TEST_F(DelayedCalls, CallsFireAtTheirTimeInDueOrder)
 {
     DelayedCallManager& manager = GetDelayedCallManager();
-    manager.CallDelayed(Record, m_Owner, (void*)"late", RecordCleanup, kDynamic, 2.0);
-    manager.CallDelayed(Record, m_Owner, (void*)"early", RecordCleanup, kDynamic, 1.0);
-    manager.CallDelayed(Record, m_Owner, (void*)"fixed", RecordCleanup, kFixed, 1.0);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"late", DCTestRecordCleanup, kDCTestDynamic, 2.0);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"early", DCTestRecordCleanup, kDCTestDynamic, 1.0);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"fixed", DCTestRecordCleanup, kDCTestFixed, 1.0);
 
     struct Step
     {
@@ -81,69 +78,67 @@ TEST_F(DelayedCalls, CallsFireAtTheirTimeInDueOrder)
         std::vector<std::string> calls;
     };
     const Step steps[] = {
-        {0.5, kDynamic | kFixed, {}},
-        {1.0, kFixed, {"fixed"}},
-        {1.5, kDynamic, {"fixed", "early"}},
-        {1.9, kDynamic, {"fixed", "early"}},
-        {2.0, kDynamic, {"fixed", "early", "late"}},
+        {0.5, kDCTestDynamic | kDCTestFixed, {}},          {1.0, kDCTestFixed, {"fixed"}},
+        {1.5, kDCTestDynamic, {"fixed", "early"}},         {1.9, kDCTestDynamic, {"fixed", "early"}},
+        {2.0, kDCTestDynamic, {"fixed", "early", "late"}},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.time);
         SetAll(step.time);
         manager.Update(step.mask);
-        EXPECT_EQ(g_Calls, step.calls);
+        EXPECT_EQ(g_DCTestCalls, step.calls);
     }
-    EXPECT_EQ(g_Cleanups, g_Calls) << "each one-shot call is cleaned up after it ran";
+    EXPECT_EQ(g_DCTestCleanups, g_DCTestCalls) << "each one-shot call is cleaned up after it ran";
     EXPECT_EQ(manager.GetQueuedCallCount(), 0u);
 }
 
 TEST_F(DelayedCalls, TimeBaseFollowsTheMode)
 {
     DelayedCallManager& manager = GetDelayedCallManager();
-    g_FixedTime = 10.0;
-    g_GameTime = 20.0;
-    g_RealTime = 30.0;
-    manager.CallDelayed(Record, m_Owner, (void*)"fixed", nullptr, kFixed, 1.0);             // due 11
-    manager.CallDelayed(Record, m_Owner, (void*)"game", nullptr, kDynamic, 1.0);            // due 21
-    manager.CallDelayed(Record, m_Owner, (void*)"both", nullptr, kFixed | kDynamic, 1.0);   // due 11
-    manager.CallDelayed(Record, m_Owner, (void*)"real", nullptr, DelayedCallManager::kEndOfFrame, 1.0); // due 31
-    g_FixedTime = 11.0;
-    g_GameTime = 20.5;
-    g_RealTime = 30.5;
-    manager.Update(kFixed | kDynamic | DelayedCallManager::kEndOfFrame);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"fixed", "both"}));
-    g_GameTime = 21.0;
-    g_RealTime = 31.0;
-    manager.Update(kFixed | kDynamic | DelayedCallManager::kEndOfFrame);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"fixed", "both", "game", "real"}));
+    g_DCTestFixedTime = 10.0;
+    g_DCTestGameTime = 20.0;
+    g_DCTestRealTime = 30.0;
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"fixed", nullptr, kDCTestFixed, 1.0);                   // due 11
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"game", nullptr, kDCTestDynamic, 1.0);                  // due 21
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"both", nullptr, kDCTestFixed | kDCTestDynamic, 1.0);   // due 11
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"real", nullptr, DelayedCallManager::kEndOfFrame, 1.0); // due 31
+    g_DCTestFixedTime = 11.0;
+    g_DCTestGameTime = 20.5;
+    g_DCTestRealTime = 30.5;
+    manager.Update(kDCTestFixed | kDCTestDynamic | DelayedCallManager::kEndOfFrame);
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"fixed", "both"}));
+    g_DCTestGameTime = 21.0;
+    g_DCTestRealTime = 31.0;
+    manager.Update(kDCTestFixed | kDCTestDynamic | DelayedCallManager::kEndOfFrame);
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"fixed", "both", "game", "real"}));
 }
 
 TEST_F(DelayedCalls, CancelRemovesMatchingCallsAndRunsCleanup)
 {
     DelayedCallManager& manager = GetDelayedCallManager();
-    manager.CallDelayed(Record, m_Owner, (void*)"a", RecordCleanup, kDynamic, 1.0);
-    manager.CallDelayed(Record, m_Owner, (void*)"b", RecordCleanup, kDynamic, 1.0);
-    EXPECT_TRUE(manager.HasDelayedCall(m_OwnerIDValue, Record, nullptr, (void*)"a"));
-    manager.CancelCallDelayed(m_OwnerIDValue, Record, nullptr, (void*)"a");
-    EXPECT_FALSE(manager.HasDelayedCall(m_OwnerIDValue, Record, nullptr, (void*)"a"));
-    EXPECT_EQ(g_Cleanups, (std::vector<std::string>{"a"}));
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"a", DCTestRecordCleanup, kDCTestDynamic, 1.0);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"b", DCTestRecordCleanup, kDCTestDynamic, 1.0);
+    EXPECT_TRUE(manager.HasDelayedCall(m_OwnerIDValue, DCTestRecord, nullptr, (void*)"a"));
+    manager.CancelCallDelayed(m_OwnerIDValue, DCTestRecord, nullptr, (void*)"a");
+    EXPECT_FALSE(manager.HasDelayedCall(m_OwnerIDValue, DCTestRecord, nullptr, (void*)"a"));
+    EXPECT_EQ(g_DCTestCleanups, (std::vector<std::string>{"a"}));
     SetAll(5.0);
-    manager.Update(kDynamic);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"b"}));
+    manager.Update(kDCTestDynamic);
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"b"}));
 }
 
 TEST_F(DelayedCalls, CallOfADestroyedObjectIsDroppedWithCleanup)
 {
     DelayedCallManager& manager = GetDelayedCallManager();
     int32_t id = m_Owner->GetInstanceID();
-    manager.CallDelayed(Record, m_Owner, (void*)"orphan", RecordCleanup, kDynamic, 0.0);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"orphan", DCTestRecordCleanup, kDCTestDynamic, 0.0);
     GameObjectUtility::DestroyObjectHighLevel(m_Owner);
     m_Owner = nullptr;
-    manager.Update(kDynamic);
-    EXPECT_TRUE(g_Calls.empty());
-    EXPECT_EQ(g_Cleanups, (std::vector<std::string>{"orphan"}));
-    EXPECT_FALSE(manager.HasDelayedCall(id, Record, nullptr, (void*)"orphan"));
+    manager.Update(kDCTestDynamic);
+    EXPECT_TRUE(g_DCTestCalls.empty());
+    EXPECT_EQ(g_DCTestCleanups, (std::vector<std::string>{"orphan"}));
+    EXPECT_FALSE(manager.HasDelayedCall(id, DCTestRecord, nullptr, (void*)"orphan"));
 }
 
 TEST_F(DelayedCalls, CallQueuedDuringAPassWaitsForTheNextPass)
@@ -152,42 +147,43 @@ TEST_F(DelayedCalls, CallQueuedDuringAPassWaitsForTheNextPass)
     s_Owner = m_Owner;
     DelayedCallManager& manager = GetDelayedCallManager();
     manager.CallDelayed(
-        [](Object*, void*) {
-            g_Calls.push_back("outer");
-            GetDelayedCallManager().CallDelayed(Record, s_Owner, (void*)"inner", nullptr, kDynamic, 0.0);
+        [](Object*, void*)
+        {
+            g_DCTestCalls.push_back("outer");
+            GetDelayedCallManager().CallDelayed(DCTestRecord, s_Owner, (void*)"inner", nullptr, kDCTestDynamic, 0.0);
         },
-        m_Owner, nullptr, nullptr, kDynamic, 0.0);
-    manager.Update(kDynamic);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"outer"}));
-    manager.Update(kDynamic);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"outer", "inner"}));
+        m_Owner, nullptr, nullptr, kDCTestDynamic, 0.0);
+    manager.Update(kDCTestDynamic);
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"outer"}));
+    manager.Update(kDCTestDynamic);
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"outer", "inner"}));
 }
 
 TEST_F(DelayedCalls, WaitForNextFrameHoldsTheCallWithinItsFrame)
 {
     DelayedCallManager& manager = GetDelayedCallManager();
-    manager.CallDelayed(Record, m_Owner, (void*)"next", nullptr, kDynamic | DelayedCallManager::kWaitForNextFrame,
-                        0.0);
-    manager.Update(kDynamic);
-    EXPECT_TRUE(g_Calls.empty());
-    ++g_Frame;
-    manager.Update(kDynamic);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"next"}));
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"next", nullptr,
+                        kDCTestDynamic | DelayedCallManager::kWaitForNextFrame, 0.0);
+    manager.Update(kDCTestDynamic);
+    EXPECT_TRUE(g_DCTestCalls.empty());
+    ++g_DCTestFrame;
+    manager.Update(kDCTestDynamic);
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"next"}));
 }
 
 TEST_F(DelayedCalls, RepeatingCallRunsEveryPeriodUntilCancelled)
 {
     DelayedCallManager& manager = GetDelayedCallManager();
-    manager.CallDelayed(Record, m_Owner, (void*)"tick", RecordCleanup, kDynamic, 1.0, 0.5);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"tick", DCTestRecordCleanup, kDCTestDynamic, 1.0, 0.5);
     for (double t : {1.0, 1.2, 1.5, 2.0})
     {
         SetAll(t);
-        manager.Update(kDynamic);
+        manager.Update(kDCTestDynamic);
     }
-    EXPECT_EQ(g_Calls.size(), 3u);
-    EXPECT_TRUE(g_Cleanups.empty());
-    manager.CancelAllCallDelayed(m_OwnerIDValue, Record);
-    EXPECT_EQ(g_Cleanups, (std::vector<std::string>{"tick"}));
+    EXPECT_EQ(g_DCTestCalls.size(), 3u);
+    EXPECT_TRUE(g_DCTestCleanups.empty());
+    manager.CancelAllCallDelayed(m_OwnerIDValue, DCTestRecord);
+    EXPECT_EQ(g_DCTestCleanups, (std::vector<std::string>{"tick"}));
 }
 
 TEST_F(DelayedCalls, DestroyObjectDelayedDestroysAtItsTime)
@@ -196,16 +192,16 @@ TEST_F(DelayedCalls, DestroyObjectDelayedDestroysAtItsTime)
     int32_t id = victim->GetInstanceID();
     DestroyObjectDelayed(victim, 1.0f);
     SetAll(0.9);
-    GetDelayedCallManager().Update(kDynamic);
+    GetDelayedCallManager().Update(kDCTestDynamic);
     EXPECT_NE(FindObjectByInstanceID(id), nullptr);
     SetAll(1.0);
-    GetDelayedCallManager().Update(kDynamic);
+    GetDelayedCallManager().Update(kDCTestDynamic);
     EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
 
     GameObject* immediate = GameObjectUtility::CreateGameObject("Immediate", nullptr);
     id = immediate->GetInstanceID();
     DestroyObjectDelayed(immediate, -100.0f);
     EXPECT_NE(FindObjectByInstanceID(id), nullptr) << "destruction waits for the next processing";
-    GetDelayedCallManager().Update(kFixed);
+    GetDelayedCallManager().Update(kDCTestFixed);
     EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
 }

@@ -14,7 +14,7 @@ class GameObject;
 
 class NativeSendMessageQueue
 {
-public:
+  public:
     typedef void (*Dispatcher)(GameObject& target, const char* method, const char* message);
 
     // Any thread. Null texts are queued as empty.

@@ -13,28 +13,30 @@
 
 namespace
 {
-    std::vector<std::string> g_Delivered;
+    std::vector<std::string> g_NativeQueueDelivered;
 }
 
 TEST(NativeSendMessageQueue, DeliversQueuedRequestsInOrderToActiveObjects)
 {
     RegisterObjectModelClasses();
-    g_Delivered.clear();
-    NativeSendMessageQueue::SetDispatcher([](GameObject& target, const char* method, const char* message) {
-        g_Delivered.push_back(std::string(target.GetName()) + "." + method + "(" + message + ")");
-    });
+    g_NativeQueueDelivered.clear();
+    NativeSendMessageQueue::SetDispatcher(
+        [](GameObject& target, const char* method, const char* message)
+        { g_NativeQueueDelivered.push_back(std::string(target.GetName()) + "." + method + "(" + message + ")"); });
     GameObject* receiver = GameObjectUtility::CreateGameObject("Receiver", nullptr);
-    std::thread producer([] {
-        NativeSendMessageQueue::Enqueue("Receiver", "OnPicked", "a.png");
-        NativeSendMessageQueue::Enqueue("Nobody", "OnPicked", "lost");
-        NativeSendMessageQueue::Enqueue("Receiver", "OnCancel", nullptr);
-    });
+    std::thread producer(
+        []
+        {
+            NativeSendMessageQueue::Enqueue("Receiver", "OnPicked", "a.png");
+            NativeSendMessageQueue::Enqueue("Nobody", "OnPicked", "lost");
+            NativeSendMessageQueue::Enqueue("Receiver", "OnCancel", nullptr);
+        });
     producer.join();
     EXPECT_EQ(NativeSendMessageQueue::GetQueuedCount(), 3u);
     SetLogConsoleOutputEnabled(false);
     NativeSendMessageQueue::ProcessQueue();
     SetLogConsoleOutputEnabled(true);
-    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"Receiver.OnPicked(a.png)", "Receiver.OnCancel()"}));
+    EXPECT_EQ(g_NativeQueueDelivered, (std::vector<std::string>{"Receiver.OnPicked(a.png)", "Receiver.OnCancel()"}));
     EXPECT_EQ(NativeSendMessageQueue::GetQueuedCount(), 0u);
 
     receiver->SetActive(false);
@@ -42,7 +44,7 @@ TEST(NativeSendMessageQueue, DeliversQueuedRequestsInOrderToActiveObjects)
     SetLogConsoleOutputEnabled(false);
     NativeSendMessageQueue::ProcessQueue();
     SetLogConsoleOutputEnabled(true);
-    EXPECT_EQ(g_Delivered.size(), 2u) << "inactive game objects are not found";
+    EXPECT_EQ(g_NativeQueueDelivered.size(), 2u) << "inactive game objects are not found";
     NativeSendMessageQueue::SetDispatcher(nullptr);
     GameObjectUtility::DestroyObjectHighLevel(receiver);
 }

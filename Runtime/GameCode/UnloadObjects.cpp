@@ -16,8 +16,9 @@ void SetGarbageCollectSharedAssetsFunction(GarbageCollectSharedAssetsFunction fu
 
 int GarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets)
 {
-    return g_GarbageCollectSharedAssets != nullptr ? g_GarbageCollectSharedAssets(includeManagedRoots, unloadRuntimeAssets)
-                                                   : 0;
+    return g_GarbageCollectSharedAssets != nullptr
+               ? g_GarbageCollectSharedAssets(includeManagedRoots, unloadRuntimeAssets)
+               : 0;
 }
 
 void SetUnloadScenesAndUnusedObjectsFunction(UnloadScenesAndUnusedObjectsFunction function)

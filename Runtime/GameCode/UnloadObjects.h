@@ -26,7 +26,7 @@ void UnloadScenesAndUnusedObjects();
 // The set of instance IDs found reachable during one collection.
 class UnusedAssetCollector
 {
-public:
+  public:
     UnusedAssetCollector();
     ~UnusedAssetCollector();
     UnusedAssetCollector(const UnusedAssetCollector&) = delete;
@@ -41,7 +41,7 @@ public:
     static UnusedAssetCollector* GetCurrent();
     static void SetCurrent(UnusedAssetCollector* collector);
 
-private:
+  private:
     struct Marks;
     Marks* m_Marks;
 };

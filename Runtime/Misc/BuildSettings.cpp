@@ -12,7 +12,7 @@ IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 namespace
 {
-    bool EqualsIgnoringAsciiCase(const char* a, size_t aLength, const char* b, size_t bLength)
+    bool SceneNameEqualsIgnoringCase(const char* a, size_t aLength, const char* b, size_t bLength)
     {
         if (aLength != bLength)
             return false;
@@ -30,7 +30,7 @@ namespace
     }
 
     // [begin, end) of the last path component without its extension.
-    void LastComponentWithoutExtension(const core::string& path, size_t& begin, size_t& end)
+    void SceneLastComponentWithoutExtension(const core::string& path, size_t& begin, size_t& end)
     {
         const char* text = path.c_str();
         size_t length = path.size();
@@ -48,11 +48,11 @@ namespace
     }
 
     // The path less a leading "Assets/" and less its extension.
-    core::string StripAssetsAndExtension(const core::string& path)
+    core::string SceneStripAssetsAndExtension(const core::string& path)
     {
         size_t start = std::strncmp(path.c_str(), "Assets/", 7) == 0 ? 7 : 0;
         size_t begin, end;
-        LastComponentWithoutExtension(path, begin, end);
+        SceneLastComponentWithoutExtension(path, begin, end);
         if (end < start)
             end = start;
         return core::string(path.c_str() + start, end - start);
@@ -104,8 +104,8 @@ int BuildSettings::GetSceneIndex(const char* name) const
         for (size_t i = 0; i < scenes.size(); ++i)
         {
             size_t begin, end;
-            LastComponentWithoutExtension(scenes[i], begin, end);
-            if (EqualsIgnoringAsciiCase(scenes[i].c_str() + begin, end - begin, name, nameLength))
+            SceneLastComponentWithoutExtension(scenes[i], begin, end);
+            if (SceneNameEqualsIgnoringCase(scenes[i].c_str() + begin, end - begin, name, nameLength))
                 return static_cast<int>(i);
         }
         return -1;
@@ -117,7 +117,7 @@ int BuildSettings::GetSceneIndex(const char* name) const
     }
     for (size_t i = 0; i < scenes.size(); ++i)
     {
-        if (StripAssetsAndExtension(scenes[i]) == name)
+        if (SceneStripAssetsAndExtension(scenes[i]) == name)
             return static_cast<int>(i);
     }
     return -1;

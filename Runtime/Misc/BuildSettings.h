@@ -15,7 +15,7 @@ class BuildSettings : public GlobalGameManager
     DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE()
 
-public:
+  public:
     BuildSettings(MemLabelId label, ObjectCreationMode mode);
     void Reset() override;
     // Rebuilds the level file names from the scene list.
@@ -50,15 +50,14 @@ public:
     bool hasSoftShadows = true;
     bool hasLocalLightShadows = true;
 
-protected:
+  protected:
     ~BuildSettings() override;
 
-private:
+  private:
     std::vector<core::string> m_LevelFileNames;
 };
 
-template<class TransferFunction>
-void BuildSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BuildSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(scenes, "scenes");

@@ -11,7 +11,7 @@ namespace
 {
     class SettingsFixture : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override { RegisterObjectModelClasses(); }
     };
 } // namespace
@@ -29,15 +29,15 @@ TEST_F(SettingsFixture, SceneLookUpByNameAndPath)
         int index;
     };
     const Case cases[] = {
-        {"Home", 0},                      // last component, no extension
-        {"home", 0},                      // ASCII case ignored without '/'
+        {"Home", 0}, // last component, no extension
+        {"home", 0}, // ASCII case ignored without '/'
         {"EDITOR", 1},
-        {"Editor.scene", 3},              // only the last extension is dropped
+        {"Editor.scene", 3},               // only the last extension is dropped
         {"Assets/Scenes/Editor.kolvi", 1}, // a path matches an entry itself
         {"Other/home.kolvi", 2},
-        {"Scenes/Editor", 1},             // entry less "Assets/" and extension
+        {"Scenes/Editor", 1}, // entry less "Assets/" and extension
         {"Other/home", 2},
-        {"scenes/editor", -1},            // paths compare exactly
+        {"scenes/editor", -1}, // paths compare exactly
         {"Missing", -1},
         {"", -1},
     };

@@ -130,7 +130,7 @@ GameObject* GameObjectUtility::CreateGameObjectWithHideFlags(const char* name, u
 }
 
 GameObject* GameObjectUtility::CreateHiddenGameObject(const char* name, uint32_t hideFlags, const char* componentName,
-                                                     ...)
+                                                      ...)
 {
     std::vector<const char*> names;
     va_list args;
@@ -315,8 +315,7 @@ void GameObjectUtility::SendMessageToAllActive(const MessageIdentifier& message)
 
 namespace
 {
-    template<class T>
-    void SendTypedMessageToAllActive(const MessageIdentifier& message, T argument)
+    template <class T> void SendTypedMessageToAllActive(const MessageIdentifier& message, T argument)
     {
         std::vector<GameObject*> active;
         GameObject::GetActiveGameObjects(active);
@@ -362,8 +361,8 @@ void GameObjectUtility::SetScriptClassMatcher(ScriptClassMatcher matcher)
     g_ScriptClassMatcher = matcher;
 }
 
-Kolvi::Component* GameObjectUtility::FindComponentOfTypeOrScriptClass(GameObject& gameObject,
-                                                                      const Kolvi::Type* type, void* script)
+Kolvi::Component* GameObjectUtility::FindComponentOfTypeOrScriptClass(GameObject& gameObject, const Kolvi::Type* type,
+                                                                      void* script)
 {
     if (type != nullptr && script != nullptr && g_ScriptClassMatcher != nullptr &&
         type->GetPersistentTypeID() == kPersistentTypeID_MonoBehaviour)

@@ -37,8 +37,7 @@ namespace GameObjectUtility
     // the script class of a script component (not used without scripting).
     Kolvi::Component* AddComponent(GameObject& gameObject, const Kolvi::Type* type, void* managedClass = nullptr,
                                    core::string* error = nullptr);
-    Kolvi::Component* AddComponentByName(GameObject& gameObject, const char* className,
-                                         core::string* error = nullptr);
+    Kolvi::Component* AddComponentByName(GameObject& gameObject, const char* className, core::string* error = nullptr);
 
     // False with "Destroying object \"%s\" is not allowed at this time." while
     // the object carries kDontAllowDestruction.
@@ -60,8 +59,7 @@ namespace GameObjectUtility
     // For the script-backed type the first script component whose class
     // matches `script` (when the scripting layer set a matcher); otherwise
     // QueryComponentByType.
-    Kolvi::Component* FindComponentOfTypeOrScriptClass(GameObject& gameObject, const Kolvi::Type* type,
-                                                       void* script);
+    Kolvi::Component* FindComponentOfTypeOrScriptClass(GameObject& gameObject, const Kolvi::Type* type, void* script);
     typedef bool (*ScriptClassMatcher)(Kolvi::Component* component, void* script);
     void SetScriptClassMatcher(ScriptClassMatcher matcher);
     // Components of the type on the game object and its descendants, depth

@@ -11,23 +11,23 @@
 
 namespace
 {
-    std::vector<std::string> g_Errors;
+    std::vector<std::string> g_DestroyRulesErrors;
 
-    void CaptureErrors(const LogEntry& entry, LogType, bool)
+    void DestroyRulesCaptureErrors(const LogEntry& entry, LogType, bool)
     {
-        g_Errors.push_back(entry.message);
+        g_DestroyRulesErrors.push_back(entry.message);
     }
 
     class DestroyRulesTransform : public Kolvi::Component
     {
         DECLARE_OBJECT_CLASS(DestroyRulesTransform, Kolvi::Component)
-    public:
+      public:
         DestroyRulesTransform(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
     };
     class DestroyRulesProbe : public Kolvi::Component
     {
         DECLARE_OBJECT_CLASS(DestroyRulesProbe, Kolvi::Component)
-    public:
+      public:
         DestroyRulesProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
     };
     IMPLEMENT_REGISTER_CLASS(DestroyRulesProbe, "DestroyRulesProbe", 93001)
@@ -35,21 +35,21 @@ namespace
 
     class DestroyRules : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
             RegisterClass_DestroyRulesTransform();
             GameObjectUtility::SetTransformTypeForTests(TypeOf<DestroyRulesTransform>());
             RegisterClass_DestroyRulesProbe();
-            g_Errors.clear();
+            g_DestroyRulesErrors.clear();
             SetLogConsoleOutputEnabled(false);
-            RegisterLogCallback(CaptureErrors);
+            RegisterLogCallback(DestroyRulesCaptureErrors);
         }
         void TearDown() override
         {
             GameObjectUtility::SetTransformTypeForTests(nullptr);
-            UnregisterLogCallback(CaptureErrors);
+            UnregisterLogCallback(DestroyRulesCaptureErrors);
             SetLogConsoleOutputEnabled(true);
         }
     };
@@ -57,7 +57,8 @@ namespace
 
 TEST_F(DestroyRules, RefusalsKeepTheObjectAndLogTheirMessage)
 {
-    GameObject* go = GameObjectUtility::CreateGameObject("Subject", "DestroyRulesTransform", "DestroyRulesProbe", nullptr);
+    GameObject* go =
+        GameObjectUtility::CreateGameObject("Subject", "DestroyRulesTransform", "DestroyRulesProbe", nullptr);
     ASSERT_NE(go, nullptr);
     ASSERT_EQ(go->GetComponentCount(), 2);
     Kolvi::Component* transform = go->GetComponentPtrAtIndex(0);
@@ -82,12 +83,13 @@ TEST_F(DestroyRules, RefusalsKeepTheObjectAndLogTheirMessage)
         {"game object restricted", go, kDisallowImmediateDestruction, 0,
          "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
          "callbacks or OnValidate. You must use Destroy instead."},
-        {"do not destroy now", go, 0, kDontAllowDestruction, "Destroying object \"Subject\" is not allowed at this time."},
+        {"do not destroy now", go, 0, kDontAllowDestruction,
+         "Destroying object \"Subject\" is not allowed at this time."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        g_Errors.clear();
+        g_DestroyRulesErrors.clear();
         uint32_t previous = SetObjectOperationRestrictions(c.restrictions);
         uint32_t previousHide = c.object->GetHideFlags();
         c.object->SetHideFlags(c.hideFlags);
@@ -96,8 +98,8 @@ TEST_F(DestroyRules, RefusalsKeepTheObjectAndLogTheirMessage)
         SetObjectOperationRestrictions(previous);
         ASSERT_NE(FindObjectByInstanceID(id), nullptr);
         c.object->SetHideFlags(previousHide);
-        ASSERT_EQ(g_Errors.size(), 1u);
-        EXPECT_EQ(g_Errors[0], c.message);
+        ASSERT_EQ(g_DestroyRulesErrors.size(), 1u);
+        EXPECT_EQ(g_DestroyRulesErrors[0], c.message);
     }
 
     int32_t goID = go->GetInstanceID();
@@ -115,13 +117,14 @@ TEST_F(DestroyRules, CreateGameObjectReportsUnknownComponents)
     GameObject* go = GameObjectUtility::CreateGameObject("Partial", "DestroyRulesProbe", "NoSuchComponent", nullptr);
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->GetComponentCount(), 1);
-    ASSERT_EQ(g_Errors.size(), 1u);
-    EXPECT_EQ(g_Errors[0], "Can't add component 'NoSuchComponent' because the class doesn't exist!");
+    ASSERT_EQ(g_DestroyRulesErrors.size(), 1u);
+    EXPECT_EQ(g_DestroyRulesErrors[0], "Can't add component 'NoSuchComponent' because the class doesn't exist!");
 
     core::string error;
     EXPECT_EQ(GameObjectUtility::AddComponent(*go, TypeOf<GameObject>(), nullptr, &error), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_NE(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr);
-    EXPECT_EQ(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr) << "one transform only";
+    EXPECT_EQ(GameObjectUtility::AddComponentByName(*go, "DestroyRulesTransform", &error), nullptr)
+        << "one transform only";
     GameObjectUtility::DestroyObjectIfAllowed(go);
 }

@@ -15,8 +15,7 @@ struct PlayerSettingsGUID
     uint32_t data[4] = {0, 0, 0, 0};
 
     static const char* GetTypeString() { return "GUID"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(data[0], "data[0]");
         transfer.Transfer(data[1], "data[1]");
@@ -30,8 +29,7 @@ struct PlayerSettingsColor
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
 
     static const char* GetTypeString() { return "ColorRGBA"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(r, "r");
         transfer.Transfer(g, "g");
@@ -45,8 +43,7 @@ struct PlayerSettingsRect
     float x = 0.0f, y = 0.0f, width = 1.0f, height = 1.0f;
 
     static const char* GetTypeString() { return "Rectf"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
@@ -62,8 +59,7 @@ struct SplashScreenLogo
     float duration = 2.0f;
 
     static const char* GetTypeString() { return "SplashScreenLogo"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(logo, "logo");
         transfer.Transfer(duration, "duration");
@@ -76,8 +72,7 @@ struct VRCardboardSettings
     bool enableTransitionView = false;
 
     static const char* GetTypeString() { return "Cardboard"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(depthFormat, "depthFormat");
         transfer.Transfer(enableTransitionView, "enableTransitionView");
@@ -91,8 +86,7 @@ struct VRDaydreamSettings
     bool enableVideoLayer = false;
 
     static const char* GetTypeString() { return "Daydream"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(depthFormat, "depthFormat");
         transfer.Transfer(enableVideoLayer, "enableVideoLayer");
@@ -106,8 +100,7 @@ struct VRSettings
     VRDaydreamSettings daydream;
 
     static const char* GetTypeString() { return "VRSettings"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(cardboard, "cardboard");
         transfer.Transfer(daydream, "daydream");
@@ -119,7 +112,7 @@ class PlayerSettings : public GlobalGameManager
     DECLARE_OBJECT_CLASS(PlayerSettings, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE()
 
-public:
+  public:
     PlayerSettings(MemLabelId label, ObjectCreationMode mode);
     void Reset() override;
 
@@ -189,15 +182,14 @@ public:
     PlayerSettingsRect m_SplashScreenBackgroundPortraitUvs;
     std::vector<SplashScreenLogo> m_SplashScreenLogos;
 
-protected:
+  protected:
     ~PlayerSettings() override;
 
-private:
+  private:
     core::string m_DeepLinkURL;
 };
 
-template<class TransferFunction>
-void PlayerSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(productGUID, "productGUID");

@@ -11,7 +11,7 @@ class QualitySettings : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(QualitySettings, GlobalGameManager)
 
-public:
+  public:
     QualitySettings(MemLabelId label, ObjectCreationMode mode);
 
     int32_t GetCurrentIndex() const { return m_CurrentQuality; }
@@ -22,17 +22,16 @@ public:
     typedef void (*ApplySettingsHook)(QualitySettings& settings, int32_t previousIndex, bool applyExpensiveChanges);
     static void SetApplySettingsHook(ApplySettingsHook hook);
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_CurrentQuality, "m_CurrentQuality");
     }
 
-protected:
+  protected:
     ~QualitySettings() override;
 
-private:
+  private:
     int32_t m_CurrentQuality = 0;
 };
 
