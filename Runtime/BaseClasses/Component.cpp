@@ -14,7 +14,7 @@ Kolvi::Component::~Component()
 {
     // A component destroyed without going through its game object leaves no
     // dangling entry behind.
-    if (GameObject* gameObject = m_GameObject.Get())
+    if (GameObject* gameObject = m_GameObject.FindLoaded())
         gameObject->RemoveComponentInternal(this);
 }
 

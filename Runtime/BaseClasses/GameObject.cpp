@@ -99,7 +99,7 @@ GameObject::~GameObject()
     // keeping a dangling one.
     for (ComponentPair& pair : m_Component)
     {
-        if (Kolvi::Component* component = pair.component.Get())
+        if (Kolvi::Component* component = pair.component.FindLoaded())
             component->SetGameObjectInternal(nullptr);
     }
 }

@@ -28,6 +28,17 @@ template <class T> class ImmediatePtr
         }
         return m_Object;
     }
+    // The object when it is in memory; never loads.
+    T* FindLoaded() const
+    {
+        if (m_Object == nullptr && m_InstanceID != 0)
+        {
+            Object* object = FindObjectByInstanceID(m_InstanceID);
+            if (object != nullptr && object->IsDerivedFrom(TypeOf<T>()))
+                m_Object = static_cast<T*>(object);
+        }
+        return m_Object;
+    }
     T* operator->() const { return Get(); }
     operator T*() const { return Get(); }
     int32_t GetInstanceID() const { return m_InstanceID; }
