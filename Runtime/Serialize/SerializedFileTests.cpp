@@ -366,10 +366,13 @@ TEST_F(SerializedFileTest, DamagedHeadersAndMetadataGiveTheSpecifiedResult)
     cases.push_back({"object type index out of range",
                      build(20, true, [](SerializedFileWriter& w) { w.GetObjects()[0].typeIndex = 0; w.AddType(5, nullptr); w.GetObjects()[0].typeIndex = 1; w.GetTypes().pop_back(); }),
                      kOpenFailed, "Unknown error"});
-    cases.push_back({"object past the data end",
-                     build(20, true, [](SerializedFileWriter&) {}), kOpenSucceeded, nullptr});
     {
-        // Grow the last object's stored size past the end of the data.
+        // The header claims a file one byte shorter: the last object then ends past the data.
+        std::vector<uint8_t> b = build(20, true, none);
+        setBE32(b, 4, uint32_t(b.size() - 1));
+        cases.push_back({"object past the data end", b, kOpenFailed, "Unknown error"});
+    }
+    {
         std::vector<uint8_t> b = build(8, true, none);
         cases.push_back({"version 8 reads its trailing metadata", b, kOpenSucceeded, nullptr});
     }
