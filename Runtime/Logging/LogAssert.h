@@ -157,7 +157,29 @@ void SetLogMainThread();
 void PostFormattedLogEntry(const char* file, int line, int mode, int instanceID, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-#define KOLVI_LOG_FILE __FILE__
+namespace kolvi_log_detail
+{
+    // The source tree's root as seen by the compiler: this header's own path
+    // minus its place in the tree.
+    inline constexpr const char kThisHeader[] = __FILE__;
+    inline constexpr unsigned long kRootLength = sizeof(__FILE__) >= sizeof("Runtime/Logging/LogAssert.h")
+                                                     ? sizeof(__FILE__) - sizeof("Runtime/Logging/LogAssert.h")
+                                                     : 0;
+
+    // Log entries name their source relative to the tree ("Runtime/Foo/Bar.cpp")
+    // so that messages do not depend on where the tree was built.
+    constexpr const char* SourcePathInTree(const char* file)
+    {
+        for (unsigned long i = 0; i < kRootLength; ++i)
+        {
+            if (file[i] != kThisHeader[i])
+                return file;
+        }
+        return file + kRootLength;
+    }
+} // namespace kolvi_log_detail
+
+#define KOLVI_LOG_FILE (::kolvi_log_detail::SourcePathInTree(__FILE__))
 
 #define ErrorString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError)
 #define WarningString(msg) DebugStringToFile((msg), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning)

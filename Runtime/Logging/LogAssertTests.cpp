@@ -53,6 +53,14 @@ TEST_F(LogFixture, PrintsTheFixedLineFormat)
     EXPECT_EQ(g_Console, "Something broke (Filename: Runtime/Foo/Bar Line: 42)\n");
 }
 
+TEST_F(LogFixture, MacrosNameTheSourceRelativeToTheTree)
+{
+    ErrorString("relative");
+    EXPECT_NE(g_Console.find("(Filename: Runtime/Logging/LogAssertTests.cpp Line: "), std::string::npos) << g_Console;
+    EXPECT_STREQ(kolvi_log_detail::SourcePathInTree("elsewhere/x.cpp"), "elsewhere/x.cpp");
+    EXPECT_STREQ(kolvi_log_detail::SourcePathInTree(""), "");
+}
+
 TEST_F(LogFixture, ModeBitsMapToLogTypes)
 {
     struct Case
