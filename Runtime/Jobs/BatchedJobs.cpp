@@ -1,21 +1,10 @@
 #include "Runtime/Jobs/BatchedJobs.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
-
-namespace
-{
-    JobFence PrepareOutputFence(JobFence& fence, const JobFence& depends)
-    {
-        JobFence dependency = depends;
-        if (!fence.IsNull() && fence != dependency)
-            fence.Complete();
-        return dependency;
-    }
-}
 
 BatchedJobs::BatchedJobs(int flags, int kickThreshold)
     : m_Queue(&GetJobQueue()), m_Flags(flags), m_KickThreshold(kickThreshold)
@@ -44,7 +33,7 @@ void BatchedJobs::AddPending(const JobFence& fence)
 
 void BatchedJobs::ScheduleJob(JobFence& fence, JobFunc func, void* data, const JobFence& depends)
 {
-    JobFence dependency = PrepareOutputFence(fence, depends);
+    JobFence dependency = jobs::PrepareOutputFence(fence, depends);
     if (func == nullptr)
     {
         ErrorString("BatchedJobs::ScheduleJob: no job function");
@@ -62,7 +51,7 @@ void BatchedJobs::ScheduleJob(JobFence& fence, JobFunc func, void* data, const J
 void BatchedJobs::ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count,
                                      JobFunc completion, const JobFence& depends)
 {
-    JobFence dependency = PrepareOutputFence(fence, depends);
+    JobFence dependency = jobs::PrepareOutputFence(fence, depends);
     if (func == nullptr)
     {
         ErrorString("BatchedJobs::ScheduleJobForEach: no job function");

@@ -45,3 +45,11 @@ void ClearFenceWhenDone(JobFence& fence)
     if (jobs::IsFenceDone(fence))
         fence.Clear();
 }
+
+JobFence jobs::PrepareOutputFence(JobFence& fence, const JobFence& depends)
+{
+    JobFence dependency = depends;
+    if (!fence.IsNull() && fence != dependency)
+        fence.Complete();
+    return dependency;
+}

@@ -71,4 +71,8 @@ namespace jobs
     bool ReleaseHold(const JobFence& fence);
     bool IsFenceDone(const JobFence& fence);
     void WaitForFence(const JobFence& fence, JobFenceWaitMode mode);
+    // Completes what an output fence still holds, unless it is the new job's
+    // dependency anyway. Returns the dependency by value, since the output
+    // fence and the dependency may be the same object.
+    JobFence PrepareOutputFence(JobFence& fence, const JobFence& depends);
 }

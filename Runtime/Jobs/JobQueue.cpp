@@ -24,7 +24,7 @@ namespace
         JobGroup* free = nullptr;
     };
 
-    GroupPool& Pool()
+    GroupPool& JobGroupPool()
     {
         static GroupPool* pool = new GroupPool();
         return *pool;
@@ -71,7 +71,7 @@ namespace
         group->data = nullptr;
         group->count = 0;
         group->entries.clear();
-        GroupPool& pool = Pool();
+        GroupPool& pool = JobGroupPool();
         std::lock_guard<std::mutex> lock(pool.mutex);
         group->poolNext = pool.free;
         pool.free = group;
@@ -138,7 +138,7 @@ JobGroup* jobs::AllocateGroup(JobQueue* queue, JobGroup::Kind kind)
 {
     JobGroup* group = nullptr;
     {
-        GroupPool& pool = Pool();
+        GroupPool& pool = JobGroupPool();
         std::lock_guard<std::mutex> lock(pool.mutex);
         group = pool.free;
         if (group != nullptr)

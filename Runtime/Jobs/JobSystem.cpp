@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -9,19 +10,8 @@
 
 namespace
 {
-    constexpr int kMaxWorkerThreads = 16;
+    constexpr int kMaxJobWorkerThreads = 16;
     std::atomic<bool> s_Created{false};
-
-    // Completes what the output fence still holds, unless it is the new job's
-    // dependency anyway. Returns the dependency by value, since `fence` and
-    // `depends` may be the same object.
-    JobFence PrepareOutputFence(JobFence& fence, const JobFence& depends)
-    {
-        JobFence dependency = depends;
-        if (!fence.IsNull() && fence != dependency)
-            fence.Complete();
-        return dependency;
-    }
 }
 
 JobQueue& GetJobQueue()
@@ -43,8 +33,8 @@ void CreateJobSystem(int workerCount)
         int processors = static_cast<int>(std::thread::hardware_concurrency());
         workerCount = processors > 1 ? processors - 1 : 0;
     }
-    if (workerCount > kMaxWorkerThreads)
-        workerCount = kMaxWorkerThreads;
+    if (workerCount > kMaxJobWorkerThreads)
+        workerCount = kMaxJobWorkerThreads;
     GetJobQueue().StartWorkers(workerCount, 0, -1);
     GetBackgroundJobQueue().StartWorkers();
     s_Created.store(true);
@@ -66,7 +56,7 @@ bool IsJobSystemCreated()
 
 void ScheduleJob(JobFence& fence, JobFunc func, void* data, int flags)
 {
-    PrepareOutputFence(fence, JobFence());
+    jobs::PrepareOutputFence(fence, JobFence());
     fence = GetJobQueue().ScheduleJob(func, data, JobFence(), flags);
 }
 
@@ -77,26 +67,26 @@ JobFence ScheduleJob(JobFunc func, void* data, int flags)
 
 void ScheduleJobDepends(JobFence& fence, JobFunc func, void* data, const JobFence& depends, int flags)
 {
-    JobFence dependency = PrepareOutputFence(fence, depends);
+    JobFence dependency = jobs::PrepareOutputFence(fence, depends);
     fence = GetJobQueue().ScheduleJob(func, data, dependency, flags);
 }
 
 void ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count, JobFunc completion,
                         int flags)
 {
-    PrepareOutputFence(fence, JobFence());
+    jobs::PrepareOutputFence(fence, JobFence());
     fence = GetJobQueue().ScheduleJobForEach(func, data, count, completion, JobFence(), flags);
 }
 
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc func, void* data, unsigned count,
                                const JobFence& depends, JobFunc completion, int flags)
 {
-    JobFence dependency = PrepareOutputFence(fence, depends);
+    JobFence dependency = jobs::PrepareOutputFence(fence, depends);
     fence = GetJobQueue().ScheduleJobForEach(func, data, count, completion, dependency, flags);
 }
 
 void ScheduleBatchJobs(JobFence& fence, const JobBatchEntry* entries, unsigned count, int flags)
 {
-    PrepareOutputFence(fence, JobFence());
+    jobs::PrepareOutputFence(fence, JobFence());
     fence = GetJobQueue().ScheduleBatch(entries, count, JobFence(), flags);
 }

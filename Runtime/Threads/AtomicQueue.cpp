@@ -6,12 +6,12 @@
 
 // Links are read and written through atomic_ref so a consumer sees a producer's
 // link together with the payload stored before it.
-static inline AtomicNode* LoadNext(AtomicNode* node)
+static inline AtomicNode* QueueLoadNext(AtomicNode* node)
 {
     return std::atomic_ref<AtomicNode*>(node->next).load(std::memory_order_acquire);
 }
 
-static inline void StoreNext(AtomicNode* node, AtomicNode* next, std::memory_order order)
+static inline void QueueStoreNext(AtomicNode* node, AtomicNode* next, std::memory_order order)
 {
     std::atomic_ref<AtomicNode*>(node->next).store(next, order);
 }
@@ -45,11 +45,11 @@ void AtomicQueue::Destroy(AtomicQueue* queue, MemLabelId label)
 
 void AtomicQueue::Enqueue(AtomicNode* node)
 {
-    StoreNext(node, nullptr, std::memory_order_relaxed);
+    QueueStoreNext(node, nullptr, std::memory_order_relaxed);
     AtomicNode* previous = m_Tail.exchange(node, std::memory_order_acq_rel);
     // Between the exchange and this store the chain is briefly cut; Dequeue
     // then reports empty, which is correct for an element not yet linked.
-    StoreNext(previous, node, std::memory_order_release);
+    QueueStoreNext(previous, node, std::memory_order_release);
 }
 
 AtomicNode* AtomicQueue::Dequeue()
@@ -58,7 +58,7 @@ AtomicNode* AtomicQueue::Dequeue()
         Thread::YieldProcessor();
 
     AtomicNode* head = m_Head.load(std::memory_order_relaxed);
-    AtomicNode* next = LoadNext(head);
+    AtomicNode* next = QueueLoadNext(head);
     if (next == nullptr)
     {
         m_ConsumerBusy.store(false, std::memory_order_release);

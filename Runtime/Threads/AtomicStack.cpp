@@ -10,12 +10,12 @@ namespace
         uint64_t version;
     };
 
-    inline AtomicNode* LoadNext(AtomicNode* node)
+    inline AtomicNode* StackLoadNext(AtomicNode* node)
     {
         return std::atomic_ref<AtomicNode*>(node->next).load(std::memory_order_relaxed);
     }
 
-    inline void StoreNext(AtomicNode* node, AtomicNode* next)
+    inline void StackStoreNext(AtomicNode* node, AtomicNode* next)
     {
         std::atomic_ref<AtomicNode*>(node->next).store(next, std::memory_order_relaxed);
     }
@@ -105,7 +105,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
     HeadValue head = LoadHead(&m_Head);
     for (;;)
     {
-        StoreNext(last, head.node);
+        StackStoreNext(last, head.node);
         if (ExchangeHead(&m_Head, head, HeadValue{first, head.version + 1}))
             return;
     }
@@ -120,11 +120,11 @@ AtomicNode* AtomicStack::Pop()
             return nullptr;
         // The node may be popped by another thread meanwhile; the version then
         // no longer matches and the link read here is discarded.
-        AtomicNode* next = LoadNext(head.node);
+        AtomicNode* next = StackLoadNext(head.node);
         AtomicNode* node = head.node;
         if (ExchangeHead(&m_Head, head, HeadValue{next, head.version + 1}))
         {
-            StoreNext(node, nullptr);
+            StackStoreNext(node, nullptr);
             return node;
         }
     }

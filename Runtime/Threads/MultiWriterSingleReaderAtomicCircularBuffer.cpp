@@ -7,9 +7,9 @@
 
 namespace
 {
-    constexpr size_t kPrefixSize = 4;
+    constexpr size_t kRingPrefixSize = 4;
 
-    inline uint64_t PaddedLength(size_t length)
+    inline uint64_t RingPaddedLength(size_t length)
     {
         return (static_cast<uint64_t>(length) + 3) & ~uint64_t(3);
     }
@@ -52,7 +52,7 @@ MultiWriterSingleReaderAtomicCircularBuffer::Reservation
 MultiWriterSingleReaderAtomicCircularBuffer::Reserve(size_t length)
 {
     Reservation reservation;
-    uint64_t total = kPrefixSize + PaddedLength(length);
+    uint64_t total = kRingPrefixSize + RingPaddedLength(length);
     if (length > UINT32_MAX || total > m_Size)
         return reservation;
     uint64_t offset = m_ReserveOffset.load(std::memory_order_relaxed);
@@ -81,14 +81,14 @@ void MultiWriterSingleReaderAtomicCircularBuffer::Commit(const Reservation& rese
     if (length > reservation.length || data == nullptr)
         length = data == nullptr ? 0 : reservation.length;
     uint32_t prefix = reservation.length;
-    CopyIn(reservation.offset, &prefix, kPrefixSize);
+    CopyIn(reservation.offset, &prefix, kRingPrefixSize);
     if (length > 0)
-        CopyIn(reservation.offset + kPrefixSize, data, length);
+        CopyIn(reservation.offset + kRingPrefixSize, data, length);
     static const uint8_t kZeros[64] = {};
     for (size_t filled = length; filled < reservation.length;)
     {
         size_t n = reservation.length - filled < sizeof(kZeros) ? reservation.length - filled : sizeof(kZeros);
-        CopyIn(reservation.offset + kPrefixSize + filled, kZeros, n);
+        CopyIn(reservation.offset + kRingPrefixSize + filled, kZeros, n);
         filled += n;
     }
 
@@ -101,7 +101,7 @@ void MultiWriterSingleReaderAtomicCircularBuffer::Commit(const Reservation& rese
         else
             Thread::Sleep(0.000001);
     }
-    m_CommitOffset.store(reservation.offset + kPrefixSize + PaddedLength(reservation.length), std::memory_order_release);
+    m_CommitOffset.store(reservation.offset + kRingPrefixSize + RingPaddedLength(reservation.length), std::memory_order_release);
 }
 
 bool MultiWriterSingleReaderAtomicCircularBuffer::Read(void* destination, size_t maxLength, size_t* outLength)
@@ -110,12 +110,12 @@ bool MultiWriterSingleReaderAtomicCircularBuffer::Read(void* destination, size_t
     if (m_CommitOffset.load(std::memory_order_acquire) == readOffset)
         return false;
     uint32_t length = 0;
-    CopyOut(readOffset, &length, kPrefixSize);
+    CopyOut(readOffset, &length, kRingPrefixSize);
     size_t copy = length < maxLength ? length : maxLength;
     if (copy > 0 && destination != nullptr)
-        CopyOut(readOffset + kPrefixSize, destination, copy);
+        CopyOut(readOffset + kRingPrefixSize, destination, copy);
     if (outLength != nullptr)
         *outLength = length;
-    m_ReadOffset.store(readOffset + kPrefixSize + PaddedLength(length), std::memory_order_release);
+    m_ReadOffset.store(readOffset + kRingPrefixSize + RingPaddedLength(length), std::memory_order_release);
     return true;
 }

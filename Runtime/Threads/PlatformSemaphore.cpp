@@ -6,7 +6,7 @@
 #include <ctime>
 #include <semaphore.h>
 
-static inline sem_t* Native(unsigned char* storage)
+static inline sem_t* NativeSemaphore(unsigned char* storage)
 {
     return reinterpret_cast<sem_t*>(storage);
 }
@@ -17,7 +17,7 @@ void PlatformSemaphore::Create()
     static_assert(alignof(sem_t) <= 8, "platform semaphore alignment");
     if (m_Created)
         return;
-    if (sem_init(Native(m_Platform), 0, 0) != 0)
+    if (sem_init(NativeSemaphore(m_Platform), 0, 0) != 0)
         AbortProcess("PlatformSemaphore: could not create the platform semaphore");
     m_Created = true;
 }
@@ -26,7 +26,7 @@ void PlatformSemaphore::Destroy()
 {
     if (!m_Created)
         return;
-    sem_destroy(Native(m_Platform));
+    sem_destroy(NativeSemaphore(m_Platform));
     m_Created = false;
 }
 
@@ -43,14 +43,14 @@ void PlatformSemaphore::Signal(int count)
     if (count < 1)
         count = 1;
     for (int i = 0; i < count; ++i)
-        sem_post(Native(m_Platform));
+        sem_post(NativeSemaphore(m_Platform));
 }
 
 bool PlatformSemaphore::WaitForSignal(int timeoutMs)
 {
     if (!m_Created)
         return false;
-    sem_t* sem = Native(m_Platform);
+    sem_t* sem = NativeSemaphore(m_Platform);
     if (timeoutMs < 0)
     {
         while (sem_wait(sem) != 0)

@@ -2,7 +2,7 @@
 
 #include "Runtime/Threads/Thread.h"
 
-static inline void SpinWait(int& spins)
+static inline void ReadWriteSpinWait(int& spins)
 {
     Thread::YieldProcessor();
     if (++spins % 100 == 0)
@@ -21,7 +21,7 @@ void ReadWriteSpinLock::ReadLock()
                 return;
             continue;
         }
-        SpinWait(spins);
+        ReadWriteSpinWait(spins);
         value = m_Counter.load(std::memory_order_relaxed);
     }
 }
@@ -35,6 +35,6 @@ void ReadWriteSpinLock::WriteLock()
         if (m_Counter.load(std::memory_order_relaxed) == 0 &&
             m_Counter.compare_exchange_weak(expected, kWriterValue, std::memory_order_acquire, std::memory_order_relaxed))
             return;
-        SpinWait(spins);
+        ReadWriteSpinWait(spins);
     }
 }

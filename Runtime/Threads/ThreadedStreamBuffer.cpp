@@ -5,12 +5,12 @@
 
 namespace
 {
-    inline uint32_t AlignUp(uint32_t value, uint32_t alignment)
+    inline uint32_t StreamAlignUp(uint32_t value, uint32_t alignment)
     {
         return (value + alignment - 1) & ~(alignment - 1);
     }
 
-    inline uint32_t ItemAlignment(size_t alignment)
+    inline uint32_t StreamItemAlignment(size_t alignment)
     {
         uint32_t a = 4;
         while (a < alignment && a < 4096)
@@ -18,24 +18,24 @@ namespace
         return a;
     }
 
-    inline uint64_t Pack(uint32_t start, uint32_t end)
+    inline uint64_t StreamPack(uint32_t start, uint32_t end)
     {
         return static_cast<uint64_t>(start) | (static_cast<uint64_t>(end) << 32);
     }
 
-    inline uint32_t StartOf(uint64_t packed)
+    inline uint32_t StreamStartOf(uint64_t packed)
     {
         return static_cast<uint32_t>(packed);
     }
 
-    inline uint32_t EndOf(uint64_t packed)
+    inline uint32_t StreamEndOf(uint64_t packed)
     {
         return static_cast<uint32_t>(packed >> 32);
     }
 
     // Room or data available in the current pass: the other side's absolute
     // position relative to this side's pass, kept within 0..bufferSize.
-    inline uint32_t Clamp(int64_t value, uint32_t bufferSize)
+    inline uint32_t StreamClamp(int64_t value, uint32_t bufferSize)
     {
         if (value < 0)
             return 0;
@@ -54,7 +54,7 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId dataLabel, BufferMode mode
         AbortProcess("ThreadedStreamBuffer: a stream is limited to 1 GiB");
     if (mode == kModeThreaded)
     {
-        uint32_t ringSize = AlignUp(static_cast<uint32_t>(size < 64 ? 64 : size), 64);
+        uint32_t ringSize = StreamAlignUp(static_cast<uint32_t>(size < 64 ? 64 : size), 64);
         m_BufferSize = ringSize;
         m_InlineLimit = ringSize / 2;
         m_Data = static_cast<uint8_t*>(MemAlloc(ringSize, 64, m_DataLabel, kAllocateOptionNone, __FILE__, __LINE__));
@@ -99,14 +99,14 @@ void* ThreadedStreamBuffer::GetWriteDataPointer(size_t size, size_t alignment)
 {
     if (size > 0x40000000u)
         AbortProcess("ThreadedStreamBuffer: item larger than 1 GiB");
-    uint32_t itemSize = AlignUp(static_cast<uint32_t>(size), 4);
-    uint32_t start = AlignUp(m_WritePos, ItemAlignment(alignment));
+    uint32_t itemSize = StreamAlignUp(static_cast<uint32_t>(size), 4);
+    uint32_t start = StreamAlignUp(m_WritePos, StreamItemAlignment(alignment));
     uint32_t end = start + itemSize;
     if (end > m_WriteEnd)
     {
-        uint64_t moved = HandleWriteOverflow(Pack(start, end));
-        start = StartOf(moved);
-        end = EndOf(moved);
+        uint64_t moved = HandleWriteOverflow(StreamPack(start, end));
+        start = StreamStartOf(moved);
+        end = StreamEndOf(moved);
     }
     m_WritePos = end;
     return m_Data + start;
@@ -114,8 +114,8 @@ void* ThreadedStreamBuffer::GetWriteDataPointer(size_t size, size_t alignment)
 
 uint64_t ThreadedStreamBuffer::HandleWriteOverflow(uint64_t startAndEnd)
 {
-    uint32_t start = StartOf(startAndEnd);
-    uint32_t end = EndOf(startAndEnd);
+    uint32_t start = StreamStartOf(startAndEnd);
+    uint32_t end = StreamEndOf(startAndEnd);
 
     if (m_Mode == kModeReadOnly)
         AbortProcess("ThreadedStreamBuffer: write to a read-only stream");
@@ -132,7 +132,7 @@ uint64_t ThreadedStreamBuffer::HandleWriteOverflow(uint64_t startAndEnd)
         m_Data = static_cast<uint8_t*>(MemRealloc(m_Data, static_cast<size_t>(capacity), 64, m_DataLabel, __FILE__, __LINE__));
         m_BufferSize = static_cast<uint32_t>(capacity);
         m_WriteEnd = m_BufferSize;
-        return Pack(start, end);
+        return StreamPack(start, end);
     }
 
     uint32_t itemSize = end - start;
@@ -152,9 +152,9 @@ uint64_t ThreadedStreamBuffer::HandleWriteOverflow(uint64_t startAndEnd)
     {
         uint32_t readAbsolute = m_ReadCounter.load(std::memory_order_seq_cst);
         int64_t room = static_cast<int64_t>(static_cast<int32_t>(readAbsolute - m_WriterWrapBase)) + m_BufferSize;
-        m_WriteEnd = Clamp(room, m_BufferSize);
+        m_WriteEnd = StreamClamp(room, m_BufferSize);
         if (end <= m_WriteEnd)
-            return Pack(start, end);
+            return StreamPack(start, end);
 
         if (spins < kSpinRounds)
         {
@@ -170,7 +170,7 @@ uint64_t ThreadedStreamBuffer::HandleWriteOverflow(uint64_t startAndEnd)
         m_WriterWaiting.store(true, std::memory_order_seq_cst);
         readAbsolute = m_ReadCounter.load(std::memory_order_seq_cst);
         room = static_cast<int64_t>(static_cast<int32_t>(readAbsolute - m_WriterWrapBase)) + m_BufferSize;
-        if (end <= Clamp(room, m_BufferSize))
+        if (end <= StreamClamp(room, m_BufferSize))
         {
             // The reader may have cleared the flag and signalled meanwhile;
             // take that signal so the semaphore stays balanced.
@@ -245,14 +245,14 @@ const void* ThreadedStreamBuffer::GetReadDataPointer(size_t size, size_t alignme
 {
     if (size > 0x40000000u)
         AbortProcess("ThreadedStreamBuffer: item larger than 1 GiB");
-    uint32_t itemSize = AlignUp(static_cast<uint32_t>(size), 4);
-    uint32_t start = AlignUp(m_ReadPos, ItemAlignment(alignment));
+    uint32_t itemSize = StreamAlignUp(static_cast<uint32_t>(size), 4);
+    uint32_t start = StreamAlignUp(m_ReadPos, StreamItemAlignment(alignment));
     uint32_t end = start + itemSize;
     if (end > m_ReadEnd)
     {
-        uint64_t moved = HandleReadOverflow(Pack(start, end));
-        start = StartOf(moved);
-        end = EndOf(moved);
+        uint64_t moved = HandleReadOverflow(StreamPack(start, end));
+        start = StreamStartOf(moved);
+        end = StreamEndOf(moved);
     }
     m_ReadPos = end;
     return m_Data + start;
@@ -260,15 +260,15 @@ const void* ThreadedStreamBuffer::GetReadDataPointer(size_t size, size_t alignme
 
 uint64_t ThreadedStreamBuffer::HandleReadOverflow(uint64_t startAndEnd)
 {
-    uint32_t start = StartOf(startAndEnd);
-    uint32_t end = EndOf(startAndEnd);
+    uint32_t start = StreamStartOf(startAndEnd);
+    uint32_t end = StreamEndOf(startAndEnd);
 
     if (m_Mode != kModeThreaded)
     {
         m_ReadEnd = m_Mode == kModeReadOnly ? m_BufferSize : m_WrittenCounter.load(std::memory_order_acquire);
         if (end > m_ReadEnd)
             AbortProcess("ThreadedStreamBuffer: read past the end of the data");
-        return Pack(start, end);
+        return StreamPack(start, end);
     }
 
     uint32_t itemSize = end - start;
@@ -287,9 +287,9 @@ uint64_t ThreadedStreamBuffer::HandleReadOverflow(uint64_t startAndEnd)
     {
         uint32_t written = m_WrittenCounter.load(std::memory_order_seq_cst);
         int64_t available = static_cast<int32_t>(written - m_ReaderWrapBase);
-        m_ReadEnd = Clamp(available, m_BufferSize);
+        m_ReadEnd = StreamClamp(available, m_BufferSize);
         if (end <= m_ReadEnd)
-            return Pack(start, end);
+            return StreamPack(start, end);
 
         if (spins < kSpinRounds)
         {
@@ -310,7 +310,7 @@ uint64_t ThreadedStreamBuffer::HandleReadOverflow(uint64_t startAndEnd)
         m_ReaderWaiting.store(true, std::memory_order_seq_cst);
         written = m_WrittenCounter.load(std::memory_order_seq_cst);
         available = static_cast<int32_t>(written - m_ReaderWrapBase);
-        if (end <= Clamp(available, m_BufferSize))
+        if (end <= StreamClamp(available, m_BufferSize))
         {
             if (!m_ReaderWaiting.exchange(false, std::memory_order_seq_cst))
                 m_ReaderSemaphore.WaitForSignal(-1);
