@@ -30,6 +30,7 @@ namespace
     uint32_t g_ObjectOperationRestrictions = 0;
     bool g_IsPlaying = true;
     Object::PersistentObjectDestroyedCallback g_PersistentObjectDestroyed = nullptr;
+    ScriptingWrapperHooks g_ScriptingWrapperHooks;
 
     Kolvi::Type g_TypeRecord_Object;
 } // namespace
@@ -130,10 +131,27 @@ size_t Object::GetRuntimeMemorySize() const
     return type != nullptr ? type->GetSize() : sizeof(Object);
 }
 
+void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks)
+{
+    g_ScriptingWrapperHooks = hooks;
+}
+
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 {
+    if (m_CachedScriptingObject != nullptr && m_CachedScriptingObject != object)
+    {
+        if (g_ScriptingWrapperHooks.releaseWrapper != nullptr)
+            g_ScriptingWrapperHooks.releaseWrapper(m_CachedScriptingObject, m_ScriptingHandle);
+        m_CachedScriptingObject = nullptr;
+        m_ScriptingHandle = -1;
+        m_ScriptingMode = 0;
+    }
+    if (object == nullptr || object == m_CachedScriptingObject)
+        return;
     m_CachedScriptingObject = object;
-    m_ScriptingMode = object != nullptr ? 2 : 0;
+    m_ScriptingHandle =
+        g_ScriptingWrapperHooks.acquireHandle != nullptr ? g_ScriptingWrapperHooks.acquireHandle(object) : -1;
+    m_ScriptingMode = 2;
 }
 
 bool Object::HasPerInstanceSerializationLayout() const
@@ -246,6 +264,8 @@ void Object::DestroyAndFree(Object* object)
     if (object == nullptr)
         return;
     object->InvokeEvent(kObjectEventDestroy);
+    if (object->GetCachedScriptingObject() != nullptr)
+        object->SetCachedScriptingObject(nullptr);
     object->MainThreadCleanup();
     DeleteObjectInternal(object);
 }

@@ -89,6 +89,17 @@ struct PersistentReference
 
 typedef void* ScriptingObjectPtr;
 
+// What the scripting layer does for an object's managed wrapper: take a
+// collector handle on a new wrapper, and when the wrapper is dropped (the
+// object is destroyed or the wrapper replaced) zero its native pointer and
+// release the handle.
+struct ScriptingWrapperHooks
+{
+    int32_t (*acquireHandle)(ScriptingObjectPtr wrapper) = nullptr;
+    void (*releaseWrapper)(ScriptingObjectPtr wrapper, int32_t handle) = nullptr;
+};
+void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks);
+
 class Object
 {
   public:
@@ -127,6 +138,8 @@ class Object
     virtual bool ShouldIgnoreInUnusedAssetScan() const;
     virtual void SetHideFlags(uint32_t hideFlags);
     virtual size_t GetRuntimeMemorySize() const;
+    // With a wrapper: keeps it (taking a collector handle); with null: the
+    // current wrapper's native pointer is zeroed and its handle released.
     virtual void SetCachedScriptingObject(ScriptingObjectPtr object);
     virtual bool HasPerInstanceSerializationLayout() const;
     // The five transfer redirects (ObjectDefines.h). Object's own do nothing.
@@ -183,7 +196,8 @@ class Object
     static Object* ProduceByName(const char* className, MemLabelId label = kMemBaseObject);
     // Reset, ResetFromContext and AwakeFromLoad(mode) on a new object.
     void ResetAndAwake(AwakeFromLoadMode mode = kDefaultAwakeFromLoad);
-    // Final destruction: event kind 2 to the event list, MainThreadCleanup,
+    // Final destruction: event kind 2 to the event list, the managed wrapper
+    // is let go (SetCachedScriptingObject(null)), MainThreadCleanup,
     // the persistent manager forgets a persistent object, the ID leaves the
     // map, the destructor runs and the memory is freed under the object's
     // label. Null is ignored.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -326,4 +328,35 @@ TEST_F(ObjectModel, OperationRestrictionsReturnThePreviousBits)
     uint32_t previous = SetObjectOperationRestrictions(kDisallowImmediateDestruction);
     EXPECT_EQ(GetObjectOperationRestrictions(), kDisallowImmediateDestruction);
     EXPECT_EQ(SetObjectOperationRestrictions(previous), kDisallowImmediateDestruction);
+}
+
+TEST_F(ObjectModel, DestroyedObjectLetsGoOfItsManagedWrapper)
+{
+    static std::vector<std::pair<void*, int32_t>> s_Released;
+    s_Released.clear();
+    ScriptingWrapperHooks hooks;
+    hooks.acquireHandle = [](ScriptingObjectPtr) { return int32_t(77); };
+    hooks.releaseWrapper = [](ScriptingObjectPtr wrapper, int32_t handle) { s_Released.emplace_back(wrapper, handle); };
+    SetScriptingWrapperHooks(hooks);
+    int wrapperA = 0, wrapperB = 0;
+    Object* object = Object::Produce<TestTexture>();
+    object->SetCachedScriptingObject(&wrapperA);
+    EXPECT_EQ(object->GetCachedScriptingObjectHandle(), 77);
+    object->SetCachedScriptingObject(&wrapperB);
+    ASSERT_EQ(s_Released.size(), 1u);
+    EXPECT_EQ(s_Released[0].first, &wrapperA);
+    Object::DestroyAndFree(object);
+    ASSERT_EQ(s_Released.size(), 2u);
+    EXPECT_EQ(s_Released[1].first, &wrapperB);
+    EXPECT_EQ(s_Released[1].second, 77);
+    SetScriptingWrapperHooks(ScriptingWrapperHooks());
+}
+
+TEST_F(ObjectModel, InstanceIDSitsRightAfterTheDispatchPointer)
+{
+    Object* object = Object::Produce<TestTexture>();
+    int32_t stored;
+    std::memcpy(&stored, reinterpret_cast<const char*>(object) + Object::GetOffsetOfInstanceIdMember(), sizeof(stored));
+    EXPECT_EQ(stored, object->GetInstanceID());
+    Object::DestroyAndFree(object);
 }

@@ -103,6 +103,7 @@ class GameObject : public Object
     bool IsActive() const;
     bool IsSelfActive() const { return m_IsActive; }
     void SetActive(bool state);
+    void SetActiveState(bool state) { SetActive(state); }
     // Sets the own flag and wakes the newly active subtree.
     void Activate();
     // Clears the own flag and deactivates the subtree that was active.
