@@ -318,3 +318,44 @@ TEST_F(GameObjectFixture, ActiveListsFindTaggedObjects)
     EXPECT_NE(std::find(active.begin(), active.end(), other), active.end());
     EXPECT_EQ(std::find(active.begin(), active.end(), camera), active.end());
 }
+
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+TEST_F(GameObjectFixture, StoredLayoutOfGameObjectAndComponent)
+{
+    GameObject* go = Make("Layout");
+    GOTestBehaviour* behaviour = Add<GOTestBehaviour>(*go);
+
+    TypeTree tree;
+    ASSERT_TRUE(BuildObjectTypeTree(go, 0, tree));
+    EXPECT_STREQ(tree.Root().Type(), "GameObject");
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Component", "m_Layer", "m_Name", "m_Tag", "m_IsActive"}));
+
+    // Component list entries are references to components.
+    TypeTreeIterator list = tree.Root().Children();
+    TypeTreeIterator array = list.Children();
+    ASSERT_FALSE(array.IsNull());
+    TypeTreeIterator data = array.Children().Next();
+    ASSERT_FALSE(data.IsNull());
+    EXPECT_STREQ(data.Type(), "ComponentPair");
+    EXPECT_STREQ(data.Children().Type(), "PPtr<Component>");
+
+    // A game object's state survives a write and read through bytes.
+    go->SetLayer(7);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*go, bytes);
+    GameObject* copy = Object::Produce<GameObject>();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_STREQ(copy->GetName(), "Layout");
+    EXPECT_EQ(copy->GetLayer(), 7u);
+    ASSERT_EQ(copy->GetComponentCount(), 1);
+    EXPECT_EQ(copy->GetComponentPtrAtIndex(0), behaviour);
+    // The copy shares the component only in this test: detach before destroying.
+    copy->RemoveComponentInternal(behaviour);
+    behaviour->SetGameObjectInternal(go);
+    Object::DestroyAndFree(copy);
+}
