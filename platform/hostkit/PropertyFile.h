@@ -8,6 +8,8 @@
 // Data <-> {"$data": "<base64>"}. A dictionary key that begins with '$' is written with
 // one more '$' in front, so no dictionary is ever read back as data. JSON null has no
 // value kind: as a dictionary member it is dropped, in an array it is kept as Null.
+// Strings and keys are kept as well-formed UTF-8 both ways: an ill-formed sequence (or
+// a lone surrogate escape) becomes U+FFFD, so a written file always reads back.
 //
 // The reader is a parser of outside bytes: any input gives either a value or a failure
 // with a message, never a crash; nesting deeper than kMaxPropertyDepth fails.

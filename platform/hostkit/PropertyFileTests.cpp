@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +55,43 @@ namespace hk
         }
         EXPECT_GE(files, 5);
         EXPECT_GE(accepted, 2);
+    }
+
+    TEST(PropertyFile, NumbersKeepTheirKindAndExactValue)
+    {
+        struct Case
+        {
+            const char* text;
+            bool ok;
+            Value expected;
+        } cases[] = {
+            {"5", true, Value::Integer(5)},
+            {"-9223372036854775808", true, Value::Integer(INT64_MIN)},
+            {"9223372036854775808", true, Value::Real(9223372036854775808.0)},
+            {"2.0", true, Value::Real(2.0)},
+            {"4.9406564584124654e-324", true, Value::Real(4.9406564584124654e-324)}, // smallest subnormal
+            {"0.1", true, Value::Real(0.1)},
+            {"1e999", false, Value()},
+            {"-Infinitye-8", false, Value()},
+            {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000001", true,
+             Value::Real(1e-79)},
+            {"01", false, Value()},
+            {"1.", false, Value()},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            Value v;
+            EXPECT_EQ(ReadPropertyFile(c.text, std::strlen(c.text), v), c.ok);
+            EXPECT_EQ(v, c.expected);
+            if (c.ok)
+            {
+                const std::string text = WritePropertyFile(v);
+                Value again;
+                ASSERT_TRUE(ReadPropertyFile(text.data(), text.size(), again));
+                EXPECT_EQ(again, v);
+            }
+        }
     }
 
     TEST(PropertyFile, TagsAndNullsFollowTheDocumentedMapping)
