@@ -351,7 +351,7 @@ void GameObject::ActivateAwakeRecursively()
     // The whole subtree reads as active before any component wakes.
     for (GameObject* gameObject : subtree)
     {
-        gameObject->m_ActivationState |= 1;
+        gameObject->m_ActivationState |= kActivatingFlag;
         gameObject->m_IsActiveCached = 1;
         gameObject->UpdateActiveListMembership();
     }
@@ -364,7 +364,7 @@ void GameObject::ActivateAwakeRecursively()
         }
     }
     for (GameObject* gameObject : subtree)
-        gameObject->m_ActivationState &= ~1;
+        gameObject->m_ActivationState &= ~kActivatingFlag;
 }
 
 void GameObject::DeactivateRecursively(DeactivateOperation operation)
@@ -372,7 +372,7 @@ void GameObject::DeactivateRecursively(DeactivateOperation operation)
     std::vector<GameObject*> subtree;
     CollectSelfActiveSubtree(this, subtree);
     for (GameObject* gameObject : subtree)
-        gameObject->m_ActivationState |= 2;
+        gameObject->m_ActivationState |= kDeactivatingFlag;
     for (GameObject* gameObject : subtree)
     {
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -384,7 +384,7 @@ void GameObject::DeactivateRecursively(DeactivateOperation operation)
         gameObject->UpdateActiveListMembership();
     }
     for (GameObject* gameObject : subtree)
-        gameObject->m_ActivationState &= ~2;
+        gameObject->m_ActivationState &= ~kDeactivatingFlag;
 }
 
 void GameObject::SetDestroying(bool destroying)

@@ -59,6 +59,8 @@ class GameObject : public Object
     // Bits of the state byte.
     enum : uint8_t
     {
+        kActivatingFlag = 0x01,
+        kDeactivatingFlag = 0x08,
         kActivatingOrDeactivatingMask = 0x0F,
         kDestroyingFlag = 0x10,
     };

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,21 @@ namespace
         void Update() override { ++updates; }
     };
 
+    // Tries to destroy a target while its own game object is being deactivated.
+    class GOTestDestroyer : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(GOTestDestroyer, Kolvi::Component)
+      public:
+        GOTestDestroyer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        int32_t targetID = 0;
+        void Deactivate(DeactivateOperation operation) override
+        {
+            GameObjectUtility::DestroyObjectIfAllowed(FindObjectByInstanceID(targetID));
+            Super::Deactivate(operation);
+        }
+    };
+
+    IMPLEMENT_REGISTER_CLASS(GOTestDestroyer, "GOTestDestroyer", 92004)
     IMPLEMENT_REGISTER_CLASS(GOTestComponent, "GOTestComponent", 92000)
     IMPLEMENT_REGISTER_CLASS(GOTestDerivedComponent, "GOTestDerivedComponent", 92001)
     IMPLEMENT_REGISTER_CLASS(GOTestOtherComponent, "GOTestOtherComponent", 92002)
@@ -96,6 +112,7 @@ namespace
             RegisterClass_GOTestDerivedComponent();
             RegisterClass_GOTestOtherComponent();
             RegisterClass_GOTestBehaviour();
+            RegisterClass_GOTestDestroyer();
             static bool s_Handlers = false;
             if (!s_Handlers)
             {
@@ -358,4 +375,42 @@ TEST_F(GameObjectFixture, StoredLayoutOfGameObjectAndComponent)
     copy->RemoveComponentInternal(behaviour);
     behaviour->SetGameObjectInternal(go);
     Object::DestroyAndFree(copy);
+}
+
+TEST_F(GameObjectFixture, NothingIsDestroyedInTheMiddleOfADeactivation)
+{
+    static std::vector<std::string> s_Errors;
+    s_Errors.clear();
+    LogEntryCallback capture = [](const LogEntry& entry, LogType, bool) { s_Errors.push_back(entry.message); };
+    RegisterLogCallback(capture);
+    SetLogConsoleOutputEnabled(false);
+
+    GameObject* parent = Make("Parent");
+    GameObject* child = Make("Child", parent);
+    GOTestDestroyer* destroyer = Add<GOTestDestroyer>(*parent);
+    GOTestComponent* sibling = Add<GOTestComponent>(*parent);
+
+    struct Case
+    {
+        int32_t target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {sibling->GetInstanceID(), "Cannot destroy Component while GameObject is being activated or deactivated."},
+        {child->GetInstanceID(), "Cannot destroy GameObject while it's parent is being activated or deactivated."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        s_Errors.clear();
+        destroyer->targetID = c.target;
+        parent->SetActive(false);
+        EXPECT_NE(FindObjectByInstanceID(c.target), nullptr);
+        ASSERT_EQ(s_Errors.size(), 1u);
+        EXPECT_EQ(s_Errors[0], c.message);
+        destroyer->targetID = 0;
+        parent->SetActive(true);
+    }
+    UnregisterLogCallback(capture);
+    SetLogConsoleOutputEnabled(true);
 }
