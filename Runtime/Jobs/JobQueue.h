@@ -40,7 +40,9 @@ public:
     // `flags` is kept for callers; no flag changes behaviour in this build.
     JobQueue(int workerCount, size_t stackSize = 0, int processorAffinity = -1, int flags = 0,
              const char* groupName = "Job", const char* workerName = "Worker");
-    // Shuts down with kShutdownStopAfterCurrentJob when still running.
+    // Shuts down with kShutdownStopAfterCurrentJob when still running. Destroy
+    // a queue only once every job scheduled on it has finished (jobs still
+    // waiting for a dependency would later look for their queue).
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
