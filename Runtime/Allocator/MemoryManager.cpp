@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <atomic>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <malloc.h>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace
@@ -22,8 +22,6 @@ namespace
 
     thread_local StackAllocator* t_tempAllocator = nullptr;
 
-    std::atomic<bool> s_initialized{false};
-    std::thread::id s_mainThread;
 
     std::mutex& RegistryMutex()
     {
@@ -308,12 +306,7 @@ void* MemRealloc(void* ptr, size_t size, size_t align, MemLabelId label, const c
 
 void MemoryManager::ThreadInitialize(size_t tempSize)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        s_mainThread = std::this_thread::get_id();
-        TempJobAllocator();
-        s_initialized.store(true);
-    });
+    TempJobAllocator();
     if (t_tempAllocator != nullptr)
         return;
     StackAllocator* s = new StackAllocator("ALLOC_TEMP_THREAD", tempSize, kMemTempAlloc);
@@ -385,5 +378,5 @@ ThreadsafeLinearAllocator& MemoryManager::GetTempJobAllocator()
 
 bool MemoryManager::IsMainThread()
 {
-    return s_initialized.load() && std::this_thread::get_id() == s_mainThread;
+    return Thread::CurrentThreadIsMainThread();
 }

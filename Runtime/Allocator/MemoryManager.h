@@ -22,9 +22,8 @@ public:
     static constexpr size_t kTempJobBlockSize = 256 * 1024;
 
     // Gives the calling thread its temporary stack allocator of `tempSize` bytes;
-    // the first call in the process also sets up the shared allocators and marks
-    // the calling thread as the main thread. A second call on one thread keeps the
-    // first allocator.
+    // the first call in the process also sets up the shared allocators. A second
+    // call on one thread keeps the first allocator.
     static void ThreadInitialize(size_t tempSize = kDefaultTempAllocatorSize);
     // Releases the calling thread's temporary allocator; on the main thread also the
     // idle memory of the shared allocators. Temporary blocks still live are reported
@@ -42,5 +41,6 @@ public:
     // The calling thread's temporary allocator, null before ThreadInitialize.
     static StackAllocator* GetThreadTempAllocator();
     static ThreadsafeLinearAllocator& GetTempJobAllocator();
+    // The engine's main thread (as Thread records it).
     static bool IsMainThread();
 };
