@@ -21,6 +21,7 @@ struct Table
 {
     std::vector<void**> chunks;
     std::vector<uint32_t> freeList;
+    std::vector<uint8_t> used; // by index: a second free of a handle is ignored
     uint32_t next = 1; // 0 stays invalid
 };
 
@@ -66,6 +67,9 @@ uint32_t NewHandle(void* header, bool weak)
         std::memset(chunk, 0, bytes);
         t.chunks.push_back(static_cast<void**>(chunk));
     }
+    if (t.used.size() <= index)
+        t.used.resize(size_t(index) + 1, 0);
+    t.used[index] = 1;
     void** slot = SlotOf(t, index);
     *slot = base;
     if (weak)
@@ -93,12 +97,14 @@ void FreeHandle(uint32_t handle)
         return;
     std::lock_guard<std::mutex> lock(gHandleMutex);
     Table& t = gTables[kind];
-    void** slot = SlotOf(t, handle >> 2);
-    if (!slot)
+    uint32_t index = handle >> 2;
+    void** slot = SlotOf(t, index);
+    if (!slot || index >= t.used.size() || !t.used[index])
         return;
+    t.used[index] = 0;
     if (kind == kWeak)
         GC_unregister_disappearing_link(slot);
     *slot = nullptr;
-    t.freeList.push_back(handle >> 2);
+    t.freeList.push_back(index);
 }
 } // namespace xk

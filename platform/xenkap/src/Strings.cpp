@@ -61,6 +61,14 @@ size_t Utf8ToUtf16(const char* utf8, size_t n, char16_t* out)
         uint32_t min = 0;
         if (c < 0x80)
             need = 0;
+        else if (c == 0xC0 || c == 0xC1 || c >= 0xF5)
+        {
+            // Never valid as a lead byte: one replacement per byte.
+            if (out)
+                out[o] = 0xFFFD;
+            ++o, ++i;
+            continue;
+        }
         else if ((c & 0xE0) == 0xC0)
             need = 1, c &= 0x1F, min = 0x80;
         else if ((c & 0xF0) == 0xE0)
