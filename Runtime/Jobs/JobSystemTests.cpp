@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -443,7 +444,8 @@ TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
     static std::string workerName;
     auto hook = [](Thread* thread, void*) {
         Mutex::AutoLock lock(nameMutex);
-        workerName = thread->GetName();
+        if (std::strncmp(thread->GetName(), "CloudJob", 8) == 0)
+            workerName = thread->GetName();
     };
     Thread::AddThreadStartHook(hook, nullptr);
     {
@@ -479,7 +481,11 @@ TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
 TEST(JobQueueTests, ShutdownRunsWhatIsQueuedAndLeavesNoWorkers)
 {
     std::atomic<int> started{0};
-    auto hook = [](Thread*, void* data) { static_cast<std::atomic<int>*>(data)->fetch_add(1); };
+    auto hook = [](Thread* thread, void* data) {
+        if (std::strncmp(thread->GetName(), "Job.Worker", 10) == 0 ||
+            std::strncmp(thread->GetName(), "Background Job.Worker", 21) == 0)
+            static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    };
     Thread::AddThreadStartHook(hook, &started);
     CreateJobSystem(2);
 

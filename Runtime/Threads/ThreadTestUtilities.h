@@ -10,8 +10,8 @@
 
 namespace threadtest
 {
-    // Runs body(index) on `count` engine threads and joins them all.
-    inline void RunOnThreads(int count, const std::function<void(int)>& body)
+    // Runs body(index) on `count` engine threads named `name` and joins them all.
+    inline void RunOnThreads(int count, const std::function<void(int)>& body, const char* name = "TestWorker")
     {
         struct Context
         {
@@ -24,7 +24,7 @@ namespace threadtest
         {
             contexts[i] = Context{&body, i};
             threads.push_back(std::make_unique<Thread>());
-            threads.back()->SetName("TestWorker");
+            threads.back()->SetName(name);
             threads.back()->Run(
                 [](void* data) -> void* {
                     Context* context = static_cast<Context*>(data);

@@ -23,8 +23,16 @@ namespace
         std::atomic<int> registryCalls{0};
     };
 
+    // Other engine threads may start meanwhile; only the probes count.
+    bool IsProbe(Thread* thread)
+    {
+        return std::strcmp(thread->GetName(), "HookProbe") == 0;
+    }
+
     void StartHook(Thread* thread, void* userData)
     {
+        if (!IsProbe(thread))
+            return;
         auto* record = static_cast<HookRecord*>(userData);
         if (Thread::GetCurrentThread() != thread || thread->GetThreadId() != Thread::GetCurrentThreadID())
             record->wrongThread++;
@@ -33,15 +41,18 @@ namespace
 
     void ExitHook(Thread* thread, void* userData)
     {
+        if (!IsProbe(thread))
+            return;
         auto* record = static_cast<HookRecord*>(userData);
         if (Thread::GetCurrentThread() != thread)
             record->wrongThread++;
         record->exitCalls++;
     }
 
-    void RegistryCallback(Thread*, void* userData)
+    void RegistryCallback(Thread* thread, void* userData)
     {
-        static_cast<HookRecord*>(userData)->registryCalls++;
+        if (IsProbe(thread))
+            static_cast<HookRecord*>(userData)->registryCalls++;
     }
 
     void* WaitForQuit(void* data)
@@ -88,10 +99,13 @@ TEST(ThreadTests, StartAndExitHooksRunOnEveryEngineThread)
     ASSERT_TRUE(GetThreadRegistry()->AddThreadCreatedCallback(&RegistryCallback, &record));
 
     std::atomic<int> entriesAfterHook{0};
-    threadtest::RunOnThreads(5, [&](int) {
-        if (record.startCalls.load() > 0)
-            entriesAfterHook++;
-    });
+    threadtest::RunOnThreads(
+        5,
+        [&](int) {
+            if (record.startCalls.load() > 0)
+                entriesAfterHook++;
+        },
+        "HookProbe");
 
     Thread::RemoveThreadStartHook(&StartHook, &record);
     Thread::RemoveThreadExitHook(&ExitHook, &record);
@@ -103,7 +117,7 @@ TEST(ThreadTests, StartAndExitHooksRunOnEveryEngineThread)
     EXPECT_EQ(0, record.wrongThread.load());
 
     // Removed hooks no longer run.
-    threadtest::RunOnThreads(1, [](int) {});
+    threadtest::RunOnThreads(1, [](int) {}, "HookProbe");
     EXPECT_EQ(5, record.startCalls.load());
 }
 
