@@ -18,10 +18,11 @@ namespace
         std::unordered_map<uint64_t, TypeTreeData*> trees;
     };
 
+    // Never destroyed: cached trees stay valid for threads still running at exit.
     TypeTreeCache& GetTypeTreeCache()
     {
-        static TypeTreeCache cache;
-        return cache;
+        static TypeTreeCache* cache = new TypeTreeCache();
+        return *cache;
     }
 
     class IDCollectorFunctor : public GenerateIDFunctor
