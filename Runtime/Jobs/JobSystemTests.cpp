@@ -19,7 +19,11 @@ namespace
     class JobSystemTests : public ::testing::TestWithParam<int>
     {
     protected:
-        void SetUp() override { CreateJobSystem(GetParam()); }
+        void SetUp() override
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(GetParam());
+        }
         void TearDown() override { ShutdownJobSystem(); }
     };
 
