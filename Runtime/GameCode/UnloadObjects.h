@@ -13,9 +13,16 @@ class UnusedAssetCollector;
 // roots of GlobalCallbacks::collectUnusedAssetRoots, which call
 // UnusedAssetCollector::MarkInstanceID on the current collector) and unloads
 // what stays unmarked. Returns the number of objects unloaded.
+// Without an installed function the default collection runs: roots are game
+// objects, components, managers, objects with the hide flag
+// kDontUnloadUnusedAsset or ShouldIgnoreInUnusedAssetScan, what the root
+// callbacks mark, and (unless unloadRuntimeAssets) every object not loaded
+// from a file; everything reachable from a root through its references is
+// kept; the rest is destroyed.
 typedef int (*GarbageCollectSharedAssetsFunction)(bool includeManagedRoots, bool unloadRuntimeAssets);
 void SetGarbageCollectSharedAssetsFunction(GarbageCollectSharedAssetsFunction function);
 int GarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets);
+int DefaultGarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets);
 
 // Moves the loaded scenes to the unloading state, destroys their objects
 // except those carrying the keep bit, and logs "UnloadTime: %f ms\n".
