@@ -101,6 +101,24 @@ TEST_P(JobSystemTests, JobBehindItsFenceHasRunWhenCompleted)
     fence.Complete();
 }
 
+TEST_P(JobSystemTests, WaitKeepsTheFenceAndClearFenceWhenDoneNeverWaits)
+{
+    std::atomic<int> counter{0};
+    BatchedJobs batch(0, -1);
+    JobFence fence;
+    batch.ScheduleJob(fence, &Increment, &counter);
+    // Still held by the batch: not done, so not cleared.
+    ClearFenceWhenDone(fence);
+    EXPECT_FALSE(fence.IsNull());
+    batch.KickJobs();
+    fence.Wait();
+    EXPECT_FALSE(fence.IsNull());
+    EXPECT_TRUE(fence.IsDone());
+    EXPECT_EQ(1, counter.load());
+    ClearFenceWhenDone(fence);
+    EXPECT_TRUE(fence.IsNull());
+}
+
 TEST_P(JobSystemTests, DependentJobSeesTheResultOfItsDependency)
 {
     std::vector<Chain> chains(64);

@@ -87,7 +87,14 @@ namespace
 
     thread_local Thread* t_CurrentThread = nullptr;
 
-    std::atomic<ThreadId> s_MainThreadID{Thread::GetCurrentThreadID()};
+    // Recorded by the first use, which happens during static initialisation
+    // at the latest (below), so on the thread that starts the process.
+    std::atomic<ThreadId>& MainThreadID()
+    {
+        static std::atomic<ThreadId> id{Thread::GetCurrentThreadID()};
+        return id;
+    }
+    const bool s_MainThreadRecorded = (MainThreadID(), true);
 
     // Raising a priority above the default needs a privilege; without it the
     // thread keeps the default, as an unprivileged process would anyway.
@@ -312,17 +319,17 @@ Thread* Thread::GetCurrentThread()
 
 void Thread::SetCurrentThreadAsMainThread()
 {
-    s_MainThreadID.store(GetCurrentThreadID(), std::memory_order_release);
+    MainThreadID().store(GetCurrentThreadID(), std::memory_order_release);
 }
 
 ThreadId Thread::GetMainThreadID()
 {
-    return s_MainThreadID.load(std::memory_order_acquire);
+    return MainThreadID().load(std::memory_order_acquire);
 }
 
 bool Thread::CurrentThreadIsMainThread()
 {
-    return GetCurrentThreadID() == s_MainThreadID.load(std::memory_order_acquire);
+    return GetCurrentThreadID() == MainThreadID().load(std::memory_order_acquire);
 }
 
 bool Thread::AddThreadStartHook(HookFunction hook, void* userData)
