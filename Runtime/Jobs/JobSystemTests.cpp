@@ -43,9 +43,8 @@ namespace
     {
         Chain* chain = static_cast<Chain*>(data);
         // Some work so that a consumer running too early would see 0.
-        for (volatile int i = 0; i < 2000; ++i)
-        {
-        }
+        for (int i = 0; i < 2000; ++i)
+            Thread::YieldProcessor();
         chain->produced = chain->value;
     }
 
