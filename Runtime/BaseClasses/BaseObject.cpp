@@ -66,7 +66,7 @@ void UnlockObjectCreation()
 Object::Object(MemLabelId label, ObjectCreationMode mode)
 {
     m_Flags = static_cast<uint32_t>(label.identifier) & ((1u << kMemLabelBits) - 1);
-    SetRuntimeTypeIndex(kUndefinedRuntimeTypeIndex >> kRuntimeTypeIndexShift);
+    SetRuntimeTypeIndex(kNoRuntimeTypeIndexInFlags);
 }
 
 Object::~Object()

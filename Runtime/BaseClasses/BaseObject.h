@@ -108,6 +108,9 @@ class Object
     static constexpr uint32_t kPersistentBit = 1u << 20;
     static constexpr uint32_t kRuntimeTypeIndexShift = 21;
     static constexpr uint32_t kKeepBit = 0x8000;
+    // The flags value of an object whose class is not registered (never a
+    // valid index: the registry holds fewer classes).
+    static constexpr uint32_t kNoRuntimeTypeIndexInFlags = 0x7FF;
 
     typedef Object Super;
     typedef Object ThisType;

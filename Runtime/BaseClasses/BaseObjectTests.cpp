@@ -58,7 +58,12 @@ namespace
     IMPLEMENT_REGISTER_CLASS(TestTexture, "TestTexture", 91001)
     IMPLEMENT_REGISTER_CLASS(TestTexture2D, "TestTexture2D", 91002)
     IMPLEMENT_REGISTER_CLASS(TestAudio, "TestAudio", 91003)
-    IMPLEMENT_REGISTER_CLASS(TestUnregistered, "TestUnregistered", 91004)
+    // Deliberately never registered.
+    const Kolvi::Type g_TestUnregisteredType;
+    const Kolvi::Type* TestUnregistered::GetTypeStatic()
+    {
+        return &g_TestUnregisteredType;
+    }
 
     class ObjectModel : public ::testing::Test
     {

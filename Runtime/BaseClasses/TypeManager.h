@@ -69,8 +69,9 @@ struct TypeAttribute
 
 inline constexpr uint32_t kUndefinedRuntimeTypeIndex = 0x80000000u;
 inline constexpr int32_t kUndefinedPersistentTypeID = -1;
-// Runtime type indices live in 11 bits of the object flags word.
-inline constexpr uint32_t kMaxRuntimeTypeCount = 2048;
+// Runtime type indices live in 11 bits of the object flags word; the top
+// value marks objects of unregistered classes.
+inline constexpr uint32_t kMaxRuntimeTypeCount = 2047;
 
 // Persistent type IDs of the object model's own classes.
 enum : int32_t
