@@ -414,3 +414,14 @@ TEST_F(GameObjectFixture, NothingIsDestroyedInTheMiddleOfADeactivation)
     UnregisterLogCallback(capture);
     SetLogConsoleOutputEnabled(true);
 }
+
+TEST_F(GameObjectFixture, SendMessageToAllActiveSkipsInactiveGameObjects)
+{
+    GameObject* awake = Make("Awake");
+    GameObject* asleep = Make("Asleep");
+    Add<GOTestComponent>(*awake);
+    Add<GOTestComponent>(*asleep);
+    asleep->SetActive(false);
+    GameObjectUtility::SendMessageToAllActive(kGOTestPing, 3);
+    EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"GOTestComponent:3"}));
+}
