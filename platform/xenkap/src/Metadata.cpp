@@ -70,6 +70,8 @@ void ResolveMethodSig(MethodInfo& m)
 void AddToImage(ClassInfo* c)
 {
     ImageInfo* image = c->image;
+    if (c->isArray || c->isInflated)
+        return; // images list type definitions only
     if (std::find(image->classes.begin(), image->classes.end(), c) != image->classes.end())
         return;
     image->classes.push_back(c);
@@ -314,7 +316,7 @@ ClassInfo* ArrayClassOf(ClassInfo* element, int32_t rank)
     c->elementClass = element;
     c->rank = rank;
     c->instanceSize = 32;
-    c->elementSize = element->elementSize;
+    c->elementSize = 8; // an array is a reference wherever it is stored
     c->allocSize = uint32_t(sizeof(System::Array));
     c->rawConstruct = &RawConstruct<System::Array>;
     InitTypes(c);

@@ -93,6 +93,15 @@ XK_BEGIN_CLASS(XkTest::EngineLike, "XenkapTests.dll", "XkTest", "EngineLike", xk
     XK_FIELD(m_CachedPtr, xk::FA_Private)
 XK_END_CLASS()
 
+XK_BEGIN_CLASS(XkTest::IntAction, "XenkapTests.dll", "XkTest", "IntAction", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(XkTest::IntFunc, "XenkapTests.dll", "XkTest", "IntFunc", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+
 XK_BEGIN_CLASS(XkTest::Outer, "XenkapTests.dll", "XkTest", "Outer", xk::TA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(XkTest::Inner, "XenkapTests.dll", "", "Inner", xk::TA_NestedPublic)

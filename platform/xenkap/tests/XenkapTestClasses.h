@@ -2,6 +2,7 @@
 // Test-only managed classes (image "XenkapTests.dll").
 
 #include "xk/array.h"
+#include "xk/delegate.h"
 #include "xk/interfaces.h"
 #include "xk/iterator.h"
 #include "xk/string.h"
@@ -79,6 +80,15 @@ class EngineLike : public System::Object
     XK_CLASS(EngineLike, System::Object)
 public:
     void* m_CachedPtr;
+};
+
+class IntAction : public xk::DelegateOf<void(int32_t)>
+{
+    XK_CLASS(IntAction, xk::DelegateOf<void(int32_t)>)
+};
+class IntFunc : public xk::DelegateOf<int32_t(int32_t, int32_t)>
+{
+    XK_CLASS(IntFunc, xk::DelegateOf<int32_t(int32_t, int32_t)>)
 };
 
 class Outer : public System::Object
