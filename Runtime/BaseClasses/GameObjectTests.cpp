@@ -425,3 +425,17 @@ TEST_F(GameObjectFixture, SendMessageToAllActiveSkipsInactiveGameObjects)
     GameObjectUtility::SendMessageToAllActive(kGOTestPing, 3);
     EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"GOTestComponent:3"}));
 }
+
+TEST_F(GameObjectFixture, HandlerRegisteredAfterASendIsFound)
+{
+    static MessageIdentifier s_LateMessage("OnGOTestLateHandler");
+    GameObject* go = Make("Late");
+    Add<GOTestOtherComponent>(*go);
+    go->SendMessage(s_LateMessage, 1, nullptr);
+    EXPECT_TRUE(g_GOTestMessageLog.empty());
+    GetMessageHandler().RegisterMessageCallback(TypeOf<Kolvi::Component>(), s_LateMessage,
+                                                [](void*, int32_t, MessageData&)
+                                                { g_GOTestMessageLog.push_back("late"); });
+    go->SendMessage(s_LateMessage, 1, nullptr);
+    EXPECT_EQ(g_GOTestMessageLog, (std::vector<std::string>{"late"}));
+}

@@ -3,7 +3,9 @@
 #include "Runtime/Logging/LogAssert.h"
 
 #include <map>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -23,6 +25,15 @@ namespace
     {
         std::map<std::pair<const Kolvi::Type*, int32_t>, NativeMessageRegistration> callbacks;
         std::map<const Kolvi::Type*, MessageClassDispatch> dispatch;
+        // Per class, the registration each message resolves to (base chain
+        // walked once); dropped whenever a registration changes. Map nodes do
+        // not move, so the cached pointers stay valid.
+        struct Resolved
+        {
+            std::vector<const NativeMessageRegistration*> registrations;
+            std::vector<bool> known;
+        };
+        std::unordered_map<const Kolvi::Type*, Resolved> resolved;
     };
 
     MessageTables& GetMessageTables()
@@ -31,8 +42,7 @@ namespace
         return *s_Tables;
     }
 
-    // The registration for the class or its nearest base, or null.
-    const NativeMessageRegistration* FindMessageRegistration(const Kolvi::Type* type, int32_t messageID)
+    const NativeMessageRegistration* WalkMessageRegistration(const Kolvi::Type* type, int32_t messageID)
     {
         MessageTables& tables = GetMessageTables();
         for (; type != nullptr; type = type->GetBaseClass())
@@ -42,6 +52,25 @@ namespace
                 return &it->second;
         }
         return nullptr;
+    }
+
+    // The registration for the class or its nearest base, or null.
+    const NativeMessageRegistration* FindMessageRegistration(const Kolvi::Type* type, int32_t messageID)
+    {
+        if (type == nullptr || messageID < 0)
+            return nullptr;
+        MessageTables::Resolved& resolved = GetMessageTables().resolved[type];
+        if (static_cast<size_t>(messageID) >= resolved.known.size())
+        {
+            resolved.known.resize(messageID + 1, false);
+            resolved.registrations.resize(messageID + 1, nullptr);
+        }
+        if (!resolved.known[messageID])
+        {
+            resolved.registrations[messageID] = WalkMessageRegistration(type, messageID);
+            resolved.known[messageID] = true;
+        }
+        return resolved.registrations[messageID];
     }
 
     const MessageClassDispatch* FindMessageClassDispatch(const Kolvi::Type* type)
@@ -68,8 +97,9 @@ void MessageHandler::RegisterMessageCallback(const Kolvi::Type* type, const Mess
 {
     if (type == nullptr || callback == nullptr)
         return;
-    GetMessageTables().callbacks[std::make_pair(type, message.messageID)] =
-        NativeMessageRegistration{callback, parameterType};
+    MessageTables& tables = GetMessageTables();
+    tables.callbacks[std::make_pair(type, message.messageID)] = NativeMessageRegistration{callback, parameterType};
+    tables.resolved.clear();
 }
 
 void MessageHandler::SetClassDispatchFunctions(const Kolvi::Type* type, ClassDispatchMessageCallback dispatch,
