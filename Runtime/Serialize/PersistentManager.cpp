@@ -1,0 +1,698 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+    PersistentManager* s_Manager = nullptr;
+
+    int32_t ToInstance(const SerializedPPtrID& id)
+    {
+        return s_Manager ? s_Manager->PersistentIDToInstanceID(-1, id) : 0;
+    }
+    SerializedPPtrID ToPersistent(int32_t instanceID)
+    {
+        return s_Manager ? s_Manager->InstanceIDToPersistentID(instanceID) : SerializedPPtrID{};
+    }
+    Object* ReadThroughManager(int32_t instanceID)
+    {
+        return s_Manager ? s_Manager->ReadObject(instanceID) : nullptr;
+    }
+}
+
+// Takes a lock unless the caller's lock bits say it is held; releases exactly what it took.
+class PersistentManager::LockScope
+{
+public:
+    LockScope(Mutex& mutex, int held, int bit) : m_Mutex(mutex), m_Taken((held & bit) == 0)
+    {
+        if (m_Taken)
+            m_Mutex.Lock();
+    }
+    ~LockScope() { Release(); }
+    void Release()
+    {
+        if (m_Taken)
+            m_Mutex.Unlock();
+        m_Taken = false;
+    }
+
+private:
+    Mutex& m_Mutex;
+    bool m_Taken;
+};
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return s_Manager;
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *s_Manager;
+}
+
+void SetPersistentManager(PersistentManager* manager)
+{
+    s_Manager = manager;
+    if (manager)
+    {
+        SetPersistentIDConverters(&ToInstance, &ToPersistent);
+        SetReadObjectFromPersistentManagerCallback(&ReadThroughManager);
+    }
+    else
+    {
+        SetPersistentIDConverters(nullptr, nullptr);
+        SetReadObjectFromPersistentManagerCallback(nullptr);
+    }
+}
+
+void DestroyPersistentManager()
+{
+    PersistentManager* manager = s_Manager;
+    SetPersistentManager(nullptr);
+    delete manager;
+}
+
+PersistentManager::PersistentManager(MemLabelId label) : m_Label(label)
+{
+}
+
+PersistentManager::~PersistentManager()
+{
+    m_LoadingMutex.Lock();
+    for (FileSlot& slot : m_FileSlots)
+        CloseSlot(slot, true);
+    m_LoadingMutex.Unlock();
+}
+
+void PersistentManager::CloseSlot(FileSlot& slot, bool dropDestroyed)
+{
+    if (slot.file)
+        slot.file->Release();
+    slot.file = nullptr;
+    if (dropDestroyed)
+    {
+        delete slot.destroyedObjects;
+        slot.destroyedObjects = nullptr;
+    }
+}
+
+void PersistentManager::AddFileSlot()
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    m_FileSlots.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+}
+
+void PersistentManager::SetPathRemap(const char* path, const char* target)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    auto it = std::find_if(m_PathRemaps.begin(), m_PathRemaps.end(),
+                           [&](const auto& p) { return strcasecmp(p.first.c_str(), path) == 0; });
+    if (target == nullptr || target[0] == 0)
+    {
+        if (it != m_PathRemaps.end())
+            m_PathRemaps.erase(it);
+        return;
+    }
+    if (it != m_PathRemaps.end())
+        it->second = target;
+    else
+        m_PathRemaps.emplace_back(core::string(path), core::string(target));
+}
+
+core::string PersistentManager::RemapToAbsolutePath(const char* path)
+{
+    for (const auto& p : m_PathRemaps)
+        if (strcasecmp(p.first.c_str(), path) == 0)
+            return p.second;
+    return PathToAbsolutePath(path);
+}
+
+PersistentManager::FileSlot& PersistentManager::GetFileSlot(int32_t fileIndex)
+{
+    FileSlot& slot = m_FileSlots[size_t(fileIndex)];
+    if (slot.file)
+        return slot;
+    core::string path = FileIndexToPathName(fileIndex);
+    if (path.empty())
+        return slot;
+    core::string absolute = RemapToAbsolutePath(path.c_str());
+    if (!IsFileCreated(absolute.c_str()))
+        return slot;
+    uint32_t options = 0;
+    if (strcasecmp(path.c_str(), "library/kolvi default resources") == 0 ||
+        strcasecmp(path.c_str(), "library/kolvi editor resources") == 0)
+        options = kBuiltinResourceFile;
+    ResourceSideFile* images[3] = {nullptr, nullptr, nullptr};
+    const char* suffixes[2] = {"resG", "res"};
+    for (int i = 0; i < 2; ++i)
+    {
+        core::string side = absolute;
+        side += ".";
+        side += suffixes[i];
+        if (IsFileCreated(side.c_str()))
+            images[i] = KOLVI_NEW(ResourceSideFile, kMemSerialization)(side.c_str(), kMemSerialization);
+    }
+    SerializedFile* file = KOLVI_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    slot.loadError = file->OpenForReading(absolute.c_str(), images, 7168, false, options, 0, -1);
+    if (slot.loadError != kOpenSucceeded)
+    {
+        file->Release();
+        return slot;
+    }
+    slot.file = file;
+    RegisterFileIDs(slot, fileIndex);
+    return slot;
+}
+
+void PersistentManager::RegisterFileIDs(FileSlot& slot, int32_t fileIndex)
+{
+    slot.highestLocalIdentifier = std::max(slot.highestLocalIdentifier, slot.file->GetHighestLocalIdentifier());
+    int32_t i = 1;
+    for (const ExternalFileRecord& external : slot.file->GetExternals())
+    {
+        int32_t global = AddPathName(external.pathName.c_str(), true);
+        m_LocalToGlobal[size_t(fileIndex)][i] = global;
+        m_GlobalToLocal[size_t(fileIndex)][global] = i;
+        ++i;
+    }
+    m_GlobalToLocal[size_t(fileIndex)][fileIndex] = 0;
+    m_LocalToGlobal[size_t(fileIndex)][0] = fileIndex;
+}
+
+int32_t PersistentManager::GetFileLoadError(int32_t fileIndex)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    return fileIndex >= 0 && size_t(fileIndex) < m_FileSlots.size() ? m_FileSlots[size_t(fileIndex)].loadError : 0;
+}
+
+SerializedFile* PersistentManager::GetSerializedFile(int32_t fileIndex, int locks)
+{
+    if (fileIndex < 0)
+        return nullptr;
+    LockScope lock(m_LoadingMutex, locks, kLoadingLock);
+    if (size_t(fileIndex) >= m_FileSlots.size())
+        return nullptr;
+    return GetFileSlot(fileIndex).file;
+}
+
+SerializedFile* PersistentManager::GetSerializedFileByPath(const char* path, int locks)
+{
+    LockScope lock(m_LoadingMutex, locks, kLoadingLock);
+    return GetSerializedFile(AddPathNameInternal(path, true), locks | kLoadingLock);
+}
+
+void PersistentManager::UnloadStream(const char* path)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    int32_t index = AddPathNameInternal(path, false);
+    if (index < 0 || m_FileSlots[size_t(index)].file == nullptr)
+        return;
+    CloseSlot(m_FileSlots[size_t(index)], false);
+    m_GlobalToLocal[size_t(index)].clear();
+    m_LocalToGlobal[size_t(index)].clear();
+}
+
+SerializedFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileIndex, int64_t localIdentifier)
+{
+    if (fileIndex < 0 || size_t(fileIndex) >= m_FileSlots.size())
+        return nullptr;
+    FileSlot& slot = GetFileSlot(fileIndex);
+    if (slot.file == nullptr || !slot.file->IsAvailable(localIdentifier))
+        return nullptr;
+    if (slot.destroyedObjects &&
+        std::find(slot.destroyedObjects->begin(), slot.destroyedObjects->end(), localIdentifier) !=
+            slot.destroyedObjects->end())
+        return nullptr;
+    return slot.file;
+}
+
+// --- References --------------------------------------------------------------------------------
+
+int32_t PersistentManager::PersistentIDToInstanceID(int32_t fileIndex, const SerializedPPtrID& id, int locks)
+{
+    if (id.pathID == 0)
+        return 0;
+    LockScope lock(m_LoadingMutex, locks, kLoadingLock);
+    if (fileIndex == -1)
+        fileIndex = m_LoadingFileIndex;
+    if (fileIndex < 0 || size_t(fileIndex) >= m_LocalToGlobal.size())
+        return 0;
+    int32_t global = fileIndex;
+    if (id.fileID != 0)
+    {
+        auto& map = m_LocalToGlobal[size_t(fileIndex)];
+        auto it = map.find(id.fileID);
+        if (it == map.end())
+            return 0;
+        global = it->second;
+    }
+    int32_t instanceID = m_Remapper.GetOrCreateInstanceID(FileObjectKey{global, id.pathID});
+    if (instanceID != 0 && m_LoadReferencedObjects)
+    {
+        lock.Release();
+        PreallocateObject(instanceID, locks);
+    }
+    return instanceID;
+}
+
+SerializedPPtrID PersistentManager::InstanceIDToPersistentID(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return SerializedPPtrID{};
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    FileObjectKey key;
+    if (!m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+        return SerializedPPtrID{};
+    if (m_WritingFileIndex < 0 || size_t(m_WritingFileIndex) >= m_GlobalToLocal.size())
+        return SerializedPPtrID{0, key.localID};
+    auto& map = m_GlobalToLocal[size_t(m_WritingFileIndex)];
+    auto it = map.find(key.fileIndex);
+    int32_t fileID;
+    if (it != map.end())
+        fileID = it->second;
+    else
+    {
+        if (key.fileIndex == m_WritingFileIndex)
+            fileID = 0;
+        else
+        {
+            SerializedFile* file = m_FileSlots[size_t(m_WritingFileIndex)].file;
+            ExternalFileRecord record = FileIndexToExternalRecord(key.fileIndex);
+            int32_t count = 1;
+            if (file)
+            {
+                file->AddExternalRef(record);
+                count = int32_t(file->GetExternals().size());
+            }
+            else
+                count = int32_t(map.size()) + 1;
+            fileID = count;
+            m_LocalToGlobal[size_t(m_WritingFileIndex)][fileID] = key.fileIndex;
+        }
+        map[key.fileIndex] = fileID;
+    }
+    return SerializedPPtrID{fileID, key.localID};
+}
+
+int32_t PersistentManager::PathAndLocalIDToInstanceID(const char* path, int64_t localIdentifier)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    int32_t index = AddPathNameInternal(path, true);
+    return m_Remapper.GetOrCreateInstanceID(FileObjectKey{index, localIdentifier});
+}
+
+bool PersistentManager::InstanceIDToFileObjectKey(int32_t instanceID, FileObjectKey& out)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    return m_Remapper.InstanceIDToFileObjectKey(instanceID, out);
+}
+
+const Kolvi::Type* PersistentManager::GetTypeOfInstanceID(int32_t instanceID)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    FileObjectKey key;
+    if (!m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+        return nullptr;
+    SerializedFile* file = GetSerializedFile(key.fileIndex, kLoadingLock);
+    return file ? file->GetTypeOfObject(key.localID) : nullptr;
+}
+
+bool PersistentManager::IsInstanceIDAvailable(int32_t instanceID)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    FileObjectKey key;
+    if (!m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+        return false;
+    SerializedFile* file = GetFileIfObjectAvailable(key.fileIndex, key.localID);
+    if (file == nullptr)
+        return false;
+    const Kolvi::Type* type = file->GetTypeOfObject(key.localID);
+    return type && !type->IsAbstract();
+}
+
+void PersistentManager::GetLoadableLocalIdentifiers(const char* path, std::vector<int64_t>& out)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    int32_t index = AddPathNameInternal(path, true);
+    SerializedFile* file = GetSerializedFile(index, kLoadingLock);
+    if (file == nullptr)
+        return;
+    file->GetAllLoadableLocalIdentifiers(out);
+    std::vector<int64_t>* destroyed = m_FileSlots[size_t(index)].destroyedObjects;
+    if (destroyed)
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](int64_t id) {
+                                     return std::find(destroyed->begin(), destroyed->end(), id) != destroyed->end();
+                                 }),
+                  out.end());
+}
+
+// --- Loading ---------------------------------------------------------------------------------
+
+Object* PersistentManager::ProduceObject(SerializedFile& file, const FileObjectKey& key, int32_t instanceID)
+{
+    const Kolvi::Type* type = nullptr;
+    FileLocalObjectRef script;
+    MemLabelId label;
+    if (!file.GetObjectInfo(key.localID, type, script, label))
+        return nullptr;
+    Object* object = Object::Produce(type, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+    {
+        if (type)
+            ErrorStringFormat("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
+                              "the build even though it is needed. Try disabling 'Strip Engine Code' in Player "
+                              "Settings.",
+                              type->GetPersistentTypeID());
+        else
+            ErrorString("Could not produce class with NULL type.");
+    }
+    return object;
+}
+
+Object* PersistentManager::CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID,
+                                         bool readRequested)
+{
+    LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+    auto it = m_IntegrationQueue.find(instanceID);
+    if (it != m_IntegrationQueue.end())
+    {
+        if (readRequested)
+            it->second.readRequested = true;
+        return it->second.object;
+    }
+    Object* object = ProduceObject(file, key, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    IntegrationEntry entry;
+    entry.instanceID = instanceID;
+    entry.object = object;
+    entry.readRequested = readRequested;
+    m_IntegrationQueue[instanceID] = entry;
+    return object;
+}
+
+Object* PersistentManager::LoadAndQueue(int32_t instanceID, const FileObjectKey& key, SerializedFile* file,
+                                        bool isPersistent)
+{
+    if (file == nullptr)
+        file = GetFileIfObjectAvailable(key.fileIndex, key.localID);
+    if (file == nullptr)
+        return nullptr;
+    Object* object = CreateForLoad(*file, key, instanceID, true);
+    if (object == nullptr)
+        return nullptr;
+    {
+        auto it = m_IntegrationQueue.find(instanceID);
+        if (it != m_IntegrationQueue.end() && it->second.completed)
+            return object;
+    }
+    const TypeTree* tree = nullptr;
+    bool throughTree = false;
+    int32_t previous = m_LoadingFileIndex;
+    m_LoadingFileIndex = key.fileIndex;
+    file->ReadObject(key.localID, 1, isPersistent, *object, &tree, &throughTree);
+    m_LoadingFileIndex = previous;
+    LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+    object->AwakeFromLoadThreaded();
+    IntegrationEntry& entry = m_IntegrationQueue[instanceID];
+    entry.typeTree = tree;
+    entry.readThroughTypeTree = throughTree;
+    entry.completed = true;
+    return object;
+}
+
+Object* PersistentManager::PreallocateObject(int32_t instanceID, int locks)
+{
+    if (Object* live = FindObjectByInstanceID(instanceID))
+        return live;
+    LockScope loading(m_LoadingMutex, locks, kLoadingLock);
+    {
+        LockScope integration(m_IntegrationMutex, locks, kIntegrationLock);
+        auto it = m_IntegrationQueue.find(instanceID);
+        if (it != m_IntegrationQueue.end())
+            return it->second.object;
+    }
+    FileObjectKey key;
+    if (!m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+        return nullptr;
+    SerializedFile* file = GetFileIfObjectAvailable(key.fileIndex, key.localID);
+    return file ? CreateForLoad(*file, key, instanceID, false) : nullptr;
+}
+
+void PersistentManager::LoadRemainingQueued()
+{
+    while (!m_AbortLoading.load())
+    {
+        std::vector<int32_t> pending;
+        {
+            LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+            for (auto& pair : m_IntegrationQueue)
+                if (!pair.second.readRequested)
+                    pending.push_back(pair.first);
+        }
+        if (pending.empty())
+            return;
+        std::vector<std::pair<FileObjectKey, int32_t>> ordered;
+        for (int32_t id : pending)
+        {
+            FileObjectKey key;
+            if (!m_Remapper.InstanceIDToFileObjectKey(id, key))
+            {
+                // No file object behind it any more: drop the placeholder.
+                LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+                auto it = m_IntegrationQueue.find(id);
+                if (it != m_IntegrationQueue.end())
+                {
+                    Object::DestroyAndFree(it->second.object);
+                    m_IntegrationQueue.erase(it);
+                }
+                continue;
+            }
+            ordered.emplace_back(key, id);
+        }
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [key, id] : ordered)
+        {
+            if (m_AbortLoading.load())
+                return;
+            if (LoadAndQueue(id, key, nullptr, true) == nullptr)
+            {
+                LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+                m_IntegrationQueue[id].readRequested = true;
+            }
+        }
+    }
+}
+
+Object* PersistentManager::LoadObject(int32_t instanceID, int locks)
+{
+    {
+        LockScope lock(m_IntegrationMutex, locks, kIntegrationLock);
+        auto it = m_IntegrationQueue.find(instanceID);
+        if (it != m_IntegrationQueue.end() && it->second.readRequested)
+            return it->second.object;
+    }
+    LockScope lock(m_LoadingMutex, locks, kLoadingLock);
+    FileObjectKey key;
+    if (!m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+        return nullptr;
+    return LoadAndQueue(instanceID, key, nullptr, true);
+}
+
+Object* PersistentManager::ReadObject(int32_t instanceID)
+{
+    if (instanceID <= 0)
+        return nullptr;
+    Object* taken = nullptr;
+    {
+        LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+        auto it = m_IntegrationQueue.find(instanceID);
+        if (it != m_IntegrationQueue.end() && it->second.completed)
+        {
+            taken = it->second.object;
+            m_IntegrationQueue.erase(it);
+            Object::RegisterInstanceID(taken);
+        }
+    }
+    if (taken)
+    {
+        AwakeFromLoadQueue::AwakeSingleObject(*taken, 3);
+        return taken;
+    }
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    if (m_LoadingFileIndex != -1)
+    {
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                    "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = LoadObject(instanceID, kLoadingLock);
+    if (object)
+        IntegrateAllLoadedObjects(kLoadingLock);
+    return object;
+}
+
+bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localIdentifiers, int32_t* outInstanceIDs,
+                                         int count, uint32_t options, int locks)
+{
+    LockScope lock(m_LoadingMutex, locks, kLoadingLock);
+    bool previousLoadReferenced = m_LoadReferencedObjects;
+    if (options & 2)
+        m_LoadReferencedObjects = true;
+    int32_t index = AddPathNameInternal(path, true);
+    SerializedFile* file = GetSerializedFile(index, kLoadingLock);
+    if (file == nullptr)
+    {
+        m_LoadReferencedObjects = previousLoadReferenced;
+        return true;
+    }
+    // Whole-file loads read forward through large read-ahead blocks.
+    CacheReaderBase* previousCacher = file->GetCacheReader();
+    core::string absolute = RemapToAbsolutePath(FileIndexToPathName(index).c_str());
+    FileCacherRead* readAhead = KOLVI_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, absolute.c_str(), 1048576, true);
+    file->SetCacheReader(readAhead);
+
+    std::vector<int64_t> identifiers;
+    if (count < 0)
+        GetLoadableLocalIdentifiers(path, identifiers);
+    else
+        identifiers.assign(localIdentifiers, localIdentifiers + count);
+    std::vector<int32_t> ids(identifiers.size(), 0);
+    bool fresh = (options & 1) != 0;
+    if (fresh)
+    {
+        int64_t largest = 0;
+        for (int64_t id : identifiers)
+            largest = std::max(largest, id);
+        int32_t first, last;
+        m_Remapper.ReserveInstanceIDRange(largest, index, first, last);
+        for (size_t i = 0; i < identifiers.size(); ++i)
+            ids[i] = int32_t(uint32_t(first) + uint32_t(2 * identifiers[i]));
+    }
+    else
+    {
+        for (size_t i = 0; i < identifiers.size(); ++i)
+        {
+            ids[i] = m_Remapper.GetOrCreateInstanceID(FileObjectKey{index, identifiers[i]});
+            bool queued;
+            {
+                LockScope integration(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+                queued = m_IntegrationQueue.count(ids[i]) != 0;
+            }
+            if (queued || FindObjectByInstanceID(ids[i]) != nullptr)
+                ids[i] = 0;
+        }
+    }
+    for (size_t i = 0; i < identifiers.size() && !m_AbortLoading.load(); ++i)
+        if (ids[i] != 0)
+            LoadAndQueue(ids[i], FileObjectKey{index, identifiers[i]}, file, !fresh);
+    LoadRemainingQueued();
+    if (fresh)
+        m_Remapper.ClearReservedRange();
+    if (outInstanceIDs)
+        for (size_t i = 0; i < ids.size(); ++i)
+            outInstanceIDs[i] = ids[i];
+    file->SetCacheReader(previousCacher);
+    KOLVI_DELETE(readAhead, kMemTempAlloc);
+    m_LoadReferencedObjects = previousLoadReferenced;
+    return false;
+}
+
+void PersistentManager::LoadEntireFile(const char* path)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    LoadFileThreaded(path, nullptr, nullptr, -1, 0, kLoadingLock);
+    IntegrateLoadedObjects();
+}
+
+void PersistentManager::IntegrateAllLoadedObjects(int locks)
+{
+    LockScope lock(m_IntegrationMutex, locks, kIntegrationLock);
+    while (!m_IntegrationQueue.empty())
+    {
+        LoadRemainingQueued();
+        IntegrateLoadedObjects();
+    }
+}
+
+void PersistentManager::IntegrateLoadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    {
+        LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+        for (auto& pair : m_IntegrationQueue)
+        {
+            if (pair.second.completed)
+                queue.Add(*pair.second.object);
+            else
+                Object::DestroyAndFree(pair.second.object); // a placeholder that could not be read
+        }
+        m_IntegrationQueue.clear();
+    }
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad(3);
+}
+
+bool PersistentManager::RereadFromFile(Object& object)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    FileObjectKey key;
+    if (!m_Remapper.InstanceIDToFileObjectKey(object.GetInstanceID(), key))
+    {
+        ErrorStringFormat("Trying to reload asset from disk that is not stored on disk (instance ID %d)",
+                          object.GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = GetFileIfObjectAvailable(key.fileIndex, key.localID);
+    if (file == nullptr)
+    {
+        ErrorString("Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    int32_t previous = m_LoadingFileIndex;
+    m_LoadingFileIndex = key.fileIndex;
+    file->ReadObject(key.localID, 0, true, object, nullptr, nullptr);
+    m_LoadingFileIndex = previous;
+    object.AwakeFromLoadThreaded();
+    AwakeFromLoadQueue::AwakeSingleObject(object, 3);
+    IntegrateAllLoadedObjects(kLoadingLock);
+    return true;
+}
+
+void PersistentManager::DetachFromFile(int32_t instanceID, int mode)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    Object* object = FindObjectByInstanceID(instanceID);
+    if (object && !object->IsPersistent())
+        return;
+    FileObjectKey key;
+    if (mode == 1 && m_Remapper.InstanceIDToFileObjectKey(instanceID, key) && key.fileIndex >= 0 &&
+        size_t(key.fileIndex) < m_FileSlots.size())
+    {
+        FileSlot& slot = GetFileSlot(key.fileIndex);
+        if (slot.destroyedObjects == nullptr)
+            slot.destroyedObjects = new std::vector<int64_t>();
+        slot.destroyedObjects->push_back(key.localID);
+    }
+    m_Remapper.RemoveInstanceID(instanceID);
+    if (object)
+        Object::SetPersistent(object, false);
+}
