@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -364,4 +367,55 @@ TEST_F(ObjectModel, InstanceIDSitsRightAfterTheDispatchPointer)
     std::memcpy(&stored, reinterpret_cast<const char*>(object) + Object::GetOffsetOfInstanceIdMember(), sizeof(stored));
     EXPECT_EQ(stored, object->GetInstanceID());
     Object::DestroyAndFree(object);
+}
+
+namespace
+{
+    std::vector<std::string> g_ClassCallbackLog;
+
+    class InitOrderFirst : public Object
+    {
+        DECLARE_OBJECT_CLASS(InitOrderFirst, Object)
+      public:
+        InitOrderFirst(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    };
+    class InitOrderSecond : public Object
+    {
+        DECLARE_OBJECT_CLASS(InitOrderSecond, Object)
+      public:
+        InitOrderSecond(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    };
+    IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(
+        InitOrderFirst, "InitOrderFirst", "Core", 91101, [] { g_ClassCallbackLog.push_back("init first"); },
+        [] { g_ClassCallbackLog.push_back("post first"); }, [] { g_ClassCallbackLog.push_back("cleanup first"); })
+    IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(
+        InitOrderSecond, "InitOrderSecond", "Core", 91100, [] { g_ClassCallbackLog.push_back("init second"); }, nullptr,
+        [] { g_ClassCallbackLog.push_back("cleanup second"); })
+
+    // Class callbacks run for every registered class of the process, so this
+    // runs in a forked child.
+    int RunClassCallbacks()
+    {
+        RegisterObjectModelClasses();
+        RegisterClass_InitOrderFirst();
+        RegisterClass_InitOrderSecond();
+        TypeManager::InitializeAllTypes();
+        TypeManager::InitializeAllTypes(); // once per class
+        TypeManager::CleanupAllTypes();
+        const std::vector<std::string> expected = {"init second", "init first", "post first", "cleanup first",
+                                                   "cleanup second"};
+        if (g_ClassCallbackLog != expected)
+        {
+            for (const std::string& entry : g_ClassCallbackLog)
+                std::fprintf(stderr, "%s\n", entry.c_str());
+            return 1;
+        }
+        return 0;
+    }
+} // namespace
+
+TEST(TypeManagerClassCallbacks, RunInPersistentIDOrderOnceAndCleanUpInReverse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RunClassCallbacks()), ::testing::ExitedWithCode(0), "");
 }

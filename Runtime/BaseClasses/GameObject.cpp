@@ -468,8 +468,8 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         Object* object = FindObjectByInstanceID(id);
         if (object == nullptr)
             continue;
-        Kolvi::Component* component = static_cast<Kolvi::Component*>(object);
-        if (component->GetGameObjectPtr() != this)
+        Kolvi::Component* component = dynamic_kolvi_object_cast<Kolvi::Component>(object);
+        if (component == nullptr || component->GetGameObjectPtr() != this)
             continue;
         if (message.HasOption(MessageIdentifier::kDontSendToDisabled) && component->SupportsEnabled() &&
             !component->GetEnabled())
