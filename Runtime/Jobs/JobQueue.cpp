@@ -1,5 +1,6 @@
 #include "Runtime/Jobs/JobQueue.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Jobs/JobGroup.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -8,7 +9,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -145,7 +145,7 @@ JobGroup* jobs::AllocateGroup(JobQueue* queue, JobGroup::Kind kind)
             pool.free = group->poolNext;
     }
     if (group == nullptr)
-        group = new JobGroup();
+        group = KOLVI_NEW(JobGroup, kMemJobScheduler)();
     group->poolNext = nullptr;
     group->queue.store(queue, std::memory_order_relaxed);
     group->kind = kind;
@@ -260,7 +260,7 @@ struct JobQueue::Impl
     std::condition_variable workAvailable;
     std::deque<JobGroup*> ready;
     std::atomic<int> queuedCount{0};
-    std::vector<std::unique_ptr<Thread>> workers;
+    std::vector<Thread*> workers;
     std::atomic<int> workerCount{0};
     bool stopNow = false;
     bool stopWhenEmpty = false;
@@ -324,19 +324,22 @@ void JobQueue::StartWorkers(int workerCount, size_t stackSize, int processorAffi
     {
         char name[Thread::kMaxNameLength + 1];
         std::snprintf(name, sizeof(name), "%s.%s %d", m_Impl->groupName.c_str(), m_Impl->workerName.c_str(), i);
-        std::unique_ptr<Thread> thread(new Thread());
+        Thread* thread = KOLVI_NEW(Thread, kMemThread)();
         thread->SetName(name);
         thread->Run(&JobQueueWorkerMain, m_Impl, stackSize, processorAffinity);
         if (!thread->IsRunning())
+        {
+            KOLVI_DELETE(thread, kMemThread);
             break;
-        m_Impl->workers.push_back(std::move(thread));
+        }
+        m_Impl->workers.push_back(thread);
     }
     m_Impl->workerCount.store(static_cast<int>(m_Impl->workers.size()), std::memory_order_seq_cst);
 }
 
 void JobQueue::Shutdown(int mode)
 {
-    std::vector<std::unique_ptr<Thread>> workers;
+    std::vector<Thread*> workers;
     {
         std::lock_guard<std::mutex> lock(m_Impl->mutex);
         if (m_Impl->workers.empty())
@@ -351,8 +354,11 @@ void JobQueue::Shutdown(int mode)
         std::lock_guard<std::mutex> lock(m_Impl->mutex);
         workers.swap(m_Impl->workers);
     }
-    for (auto& worker : workers)
+    for (Thread* worker : workers)
+    {
         worker->WaitForExit(false);
+        KOLVI_DELETE(worker, kMemThread);
+    }
     workers.clear();
     m_Impl->workerCount.store(0, std::memory_order_seq_cst);
     // Jobs queued after the workers left run here; from now on new jobs run
@@ -365,7 +371,7 @@ void JobQueue::Shutdown(int mode)
 void JobQueue::SetThreadsPriority(ThreadPriority priority)
 {
     std::lock_guard<std::mutex> lock(m_Impl->mutex);
-    for (auto& worker : m_Impl->workers)
+    for (Thread* worker : m_Impl->workers)
         worker->SetPriority(priority);
 }
 
