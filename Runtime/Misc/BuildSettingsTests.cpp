@@ -112,3 +112,67 @@ TEST_F(SettingsFixture, ManagersLeaveTheContextWhenDestroyed)
     EXPECT_EQ(GetManagerFromContext(24), nullptr);
     SetManagerInContext(kPlayerSettings, previous);
 }
+
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+TEST_F(SettingsFixture, SettingsSurviveAByteRoundTripAndDescribeTheirLayout)
+{
+    PlayerSettings* player = Object::Produce<PlayerSettings>();
+    player->productName = "Flipbook";
+    player->m_ActiveColorSpace = 1;
+    player->m_ColorGamuts = {3, 0};
+    player->prepareIOSForRecording = true;
+    player->m_SplashScreenLogos.resize(2);
+    player->m_SplashScreenLogos[1].duration = 4.5f;
+    BuildSettings* build = Object::Produce<BuildSettings>();
+    build->scenes = {core::string("Assets/Home.kolvi"), core::string("Assets/Editor.kolvi")};
+    build->m_GraphicsAPIs = {16, 11};
+    build->isDebugBuild = true;
+    TagManager* tags = Object::Produce<TagManager>();
+    tags->AddTag("Brush");
+    tags->AddSortingLayer("Foreground", 12);
+
+    Object* originals[] = {player, build, tags};
+    for (Object* original : originals)
+    {
+        SCOPED_TRACE(original->GetType()->GetName());
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(original, 0, tree));
+        EXPECT_STREQ(tree.Root().Type(), original->GetType()->GetName());
+        EXPECT_GT(tree.NodeCount(), 3u);
+
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*original, bytes);
+        Object* copy = Object::Produce(original->GetType());
+        ReadObjectFromVector(*copy, bytes);
+        copy->AwakeFromLoad(kDidLoadFromDisk);
+        std::vector<uint8_t> again;
+        WriteObjectToVector(*copy, again);
+        EXPECT_EQ(again, bytes);
+
+        if (PlayerSettings* p = dynamic_kolvi_object_cast<PlayerSettings>(copy))
+        {
+            EXPECT_EQ(p->GetProductName(), "Flipbook");
+            EXPECT_EQ(p->GetActiveColorGamut(), 3);
+            EXPECT_TRUE(p->prepareIOSForRecording);
+            ASSERT_EQ(p->m_SplashScreenLogos.size(), 2u);
+            EXPECT_EQ(p->m_SplashScreenLogos[1].duration, 4.5f);
+        }
+        if (BuildSettings* b = dynamic_kolvi_object_cast<BuildSettings>(copy))
+        {
+            EXPECT_EQ(b->GetSceneIndex("editor"), 1);
+            EXPECT_EQ(b->m_GraphicsAPIs, (std::vector<int32_t>{16, 11}));
+            EXPECT_TRUE(b->isDebugBuild);
+        }
+        if (TagManager* t = dynamic_kolvi_object_cast<TagManager>(copy))
+        {
+            EXPECT_EQ(t->StringToTag("Brush"), 20000);
+            EXPECT_EQ(t->GetSortingLayerUniqueIDFromName("Foreground"), 12u);
+            EXPECT_EQ(t->StringToLayer("UI"), 5);
+        }
+        Object::DestroyAndFree(copy);
+    }
+    for (Object* original : originals)
+        Object::DestroyAndFree(original);
+}
