@@ -16,9 +16,68 @@
 
 namespace
 {
-    // Constant-initialised so allocations made during static initialisation are counted safely.
+    // Per-label statistics. Each thread counts into its own counters (plain loads and
+    // stores, no locked instructions on the allocation path); readers add up every
+    // thread's counters and the shared totals, into which a thread folds its counters
+    // when it ends. Threads without counters of their own count into the totals.
     std::atomic<int64_t> s_labelBytes[kMemLabelCount];
     std::atomic<int64_t> s_labelCounts[kMemLabelCount];
+    std::mutex s_counterMutex;
+
+    struct ThreadCounters;
+    constexpr int kMaxCounterSlots = 512;
+    std::atomic<ThreadCounters*> s_counterSlots[kMaxCounterSlots];
+
+    struct ThreadCounters
+    {
+        std::atomic<int64_t> bytes[kMemLabelCount];
+        std::atomic<int64_t> counts[kMemLabelCount];
+        int slot = -1;
+
+        ThreadCounters();
+        ~ThreadCounters();
+    };
+
+    thread_local bool t_countersGone = false;
+    thread_local ThreadCounters t_counters;
+
+    ThreadCounters::ThreadCounters()
+    {
+        for (int i = 0; i < kMaxCounterSlots; ++i)
+        {
+            ThreadCounters* expected = nullptr;
+            if (s_counterSlots[i].compare_exchange_strong(expected, this))
+            {
+                slot = i;
+                break;
+            }
+        }
+    }
+
+    ThreadCounters::~ThreadCounters()
+    {
+        t_countersGone = true;
+        if (slot < 0)
+            return;
+        std::lock_guard<std::mutex> lock(s_counterMutex);
+        for (int i = 0; i < kMemLabelCount; ++i)
+        {
+            s_labelBytes[i].fetch_add(bytes[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+            s_labelCounts[i].fetch_add(counts[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        }
+        s_counterSlots[slot].store(nullptr);
+    }
+
+    int64_t SumCounters(std::atomic<int64_t> (ThreadCounters::*field)[kMemLabelCount],
+                        std::atomic<int64_t>* totals, int label)
+    {
+        std::lock_guard<std::mutex> lock(s_counterMutex);
+        int64_t sum = totals[label].load(std::memory_order_relaxed);
+        for (int i = 0; i < kMaxCounterSlots; ++i)
+            if (ThreadCounters* c = s_counterSlots[i].load())
+                sum += (c->*field)[label].load(std::memory_order_relaxed);
+        return sum;
+    }
 
     thread_local StackAllocator* t_tempAllocator = nullptr;
 
@@ -64,11 +123,22 @@ namespace
 
     inline void Count(MemLabelId label, int64_t bytes, int64_t blocks)
     {
-        if (ValidLabel(label))
+        if (!ValidLabel(label))
+            return;
+        const int id = label.identifier;
+        if (!t_countersGone)
         {
-            s_labelBytes[label.identifier].fetch_add(bytes, std::memory_order_relaxed);
-            s_labelCounts[label.identifier].fetch_add(blocks, std::memory_order_relaxed);
+            ThreadCounters& c = t_counters;
+            if (c.slot >= 0)
+            {
+                // Only this thread writes these counters.
+                c.bytes[id].store(c.bytes[id].load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+                c.counts[id].store(c.counts[id].load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+                return;
+            }
         }
+        s_labelBytes[id].fetch_add(bytes, std::memory_order_relaxed);
+        s_labelCounts[id].fetch_add(blocks, std::memory_order_relaxed);
     }
 
     inline size_t NormalizeAlign(size_t align)
@@ -358,12 +428,12 @@ void MemoryManager::FrameMaintenance(bool cleanup)
 
 int64_t MemoryManager::GetAllocatedBytes(MemLabelId label)
 {
-    return ValidLabel(label) ? s_labelBytes[label.identifier].load(std::memory_order_relaxed) : 0;
+    return ValidLabel(label) ? SumCounters(&ThreadCounters::bytes, s_labelBytes, label.identifier) : 0;
 }
 
 int64_t MemoryManager::GetAllocationCount(MemLabelId label)
 {
-    return ValidLabel(label) ? s_labelCounts[label.identifier].load(std::memory_order_relaxed) : 0;
+    return ValidLabel(label) ? SumCounters(&ThreadCounters::counts, s_labelCounts, label.identifier) : 0;
 }
 
 StackAllocator* MemoryManager::GetThreadTempAllocator()
