@@ -239,8 +239,18 @@ void* Thread::ThreadMain(void* self)
     ApplyPlatformName(thread->m_Name);
     MemoryManager::ThreadInitialize(thread->m_TempAllocatorSize);
 
+    // The exit hooks known at start are kept so that a thread only runs the
+    // exit hooks that were there when it started (and are still there when it
+    // ends): a hook pair such as register/unregister stays balanced.
+    HookEntry exitAtStart[kMaxHooks];
+    int exitAtStartCount;
     HookEntry hooks[kMaxHooks];
-    int count = CopyHooks(StartHooks(), hooks);
+    int count;
+    {
+        Mutex::AutoLock lock(HookMutex());
+        count = CopyHooks(StartHooks(), hooks);
+        exitAtStartCount = CopyHooks(ExitHooks(), exitAtStart);
+    }
     for (int i = 0; i < count; ++i)
         hooks[i].function(thread, hooks[i].userData);
 
@@ -248,7 +258,13 @@ void* Thread::ThreadMain(void* self)
 
     count = CopyHooks(ExitHooks(), hooks);
     for (int i = count - 1; i >= 0; --i)
-        hooks[i].function(thread, hooks[i].userData);
+    {
+        bool knownAtStart = false;
+        for (int j = 0; j < exitAtStartCount && !knownAtStart; ++j)
+            knownAtStart = exitAtStart[j].function == hooks[i].function && exitAtStart[j].userData == hooks[i].userData;
+        if (knownAtStart)
+            hooks[i].function(thread, hooks[i].userData);
+    }
 
     MemoryManager::ThreadCleanup();
     t_CurrentThread = nullptr;

@@ -9,8 +9,11 @@
 // Start and exit hooks (AddThreadStartHook/AddThreadExitHook) are the place for
 // layers that must know every engine thread, such as the managed runtime's
 // collector registering and unregistering the thread. They run ON the started
-// thread, in registration order (exit hooks in reverse order); a hook added
-// while threads are running takes effect for threads started afterwards.
+// thread, in registration order (exit hooks in reverse order). A hook added
+// while threads run takes effect for threads started afterwards: a thread runs
+// only the exit hooks that were registered when it started and still are when
+// it ends, so start/exit pairs stay balanced. Register both before starting
+// threads; a hook must stay callable until it is removed.
 //
 // Thread safety: Run, SetName, SetTempAllocatorSize and WaitForExit are for the
 // owner; SignalQuit, IsQuitSignaled, IsRunning and SetPriority may be called
@@ -50,7 +53,8 @@ public:
     static constexpr int kMaxNameLength = 63;
 
     Thread();
-    // Signals quit and joins a thread that still runs.
+    // Signals quit and joins a thread that still runs (never destroy a Thread
+    // from its own thread).
     ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Thread.h"
 
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadRegistry.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Threads/ThreadTestUtilities.h"
@@ -119,6 +120,37 @@ TEST(ThreadTests, StartAndExitHooksRunOnEveryEngineThread)
     // Removed hooks no longer run.
     threadtest::RunOnThreads(1, [](int) {}, "HookProbe");
     EXPECT_EQ(5, record.startCalls.load());
+}
+
+TEST(ThreadTests, ExitHookAddedWhileAThreadRunsIsNotRunByIt)
+{
+    HookRecord record;
+    Semaphore started;
+    Semaphore proceed;
+    struct Gates
+    {
+        Semaphore* started;
+        Semaphore* proceed;
+    } gates{&started, &proceed};
+    Thread thread;
+    thread.SetName("HookProbe");
+    thread.Run(
+        [](void* data) -> void* {
+            Gates* g = static_cast<Gates*>(data);
+            g->started->Signal();
+            g->proceed->WaitForSignal();
+            return nullptr;
+        },
+        &gates);
+    started.WaitForSignal();
+    ASSERT_TRUE(Thread::AddThreadExitHook(&ExitHook, &record));
+    proceed.Signal();
+    thread.WaitForExit();
+    EXPECT_EQ(0, record.exitCalls.load()) << "the thread never saw a matching start";
+
+    threadtest::RunOnThreads(1, [](int) {}, "HookProbe");
+    Thread::RemoveThreadExitHook(&ExitHook, &record);
+    EXPECT_EQ(1, record.exitCalls.load());
 }
 
 TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
