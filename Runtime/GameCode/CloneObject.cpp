@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -134,18 +135,12 @@ namespace
                 g_CloneHooks.setPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
         }
 
-        // Game objects first: they rebuild their component lists and activity,
-        // which the components' awake reads.
+        // Game objects wake before their components (the queue's order), so
+        // components see rebuilt component lists and activity.
+        AwakeFromLoadQueue awakeQueue(kMemTempAlloc);
         for (Object* copy : copies)
-        {
-            if (copy->Is<GameObject>())
-                copy->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        }
-        for (Object* copy : copies)
-        {
-            if (!copy->Is<GameObject>())
-                copy->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        }
+            awakeQueue.Add(*copy);
+        awakeQueue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 
         // For a component, the copy of that component.
         for (size_t i = 0; i < originals.size(); ++i)
