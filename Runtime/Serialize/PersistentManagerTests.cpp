@@ -177,7 +177,7 @@ TEST_F(PersistentManagerTest, ObjectLoadsByInstanceIDAndItsReferencesFollow)
     ASSERT_NE(next, nullptr);
     loaded.push_back(second);
     EXPECT_EQ(next->m_Value, 20);
-    EXPECT_EQ(ReadObjectFromPersistentManager(first), node); // already live: not read again
+    EXPECT_EQ(PPtr<Object>(first).Dereference(), node); // already live: found, not read again
 
     SerializedPPtrID stored = manager->InstanceIDToPersistentID(second);
     EXPECT_EQ(stored.pathID, 2);
