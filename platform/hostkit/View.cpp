@@ -13,6 +13,21 @@
 
 namespace hk
 {
+    namespace
+    {
+        bool g_AnimationsEnabled = true;
+    }
+
+    void View::setAnimationsEnabled(bool enabled)
+    {
+        g_AnimationsEnabled = enabled;
+    }
+
+    bool View::areAnimationsEnabled()
+    {
+        return g_AnimationsEnabled;
+    }
+
     View::View() = default;
 
     View::View(Rect frame)

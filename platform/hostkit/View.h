@@ -112,6 +112,11 @@ namespace hk
         // The deepest visible, interaction-enabled view containing `p` (this view's
         // coordinates), or null.
         View* hitTest(Point p);
+        // The process-wide "animate view changes" switch. Nothing animates here; the flag
+        // is kept so that code which turns it off and on again reads back what it set.
+        static void setAnimationsEnabled(bool enabled);
+        static bool areAnimationsEnabled();
+
         // Point conversion between views of one tree (null: window coordinates).
         Point convertPointToView(Point p, const View* view) const;
         Point convertPointFromView(Point p, const View* view) const;
