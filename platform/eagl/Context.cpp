@@ -1,5 +1,6 @@
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
+#include "platform/eagl/GLLoader.h"
 #include "platform/eagl/Layer.h"
 #include "platform/eagl/Log.h"
 #include "platform/eagl/ShareGroup.h"
@@ -36,6 +37,7 @@ namespace eagl
         EGLDisplay display = Display();
         if (display == EGL_NO_DISPLAY)
             return nullptr;
+        LoadGLLibrary();
         if (shareWith && shareWith->m_Display != display)
         {
             LogLine("eagl: cannot share with a context of another display");

@@ -80,6 +80,11 @@ namespace eagl
         }
     } // namespace
 
+    bool LoadGLLibrary()
+    {
+        return Library() != nullptr;
+    }
+
     const char* ExtensionForEntryPoint(const char* name)
     {
         if (!name)

@@ -13,6 +13,10 @@ namespace eagl
 {
     void* GetGLProcAddress(const char* name);
 
+    // Loads libGLESv2 process-wide (rule 1) once; Context::Create calls it, so code that
+    // looks symbols up with dlsym(RTLD_DEFAULT) after a context exists finds them too.
+    bool LoadGLLibrary();
+
     // Whether the current context advertises `extension` (exact name match).
     bool CurrentContextHasExtension(const char* extension);
 
