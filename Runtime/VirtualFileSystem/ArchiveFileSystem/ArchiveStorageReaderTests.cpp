@@ -261,7 +261,7 @@ TEST_F(ArchiveStorageReaderTest, EveryTruncationOfHeaderAndBlobIsAReadError)
         ArchiveWriterOptions options;
         options.blobCompression = blob;
         std::vector<uint8_t> good;
-        ASSERT_TRUE(WriteKolviFSArchive(SampleNodes(), options, good));
+        ASSERT_TRUE(WriteKolviFSArchive({{"level0", SampleBytes(70000, 1), 4}, {"a/b.resource", {}, 0}}, options, good));
         const uint32_t stored = (uint32_t(good[kBlobCompressedAt]) << 24) | (good[kBlobCompressedAt + 1] << 16) |
                                 (good[kBlobCompressedAt + 2] << 8) | good[kBlobCompressedAt + 3];
         ErrorCapture capture;
