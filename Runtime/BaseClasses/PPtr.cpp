@@ -14,7 +14,12 @@ void SetReadObjectFromPersistentManagerCallback(ReadObjectFromPersistentManagerC
 
 Object* ReadObjectFromPersistentManager(int32_t instanceID)
 {
-    if (instanceID <= 0 || g_ReadObjectFromPersistentManager == nullptr)
+    if (instanceID <= 0)
+        return nullptr;
+    // A live object is never read a second time (that would make a duplicate).
+    if (Object* live = FindObjectByInstanceID(instanceID))
+        return live;
+    if (g_ReadObjectFromPersistentManager == nullptr)
         return nullptr;
     return g_ReadObjectFromPersistentManager(instanceID);
 }

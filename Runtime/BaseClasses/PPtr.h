@@ -22,7 +22,8 @@
 // Loads the object of a (positive) instance ID; null when it cannot.
 typedef Object* (*ReadObjectFromPersistentManagerCallback)(int32_t instanceID);
 void SetReadObjectFromPersistentManagerCallback(ReadObjectFromPersistentManagerCallback callback);
-// IDs of 0 or less give null; otherwise the persistent manager's ReadObject.
+// IDs of 0 or less give null; a live object is returned as it is; otherwise
+// the persistent manager's ReadObject.
 Object* ReadObjectFromPersistentManager(int32_t instanceID);
 
 // Reference conversions of the transfers, forwarded to the persistent manager
