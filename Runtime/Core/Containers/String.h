@@ -434,3 +434,13 @@ namespace core
         return a + b;
     }
 } // namespace core
+
+// Lets engine strings key the standard unordered containers.
+template<class CharT>
+struct std::hash<core::basic_string<CharT>>
+{
+    size_t operator()(const core::basic_string<CharT>& s) const noexcept
+    {
+        return std::hash<std::basic_string_view<CharT>>()(std::basic_string_view<CharT>(s.data(), s.size()));
+    }
+};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -147,4 +148,13 @@ TEST(CoreString, LabelsFollowCopiesAndFreeOnDestruction)
         EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 2);
     }
     EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before);
+}
+
+TEST(CoreString, KeysStandardUnorderedContainers)
+{
+    std::unordered_map<core::string, int> map;
+    map[core::string("a key longer than fifteen")] = 1;
+    map[core::string("short")] = 2;
+    EXPECT_EQ(map.at(core::string("a key longer than fifteen")), 1);
+    EXPECT_EQ(map.count(core::string("missing")), 0u);
 }
