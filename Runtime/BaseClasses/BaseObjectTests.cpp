@@ -219,21 +219,21 @@ TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
 {
     Object* texture = Object::Produce<TestTexture2D>();
     ASSERT_NE(texture, nullptr);
-    // A class registered now sorts before the others and shifts their indices.
-    class AaaLateTest : public TestAsset
-    {
-      public:
-        AaaLateTest(MemLabelId label, ObjectCreationMode mode) : TestAsset(label, mode) {}
-    };
+    // A class registered now sorts before NamedObject's subtree and shifts
+    // the indices of the live texture's class by one.
     static Kolvi::Type s_LateType;
+    bool fresh = !s_LateType.IsRegistered();
+    uint32_t before = texture->GetRuntimeTypeIndex();
     TypeRegistrationDesc desc;
     desc.type = &s_LateType;
-    desc.base = TypeOf<TestAsset>();
+    desc.base = TypeOf<Object>();
     desc.className = "AaaLateTest";
     desc.persistentTypeID = 91010;
     desc.isAbstract = true;
     ASSERT_TRUE(RegisterObjectType(desc));
 
+    if (fresh)
+        EXPECT_EQ(texture->GetRuntimeTypeIndex(), before + 1);
     EXPECT_EQ(texture->GetType(), TypeOf<TestTexture2D>());
     EXPECT_TRUE(texture->IsDerivedFrom<TestTexture>());
     EXPECT_FALSE(texture->IsDerivedFrom(&s_LateType));

@@ -428,7 +428,8 @@ TEST_F(GameObjectFixture, SendMessageToAllActiveSkipsInactiveGameObjects)
 
 TEST_F(GameObjectFixture, HandlerRegisteredAfterASendIsFound)
 {
-    static MessageIdentifier s_LateMessage("OnGOTestLateHandler");
+    // A fresh message per run, so repeated runs start without a handler.
+    MessageIdentifier& s_LateMessage = *new MessageIdentifier("OnGOTestLateHandler");
     GameObject* go = Make("Late");
     Add<GOTestOtherComponent>(*go);
     go->SendMessage(s_LateMessage, 1, nullptr);
