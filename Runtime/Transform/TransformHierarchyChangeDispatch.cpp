@@ -1,0 +1,234 @@
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+    TransformHierarchyChangeDispatch* g_TransformHierarchyChangeDispatch = nullptr;
+    constexpr size_t kStackEntries = 124;
+
+    // Slots collected for one delivery, on the stack for small counts.
+    class SlotScratch
+    {
+      public:
+        explicit SlotScratch(size_t capacity) : m_Heap(kMemTempAlloc)
+        {
+            if (capacity > kStackEntries)
+            {
+                m_Heap.resize_uninitialized(capacity);
+                m_Data = m_Heap.data();
+            }
+            else
+                m_Data = m_Stack;
+        }
+        TransformAccess* data() { return m_Data; }
+
+      private:
+        TransformAccess m_Stack[kStackEntries];
+        TransformAccess* m_Data;
+        dynamic_array<TransformAccess> m_Heap;
+    };
+} // namespace
+
+TransformHierarchyChangeDispatch* TransformHierarchyChangeDispatch::Get()
+{
+    return g_TransformHierarchyChangeDispatch;
+}
+
+void TransformHierarchyChangeDispatch::CreateInstance()
+{
+    if (g_TransformHierarchyChangeDispatch == nullptr)
+        g_TransformHierarchyChangeDispatch = KOLVI_NEW(TransformHierarchyChangeDispatch, kMemBaseObject)();
+}
+
+void TransformHierarchyChangeDispatch::DestroyInstance()
+{
+    KOLVI_DELETE(g_TransformHierarchyChangeDispatch, kMemBaseObject);
+}
+
+int32_t TransformHierarchyChangeDispatch::RegisterSystem(const char* name, uint32_t kindMask, Callback callback)
+{
+    for (int32_t i = 0; i < kMaxSystems; ++i)
+    {
+        if (m_Systems[i].kindMask != 0)
+            continue;
+        m_Systems[i].kindMask = kindMask;
+        m_Systems[i].callback = callback;
+        m_Systems[i].name = name != nullptr ? name : "";
+        m_UsedSystems |= 1u << i;
+        return i;
+    }
+    ErrorString("TransformHierarchyChangeDispatch only supports up to 31 systems");
+    return -1;
+}
+
+int32_t TransformHierarchyChangeDispatch::RegisterSystemWithTypeInterest(const char* name, const Kolvi::Type* type,
+                                                                         uint32_t kindMask, Callback callback)
+{
+    int32_t index = RegisterSystem(name, kindMask, callback);
+    if (index < 0 || type == nullptr)
+        return index;
+    uint32_t bit = 1u << index;
+    m_TypeInterestSystems |= bit;
+    for (TypeInterest& entry : m_TypeInterests)
+    {
+        if (entry.type == type)
+        {
+            entry.systems |= bit;
+            return index;
+        }
+    }
+    m_TypeInterests.push_back(TypeInterest{type, bit});
+    return index;
+}
+
+void TransformHierarchyChangeDispatch::UnregisterSystem(int32_t& index)
+{
+    if (index < 0 || index >= kMaxSystems)
+    {
+        index = -1;
+        return;
+    }
+    uint32_t bit = 1u << index;
+    m_UsedSystems &= ~bit;
+    m_Systems[index].kindMask = 0;
+    m_Systems[index].callback = nullptr;
+    m_Systems[index].name.clear();
+    if ((m_TypeInterestSystems & bit) != 0)
+    {
+        m_TypeInterestSystems &= ~bit;
+        for (TypeInterest& entry : m_TypeInterests)
+            entry.systems &= ~bit;
+    }
+    index = -1;
+}
+
+const char* TransformHierarchyChangeDispatch::GetSystemName(int32_t index) const
+{
+    return index >= 0 && index < kMaxSystems ? m_Systems[index].name.c_str() : "";
+}
+
+void TransformHierarchyChangeDispatch::SetSystemInterested(TransformHierarchy& record, uint32_t slot, int32_t index,
+                                                           bool interested)
+{
+    if (index < 0)
+        return;
+    if (interested)
+        record.hierarchyInterests[slot] |= 1u << index;
+    else
+        record.hierarchyInterests[slot] &= ~(1u << index);
+}
+
+bool TransformHierarchyChangeDispatch::IsSystemInterested(const TransformHierarchy& record, uint32_t slot,
+                                                          int32_t index) const
+{
+    return index >= 0 && (record.hierarchyInterests[slot] & (1u << index)) != 0;
+}
+
+void TransformHierarchyChangeDispatch::Deliver(const TransformHierarchy& record, const int32_t* slots, size_t count,
+                                               uint32_t kinds)
+{
+    SlotScratch scratch(count);
+    TransformHierarchy* mutableRecord = const_cast<TransformHierarchy*>(&record);
+    for (int32_t system = 0; system < kMaxSystems; ++system)
+    {
+        const System& entry = m_Systems[system];
+        if ((entry.kindMask & kinds) == 0 || entry.callback == nullptr)
+            continue;
+        uint32_t bit = 1u << system;
+        size_t collected = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if ((record.hierarchyInterests[slots[i]] & bit) != 0)
+            {
+                scratch.data()[collected].hierarchy = mutableRecord;
+                scratch.data()[collected].index = uint32_t(slots[i]);
+                ++collected;
+            }
+        }
+        if (collected > 0)
+            entry.callback(scratch.data(), collected);
+    }
+}
+
+void TransformHierarchyChangeDispatch::DispatchSubtree(const TransformHierarchy& record, int32_t slot,
+                                                       uint32_t kinds)
+{
+    if (slot < 0)
+        return;
+    uint32_t n = record.subtreeSizes[slot];
+    dynamic_array<int32_t> slots(kMemTempAlloc);
+    slots.resize_uninitialized(n);
+    int32_t s = slot;
+    for (uint32_t i = 0; i < n; ++i, s = record.nextInDepthOrder[s])
+        slots[i] = s;
+    Deliver(record, slots.data(), n, kinds);
+}
+
+void TransformHierarchyChangeDispatch::DispatchAncestors(const TransformHierarchy& record, int32_t slot,
+                                                         uint32_t kinds)
+{
+    if (slot < 0)
+        return;
+    dynamic_array<int32_t> slots(kMemTempAlloc);
+    for (int32_t s = slot; s >= 0; s = record.parentSlots[s])
+        slots.push_back(s);
+    Deliver(record, slots.data(), slots.size(), kinds);
+}
+
+void TransformHierarchyChangeDispatch::DispatchSingle(const TransformHierarchy& record, int32_t slot, uint32_t kinds)
+{
+    if (slot < 0)
+        return;
+    Deliver(record, &slot, 1, kinds);
+}
+
+uint32_t TransformHierarchyChangeDispatch::GetTypeInterest(const Kolvi::Type* type) const
+{
+    uint32_t systems = 0;
+    for (const Kolvi::Type* t = type; t != nullptr; t = t->GetBaseClass())
+    {
+        for (const TypeInterest& entry : m_TypeInterests)
+        {
+            if (entry.type == t)
+                systems |= entry.systems;
+        }
+    }
+    return systems;
+}
+
+void TransformHierarchyChangeDispatch::AddTypeInterest(TransformHierarchy& record, uint32_t slot,
+                                                       const Kolvi::Type* componentType)
+{
+    record.hierarchyInterests[slot] |= GetTypeInterest(componentType);
+}
+
+void TransformHierarchyChangeDispatch::OnTypeRemoved(TransformHierarchy& record, uint32_t slot,
+                                                     const Kolvi::Type* componentType)
+{
+    if (GetTypeInterest(componentType) != 0)
+        RefreshTypeInterest(record, slot);
+}
+
+void TransformHierarchyChangeDispatch::RefreshTypeInterest(TransformHierarchy& record, uint32_t slot)
+{
+    uint32_t a = record.hierarchyInterests[slot] & ~m_TypeInterestSystems;
+    Transform* transform = record.transforms[slot];
+    if (transform != nullptr)
+    {
+        a |= GetTypeInterest(transform->GetType());
+        if (GameObject* gameObject = transform->GetGameObjectPtr())
+        {
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            {
+                Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i);
+                if (component == nullptr || component->IsDerivedFrom<Transform>())
+                    continue;
+                a |= GetTypeInterest(component->GetType());
+            }
+        }
+    }
+    record.hierarchyInterests[slot] = a;
+}

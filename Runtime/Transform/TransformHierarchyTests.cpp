@@ -1,0 +1,289 @@
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace TransformTest;
+
+namespace
+{
+    enum class Op
+    {
+        Parent,      // a under b (b empty: root), local values kept
+        ParentWorld, // a under b, world values kept
+        Sibling,     // a to index n
+        Destroy,     // a destroyed
+    };
+
+    struct Step
+    {
+        Op op;
+        const char* a;
+        const char* b;
+        int index;
+        bool expected;
+    };
+
+    struct EditSequence
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+
+    // Forest: A(B(C, D), E), F(G), H.
+    const EditSequence kSequences[] = {
+        {"move inside one record",
+         {{Op::Parent, "D", "E", 0, true}, {Op::Parent, "C", "A", 0, true}, {Op::Sibling, "C", "", 0, true},
+          {Op::Parent, "B", "E", 0, true}, {Op::Parent, "E", "C", 0, true}}},
+        {"attach roots to trees",
+         {{Op::Parent, "F", "D", 0, true}, {Op::Parent, "H", "G", 0, true}, {Op::Parent, "A", "H", 0, false}}},
+        {"split and reattach",
+         {{Op::Parent, "B", "", 0, true}, {Op::Parent, "B", "F", 0, true}, {Op::Parent, "A", "H", 0, true},
+          {Op::Parent, "E", "", 0, true}, {Op::Parent, "G", "E", 0, true}}},
+        {"sibling moves",
+         {{Op::Sibling, "E", "", 0, true}, {Op::Sibling, "B", "", -1, true}, {Op::Sibling, "C", "", 5, true},
+          {Op::Sibling, "D", "", 0, true}, {Op::Sibling, "B", "", 0, true}, {Op::Sibling, "H", "", 0, true}}},
+        {"destroy subtrees",
+         {{Op::Destroy, "D", "", 0, true}, {Op::Parent, "F", "C", 0, true}, {Op::Destroy, "B", "", 0, true},
+          {Op::Parent, "H", "A", 0, true}, {Op::Destroy, "A", "", 0, true}}},
+        {"cross-record moves",
+         {{Op::Parent, "G", "C", 0, true}, {Op::Parent, "C", "H", 0, true}, {Op::Parent, "E", "G", 0, true},
+          {Op::Parent, "B", "F", 0, true}, {Op::ParentWorld, "D", "H", 0, true}}},
+        {"cycles refused",
+         {{Op::Parent, "A", "C", 0, false}, {Op::Parent, "B", "B", 0, false}, {Op::Parent, "A", "A", 0, false},
+          {Op::Parent, "C", "B", 0, true}}},
+        {"deep chain then flatten",
+         {{Op::Parent, "H", "G", 0, true}, {Op::Parent, "F", "E", 0, true}, {Op::Parent, "D", "H", 0, true},
+          {Op::Parent, "G", "", 0, true}, {Op::Parent, "H", "", 0, true}, {Op::Parent, "A", "D", 0, true},
+          {Op::Parent, "D", "", 0, true}}},
+    };
+
+    class TransformHierarchyTest : public Fixture
+    {
+      protected:
+        void BuildForest()
+        {
+            Transform* a = Make("A");
+            Transform* b = Make("B", a);
+            Make("C", b);
+            Make("D", b);
+            Make("E", a);
+            Transform* f = Make("F");
+            Make("G", f);
+            Make("H");
+        }
+
+        ::testing::AssertionResult AllTreesValid()
+        {
+            for (auto& entry : m_ByName)
+            {
+                Transform* t = Find(entry.first.c_str());
+                if (t == nullptr)
+                    continue;
+                ::testing::AssertionResult r = HierarchyIsValid(*t);
+                if (!r)
+                    return r << " (tree of " << entry.first << ")";
+            }
+            return ::testing::AssertionSuccess();
+        }
+    };
+} // namespace
+
+TEST_F(TransformHierarchyTest, EditSequencesKeepTheInvariants)
+{
+    for (const EditSequence& sequence : kSequences)
+    {
+        SCOPED_TRACE(sequence.name);
+        TearDown();
+        SetUp();
+        BuildForest();
+        ASSERT_TRUE(AllTreesValid());
+        for (size_t i = 0; i < sequence.steps.size(); ++i)
+        {
+            const Step& step = sequence.steps[i];
+            SCOPED_TRACE(std::string("step ") + std::to_string(i) + " on " + step.a);
+            Transform* a = Find(step.a);
+            ASSERT_NE(a, nullptr);
+            Transform* b = step.b[0] != '\0' ? Find(step.b) : nullptr;
+            switch (step.op)
+            {
+                case Op::Parent:
+                    EXPECT_EQ(a->SetParent(b, Transform::kLocalPositionStays), step.expected);
+                    break;
+                case Op::ParentWorld:
+                    EXPECT_EQ(a->SetParent(b, Transform::kWorldPositionStays), step.expected);
+                    break;
+                case Op::Sibling:
+                    a->SetSiblingIndex(step.index);
+                    break;
+                case Op::Destroy:
+                    Destroy(a);
+                    EXPECT_EQ(Find(step.a), nullptr);
+                    break;
+            }
+            ASSERT_TRUE(AllTreesValid());
+        }
+    }
+}
+
+TEST_F(TransformHierarchyTest, FreshTreeNumbersSlotsInChainOrder)
+{
+    BuildForest();
+    Transform* a = Find("A");
+    TransformAccess access = a->GetTransformAccess();
+    ASSERT_NE(access.hierarchy, nullptr);
+    EXPECT_EQ(a->GetHierarchyTransformCount(), 5u);
+    EXPECT_EQ(Find("E")->GetTransformAccess().hierarchy, access.hierarchy);
+    EXPECT_EQ(a->GetLastDescendantIndex(), int32_t(Find("E")->GetTransformAccess().index));
+    EXPECT_TRUE(Find("C")->IsChildOf(*a));
+    EXPECT_FALSE(a->IsChildOf(*Find("C")));
+    EXPECT_EQ(Find("C")->GetAncestorCount(), 2);
+    EXPECT_EQ(Find("C")->GetRoot(), a);
+}
+
+TEST_F(TransformHierarchyTest, SetParentToCurrentParentDoesNothing)
+{
+    BuildForest();
+    ReceivedMessages().clear();
+    EXPECT_TRUE(Find("C")->SetParent(Find("B")));
+    EXPECT_TRUE(ReceivedMessages().empty());
+}
+
+TEST_F(TransformHierarchyTest, CycleIsRefusedSilently)
+{
+    BuildForest();
+    ReceivedMessages().clear();
+    EXPECT_FALSE(Find("A")->SetParent(Find("D")));
+    EXPECT_TRUE(ReceivedMessages().empty());
+    EXPECT_TRUE(LoggedErrors().empty());
+    EXPECT_EQ(Find("D")->GetParent(), Find("B"));
+}
+
+TEST_F(TransformHierarchyTest, DetachedChildGetsExactRecordAndJoinsSceneRoots)
+{
+    BuildForest();
+    EXPECT_EQ(m_Scene.roots.Size(), 3u);
+    Transform* b = Find("B");
+    ReceivedMessages().clear();
+    ASSERT_TRUE(b->SetParent(nullptr));
+    TransformAccess access = b->GetTransformAccess();
+    EXPECT_EQ(access.index, 0u);
+    EXPECT_EQ(access.hierarchy->capacity, 3u);
+    EXPECT_EQ(access.hierarchy->freeHead, -1);
+    EXPECT_TRUE(b->m_SceneRootLink.IsLinked());
+    EXPECT_EQ(m_Scene.roots.Size(), 4u);
+    EXPECT_EQ(b->GetScene(), AsScene(m_Scene));
+    EXPECT_EQ(ReceivedMessages()["A"]["children"], 1);
+    EXPECT_EQ(ReceivedMessages()["B"]["parent"], 1);
+    EXPECT_EQ(ReceivedMessages()["C"]["parent"], 1);
+    EXPECT_EQ(ReceivedMessages()["C"]["before"], 1);
+
+    ASSERT_TRUE(b->SetParent(Find("H")));
+    EXPECT_FALSE(b->m_SceneRootLink.IsLinked());
+    EXPECT_EQ(m_Scene.roots.Size(), 3u);
+}
+
+TEST_F(TransformHierarchyTest, AttachingToAFullRecordGrowsToTwiceTheNeed)
+{
+    Transform* root = Make("R");
+    for (int i = 0; i < 9; ++i)
+        Make(("n" + std::to_string(i)).c_str(), root);
+    // The record grew while children were attached; rebuild it exactly.
+    root->ReleaseTransformHierarchy();
+    root->RebuildTransformHierarchy();
+    ASSERT_EQ(root->GetTransformAccess().hierarchy->capacity, 10u);
+
+    Transform* sub = Make("S");
+    Make("S1", sub);
+    Make("S2", sub);
+    sub->ReleaseTransformHierarchy();
+    sub->RebuildTransformHierarchy();
+    ASSERT_TRUE(sub->SetParent(root));
+    EXPECT_EQ(root->GetTransformAccess().hierarchy->capacity, 26u);
+    EXPECT_TRUE(HierarchyIsValid(*root));
+
+    // With room left, the record and the other slots stay.
+    TransformHierarchy* record = root->GetTransformAccess().hierarchy;
+    uint32_t slotOfN3 = Find("n3")->GetTransformAccess().index;
+    Transform* extra = Make("X");
+    Make("X1", extra);
+    Make("X2", extra);
+    ASSERT_TRUE(extra->SetParent(root));
+    EXPECT_EQ(root->GetTransformAccess().hierarchy, record);
+    EXPECT_EQ(Find("n3")->GetTransformAccess().index, slotOfN3);
+    EXPECT_TRUE(HierarchyIsValid(*root));
+}
+
+TEST_F(TransformHierarchyTest, SiblingIndexOutOfRangeMovesToLastPlace)
+{
+    BuildForest();
+    Transform* b = Find("B");
+    Transform* e = Find("E");
+    b->SetSiblingIndex(-1);
+    EXPECT_EQ(Find("A")->GetChildren().back(), b);
+    b->SetSiblingIndex(0);
+    b->SetSiblingIndex(2);
+    EXPECT_EQ(Find("A")->GetChildren().back(), b);
+    EXPECT_EQ(e->GetSiblingIndex(), 0);
+    EXPECT_TRUE(HierarchyIsValid(*b));
+
+    ReceivedMessages().clear();
+    b->SetSiblingIndex(1);
+    EXPECT_TRUE(ReceivedMessages().empty());
+    e->SetSiblingIndex(1, false);
+    EXPECT_TRUE(ReceivedMessages().empty());
+    EXPECT_EQ(e->GetSiblingIndex(), 1);
+    b->SetSiblingIndex(1, true);
+    EXPECT_EQ(ReceivedMessages()["A"]["children"], 1);
+}
+
+TEST_F(TransformHierarchyTest, DestroyedParentRefusesAndLogs)
+{
+    BuildForest();
+    GameObject* f = Find("F")->GetGameObjectPtr();
+    f->SetDestroying(true);
+    EXPECT_FALSE(Find("H")->SetParent(Find("F")));
+    EXPECT_FALSE(Find("F")->SetParent(Find("H")));
+    f->SetDestroying(false);
+    ASSERT_EQ(LoggedErrors().size(), 2u);
+    EXPECT_EQ(LoggedErrors()[0], "Cannot set the parent of the GameObject 'H' while its new parent 'F' is being destroyed");
+    EXPECT_EQ(LoggedErrors()[1], "Cannot set the parent of the GameObject 'F' while it is being destroyed.");
+}
+
+TEST_F(TransformHierarchyTest, ReleaseCopiesValuesBackAndRebuildRestoresThem)
+{
+    BuildForest();
+    Transform* c = Find("C");
+    c->SetLocalPosition(Vector3f(1, 2, 3));
+    Find("A")->ReleaseTransformHierarchy();
+    EXPECT_FALSE(c->HasStorage());
+    EXPECT_FALSE(Find("E")->HasStorage());
+    EXPECT_EQ(c->GetSerializedLocalPosition(), Vector3f(1, 2, 3));
+    c->RebuildTransformHierarchy();
+    EXPECT_TRUE(HierarchyIsValid(*c));
+    EXPECT_EQ(c->GetLocalPosition(), Vector3f(1, 2, 3));
+}
+
+TEST_F(TransformHierarchyTest, NewTransformReportsHasChanged)
+{
+    Transform* t = Make("T");
+    EXPECT_TRUE(t->GetHasChanged());
+    t->SetHasChanged(false);
+    EXPECT_FALSE(t->GetHasChanged());
+}
+
+TEST_F(TransformHierarchyTest, GameObjectHooksFollowTheTree)
+{
+    BuildForest();
+    GameObject* c = Find("C")->GetGameObjectPtr();
+    EXPECT_EQ(c->GetParent(), Find("B")->GetGameObjectPtr());
+    std::vector<GameObject*> children;
+    Find("B")->GetGameObjectPtr()->GetChildren(children);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1], Find("D")->GetGameObjectPtr());
+    EXPECT_EQ(c->GetSceneHandle(), 7u);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Test support of the transform module: a fixture that builds named game
+// objects with transforms, a fake scene list, a probe component counting the
+// transform messages, captured error logs and the hierarchy invariant checker.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace TransformTest
+{
+    // A scene of the fake scene manager: its root list.
+    struct FakeScene
+    {
+        TransformRootList roots;
+        uint64_t handle = 7;
+    };
+    KolviScene* AsScene(FakeScene& scene);
+
+    // Messages received per game-object name: "parent", "children", "before".
+    std::map<std::string, std::map<std::string, int>>& ReceivedMessages();
+    // Errors logged since the fixture's set-up.
+    std::vector<std::string>& LoggedErrors();
+
+    // Checks every invariant of the record that holds `anyInTree`'s tree.
+    ::testing::AssertionResult HierarchyIsValid(Transform& anyInTree);
+
+    class Fixture : public ::testing::Test
+    {
+      protected:
+        void SetUp() override;
+        void TearDown() override;
+
+        // A new active game object with a transform (and the probe), under
+        // parent when given (local values kept).
+        Transform* Make(const char* name, Transform* parent = nullptr);
+        // A new game object with a RectTransform.
+        Transform* MakeRect(const char* name, Transform* parent = nullptr);
+        void Destroy(Transform* transform);
+        Transform* Find(const char* name);
+
+        FakeScene m_Scene;
+        std::map<std::string, Transform*> m_ByName;
+    };
+} // namespace TransformTest
