@@ -31,6 +31,20 @@
 //     nothing but GL layers is visible)
 //   - property lists in the platform's XML/binary forms: the kit's files are JSON
 //   - host options (--bundle, --home, ...) parsing: the program's main does that
+//
+// How a shell uses it (HeadlessFrameLoopTests.cpp runs this road end to end):
+//   main: Sandbox::Current().configure(home); Bundle::SetMain(bundle);
+//         UserDefaults::ConfigureStandard(Sandbox::Current().preferencesFile(id));
+//         ApplicationConfig config{...device, clock, maxFrames...};
+//         Application app(config, &delegate); return app.run();
+//   delegate.didFinishLaunching: eagl::Context::Create(API), a Window on
+//         Screen::Main()->bounds(), a View with setLayerKind(LayerKind::GLES) as the
+//         root controller's view, makeKeyAndVisible.
+//   delegate.didBecomeActive: runLoop().post(start) -> a DisplayLink added to
+//         app.runLoop(); each frame renders into the layer's renderbuffer and calls
+//         Context::presentRenderbuffer.
+//   scripts/host: app.injectTouch, MotionManager::Shared().inject..., Device::Current()
+//         .setOrientation, app.resignActive()/enterBackground()/..., app.requestTerminate.
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/Device.h"
