@@ -167,3 +167,51 @@ XK_BEGIN_CLASS(System::Runtime::CompilerServices::FixedBufferAttribute, "mscorli
     XK_METHOD(get_Length, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 // clang-format on
+
+namespace xk
+{
+const MethodInfo* FindMethod(ClassInfo* klass, const char* name, int32_t argCount, int32_t flags,
+                             const TypeInfo* const* argTypes);
+void* RuntimeInvokeConvert(const MethodInfo* m, void* self, void** args, int32_t count, void** exc);
+
+Ref<System::String> CurrentStackTrace()
+{
+    std::string text = StackTraceText();
+    return NewStringUtf8(text.data(), text.size());
+}
+
+Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit)
+{
+    for (ClassInfo* c = klass; c; c = inherit ? c->parent : nullptr)
+    {
+        if (c->attrs)
+        {
+            int32_t n = 0;
+            const AttrEntry* e = c->attrs(&n);
+            for (int32_t i = 0; i < n; ++i)
+                if (ClassIsSubclassOf(e[i].klass(), attrClass))
+                    return Ref<System::Object>::FromRaw(e[i].construct());
+        }
+    }
+    return nullptr;
+}
+
+Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg)
+{
+    if (!target.raw())
+        ThrowNullReference();
+    if (!name.raw())
+        ThrowArgumentNull("methodName");
+    std::string text(size_t(name->get_Length()) * 3, '\0');
+    text.resize(Utf16ToUtf8(name->data(), name->get_Length(), text.data()));
+    const char* utf8 = text.c_str();
+    int32_t count = arg.raw() ? 1 : 0;
+    const MethodInfo* m = FindMethod(target->klass_, utf8, count, 1, nullptr);
+    if (!m && !arg.raw())
+        m = FindMethod(target->klass_, utf8, 1, 1, nullptr), count = 1;
+    if (!m)
+        Raise(New<System::MissingMethodException>(name).get());
+    void* args[1] = {arg.raw()};
+    return Ref<System::Object>::FromRaw(RuntimeInvokeConvert(m, target.raw(), args, count, nullptr));
+}
+} // namespace xk

@@ -3,6 +3,7 @@
 #include "Records.h"
 
 #include "xk/embed/xenkap.h"
+#include "xk/string.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -12,8 +13,10 @@ namespace xk
 {
 namespace
 {
-std::mutex gFinMutex;
-std::condition_variable gFinCv;
+// Never destroyed: the finalizer thread still waits on them while the process
+// runs its exit handlers, and destroying a waited-on condition blocks forever.
+std::mutex& gFinMutex = *new std::mutex;
+std::condition_variable& gFinCv = *new std::condition_variable;
 bool gFinPending = false;
 bool gFinBusy = false;
 bool gFinStop = false;
@@ -73,6 +76,7 @@ void InitCollector()
     if (pthread_create(&gFinThread, nullptr, &FinalizerMain, nullptr) == 0)
         gFinStarted = true;
     CorlibImage();
+    System::String::Empty = InternString(u"", 0);
 }
 } // namespace
 

@@ -1,13 +1,20 @@
 // Test helpers shipped with the runtime (see xk/test/collect.h).
 #include "Gc.h"
+#include "Records.h"
 
 #include "xk/embed/xenkap.h"
+#include "xk/interfaces.h"
+#include "xk/metadata.h"
 #include "xk/test/collect.h"
 
 #include <cstring>
+#include <string>
 
 namespace xk::test
 {
+using xk::ClassInfo;
+using xk::FieldInfo;
+
 namespace
 {
 [[gnu::noinline]] void ScrubStack()
@@ -39,6 +46,44 @@ void CollectFully()
     ScrubStack();
     ClobberAndCollect();
     xk_gc_wait_for_pending_finalizers();
+}
+
+// Every instance field registered, in declaration order, and together with
+// interface vptrs and alignment padding covering the class's own bytes.
+std::string FieldCoverageProblem(ClassInfo* c)
+{
+    int32_t code = xk_type_get_type(xk_class_get_type(c));
+    if (xk_class_is_interface(c) || xk_class_is_enum(c) || xk_class_get_rank(c) > 0 || code < ET_String ||
+        code == ET_I || code == ET_U)
+        return {};
+    ClassInfo* parent = xk_class_get_parent(c);
+    bool value = xk_class_is_valuetype(c);
+    int32_t pos = value ? 16 : (parent ? xk_class_instance_size(parent) : 16);
+    int32_t end = xk_class_instance_size(c);
+    int32_t interfaceBytes = int32_t(8 * c->interfaces.size());
+    void* iter = nullptr;
+    while (FieldInfo* f = xk_class_iterate_fields(c, &iter))
+    {
+        if (xk_field_get_flags(f) & FA_Static)
+            continue;
+        int32_t off = xk_field_get_offset(f);
+        int32_t size = xk_class_array_element_size(xk_type_get_class(xk_field_get_type(f)));
+        int32_t align = size >= 8 ? 8 : (size >= 4 ? 4 : (size >= 2 ? 2 : 1));
+        int32_t gap = off - pos;
+        if (gap < 0)
+            return std::string("field ") + xk_field_get_name(f) + " overlaps or is out of declaration order";
+        if (gap >= align && interfaceBytes >= gap - gap % 8 && gap >= 8)
+        {
+            interfaceBytes -= gap - gap % 8;
+            gap %= 8;
+        }
+        if (gap >= align)
+            return std::string("unregistered bytes before field ") + xk_field_get_name(f);
+        pos = off + size;
+    }
+    if (end - pos >= 8 + interfaceBytes)
+        return "unregistered bytes at the end (" + std::to_string(end - pos) + ")";
+    return {};
 }
 
 void EnsureRuntime()

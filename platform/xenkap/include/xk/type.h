@@ -32,6 +32,17 @@ namespace xk
 {
 Ref<System::Type> TypeObjectOf(ClassInfo* klass); // null for null
 ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type);
+// The current managed frames, innermost first (one line each).
+Ref<System::String> CurrentStackTrace();
+// First attribute of the class (or its bases when inherit) that is attrClass or
+// derives from it, newly constructed; null when none.
+Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit);
+// Reflection call by name: the first instance method of that name with as many
+// parameters as args has (0 or 1 used here) in the class or its bases;
+// arguments are converted from objects. Exceptions propagate. A missing method
+// raises MissingMethodException.
+Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg);
+
 template <class T> Ref<System::Type> TypeOf()
 {
     return TypeObjectOf(ClassOf<T>());

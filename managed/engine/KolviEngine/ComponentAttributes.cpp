@@ -1,0 +1,79 @@
+#include "KolviEngine/ComponentAttributes.h"
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "xk/collections.h"
+#include "xk/register.h"
+
+namespace KolviEngine
+{
+Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type)
+{
+    Ref<System::Type> result;
+    xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
+    for (Ref<System::Type> t = type; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
+        if (xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<DisallowMultipleComponent>(), false).raw())
+            result = t;
+    return result;
+}
+
+Ref<xk::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> klass)
+{
+    Ref<xk::List<Ref<System::Type>>> found;
+    xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
+    for (Ref<System::Type> t = klass; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
+    {
+        Ref<RequireComponent> r =
+            xk::As<RequireComponent>(xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<RequireComponent>(), false));
+        if (!r.raw())
+            continue;
+        for (Ref<System::Type> required : {r->m_Type0, r->m_Type1, r->m_Type2})
+        {
+            if (!required.raw())
+                continue;
+            if (!found.raw())
+                found = xk::New<xk::List<Ref<System::Type>>>();
+            found->Add(required);
+        }
+    }
+    return found.raw() ? found->ToArray() : Ref<xk::Array<Ref<System::Type>>>();
+}
+
+bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type>)
+{
+    return false; // no editor assemblies exist in the player
+}
+
+int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Ref<System::Type> klass)
+{
+    if (!klass.raw())
+        return 0;
+    Ref<DefaultExecutionOrder> o = xk::As<DefaultExecutionOrder>(
+        xk::GetClassAttribute(xk::ClassOfTypeObject(klass), xk::ClassOf<DefaultExecutionOrder>(), true));
+    return o.raw() ? o->m_Order : 0;
+}
+} // namespace KolviEngine
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::DisallowMultipleComponent, "KolviEngine.CoreModule.dll", "KolviEngine", "DisallowMultipleComponent", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::RequireComponent, "KolviEngine.CoreModule.dll", "KolviEngine", "RequireComponent", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Type0, xk::FA_Public)
+    XK_FIELD(m_Type1, xk::FA_Public)
+    XK_FIELD(m_Type2, xk::FA_Public)
+    XK_CTOR_SIG(void(Ref<System::Type>))
+    XK_CTOR_SIG(void(Ref<System::Type>, Ref<System::Type>))
+    XK_CTOR_SIG(void(Ref<System::Type>, Ref<System::Type>, Ref<System::Type>))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::DefaultExecutionOrder, "KolviEngine.CoreModule.dll", "KolviEngine", "DefaultExecutionOrder", xk::TA_Public)
+    XK_FIELD(m_Order, xk::FA_Private)
+    XK_CTOR_SIG(void(int32_t))
+    XK_METHOD(get_order, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::AttributeHelperEngine, "KolviEngine.CoreModule.dll", "KolviEngine", "AttributeHelperEngine", xk::TA_NotPublic | xk::TA_Abstract | xk::TA_Sealed)
+    XK_METHOD(GetParentTypeDisallowingMultipleInclusion, xk::MA_Public)
+    XK_METHOD(GetRequiredComponents, xk::MA_Public)
+    XK_METHOD(CheckIsEditorScript, xk::MA_Public)
+    XK_METHOD(GetDefaultExecutionOrderFor, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on

@@ -1,0 +1,55 @@
+#include "KolviEngine/EngineHooks.h"
+
+#include "xk/register.h"
+
+namespace KolviEngine
+{
+bool Debug::CallOverridenDebugHandler(Ref<System::Exception>, Ref<Object>)
+{
+    return false;
+}
+
+void UnhandledExceptionHandler::RegisterUECatcher()
+{
+    // Exceptions escaping managed threads are caught at their entries.
+}
+
+void KolviSynchronizationContext::InitializeSynchronizationContext()
+{
+}
+
+void KolviSynchronizationContext::ExecuteTasks()
+{
+}
+
+bool KolviSynchronizationContext::ExecutePendingTasks(int64_t)
+{
+    return true;
+}
+
+void ClassLibraryInitializer::Init()
+{
+}
+} // namespace KolviEngine
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::KolviException, "KolviEngine.CoreModule.dll", "KolviEngine", "KolviException", xk::TA_Public | xk::TA_Serializable)
+    XK_CTOR()
+    XK_CTOR_SIG(void(Ref<System::String>))
+    XK_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Debug, "KolviEngine.CoreModule.dll", "KolviEngine", "Debug", xk::TA_Public)
+    XK_METHOD(CallOverridenDebugHandler, xk::MA_Assembly)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::UnhandledExceptionHandler, "KolviEngine.CoreModule.dll", "KolviEngine", "UnhandledExceptionHandler", xk::TA_NotPublic)
+    XK_METHOD(RegisterUECatcher, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::KolviSynchronizationContext, "KolviEngine.CoreModule.dll", "KolviEngine", "KolviSynchronizationContext", xk::TA_NotPublic | xk::TA_Sealed)
+    XK_METHOD(InitializeSynchronizationContext, xk::MA_Assembly)
+    XK_METHOD(ExecuteTasks, xk::MA_Private)
+    XK_METHOD(ExecutePendingTasks, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::ClassLibraryInitializer, "KolviEngine.CoreModule.dll", "KolviEngine", "ClassLibraryInitializer", xk::TA_NotPublic)
+    XK_METHOD(Init, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on

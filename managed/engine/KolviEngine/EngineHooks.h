@@ -1,0 +1,49 @@
+#pragma once
+// Managed start-up and error hooks the engine calls by name after loading the
+// assemblies, and the engine's own exception class.
+
+#include "KolviEngine/Object.h"
+#include "xk/exception.h"
+
+namespace KolviEngine
+{
+class KolviException : public System::Exception
+{
+    XK_CLASS(KolviException, System::Exception)
+public:
+    void ctor() { System::Exception::ctor(xk::NewStringUtf8("A Kolvi Runtime error occurred!")); }
+    void ctor(Ref<System::String> message) { System::Exception::ctor(message); }
+    void ctor(Ref<System::String> message, Ref<System::Exception> inner) { System::Exception::ctor(message, inner); }
+};
+
+class Debug : public System::Object
+{
+    XK_CLASS(Debug, System::Object)
+public:
+    // True when a custom log handler took the exception; none is installed yet.
+    static bool CallOverridenDebugHandler(Ref<System::Exception> exception, Ref<Object> obj);
+};
+
+class UnhandledExceptionHandler : public System::Object
+{
+    XK_CLASS(UnhandledExceptionHandler, System::Object)
+public:
+    static void RegisterUECatcher();
+};
+
+class KolviSynchronizationContext : public System::Object
+{
+    XK_CLASS(KolviSynchronizationContext, System::Object)
+public:
+    static void InitializeSynchronizationContext();
+    static void ExecuteTasks();
+    static bool ExecutePendingTasks(int64_t millisecondsTimeout);
+};
+
+class ClassLibraryInitializer : public System::Object
+{
+    XK_CLASS(ClassLibraryInitializer, System::Object)
+public:
+    static void Init();
+};
+} // namespace KolviEngine

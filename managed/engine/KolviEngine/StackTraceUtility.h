@@ -1,0 +1,23 @@
+#pragma once
+// KolviEngine.StackTraceUtility: managed stack text for the engine's log and
+// for exceptions that reach native code.
+
+#include "KolviEngine/Object.h"
+
+namespace KolviEngine
+{
+class StackTraceUtility : public System::Object
+{
+    XK_CLASS(StackTraceUtility, System::Object)
+public:
+    static inline constinit Ref<System::String> projectFolder;
+
+    static void SetProjectFolder(Ref<System::String> folder);
+    static Ref<System::String> ExtractStackTrace();
+    // message: "Class: Message"; stackTrace: the exception's frames, then those
+    // of its inner exceptions. A null exception raises ArgumentException.
+    static void ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,
+                                                   xk::Out<Ref<System::String>> message,
+                                                   xk::Out<Ref<System::String>> stackTrace);
+};
+} // namespace KolviEngine

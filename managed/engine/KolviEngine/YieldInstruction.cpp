@@ -1,0 +1,67 @@
+#include "KolviEngine/YieldInstruction.h"
+
+#include "xk/delegate.h"
+#include "xk/icall.h"
+#include "xk/register.h"
+
+namespace KolviEngine
+{
+void Coroutine::Finalize()
+{
+    if (m_Ptr)
+        XK_ICALL(void(void*), "KolviEngine.Coroutine::ReleaseCoroutine(System.IntPtr)")(m_Ptr);
+    m_Ptr = nullptr;
+}
+
+bool AsyncOperation::get_isDone()
+{
+    return XK_ICALL(int32_t(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_isDone()")(this) != 0;
+}
+
+float AsyncOperation::get_progress()
+{
+    return XK_ICALL(float(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_progress()")(this);
+}
+
+void AsyncOperation::InvokeCompletionEvent()
+{
+    // Completion callbacks come with the delegate types of the engine API.
+    m_completeCallback = nullptr;
+}
+
+void AsyncOperation::Finalize()
+{
+    if (m_Ptr)
+        XK_ICALL(void(void*), "KolviEngine.AsyncOperation::InternalDestroy(System.IntPtr)")(m_Ptr);
+    m_Ptr = nullptr;
+}
+} // namespace KolviEngine
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::YieldInstruction, "KolviEngine.CoreModule.dll", "KolviEngine", "YieldInstruction", xk::TA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::WaitForSeconds, "KolviEngine.CoreModule.dll", "KolviEngine", "WaitForSeconds", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Seconds, xk::FA_Assembly)
+    XK_CTOR_SIG(void(float))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::WaitForEndOfFrame, "KolviEngine.CoreModule.dll", "KolviEngine", "WaitForEndOfFrame", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::WaitForFixedUpdate, "KolviEngine.CoreModule.dll", "KolviEngine", "WaitForFixedUpdate", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Coroutine, "KolviEngine.CoreModule.dll", "KolviEngine", "Coroutine", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Ptr, xk::FA_Assembly)
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::AsyncOperation, "KolviEngine.CoreModule.dll", "KolviEngine", "AsyncOperation", xk::TA_Public)
+    XK_FIELD(m_Ptr, xk::FA_Assembly)
+    XK_FIELD(m_completeCallback, xk::FA_Private)
+    XK_FINALIZER()
+    XK_METHOD(get_isDone, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_progress, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(InvokeCompletionEvent, xk::MA_Assembly)
+XK_END_CLASS()
+// clang-format on
