@@ -1,13 +1,15 @@
 #pragma once
 // Touches and touch events. A Touch object keeps its identity (address and finger id)
-// from began to ended/cancelled; it lives in the application's touch dispatcher and is
-// only valid during handler calls and until its event ends (ended/cancelled touches
-// are dropped after the event that reports them).
+// from began to ended/cancelled. The dispatcher holds it while the finger is down;
+// code that must keep it longer (past the event that ends it) takes a strong
+// reference with retain(). A retained touch's view() may name a view that is gone by
+// then: compare it, do not call it.
 // Locations are kept in window points and converted to any view on request.
 // Thread: main thread.
 #include "platform/hostkit/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace hk
@@ -31,9 +33,10 @@ namespace hk
         Stylus = 2,
     };
 
-    class Touch
+    class Touch : public std::enable_shared_from_this<Touch>
     {
     public:
+        std::shared_ptr<Touch> retain() { return shared_from_this(); }
         int finger() const { return m_Finger; }
         TouchPhase phase() const { return m_Phase; }
         double timestamp() const { return m_Timestamp; }

@@ -112,7 +112,7 @@ namespace hk
                 if (target && !target->multipleTouchEnabled)
                 {
                     bool busy = std::any_of(m_Active.begin(), m_Active.end(),
-                                            [&](const std::unique_ptr<Touch>& a) { return a->m_View == target; });
+                                            [&](const std::shared_ptr<Touch>& a) { return a->m_View == target; });
                     if (busy)
                         target = nullptr;
                 }
@@ -121,7 +121,7 @@ namespace hk
                     m_Dropped.push_back(s.finger);
                     continue;
                 }
-                auto touch = std::make_unique<Touch>();
+                auto touch = std::make_shared<Touch>();
                 touch->m_Finger = s.finger;
                 touch->m_Phase = TouchPhase::Began;
                 touch->m_Location = touch->m_Previous = touch->m_Start = s.location;
@@ -217,7 +217,7 @@ namespace hk
         }
 
         m_Active.erase(std::remove_if(m_Active.begin(), m_Active.end(),
-                                      [](const std::unique_ptr<Touch>& t) {
+                                      [](const std::shared_ptr<Touch>& t) {
                                           return t->m_Phase == TouchPhase::Ended ||
                                                  t->m_Phase == TouchPhase::Cancelled;
                                       }),

@@ -40,7 +40,7 @@ namespace hk
 
         std::function<double()> m_Now;
         std::vector<TouchSample> m_Queue;
-        std::vector<std::unique_ptr<Touch>> m_Active;
+        std::vector<std::shared_ptr<Touch>> m_Active;
         std::vector<int> m_Dropped; // fingers whose began no view took
         struct LastTap
         {

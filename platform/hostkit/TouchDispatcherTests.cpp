@@ -175,6 +175,30 @@ namespace hk
         EXPECT_NEAR(calls[3].timestamp, 4.0 / 60, 1e-9);
     }
 
+    TEST_F(TouchTest, ARetainedTouchOutlivesItsEndWithItsLastState)
+    {
+        struct Keeper : RecordingView
+        {
+            using RecordingView::RecordingView;
+            std::vector<std::shared_ptr<Touch>> kept;
+            void touchesBegan(const TouchSet& t, const TouchEvent& e) override
+            {
+                kept.push_back(t[0]->retain());
+                RecordingView::touchesBegan(t, e);
+            }
+        } keeper(m_Window->bounds());
+        m_Window->addSubview(&keeper);
+        Inject(3, B, 10, 10);
+        m_App.runTurns(1);
+        Inject(3, E, 40, 10);
+        m_App.runTurns(2);
+        ASSERT_EQ(keeper.kept.size(), 1u);
+        EXPECT_EQ(m_App.touches().activeCount(), 0u);
+        EXPECT_EQ(keeper.kept[0]->phase(), TouchPhase::Ended);
+        EXPECT_EQ(keeper.kept[0]->locationInView(nullptr), (Point{40, 10}));
+        EXPECT_EQ(keeper.kept[0]->previousLocationInView(nullptr), (Point{10, 10}));
+    }
+
     TEST_F(TouchTest, ARepeatedFingerInOneTickMakesSeparateEvents)
     {
         Inject(1, B, 10, 10);
