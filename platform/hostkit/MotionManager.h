@@ -20,12 +20,19 @@ namespace hk
         double timestamp = 0; // host clock seconds
     };
 
+    struct Quaternion
+    {
+        double x = 0, y = 0, z = 0, w = 1;
+        bool operator==(const Quaternion&) const = default;
+    };
+
     struct DeviceMotionReading
     {
         Vector3 gravity;
         Vector3 userAcceleration;
         Vector3 rotationRate;
         double timestamp = 0;
+        Quaternion attitude; // identity unless injected
     };
 
     class MotionManager
@@ -73,6 +80,6 @@ namespace hk
         bool m_AccelActive = false, m_GyroActive = false, m_MotionActive = false;
         MotionReading m_Accel{{0, 0, -1}, 0};
         MotionReading m_Gyro;
-        DeviceMotionReading m_Motion{{0, 0, -1}, {}, {}, 0};
+        DeviceMotionReading m_Motion{{0, 0, -1}, {}, {}, 0, {}};
     };
 } // namespace hk

@@ -142,9 +142,12 @@ namespace hk
         m.setGyroAvailable(true);
         m.startDeviceMotionUpdates();
         DeviceMotionReading dm;
-        m.injectDeviceMotion({{0, -1, 0}, {0.1, 0, 0}, {0, 0, 2}, 2.0});
+        ASSERT_TRUE(m.deviceMotion(dm));
+        EXPECT_EQ(dm.attitude, (Quaternion{0, 0, 0, 1}));
+        m.injectDeviceMotion({{0, -1, 0}, {0.1, 0, 0}, {0, 0, 2}, 2.0, {0, 0, 0.7071, 0.7071}});
         ASSERT_TRUE(m.deviceMotion(dm));
         EXPECT_EQ(dm.rotationRate, (Vector3{0, 0, 2}));
+        EXPECT_EQ(dm.attitude.z, 0.7071);
         ASSERT_TRUE(m.accelerometerData(r));
         EXPECT_EQ(r.value, (Vector3{0.1, -1, 0})); // gravity plus user acceleration
         m.stopAccelerometerUpdates();
