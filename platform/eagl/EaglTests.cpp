@@ -17,6 +17,7 @@ namespace eagl
             {
                 setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
                 setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+                setenv("LP_NUM_THREADS", "2", 0); // ctest runs tests side by side; pixels do not change
             }
             void SetUp() override
             {

@@ -74,6 +74,7 @@ namespace hk
             GTEST_SKIP() << "no DISPLAY";
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("LP_NUM_THREADS", "2", 0); // ctest runs tests side by side; pixels do not change
 
         ApplicationConfig config;
         config.window = true;
