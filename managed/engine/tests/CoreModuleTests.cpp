@@ -56,7 +56,7 @@ XK_BEGIN_CLASS(CoreModuleTest::Runner, "CoreModuleTests.dll", "", "Runner", xk::
 XK_END_CLASS()
 // clang-format on
 
-namespace
+namespace core_module_tests
 {
 using namespace xk;
 using namespace xk::literals;
@@ -219,4 +219,4 @@ TEST_F(CoreModule, AttributeHelpersAndExceptionText)
     xk_runtime_invoke(extract, nullptr, nullArgs, &exc);
     EXPECT_NE(exc, nullptr);
 }
-} // namespace
+} // namespace core_module_tests

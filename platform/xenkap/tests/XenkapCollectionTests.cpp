@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace xk_collection_tests
 {
 using namespace xk;
 using namespace xk::literals;
@@ -153,4 +153,4 @@ TEST_F(XenkapCollections, DictionaryKeepsInsertionOrderAndReusesFreedSlots)
     EXPECT_FALSE(d->ContainsKey(u"1"_s));
     EXPECT_STREQ(xk_class_get_name(ClassOf<Dictionary<Ref<String>, int32_t>>()), "Dictionary`2");
 }
-} // namespace
+} // namespace xk_collection_tests

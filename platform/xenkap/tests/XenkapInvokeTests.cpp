@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace
+namespace xk_invoke_tests
 {
 using namespace xk;
 
@@ -246,4 +246,4 @@ TEST_F(XenkapInvoke, ExceptionsByNameAndCasts)
     EXPECT_EQ(As<String>(o).raw(), nullptr);
     EXPECT_THROW(Cast<String>(o), Thrown<System::InvalidCastException>);
 }
-} // namespace
+} // namespace xk_invoke_tests

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace xk_layout_tests
 {
 using namespace xk;
 
@@ -148,4 +148,4 @@ TEST_F(XenkapLayout, TypeObjectsAndUserData)
     EXPECT_STREQ(name, "System.String[]");
     xk_free(name);
 }
-} // namespace
+} // namespace xk_layout_tests

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-namespace
+namespace xk_runtime_tests
 {
 using namespace xk;
 
@@ -203,4 +203,4 @@ TEST_F(XenkapRuntime, IteratorExceptionSurfacesAtMoveNextAndEndsIt)
     MethodInfo* count = xk_class_find_method(ClassOf<XkTest::Base>(), "Count", 1, 0, nullptr);
     EXPECT_EQ(xk_type_get_class(xk_method_get_return_type(count)), ClassOf<System::Collections::IEnumerator>());
 }
-} // namespace
+} // namespace xk_runtime_tests

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace
+namespace xk_string_tests
 {
 using namespace xk;
 using namespace xk::literals;
@@ -79,4 +79,4 @@ TEST(XenkapString, OperationsAndLiterals)
     EXPECT_THROW(joined->get_Chars(8), Thrown<System::IndexOutOfRangeException>);
     EXPECT_EQ(a->GetHashCode(), NewStringUtf8("Frame")->GetHashCode());
 }
-} // namespace
+} // namespace xk_string_tests

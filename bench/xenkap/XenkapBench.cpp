@@ -1,0 +1,96 @@
+// Managed runtime costs: allocation against malloc, a full collection with a
+// million live small objects, and invocation through the runtime against a
+// direct C++ virtual call.
+#include "xk/array.h"
+#include "xk/embed/xenkap.h"
+#include "xk/register.h"
+#include "xk/test/collect.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace XkBench
+{
+class Small : public System::Object
+{
+    XK_CLASS(Small, System::Object)
+public:
+    int32_t a = 0;
+    int32_t b = 0;
+    virtual int32_t Add(int32_t x, int32_t y) { return x + y + a; }
+};
+} // namespace XkBench
+
+XK_BEGIN_CLASS(XkBench::Small, "XenkapBench.dll", "XkBench", "Small", xk::TA_Public)
+XK_FIELD(a, xk::FA_Public)
+XK_FIELD(b, xk::FA_Public)
+XK_CTOR()
+XK_METHOD(Add, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+
+namespace
+{
+using namespace xk;
+
+void BM_ManagedAlloc(benchmark::State& state)
+{
+    test::EnsureRuntime();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(New<XkBench::Small>().raw());
+}
+BENCHMARK(BM_ManagedAlloc);
+
+void BM_Malloc(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        void* p = std::malloc(sizeof(XkBench::Small));
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+}
+BENCHMARK(BM_Malloc);
+
+void BM_FullCollection1MLive(benchmark::State& state)
+{
+    test::EnsureRuntime();
+    constexpr int32_t kCount = 1000000;
+    Ref<Array<Ref<XkBench::Small>>> live = Array<Ref<XkBench::Small>>::New(kCount);
+    for (int32_t i = 0; i < kCount; ++i)
+        live->at_unchecked(i) = New<XkBench::Small>();
+    uint32_t keep = xk_gchandle_new(live.raw(), false);
+    for (auto _ : state)
+        xk_gc_collect();
+    state.counters["heapMB"] = double(xk_gc_get_heap_size()) / (1024.0 * 1024.0);
+    xk_gchandle_free(keep);
+}
+BENCHMARK(BM_FullCollection1MLive)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RuntimeInvoke(benchmark::State& state)
+{
+    test::EnsureRuntime();
+    Ref<XkBench::Small> obj = New<XkBench::Small>();
+    MethodInfo* add = xk_class_find_method(ClassOf<XkBench::Small>(), "Add", 2, 0, nullptr);
+    int32_t x = 1, y = 2;
+    void* args[] = {&x, &y};
+    void* exc = nullptr;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(xk_runtime_invoke(add, obj.raw(), args, &exc));
+}
+BENCHMARK(BM_RuntimeInvoke);
+
+void BM_DirectVirtualCall(benchmark::State& state)
+{
+    test::EnsureRuntime();
+    Ref<XkBench::Small> obj = New<XkBench::Small>();
+    XkBench::Small* p = obj.get();
+    int32_t x = 1, y = 2;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(p->Add(x, y));
+    }
+}
+BENCHMARK(BM_DirectVirtualCall);
+} // namespace
