@@ -98,6 +98,8 @@ namespace hk
         // The end sequence (see top); returns the exit code.
         int finish();
         // launch, runFrames(config.maxFrames), finish. Exit code 1 when launch failed.
+        // Frames are display-link frames: an application that never adds a display link
+        // runs until it ends itself (requestExit / requestTerminate).
         int run();
 
         // Ends the run as the system would (the end sequence calls the delegate).
