@@ -53,3 +53,7 @@ XK_BEGIN_CLASS(KolviEngine::ClassLibraryInitializer, "KolviEngine.CoreModule.dll
     XK_METHOD(Init, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
+
+// The engine assembly forwards to the core module (the engine looks up
+// StackTraceUtility in "KolviEngine.dll").
+static const xk::ImageForward kEngineForward{"KolviEngine.dll", "KolviEngine.CoreModule.dll"};

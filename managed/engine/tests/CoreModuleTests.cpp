@@ -106,6 +106,11 @@ TEST_F(CoreModule, SeedClassesAndMethodsAreFoundByName)
         ASSERT_NE(c, nullptr) << m[0];
         EXPECT_NE(xk_class_find_method(c, m[1], -1, 0, nullptr), nullptr) << m[0] << "::" << m[1];
     }
+    ImageInfo* engine = xk_assembly_open(xk_get_domain(), "KolviEngine.dll");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "StackTraceUtility"),
+              xk_class_from_name(image, "KolviEngine", "StackTraceUtility"));
+    EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "Nothing"), nullptr);
     for (int32_t i = 0; i < xk_image_get_class_count(image); ++i)
         EXPECT_EQ(test::FieldCoverageProblem(xk_image_get_class(image, i)), "")
             << xk_class_get_name(xk_image_get_class(image, i));

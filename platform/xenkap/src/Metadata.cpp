@@ -16,6 +16,23 @@ namespace
 ClassDesc* gPendingHead = nullptr;
 ClassDesc* gPendingTail = nullptr;
 
+struct ImageForwardList
+{
+    const char* from;
+    const char* to;
+};
+std::vector<ImageForwardList>& Forwards()
+{
+    static auto* f = new std::vector<ImageForwardList>();
+    return *f;
+}
+
+std::vector<ImageInfo*>& ImageOrder()
+{
+    static auto* v = new std::vector<ImageInfo*>();
+    return *v;
+}
+
 std::unordered_map<std::string, ImageInfo*>& Images()
 {
     static auto* images = new std::unordered_map<std::string, ImageInfo*>();
@@ -33,6 +50,7 @@ ImageInfo* ImageFor(const char* fileName)
     const char* dot = std::strrchr(fileName, '.');
     image->assemblyName = dot ? std::string(fileName, dot) : std::string(fileName);
     images.emplace(fileName, image);
+    ImageOrder().push_back(image);
     return image;
 }
 
@@ -243,6 +261,8 @@ ImageInfo* OpenImage(const char* fileName)
     bool any = false;
     for (ClassDesc* d = gPendingHead; d; d = d->nextPending)
         any = any || std::strcmp(d->image, base) == 0;
+    for (const ImageForwardList& f : Forwards())
+        any = any || std::strcmp(f.from, base) == 0;
     auto it = Images().find(base);
     if (!any && (it == Images().end() || !it->second->opened))
         return nullptr;
@@ -278,7 +298,25 @@ ClassInfo* ClassFromName(ImageInfo* image, const char* ns, const char* name)
         return nullptr;
     std::string key = (ns && *ns) ? std::string(ns) + "." + name : std::string(name);
     auto it = image->byFullName.find(key);
-    return it == image->byFullName.end() ? nullptr : it->second;
+    if (it != image->byFullName.end())
+        return it->second;
+    // Type forwarding: a facade image answers with the classes of another.
+    for (const ImageForwardList& f : Forwards())
+        if (image->fileName == f.from)
+            if (ClassInfo* c = ClassFromName(OpenImage(f.to), ns, name))
+                return c;
+    return nullptr;
+}
+
+ImageInfo* ImageAt(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+    return index >= 0 && size_t(index) < ImageOrder().size() ? ImageOrder()[size_t(index)] : nullptr;
+}
+
+ImageForward::ImageForward(const char* from, const char* to)
+{
+    Forwards().push_back(ImageForwardList{from, to});
 }
 
 ClassInfo* CorlibClass(const char* ns, const char* name)

@@ -99,6 +99,8 @@ std::recursive_mutex& RegistryMutex();
 ClassInfo* CorlibClass(const char* ns, const char* name);
 ImageInfo* OpenImage(const char* fileName);
 ImageInfo* CorlibImage();
+// Images by creation order; null past the end.
+ImageInfo* ImageAt(int32_t index);
 ClassInfo* ClassFromName(ImageInfo* image, const char* ns, const char* name);
 void RunClassConstructor(ClassInfo* klass);
 void* BoxedData(void* header);

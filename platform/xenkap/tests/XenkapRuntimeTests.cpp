@@ -2,6 +2,7 @@
 #include "XenkapTestClasses.h"
 
 #include "xk/embed/xenkap.h"
+#include "xk/collections.h"
 #include "xk/icall.h"
 #include "xk/metadata.h"
 #include "xk/test/collect.h"
@@ -202,5 +203,51 @@ TEST_F(XenkapRuntime, IteratorExceptionSurfacesAtMoveNextAndEndsIt)
     // Methods returning an iterator report IEnumerator.
     MethodInfo* count = xk_class_find_method(ClassOf<XkTest::Base>(), "Count", 1, 0, nullptr);
     EXPECT_EQ(xk_type_get_class(xk_method_get_return_type(count)), ClassOf<System::Collections::IEnumerator>());
+}
+std::vector<void*> gReported;
+int32_t gBatches = 0;
+bool gStopped = false;
+void ReportLive(void** objects, int32_t count, void*)
+{
+    ++gBatches;
+    gReported.insert(gReported.end(), objects, objects + count);
+}
+void OnStopped()
+{
+    gStopped = true;
+}
+void OnStarted()
+{
+    gStopped = false;
+}
+
+TEST_F(XenkapRuntime, LivenessWalkReportsReachableObjectsOfTheFilterClass)
+{
+    Ref<List<Ref<System::Object>>> root = New<List<Ref<System::Object>>>();
+    Ref<XkTest::Derived> a = New<XkTest::Derived>();
+    Ref<XkTest::Derived> b = New<XkTest::Derived>();
+    Ref<XkTest::Base> plain = New<XkTest::Base>();
+    plain->name = NewStringUtf8("x");
+    Ref<Array<Ref<XkTest::Base>>> nested = Array<Ref<XkTest::Base>>::New(2);
+    nested->at_unchecked(0) = b;
+    nested->at_unchecked(1) = a; // reached twice, reported once
+    root->Add(a);
+    root->Add(plain);
+    root->Add(nested);
+    XkTest::Base::instance = New<XkTest::Derived>();
+
+    gReported.clear();
+    gBatches = 0;
+    LivenessState* s = xk_liveness_begin(ClassOf<XkTest::Derived>(), 1, &ReportLive, nullptr, &OnStopped, &OnStarted);
+    EXPECT_TRUE(gStopped);
+    xk_liveness_from_root(root.raw(), s);
+    EXPECT_EQ(gReported.size(), 2u);
+    xk_liveness_from_statics(s);
+    xk_liveness_end(s);
+    EXPECT_FALSE(gStopped);
+    ASSERT_EQ(gReported.size(), 3u);
+    EXPECT_EQ(gBatches, 3); // batches of at most one object
+    EXPECT_EQ(gReported[2], XkTest::Base::instance.raw());
+    XkTest::Base::instance = nullptr;
 }
 } // namespace xk_runtime_tests

@@ -35,6 +35,14 @@ struct Registrar
     explicit Registrar(ClassDesc& desc);
 };
 
+// Type forwarding between images: class lookups in `from` that find nothing
+// continue in `to`, and `from` can be opened though it defines no class.
+// Use as a static object: static xk::ImageForward fwd{"A.dll", "B.dll"};
+struct ImageForward
+{
+    ImageForward(const char* from, const char* to);
+};
+
 
 const TypeInfo* ClassByValType(ClassInfo* klass);
 const TypeInfo* ClassByRefType(ClassInfo* klass);
