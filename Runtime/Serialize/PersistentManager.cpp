@@ -696,3 +696,76 @@ void PersistentManager::DetachFromFile(int32_t instanceID, int mode)
     if (object)
         Object::SetPersistent(object, false);
 }
+
+bool PersistentManager::TryLockIntegration()
+{
+    return m_IntegrationMutex.TryLock();
+}
+
+void PersistentManager::IntegrateOne(int32_t instanceID)
+{
+    Object* object = nullptr;
+    auto it = m_IntegrationQueue.find(instanceID);
+    if (it != m_IntegrationQueue.end() && it->second.completed)
+    {
+        object = it->second.object;
+        m_IntegrationQueue.erase(it);
+    }
+    m_IntegrationMutex.Unlock();
+    if (object)
+    {
+        Object::RegisterInstanceID(object);
+        AwakeFromLoadQueue::AwakeSingleObject(*object, 3);
+    }
+}
+
+Object* PersistentManager::GetIntegratedObject(int32_t instanceID)
+{
+    LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+    auto it = m_IntegrationQueue.find(instanceID);
+    return it != m_IntegrationQueue.end() && it->second.completed ? it->second.object : nullptr;
+}
+
+Object* PersistentManager::FindInIntegrationQueue(int32_t instanceID, int locks)
+{
+    LockScope lock(m_IntegrationMutex, locks, kIntegrationLock);
+    auto it = m_IntegrationQueue.find(instanceID);
+    return it != m_IntegrationQueue.end() ? it->second.object : nullptr;
+}
+
+void PersistentManager::MoveIntegratedToAwakeQueue(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue,
+                                                   int locks)
+{
+    LockScope lock(m_IntegrationMutex, locks, kIntegrationLock);
+    for (int i = 0; i < count; ++i)
+    {
+        auto it = m_IntegrationQueue.find(instanceIDs[i]);
+        if (it == m_IntegrationQueue.end())
+            continue;
+        queue.Add(*it->second.object);
+        m_IntegrationQueue.erase(it);
+    }
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    int closed = 0;
+    int open = 0;
+    for (size_t i = 0; i < m_FileSlots.size(); ++i)
+    {
+        FileSlot& slot = m_FileSlots[i];
+        if (slot.file == nullptr)
+            continue;
+        if (slot.destroyedObjects == nullptr || slot.destroyedObjects->empty())
+        {
+            CloseSlot(slot, true);
+            m_GlobalToLocal[i].clear();
+            m_LocalToGlobal[i].clear();
+            ++closed;
+        }
+        else
+            ++open;
+    }
+    LogPrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, open);
+}

@@ -81,6 +81,16 @@ public:
     void IntegrateAllLoadedObjects(int locks = kNoLocks);
     void IntegrateLoadedObjects();
     bool RereadFromFile(Object& object);
+    // Main thread, per-object integration: take the lock only when it is free, then
+    // IntegrateOne releases it.
+    bool TryLockIntegration();
+    void IntegrateOne(int32_t instanceID);
+    Object* GetIntegratedObject(int32_t instanceID);
+    Object* FindInIntegrationQueue(int32_t instanceID, int locks = kNoLocks);
+    void MoveIntegratedToAwakeQueue(const int32_t* instanceIDs, int count, class AwakeFromLoadQueue& queue,
+                                    int locks = kNoLocks);
+    // Closes every open file without destroyed objects recorded.
+    void UnloadUnusedStreams();
     void DetachFromFile(int32_t instanceID, int mode);
 
     Remapper& GetRemapper() { return m_Remapper; }

@@ -230,3 +230,26 @@ TEST_F(PersistentManagerTest, DetachedObjectIsNoLongerLoadable)
     EXPECT_EQ(identifiers, (std::vector<int64_t>{1, 2}));
     EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
 }
+
+TEST_F(PersistentManagerTest, ReferencedObjectsLoadInTheSameBatchOnce)
+{
+    // Loading object 1 with referenced objects preallocated reads 2 and 3 in the same
+    // batch, each exactly once.
+    int32_t ids[3];
+    int64_t identifiers[1] = {1};
+    EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 1, 2));
+    for (int64_t local = 1; local <= 3; ++local)
+        EXPECT_NE(manager->GetIntegratedObject(manager->PathAndLocalIDToInstanceID(path.c_str(), local)), nullptr)
+            << local;
+    manager->IntegrateAllLoadedObjects();
+    for (int64_t local = 1; local <= 3; ++local)
+    {
+        int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->awakeCount, 1);
+        loaded.push_back(id);
+    }
+    manager->UnloadUnusedStreams();
+    EXPECT_EQ(manager->GetSerializedFile(manager->AddPathName(path.c_str(), false)) != nullptr, true); // reopens
+}
