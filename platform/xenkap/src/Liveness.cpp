@@ -131,15 +131,7 @@ void xk_liveness_from_statics(LivenessState* s)
 {
     if (!s)
         return;
-    std::vector<ClassInfo*> classes;
-    for (int32_t i = 0;; ++i)
-    {
-        ImageInfo* image = ImageAt(i);
-        if (!image)
-            break;
-        classes.insert(classes.end(), image->classes.begin(), image->classes.end());
-    }
-    for (ClassInfo* c : classes)
+    for (size_t i = 0; ClassInfo* c = BuiltClassAt(i); ++i)
         for (const FieldInfo& f : c->fields)
             if ((f.flags & FA_Static) && !(f.flags & FA_Literal) && f.staticAddr && !f.type->klass->valueType)
                 PushRef(s, *static_cast<void**>(f.staticAddr));

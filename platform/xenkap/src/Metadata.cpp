@@ -27,6 +27,12 @@ std::vector<ImageForwardList>& Forwards()
     return *f;
 }
 
+std::vector<ClassInfo*>& AllBuilt()
+{
+    static auto* v = new std::vector<ClassInfo*>();
+    return *v;
+}
+
 std::vector<ImageInfo*>& ImageOrder()
 {
     static auto* v = new std::vector<ImageInfo*>();
@@ -154,6 +160,7 @@ ClassInfo* BuildClass(ClassDesc& d)
         c->rawConstruct = d.rawConstruct;
     }
     InitTypes(c);
+    AllBuilt().push_back(c);
     // Publish before resolving anything: member types may refer back to this class.
     __atomic_store_n(&d.built, c, __ATOMIC_RELEASE);
 
@@ -306,6 +313,12 @@ ClassInfo* ClassFromName(ImageInfo* image, const char* ns, const char* name)
             if (ClassInfo* c = ClassFromName(OpenImage(f.to), ns, name))
                 return c;
     return nullptr;
+}
+
+ClassInfo* BuiltClassAt(size_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+    return index < AllBuilt().size() ? AllBuilt()[index] : nullptr;
 }
 
 ImageInfo* ImageAt(int32_t index)

@@ -101,6 +101,8 @@ ImageInfo* OpenImage(const char* fileName);
 ImageInfo* CorlibImage();
 // Images by creation order; null past the end.
 ImageInfo* ImageAt(int32_t index);
+// Every class record built so far (not arrays or inflated ones), in build order.
+ClassInfo* BuiltClassAt(size_t index);
 ClassInfo* ClassFromName(ImageInfo* image, const char* ns, const char* name);
 void RunClassConstructor(ClassInfo* klass);
 void* BoxedData(void* header);
