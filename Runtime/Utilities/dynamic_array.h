@@ -16,6 +16,7 @@
 // Threading: none; one array is used by one thread at a time.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/dynamic_array_fwd.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -35,7 +36,7 @@ namespace core
     };
 } // namespace core
 
-template<class T, size_t Align = (alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment)>
+template<class T, size_t Align>
 class dynamic_array
 {
 public:
@@ -51,7 +52,11 @@ public:
     typedef std::reverse_iterator<iterator> reverse_iterator;
     typedef std::reverse_iterator<const_iterator> const_reverse_iterator;
 
-    static constexpr size_t align = Align;
+    // The alignment of the storage: Align, or max(alignof(T), 16) when Align is 0.
+    static constexpr size_t alignment()
+    {
+        return Align != 0 ? Align : (alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment);
+    }
 
     dynamic_array() : m_data(nullptr), m_label(kMemDynamicArray), m_size(0), m_capacity(0) {}
     explicit dynamic_array(MemLabelId label) : m_data(nullptr), m_label(label), m_size(0), m_capacity(0) {}
@@ -499,7 +504,7 @@ private:
 
     T* allocate(size_t count) const
     {
-        return static_cast<T*>(MemAlloc(count * sizeof(T), Align, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        return static_cast<T*>(MemAlloc(count * sizeof(T), alignment(), m_label, kAllocateOptionNone, __FILE__, __LINE__));
     }
 
     static void move_construct(T* dst, T* first, T* last)
@@ -533,7 +538,7 @@ private:
         {
             if (m_data != nullptr && owns_data())
             {
-                m_data = static_cast<T*>(MemRealloc(m_data, count * sizeof(T), Align, m_label, __FILE__, __LINE__));
+                m_data = static_cast<T*>(MemRealloc(m_data, count * sizeof(T), alignment(), m_label, __FILE__, __LINE__));
                 m_capacity = count << 1;
                 return;
             }

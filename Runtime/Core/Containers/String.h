@@ -11,6 +11,7 @@
 // Failure: positions beyond the end are clamped rather than trusted.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/StringFwd.h"
 
 #include <cstring>
 #include <string_view>
@@ -305,8 +306,6 @@ namespace core
         static constexpr bool value = true;
     };
 
-    typedef basic_string<char> string;
-    typedef basic_string<char16_t> u16string;
     typedef std::string_view string_ref;
     typedef std::string_view string_view;
 
