@@ -2,6 +2,7 @@
 // argument conversion and virtual resolution.
 #include "XenkapTestClasses.h"
 
+#include "xk/attributes.h"
 #include "xk/embed/xenkap.h"
 #include "xk/metadata.h"
 #include "xk/test/collect.h"
@@ -245,5 +246,87 @@ TEST_F(XenkapInvoke, ExceptionsByNameAndCasts)
     EXPECT_FALSE(Is<String>(o));
     EXPECT_EQ(As<String>(o).raw(), nullptr);
     EXPECT_THROW(Cast<String>(o), Thrown<System::InvalidCastException>);
+}
+TEST_F(XenkapInvoke, ExceptionFamilyByNameCarriesMessagesAndClasses)
+{
+    struct Case
+    {
+        const char* ns;
+        const char* name;
+        const char* base;
+    } cases[] = {
+        {"System", "ArgumentException", "SystemException"},
+        {"System", "ArgumentNullException", "ArgumentException"},
+        {"System", "ArgumentOutOfRangeException", "ArgumentException"},
+        {"System", "NullReferenceException", "SystemException"},
+        {"System", "InvalidOperationException", "SystemException"},
+        {"System", "IndexOutOfRangeException", "SystemException"},
+        {"System", "InvalidCastException", "SystemException"},
+        {"System", "NotSupportedException", "SystemException"},
+        {"System", "FormatException", "SystemException"},
+        {"System", "OverflowException", "ArithmeticException"},
+        {"System", "MissingMethodException", "MissingMemberException"},
+        {"System.Collections.Generic", "KeyNotFoundException", "SystemException"},
+        {"System.IO", "FileNotFoundException", "IOException"},
+    };
+    std::string longMessage(5119, 'm');
+    for (const Case& c : cases)
+    {
+        void* e = xk_exception_from_name_msg(xk_get_corlib(), c.ns, c.name, longMessage.c_str());
+        ASSERT_NE(e, nullptr) << c.name;
+        ClassInfo* klass = xk_object_get_class(e);
+        EXPECT_STREQ(xk_class_get_name(klass), c.name);
+        EXPECT_STREQ(xk_class_get_name(xk_class_get_parent(klass)), c.base) << c.name;
+        auto* ex = static_cast<System::Exception*>(ToObject(e));
+        // The argument-null and out-of-range constructors taking one string take the parameter name.
+        bool paramCtor = std::strcmp(c.name, "ArgumentNullException") == 0 || std::strcmp(c.name, "ArgumentOutOfRangeException") == 0;
+        Ref<String> text = paramCtor ? static_cast<System::ArgumentException*>(ex)->_paramName : ex->_message;
+        EXPECT_EQ(xk_string_length(text.raw()), 5119) << c.name;
+        // Raising goes through the class's own thrown type.
+        bool caught = false;
+        try
+        {
+            xk_raise_exception(e);
+        }
+        catch (const ThrownBase& t)
+        {
+            caught = t.header() == e;
+        }
+        EXPECT_TRUE(caught) << c.name;
+    }
+    bool asArgument = false;
+    try
+    {
+        xk_raise_exception(xk_exception_from_name_msg(xk_get_corlib(), "System", "ArgumentNullException", "p"));
+    }
+    XK_CATCH(System::ArgumentException, e)
+    {
+        asArgument = true;
+    }
+    EXPECT_TRUE(asArgument);
+}
+
+TEST_F(XenkapInvoke, EnumsBoxAndNameTheirValues)
+{
+    ClassInfo* e = ClassOf<System::AttributeTargets>();
+    EXPECT_TRUE(xk_class_is_enum(e));
+    EXPECT_TRUE(xk_class_is_valuetype(e));
+    EXPECT_EQ(xk_type_get_class(xk_class_enum_basetype(e)), ClassOf<int32_t>());
+    EXPECT_EQ(xk_class_array_element_size(e), 4);
+    FieldInfo* value = xk_class_get_field(e, "value__");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(xk_field_get_offset(value), 16);
+    FieldInfo* field = xk_class_get_field(e, "Field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(xk_field_get_flags(field) & FA_Literal);
+    System::AttributeTargets v = System::AttributeTargets::Field;
+    void* boxed = xk_value_box(e, &v);
+    char* text = xk_string_to_utf8(ToObject(boxed)->ToString().raw());
+    EXPECT_STREQ(text, "Field");
+    xk_free(text);
+    int32_t i = 42;
+    text = xk_string_to_utf8(ToObject(xk_value_box(ClassOf<int32_t>(), &i))->ToString().raw());
+    EXPECT_STREQ(text, "42");
+    xk_free(text);
 }
 } // namespace xk_invoke_tests
