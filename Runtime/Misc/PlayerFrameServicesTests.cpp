@@ -1,0 +1,339 @@
+#include "Runtime/Misc/PlayerFrameServices.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/Plugins.h"
+#include "Runtime/PlayerLoop/PlayerLoopTestSupport.h"
+
+using namespace PlayerLoopTesting;
+
+namespace
+{
+    std::vector<bool>& PauseNotices()
+    {
+        static std::vector<bool> notices;
+        return notices;
+    }
+    void RecordPauseNotice(bool paused)
+    {
+        PauseNotices().push_back(paused);
+    }
+
+    class FrameServicesFixture : public PlayerStateFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            PlayerStateFixture::SetUp();
+            RegisterObjectModelClasses();
+            m_SavedBuildSettings = GetBuildSettingsOrNull();
+            m_BuildSettings = &GetBuildSettings();
+            PauseNotices().clear();
+            GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPauseNotice);
+            PlayerServiceSeams& s = GetPlayerServiceSeams();
+            s.audioSetPaused = [](bool paused) { Note(paused ? "audioPause" : "audioResume"); };
+            s.directorSetPaused = [](bool) { Note("director"); };
+            s.timeRestartFrameTiming = [] { Note("restartTiming"); };
+            s.screenResetCursor = [] { Note("resetCursor"); };
+            s.screenSetCursorLockBlocker = [](uint32_t bit, bool set) {
+                Note(bit == 1 ? (set ? "blockPaused" : "unblockPaused") : (set ? "blockUnfocused" : "unblockUnfocused"));
+            };
+            SetPlayerPauseState(kPlayerRunning);
+        }
+        void TearDown() override
+        {
+            GlobalCallbacks::Get().playerPauseChanged.Unregister(&RecordPauseNotice);
+            SetManagerInContext(kBuildSettings, m_SavedBuildSettings);
+            if (m_SavedBuildSettings == nullptr)
+                Object::DestroyAndFree(m_BuildSettings);
+            PlayerStateFixture::TearDown();
+        }
+        // Hides the build settings from the manager context (the engine before they load).
+        void DropBuildSettings() { SetManagerInContext(kBuildSettings, nullptr); }
+        void RestoreBuildSettings() { SetManagerInContext(kBuildSettings, m_BuildSettings); }
+        BuildSettings* m_SavedBuildSettings = nullptr;
+        BuildSettings* m_BuildSettings = nullptr;
+    };
+} // namespace
+
+TEST_F(FrameServicesFixture, PauseTransitions)
+{
+    struct Case
+    {
+        const char* name;
+        int from;
+        int to;
+        bool vrRefuses;
+        bool buildSettings;
+        int expectedState;
+        std::vector<bool> notices;
+        std::vector<std::string> trace;
+    };
+    const Case cases[] = {
+        {"pause", 0, 2, false, true, 2, {true}, {"audioPause", "director", "restartTiming", "resetCursor", "blockPaused"}},
+        {"resume", 2, 0, false, true, 0, {false}, {"audioResume", "director", "restartTiming", "unblockPaused"}},
+        {"VR pause notifies nobody", 0, 1, false, true, 1, {}, {"audioPause", "director", "restartTiming", "blockPaused"}},
+        {"VR pause while paused is ignored", 2, 1, false, true, 2, {}, {}},
+        {"same state changes nothing", 0, 0, false, true, 0, {}, {}},
+        {"VR device refuses", 0, 2, true, true, 0, {}, {}},
+        {"no build settings yet", 0, 2, false, false, 0, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.buildSettings)
+            RestoreBuildSettings();
+        else
+            DropBuildSettings();
+        GetPlayerServiceSeams().vrAllowPauseChange =
+            c.vrRefuses ? +[](int, int) { return false; } : nullptr;
+        SetPlayerPauseState(c.from);
+        Trace().clear();
+        PauseNotices().clear();
+        SetPlayerPause(c.to, true);
+        EXPECT_EQ(c.expectedState, GetPlayerPause());
+        EXPECT_EQ(c.notices, PauseNotices());
+        EXPECT_EQ(c.trace, Trace());
+    }
+}
+
+TEST_F(FrameServicesFixture, VRDeviceHearsAboutPauseAfterTheCallbacks)
+{
+    GetPlayerServiceSeams().vrAllowPauseChange = [](int current, int next) {
+        Note(current == 0 && next == 2 ? "vrAsked" : "vrAsked?");
+        return true;
+    };
+    GetPlayerServiceSeams().vrPauseChanged = [](bool paused) { Note(paused ? "vrPaused" : "vrResumed"); };
+    SetPlayerPause(kPlayerPaused, true);
+    ASSERT_FALSE(Trace().empty());
+    EXPECT_EQ("vrAsked", Trace().front());
+    EXPECT_EQ("vrPaused", Trace().back());
+    EXPECT_EQ(std::vector<bool>{true}, PauseNotices());
+
+    // Without the callback flag neither the array nor the device hears about it.
+    Trace().clear();
+    PauseNotices().clear();
+    SetPlayerPause(kPlayerRunning, false);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_TRUE(PauseNotices().empty());
+    EXPECT_EQ(0, Count("vrResumed"));
+}
+
+TEST_F(FrameServicesFixture, FocusIsAnnouncedOnceUnlessForced)
+{
+    GetPlayerServiceSeams().managedInvokeFocusChanged = [](bool focused) { Note(focused ? "focus" : "unfocus"); };
+    GetPlayerServiceSeams().gameControllersRefresh = [] { Note("controllers"); };
+    SetApplicationFocus(true, true);
+    Trace().clear();
+
+    SetApplicationFocus(true);
+    EXPECT_EQ(std::vector<std::string>{"unblockUnfocused"}, Trace());
+    SetApplicationFocus(true, true);
+    EXPECT_EQ(1, Count("focus"));
+
+    Trace().clear();
+    SetApplicationFocus(false);
+    SetApplicationFocus(false);
+    EXPECT_EQ((std::vector<std::string>{"blockUnfocused", "controllers", "unfocus", "blockUnfocused"}), Trace());
+    EXPECT_FALSE(GetApplicationFocus());
+
+    // Before the build settings exist only the cursor blocker follows the focus.
+    DropBuildSettings();
+    Trace().clear();
+    SetApplicationFocus(true);
+    EXPECT_EQ(std::vector<std::string>{"unblockUnfocused"}, Trace());
+    EXPECT_FALSE(GetApplicationFocus());
+}
+
+TEST_F(FrameServicesFixture, LowMemoryRunsCallbacksThenManagedCode)
+{
+    static auto recordLowMemory = [] { Note("lowMemory"); };
+    void (*callback)() = recordLowMemory;
+    GlobalCallbacks::Get().lowMemory.Register(callback);
+    PlayerLowMemory();
+    GetPlayerServiceSeams().managedCallLowMemory = [] { Note("managedLowMemory"); };
+    PlayerLowMemory();
+    GlobalCallbacks::Get().lowMemory.Unregister(callback);
+    EXPECT_EQ((std::vector<std::string>{"lowMemory", "lowMemory", "managedLowMemory"}), Trace());
+}
+
+namespace
+{
+    bool g_DeviceValid = true;
+    bool g_DeviceRecovers = false;
+    bool g_SRGB = false;
+
+    void InstallRenderSeams()
+    {
+        PlayerServiceSeams& s = GetPlayerServiceSeams();
+        s.gfx.hasDevice = [] { return true; };
+        s.gfx.isValidState = [] { return g_DeviceValid; };
+        s.gfx.handleInvalidState = [] {
+            Note("handleInvalid");
+            g_DeviceValid = g_DeviceRecovers;
+            return g_DeviceRecovers;
+        };
+        s.gfx.setSRGBWrite = [](bool on) {
+            g_SRGB = on;
+            Note(on ? "srgbOn" : "srgbOff");
+        };
+        s.gfx.getSRGBWrite = [] { return g_SRGB; };
+        s.gfx.isInsideFrame = [] { return false; };
+        s.gfx.beginFrame = [] { Note("beginFrame"); };
+        s.gfx.endFrame = [] { Note("endFrame"); };
+        s.gfx.presentFrame = [] { Note("present"); };
+        s.gfx.setInvertProjectionMatrix = [](bool) { Note("invertOff"); };
+        s.gfx.setDisplayTarget = [](int) { Note("display0"); };
+        s.gfx.endOfFrameSync = [] { Note("sync"); };
+        s.renderOffscreenCameras = [] { Note("offscreen"); };
+        s.setBackBufferActive = [] { Note("backBuffer"); };
+        s.renderCameras = [](int) { Note("cameras"); };
+        s.endScriptableRenderPipelineFrame = [] { Note("srpEnd"); };
+        s.splashScreenIsShowing = [] { return true; };
+        s.splashScreenDraw = [] { Note("splash"); };
+        s.screenFinishFrame = [] { Note("screenFinish"); };
+        GetPlayerLoopHooks().perDisplay = [](int) { Note("perDisplay"); };
+        GetPlayerLoopHooks().displayGUI = [](int) { Note("displayGUI"); };
+    }
+} // namespace
+
+TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
+{
+    InstallRenderSeams();
+    g_DeviceValid = true;
+    g_SRGB = false;
+    PlayerRenderFrame(true);
+    // Gamma colour space (no player settings): sRGB writes stay off.
+    const std::vector<std::string> expected = {
+        "srgbOff", "offscreen", "backBuffer", "beginFrame", "display0", "cameras", "perDisplay", "srgbOff", "displayGUI",
+        "splash",  "srgbOff",   "sync",       "backBuffer", "srpEnd",   "endFrame", "invertOff", "present", "screenFinish"};
+    EXPECT_EQ(expected, Trace());
+    EXPECT_FALSE(GetFrameRenderedNotPresented());
+
+    Trace().clear();
+    PlayerRenderFrame(false);
+    EXPECT_EQ(0, Count("present"));
+    EXPECT_TRUE(GetFrameRenderedNotPresented());
+
+    // A VR device that presents itself takes the present over.
+    GetPlayerServiceSeams().vrPresentFrame = [] { return true; };
+    Trace().clear();
+    PlayerPresentFrame();
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(GetFrameRenderedNotPresented());
+}
+
+TEST_F(FrameServicesFixture, LostDeviceSkipsTheFrame)
+{
+    InstallRenderSeams();
+    struct Case
+    {
+        const char* name;
+        bool recovers;
+        bool rendered;
+    };
+    const Case cases[] = {{"device stays lost", false, false}, {"device comes back", true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_DeviceValid = false;
+        g_DeviceRecovers = c.recovers;
+        Trace().clear();
+        Errors().clear();
+        SetFrameRenderedNotPresented(false);
+        PlayerRenderFrame(false);
+        EXPECT_EQ(1, Count("handleInvalid"));
+        EXPECT_EQ(c.rendered ? 1 : 0, Count("cameras"));
+        EXPECT_EQ(c.rendered, GetFrameRenderedNotPresented());
+        if (c.rendered)
+            EXPECT_TRUE(Errors().empty());
+        else
+            EXPECT_EQ(std::vector<std::string>{"Skipped rendering frame because GfxDevice is in invalid state (device lost)"},
+                      Errors());
+    }
+}
+
+TEST_F(FrameServicesFixture, FrameCompleteRunsTheHookOnlyWhenAsked)
+{
+    GetPlayerLoopHooks().frameComplete = [] { Note("frameComplete"); };
+    PlayerSendFrameComplete(false);
+    EXPECT_TRUE(Trace().empty());
+    PlayerSendFrameComplete(true);
+    EXPECT_EQ(std::vector<std::string>{"frameComplete"}, Trace());
+}
+
+TEST(PlayerFrameServices, BatchDeleteBufferFollowsPhysicalMemory)
+{
+    EXPECT_EQ(0x40000, GetBatchDeleteCommandBufferSize(1024));
+    EXPECT_EQ(0x40000, GetBatchDeleteCommandBufferSize(2047));
+    EXPECT_EQ(0x100000, GetBatchDeleteCommandBufferSize(2048));
+}
+
+namespace
+{
+    std::vector<std::string>& PluginCalls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    void RecordDeviceEventCallback(int32_t eventType)
+    {
+        PluginCalls().push_back("callback" + std::to_string(eventType));
+    }
+} // namespace
+
+TEST_F(FrameServicesFixture, PluginEventsReachCallbacksAndPlugins)
+{
+    Plugins::ClearPlugins();
+    PluginCalls().clear();
+    NativePluginRecord plugin;
+    plugin.deviceEventHook = [](void*, int renderer, int event) {
+        PluginCalls().push_back("device" + std::to_string(renderer) + "/" + std::to_string(event));
+    };
+    plugin.renderEventHook = [](int event) { PluginCalls().push_back("render" + std::to_string(event)); };
+    plugin.audioEffectHook = [](void* argument) { return *static_cast<int*>(argument) + 1; };
+    Plugins::AddPlugin(plugin);
+    Plugins::AddPlugin(NativePluginRecord());
+    GlobalCallbacks::Get().graphicsDeviceEvent.Register(&RecordDeviceEventCallback);
+
+    Plugins::InvokeGraphicsDeviceEvent(nullptr, 16, 0);
+    Plugins::InvokeGraphicsDeviceEvent(nullptr, 11, 1);
+    EXPECT_EQ(16, Plugins::GetLastRendererType());
+
+    // Render events need a device; they are bracketed by the device's plug-in calls.
+    Plugins::InvokeRenderEvent(5);
+    GetPlayerServiceSeams().gfx.hasDevice = [] { return true; };
+    GetPlayerServiceSeams().gfx.beforePluginRender = [] { PluginCalls().push_back("before"); };
+    GetPlayerServiceSeams().gfx.afterPluginRender = [] { PluginCalls().push_back("after"); };
+    Plugins::InvokeRenderEvent(7);
+
+    int argument = 41;
+    EXPECT_EQ(2, Plugins::GetCount());
+    EXPECT_EQ(42, Plugins::InvokeAudioEffectHook(0, &argument));
+    EXPECT_EQ(0, Plugins::InvokeAudioEffectHook(1, &argument));
+    EXPECT_EQ(0, Plugins::InvokeAudioEffectHook(2, &argument));
+
+    GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEventCallback);
+    Plugins::ClearPlugins();
+    EXPECT_EQ((std::vector<std::string>{"callback0", "device16/0", "callback1", "device11/1", "before", "render7", "after"}),
+              PluginCalls());
+}
+
+TEST_F(FrameServicesFixture, DynamicLibrariesOpenOrReportWhyNot)
+{
+    void* missing = Plugins::LoadDynamicLibrary("/nonexistent/libnothing.so", true);
+    EXPECT_EQ(nullptr, missing);
+    ASSERT_EQ(1u, Errors().size());
+    EXPECT_EQ(0u, Errors()[0].find("Plugins: Couldn't open /nonexistent/libnothing.so, error: "));
+    EXPECT_EQ(nullptr, Plugins::LoadDynamicLibrary("/nonexistent/libnothing.so", false));
+    EXPECT_EQ(1u, Errors().size());
+
+    void* libm = Plugins::LoadDynamicLibrary("libm.so.6", true);
+    ASSERT_NE(nullptr, libm);
+    EXPECT_NE(nullptr, Plugins::FindSymbol(libm, "cos"));
+    EXPECT_EQ(nullptr, Plugins::FindSymbol(libm, "no_such_symbol_here"));
+    EXPECT_EQ(nullptr, Plugins::FindSymbol(nullptr, "cos"));
+    Plugins::UnloadDynamicLibrary(libm);
+}

@@ -1,0 +1,109 @@
+#include "Runtime/Misc/Plugins.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+
+#include <dlfcn.h>
+
+#include <vector>
+
+namespace
+{
+    std::vector<NativePluginRecord>& PluginList()
+    {
+        static std::vector<NativePluginRecord> plugins;
+        return plugins;
+    }
+    int g_LastRendererType = -1;
+} // namespace
+
+namespace Plugins
+{
+    void* LoadDynamicLibrary(const char* path, bool reportErrors)
+    {
+        if (path == nullptr || path[0] == '\0')
+        {
+            if (reportErrors)
+                ErrorStringFormat("Plugins: Couldn't open %s, error: %s", "", "empty path");
+            return nullptr;
+        }
+        void* handle = dlopen(path, RTLD_NOW);
+        if (handle == nullptr && reportErrors)
+        {
+            const char* error = dlerror();
+            ErrorStringFormat("Plugins: Couldn't open %s, error: %s", path, error != nullptr ? error : "");
+        }
+        return handle;
+    }
+
+    void UnloadDynamicLibrary(void* handle)
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+
+    void* FindSymbol(void* handle, const char* name)
+    {
+        if (handle == nullptr || name == nullptr)
+            return nullptr;
+        return dlsym(handle, name);
+    }
+
+    void InvokeGraphicsDeviceEvent(void* nativeDevice, int rendererType, int eventType)
+    {
+        if (eventType == 0)
+            g_LastRendererType = rendererType;
+        GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(eventType);
+        for (const NativePluginRecord& plugin : PluginList())
+        {
+            if (plugin.deviceEventHook != nullptr)
+                plugin.deviceEventHook(nativeDevice, rendererType, eventType);
+        }
+    }
+
+    int GetLastRendererType()
+    {
+        return g_LastRendererType;
+    }
+
+    void InvokeRenderEvent(int event)
+    {
+        const PlayerGfxSeams& gfx = GetPlayerServiceSeams().gfx;
+        if (gfx.hasDevice == nullptr || !gfx.hasDevice())
+            return;
+        for (const NativePluginRecord& plugin : PluginList())
+        {
+            if (plugin.renderEventHook == nullptr)
+                continue;
+            if (gfx.beforePluginRender != nullptr)
+                gfx.beforePluginRender();
+            plugin.renderEventHook(event);
+            if (gfx.afterPluginRender != nullptr)
+                gfx.afterPluginRender();
+        }
+    }
+
+    int GetCount()
+    {
+        return static_cast<int>(PluginList().size());
+    }
+
+    int InvokeAudioEffectHook(int index, void* argument)
+    {
+        if (index < 0 || index >= GetCount())
+            return 0;
+        const NativePluginRecord& plugin = PluginList()[index];
+        return plugin.audioEffectHook != nullptr ? plugin.audioEffectHook(argument) : 0;
+    }
+
+    void AddPlugin(const NativePluginRecord& record)
+    {
+        PluginList().push_back(record);
+    }
+
+    void ClearPlugins()
+    {
+        PluginList().clear();
+    }
+} // namespace Plugins

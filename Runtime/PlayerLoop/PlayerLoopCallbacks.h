@@ -1,0 +1,94 @@
+#pragma once
+// The native player loop: 110 named steps in seven phases, one function cell per
+// step, and the hook pointers through which optional modules take part in the
+// frame without the core depending on them.
+//
+// Steps are named "Phase/Step" (for example "Update/ScriptRunBehaviourUpdate") and
+// kept in the default order. A pass (PlayerLoop::RunPass) captures the playing
+// flag, then runs the phases in order, each step's cell in order; an empty cell
+// does nothing. The FixedUpdate phase repeats while the time manager reports
+// another fixed step due (GetPlayerServiceSeams().timeFixedStepDue; never when
+// unset).
+//
+// RegisterStepCallbacks fills the cells that the engine's own steps own and the
+// before-render hook; modules fill theirs with SetStepFunction
+// ("PreUpdate/SendMouseEvents" by the legacy-input module,
+// "PostLateUpdate/UpdateRectTransform" by the RectTransform type) and install
+// their hooks in GetPlayerLoopHooks(). ClearStepCallbacks empties every cell and
+// hook (runtime shutdown).
+//
+// Thread safety: main thread only.
+
+enum PlayerLoopPhase : int
+{
+    kPlayerLoopInitialization = 0,
+    kPlayerLoopEarlyUpdate,
+    kPlayerLoopFixedUpdate,
+    kPlayerLoopPreUpdate,
+    kPlayerLoopUpdate,
+    kPlayerLoopPreLateUpdate,
+    kPlayerLoopPostLateUpdate,
+    kPlayerLoopPhaseCount
+};
+
+typedef void (*PlayerLoopStepFunction)();
+
+// Hook pointers; callers skip null hooks.
+struct PlayerLoopHooks
+{
+    // UI canvas module.
+    void (*canvasUpdate1)() = nullptr;
+    void (*canvasUpdate2)() = nullptr;
+    void (*canvasEmit1)(int argument) = nullptr;
+    void (*canvasEmit2)(int argument) = nullptr;
+    void (*perDisplay)(int displayIndex) = nullptr;
+    // Immediate-mode GUI module.
+    void (*displayGUI)(int displayIndex) = nullptr;
+    // XR module.
+    void (*frameStarted)() = nullptr;
+    void (*frameComplete)() = nullptr;
+    void (*postPresent)() = nullptr;
+    // Input module (installed and removed by it).
+    void (*inputFrameStarted)() = nullptr;
+    // Installed by RegisterStepCallbacks: the managed Application.InvokeOnBeforeRender.
+    void (*beforeRender)() = nullptr;
+    // Text rendering module.
+    void (*cachedDataCleanup)() = nullptr;
+    // Particle module, run first by "PostLateUpdate/UpdateAllRenderers".
+    void (*particleRenderers)() = nullptr;
+};
+
+PlayerLoopHooks& GetPlayerLoopHooks();
+
+// Canvas update 1, then canvas update 2 (camera rendering and screen capture).
+void InvokeCanvasHooks();
+// Canvas emit 2, then canvas emit 1.
+void InvokeCanvasEmitHooks(int argument);
+
+namespace PlayerLoop
+{
+    enum
+    {
+        kStepCount = 110
+    };
+
+    int GetStepCount();
+    // "Phase/Step"; null out of range.
+    const char* GetStepName(int index);
+    PlayerLoopPhase GetStepPhase(int index);
+    const char* GetPhaseName(PlayerLoopPhase phase);
+    // Index of the first step of that name, -1 when none. Steps that occur in two
+    // phases are told apart by their phase prefix ("Update/ScriptRunDelayedDynamicFrameRate").
+    int FindStep(const char* name);
+
+    PlayerLoopStepFunction GetStepFunction(int index);
+    void SetStepFunction(int index, PlayerLoopStepFunction function);
+    // False (with an error) when no step has that name.
+    bool SetStepFunction(const char* name, PlayerLoopStepFunction function);
+
+    void RegisterStepCallbacks();
+    void ClearStepCallbacks();
+
+    // One pass of the loop (see above).
+    void RunPass();
+} // namespace PlayerLoop
