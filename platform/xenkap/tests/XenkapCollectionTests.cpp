@@ -154,3 +154,60 @@ TEST_F(XenkapCollections, DictionaryKeepsInsertionOrderAndReusesFreedSlots)
     EXPECT_STREQ(xk_class_get_name(ClassOf<Dictionary<Ref<String>, int32_t>>()), "Dictionary`2");
 }
 } // namespace xk_collection_tests
+
+namespace xk_array_tests
+{
+using namespace xk;
+
+std::vector<int32_t> Values(const Ref<Array<int32_t>>& a)
+{
+    return std::vector<int32_t>(a->begin(), a->end());
+}
+
+Ref<Array<int32_t>> Iota(int32_t n)
+{
+    Ref<Array<int32_t>> a = Array<int32_t>::New(n);
+    for (int32_t i = 0; i < n; ++i)
+        a->at_unchecked(i) = i;
+    return a;
+}
+
+TEST(XenkapArray, CopyResizeAndNewFollowTheClassLibrary)
+{
+    test::EnsureRuntime();
+    Ref<Array<int32_t>> a = Iota(6);
+    System::Array::Copy(a, 0, a, 2, 4); // overlapping forward
+    EXPECT_EQ(Values(a), (std::vector<int32_t>{0, 1, 0, 1, 2, 3}));
+    a = Iota(6);
+    System::Array::Copy(a, 2, a, 0, 4); // overlapping backward
+    EXPECT_EQ(Values(a), (std::vector<int32_t>{2, 3, 4, 5, 4, 5}));
+    EXPECT_THROW(System::Array::Copy(nullptr, 0, a, 0, 1), Thrown<System::ArgumentNullException>);
+    EXPECT_THROW(System::Array::Copy(a, 4, a, 0, 3), Thrown<System::ArgumentException>);
+    EXPECT_THROW(System::Array::Copy(a, -1, a, 0, 1), Thrown<System::ArgumentOutOfRangeException>);
+    EXPECT_THROW(System::Array::Copy(a, 0, Array<float>::New(6), 0, 1), Thrown<System::ArrayTypeMismatchException>);
+    EXPECT_THROW(Array<int32_t>::New(-1), Thrown<System::OverflowException>);
+    EXPECT_THROW(a->operator[](6), Thrown<System::IndexOutOfRangeException>);
+
+    Ref<Array<int32_t>> r;
+    Resize(r, 3);
+    EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 0, 0}));
+    r = Iota(4);
+    Ref<Array<int32_t>> same = r;
+    Resize(r, 4);
+    EXPECT_EQ(r.raw(), same.raw());
+    Resize(r, 2);
+    EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 1}));
+    Resize(r, 3);
+    EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_THROW(Resize(r, -1), Thrown<System::ArgumentOutOfRangeException>);
+
+    // Reference arrays copy into arrays of a base class; a misfit raises InvalidCast.
+    Ref<Array<Ref<String>>> strings = Array<Ref<String>>::New(2);
+    strings->at_unchecked(0) = NewStringUtf8("s");
+    Ref<Array<Ref<System::Object>>> objects = Array<Ref<System::Object>>::New(2);
+    System::Array::Copy(strings, 0, objects, 0, 2);
+    EXPECT_EQ(objects->at_unchecked(0).raw(), strings->at_unchecked(0).raw());
+    objects->at_unchecked(1) = New<XkTest::Base>();
+    EXPECT_THROW(System::Array::Copy(objects, 0, strings, 0, 2), Thrown<System::InvalidCastException>);
+}
+} // namespace xk_array_tests

@@ -218,6 +218,11 @@ void xk_add_internal_call(const char* name, const void* function);
 const void* xk_resolve_internal_call(const char* signature);
 
 // ---- liveness walk -------------------------------------------------------------------------
+// begin stops the world (other threads are suspended until end); the walk follows
+// registered reference fields and reference arrays. Found objects of the filter
+// class (or derived) are reported once each, in batches of at most maxObjects.
+// Callbacks run on the walking thread while the world is stopped: they must not
+// allocate managed memory or wait for other threads.
 using XkLivenessReport = void (*)(void** objects, int32_t count, void* userData);
 using XkWorldCallback = void (*)();
 xk::LivenessState* xk_liveness_begin(xk::ClassInfo* filter, int32_t maxObjects, XkLivenessReport report,
