@@ -116,6 +116,31 @@ TEST_F(CoreModule, SeedClassesAndMethodsAreFoundByName)
             << xk_class_get_name(xk_image_get_class(image, i));
 }
 
+TEST_F(CoreModule, MarkerClassesAndNestedPlayerLoopSteps)
+{
+    ClassInfo* phase = xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "EarlyUpdate");
+    ASSERT_NE(phase, nullptr);
+    int32_t steps = 0;
+    bool found = false;
+    void* it = nullptr;
+    while (ClassInfo* step = xk_class_iterate_nested(phase, &it))
+    {
+        ++steps;
+        found = found || std::strcmp(xk_class_get_name(step), "UpdateInputManager") == 0;
+        EXPECT_EQ(xk_class_get_declaring_type(step), phase);
+    }
+    EXPECT_EQ(steps, 32);
+    EXPECT_TRUE(found);
+    // Nested types are not found by their simple name.
+    EXPECT_EQ(xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "UpdateInputManager"), nullptr);
+    const char* markers[][2] = {{"Kolvi.Collections", "ReadOnlyAttribute"},
+                                {"KolviEngine.Experimental.PlayerLoop", "PostLateUpdate"},
+                                {"KolviEngine.SceneManagement", "SceneManager"},
+                                {"KolviEngine.Scripting", "PreserveAttribute"}};
+    for (auto& m : markers)
+        EXPECT_NE(xk_class_from_name(image, m[0], m[1]), nullptr) << m[1];
+}
+
 TEST_F(CoreModule, PositionalFieldsAndNullSemantics)
 {
     auto firstFieldOffset = [](ClassInfo* c) {
