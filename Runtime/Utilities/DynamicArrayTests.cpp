@@ -225,3 +225,15 @@ TEST(DynamicArray, ReserveIsExactAndNeverLowers)
     a.shrink_to_fit();
     EXPECT_EQ(a.capacity(), 4u);
 }
+
+// Static containers are constant-initialised: usable from other static initialisers.
+constinit dynamic_array<int> g_StaticArray(kMemDynamicArray);
+constinit core::string g_StaticString;
+
+TEST(DynamicArray, StaticInstancesAreConstantInitialised)
+{
+    g_StaticArray.push_back(1);
+    g_StaticString = "static";
+    EXPECT_EQ(g_StaticArray.size(), 1u);
+    EXPECT_EQ(g_StaticString, "static");
+}

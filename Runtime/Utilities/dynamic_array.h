@@ -58,8 +58,9 @@ public:
         return Align != 0 ? Align : (alignof(T) > kDefaultMemoryAlignment ? alignof(T) : kDefaultMemoryAlignment);
     }
 
-    dynamic_array() : m_data(nullptr), m_label(kMemDynamicArray), m_size(0), m_capacity(0) {}
-    explicit dynamic_array(MemLabelId label) : m_data(nullptr), m_label(label), m_size(0), m_capacity(0) {}
+    // constexpr so that static arrays are ready before any dynamic initialisation runs.
+    constexpr dynamic_array() : m_data(nullptr), m_label(kMemDynamicArray), m_size(0), m_capacity(0) {}
+    constexpr explicit dynamic_array(MemLabelId label) : m_data(nullptr), m_label(label), m_size(0), m_capacity(0) {}
 
     explicit dynamic_array(size_t count, MemLabelId label = kMemDynamicArray)
         : m_data(nullptr), m_label(label), m_size(0), m_capacity(0)

@@ -34,8 +34,9 @@ namespace core
         static constexpr size_t npos = static_cast<size_t>(-1);
         static constexpr size_t kInlineCapacity = 16 / sizeof(CharT) - 1;
 
-        basic_string() : m_size(0), m_label(kMemString), m_isHeap(false) { m_inline[0] = 0; }
-        explicit basic_string(MemLabelId label) : m_size(0), m_label(label), m_isHeap(false) { m_inline[0] = 0; }
+        // constexpr so that static strings are ready before any dynamic initialisation runs.
+        constexpr basic_string() : m_inline{}, m_size(0), m_label(kMemString), m_isHeap(false) {}
+        constexpr explicit basic_string(MemLabelId label) : m_inline{}, m_size(0), m_label(label), m_isHeap(false) {}
         basic_string(const CharT* text, MemLabelId label = kMemString) : basic_string(label) { assign(text); }
         basic_string(const CharT* text, size_t length, MemLabelId label = kMemString) : basic_string(label)
         {

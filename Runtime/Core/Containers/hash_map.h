@@ -30,8 +30,8 @@ namespace core
         typedef typename table::const_iterator const_iterator;
         typedef size_t size_type;
 
-        hash_map() : m_table(kMemHashMap) {}
-        explicit hash_map(MemLabelId label) : m_table(label) {}
+        constexpr hash_map() : m_table(kMemHashMap) {}
+        constexpr explicit hash_map(MemLabelId label) : m_table(label) {}
         hash_map(const H& hasher, const E& equal, MemLabelId label = kMemHashMap) : m_table(label, hasher, equal) {}
         hash_map(std::initializer_list<value_type> list, MemLabelId label = kMemHashMap) : m_table(label)
         {

@@ -27,8 +27,8 @@ namespace core
         typedef typename table::const_iterator const_iterator;
         typedef size_t size_type;
 
-        hash_set() : m_table(kMemHashMap) {}
-        explicit hash_set(MemLabelId label) : m_table(label) {}
+        constexpr hash_set() : m_table(kMemHashMap) {}
+        constexpr explicit hash_set(MemLabelId label) : m_table(label) {}
         hash_set(const H& hasher, const E& equal, MemLabelId label = kMemHashMap) : m_table(label, hasher, equal) {}
         hash_set(std::initializer_list<K> list, MemLabelId label = kMemHashMap) : m_table(label)
         {

@@ -98,7 +98,7 @@ namespace core
             typedef hash_iterator<Value, false> iterator;
             typedef hash_iterator<Value, true> const_iterator;
 
-            explicit hash_table(MemLabelId label, const Hasher& h = Hasher(), const Equal& e = Equal())
+            constexpr explicit hash_table(MemLabelId label, const Hasher& h = Hasher(), const Equal& e = Equal())
                 : m_buckets(nullptr), m_bucketCount(0), m_shift(32), m_count(0), m_freeBudget(0), m_label(label),
                   m_hasher(h), m_equal(e)
             {
