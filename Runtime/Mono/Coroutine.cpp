@@ -1,0 +1,530 @@
+#include "Runtime/Mono/Coroutine.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+    std::atomic<int> g_LiveCoroutines{0};
+
+    void Queue(Coroutine* coroutine, int32_t mode, double delay)
+    {
+        ++coroutine->refCount;
+        GetDelayedCallManager().CallDelayed(&Coroutine::ContinueCoroutine, coroutine->behaviour->GetInstanceID(),
+                                            coroutine, &Coroutine::CleanupCoroutine, mode, delay);
+    }
+
+    void LogPlain(const char* message, int32_t instanceID)
+    {
+        DebugStringToFile(message, __FILE__, __LINE__, LogTypeToMode(kLogTypeLog), instanceID);
+    }
+
+    void LogError(const char* message, int32_t instanceID)
+    {
+        DebugStringToFile(message, __FILE__, __LINE__, LogTypeToMode(kLogTypeError), instanceID);
+    }
+
+    void FreeRecord(Coroutine* coroutine)
+    {
+        --g_LiveCoroutines;
+        delete coroutine;
+    }
+} // namespace
+
+int Coroutine::GetLiveCount()
+{
+    return g_LiveCoroutines;
+}
+
+void Coroutine::RemoveFromList()
+{
+    if (listNext == nullptr)
+        return;
+    listPrev->listNext = listNext;
+    listNext->listPrev = listPrev;
+    listPrev = listNext = nullptr;
+}
+
+bool Coroutine::InvokeMoveNext(Coroutine* coroutine, ScriptingExceptionPtr* exception)
+{
+    ScriptingMethodPtr moveNext = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+    bool result = false;
+    ScriptingInvocation invocation(moveNext);
+    invocation.Arguments().AddObject(coroutine->enumerator.Resolve());
+    invocation.Arguments().AddRawPointer(&result);
+    invocation.objectInstanceIDContextForException = coroutine->behaviour ? coroutine->behaviour->GetInstanceID() : 0;
+    invocation.contextClass = coroutine->behaviour ? coroutine->behaviour->GetScriptClass() : nullptr;
+    invocation.contextMethod = coroutine->moveNext;
+    invocation.Invoke(exception);
+    return result && *exception == nullptr;
+}
+
+bool Coroutine::Run(Coroutine* coroutine, bool* exceptionThrown)
+{
+    ++coroutine->refCount;
+    ScriptingExceptionPtr exception = nullptr;
+    const bool more = InvokeMoveNext(coroutine, &exception);
+    if (!Release(coroutine))
+        return false;
+    *exceptionThrown = exception != nullptr;
+    if (exception != nullptr)
+        return true;
+    if (more)
+    {
+        if (coroutine->behaviour != nullptr)
+            ProcessCoroutineCurrent(coroutine);
+        return true;
+    }
+    // Finished: resume a coroutine waiting for this one.
+    ++coroutine->refCount;
+    if (Coroutine* waiter = coroutine->continueWhenFinished)
+    {
+        coroutine->continueWhenFinished = nullptr;
+        waiter->waitingFor = nullptr;
+        if (waiter->behaviour != nullptr)
+        {
+            coroutine->doneRunning = true;
+            bool nested = false;
+            Run(waiter, &nested);
+        }
+        Release(waiter);
+    }
+    return Release(coroutine);
+}
+
+void Coroutine::ProcessCoroutineCurrent(Coroutine* coroutine)
+{
+    MonoBehaviour* behaviour = coroutine->behaviour;
+    ScriptingObjectPtr enumerator = coroutine->enumerator.Resolve();
+    ScriptingInvocation invocation(enumerator, coroutine->current);
+    if (ScriptingClassIsValueType(ScriptingMethodGetClass(coroutine->current)))
+    {
+        invocation.object = nullptr;
+        invocation.valueTarget = ScriptingObjectUnbox(enumerator);
+    }
+    invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr value = invocation.Invoke(&exception);
+    if (exception != nullptr)
+        return;
+    if (value == nullptr)
+    {
+        Queue(coroutine, DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame, 0.0);
+        return;
+    }
+    HandleCoroutineReturnValue(coroutine, value);
+}
+
+void Coroutine::HandleCoroutineReturnValue(Coroutine* coroutine, ScriptingObjectPtr value)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ScriptingClassPtr klass = ScriptingObjectGetClass(value);
+    MonoBehaviour* behaviour = coroutine->behaviour;
+    const int32_t nextFrame = DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kWaitForNextFrame;
+
+    if (core.waitForSeconds && ScriptingClassIsSubclassOf(klass, core.waitForSeconds))
+    {
+        ScriptingFieldPtr field = ScriptingClassGetField(core.waitForSeconds, "m_Seconds");
+        float seconds = 0.0f;
+        if (field != nullptr)
+            seconds = *reinterpret_cast<const float*>(static_cast<char*>(value) + ScriptingFieldGetOffset(field));
+        if (std::isnan(seconds))
+            ErrorString("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
+        Queue(coroutine, nextFrame, seconds);
+        return;
+    }
+    if (core.waitForFixedUpdate && ScriptingClassIsSubclassOf(klass, core.waitForFixedUpdate))
+    {
+        Queue(coroutine, DelayedCallManager::kRunFixedFrameRate, 0.0);
+        return;
+    }
+    if (core.waitForEndOfFrame && ScriptingClassIsSubclassOf(klass, core.waitForEndOfFrame))
+    {
+        Queue(coroutine, DelayedCallManager::kEndOfFrame, -1.0);
+        return;
+    }
+    if (common && common->iEnumerator && ScriptingClassIsSubclassOf(klass, common->iEnumerator))
+    {
+        ++coroutine->refCount;
+        Coroutine* child = nullptr;
+        if (!behaviour->CreateCoroutine(value, nullptr, &child))
+        {
+            CleanupCoroutine(coroutine);
+            return;
+        }
+        if (child != nullptr)
+        {
+            child->nestedEnumerator = true;
+            coroutine->nestedEnumerator = true;
+            child->continueWhenFinished = coroutine;
+            coroutine->waitingFor = child;
+            return;
+        }
+        // The child finished in its first step.
+        CleanupCoroutine(coroutine);
+        Queue(coroutine, nextFrame, 0.0);
+        return;
+    }
+    if (core.coroutine && ScriptingClassIsSubclassOf(klass, core.coroutine))
+    {
+        Coroutine* child = static_cast<Coroutine*>(ScriptingObjectGetCachedPtr(value));
+        if (child == nullptr || child->doneRunning)
+        {
+            ContinueCoroutine(behaviour, coroutine);
+            return;
+        }
+        if (child->continueWhenFinished == nullptr)
+        {
+            ++coroutine->refCount;
+            child->continueWhenFinished = coroutine;
+            coroutine->waitingFor = child;
+            return;
+        }
+        LogPlain("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for "
+                 "another coroutine!",
+                 behaviour->GetInstanceID());
+        return;
+    }
+    Queue(coroutine, nextFrame, 0.0);
+}
+
+void Coroutine::ContinueCoroutine(Object* object, void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (coroutine->behaviour != object)
+    {
+        ErrorString("Coroutine continue failure");
+        return;
+    }
+    bool exception = false;
+    Run(coroutine, &exception);
+}
+
+void Coroutine::CleanupCoroutine(void* userData)
+{
+    Release(static_cast<Coroutine*>(userData));
+}
+
+bool Coroutine::Release(Coroutine* coroutine)
+{
+    if (--coroutine->refCount > 0)
+        return true;
+    coroutine->doneRunning = true;
+    if (Coroutine* waiter = coroutine->continueWhenFinished)
+    {
+        coroutine->continueWhenFinished = nullptr;
+        waiter->waitingFor = nullptr;
+        Release(waiter);
+    }
+    if (Coroutine* child = coroutine->waitingFor)
+    {
+        child->continueWhenFinished = nullptr;
+        coroutine->waitingFor = nullptr;
+    }
+    coroutine->RemoveFromList();
+    coroutine->enumerator.ReleaseAndClear();
+    if (coroutine->managedObject.m_Weakness == ScriptingGCHandle::kNone)
+        FreeRecord(coroutine);
+    else
+        coroutine->managedObject.ReleaseAndClear();
+    return false;
+}
+
+void Coroutine::CleanupCoroutineGC(void* userData)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    if (coroutine == nullptr)
+        return;
+    if (coroutine->refCount > 0)
+    {
+        coroutine->managedObject.ReleaseAndClear();
+        return;
+    }
+    if (coroutine->IsInList())
+        ErrorString("coroutine->IsInList()");
+    FreeRecord(coroutine);
+}
+
+bool Coroutine::CompareCoroutineDirect(void* queued, void* wanted)
+{
+    return queued == wanted;
+}
+
+bool Coroutine::CompareCoroutineMethodName(void* queued, void* name)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(queued);
+    return coroutine->method != nullptr &&
+           std::strcmp(ScriptingMethodGetName(coroutine->method), static_cast<const char*>(name)) == 0;
+}
+
+bool Coroutine::CompareCoroutineEnumerator(void* queued, void* enumerator)
+{
+    Coroutine* coroutine = static_cast<Coroutine*>(queued);
+    if (coroutine->enumerator.Resolve() == enumerator)
+        return true;
+    return coroutine->nestedEnumerator && coroutine->continueWhenFinished != nullptr &&
+           coroutine->continueWhenFinished->enumerator.Resolve() == enumerator;
+}
+
+// ---- MonoBehaviour's coroutine operations -----------------------------------------------
+
+bool MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method, Coroutine** out)
+{
+    *out = nullptr;
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ScriptingMethodPtr moveNext =
+        common && common->iEnumeratorMoveNext ? ScriptingObjectGetVirtualMethod(enumerator, common->iEnumeratorMoveNext)
+                                              : nullptr;
+    ScriptingMethodPtr current = common && common->iEnumeratorGetCurrent
+                                     ? ScriptingObjectGetVirtualMethod(enumerator, common->iEnumeratorGetCurrent)
+                                     : nullptr;
+    char buffer[1024];
+    if (moveNext == nullptr || current == nullptr)
+    {
+        if (method != nullptr)
+            std::snprintf(buffer, sizeof(buffer), "Coroutine '%s' couldn't be started!", ScriptingMethodGetName(method));
+        else
+            std::snprintf(buffer, sizeof(buffer), "Coroutine couldn't be started!");
+        LogPlain(buffer, GetInstanceID());
+        return false;
+    }
+    if (IsGameObjectBeingDeactivated())
+    {
+        const char* goName = GetName();
+        if (method != nullptr)
+            std::snprintf(buffer, sizeof(buffer),
+                          "Coroutine '%s' couldn't be started because the game object '%s' is being deactivated!",
+                          ScriptingMethodGetName(method), goName);
+        else
+            std::snprintf(buffer, sizeof(buffer),
+                          "Coroutine couldn't be started because the game object '%s' is being deactivated!", goName);
+        LogError(buffer, GetInstanceID());
+        return false;
+    }
+    Coroutine* coroutine = new Coroutine();
+    ++g_LiveCoroutines;
+    coroutine->enumerator.AcquireStrong(enumerator);
+    coroutine->method = method;
+    coroutine->moveNext = moveNext;
+    coroutine->current = current;
+    coroutine->behaviour = this;
+    Coroutine& head = GetCoroutineListHead();
+    coroutine->listPrev = head.listPrev;
+    coroutine->listNext = &head;
+    head.listPrev->listNext = coroutine;
+    head.listPrev = coroutine;
+
+    bool exception = false;
+    Coroutine::Run(coroutine, &exception);
+    if (coroutine->refCount > 1)
+    {
+        Coroutine::Release(coroutine);
+        *out = coroutine;
+        return true;
+    }
+    Coroutine::Release(coroutine);
+    return !exception;
+}
+
+ScriptingObjectPtr MonoBehaviour::CreateManagedCoroutine(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = GetCoreScriptingClasses().coroutine;
+    ScriptingObjectPtr object = klass ? ScriptingObjectNew(klass) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    coroutine->managedObject.AcquireStrong(object);
+    ScriptingObjectSetCachedPtr(object, coroutine);
+    return object;
+}
+
+ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(const char* methodName, ScriptingObjectPtr argument)
+{
+    char buffer[1024];
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+    {
+        std::snprintf(buffer, sizeof(buffer),
+                      "Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", methodName,
+                      GetName());
+        LogError(buffer, GetInstanceID());
+        return nullptr;
+    }
+    ScriptingMethodPtr method =
+        GetScriptClass() ? ScriptingClassFindMethodInHierarchy(GetScriptClass(), methodName, 1) : nullptr;
+    if (method == nullptr)
+    {
+        std::snprintf(buffer, sizeof(buffer), "Coroutine '%s' couldn't be started!", methodName);
+        LogError(buffer, GetInstanceID());
+        return nullptr;
+    }
+    return CreateManagedCoroutine(CallMethodInferringParameters(method, argument));
+}
+
+ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged2(ScriptingObjectPtr enumerator)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+    {
+        char buffer[1024];
+        std::snprintf(buffer, sizeof(buffer),
+                      "Coroutine couldn't be started because the the game object '%s' is inactive!", GetName());
+        LogError(buffer, GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* coroutine = nullptr;
+    CreateCoroutine(enumerator, nullptr, &coroutine);
+    return CreateManagedCoroutine(coroutine);
+}
+
+void MonoBehaviour::StopCoroutineRecord(Coroutine* coroutine)
+{
+    coroutine->RemoveFromList();
+    coroutine->behaviour = nullptr;
+    if (coroutine->waitingFor != nullptr)
+    {
+        Coroutine* inner = coroutine->waitingFor;
+        while (inner->waitingFor != nullptr && inner->nestedEnumerator)
+            inner = inner->waitingFor;
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
+                                                  &Coroutine::CompareCoroutineDirect, inner);
+    }
+}
+
+void MonoBehaviour::StopCoroutine(const char* methodName)
+{
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
+                                              &Coroutine::CompareCoroutineMethodName, const_cast<char*>(methodName));
+    Coroutine& head = GetCoroutineListHead();
+    for (Coroutine* c = head.listNext; c != &head; c = c->listNext)
+        if (Coroutine::CompareCoroutineMethodName(c, const_cast<char*>(methodName)))
+        {
+            StopCoroutineRecord(c);
+            return;
+        }
+}
+
+void MonoBehaviour::StopCoroutineFromEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
+                                              &Coroutine::CompareCoroutineEnumerator, enumerator);
+    Coroutine& head = GetCoroutineListHead();
+    for (Coroutine* c = head.listNext; c != &head; c = c->listNext)
+        if (c->enumerator.Resolve() == enumerator)
+        {
+            StopCoroutineRecord(c);
+            return;
+        }
+}
+
+void MonoBehaviour::StopCoroutineManaged(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
+                                              &Coroutine::CompareCoroutineDirect, coroutine);
+    if (coroutine->behaviour == this)
+        StopCoroutineRecord(coroutine);
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    Coroutine& head = GetCoroutineListHead();
+    if (head.listNext == &head)
+        return;
+    GetDelayedCallManager().CancelAllCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine);
+    while (head.listNext != &head)
+        StopCoroutineRecord(head.listNext);
+}
+
+// ---- internal calls -----------------------------------------------------------------------
+
+namespace
+{
+    MonoBehaviour* SelfOrRaise(ScriptingObjectPtr self)
+    {
+        Object* object = Scripting::GetEngineObjectFromWrapper(self);
+        if (object == nullptr || !object->IsDerivedFrom<MonoBehaviour>())
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return static_cast<MonoBehaviour*>(object);
+    }
+
+    ScriptingObjectPtr MonoBehaviour_StartCoroutineManaged(ScriptingObjectPtr self, ScriptingStringPtr name,
+                                                           ScriptingObjectPtr argument)
+    {
+        MonoBehaviour* behaviour = SelfOrRaise(self);
+        core::string methodName = ScriptingStringToCoreString(name);
+        return behaviour->StartCoroutineManaged(methodName.c_str(), argument);
+    }
+
+    ScriptingObjectPtr MonoBehaviour_StartCoroutineManaged2(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
+    {
+        MonoBehaviour* behaviour = SelfOrRaise(self);
+        if (enumerator == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return behaviour->StartCoroutineManaged2(enumerator);
+    }
+
+    void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr name)
+    {
+        MonoBehaviour* behaviour = SelfOrRaise(self);
+        core::string methodName = ScriptingStringToCoreString(name);
+        behaviour->StopCoroutine(methodName.c_str());
+    }
+
+    void MonoBehaviour_StopCoroutineFromEnumeratorManaged(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
+    {
+        SelfOrRaise(self)->StopCoroutineFromEnumerator(enumerator);
+    }
+
+    void MonoBehaviour_StopCoroutineManaged(ScriptingObjectPtr self, void* record)
+    {
+        SelfOrRaise(self)->StopCoroutineManaged(static_cast<Coroutine*>(record));
+    }
+
+    void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
+    {
+        SelfOrRaise(self)->StopAllCoroutines();
+    }
+
+    void Coroutine_ReleaseCoroutine(void* record)
+    {
+        Coroutine::CleanupCoroutineGC(record);
+    }
+} // namespace
+
+void RegisterCoroutineInternalCalls()
+{
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StartCoroutineManaged",
+                                    (const void*)&MonoBehaviour_StartCoroutineManaged);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StartCoroutineManaged2",
+                                    (const void*)&MonoBehaviour_StartCoroutineManaged2);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutine",
+                                    (const void*)&MonoBehaviour_StopCoroutine);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged",
+                                    (const void*)&MonoBehaviour_StopCoroutineFromEnumeratorManaged);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutineManaged",
+                                    (const void*)&MonoBehaviour_StopCoroutineManaged);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopAllCoroutines",
+                                    (const void*)&MonoBehaviour_StopAllCoroutines);
+    Scripting::RegisterInternalCall("KolviEngine.Coroutine::ReleaseCoroutine",
+                                    (const void*)&Coroutine_ReleaseCoroutine);
+}

@@ -1,0 +1,369 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+IMPLEMENT_REGISTER_CLASS(MonoBehaviour, "MonoBehaviour", kPersistentTypeID_MonoBehaviour)
+
+namespace
+{
+    int CallStartCallback(Object* object, void*)
+    {
+        return static_cast<MonoBehaviour*>(object)->CallStart();
+    }
+    void DelayedStart(Object* object, void* userData)
+    {
+        CallStartCallback(object, userData);
+    }
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_Name(kMemString), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+    m_CoroutineHead = new Coroutine();
+    m_CoroutineHead->listPrev = m_CoroutineHead;
+    m_CoroutineHead->listNext = m_CoroutineHead;
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    ReleaseScript();
+    delete m_CoroutineHead;
+}
+
+void MonoBehaviour::ReleaseScript()
+{
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
+}
+
+void MonoBehaviour::MainThreadCleanup()
+{
+    RemoveFromUpdateLists();
+    StopAllCoroutines();
+    SetCachedScriptingObject(nullptr);
+    ReleaseScript();
+    Super::MainThreadCleanup();
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go ? go->GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetName(name);
+    else
+        m_Name.assign(name);
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, int32_t executionOrder)
+{
+    ReleaseScript();
+    m_ScriptCache = MonoScriptCache::GetOrCreate(klass, executionOrder);
+    if (m_ScriptCache->GetScriptKind() < 0)
+        return;
+    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+    if (instance == nullptr)
+        return;
+    Scripting::ConnectManagedWrapper(instance, this);
+    Scripting::RunDefaultConstructor(instance);
+}
+
+ScriptingClassPtr MonoBehaviour::GetScriptClass() const
+{
+    return m_ScriptCache ? m_ScriptCache->GetClass() : nullptr;
+}
+
+int32_t MonoBehaviour::GetExecutionOrder() const
+{
+    return m_ScriptCache ? m_ScriptCache->GetExecutionOrder() : 0;
+}
+
+bool MonoBehaviour::IsInstanceAlive() const
+{
+    ScriptingObjectPtr instance = GetCachedScriptingObject();
+    return instance != nullptr && ScriptingObjectGetCachedPtr(instance) != nullptr;
+}
+
+bool MonoBehaviour::HasGameObjectAndActive() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr && go->IsActive();
+}
+
+bool MonoBehaviour::CallMessage(int message)
+{
+    ScriptingMethodPtr method = m_ScriptCache ? m_ScriptCache->GetMethod(message) : nullptr;
+    if (method == nullptr || !IsInstanceAlive())
+        return false;
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.AdjustArgumentsToMethod();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void MonoBehaviour::AddToUpdateLists()
+{
+    if (m_ScriptCache == nullptr)
+        return;
+    const int32_t order = GetExecutionOrder();
+    if (m_ScriptCache->GetMethod(kMessageUpdate))
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (m_ScriptCache->GetMethod(kMessageFixedUpdate))
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (m_ScriptCache->GetMethod(kMessageLateUpdate))
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+}
+
+void MonoBehaviour::RemoveFromUpdateLists()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour())
+        return;
+    if (m_ScriptCache->GetMethod(kMessageStart) || m_ScriptCache->GetMethod(kMessageMain))
+        GetDelayedCallManager().CallDelayed(&DelayedStart, GetInstanceID(), nullptr, nullptr, 7, -10.0);
+    AddToUpdateLists();
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+    if (m_ScriptCache->GetMethod(kMessageOnEnableInternal) && HasGameObjectAndActive())
+        CallMessage(kMessageOnEnableInternal);
+    if (m_ScriptCache->GetMethod(kMessageOnEnable))
+    {
+        if (HasGameObjectAndActive())
+            CallMessage(kMessageOnEnable);
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    RemoveFromUpdateLists();
+    if (m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour() || GetInstance() == nullptr)
+        return;
+    if (IsInstanceAlive() && m_DidAwake)
+        CallMessage(kMessageOnDisable);
+    if (IsInstanceAlive() && m_DidAwake)
+        CallMessage(kMessageOnDisableInternal);
+    if (IsInstanceAlive() && (m_ScriptCache->GetMethod(kMessageStart) || m_ScriptCache->GetMethod(kMessageMain)))
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &DelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = 1;
+    if (m_ScriptCache == nullptr)
+        return;
+    if (m_ScriptCache->GetMethod(kMessageInternalAwake))
+        CallMessage(kMessageInternalAwake);
+    if (m_ScriptCache->GetMethod(kMessageAwake))
+    {
+        const bool completed = CallMessage(kMessageAwake);
+        if (!completed && IsInstanceAlive())
+            SetEnabled(false);
+    }
+}
+
+int MonoBehaviour::CallStart()
+{
+    if (m_DidStart)
+        return 1;
+    m_DidStart = 1;
+    if (m_ScriptCache == nullptr)
+        return 1;
+    if (ScriptingMethodPtr main = m_ScriptCache->GetMethod(kMessageMain))
+        CallMethodInferringParameters(main, nullptr);
+    if (ScriptingMethodPtr start = m_ScriptCache->GetMethod(kMessageStart))
+        if (IsInstanceAlive())
+            CallMethodInferringParameters(start, nullptr);
+    return 1;
+}
+
+void MonoBehaviour::CallUpdateMethod(int message)
+{
+    if (m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour() || GetInstance() == nullptr)
+        return;
+    CallStart();
+    if (!IsInstanceAlive() || m_ScriptCache->GetMethod(message) == nullptr || !HasGameObjectAndActive())
+        return;
+    CallMessage(message);
+}
+
+Coroutine* MonoBehaviour::CallMethodInferringParameters(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    if (ScriptingMethodGetParamCount(method) == 1)
+        invocation.Arguments().AddObject(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception, true);
+    if (exception != nullptr || result == nullptr || !IsInstanceAlive())
+        return nullptr;
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    if (common == nullptr || common->iEnumerator == nullptr ||
+        !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(result), common->iEnumerator))
+        return nullptr;
+    Coroutine* coroutine = nullptr;
+    CreateCoroutine(result, method, &coroutine);
+    return coroutine;
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        return;
+    }
+    m_IsDestroying = 1;
+    Super::WillDestroyComponent();
+    if (m_ScriptCache != nullptr && m_DidAwake && IsInstanceAlive())
+        CallMessage(kMessageOnDestroy);
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation operation)
+{
+    m_Deactivating = true;
+    StopAllCoroutines();
+    Super::Deactivate(operation);
+    m_Deactivating = false;
+}
+
+void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (GetInstance() == nullptr)
+    {
+        Super::AwakeFromLoad(mode);
+        return;
+    }
+    const bool stateMachine = m_ScriptCache && m_ScriptCache->IsStateMachineBehaviour();
+    if ((mode & kAnimationAwakeFromLoad) && HasGameObjectAndActive() && !stateMachine && m_ScriptCache &&
+        m_ScriptCache->GetMethod(kMessageOnDidApplyAnimationProperties))
+        CallMessage(kMessageOnDidApplyAnimationProperties);
+    if (!stateMachine && GetEnabled() && HasGameObjectAndActive())
+    {
+        Super::AwakeFromLoad(mode);
+        return;
+    }
+    if (!m_DidAwake && m_ScriptCache != nullptr)
+    {
+        const int kind = m_ScriptCache->GetScriptKind();
+        const bool awakeOnly = !stateMachine && HasGameObjectAndActive();
+        const bool scriptable = !stateMachine && (kind == 1 || kind == 2);
+        if (awakeOnly || scriptable)
+        {
+            CallAwake();
+            if (!IsInstanceAlive())
+                return;
+            if (scriptable)
+            {
+                if (IsInstanceAlive())
+                    CallMessage(kMessageOnEnableInternal);
+                CallMessage(kMessageOnEnable);
+                if (!IsInstanceAlive())
+                    return;
+            }
+        }
+    }
+    Super::AwakeFromLoad(mode);
+}
+
+int MonoBehaviour::GetActiveCoroutineCount() const
+{
+    int count = 0;
+    for (Coroutine* c = m_CoroutineHead->listNext; c != m_CoroutineHead; c = c->listNext)
+        ++count;
+    return count;
+}
+
+MonoBehaviour* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, int32_t executionOrder)
+{
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    if (behaviour == nullptr)
+        return nullptr;
+    gameObject.AddComponentInternal(behaviour);
+    behaviour->Reset();
+    behaviour->SetScriptClass(klass, executionOrder);
+    behaviour->AwakeFromLoad(gameObject.IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+    return behaviour;
+}
+
+bool IsObjectMonoBehaviour(Object* object)
+{
+    return object != nullptr && object->GetInstanceID() != 0 && object->IsDerivedFrom<MonoBehaviour>();
+}
+
+namespace
+{
+    bool MatchScriptClass(Kolvi::Component* component, void* script)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        ScriptingClassPtr klass = behaviour->GetScriptClass();
+        return klass != nullptr &&
+               ScriptingClassIsSubclassOf(klass, static_cast<ScriptingClassPtr>(script));
+    }
+
+    int32_t MonoBehaviour_IsObjectMonoBehaviour(ScriptingObjectPtr object)
+    {
+        return IsObjectMonoBehaviour(Scripting::GetEngineObjectFromWrapper(object)) ? 1 : 0;
+    }
+
+    int32_t MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Scripting::GetEngineObjectFromWrapper(self));
+        if (behaviour == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return 1;
+    }
+
+    void RegisterBehaviourInternalCalls()
+    {
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::IsObjectMonoBehaviour",
+                                        (const void*)&MonoBehaviour_IsObjectMonoBehaviour);
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout",
+                                        (const void*)&MonoBehaviour_get_useGUILayout);
+        RegisterCoroutineInternalCalls();
+    }
+} // namespace
+
+void RegisterMonoBehaviourClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterClass_MonoBehaviour();
+    GameObjectUtility::SetScriptClassMatcher(&MatchScriptClass);
+    AddInternalCallRegistrar(&RegisterBehaviourInternalCalls);
+}

@@ -1,0 +1,186 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <clocale>
+#include <cstring>
+
+IMPLEMENT_REGISTER_CLASS(MonoManager, "MonoManager", 116)
+void RegisterClass_ScriptingManager();
+
+MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+MonoManager::~MonoManager() = default;
+
+MonoManager* GetMonoManagerPtr()
+{
+    Object* manager = GetManagerFromContext(kMonoManager);
+    return manager != nullptr && manager->IsDerivedFrom<MonoManager>() ? static_cast<MonoManager*>(manager) : nullptr;
+}
+
+MonoManager& GetMonoManager()
+{
+    return *GetMonoManagerPtr();
+}
+
+void MonoManager::MainThreadCleanup()
+{
+    m_BeingDestroyed = true;
+    ClearScriptingClasses(m_CommonClasses);
+    SetScriptingStackTraceCallback(nullptr);
+    m_AssemblyIndex.clear();
+    Super::MainThreadCleanup();
+}
+
+void MonoManager::SetAssemblies(const std::vector<core::string>& names, const std::vector<int32_t>& types)
+{
+    m_AssemblyNames = names;
+    m_AssemblyTypes = types;
+    m_AssemblyTypes.resize(m_AssemblyNames.size(), 0);
+}
+
+void MonoManager::LoadAssemblies()
+{
+    m_AssemblyImages.resize(m_AssemblyNames.size(), nullptr);
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        const core::string& name = m_AssemblyNames[i];
+        if (name.empty())
+            continue;
+        ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly(name.c_str());
+        m_AssemblyImages[i] = assembly ? ScriptingRuntime::AssemblyGetImage(assembly) : nullptr;
+        if (m_AssemblyImages[i] == nullptr)
+            continue;
+        std::string stored(name.c_str());
+        m_AssemblyIndex.emplace(stored, int(i));
+        std::string bare = stored.substr(stored.rfind('/') == std::string::npos ? 0 : stored.rfind('/') + 1);
+        const size_t dot = bare.rfind('.');
+        if (dot != std::string::npos)
+            bare.erase(dot);
+        m_AssemblyIndex.emplace(bare, int(i));
+    }
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (core.kolviSynchronizationContext_InitializeSynchronizationContext != nullptr)
+    {
+        ScriptingInvocation invocation(core.kolviSynchronizationContext_InitializeSynchronizationContext);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+    if (core.unhandledExceptionHandler_RegisterUECatcher != nullptr)
+    {
+        ScriptingInvocation invocation(core.unhandledExceptionHandler_RegisterUECatcher);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+}
+
+void MonoManager::SetupScriptingClasses()
+{
+    ClearScriptingClasses(m_CommonClasses);
+    RebuildScriptingClasses(m_CommonClasses, 0);
+    ScriptingMethodPtr setFolder = GetCoreScriptingClasses().stackTraceUtility_SetProjectFolder;
+    if (setFolder != nullptr)
+    {
+        VirtualFileSystem* fs = GetFileSystem();
+        std::string folder = fs ? std::string(fs->GetCurrentDirectory().c_str()) : std::string();
+        if (!folder.empty())
+            folder += "/";
+        for (char& c : folder)
+            if (c == '\\')
+                c = '/';
+        ScriptingInvocation invocation(setFolder);
+        invocation.Arguments().AddString(folder.c_str());
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+}
+
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_BeingDestroyed = false;
+    m_AssemblyIndex.clear();
+    // The core table resolves through this manager: drop classes of an earlier domain first.
+    ClearScriptingClasses(m_CommonClasses);
+    LoadAssemblies();
+    SetupScriptingClasses();
+    RebuildClassTypeMap();
+    SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
+}
+
+ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, const char* ns, const char* name)
+{
+    if (std::strcmp(assemblyName, "mscorlib.dll") == 0)
+        return ScriptingClassFromName(ScriptingGetCorlib(), ns, name);
+    auto it = m_AssemblyIndex.find(assemblyName);
+    if (it == m_AssemblyIndex.end())
+        return nullptr;
+    const int index = it->second;
+    if (ScriptingClassPtr klass = ScriptingClassFromName(GetAssemblyImage(index), ns, name))
+        return klass;
+    if (index > 0)
+        return nullptr;
+    for (size_t j = 1; j < m_AssemblyImages.size(); ++j)
+    {
+        if (m_AssemblyImages[j] == nullptr || j >= m_AssemblyTypes.size() || (m_AssemblyTypes[j] & 6) == 0)
+            continue;
+        if (ScriptingClassPtr klass = ScriptingClassFromName(m_AssemblyImages[j], ns, name))
+            return klass;
+    }
+    return nullptr;
+}
+
+void RegisterScriptingClasses()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterClass_ScriptingManager();
+    RegisterClass_MonoManager();
+    RegisterMonoBehaviourClass();
+    GetManagerContext().InitializeClasses();
+}
+
+namespace
+{
+    bool g_ProfilerInstalled = false;
+    void OnGcEvent(void*, int32_t) {}
+} // namespace
+
+bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc,
+                                const char* const* argv)
+{
+    RegisterAllInternalCalls();
+    ScriptingRuntime::SetIntOption("", 0);
+    ScriptingRuntime::SetCommandLine(argc, argv);
+    ScriptingRuntime::SetDirs(assemblyFolder, configFolder);
+    std::setlocale(LC_ALL, "");
+    if (!ScriptingRuntime::Init("XENKAP Root Domain", "v4.0.30319"))
+        return false;
+    ScriptingRuntime::SetAppConfig("unused_application_configuration");
+    if (!g_ProfilerInstalled)
+    {
+        g_ProfilerInstalled = true;
+        ScriptingRuntime::InstallProfiler(nullptr, &OnGcEvent);
+    }
+    ScriptingClassUserDataOffset();
+    Scripting::InstallManagedWrapperHooks();
+    InstallScriptingThreadHooks();
+    return true;
+}
+
+void CleanupScriptingRuntime()
+{
+    SetScriptingStackTraceCallback(nullptr);
+    ScriptingRuntime::Shutdown();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The script manager of the managed runtime: the list of assemblies to load,
+// class lookup by assembly file name, and the wake sequence that loads the
+// assemblies, rebuilds every class table and proxy, the native-type map and
+// the log's stack-trace hook. Also the runtime's start and stop.
+//
+// Main thread.
+
+#include "Runtime/Scripting/ScriptingManager.h"
+
+#include <unordered_map>
+#include <string>
+
+class MonoManager : public ScriptingManager
+{
+    DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager)
+
+  public:
+    MonoManager(MemLabelId label, ObjectCreationMode mode);
+
+    // Loads the assemblies, sets up the class tables, rebuilds the class-type
+    // map, installs the stack-trace hook and calls the domain-loaded callbacks.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    // The assembly list (stored form "m_AssemblyNames"/"m_AssemblyTypes").
+    void SetAssemblies(const std::vector<core::string>& names, const std::vector<int32_t>& types);
+    void LoadAssemblies();
+    void SetupScriptingClasses();
+    ScriptingClassPtr FindClassInAssembly(const char* assemblyName, const char* ns, const char* name);
+    bool IsBeingDestroyed() const { return m_BeingDestroyed; }
+
+  protected:
+    ~MonoManager() override;
+
+  private:
+    std::unordered_map<std::string, int> m_AssemblyIndex;
+    bool m_BeingDestroyed = false;
+};
+
+MonoManager& GetMonoManager();
+MonoManager* GetMonoManagerPtr();
+
+// Registers the internal calls, starts the runtime ("XENKAP Root Domain",
+// "v4.0.30319"), installs the wrapper and thread hooks. False when the runtime
+// fails to start.
+bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc,
+                                const char* const* argv);
+// Removes the stack-trace hook and stops the runtime; no managed call may follow.
+void CleanupScriptingRuntime();
+// Registers ScriptingManager, MonoManager and MonoBehaviour. Idempotent.
+void RegisterScriptingClasses();

@@ -1,0 +1,66 @@
+#pragma once
+// Base of the script manager: the two-way map between native engine types and
+// the managed classes that wrap them (rebuilt after every domain load), the
+// registry of per-class script caches, and the assembly tables the script
+// manager fills. Lives in manager-context slot 5. Main thread.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class MonoScriptCache;
+
+class ScriptingManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(ScriptingManager, GlobalGameManager)
+
+  public:
+    ScriptingManager(MemLabelId label, ObjectCreationMode mode);
+
+    virtual bool IsManagedDebuggerEnabled() const { return false; }
+
+    CommonScriptingClasses& GetCommonClasses() { return m_CommonClasses; }
+
+    // Class per native type (runtime type index) and {class, type} pairs.
+    void RebuildClassTypeMap();
+    const Kolvi::Type* GetNativeTypeForClass(ScriptingClassPtr klass) const;
+    ScriptingClassPtr GetClassForNativeType(const Kolvi::Type* type) const;
+
+    MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
+    void RegisterScriptCache(MonoScriptCache* cache);
+    void UnregisterScriptCache(uint64_t key);
+
+    core::string GetAssemblyName(int index) const;
+    int GetAssemblyCount() const { return int(m_AssemblyNames.size()); }
+    ScriptingImagePtr GetAssemblyImage(int index) const;
+    int GetAssemblyIndexFromImage(ScriptingImagePtr image) const;
+
+  protected:
+    ~ScriptingManager() override;
+
+    std::vector<int32_t> m_Scripts;
+    CommonScriptingClasses m_CommonClasses{};
+    std::vector<ScriptingClassPtr> m_ClassPerType;
+    std::unordered_map<uint64_t, MonoScriptCache*> m_ScriptCaches;
+    std::vector<std::pair<ScriptingClassPtr, const Kolvi::Type*>> m_ClassTypePairs;
+    std::vector<core::string> m_AssemblyNames;
+    std::vector<int32_t> m_AssemblyTypes;
+    std::vector<ScriptingImagePtr> m_AssemblyImages;
+};
+
+ScriptingManager& GetScriptingManager();
+ScriptingManager* GetScriptingManagerPtr();
+
+ScriptingObjectPtr ScriptingObjectNewIfClass(ScriptingClassPtr klass);
+// "KolviEngine.<module>Module.dll" in the engine namespaces, in order.
+ScriptingClassPtr FindEngineClassInModule(const char* className, const char* moduleName);
+// Spends up to `nanoseconds` on collector slices; false at once when the
+// collector is not incremental; true when work remains.
+bool ScriptingGCCollectIncrementalWithBudget(int64_t nanoseconds);
+core::string GetDebuggerAgentArguments();
