@@ -37,6 +37,19 @@ class Runner : public Walker
 {
     XK_CLASS(Runner, Walker)
 };
+
+// A class declaring Update itself: its table must list it (checked at compile time).
+class Ticker : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(Ticker, KolviEngine::MonoBehaviour)
+public:
+    void Update() {}
+};
+constexpr xk::MemberDesc kWithout[] = {xk::MemberDesc{}};
+constexpr xk::MemberDesc kWith[] = {xk::MethodEntry<&Ticker::Update>("Update", xk::MA_Private)};
+static_assert(!xk::MessageCheck::Ok<Ticker>(kWithout, 1));
+static_assert(xk::MessageCheck::Ok<Ticker>(kWith, 1));
+static_assert(xk::MessageCheck::Ok<Runner>(kWithout, 1)); // inherits its messages
 } // namespace CoreModuleTest
 
 using namespace xk::literals;

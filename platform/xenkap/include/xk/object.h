@@ -36,6 +36,7 @@ struct VoidTag
 {
 };
 template <class T> struct Reg;
+struct MessageCheck;
 
 using ClassFn = ClassInfo* (*)();
 using TypeFn = const TypeInfo* (*)();
@@ -143,7 +144,8 @@ public:                                                                         
     using xk_base = BaseT;                                                                                                \
     using xk_self = SelfT;                                                                                             \
     static ::xk::ClassDesc& xk_desc();                                                                                 \
-    friend struct ::xk::Reg<SelfT>;
+    friend struct ::xk::Reg<SelfT>;                                                                                    \
+    friend struct ::xk::MessageCheck;
 #define XK_STRUCT(SelfT) XK_CLASS(SelfT, ::System::ValueType)
 #define XK_INTERFACE(SelfT) XK_CLASS(SelfT, void)
 // Enums cannot carry members: declare their descriptor at global scope.

@@ -355,6 +355,8 @@ constexpr ClassDesc MakeDesc(const char* image, const char* ns, const char* name
 #define XK_END_CLASS()                                                                                                 \
     }                                                                                                                  \
     ;                                                                                                                  \
+    static_assert(::xk::MessageCheck::Ok<Self>(kMembers, int32_t(sizeof(kMembers) / sizeof(kMembers[0]))),            \
+                  "an engine message declared in this class is missing from its table");                              \
     static inline constinit ::xk::ClassDesc desc = ::xk::MakeDesc<Self>(                                               \
         kImage, kNs, kName, kFlags, kTypeCode, kMembers, int32_t(sizeof(kMembers) / sizeof(kMembers[0])));             \
     static inline const ::xk::Registrar registrar{desc};                                                               \
@@ -411,6 +413,60 @@ template <class R, class... P> struct Pick<R(P...)>
     template <class C> static constexpr auto of(R (C::*m)(P...)) { return m; }
     template <class C> static constexpr auto of(R (C::*m)(P...) const) { return m; }
 };
+
+// Drift check of class tables: every engine message (Update, Awake, OnEnable,
+// ...) that a class declares itself must be in its table, or the engine would
+// never call it. Inherited messages are the base table's business.
+constexpr bool NameEquals(const char* a, const char* b)
+{
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+constexpr bool TableHasMethod(const MemberDesc* m, int32_t n, const char* name)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (m[i].kind == kMemMethod && NameEquals(m[i].name, name))
+            return true;
+    return false;
+}
+template <class C, class R, class... P> C* DeclaringClassOf(R (C::*)(P...));
+template <class C, class R, class... P> C* DeclaringClassOf(R (C::*)(P...) const);
+
+#define XK_MESSAGE_CHECK_(M)                                                                                           \
+    if constexpr (requires { &S::M; })                                                                                 \
+        if constexpr (std::is_same_v<decltype(DeclaringClassOf(&S::M)), S*>)                                           \
+            if (!TableHasMethod(m, n, #M))                                                                             \
+                return false;
+
+struct MessageCheck
+{
+    template <class S> static constexpr bool Ok(const MemberDesc* m, int32_t n)
+    {
+        if constexpr (std::is_class_v<S>)
+        {
+            XK_MESSAGE_CHECK_(Update) XK_MESSAGE_CHECK_(LateUpdate) XK_MESSAGE_CHECK_(FixedUpdate)
+            XK_MESSAGE_CHECK_(Awake) XK_MESSAGE_CHECK_(Start) XK_MESSAGE_CHECK_(OnEnable) XK_MESSAGE_CHECK_(OnDisable)
+            XK_MESSAGE_CHECK_(OnDestroy) XK_MESSAGE_CHECK_(OnGUI) XK_MESSAGE_CHECK_(OnValidate) XK_MESSAGE_CHECK_(Reset)
+            XK_MESSAGE_CHECK_(OnRenderObject) XK_MESSAGE_CHECK_(OnRenderImage) XK_MESSAGE_CHECK_(OnDrawGizmos)
+            XK_MESSAGE_CHECK_(OnAudioFilterRead) XK_MESSAGE_CHECK_(OnDidApplyAnimationProperties)
+            XK_MESSAGE_CHECK_(OnApplicationPause) XK_MESSAGE_CHECK_(OnApplicationFocus)
+            XK_MESSAGE_CHECK_(OnApplicationQuit) XK_MESSAGE_CHECK_(OnBecameVisible) XK_MESSAGE_CHECK_(OnBecameInvisible)
+            XK_MESSAGE_CHECK_(OnTransformParentChanged) XK_MESSAGE_CHECK_(OnTransformChildrenChanged)
+            XK_MESSAGE_CHECK_(OnBeforeTransformParentChanged) XK_MESSAGE_CHECK_(OnRectTransformDimensionsChange)
+            XK_MESSAGE_CHECK_(OnCanvasGroupChanged) XK_MESSAGE_CHECK_(OnCanvasHierarchyChanged)
+            XK_MESSAGE_CHECK_(OnCollisionEnter) XK_MESSAGE_CHECK_(OnCollisionExit) XK_MESSAGE_CHECK_(OnCollisionStay)
+            XK_MESSAGE_CHECK_(OnTriggerEnter) XK_MESSAGE_CHECK_(OnTriggerExit) XK_MESSAGE_CHECK_(OnTriggerStay)
+            XK_MESSAGE_CHECK_(OnCollisionEnter2D) XK_MESSAGE_CHECK_(OnCollisionExit2D)
+            XK_MESSAGE_CHECK_(OnTriggerEnter2D) XK_MESSAGE_CHECK_(OnTriggerExit2D) XK_MESSAGE_CHECK_(OnMouseDown)
+            XK_MESSAGE_CHECK_(OnMouseUp) XK_MESSAGE_CHECK_(OnMouseEnter) XK_MESSAGE_CHECK_(OnMouseExit)
+            XK_MESSAGE_CHECK_(OnPreCull) XK_MESSAGE_CHECK_(OnPreRender) XK_MESSAGE_CHECK_(OnPostRender)
+            XK_MESSAGE_CHECK_(OnWillRenderObject) XK_MESSAGE_CHECK_(OnParticleCollision)
+        }
+        return true;
+    }
+};
+#undef XK_MESSAGE_CHECK_
 
 template <class C, class Sig> struct MemberFnOfImpl;
 template <class C, class R, class... P> struct MemberFnOfImpl<C, R(P...)>
