@@ -434,6 +434,8 @@ uint64_t TransformChangeDispatch::GetTypeInterest(const Kolvi::Type* type) const
 void TransformChangeDispatch::AddTypeInterest(TransformHierarchy& record, uint32_t slot,
                                               const Kolvi::Type* componentType)
 {
+    // The record's cached kind masks may predate the systems gained here.
+    CopyCachedKindMasks(record);
     uint64_t systems = GetTypeInterest(componentType);
     record.interestMasks[slot] |= systems;
     record.combinedInterestMask |= systems;
@@ -448,6 +450,7 @@ void TransformChangeDispatch::OnTypeRemoved(TransformHierarchy& record, uint32_t
 
 void TransformChangeDispatch::RefreshTypeInterest(TransformHierarchy& record, uint32_t slot)
 {
+    CopyCachedKindMasks(record);
     uint64_t a = record.interestMasks[slot] & ~m_TypeInterestSystems;
     Transform* transform = record.transforms[slot];
     if (transform != nullptr)

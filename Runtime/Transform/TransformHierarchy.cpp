@@ -233,6 +233,9 @@ std::pair<int32_t, int32_t> TransformHierarchy::CopySubtreeInto(const TransformH
                                                                 bool masked, uint64_t typeSystems,
                                                                 uint64_t flagSystems, uint32_t hierarchyTypeSystems)
 {
+    // Slots may bring interests in systems registered after this record was made.
+    if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+        dispatch->CopyCachedKindMasks(*this);
     uint32_t n = source.subtreeSizes[sourceSlot];
     int32_t first = -1, previous = -1;
     int32_t s = sourceSlot;
@@ -258,6 +261,8 @@ void TransformHierarchy::CopySubtreeToFront(const TransformHierarchy& source, in
                                             uint64_t typeSystems, uint64_t flagSystems,
                                             uint32_t hierarchyTypeSystems)
 {
+    if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
+        dispatch->CopyCachedKindMasks(*this);
     uint32_t n = source.subtreeSizes[sourceSlot];
     TakeFirstSlots(n);
     int32_t s = sourceSlot;

@@ -1,0 +1,191 @@
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace TransformTest;
+
+namespace
+{
+    int g_ReapplyCalls = 0;
+
+    class RectTransformTest : public Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            Fixture::SetUp();
+            g_ReapplyCalls = 0;
+            UI::RectTransform::SetReapplyDrivenPropertiesCallback([](UI::RectTransform&) { ++g_ReapplyCalls; });
+        }
+        void TearDown() override
+        {
+            UI::RectTransform::SetReapplyDrivenPropertiesCallback(nullptr);
+            Fixture::TearDown();
+        }
+        UI::RectTransform* Rect(const char* name, Transform* parent = nullptr)
+        {
+            return static_cast<UI::RectTransform*>(MakeRect(name, parent));
+        }
+        // A parent whose rectangle is (-w/2, -h/2, w, h).
+        UI::RectTransform* Panel(float w, float h)
+        {
+            UI::RectTransform* panel = Rect("Panel");
+            panel->SetSizeDelta(Vector2f(w, h));
+            return panel;
+        }
+    };
+
+    void ExpectRect(const Rectf& r, float x, float y, float w, float h)
+    {
+        EXPECT_FLOAT_EQ(r.x, x);
+        EXPECT_FLOAT_EQ(r.y, y);
+        EXPECT_FLOAT_EQ(r.width, w);
+        EXPECT_FLOAT_EQ(r.height, h);
+    }
+} // namespace
+
+TEST_F(RectTransformTest, DefaultChildSitsAtTheParentCentre)
+{
+    UI::RectTransform* panel = Panel(100, 100);
+    ExpectRect(panel->GetRect(), -50, -50, 100, 100);
+    UI::RectTransform* child = Rect("Child", panel);
+    ExpectRect(child->GetRect(), -50, -50, 100, 100);
+    Vector3f local = child->GetLocalPosition();
+    EXPECT_FLOAT_EQ(local.x, 0.0f);
+    EXPECT_FLOAT_EQ(local.y, 0.0f);
+}
+
+TEST_F(RectTransformTest, StretchedAnchorsAndPivot)
+{
+    struct Case
+    {
+        Vector2f pivot;
+        float rect[4];
+        Vector2f local;
+    };
+    const Case cases[] = {{Vector2f(0.5f, 0.5f), {-100, -50, 200, 100}, Vector2f(0, 0)},
+                          {Vector2f(0, 0), {0, 0, 200, 100}, Vector2f(-100, -50)},
+                          {Vector2f(1, 0.5f), {-200, -50, 200, 100}, Vector2f(100, 0)}};
+    UI::RectTransform* panel = Panel(200, 100);
+    ExpectRect(panel->GetRect(), -100, -50, 200, 100);
+    for (const Case& c : cases)
+    {
+        UI::RectTransform* child = Rect("Child", panel);
+        child->SetAnchorMin(Vector2f(0, 0));
+        child->SetAnchorMax(Vector2f(1, 1));
+        child->SetSizeDelta(Vector2f(0, 0));
+        child->SetPivot(c.pivot);
+        ExpectRect(child->GetRect(), c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+        EXPECT_FLOAT_EQ(child->GetLocalPosition().x, c.local.x);
+        EXPECT_FLOAT_EQ(child->GetLocalPosition().y, c.local.y);
+        Destroy(child);
+    }
+}
+
+TEST_F(RectTransformTest, SettingAnAlmostEqualValueDoesNothing)
+{
+    UI::RectTransform* panel = Panel(200, 100);
+    UI::RectTransform* child = Rect("Child", panel);
+    child->SetAnchoredPosition(Vector2f(10, 20));
+    ReceivedMessages().clear();
+    float x = std::nextafter(10.0f, 11.0f);
+    EXPECT_FALSE(child->SetAnchoredPosition(Vector2f(x, 20)));
+    EXPECT_TRUE(ReceivedMessages().empty());
+    EXPECT_TRUE(child->SetAnchoredPosition(Vector2f(11, 20)));
+    EXPECT_FALSE(child->SetSizeDelta(Vector2f(100, 100)));
+    EXPECT_FALSE(child->SetPivot(Vector2f(0.5f, 0.5f)));
+}
+
+TEST_F(RectTransformTest, SizeChangeCascadesAndAnnounces)
+{
+    UI::RectTransform* panel = Panel(200, 100);
+    UI::RectTransform* child = Rect("Child", panel);
+    child->SetAnchorMin(Vector2f(0, 0));
+    child->SetAnchorMax(Vector2f(1, 1));
+    child->SetSizeDelta(Vector2f(0, 0));
+    ReceivedMessages().clear();
+    EXPECT_TRUE(panel->SetSizeDelta(Vector2f(300, 100)));
+    ExpectRect(child->GetRect(), -150, -50, 300, 100);
+    EXPECT_EQ(ReceivedMessages()["Panel"]["dimensions"], 1);
+    EXPECT_EQ(ReceivedMessages()["Child"]["dimensions"], 1);
+    // A move alone does not cascade.
+    ReceivedMessages().clear();
+    EXPECT_TRUE(panel->SetAnchoredPosition(Vector2f(5, 5)));
+    EXPECT_TRUE(ReceivedMessages().empty());
+}
+
+TEST_F(RectTransformTest, TransformMovesFoldIntoAnchoredPosition)
+{
+    UI::RectTransform* panel = Panel(200, 100);
+    UI::RectTransform* child = Rect("Child", panel);
+    child->SetLocalPosition(Vector3f(10, 0, 0));
+    Vector2f anchored = child->GetAnchoredPosition();
+    EXPECT_FLOAT_EQ(anchored.x, 10.0f);
+    EXPECT_FLOAT_EQ(anchored.y, 0.0f);
+
+    // Under a plain transform the anchored position is the local x and y.
+    Transform* plain = Make("Plain");
+    UI::RectTransform* loose = Rect("Loose", plain);
+    loose->SetLocalPosition(Vector3f(3, 4, 5));
+    UI::RectTransform::UpdateAllRectTransforms();
+    EXPECT_FLOAT_EQ(loose->GetAnchoredPosition().x, 3.0f);
+    EXPECT_FLOAT_EQ(loose->GetAnchoredPosition().y, 4.0f);
+}
+
+TEST_F(RectTransformTest, WorldPositionStaysKeepsPositionAndSize)
+{
+    UI::RectTransform* first = Panel(200, 100);
+    UI::RectTransform* second = Rect("Second");
+    second->SetSizeDelta(Vector2f(50, 40));
+    second->SetLocalPosition(Vector3f(30, 10, 0));
+    second->SetLocalScale(Vector3f(2, 2, 2));
+    UI::RectTransform* child = Rect("Child", first);
+    child->SetAnchorMin(Vector2f(0, 0));
+    child->SetAnchorMax(Vector2f(1, 1));
+    child->SetSizeDelta(Vector2f(-20, -20));
+    child->SetAnchoredPosition(Vector2f(7, 3));
+    Vector3f world = child->GetPosition();
+    Rectf before = child->GetRect();
+
+    ASSERT_TRUE(child->SetParent(second, Transform::kWorldPositionStays));
+    Vector3f after = child->GetPosition();
+    EXPECT_NEAR(after.x, world.x, 1e-3f);
+    EXPECT_NEAR(after.y, world.y, 1e-3f);
+    Rectf rect = child->GetRect();
+    EXPECT_NEAR(rect.width, before.width, 1e-3f);
+    EXPECT_NEAR(rect.height, before.height, 1e-3f);
+    EXPECT_EQ(child->GetAnchorMin(), Vector2f(0, 0));
+    EXPECT_EQ(child->GetPivot(), Vector2f(0.5f, 0.5f));
+}
+
+TEST_F(RectTransformTest, RemovalBroadcastsOnlyForSingleComponentDestruction)
+{
+    UI::RectTransform* panel = Panel(200, 100);
+    Rect("Child", panel);
+    ReceivedMessages().clear();
+    g_ReapplyCalls = 0;
+    panel->Deactivate(kNormalDeactivate);
+    EXPECT_TRUE(ReceivedMessages().empty());
+    EXPECT_EQ(g_ReapplyCalls, 1);
+    panel->Deactivate(kWillDestroySingleComponentDeactivate);
+    EXPECT_EQ(ReceivedMessages()["Panel"]["removed"], 1);
+    EXPECT_EQ(ReceivedMessages()["Child"]["removed"], 1);
+}
+
+TEST_F(RectTransformTest, ResetRestoresLayoutDefaults)
+{
+    UI::RectTransform* r = Rect("R");
+    r->SetAnchorMin(Vector2f(0, 0));
+    r->SetSizeDelta(Vector2f(1, 2));
+    r->SetAnchoredPosition(Vector2f(4, 4));
+    r->ResetLayout();
+    EXPECT_EQ(r->GetAnchorMin(), Vector2f(0.5f, 0.5f));
+    EXPECT_EQ(r->GetSizeDelta(), Vector2f(100, 100));
+    EXPECT_TRUE(r->IsRectDirty());
+    EXPECT_FLOAT_EQ(r->GetAnchoredPosition().x, 4.0f);
+    r->Reset();
+    EXPECT_EQ(r->GetAnchoredPosition(), Vector2f(0, 0));
+}

@@ -1,0 +1,152 @@
+// World matrices of 100,000 transforms in 1,000 trees (a root, 9 children,
+// 90 grandchildren each) after every local position changed.
+//   BM_WorldMatricesPerTransform: every transform asks for its own matrix
+//     (walks its ancestors).
+//   BM_WorldMatricesChainOrder: one pass per record in chain order, each slot
+//     reusing its parent's matrix.
+//   BM_ChangedThenMatrices: the changed set of a registered system, then the
+//     matrices of the reported transforms.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+    constexpr int kTrees = 1000;
+    constexpr int kChildren = 9;
+    constexpr int kGrandchildren = 10;
+
+    struct Forest
+    {
+        std::vector<Transform*> all;
+        std::vector<Transform*> roots;
+        int32_t system = -1;
+
+        Forest()
+        {
+            RegisterTransformModule();
+            all.reserve(kTrees * (1 + kChildren + kChildren * kGrandchildren));
+            for (int t = 0; t < kTrees; ++t)
+            {
+                Transform* root = Make(nullptr);
+                roots.push_back(root);
+                for (int c = 0; c < kChildren; ++c)
+                {
+                    Transform* child = Make(root);
+                    for (int g = 0; g < kGrandchildren; ++g)
+                        Make(child);
+                }
+            }
+            TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+            system = dispatch->RegisterSystem("bench.position", TransformChangeKindBit(kChangePosition));
+            for (Transform* t : all)
+            {
+                TransformAccess a = t->GetTransformAccess();
+                dispatch->SetSystemInterested(*a.hierarchy, a.index, system, true);
+            }
+        }
+
+        Transform* Make(Transform* parent)
+        {
+            GameObject* go = GameObjectUtility::CreateGameObject("T", "Transform", nullptr);
+            Transform* t = go->QueryComponent<Transform>();
+            if (parent != nullptr)
+                t->SetParent(parent, Transform::kLocalPositionStays);
+            t->SetLocalRotation(Quaternionf(0.0f, 0.2588190f, 0.0f, 0.9659258f));
+            t->SetLocalScale(Vector3f(1.01f, 0.99f, 1.0f));
+            all.push_back(t);
+            return t;
+        }
+
+        void MoveAll(int iteration)
+        {
+            float offset = float(iteration & 15) * 0.125f;
+            for (size_t i = 0; i < all.size(); ++i)
+                all[i]->SetLocalPosition(Vector3f(offset + float(i & 7), 1.0f, -offset));
+        }
+    };
+
+    Forest& GetForest()
+    {
+        static Forest s_Forest;
+        return s_Forest;
+    }
+
+    void BM_WorldMatricesPerTransform(benchmark::State& state)
+    {
+        Forest& forest = GetForest();
+        std::vector<Matrix4x4f> out(forest.all.size());
+        int iteration = 0;
+        for (auto _ : state)
+        {
+            forest.MoveAll(++iteration);
+            for (size_t i = 0; i < forest.all.size(); ++i)
+                out[i] = forest.all[i]->GetLocalToWorldMatrix();
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(forest.all.size()));
+    }
+    BENCHMARK(BM_WorldMatricesPerTransform)->Unit(benchmark::kMillisecond);
+
+    void BM_WorldMatricesChainOrder(benchmark::State& state)
+    {
+        Forest& forest = GetForest();
+        std::vector<Matrix4x4f> out(forest.all.size());
+        std::vector<Matrix4x4f> bySlot;
+        int iteration = 0;
+        for (auto _ : state)
+        {
+            forest.MoveAll(++iteration);
+            size_t written = 0;
+            for (Transform* root : forest.roots)
+            {
+                const TransformHierarchy& r = *root->GetTransformAccess().hierarchy;
+                bySlot.resize(r.capacity);
+                int32_t s = 0;
+                for (uint32_t k = 0; k < r.subtreeSizes[0]; ++k, s = r.nextInDepthOrder[s])
+                {
+                    const TransformTRS& trs = r.localTRS[s];
+                    Matrix4x4f local;
+                    local.SetTRS(trs.t, trs.q, trs.s);
+                    int32_t p = r.parentSlots[s];
+                    if (p < 0)
+                        bySlot[s] = local;
+                    else
+                        Matrix4x4f::MultiplyAffine(bySlot[p], local, bySlot[s]);
+                    out[written++] = bySlot[s];
+                }
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(forest.all.size()));
+    }
+    BENCHMARK(BM_WorldMatricesChainOrder)->Unit(benchmark::kMillisecond);
+
+    void BM_ChangedThenMatrices(benchmark::State& state)
+    {
+        Forest& forest = GetForest();
+        TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+        dynamic_array<TransformAccess> changed;
+        std::vector<Matrix4x4f> out(forest.all.size());
+        int iteration = 0;
+        size_t reported = 0;
+        for (auto _ : state)
+        {
+            forest.MoveAll(++iteration);
+            reported = dispatch->GetChangedTransforms(forest.system, changed);
+            for (size_t i = 0; i < reported; ++i)
+                changed[i].hierarchy->GetLocalToWorldMatrix(int32_t(changed[i].index), out[i]);
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.counters["reported"] = double(reported);
+        state.SetItemsProcessed(state.iterations() * int64_t(forest.all.size()));
+    }
+    BENCHMARK(BM_ChangedThenMatrices)->Unit(benchmark::kMillisecond);
+} // namespace
