@@ -1,0 +1,39 @@
+#pragma once
+// Broadcasts from the engine to every loaded native plug-in (extension events and extension
+// queries), and the shader-compiler extension records that the shader code consults.
+//
+// The loaded-plug-in list exists from runtime initialisation to shutdown. Nothing in this
+// system loads plug-ins: a plug-in loader adds records with AddLoadedPluginRecord. The list
+// is guarded by a mutex; callbacks are called outside it, in list order, on the calling
+// thread (or, for the render-thread form, wherever the device runs its custom markers).
+
+#include <cstdint>
+
+typedef void (*KolviRenderingEvent)(int32_t eventId, void* data);
+typedef bool (*KolviExtensionQuery)(int32_t queryId, int32_t mode);
+
+struct LoadedPluginRecord
+{
+    void (*reserved)() = nullptr;
+    KolviRenderingEvent eventCallback = nullptr;
+    KolviExtensionQuery queryCallback = nullptr;
+};
+
+void CreateLoadedPluginList();
+void DestroyLoadedPluginList();
+void AddLoadedPluginRecord(const LoadedPluginRecord& record);
+
+// How the current graphics device runs a callback on the render thread in command order
+// (its InsertCustomMarkerCallback). Set by the graphics device layer; without it the
+// render-thread broadcast calls nothing.
+typedef void (*InsertCustomMarkerCallbackFunction)(KolviRenderingEvent callback, int32_t eventId, void* data);
+void SetInsertCustomMarkerCallbackFunction(InsertCustomMarkerCallbackFunction function);
+
+namespace PluginInterface
+{
+    void InvokeExtensionEvent(int32_t eventId, void* data);
+    void InvokeExtensionEventOnRenderThread(int32_t eventId, void* data);
+    // Mode 2: every query is called, false. Mode 1: true when any answers true. Mode 0: true
+    // when none answers true (also with no plug-ins). Other modes: false, nothing called.
+    bool QueryExtensions(int32_t queryId, int32_t mode);
+} // namespace PluginInterface
