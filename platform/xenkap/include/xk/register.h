@@ -165,6 +165,10 @@ template <class R, class... P> struct StaticInvoker
 
 template <class R, class... P> struct SigTypes
 {
+    // T& means a managed ref/out parameter (a pointer to the caller's cell);
+    // const references have no managed meaning: pass by value.
+    static_assert(((!std::is_reference_v<P> || !std::is_const_v<std::remove_reference_t<P>>) && ...),
+                  "registered methods take parameters by value (T& only for ref/out)");
     static constexpr TypeFn params[sizeof...(P) ? sizeof...(P) : 1] = {&TypeOfFn<P>...};
     static constexpr SigDesc desc{&TypeOfFn<R>, params, int32_t(sizeof...(P))};
 };
