@@ -172,18 +172,16 @@ namespace TransformTest
     {
         UnregisterLogCallback(&CaptureErrors);
         std::vector<GameObject*> roots;
-        for (auto& entry : m_ByName)
+        for (int32_t id : m_Made)
         {
-            Object* alive = FindObjectByInstanceID(entry.second != nullptr ? entry.second->GetGameObjectInstanceID() : 0);
-            if (alive == nullptr)
-                continue;
-            GameObject* gameObject = static_cast<GameObject*>(alive);
-            if (gameObject->GetParent() == nullptr)
+            GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(FindObjectByInstanceID(id));
+            if (gameObject != nullptr && gameObject->GetParent() == nullptr)
                 roots.push_back(gameObject);
         }
         for (GameObject* root : roots)
             GameObjectUtility::DestroyObjectHighLevel(root);
         m_ByName.clear();
+        m_Made.clear();
         SetTransformSceneHooks(TransformSceneHooks());
         g_CurrentScene = nullptr;
     }
@@ -195,6 +193,7 @@ namespace TransformTest
         if (parent != nullptr)
             t->SetParent(parent, Transform::kLocalPositionStays);
         m_ByName[name] = t;
+        m_Made.push_back(gameObject->GetInstanceID());
         return t;
     }
 
@@ -206,6 +205,7 @@ namespace TransformTest
         if (parent != nullptr)
             t->SetParent(parent, Transform::kLocalPositionStays);
         m_ByName[name] = t;
+        m_Made.push_back(gameObject->GetInstanceID());
         return t;
     }
 

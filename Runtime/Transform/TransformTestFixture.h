@@ -46,5 +46,7 @@ namespace TransformTest
 
         FakeScene m_Scene;
         std::map<std::string, Transform*> m_ByName;
+        // Every game object made, by instance ID (names may repeat).
+        std::vector<int32_t> m_Made;
     };
 } // namespace TransformTest
