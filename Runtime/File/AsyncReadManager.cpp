@@ -6,10 +6,10 @@ namespace
 {
     std::atomic<AsyncReadManagerThreaded*> s_Instance{nullptr};
 
-    struct Locked
+    struct AsyncReadLock
     {
-        explicit Locked(Mutex& m) : mutex(m) { mutex.Lock(); }
-        ~Locked() { mutex.Unlock(); }
+        explicit AsyncReadLock(Mutex& m) : mutex(m) { mutex.Lock(); }
+        ~AsyncReadLock() { mutex.Unlock(); }
         Mutex& mutex;
     };
 }
@@ -50,11 +50,11 @@ AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
         m_Thread.WaitForExit(true);
     }
     {
-        Locked lock(m_WorkerCacheMutex);
+        AsyncReadLock lock(m_WorkerCacheMutex);
         m_WorkerCache.CloseAll();
     }
     {
-        Locked lock(m_SyncCacheMutex);
+        AsyncReadLock lock(m_SyncCacheMutex);
         m_SyncCache.CloseAll();
     }
     m_Wake.Destroy();
@@ -64,7 +64,7 @@ void AsyncReadManagerThreaded::Request(AsyncReadCommand& command)
 {
     command.status.store(kAsyncReadInProgress);
     {
-        Locked lock(m_QueueMutex);
+        AsyncReadLock lock(m_QueueMutex);
         m_Queue.push_back(&command);
     }
     m_Wake.Signal();
@@ -90,7 +90,7 @@ int32_t AsyncReadManagerThreaded::Perform(AsyncReadCommand& command, OpenFileCac
 
 void AsyncReadManagerThreaded::ReadNow(AsyncReadCommand& command)
 {
-    Locked lock(m_SyncCacheMutex);
+    AsyncReadLock lock(m_SyncCacheMutex);
     int32_t result = Perform(command, m_SyncCache, false);
     if (command.callback)
         command.callback(command, result);
@@ -101,11 +101,11 @@ void AsyncReadManagerThreaded::ReadNow(AsyncReadCommand& command)
 void AsyncReadManagerThreaded::CloseCachedFile(const char* path)
 {
     {
-        Locked lock(m_WorkerCacheMutex);
+        AsyncReadLock lock(m_WorkerCacheMutex);
         m_WorkerCache.CloseFile(path);
     }
     {
-        Locked lock(m_SyncCacheMutex);
+        AsyncReadLock lock(m_SyncCacheMutex);
         m_SyncCache.CloseFile(path);
     }
 }
@@ -128,7 +128,7 @@ void AsyncReadManagerThreaded::Run()
         for (;;)
         {
             {
-                Locked lock(m_QueueMutex);
+                AsyncReadLock lock(m_QueueMutex);
                 for (AsyncReadCommand* c : m_Queue)
                     (c->priority ? priority : normal).push_back(c);
                 m_Queue.clear();
@@ -141,7 +141,7 @@ void AsyncReadManagerThreaded::Run()
             int32_t result = kAsyncReadFailed;
             if (!command->cancelled)
             {
-                Locked lock(m_WorkerCacheMutex);
+                AsyncReadLock lock(m_WorkerCacheMutex);
                 result = Perform(*command, m_WorkerCache, true);
             }
             if (command->callback)

@@ -50,16 +50,16 @@ namespace
         std::string dir;
     };
 
-    struct Completion
+    struct AsyncReadCompletion
     {
         PlatformSemaphore done;
         std::vector<std::string> order;
         int32_t lastStatus = -1;
     };
 
-    void OnDone(AsyncReadCommand& command, int32_t status)
+    void OnAsyncReadDone(AsyncReadCommand& command, int32_t status)
     {
-        Completion* c = static_cast<Completion*>(command.userData);
+        AsyncReadCompletion* c = static_cast<AsyncReadCompletion*>(command.userData);
         c->order.push_back(command.path.c_str());
         c->lastStatus = status;
         command.status.store(status);
@@ -91,7 +91,7 @@ TEST_F(AsyncReadTest, RequestCompletesAndCancelledCommandFails)
 {
     std::string path = MakeFile("data", 1000);
     AsyncReadManagerThreaded& manager = *AsyncReadManagerThreaded::Get();
-    Completion completion;
+    AsyncReadCompletion completion;
     completion.done.Create();
     std::vector<uint8_t> buffer(100);
     AsyncReadCommand command;
@@ -100,7 +100,7 @@ TEST_F(AsyncReadTest, RequestCompletesAndCancelledCommandFails)
     command.offset = 10;
     command.size = 100;
     command.userData = &completion;
-    command.callback = &OnDone;
+    command.callback = &OnAsyncReadDone;
     manager.Request(command);
     ASSERT_TRUE(completion.done.WaitForSignal(5000));
     EXPECT_EQ(completion.lastStatus, kAsyncReadDone);
@@ -112,7 +112,7 @@ TEST_F(AsyncReadTest, RequestCompletesAndCancelledCommandFails)
     cancelled.size = 1;
     cancelled.cancelled = 1;
     cancelled.userData = &completion;
-    cancelled.callback = &OnDone;
+    cancelled.callback = &OnAsyncReadDone;
     buffer[0] = 0xEE;
     manager.Request(cancelled);
     ASSERT_TRUE(completion.done.WaitForSignal(5000));

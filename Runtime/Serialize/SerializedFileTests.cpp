@@ -89,11 +89,11 @@ namespace
     IMPLEMENT_REGISTER_CLASS(SerTestAssetOld, "SerTestAssetOld", 29001)
     IMPLEMENT_OBJECT_SERIALIZE(SerTestAssetOld)
 
-    std::vector<std::string>* s_Errors = nullptr;
-    void CaptureLog(const LogEntry& entry, LogType, bool)
+    std::vector<std::string>* s_SerializedFileErrors = nullptr;
+    void CaptureSerializedFileLog(const LogEntry& entry, LogType, bool)
     {
-        if (s_Errors)
-            s_Errors->push_back(entry.message);
+        if (s_SerializedFileErrors)
+            s_SerializedFileErrors->push_back(entry.message);
     }
 
     class SerializedFileTest : public ::testing::Test
@@ -107,13 +107,13 @@ namespace
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
             SafeBinaryRead::RegisterDefaultConverters();
-            s_Errors = &errors;
-            RegisterLogCallback(&CaptureLog);
+            s_SerializedFileErrors = &errors;
+            RegisterLogCallback(&CaptureSerializedFileLog);
         }
         void TearDown() override
         {
-            UnregisterLogCallback(&CaptureLog);
-            s_Errors = nullptr;
+            UnregisterLogCallback(&CaptureSerializedFileLog);
+            s_SerializedFileErrors = nullptr;
             for (Object* o : created)
                 Object::DestroyAndFree(o);
         }

@@ -56,7 +56,7 @@ namespace
     char s_ApplicationPath[kFileSystemMaxPath] = "";
     LocalFileSystemHostFolders s_HostFolders;
 
-    bool EndsWithNoCase(const char* text, const char* suffix)
+    bool LocalEndsWithNoCase(const char* text, const char* suffix)
     {
         size_t a = strlen(text), b = strlen(suffix);
         return a >= b && strcasecmp(text + a - b, suffix) == 0;
@@ -509,7 +509,7 @@ bool LocalFileSystemPosix::Enumerate(FileSystemEntry& entry, DirectoryItemList& 
             if ((flags & kEnumerateSkipIgnoredNames) &&
                 (hidden || strcasecmp(name.c_str(), "cvs") == 0 || name.back() == '~'))
                 continue;
-            if ((flags & kEnumerateSkipTempFiles) && !isDirectory && EndsWithNoCase(name.c_str(), ".tmp"))
+            if ((flags & kEnumerateSkipTempFiles) && !isDirectory && LocalEndsWithNoCase(name.c_str(), ".tmp"))
                 continue;
         }
         if (flags & kEnumerateSizeOnly)

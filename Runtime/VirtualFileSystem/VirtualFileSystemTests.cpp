@@ -20,7 +20,7 @@
 
 namespace
 {
-    class FileSystemTest : public ::testing::Test
+    class VfsTest : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -63,7 +63,7 @@ TEST(FileError, ErrnoMapping)
         EXPECT_EQ(ErrnoToFileError(c.first), c.second) << c.first;
 }
 
-TEST_F(FileSystemTest, HandlerResolutionAndMounting)
+TEST_F(VfsTest, HandlerResolutionAndMounting)
 {
     VirtualFileSystem& fs = *GetFileSystem();
     FileSystemHandler* local = &fs.GetLocalFileSystem();
@@ -84,7 +84,7 @@ TEST_F(FileSystemTest, HandlerResolutionAndMounting)
     EXPECT_FALSE(fs.MountPlayerDataArchive(dir.c_str(), Path("missing.kolvi3d").c_str()));
 }
 
-TEST_F(FileSystemTest, EntryPathRulesAndUnboundForwarders)
+TEST_F(VfsTest, EntryPathRulesAndUnboundForwarders)
 {
     FileSystemEntry slashes("a\\b\\c");
     EXPECT_STREQ(slashes.path, "a/b/c");
@@ -102,7 +102,7 @@ TEST_F(FileSystemTest, EntryPathRulesAndUnboundForwarders)
     EXPECT_TRUE(never.Close());
 }
 
-TEST_F(FileSystemTest, LocalOpenModesAndErrors)
+TEST_F(VfsTest, LocalOpenModesAndErrors)
 {
     FileAccessor missing;
     EXPECT_FALSE(missing.Open(Path("none/x").c_str(), kFileModeRead));
@@ -139,7 +139,7 @@ TEST_F(FileSystemTest, LocalOpenModesAndErrors)
     EXPECT_TRUE(IsFileCreated(Path("created").c_str()));
 }
 
-TEST_F(FileSystemTest, LocalPathQueries)
+TEST_F(VfsTest, LocalPathQueries)
 {
     LocalFileSystemPosix& local = GetFileSystem()->GetLocalFileSystem();
     const std::pair<const char*, const char*> last[] = {
@@ -165,7 +165,7 @@ TEST_F(FileSystemTest, LocalPathQueries)
         EXPECT_EQ(std::string(local.ToAbsolutePath("~/x").c_str()), std::string(home) + "/x");
 }
 
-TEST_F(FileSystemTest, LocalEnumerateFlagsAndDelete)
+TEST_F(VfsTest, LocalEnumerateFlagsAndDelete)
 {
     FileSystemEntry(Path("CVS").c_str()).CreateDirectory();
     FileSystemEntry(Path("d.TMP").c_str()).CreateDirectory();
@@ -193,7 +193,7 @@ TEST_F(FileSystemTest, LocalEnumerateFlagsAndDelete)
     EXPECT_FALSE(tree.Exists());
 }
 
-TEST_F(FileSystemTest, LocalLockAndCopy)
+TEST_F(VfsTest, LocalLockAndCopy)
 {
     WriteFile("locked", "data");
     FileSystemEntry holder(Path("locked").c_str());
@@ -345,7 +345,7 @@ TEST(IFileAdapter, WritesThroughAndServesOneCycle)
     EXPECT_EQ(accessor.GetEntry().accessor, nullptr);
 }
 
-TEST_F(FileSystemTest, ChainAsksTheArchiveFirstThenTheDisk)
+TEST_F(VfsTest, ChainAsksTheArchiveFirstThenTheDisk)
 {
     MemoryFileSystem archive("");
     HandlerChain chain;

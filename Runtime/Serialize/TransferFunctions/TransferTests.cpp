@@ -10,7 +10,7 @@
 
 namespace
 {
-    struct Ref
+    struct TransferRef
     {
         int32_t id = 0;
         static const char* GetTypeString() { return "PPtr<Object>"; }
@@ -21,7 +21,7 @@ namespace
         }
     };
 
-    struct Sample
+    struct TransferSample
     {
         int32_t number = 0;
         float ratio = 0;
@@ -30,13 +30,13 @@ namespace
         std::vector<int32_t> values;
         std::vector<std::string> words;
         std::map<int32_t, std::string> table;
-        Ref ref;
+        TransferRef ref;
 
-        DECLARE_SERIALIZE(Sample)
+        DECLARE_SERIALIZE(TransferSample)
     };
 
     template<class TransferFunction>
-    void Sample::Transfer(TransferFunction& transfer)
+    void TransferSample::Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         TRANSFER(number);
@@ -52,7 +52,7 @@ namespace
 
     // The same class as stored by an older build: "number" was "count" (a UInt8), ratio
     // was an int, and a field that no longer exists sits between them.
-    struct OldSample
+    struct TransferOldSample
     {
         uint8_t count = 0;
         std::vector<std::string> removed;
@@ -60,11 +60,11 @@ namespace
         bool flag = false;
         std::string name;
 
-        DECLARE_SERIALIZE(Sample)
+        DECLARE_SERIALIZE(TransferSample)
     };
 
     template<class TransferFunction>
-    void OldSample::Transfer(TransferFunction& transfer)
+    void TransferOldSample::Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(count, "count");
         transfer.Align();
@@ -76,12 +76,12 @@ namespace
     }
 
 
-    struct BoolInt
+    struct TransferBoolInt
     {
         bool b = true;
         int32_t i = 7;
         bool align = true;
-        static const char* GetTypeString() { return "BoolInt"; }
+        static const char* GetTypeString() { return "TransferBoolInt"; }
         template<class TransferFunction>
         void Transfer(TransferFunction& transfer)
         {
@@ -92,10 +92,10 @@ namespace
         }
     };
 
-    struct Str
+    struct TransferStr
     {
         std::string s;
-        static const char* GetTypeString() { return "Str"; }
+        static const char* GetTypeString() { return "TransferStr"; }
         template<class TransferFunction>
         void Transfer(TransferFunction& transfer)
         {
@@ -104,10 +104,10 @@ namespace
     };
 
     template<class T>
-    struct Holder
+    struct TransferHolder
     {
         T v{};
-        static const char* GetTypeString() { return "Holder"; }
+        static const char* GetTypeString() { return "TransferHolder"; }
         template<class TransferFunction>
         void Transfer(TransferFunction& transfer)
         {
@@ -116,7 +116,7 @@ namespace
     };
 
     template<class T>
-    std::vector<uint8_t> Write(T& value, uint32_t flags = 0)
+    std::vector<uint8_t> WriteBytes(T& value, uint32_t flags = 0)
     {
         std::vector<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
@@ -128,7 +128,7 @@ namespace
     }
 
     template<class T>
-    size_t Read(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+    size_t ReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     {
         MemoryCacheReader source(bytes);
         BinaryStreamRead reader;
@@ -138,7 +138,7 @@ namespace
     }
 
     template<class T>
-    size_t SafeRead(T& value, const TypeTree& stored, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+    size_t SafeReadBytes(T& value, const TypeTree& stored, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     {
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;
@@ -149,9 +149,9 @@ namespace
         return reader.GetCachedReader().End();
     }
 
-    Sample MakeSample()
+    TransferSample MakeTransferSample()
     {
-        Sample s;
+        TransferSample s;
         s.number = 42;
         s.ratio = 0.5f;
         s.flag = true;
@@ -163,7 +163,7 @@ namespace
         return s;
     }
 
-    void ExpectEqual(const Sample& a, const Sample& b)
+    void ExpectTransferEqual(const TransferSample& a, const TransferSample& b)
     {
         EXPECT_EQ(a.number, b.number);
         EXPECT_EQ(a.ratio, b.ratio);
@@ -178,44 +178,44 @@ namespace
 
 TEST(BinaryStreamTransfer, RoundTripRestoresEveryField)
 {
-    Sample original = MakeSample();
-    std::vector<uint8_t> bytes = Write(original);
-    Sample copy;
-    EXPECT_EQ(Read(copy, bytes), bytes.size());
-    ExpectEqual(original, copy);
+    TransferSample original = MakeTransferSample();
+    std::vector<uint8_t> bytes = WriteBytes(original);
+    TransferSample copy;
+    EXPECT_EQ(ReadBytes(copy, bytes), bytes.size());
+    ExpectTransferEqual(original, copy);
 }
 
 TEST(BinaryStreamTransfer, AlignAndStringLayout)
 {
-    BoolInt aligned;
-    EXPECT_EQ(Write(aligned).size(), 8u);
-    BoolInt packed;
+    TransferBoolInt aligned;
+    EXPECT_EQ(WriteBytes(aligned).size(), 8u);
+    TransferBoolInt packed;
     packed.align = false;
-    EXPECT_EQ(Write(packed).size(), 5u);
+    EXPECT_EQ(WriteBytes(packed).size(), 5u);
 
-    Str empty;
-    EXPECT_EQ(Write(empty), std::vector<uint8_t>(4, 0));
-    Str five;
+    TransferStr empty;
+    EXPECT_EQ(WriteBytes(empty), std::vector<uint8_t>(4, 0));
+    TransferStr five;
     five.s = "abcde";
-    EXPECT_EQ(Write(five).size(), 4u + 5u + 3u);
+    EXPECT_EQ(WriteBytes(five).size(), 4u + 5u + 3u);
 }
 
 TEST(BinaryStreamTransfer, ReferenceWithoutPersistentFlagKeepsInstanceID)
 {
-    Ref ref;
+    TransferRef ref;
     ref.id = -12;
-    std::vector<uint8_t> bytes = Write(ref);
+    std::vector<uint8_t> bytes = WriteBytes(ref);
     ASSERT_EQ(bytes.size(), 12u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), std::vector<uint8_t>(8, 0));
-    Ref back;
-    Read(back, bytes);
+    TransferRef back;
+    ReadBytes(back, bytes);
     EXPECT_EQ(back.id, -12);
 }
 
 TEST(BinaryStreamTransfer, LyingArrayCountReadsNothingAndFlagsTheData)
 {
     std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4};
-    Holder<std::vector<int32_t>> values;
+    TransferHolder<std::vector<int32_t>> values;
     MemoryCacheReader source(bytes);
     BinaryStreamRead reader;
     reader.Init(0).InitRead(source, 0, bytes.size());
@@ -226,12 +226,12 @@ TEST(BinaryStreamTransfer, LyingArrayCountReadsNothingAndFlagsTheData)
 
 TEST(TypeTreeBuilder, DescribesFieldsInTransferOrder)
 {
-    Sample s;
+    TransferSample s;
     TypeTree tree;
-    GenerateTypeTree(s, tree, 0, "Sample");
+    GenerateTypeTree(s, tree, 0, "TransferSample");
     TypeTreeIterator root = tree.Root();
     EXPECT_STREQ(root.Name(), "Base");
-    EXPECT_STREQ(root.Type(), "Sample");
+    EXPECT_STREQ(root.Type(), "TransferSample");
     EXPECT_EQ(root.GetNode().m_Version, 2);
     EXPECT_EQ(root.GetNode().m_ByteSize, -1);
 
@@ -259,11 +259,11 @@ TEST(TypeTreeBuilder, DescribesFieldsInTransferOrder)
     EXPECT_EQ(ref.GetNode().m_ByteSize, 12);
 
     // Offsets inside the described object are recorded by node index.
-    EXPECT_EQ(root.Children().GetByteOffset(), uint32_t(offsetof(Sample, number)));
+    EXPECT_EQ(root.Children().GetByteOffset(), uint32_t(offsetof(TransferSample, number)));
 
     // A second build is identical.
     TypeTree again;
-    GenerateTypeTree(s, again, 0, "Sample");
+    GenerateTypeTree(s, again, 0, "TransferSample");
     EXPECT_TRUE(CompareTypeTrees(tree.Root(), again.Root()));
     EXPECT_EQ(tree.GetData().strings, again.GetData().strings);
 }
@@ -281,33 +281,33 @@ TEST(TypeTreeBuilder, EmptyNodeAndAlignWithoutChildren)
 
 TEST(SafeBinaryRead, MatchingLayoutReadsLikeThePlainReader)
 {
-    Sample original = MakeSample();
+    TransferSample original = MakeTransferSample();
     TypeTree tree;
-    GenerateTypeTree(original, tree, 0, "Sample");
-    std::vector<uint8_t> bytes = Write(original);
-    Sample copy;
-    EXPECT_EQ(SafeRead(copy, tree, bytes), bytes.size());
-    ExpectEqual(original, copy);
+    GenerateTypeTree(original, tree, 0, "TransferSample");
+    std::vector<uint8_t> bytes = WriteBytes(original);
+    TransferSample copy;
+    EXPECT_EQ(SafeReadBytes(copy, tree, bytes), bytes.size());
+    ExpectTransferEqual(original, copy);
 }
 
 TEST(SafeBinaryRead, OlderLayoutThroughRenameConverterAndSkip)
 {
     SafeBinaryRead::RegisterDefaultConverters();
-    RegisterFieldRename("Sample", "count", "number");
+    RegisterFieldRename("TransferSample", "count", "number");
 
-    OldSample old;
+    TransferOldSample old;
     old.count = 200;
     old.removed = {"x", "yy", "zzz"};
     old.ratio = 3;
     old.flag = true;
     old.name = "old";
     TypeTree tree;
-    GenerateTypeTree(old, tree, 0, "Sample");
-    std::vector<uint8_t> bytes = Write(old);
+    GenerateTypeTree(old, tree, 0, "TransferSample");
+    std::vector<uint8_t> bytes = WriteBytes(old);
 
-    Sample current;
+    TransferSample current;
     current.values = {9};
-    SafeRead(current, tree, bytes);
+    SafeReadBytes(current, tree, bytes);
     EXPECT_EQ(current.number, 200);         // renamed, UInt8 -> int
     EXPECT_FLOAT_EQ(current.ratio, 3.0f);   // int -> float
     EXPECT_TRUE(current.flag);
@@ -337,21 +337,21 @@ TEST(SafeBinaryRead, IntegerConversionsFollowTheTable)
     for (const Case& c : cases)
     {
         TypeTree tree;
-        tree.SetType(0, "Holder");
+        tree.SetType(0, "TransferHolder");
         tree.SetName(0, "Base");
         int child = tree.AddChildNode(0);
         tree.SetType(child, c.storedType);
         tree.SetName(child, "v");
         tree.GetData().nodes[child].m_ByteSize = int32_t(c.bytes.size());
 
-        Holder<int32_t> i;
+        TransferHolder<int32_t> i;
         i.v = 5;
-        Holder<int8_t> s8;
+        TransferHolder<int8_t> s8;
         s8.v = 5;
-        Holder<bool> b;
-        SafeRead(i, tree, c.bytes);
-        SafeRead(s8, tree, c.bytes);
-        SafeRead(b, tree, c.bytes);
+        TransferHolder<bool> b;
+        SafeReadBytes(i, tree, c.bytes);
+        SafeReadBytes(s8, tree, c.bytes);
+        SafeReadBytes(b, tree, c.bytes);
         EXPECT_EQ(i.v, c.asInt) << c.storedType;
         EXPECT_EQ(s8.v, c.asSInt8) << c.storedType;
         EXPECT_EQ(b.v, c.asBool) << c.storedType;
@@ -360,19 +360,19 @@ TEST(SafeBinaryRead, IntegerConversionsFollowTheTable)
 
 TEST(SafeBinaryRead, SwappedBytesAreReversed)
 {
-    Holder<int32_t> value;
+    TransferHolder<int32_t> value;
     TypeTree tree;
-    GenerateTypeTree(value, tree, 0, "Holder");
-    SafeRead(value, tree, {1, 2, 3, 4}, kSwapEndianess);
+    GenerateTypeTree(value, tree, 0, "TransferHolder");
+    SafeReadBytes(value, tree, {1, 2, 3, 4}, kSwapEndianess);
     EXPECT_EQ(uint32_t(value.v), 0x01020304u);
 }
 
 TEST(SafeBinaryRead, LyingStoredCountDoesNotAllocateOrReadOutside)
 {
-    Holder<std::vector<std::string>> words;
+    TransferHolder<std::vector<std::string>> words;
     TypeTree tree;
-    GenerateTypeTree(words, tree, 0, "Holder");
+    GenerateTypeTree(words, tree, 0, "TransferHolder");
     std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
-    SafeRead(words, tree, bytes);
+    SafeReadBytes(words, tree, bytes);
     EXPECT_TRUE(words.v.empty());
 }

@@ -5,10 +5,10 @@
 
 namespace
 {
-    struct Locked
+    struct MemoryDataLock
     {
-        explicit Locked(Mutex& m) : mutex(m) { mutex.Lock(); }
-        ~Locked() { mutex.Unlock(); }
+        explicit MemoryDataLock(Mutex& m) : mutex(m) { mutex.Lock(); }
+        ~MemoryDataLock() { mutex.Unlock(); }
         Mutex& mutex;
     };
 }
@@ -40,7 +40,7 @@ MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
 
 uint64_t MultiBlocksMemoryFileData::Read(uint64_t position, uint64_t size, void* buffer)
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     if (position >= m_Size)
         return 0;
     size = std::min(size, m_Size - position);
@@ -63,7 +63,7 @@ uint64_t MultiBlocksMemoryFileData::Read(uint64_t position, uint64_t size, void*
 
 uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, const void* data)
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     size_t needed = size_t((position + size) / m_BlockSize + 1);
     if (m_Blocks.size() < needed)
         m_Blocks.resize(needed, nullptr);
@@ -89,7 +89,7 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
 
 void MultiBlocksMemoryFileData::SetLength(uint64_t length)
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     size_t keep = size_t(length / m_BlockSize + 1);
     for (size_t i = keep; i < m_Blocks.size(); ++i)
         if (m_Blocks[i])
@@ -100,7 +100,7 @@ void MultiBlocksMemoryFileData::SetLength(uint64_t length)
 
 uint64_t MultiBlocksMemoryFileData::Size()
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     return m_Size;
 }
 
@@ -128,7 +128,7 @@ void MultiBlocksMemoryFileData::UnlockData(uint8_t* pointer)
 
 MemoryFileData* MultiBlocksMemoryFileData::Clone()
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     MultiBlocksMemoryFileData* copy = KOLVI_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, m_BlockSize);
     copy->m_Blocks.resize(m_Blocks.size(), nullptr);
     for (size_t i = 0; i < m_Blocks.size(); ++i)
@@ -180,7 +180,7 @@ void SingleBlockMemoryFileData::Reserve(uint64_t capacity)
 
 uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void* buffer)
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     if (position > m_Length)
         return 0;
     uint64_t count = std::min(size, m_Length - position);
@@ -191,7 +191,7 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
 
 uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, const void* data)
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     uint64_t count = size;
     if (m_External)
     {
@@ -214,7 +214,7 @@ uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, cons
 
 void SingleBlockMemoryFileData::SetLength(uint64_t length)
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     if (length > m_Capacity || (m_External && length > m_Capacity))
         Reserve(length);
     if (length > m_Length)
@@ -224,7 +224,7 @@ void SingleBlockMemoryFileData::SetLength(uint64_t length)
 
 uint64_t SingleBlockMemoryFileData::Size()
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     return m_Length;
 }
 
@@ -242,7 +242,7 @@ void SingleBlockMemoryFileData::UnlockData(uint8_t*)
 
 MemoryFileData* SingleBlockMemoryFileData::Clone()
 {
-    Locked lock(m_Mutex);
+    MemoryDataLock lock(m_Mutex);
     SingleBlockMemoryFileData* copy = KOLVI_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, nullptr, m_Length, false);
     if (m_Length)
         memcpy(copy->m_Bytes, m_Bytes, size_t(m_Length));

@@ -12,14 +12,14 @@
 
 namespace
 {
-    struct Locked
+    struct MemoryFsLock
     {
-        explicit Locked(Mutex& m) : mutex(m) { mutex.Lock(); }
-        ~Locked() { mutex.Unlock(); }
+        explicit MemoryFsLock(Mutex& m) : mutex(m) { mutex.Lock(); }
+        ~MemoryFsLock() { mutex.Unlock(); }
         Mutex& mutex;
     };
 
-    std::string ToLower(std::string s)
+    std::string MemoryKeyLower(std::string s)
     {
         for (char& c : s)
             if (c >= 'A' && c <= 'Z')
@@ -27,18 +27,18 @@ namespace
         return s;
     }
 
-    MemoryFile* FileOf(FileSystemEntry& entry)
+    MemoryFile* MemoryFileOf(FileSystemEntry& entry)
     {
         return static_cast<MemoryFile*>(entry.fileData);
     }
 
-    const char* LastComponent(const std::string& path)
+    const char* MemoryLastComponent(const std::string& path)
     {
         size_t slash = path.rfind('/');
         return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     }
 
-    bool EndsWithNoCase(const char* text, const char* suffix)
+    bool MemoryEndsWithNoCase(const char* text, const char* suffix)
     {
         size_t a = strlen(text), b = strlen(suffix);
         return a >= b && strcasecmp(text + a - b, suffix) == 0;
@@ -77,7 +77,7 @@ std::string MemoryFileSystem::RelativeOf(const char* path) const
 
 std::string MemoryFileSystem::KeyOf(const char* path) const
 {
-    return ToLower(RelativeOf(path));
+    return MemoryKeyLower(RelativeOf(path));
 }
 
 MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& key)
@@ -88,9 +88,9 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& key)
 
 MemoryFileSystem::Node* MemoryFileSystem::CreateNode(const char* path, bool isDirectory)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     std::string relative = RelativeOf(path);
-    std::string key = ToLower(relative);
+    std::string key = MemoryKeyLower(relative);
     if (Node* existing = Find(key))
         return existing;
     Node* node = new Node();
@@ -112,7 +112,7 @@ void MemoryFileSystem::FreeNode(std::map<std::string, Node*>::iterator it)
 
 MemoryFileData* MemoryFileSystem::GetNodeData(const char* path)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(path));
     return node ? node->data : nullptr;
 }
@@ -123,7 +123,7 @@ bool MemoryFileSystem::Open(FileSystemEntry& entry, int mode, uint32_t)
 {
     MemoryFile* file = nullptr;
     {
-        Locked lock(m_Mutex);
+        MemoryFsLock lock(m_Mutex);
         if (mode == kFileModeRead)
         {
             Node* node = Find(KeyOf(entry.path));
@@ -169,59 +169,59 @@ bool MemoryFileSystem::Open(FileSystemEntry& entry, int mode, uint32_t)
 bool MemoryFileSystem::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer,
                               uint64_t* outRead)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f && f->ReadAt(position, size, buffer, outRead);
 }
 bool MemoryFileSystem::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f && f->Read(size, buffer, outRead);
 }
 bool MemoryFileSystem::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data,
                                uint64_t* outWritten)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f && f->WriteAt(position, size, data, outWritten);
 }
 bool MemoryFileSystem::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f && f->Write(size, data, outWritten);
 }
 bool MemoryFileSystem::Seek(FileSystemEntry& entry, int64_t offset, int origin)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f && f->Seek(offset, origin);
 }
 int64_t MemoryFileSystem::Position(FileSystemEntry& entry)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f ? f->Position() : 0;
 }
 bool MemoryFileSystem::SetLength(FileSystemEntry& entry, uint64_t length)
 {
-    MemoryFile* f = FileOf(entry);
+    MemoryFile* f = MemoryFileOf(entry);
     return f && f->SetLength(length);
 }
 
 uint64_t MemoryFileSystem::Size(FileSystemEntry& entry)
 {
-    if (MemoryFile* f = FileOf(entry))
+    if (MemoryFile* f = MemoryFileOf(entry))
         return f->Size();
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     return node && node->data ? node->data->Size() : 0;
 }
 
 bool MemoryFileSystem::Close(FileSystemEntry& entry)
 {
-    if (MemoryFile* f = FileOf(entry))
+    if (MemoryFile* f = MemoryFileOf(entry))
     {
         KOLVI_DELETE(f, kMemFile);
         entry.lastError = kFileErrorNone;
         entry.fileData = nullptr;
     }
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     if (node && (node->data == nullptr || node->data->GetRefCount() == 1))
         node->lockState = 8;
@@ -254,7 +254,7 @@ void MemoryFileSystem::InitEntry(FileSystemEntry& entry)
 bool MemoryFileSystem::GetParentDirectory(FileSystemEntry& entry, core::string& outParent)
 {
     outParent = DeleteLastPathNameComponent(entry.path);
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     return Find(KeyOf(outParent.c_str())) != nullptr;
 }
 
@@ -269,35 +269,35 @@ const char* MemoryFileSystem::GetLastPathComponent(FileSystemEntry& entry)
 
 bool MemoryFileSystem::IsDirectory(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     return node && node->data == nullptr;
 }
 
 bool MemoryFileSystem::IsHidden(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     return node && (node->attributes & kFileAttributeHidden);
 }
 
 int64_t MemoryFileSystem::GetLastModified(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     return node ? node->lastModified : 0;
 }
 
 bool MemoryFileSystem::IsLocked(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     return node && node->data && node->lockState == 2;
 }
 
 bool MemoryFileSystem::SetAttributes(FileSystemEntry& entry, uint32_t mask, uint32_t value)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* node = Find(KeyOf(entry.path));
     if (node == nullptr)
         return false;
@@ -307,7 +307,7 @@ bool MemoryFileSystem::SetAttributes(FileSystemEntry& entry, uint32_t mask, uint
 
 bool MemoryFileSystem::CreateFile(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     if (Find(KeyOf(entry.path)))
         return false;
     CreateNode(entry.path, false);
@@ -316,7 +316,7 @@ bool MemoryFileSystem::CreateFile(FileSystemEntry& entry)
 
 bool MemoryFileSystem::CreateDirectory(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     const char* path = entry.path;
     if (path[0] == '/' && path[1] != '/')
         ++path;
@@ -332,7 +332,7 @@ bool MemoryFileSystem::CreateDirectory(FileSystemEntry& entry)
 
 bool MemoryFileSystem::Exists(FileSystemEntry& entry)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     return Find(KeyOf(entry.path)) != nullptr;
 }
 
@@ -341,7 +341,7 @@ bool MemoryFileSystem::Delete(FileSystemEntry& entry, bool recursive)
     std::string key = KeyOf(entry.path);
     if (key.empty())
         return false;
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     auto it = m_Nodes.find(key);
     if (it == m_Nodes.end())
         return false;
@@ -363,7 +363,7 @@ bool MemoryFileSystem::Delete(FileSystemEntry& entry, bool recursive)
 
 bool MemoryFileSystem::Copy(FileSystemEntry& from, FileSystemEntry& to)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     Node* source = Find(KeyOf(from.path));
     if (source == nullptr || source->data == nullptr || source->lockState == 2)
         return false;
@@ -382,7 +382,7 @@ bool MemoryFileSystem::Copy(FileSystemEntry& from, FileSystemEntry& to)
 
 bool MemoryFileSystem::Move(FileSystemEntry& from, FileSystemEntry& to)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     std::string sourceKey = KeyOf(from.path);
     if (sourceKey.empty())
         return false;
@@ -414,7 +414,7 @@ bool MemoryFileSystem::Move(FileSystemEntry& from, FileSystemEntry& to)
         Node* node = it->second;
         std::string spelled = node->name.empty() ? key : node->name;
         std::string newRelative = targetRelative + spelled.substr(sourceKey.size());
-        std::string newKey = ToLower(newRelative);
+        std::string newKey = MemoryKeyLower(newRelative);
         Node* target = Find(newKey);
         if (target)
         {
@@ -442,7 +442,7 @@ bool MemoryFileSystem::Move(FileSystemEntry& from, FileSystemEntry& to)
 bool MemoryFileSystem::Enumerate(FileSystemEntry& entry, DirectoryItemList& outList, bool recursive, uint64_t&,
                                  uint32_t flags)
 {
-    Locked lock(m_Mutex);
+    MemoryFsLock lock(m_Mutex);
     std::string key = KeyOf(entry.path);
     if (Find(key) == nullptr)
         return false;
@@ -460,7 +460,7 @@ bool MemoryFileSystem::Enumerate(FileSystemEntry& entry, DirectoryItemList& outL
         Node* node = it->second;
         bool isDirectory = node->data == nullptr;
         std::string spelled = node->name.empty() ? k : node->name;
-        const char* last = LastComponent(spelled);
+        const char* last = MemoryLastComponent(spelled);
         if (flags != 0)
         {
             if (isDirectory && (flags & kEnumerateSkipVisibleDirectories))
@@ -470,7 +470,7 @@ bool MemoryFileSystem::Enumerate(FileSystemEntry& entry, DirectoryItemList& outL
             if ((flags & kEnumerateSkipIgnoredNames) &&
                 (last[0] == '.' || strcasecmp(last, "cvs") == 0 || (last[0] && last[strlen(last) - 1] == '~')))
                 continue;
-            if ((flags & kEnumerateSkipTempFiles) && !isDirectory && EndsWithNoCase(last, ".tmp"))
+            if ((flags & kEnumerateSkipTempFiles) && !isDirectory && MemoryEndsWithNoCase(last, ".tmp"))
                 continue;
         }
         std::string reported = absolute ? m_Prefix + "/" + spelled : spelled;
