@@ -139,13 +139,9 @@ namespace
     RuntimeStatic<BuiltinResourceManager> g_BuiltinResourceManager(kMemResource);
 } // namespace
 
-BuiltinResourceManager::BuiltinResourceManager() : m_AllowAll(false)
-{
-}
+BuiltinResourceManager::BuiltinResourceManager() : m_AllowAll(false) {}
 
-BuiltinResourceManager::~BuiltinResourceManager()
-{
-}
+BuiltinResourceManager::~BuiltinResourceManager() {}
 
 void BuiltinResourceManager::InitializeResources()
 {
@@ -158,9 +154,11 @@ void BuiltinResourceManager::InitializeResources()
     for (const BuiltinEntry& entry : kBuiltinEntries)
     {
         const int32_t instanceID =
-            persistentManager != nullptr ? persistentManager->PathAndLocalIDToInstanceID(m_ResourcePath.c_str(), entry.fileID)
-                                         : 0;
-        m_Resources.push_back(Resource{entry.name, TypeForPersistentID(entry.persistentTypeID), entry.fileID, instanceID});
+            persistentManager != nullptr
+                ? persistentManager->PathAndLocalIDToInstanceID(m_ResourcePath.c_str(), entry.fileID)
+                : 0;
+        m_Resources.push_back(
+            Resource{entry.name, TypeForPersistentID(entry.persistentTypeID), entry.fileID, instanceID});
     }
     std::stable_sort(m_Resources.begin(), m_Resources.end(), ResourceLess);
 }

@@ -75,4 +75,3 @@ class BuiltinResourceManager
 
 // The process-wide instance (a runtime static).
 BuiltinResourceManager& GetBuiltinResourceManager();
-

@@ -76,7 +76,8 @@ TEST_F(EndOfFrameFixture, FollowersRunThisFrameOrTheNext)
     {
         SCOPED_TRACE(c.name);
         FrameLog().clear();
-        EndOfFrameCallback::Enqueue(new NamedFrameCallback("first", new NamedFrameCallback("follower"), c.followerNextFrame));
+        EndOfFrameCallback::Enqueue(
+            new NamedFrameCallback("first", new NamedFrameCallback("follower"), c.followerNextFrame));
         EndOfFrameCallback::InvokeAll();
         EXPECT_EQ(c.firstPass, FrameLog());
         FrameLog().clear();

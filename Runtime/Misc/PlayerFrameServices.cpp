@@ -195,7 +195,8 @@ void PlayerRenderFrame(bool present)
             gfx.setSRGBWrite(false);
         if (hooks.displayGUI != nullptr)
             hooks.displayGUI(displayIndex);
-        if (seams.splashScreenIsShowing != nullptr && seams.splashScreenIsShowing() && seams.splashScreenDraw != nullptr)
+        if (seams.splashScreenIsShowing != nullptr && seams.splashScreenIsShowing() &&
+            seams.splashScreenDraw != nullptr)
             seams.splashScreenDraw();
         if (gfx.setSRGBWrite != nullptr)
             gfx.setSRGBWrite(previousSRGB);

@@ -38,7 +38,8 @@ namespace
             s.timeRestartFrameTiming = [] { Note("restartTiming"); };
             s.screenResetCursor = [] { Note("resetCursor"); };
             s.screenSetCursorLockBlocker = [](uint32_t bit, bool set) {
-                Note(bit == 1 ? (set ? "blockPaused" : "unblockPaused") : (set ? "blockUnfocused" : "unblockUnfocused"));
+                Note(bit == 1 ? (set ? "blockPaused" : "unblockPaused")
+                              : (set ? "blockUnfocused" : "unblockUnfocused"));
             };
             SetPlayerPauseState(kPlayerRunning);
         }
@@ -72,9 +73,23 @@ TEST_F(FrameServicesFixture, PauseTransitions)
         std::vector<std::string> trace;
     };
     const Case cases[] = {
-        {"pause", 0, 2, false, true, 2, {true}, {"audioPause", "director", "restartTiming", "resetCursor", "blockPaused"}},
+        {"pause",
+         0,
+         2,
+         false,
+         true,
+         2,
+         {true},
+         {"audioPause", "director", "restartTiming", "resetCursor", "blockPaused"}},
         {"resume", 2, 0, false, true, 0, {false}, {"audioResume", "director", "restartTiming", "unblockPaused"}},
-        {"VR pause notifies nobody", 0, 1, false, true, 1, {}, {"audioPause", "director", "restartTiming", "blockPaused"}},
+        {"VR pause notifies nobody",
+         0,
+         1,
+         false,
+         true,
+         1,
+         {},
+         {"audioPause", "director", "restartTiming", "blockPaused"}},
         {"VR pause while paused is ignored", 2, 1, false, true, 2, {}, {}},
         {"same state changes nothing", 0, 0, false, true, 0, {}, {}},
         {"VR device refuses", 0, 2, true, true, 0, {}, {}},
@@ -87,8 +102,7 @@ TEST_F(FrameServicesFixture, PauseTransitions)
             RestoreBuildSettings();
         else
             DropBuildSettings();
-        GetPlayerServiceSeams().vrAllowPauseChange =
-            c.vrRefuses ? +[](int, int) { return false; } : nullptr;
+        GetPlayerServiceSeams().vrAllowPauseChange = c.vrRefuses ? +[](int, int) { return false; } : nullptr;
         SetPlayerPauseState(c.from);
         Trace().clear();
         PauseNotices().clear();
@@ -101,7 +115,8 @@ TEST_F(FrameServicesFixture, PauseTransitions)
 
 TEST_F(FrameServicesFixture, VRDeviceHearsAboutPauseAfterTheCallbacks)
 {
-    GetPlayerServiceSeams().vrAllowPauseChange = [](int current, int next) {
+    GetPlayerServiceSeams().vrAllowPauseChange = [](int current, int next)
+    {
         Note(current == 0 && next == 2 ? "vrAsked" : "vrAsked?");
         return true;
     };
@@ -170,12 +185,14 @@ namespace
         PlayerServiceSeams& s = GetPlayerServiceSeams();
         s.gfx.hasDevice = [] { return true; };
         s.gfx.isValidState = [] { return g_DeviceValid; };
-        s.gfx.handleInvalidState = [] {
+        s.gfx.handleInvalidState = []
+        {
             Note("handleInvalid");
             g_DeviceValid = g_DeviceRecovers;
             return g_DeviceRecovers;
         };
-        s.gfx.setSRGBWrite = [](bool on) {
+        s.gfx.setSRGBWrite = [](bool on)
+        {
             g_SRGB = on;
             Note(on ? "srgbOn" : "srgbOff");
         };
@@ -206,9 +223,10 @@ TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
     g_SRGB = false;
     PlayerRenderFrame(true);
     // Gamma colour space (no player settings): sRGB writes stay off.
-    const std::vector<std::string> expected = {
-        "srgbOff", "offscreen", "backBuffer", "beginFrame", "display0", "cameras", "perDisplay", "srgbOff", "displayGUI",
-        "splash",  "srgbOff",   "sync",       "backBuffer", "srpEnd",   "endFrame", "invertOff", "present", "screenFinish"};
+    const std::vector<std::string> expected = {"srgbOff",   "offscreen",  "backBuffer",  "beginFrame", "display0",
+                                               "cameras",   "perDisplay", "srgbOff",     "displayGUI", "splash",
+                                               "srgbOff",   "sync",       "backBuffer",  "srpEnd",     "endFrame",
+                                               "invertOff", "present",    "screenFinish"};
     EXPECT_EQ(expected, Trace());
     EXPECT_FALSE(GetFrameRenderedNotPresented());
 
@@ -250,8 +268,9 @@ TEST_F(FrameServicesFixture, LostDeviceSkipsTheFrame)
         if (c.rendered)
             EXPECT_TRUE(Errors().empty());
         else
-            EXPECT_EQ(std::vector<std::string>{"Skipped rendering frame because GfxDevice is in invalid state (device lost)"},
-                      Errors());
+            EXPECT_EQ(
+                std::vector<std::string>{"Skipped rendering frame because GfxDevice is in invalid state (device lost)"},
+                Errors());
     }
 }
 
@@ -289,9 +308,8 @@ TEST_F(FrameServicesFixture, PluginEventsReachCallbacksAndPlugins)
     Plugins::ClearPlugins();
     PluginCalls().clear();
     NativePluginRecord plugin;
-    plugin.deviceEventHook = [](void*, int renderer, int event) {
-        PluginCalls().push_back("device" + std::to_string(renderer) + "/" + std::to_string(event));
-    };
+    plugin.deviceEventHook = [](void*, int renderer, int event)
+    { PluginCalls().push_back("device" + std::to_string(renderer) + "/" + std::to_string(event)); };
     plugin.renderEventHook = [](int event) { PluginCalls().push_back("render" + std::to_string(event)); };
     plugin.audioEffectHook = [](void* argument) { return *static_cast<int*>(argument) + 1; };
     Plugins::AddPlugin(plugin);
@@ -317,8 +335,9 @@ TEST_F(FrameServicesFixture, PluginEventsReachCallbacksAndPlugins)
 
     GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEventCallback);
     Plugins::ClearPlugins();
-    EXPECT_EQ((std::vector<std::string>{"callback0", "device16/0", "callback1", "device11/1", "before", "render7", "after"}),
-              PluginCalls());
+    EXPECT_EQ(
+        (std::vector<std::string>{"callback0", "device16/0", "callback1", "device11/1", "before", "render7", "after"}),
+        PluginCalls());
 }
 
 TEST_F(FrameServicesFixture, DynamicLibrariesOpenOrReportWhyNot)

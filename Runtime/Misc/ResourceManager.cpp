@@ -31,13 +31,9 @@ namespace
     }
 } // namespace
 
-ResourceManager::ResourceManager(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
-{
-}
+ResourceManager::ResourceManager(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
 
-ResourceManager::~ResourceManager()
-{
-}
+ResourceManager::~ResourceManager() {}
 
 ResourceManager::Range ResourceManager::FindResourcesByPath(const char* path) const
 {

@@ -190,8 +190,8 @@ TEST_F(ResourceFixture, BuiltinTableHoldsTheEngineResourcesSortedByNameThenType)
     for (size_t i = 1; i < table.size(); ++i)
     {
         const int byName = std::strcmp(table[i - 1].name, table[i].name);
-        ASSERT_TRUE(byName < 0 || (byName == 0 && table[i - 1].type->GetPersistentTypeID() <
-                                                       table[i].type->GetPersistentTypeID()))
+        ASSERT_TRUE(byName < 0 ||
+                    (byName == 0 && table[i - 1].type->GetPersistentTypeID() < table[i].type->GetPersistentTypeID()))
             << table[i].name;
     }
 
@@ -202,10 +202,11 @@ TEST_F(ResourceFixture, BuiltinTableHoldsTheEngineResourcesSortedByNameThenType)
         int32_t fileID;
     };
     const Case cases[] = {
-        {"Arial.ttf", 21, 10100},  {"Arial.ttf", 128, 10102},       {"Arial.ttf", 28, 10103},
-        {"Sphere.fbx", 43, 10200}, {"pyramid.fbx", 43, 10213},       {"KolviSplash-cube.png", 213, 10404},
-        {"GUISkin", 115, 12001},   {"GameSkin/GameSkin.guiskin", 114, 11000}, {"TextStyleSheet", 115, 19004},
-        {"Internal-Skinning.compute", 72, 300},
+        {"Arial.ttf", 21, 10100},       {"Arial.ttf", 128, 10102},
+        {"Arial.ttf", 28, 10103},       {"Sphere.fbx", 43, 10200},
+        {"pyramid.fbx", 43, 10213},     {"KolviSplash-cube.png", 213, 10404},
+        {"GUISkin", 115, 12001},        {"GameSkin/GameSkin.guiskin", 114, 11000},
+        {"TextStyleSheet", 115, 19004}, {"Internal-Skinning.compute", 72, 300},
     };
     for (const Case& c : cases)
     {
@@ -245,16 +246,11 @@ TEST_F(ResourceFixture, BuiltinResourcesAreReturnedOnlyForTheirOwnType)
         Object* expected;
     };
     const Case cases[] = {
-        {"Arial.ttf", TypeOf<ResTestFont>(), font},
-        {"Arial.ttf", TypeOf<ResTestMaterial>(), material},
-        {"Arial.ttf", TypeOf<ResTestTexture>(), texture},
-        {"Arial.ttf", TypeOf<Object>(), nullptr},
-        {"Arial.ttf", TypeOf<ResTestAsset>(), nullptr},
-        {"Sphere.fbx", TypeOf<ResTestMesh>(), sphere},
-        {"Cube.fbx", TypeOf<ResTestMesh>(), cube},
-        {"Sphere.fbx", TypeOf<ResTestTexture>(), nullptr},
-        {"Cube.fbx", TypeOf<ResTestTexture>(), nullptr},
-        {"Soft.psd", TypeOf<ResTestTexture>(), nullptr},
+        {"Arial.ttf", TypeOf<ResTestFont>(), font},       {"Arial.ttf", TypeOf<ResTestMaterial>(), material},
+        {"Arial.ttf", TypeOf<ResTestTexture>(), texture}, {"Arial.ttf", TypeOf<Object>(), nullptr},
+        {"Arial.ttf", TypeOf<ResTestAsset>(), nullptr},   {"Sphere.fbx", TypeOf<ResTestMesh>(), sphere},
+        {"Cube.fbx", TypeOf<ResTestMesh>(), cube},        {"Sphere.fbx", TypeOf<ResTestTexture>(), nullptr},
+        {"Cube.fbx", TypeOf<ResTestTexture>(), nullptr},  {"Soft.psd", TypeOf<ResTestTexture>(), nullptr},
         {"arial.ttf", TypeOf<ResTestFont>(), nullptr},
     };
     for (const Case& c : cases)

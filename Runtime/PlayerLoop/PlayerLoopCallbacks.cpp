@@ -21,7 +21,10 @@ namespace
         const char* name;
     };
 
-#define KOLVI_STEP(phase, step) {kPlayerLoop##phase, #phase "/" #step}
+#define KOLVI_STEP(phase, step)                                                                                        \
+    {                                                                                                                  \
+        kPlayerLoop##phase, #phase "/" #step                                                                           \
+    }
     const StepName kStepNames[PlayerLoop::kStepCount] = {
         KOLVI_STEP(Initialization, PlayerUpdateTime),
         KOLVI_STEP(Initialization, AsyncUploadTimeSlicedUpdate),
@@ -136,8 +139,8 @@ namespace
     };
 #undef KOLVI_STEP
 
-    const char* const kPhaseNames[kPlayerLoopPhaseCount] = {"Initialization", "EarlyUpdate", "FixedUpdate", "PreUpdate",
-                                                            "Update",         "PreLateUpdate", "PostLateUpdate"};
+    const char* const kPhaseNames[kPlayerLoopPhaseCount] = {
+        "Initialization", "EarlyUpdate", "FixedUpdate", "PreUpdate", "Update", "PreLateUpdate", "PostLateUpdate"};
 
     PlayerLoopStepFunction g_StepFunctions[PlayerLoop::kStepCount];
     PlayerLoopHooks g_Hooks;
@@ -179,9 +182,7 @@ namespace
     {
         CallSeam(Seams().asyncUploadTimeSlicedUpdate);
     }
-    void StepNothing()
-    {
-    }
+    void StepNothing() {}
     void StepExecuteMainThreadJobs()
     {
         GetBackgroundJobQueue().RunQueuedCallbacks();

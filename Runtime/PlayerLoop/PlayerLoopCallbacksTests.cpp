@@ -55,7 +55,8 @@ namespace
         s.textureStreamingUpdate = [] { Note("textureStreaming"); };
         s.updatePreloading = [] { Note("updatePreloading"); };
         s.rendererNotifyInvisible = [] { Note("notifyInvisible"); };
-        s.releaseTemporaryRenderBuffers = [](int frames) { Note(frames == 15 ? "releaseBuffers15" : "releaseBuffers?"); };
+        s.releaseTemporaryRenderBuffers = [](int frames)
+        { Note(frames == 15 ? "releaseBuffers15" : "releaseBuffers?"); };
         s.inputNewFrame = [] { Note("inputNewFrame"); };
         s.deliverIosPlatformEvents = [] { Note("iosEvents"); };
         s.managedExecuteTasks = [] { Note("executeTasks"); };
@@ -219,7 +220,8 @@ TEST_F(PlayerLoopFixture, FrameFlagsAndBatchModeDecideWhichStepsWork)
         {"rendering",
          true,
          false,
-         {"renderCameras0", "frameComplete", "gfx.presentFrame", "postPresent", "notifyInvisible", "customRenderTextures"},
+         {"renderCameras0", "frameComplete", "gfx.presentFrame", "postPresent", "notifyInvisible",
+          "customRenderTextures"},
          {"clearIntermediateRenderers"}},
         {"render flag cleared",
          false,
@@ -264,8 +266,8 @@ TEST_F(PlayerLoopFixture, FixedRateCallsWaitWhileTheWorldIsNotPlaying)
     ASSERT_NE(nullptr, target);
     static int fixedCalls;
     fixedCalls = 0;
-    GetDelayedCallManager().CallDelayed([](Object*, void*) { ++fixedCalls; }, target,
-                                        nullptr, nullptr, DelayedCallManager::kRunFixedFrameRate, 0.0);
+    GetDelayedCallManager().CallDelayed([](Object*, void*) { ++fixedCalls; }, target, nullptr, nullptr,
+                                        DelayedCallManager::kRunFixedFrameRate, 0.0);
     GetPlayerServiceSeams().timeFixedStepDue = &FixedStepDue;
 
     SetIsPlaying(false);
@@ -288,4 +290,43 @@ TEST_F(PlayerLoopFixture, CellsCanBeFilledByNameAndUnknownNamesAreRefused)
     ASSERT_EQ(1u, Errors().size());
     PlayerLoop::RunPass();
     EXPECT_EQ(std::vector<std::string>{"mouse"}, Trace());
+}
+
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/PlayerLoop/LegacyInputModule.h"
+
+TEST_F(PlayerLoopFixture, LegacyInputSendsMouseEventsWhenTheBuildUsesThem)
+{
+    GetPlayerServiceSeams().managedSendMouseEvents = [](int argument) { Note(argument == 1 ? "mouse1" : "mouse?"); };
+    BuildSettings& settings = GetBuildSettings();
+    const bool previous = settings.usesOnMouseEvents;
+    const int cell = PlayerLoop::FindStep("PreUpdate/SendMouseEvents");
+    EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(cell));
+    LegacyInputModuleInitialize();
+    ASSERT_NE(nullptr, PlayerLoop::GetStepFunction(cell));
+
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        bool usesMouseEvents;
+        int calls;
+    };
+    const Case cases[] = {
+        {"playing with mouse events", true, true, 1},
+        {"build without mouse events", true, false, 0},
+        {"not playing", false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Trace().clear();
+        SetIsPlaying(c.playing);
+        settings.usesOnMouseEvents = c.usesMouseEvents;
+        PlayerLoop::RunPass();
+        EXPECT_EQ(c.calls, Count("mouse1"));
+    }
+    settings.usesOnMouseEvents = previous;
+    LegacyInputModuleCleanup();
+    EXPECT_EQ(nullptr, PlayerLoop::GetStepFunction(cell));
 }

@@ -94,7 +94,8 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAt
         for (uint32_t g = buckets[bucket]; g != kEmptyBucket; g = next[g])
         {
             const Vector3f& q = positions[g];
-            if (q.x == p.x && q.y == p.y && q.z == p.z && (!hasAttributes || AttributesMatch(attributes[g], attributes[i])))
+            if (q.x == p.x && q.y == p.y && q.z == p.z &&
+                (!hasAttributes || AttributesMatch(attributes[g], attributes[i])))
             {
                 match = g;
                 break;
@@ -126,8 +127,7 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAt
     return true;
 }
 
-bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices,
-                  dynamic_array<uint32_t>& remap)
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices, dynamic_array<uint32_t>& remap)
 {
     dynamic_array<WeldVertexAttribute> noAttributes(kMemTempAlloc);
     return WeldVertices(positions, noAttributes, indices, remap);

@@ -34,5 +34,4 @@ struct WeldVertexAttribute
 
 bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAttribute>& attributes,
                   dynamic_array<uint32_t>& indices, dynamic_array<uint32_t>& remap);
-bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices,
-                  dynamic_array<uint32_t>& remap);
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& indices, dynamic_array<uint32_t>& remap);
