@@ -376,3 +376,26 @@ TEST(SafeBinaryRead, LyingStoredCountDoesNotAllocateOrReadOutside)
     SafeReadBytes(words, tree, bytes);
     EXPECT_TRUE(words.v.empty());
 }
+
+#include "Runtime/File/StreamedResource.h"
+
+TEST(BinaryStreamTransfer, StreamedResourceLayoutAndTree)
+{
+    TransferHolder<StreamedResource> holder;
+    holder.v.m_Source = "abc";
+    holder.v.m_Offset = 0x1122334455667788ull;
+    holder.v.m_Size = 9;
+    std::vector<uint8_t> bytes = WriteBytes(holder);
+    EXPECT_EQ(bytes.size(), 4u + 3u + 1u + 8u + 8u);
+    TransferHolder<StreamedResource> back;
+    ReadBytes(back, bytes);
+    EXPECT_TRUE(back.v == holder.v);
+
+    TypeTree tree;
+    GenerateTypeTree(holder, tree, 0, "Holder");
+    TypeTreeIterator resource = tree.Root().Children();
+    EXPECT_STREQ(resource.Type(), "StreamedResource");
+    EXPECT_STREQ(resource.Children().Type(), "string");
+    EXPECT_STREQ(resource.Children().Next().Type(), "UInt64");
+    EXPECT_EQ(resource.Children().Next().GetNode().m_ByteSize, 8);
+}
