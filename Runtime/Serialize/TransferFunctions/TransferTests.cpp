@@ -399,3 +399,36 @@ TEST(BinaryStreamTransfer, StreamedResourceLayoutAndTree)
     EXPECT_STREQ(resource.Children().Next().Type(), "UInt64");
     EXPECT_EQ(resource.Children().Next().GetNode().m_ByteSize, 8);
 }
+
+#include "Runtime/BaseClasses/TypeManager.h"
+
+TEST(SafeBinaryRead, StoredClassIDsConvertToTypeRecords)
+{
+    SafeBinaryRead::RegisterDefaultConverters();
+    const std::pair<const char*, std::vector<uint8_t>> stored[] = {
+        {"unsigned int", {0xFF, 0xFF, 0xFF, 0xFF}}, {"UInt16", {0xFF, 0xFF}}, {"int", {0x39, 0x30, 0, 0}}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        TypeTree tree;
+        tree.SetType(0, "Holder");
+        tree.SetName(0, "Base");
+        int child = tree.AddChildNode(0);
+        tree.SetType(child, stored[i].first);
+        tree.SetName(child, "v");
+        tree.GetData().nodes[child].m_ByteSize = int32_t(stored[i].second.size());
+        MemoryCacheReader source(stored[i].second);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, stored[i].second.size(), 0).InitRead(source, 0, stored[i].second.size());
+        reader.BeginTransfer("Base", "Holder", nullptr, false);
+        const Kolvi::Type* type = reinterpret_cast<const Kolvi::Type*>(1);
+        ConversionFunction converter = nullptr;
+        ASSERT_EQ(reader.BeginTransfer("v", "Type*", &converter, false), SafeBinaryRead::kNeedConversion);
+        ASSERT_NE(converter, nullptr);
+        converter(&type, reader);
+        reader.EndTransfer();
+        if (i < 2)
+            EXPECT_EQ(type, nullptr) << stored[i].first;
+        else
+            EXPECT_EQ(type, GetOrCreateUnregisteredType(12345)); // no class has ID 12345
+    }
+}
