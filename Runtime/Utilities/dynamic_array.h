@@ -292,7 +292,7 @@ public:
     // --- appending
     void push_back(const T& value)
     {
-        if (m_size < capacity())
+        if (__builtin_expect(m_size < capacity(), 1))
         {
             new (m_data + m_size) T(value);
             ++m_size;
@@ -303,7 +303,7 @@ public:
 
     void push_back(T&& value)
     {
-        if (m_size < capacity())
+        if (__builtin_expect(m_size < capacity(), 1))
         {
             new (m_data + m_size) T(std::move(value));
             ++m_size;
@@ -562,12 +562,26 @@ private:
             relocate_to(capacity());
     }
 
+    // Kept out of line so the append fast path stays small in callers' loops.
     template<class... Args>
-    T& emplace_back_grow(Args&&... args)
+    [[gnu::noinline]] T& emplace_back_grow(Args&&... args)
     {
+        size_t newCapacity = capacity() == 0 ? 1 : capacity() * 2;
+        if constexpr (kRelocatable)
+        {
+            if (owns_data())
+            {
+                // The arguments may refer into this array: take the value first, then let the
+                // heap grow the block (often in place).
+                T value(std::forward<Args>(args)...);
+                relocate_to(newCapacity);
+                T* p = new (m_data + m_size) T(std::move(value));
+                ++m_size;
+                return *p;
+            }
+        }
         // Build the new element in the new buffer before the old one goes away:
         // the arguments may refer to elements of this array.
-        size_t newCapacity = capacity() == 0 ? 1 : capacity() * 2;
         T* fresh = allocate(newCapacity);
         T* p = new (fresh + m_size) T(std::forward<Args>(args)...);
         if (owns_data())
