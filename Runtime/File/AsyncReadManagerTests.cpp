@@ -188,3 +188,64 @@ TEST_F(AsyncReadTest, ReadPastRangeLogsOnceAndYieldsZeros)
     none.LockCacheBlock(0, &start, &end);
     EXPECT_EQ(start, end);
 }
+
+namespace
+{
+    struct OrderProbe
+    {
+        PlatformSemaphore entered;
+        PlatformSemaphore gate;
+        PlatformSemaphore finished;
+        std::vector<std::string> order;
+    };
+
+    void Blocking(AsyncReadCommand& command, int32_t)
+    {
+        OrderProbe* probe = static_cast<OrderProbe*>(command.userData);
+        probe->entered.Signal();
+        probe->gate.WaitForSignal(-1);
+    }
+
+    void Record(AsyncReadCommand& command, int32_t)
+    {
+        OrderProbe* probe = static_cast<OrderProbe*>(command.userData);
+        probe->order.push_back(command.path.c_str());
+        probe->finished.Signal();
+    }
+}
+
+TEST_F(AsyncReadTest, PriorityCommandOvertakesQueuedOnesButNotTheCurrentOne)
+{
+    AsyncReadManagerThreaded& manager = *AsyncReadManagerThreaded::Get();
+    std::string a = MakeFile("a", 8), b = MakeFile("b", 8), p = MakeFile("p", 8);
+    OrderProbe probe;
+    probe.entered.Create();
+    probe.gate.Create();
+    probe.finished.Create();
+    uint8_t buffer[8];
+    AsyncReadCommand blocker, first, second, urgent;
+    auto setup = [&](AsyncReadCommand& c, const std::string& path, AsyncReadCommand::Callback callback) {
+        c.path = path.c_str();
+        c.buffer = buffer;
+        c.size = 8;
+        c.userData = &probe;
+        c.callback = callback;
+    };
+    setup(blocker, a, &Blocking);
+    setup(first, a, &Record);
+    setup(second, b, &Record);
+    setup(urgent, p, &Record);
+    urgent.priority = 1;
+    manager.Request(blocker);
+    ASSERT_TRUE(probe.entered.WaitForSignal(5000));
+    manager.Request(first);
+    manager.Request(second);
+    manager.Request(urgent);
+    probe.gate.Signal();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(probe.finished.WaitForSignal(5000));
+    EXPECT_EQ(probe.order, (std::vector<std::string>{p, a, b}));
+    probe.entered.Destroy();
+    probe.gate.Destroy();
+    probe.finished.Destroy();
+}
