@@ -230,3 +230,14 @@ BuiltinResourceManager& GetBuiltinResourceManager()
 {
     return *g_BuiltinResourceManager.Get();
 }
+
+Object* GetBuiltinResourceForScripting(const Kolvi::Type* type, const char* path, core::string* error)
+{
+    if (path == nullptr || path[0] == '\0')
+    {
+        if (error != nullptr)
+            *error = "Invalid path";
+        return nullptr;
+    }
+    return GetBuiltinResourceManager().GetResource(type, path);
+}

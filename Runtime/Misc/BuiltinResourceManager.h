@@ -75,3 +75,10 @@ class BuiltinResourceManager
 
 // The process-wide instance (a runtime static).
 BuiltinResourceManager& GetBuiltinResourceManager();
+
+// The native half of the managed Resources.GetBuiltinResource: an empty or null
+// path sets `error` to "Invalid path" (the binding raises it as a managed argument
+// error) and returns null; otherwise the process-wide GetResource. The binding
+// returns the object's wrapper only when the wrapper's class is the requested
+// class or derives from it.
+Object* GetBuiltinResourceForScripting(const Kolvi::Type* type, const char* path, core::string* error);

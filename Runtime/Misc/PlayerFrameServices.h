@@ -55,6 +55,7 @@ bool IsPlayingThisFrame();
 void CapturePlayingThisFrame();
 
 // Renders every camera of the primary display and, with `present`, presents.
+// Without a graphics device (GetPlayerServiceSeams().gfx.hasDevice) nothing happens.
 // With the device in an invalid state it cannot leave, logs "Skipped rendering
 // frame because GfxDevice is in invalid state (device lost)" and does nothing else.
 void PlayerRenderFrame(bool present);

@@ -344,3 +344,14 @@ TEST_F(ResourceFixture, HandlesReleaseTheirReferenceWhenTheyGo)
     }
     EXPECT_EQ(0, storage.GetReferenceCount(-500));
 }
+
+TEST_F(ResourceFixture, ScriptingLookUpRefusesAnEmptyPath)
+{
+    core::string error;
+    EXPECT_EQ(nullptr, GetBuiltinResourceForScripting(TypeOf<ResTestFont>(), "", &error));
+    EXPECT_EQ("Invalid path", error);
+    error.clear();
+    EXPECT_EQ(nullptr, GetBuiltinResourceForScripting(TypeOf<ResTestFont>(), nullptr, &error));
+    EXPECT_EQ("Invalid path", error);
+    EXPECT_TRUE(ResourceErrors().empty());
+}
