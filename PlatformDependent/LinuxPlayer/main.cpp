@@ -1,10 +1,223 @@
-// kolvi-player: until the shell and the engine start-up exist, it runs a short
-// demonstration of the core runtime and prints what it did.
+// kolvi-player: Linux entry. Parses and removes the host options, prepares the host
+// layer (bundle, sandbox, device, clock, GL display), then runs the shell's program
+// entry. Exit codes: 0 normal, 1 start-up failure, 2 script failure, 3 bad options.
+#include "PlatformDependent/LinuxPlayer/HostOptions.h"
+#include "PlatformDependent/LinuxPlayer/HostScript.h"
+#include "PlatformDependent/LinuxPlayer/PngWriter.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/KolviMain.h"
+
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/ProcessClock.h"
+#include "Runtime/VirtualFileSystem/LocalFileSystem.h"
+
+#include "platform/eagl/EglDisplay.h"
+#include "platform/eagl/Layer.h"
+#include "platform/hostkit/HostKit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    // The engine's process clock reads the host clock, so engine time follows the
+    // virtual fixed-step clock in headless runs.
+    class HostProcessClock : public ProcessClock
+    {
+    public:
+        uint64_t GetTicks() override
+        {
+            double s = hk::HostTimeSeconds();
+            return s <= 0 ? 0 : uint64_t(s * 1e9);
+        }
+        double GetNanosecondsPerTick() override { return 1.0; }
+    };
+
+    HostProcessClock s_ProcessClock;
+    int s_Errors = 0;
+    KolviAppController* s_Controller = nullptr;
+
+    void CountErrors(const LogEntry&, LogType type, bool)
+    {
+        if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
+            ++s_Errors;
+    }
+
+    void PrintHostSummary(int status, void*)
+    {
+        unsigned long long frames = s_Controller != nullptr ? s_Controller->framesRendered() : 0;
+        printf("host: frames=%llu errors=%d exit=%d\n", frames, s_Errors, status);
+        fflush(stdout);
+    }
+
+    int Fail(int code, const std::string& line)
+    {
+        fprintf(stderr, "kolvi-player: %s\n", line.c_str());
+        return code;
+    }
+
+    bool IsReadableDirectory(const std::string& path, std::string& why)
+    {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0)
+        {
+            why = strerror(errno);
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode))
+        {
+            why = "not a folder";
+            return false;
+        }
+        if (access(path.c_str(), R_OK | X_OK) != 0)
+        {
+            why = strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    core::string HostBundleDir() { return core::string(hk::Bundle::Main().path().c_str()); }
+    core::string HostLibraryDir() { return core::string(hk::Sandbox::Current().library().c_str()); }
+    core::string HostCachesDir() { return core::string(hk::Sandbox::Current().caches().c_str()); }
+} // namespace
 
 int main(int argc, char** argv)
 {
-    LogPrintf("kolvi-player: core runtime demo\n");
-    DebugStringToFile("core runtime started", "PlatformDependent/LinuxPlayer/main", __LINE__, kLogMessageFlagLog);
-    return 0;
+    HostOptions options;
+    std::vector<std::string> engineArgs;
+    std::string error;
+    if (!ParseHostOptions(argc, argv, options, engineArgs, error))
+        return Fail(3, error + " (" + HostOptionsUsage() + ")");
+    if (options.help)
+    {
+        printf("%s\n", HostOptionsUsage());
+        return 0;
+    }
+    if (options.bundle.empty())
+        return Fail(3, std::string("no bundle given (") + HostOptionsUsage() + ")");
+
+    hk::ApplicationConfig config;
+    if (!options.device.empty())
+    {
+        const hk::DeviceProfile* profile = hk::FindDeviceProfile(options.device);
+        if (profile == nullptr)
+            return Fail(3, "unknown device '" + options.device + "' (known: " + hk::DeviceProfileNames() + ")");
+        config.device = *profile;
+    }
+    if (!options.screen.empty() && !hk::ApplyScreenSpec(options.screen, config.device, &error))
+        return Fail(3, "bad --screen '" + options.screen + "': " + error);
+
+    HostScript script;
+    if (!options.script.empty())
+    {
+        std::string text;
+        if (!ReadScriptFile(options.script, text, error))
+            return Fail(3, error);
+        if (!script.parse(text, error))
+            return Fail(2, "script " + options.script + ": " + error);
+    }
+
+    std::string why;
+    if (!IsReadableDirectory(options.bundle, why))
+        return Fail(1, "cannot read bundle '" + options.bundle + "': " + why);
+    char resolved[PATH_MAX];
+    std::string bundle = realpath(options.bundle.c_str(), resolved) != nullptr ? resolved : options.bundle;
+
+    std::string home = options.home;
+    if (home.empty())
+    {
+        char templ[] = "/tmp/kolvi-home-XXXXXX";
+        if (mkdtemp(templ) == nullptr)
+            return Fail(1, std::string("cannot create a home folder: ") + strerror(errno));
+        home = templ;
+    }
+    if (!hk::Sandbox::Current().configure(home))
+        return Fail(1, "cannot use home folder '" + home + "'");
+    if (!hk::Bundle::SetMain(bundle))
+        return Fail(1, "cannot open bundle '" + bundle + "'");
+    std::string bundleID = hk::Bundle::Main().bundleIdentifier();
+    hk::UserDefaults::ConfigureStandard(
+        hk::Sandbox::Current().preferencesFile(bundleID.empty() ? "com.kolvi.player" : bundleID));
+
+    LocalFileSystemHostFolders folders;
+    folders.bundleDir = &HostBundleDir;
+    folders.libraryDir = &HostLibraryDir;
+    folders.cachesDir = &HostCachesDir;
+    SetLocalFileSystemHostFolders(folders);
+    SetProcessClock(&s_ProcessClock);
+
+    if (!options.window)
+    {
+        // Rasterisation in software on every machine, with no shader cache written to $HOME.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        eagl::UseSurfacelessDisplay();
+    }
+
+    config.clock = options.window || options.realtime ? hk::ClockMode::Real : hk::ClockMode::Virtual;
+    config.maxFrames = options.frames;
+    config.window = options.window;
+    config.windowTitle = "kolvi-player";
+
+    RegisterLogCallback(&CountErrors);
+    on_exit(&PrintHostSummary, nullptr);
+
+    std::vector<char*> args;
+    for (std::string& a : engineArgs)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    int scriptStatus = 0;
+    int code = KolviMain(int(engineArgs.size()), args.data(), config,
+                         [&](KolviAppController& controller, hk::Application& app) {
+                             s_Controller = &controller;
+                             controller.quitHandler = [&app] { app.requestExit(0); };
+                             script.attach(app);
+                             controller.beforePresent = [&](uint64_t frame) {
+                                 bool want = script.wantsScreenshot(frame);
+                                 for (auto& shot : options.screenshots)
+                                     want = want || shot.first == frame;
+                                 hk::View* view = controller.kolviView();
+                                 if (want && view != nullptr && view->glLayer() != nullptr)
+                                     view->glLayer()->requestCapture();
+                             };
+                             controller.afterPresent = [&](uint64_t frame) {
+                                 hk::View* view = controller.kolviView();
+                                 eagl::Image image;
+                                 if (view != nullptr && view->glLayer() != nullptr &&
+                                     view->glLayer()->takeCapture(image))
+                                 {
+                                     std::vector<std::string> paths = script.screenshotPaths(frame);
+                                     for (auto& shot : options.screenshots)
+                                         if (shot.first == frame)
+                                             paths.push_back(shot.second);
+                                     for (const std::string& path : paths)
+                                     {
+                                         std::string err;
+                                         if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
+                                         {
+                                             fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
+                                             scriptStatus = 2;
+                                         }
+                                     }
+                                 }
+                                 if (!script.step(app, frame, error))
+                                 {
+                                     fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
+                                     scriptStatus = 2;
+                                     app.requestTerminate(2);
+                                 }
+                             };
+                         });
+    if (code == 0 && scriptStatus != 0)
+        code = scriptStatus;
+    return code;
 }

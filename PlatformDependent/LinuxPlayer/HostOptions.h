@@ -1,0 +1,34 @@
+#pragma once
+// The host options of kolvi-player, removed from argv before the engine sees it:
+//   --bundle DIR, --home DIR, --device MODEL, --screen WxH@SCALE, --window, --realtime,
+//   --frames N, --script FILE, --screenshot N:PATH (repeatable).
+// Each takes its value as the next argument or after '='. Arguments that do not begin
+// with "--" go to the engine unchanged ("-key value" boot options); "--" ends the host
+// options (everything after it goes to the engine). Unknown "--" options are errors.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HostOptions
+{
+    std::string bundle;
+    std::string home;
+    std::string device;
+    std::string screen;
+    bool window = false;
+    bool realtime = false;
+    uint64_t frames = 0;
+    bool framesGiven = false;
+    std::string script;
+    std::vector<std::pair<uint64_t, std::string>> screenshots;
+    bool help = false;
+};
+
+// False with a one-line error for bad options. engineArgs receives argv[0] and every
+// argument that is not a host option, in order.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
+                      std::string& error);
+
+const char* HostOptionsUsage();

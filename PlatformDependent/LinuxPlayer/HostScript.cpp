@@ -1,0 +1,332 @@
+#include "PlatformDependent/LinuxPlayer/HostScript.h"
+
+#include "platform/hostkit/Application.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+    const size_t kMaxScriptBytes = 1 << 20;
+    const uint64_t kMaxFrames = 10000000;
+
+    bool ToNumber(const std::string& s, double& out)
+    {
+        if (s.empty() || s.size() > 32)
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        double v = strtod(s.c_str(), &end);
+        if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || std::fabs(v) > 1e6)
+            return false;
+        out = v;
+        return true;
+    }
+
+    bool ToCount(const std::string& s, uint64_t& out, uint64_t max)
+    {
+        if (s.empty() || s.size() > 12)
+            return false;
+        uint64_t v = 0;
+        for (char c : s)
+        {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + uint64_t(c - '0');
+        }
+        if (v > max)
+            return false;
+        out = v;
+        return true;
+    }
+
+    bool ToFinger(const std::string& s, int& out)
+    {
+        uint64_t v = 0;
+        if (!ToCount(s, v, 9))
+            return false;
+        out = int(v);
+        return true;
+    }
+
+    // Splits on blanks; "double quoted" words keep their blanks.
+    bool Split(const std::string& line, std::vector<std::string>& words)
+    {
+        words.clear();
+        size_t i = 0;
+        while (i < line.size())
+        {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+                ++i;
+            if (i >= line.size())
+                break;
+            std::string w;
+            if (line[i] == '"')
+            {
+                size_t end = line.find('"', i + 1);
+                if (end == std::string::npos)
+                    return false;
+                w = line.substr(i + 1, end - i - 1);
+                i = end + 1;
+            }
+            else
+            {
+                while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                    w += line[i++];
+            }
+            words.push_back(w);
+        }
+        return true;
+    }
+} // namespace
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot read script '" + path + "'";
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    if (text.size() > kMaxScriptBytes)
+    {
+        error = "script '" + path + "' is larger than 1 MB";
+        return false;
+    }
+    return true;
+}
+
+bool HostScript::parse(const std::string& text, std::string& error)
+{
+    m_Commands.clear();
+    m_Loaded = true;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    std::vector<std::string> w;
+    while (std::getline(in, line))
+    {
+        ++number;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos && line.find('"') == std::string::npos)
+            line = line.substr(0, hash);
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (!Split(line, w))
+            return fail("unterminated quote");
+        if (w.empty())
+            continue;
+        Command c;
+        c.line = number;
+        const std::string& op = w[0];
+        if (op == "wait")
+        {
+            if (w.size() != 2 || !ToCount(w[1], c.frames, kMaxFrames))
+                return fail("expected 'wait N' with N a frame count");
+            c.op = Op::Wait;
+            m_Commands.push_back(c);
+        }
+        else if (op == "down" || op == "move")
+        {
+            bool isMove = op == "move";
+            bool over = isMove && w.size() == 6 && w[4] == "over";
+            if (!(w.size() == 4 || over) || !ToFinger(w[1], c.finger) || !ToNumber(w[2], c.x) ||
+                !ToNumber(w[3], c.y))
+                return fail("expected '" + op + " ID X Y" + (isMove ? " [over K]'" : "'"));
+            uint64_t steps = 1;
+            if (over && (!ToCount(w[5], steps, 100000) || steps == 0))
+                return fail("expected 'over K' with K from 1");
+            c.op = isMove ? Op::Move : Op::Down;
+            if (steps == 1)
+            {
+                m_Commands.push_back(c);
+                continue;
+            }
+            // Interpolated from the finger's position when the first step runs.
+            for (uint64_t k = 1; k <= steps; ++k)
+            {
+                Command m = c;
+                m.step = uint32_t(k);
+                m.steps = uint32_t(steps);
+                m_Commands.push_back(m);
+                if (k < steps)
+                {
+                    Command wait;
+                    wait.op = Op::Wait;
+                    wait.line = number;
+                    wait.frames = 1;
+                    m_Commands.push_back(wait);
+                }
+            }
+        }
+        else if (op == "up" || op == "cancel")
+        {
+            if (w.size() != 2 || !ToFinger(w[1], c.finger))
+                return fail("expected '" + op + " ID'");
+            c.op = op == "up" ? Op::Up : Op::Cancel;
+            m_Commands.push_back(c);
+        }
+        else if (op == "tap")
+        {
+            if (w.size() != 3 || !ToNumber(w[1], c.x) || !ToNumber(w[2], c.y))
+                return fail("expected 'tap X Y'");
+            c.op = Op::Down;
+            m_Commands.push_back(c);
+            Command wait;
+            wait.op = Op::Wait;
+            wait.line = number;
+            wait.frames = 1;
+            m_Commands.push_back(wait);
+            c.op = Op::Up;
+            m_Commands.push_back(c);
+        }
+        else if (op == "screenshot")
+        {
+            if (w.size() != 2 || w[1].empty())
+                return fail("expected 'screenshot PATH'");
+            c.op = Op::Screenshot;
+            c.path = w[1];
+            m_Commands.push_back(c);
+        }
+        else if (w.size() == 1 && (op == "resign" || op == "activate" || op == "background" || op == "foreground" ||
+                                   op == "memory-warning" || op == "quit"))
+        {
+            c.op = op == "resign"       ? Op::Resign
+                   : op == "activate"   ? Op::Activate
+                   : op == "background" ? Op::Background
+                   : op == "foreground" ? Op::Foreground
+                   : op == "quit"       ? Op::Quit
+                                        : Op::MemoryWarning;
+            m_Commands.push_back(c);
+        }
+        else
+            return fail("unknown or unsupported command '" + op + "'");
+    }
+    return true;
+}
+
+void HostScript::attach(hk::Application& app)
+{
+    m_Attached = m_Loaded;
+    if (!m_Attached)
+        return;
+    // Commands before the first wait take effect before frame 1.
+    run(app, 0);
+}
+
+bool HostScript::step(hk::Application& app, uint64_t frame, std::string& error)
+{
+    if (!m_Attached)
+        return true;
+    run(app, frame);
+    return true;
+}
+
+void HostScript::run(hk::Application& app, uint64_t frame)
+{
+    if (frame < m_WaitUntil)
+        return;
+    while (m_Next < m_Commands.size())
+    {
+        const Command& c = m_Commands[m_Next++];
+        auto last = [&](int finger) -> std::pair<double, double>* {
+            for (auto& f : m_Fingers)
+                if (f.first == finger)
+                    return &f.second;
+            m_Fingers.push_back({finger, {0, 0}});
+            return &m_Fingers.back().second;
+        };
+        hk::TouchSample sample;
+        sample.finger = c.finger;
+        switch (c.op)
+        {
+        case Op::Wait:
+            m_WaitUntil = frame + c.frames;
+            if (c.frames > 0)
+                return;
+            break;
+        case Op::Down:
+        case Op::Move:
+        {
+            std::pair<double, double>* pos = last(c.finger);
+            double x = c.x, y = c.y;
+            if (c.steps > 1)
+            {
+                if (c.step == 1)
+                    m_MoveStart = *pos;
+                double t = double(c.step) / double(c.steps);
+                x = m_MoveStart.first + (c.x - m_MoveStart.first) * t;
+                y = m_MoveStart.second + (c.y - m_MoveStart.second) * t;
+            }
+            *pos = {x, y};
+            sample.phase = c.op == Op::Down ? hk::TouchPhase::Began : hk::TouchPhase::Moved;
+            sample.location = hk::Point{x, y};
+            app.injectTouch(sample);
+            break;
+        }
+        case Op::Up:
+        case Op::Cancel:
+        {
+            std::pair<double, double>* pos = last(c.finger);
+            sample.phase = c.op == Op::Up ? hk::TouchPhase::Ended : hk::TouchPhase::Cancelled;
+            sample.location = hk::Point{pos->first, pos->second};
+            app.injectTouch(sample);
+            break;
+        }
+        case Op::Screenshot:
+            m_Shots.push_back({frame + 1, c.path});
+            break;
+        case Op::Resign:
+            app.resignActive();
+            break;
+        case Op::Activate:
+            app.becomeActive();
+            break;
+        case Op::Background:
+            app.enterBackground();
+            break;
+        case Op::Foreground:
+            app.enterForeground();
+            break;
+        case Op::MemoryWarning:
+            app.receiveMemoryWarning();
+            break;
+        case Op::Quit:
+            app.requestTerminate(0);
+            return;
+        }
+    }
+    // The script is over: end the run as a quit would, once the screenshots it asked
+    // for were taken.
+    uint64_t until = m_WaitUntil;
+    for (const auto& shot : m_Shots)
+        until = shot.first > until ? shot.first : until;
+    if (until <= frame)
+        app.requestTerminate(0);
+}
+
+bool HostScript::wantsScreenshot(uint64_t frame) const
+{
+    for (const auto& s : m_Shots)
+        if (s.first == frame)
+            return true;
+    return false;
+}
+
+std::vector<std::string> HostScript::screenshotPaths(uint64_t frame) const
+{
+    std::vector<std::string> out;
+    for (const auto& s : m_Shots)
+        if (s.first == frame)
+            out.push_back(s.second);
+    return out;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Frame-timed input scripts of kolvi-player (--script FILE). One command per line;
+// '#' starts a comment. Times are display-link frames; coordinates are view points
+// with the origin at the top left.
+//
+//   wait N                      let N frames run
+//   down ID X Y | up ID | cancel ID
+//   move ID X Y [over K]        K > 1: one move per frame along the way
+//   tap X Y                     down now, up one frame later
+//   screenshot PATH             the next presented frame, as PNG
+//   resign | activate | background | foreground | memory-warning | quit
+//
+// Commands of a line take effect before the next frame is drawn. The run ends after
+// the last command (as `quit` does). Commands this build cannot carry out (object
+// probes, scene waits, expectations) are parse errors, so a script never passes by
+// skipping what it meant to check.
+//
+// Thread: main thread. Parsing checks every field; bad text gives an error naming the line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hk
+{
+    class Application;
+}
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
+
+class HostScript
+{
+public:
+    enum class Op
+    {
+        Wait,
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Screenshot,
+        Resign,
+        Activate,
+        Background,
+        Foreground,
+        MemoryWarning,
+        Quit,
+    };
+    struct Command
+    {
+        Op op = Op::Wait;
+        int line = 0;
+        int finger = 0;
+        double x = 0, y = 0;
+        uint64_t frames = 0;
+        // Interpolated moves: step k of `steps` (0: a plain command).
+        uint32_t step = 0, steps = 0;
+        std::string path;
+    };
+
+    bool parse(const std::string& text, std::string& error);
+    const std::vector<Command>& commands() const { return m_Commands; }
+    bool loaded() const { return m_Loaded; }
+
+    // Runs the commands due before the first frame.
+    void attach(hk::Application& app);
+    // Called after frame `frame` was presented: runs the commands due before the next.
+    // False when a command failed.
+    bool step(hk::Application& app, uint64_t frame, std::string& error);
+    bool wantsScreenshot(uint64_t frame) const;
+    std::vector<std::string> screenshotPaths(uint64_t frame) const;
+
+private:
+    void run(hk::Application& app, uint64_t frame);
+
+    std::vector<Command> m_Commands;
+    bool m_Loaded = false;
+    size_t m_Next = 0;
+    std::pair<double, double> m_MoveStart{0, 0};
+    uint64_t m_WaitUntil = 0;
+    bool m_Attached = false;
+    std::vector<std::pair<uint64_t, std::string>> m_Shots;
+    // Last known position per finger, for up/cancel.
+    std::vector<std::pair<int, std::pair<double, double>>> m_Fingers;
+};

@@ -1,0 +1,286 @@
+#include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/GfxDeviceNull.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+    iphone::ShellInputSeams s_InputSeams;
+    AssetCatalogFileSystemHandler* s_AssetCatalogFileSystem = nullptr;
+    void* s_FirstSceneLoadOperation = nullptr;
+    bool s_FirstSceneLoaded = false;
+    bool s_SkipNextPauseMessage = false;
+    bool s_InputResetDone = false;
+    // The deferred pause/resume message: 0 none, 1 pause, 2 resume.
+    int s_PendingPauseMessage = 0;
+    bool s_ManagedExceptionRecorded = false;
+    char* s_ManagedExceptionTexts[3] = {};
+    const char* const kBranch = "main";
+
+    void WarnIfNotMainThread()
+    {
+        if (!Thread::CurrentThreadIsMainThread())
+            printf("Warning: Calling KolviPause functions should be done on the main thread!\n");
+    }
+
+    void FailStartup(const char* what)
+    {
+        LogPrintf("   %s\n", what);
+        exit(1);
+    }
+} // namespace
+
+namespace iphone
+{
+    ShellInputSeams& GetShellInputSeams()
+    {
+        return s_InputSeams;
+    }
+
+    void InitializeRuntime(int argc, const char* const* argv)
+    {
+        LogPrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranch,
+                  GetEngineVersionWithRevision(), "Release", "xenkap");
+        if (s_InputSeams.registerSettingsBundleDefaults != nullptr)
+            s_InputSeams.registerSettingsBundleDefaults();
+        const char* const* args = argc >= 2 ? argv + 1 : argv;
+        int count = argc >= 2 ? argc - 1 : 0;
+        if (!GetBootConfig().InitFromFileAndArguments(args, count, "%s/%s/%s", KolviDataBundleDir(), "Data",
+                                                      "boot.config"))
+        {
+            DebugStringToFile("no boot config - using default values", "PlatformDependent/iPhonePlayer/LibEntryPoint",
+                              167, kLogMessageFlagLog | kLogMessageFlagDontExtractStacktrace);
+            GetBootConfig().InitFromArguments(args, count);
+        }
+        CommandLine::Initialize(argc, argv);
+        StartEngineRuntime();
+        InstallGfxDeviceNullSeams();
+    }
+
+    void InitializeManagedRuntime(const char* bundlePath)
+    {
+        core::string folder = AppendPathName(AppendPathName(bundlePath, "Data").c_str(), "Managed");
+        const char* argv[] = {"kolvi-player"};
+        if (!InitializeScriptingRuntime(folder.c_str(), folder.c_str(), 1, argv))
+            FailStartup("XENKAP initialization failed");
+    }
+
+    void InitializeEngineNoGraphics(const char* bundlePath)
+    {
+        core::string dataFolder = AppendPathName(bundlePath, "Data");
+        core::string appFolder(bundlePath);
+        InitializeManagedRuntime(bundlePath);
+        s_AssetCatalogFileSystem = KOLVI_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
+        if (VirtualFileSystem* fs = GetFileSystem())
+            fs->MountHandler(s_AssetCatalogFileSystem);
+        if (!PlayerInitEngineNoGraphics(dataFolder, appFolder))
+            FailStartup("engine initialization failed");
+        KolviApplyScreenSettings();
+    }
+
+    void InitializeEngineGraphics()
+    {
+        if (!InitializeGfxDevice(KolviSelectedRenderingAPI()))
+            FailStartup("gfx device intialization failed");
+        if (!PlayerInitEngineGraphics())
+            FailStartup("gfx intialization failed");
+        PlayerSettings* settings = GetPlayerSettingsOrNull();
+        bool oldInput = settings == nullptr || !settings->disableOldInputManagerSupport;
+        (void)oldInput; // motion start belongs to the sensors of the input layer
+        if (s_InputSeams.initInput != nullptr)
+            s_InputSeams.initInput();
+    }
+
+    void SendDisplayListToScripts()
+    {
+        // The managed display list is built by the scripting layer once it exposes the
+        // display class; until then the native table (KolviDisplayCount) is the source.
+    }
+
+    void LoadFirstScene()
+    {
+        SendDisplayListToScripts();
+        PlayerSettings* settings = GetPlayerSettingsOrNull();
+        bool splash = settings != nullptr && settings->m_ShowKolviSplashScreen;
+        if (!splash)
+        {
+            PlayerStartFirstScene(false);
+            s_FirstSceneLoaded = true;
+        }
+        else
+        {
+            s_FirstSceneLoadOperation = PlayerStartFirstScene(true);
+            // Without a scene system there is no operation to wait for.
+            if (s_FirstSceneLoadOperation == nullptr)
+                s_FirstSceneLoaded = true;
+        }
+        GfxDeviceNullBeginFrameStats();
+    }
+
+    bool IsFirstSceneLoaded()
+    {
+        return s_FirstSceneLoaded;
+    }
+
+    void PlayerLoopFrameEntry(void*, int b)
+    {
+        PlayerLoopFrame(0, b);
+    }
+
+    void PlayerLoopFrame(int batchMode, int b)
+    {
+        CommandLine::SetBatchMode(batchMode != 0);
+        SetRenderThisFrame(batchMode == 0);
+        if (s_FirstSceneLoaded)
+            PlayerLoop::RunPass();
+        else
+        {
+            PlayerServiceSeams& seams = GetPlayerServiceSeams();
+            if (seams.updatePreloading != nullptr)
+                seams.updatePreloading();
+            PlayerRenderFrame(true);
+        }
+        if (s_InputSeams.exitRequested != nullptr && s_InputSeams.exitRequested())
+        {
+            Shutdown();
+            KolviQuit();
+            return;
+        }
+        if (s_InputSeams.quitRequested != nullptr && s_InputSeams.quitRequested())
+        {
+            Shutdown();
+            KolviDestroyDisplayLink();
+        }
+    }
+
+    void SetFocus(int focused)
+    {
+        SetApplicationFocus(focused != 0, false);
+    }
+
+    void HandleMemoryWarning()
+    {
+        PlayerLowMemory();
+    }
+
+    bool IsPlayerPaused()
+    {
+        return GetPlayerPause() == 2;
+    }
+
+    void QueuePauseMessage()
+    {
+        WarnIfNotMainThread();
+        if (GetPlayerPause() == 2 || s_PendingPauseMessage == 2)
+            return;
+        s_SkipNextPauseMessage = true;
+        s_PendingPauseMessage = 1;
+    }
+
+    void QueueResumeMessage()
+    {
+        WarnIfNotMainThread();
+        if (GetPlayerPause() != 2 || s_PendingPauseMessage == 1)
+            return;
+        s_SkipNextPauseMessage = true;
+        s_PendingPauseMessage = 2;
+    }
+
+    void DeliverPlatformEvents()
+    {
+        int pending = s_PendingPauseMessage;
+        s_PendingPauseMessage = 0;
+        if (pending != 0)
+            GameObjectUtility::SendMessageToAllActive(kApplicationPause, pending == 1);
+    }
+
+    void UpdateSensorsAndJoysticks()
+    {
+        if (GetPlayerPause() != 0)
+            return;
+        if (!s_InputResetDone)
+        {
+            if (s_InputSeams.resetInput != nullptr)
+                s_InputSeams.resetInput();
+            s_InputResetDone = true;
+        }
+        if (s_InputSeams.updateSensors != nullptr)
+            s_InputSeams.updateSensors();
+        if (s_InputSeams.finishInputFrame != nullptr)
+            s_InputSeams.finishInputFrame();
+    }
+
+    void ProcessPendingPlatformRequests()
+    {
+        KolviRunPendingPlatformRequests();
+    }
+
+    void Shutdown()
+    {
+        if (s_AssetCatalogFileSystem != nullptr)
+        {
+            if (VirtualFileSystem* fs = GetFileSystem())
+                fs->UnmountHandler(s_AssetCatalogFileSystem);
+            KOLVI_DELETE(s_AssetCatalogFileSystem, kMemPermanent);
+            s_AssetCatalogFileSystem = nullptr;
+        }
+        if (IsEngineRuntimeStarted())
+        {
+            PlayerShutdown(true);
+            if (s_InputSeams.playerPrefsSynchronize != nullptr)
+                s_InputSeams.playerPrefsSynchronize();
+        }
+        KolviDestroyDisplaySurfaces();
+        DestroyGfxDevice();
+        if (IsEngineRuntimeStarted())
+        {
+            CleanupScriptingRuntime();
+            StopEngineRuntime();
+        }
+    }
+
+    void StoreManagedExceptionInfo(const char* a, const char* b, const char* c)
+    {
+        s_ManagedExceptionRecorded = true;
+        const char* texts[3] = {a, b, c};
+        for (int i = 0; i < 3; ++i)
+        {
+            free(s_ManagedExceptionTexts[i]);
+            s_ManagedExceptionTexts[i] = strdup(texts[i] != nullptr ? texts[i] : "");
+        }
+    }
+} // namespace iphone
+
+void KolviPause(int paused)
+{
+    WarnIfNotMainThread();
+    if (!s_SkipNextPauseMessage)
+        GameObjectUtility::SendMessageToAllActive(kApplicationPause, paused == 1);
+    s_SkipNextPauseMessage = false;
+    SetPlayerPause(paused != 0 ? 2 : 0, true);
+    if (s_InputSeams.playerPrefsSynchronize != nullptr)
+        s_InputSeams.playerPrefsSynchronize();
+}

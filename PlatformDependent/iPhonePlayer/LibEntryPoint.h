@@ -1,0 +1,51 @@
+#pragma once
+// Engine-side entry points that the shell calls at fixed points of the application's
+// life: runtime start, engine without graphics, graphics, first scene, one frame, pause
+// and resume, focus, low memory and shutdown. Main thread only (the pause functions
+// warn when called elsewhere and still run).
+//
+// Start-up failures print one line ("   %s\n") and end the process with exit(1).
+
+namespace iphone
+{
+    // Entry points of the input back end and the preferences store. They belong to the
+    // input layer, which installs them at start-up; null entries are skipped.
+    struct ShellInputSeams
+    {
+        void (*registerSettingsBundleDefaults)() = nullptr;
+        void (*playerPrefsSynchronize)() = nullptr;
+        void (*initInput)() = nullptr;
+        void (*resetInput)() = nullptr;
+        void (*finishInputFrame)() = nullptr;
+        void (*updateSensors)() = nullptr;
+        void (*setStylusTouchDataEnabled)(bool enabled) = nullptr;
+        // The input manager's quit flags after a frame.
+        bool (*exitRequested)() = nullptr;
+        bool (*quitRequested)() = nullptr;
+    };
+    ShellInputSeams& GetShellInputSeams();
+
+    void InitializeRuntime(int argc, const char* const* argv);
+    void InitializeManagedRuntime(const char* bundlePath);
+    void InitializeEngineNoGraphics(const char* bundlePath);
+    void InitializeEngineGraphics();
+    void LoadFirstScene();
+    void SendDisplayListToScripts();
+    void PlayerLoopFrameEntry(void* ignored, int b);
+    void PlayerLoopFrame(int batchMode, int b);
+    void SetFocus(int focused);
+    void HandleMemoryWarning();
+    bool IsPlayerPaused();
+    void QueuePauseMessage();
+    void QueueResumeMessage();
+    // The deferred pause/resume message, sent by the platform step of the player loop.
+    void DeliverPlatformEvents();
+    void UpdateSensorsAndJoysticks();
+    void ProcessPendingPlatformRequests();
+    void Shutdown();
+    void StoreManagedExceptionInfo(const char* a, const char* b, const char* c);
+    bool IsFirstSceneLoaded();
+} // namespace iphone
+
+// paused: 1 pause, 0 resume.
+void KolviPause(int paused);

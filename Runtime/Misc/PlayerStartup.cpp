@@ -1,0 +1,367 @@
+#include "Runtime/Misc/PlayerStartup.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Modules/ModuleRegistry.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+
+namespace
+{
+    bool s_RuntimeStarted = false;
+    bool s_EngineInitialized = false;
+    bool s_NativeDebuggerAsked = false;
+    bool s_ManagedDebuggerAsked = false;
+    core::string* s_DataFolder = nullptr;
+    PlayerStartupSeams s_Seams;
+
+    // Slots "globalgamemanagers" must hold, in load order.
+    const int kRequiredManagerSlots[] = {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings,
+                                         kQualitySettings, kRuntimeInitializeOnLoadManager};
+
+    Object* LoadManagerObject(const char* file, int slot)
+    {
+        PersistentManager* pm = GetPersistentManagerPtr();
+        if (pm == nullptr)
+            return nullptr;
+        int32_t id = pm->PathAndLocalIDToInstanceID(file, slot + 1);
+        if (id == 0)
+            return nullptr;
+        return ReadObjectFromPersistentManager(id);
+    }
+
+    void WaitForNativeDebuggerIfRequested()
+    {
+        if (s_NativeDebuggerAsked)
+            return;
+        s_NativeDebuggerAsked = true;
+        if (GetBootConfigBool(GetBootConfig(), "wait-for-native-debugger", false))
+            LogPrintf("You can attach a native debugger now if you want\n");
+    }
+
+    void WaitForManagedDebuggerIfRequested()
+    {
+        if (s_ManagedDebuggerAsked)
+            return;
+        s_ManagedDebuggerAsked = true;
+        if (getenv("KOLVI_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr ||
+            GetBootConfigBool(GetBootConfig(), "wait-for-managed-debugger", false))
+            LogPrintf("You can attach a managed debugger now if you want\n");
+    }
+} // namespace
+
+PlayerStartupSeams& GetPlayerStartupSeams()
+{
+    return s_Seams;
+}
+
+void StartEngineRuntime()
+{
+    if (s_RuntimeStarted)
+        return;
+    s_RuntimeStarted = true;
+    Thread::SetCurrentThreadAsMainThread();
+    CreateFileSystem();
+    RunRuntimeInitializers();
+}
+
+bool IsEngineRuntimeStarted()
+{
+    return s_RuntimeStarted;
+}
+
+void StopEngineRuntime()
+{
+    if (!s_RuntimeStarted)
+        return;
+    s_RuntimeStarted = false;
+    RunRuntimeCleanups();
+    DestroyFileSystem();
+    PlayerLoop::ClearStepCallbacks();
+    if (s_DataFolder != nullptr)
+    {
+        KOLVI_DELETE(s_DataFolder, kMemUtility);
+        s_DataFolder = nullptr;
+    }
+}
+
+bool InitializeEngine()
+{
+    if (s_EngineInitialized)
+        return true;
+    RegisterObjectModelClasses();
+    GetManagerContext().InitializeClasses();
+    ModuleRegistry::Get().InitializeModules();
+    ModuleRegistry::Get().registerTypes.Invoke();
+    ModuleRegistry::Get().afterModulesInitialized.Invoke();
+    PlayerLoop::RegisterStepCallbacks();
+    if (AsyncReadManagerThreaded::Get() == nullptr)
+        AsyncReadManagerThreaded::Create();
+    CreateJobSystem();
+    s_EngineInitialized = true;
+    return true;
+}
+
+void StopEngineCore()
+{
+    if (!s_EngineInitialized)
+        return;
+    s_EngineInitialized = false;
+    ModuleRegistry::Get().CleanupModules();
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        SetManagerInContext(slot, nullptr);
+}
+
+void RegisterBuiltinResourceFileRemaps(const core::string& applicationFolder)
+{
+    PersistentManager& pm = GetPersistentManager();
+    core::string target = AppendPathName(applicationFolder.c_str(), "Data/kolvi default resources");
+    pm.SetPathRemap("library/kolvi default resources", target.c_str());
+    std::string extra = "Resources/kolvi_builtin_extra";
+    std::string lower = extra;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    pm.SetPathRemap(lower.c_str(), extra.c_str());
+}
+
+core::string GetDataFolderPath()
+{
+    if (s_DataFolder == nullptr)
+    {
+        VirtualFileSystem* fs = GetFileSystem();
+        core::string app = fs != nullptr ? fs->GetApplicationPath() : core::string();
+        s_DataFolder = KOLVI_NEW(core::string, kMemUtility)(AppendPathName(app.c_str(), "Data"));
+    }
+    return *s_DataFolder;
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
+{
+    WaitForNativeDebuggerIfRequested();
+    if (VirtualFileSystem* fs = GetFileSystem())
+        fs->SetCurrentDirectory(dataFolder.c_str());
+    if (GetPersistentManagerPtr() == nullptr)
+        PathNamePersistentManager::Create();
+    RegisterBuiltinResourceFileRemaps(applicationFolder);
+
+    if (!InitializeEngine())
+    {
+        LogPrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    core::string archive = AppendPathName(dataFolder.c_str(), "data.kolvi3d");
+    if (IsFileCreated(archive.c_str()))
+    {
+        LogPrintf("Loading player data from %s\n", archive.c_str());
+        VirtualFileSystem* fs = GetFileSystem();
+        if (fs == nullptr || !fs->MountPlayerDataArchive(dataFolder.c_str(), archive.c_str()))
+            LogPrintf("Failed to install Player data archive: %s!\n", archive.c_str());
+    }
+
+    core::string managers = AppendPathName(dataFolder.c_str(), "globalgamemanagers");
+    if (!IsFileCreated(managers.c_str()))
+    {
+        LogPrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+
+    core::string error = LoadGlobalManagers("globalgamemanagers");
+    if (!error.empty())
+    {
+        LogPrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GlobalCallbacks::Get().afterGlobalManagersLoaded.Invoke();
+    return true;
+}
+
+core::string LoadGlobalManagers(const char* managersFile)
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot : kRequiredManagerSlots)
+    {
+        const Kolvi::Type* type = context.m_ManagerTypes[slot];
+        // A manager class this build does not have cannot be read from the file; its
+        // slot stays empty rather than failing every start-up.
+        if (type == nullptr)
+            continue;
+        Object* object = LoadManagerObject(managersFile, slot);
+        if (object == nullptr || !object->IsDerivedFrom(type))
+        {
+            char text[512];
+            snprintf(text, sizeof(text),
+                     "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
+                     "mismatching\r\neditor and platform support versions.",
+                     context.m_ManagerNames[slot], slot);
+            return core::string(text);
+        }
+        SetManagerInContext(slot, object);
+    }
+    return core::string();
+}
+
+core::string LoadGlobalManagerAssets(const char* managersFile, const char* assetsFile, uint32_t slotMask)
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        if ((slotMask & (1u << slot)) == 0 || context.m_ManagerTypes[slot] == nullptr)
+            continue;
+        Object* object = LoadManagerObject(managersFile, slot);
+        if (object != nullptr && object->IsDerivedFrom(context.m_ManagerTypes[slot]))
+            SetManagerInContext(slot, object);
+    }
+
+    PersistentManager& pm = GetPersistentManager();
+    const Kolvi::Type* preloadType = FindTypeByName("PreloadData");
+    // Without the PreloadData class in this build there is no asset list to preload;
+    // the assets file is still required and loaded whole.
+    if (preloadType != nullptr)
+    {
+        Object* preload = LoadManagerObject(assetsFile, 0);
+        if (preload == nullptr || !preload->IsDerivedFrom(preloadType))
+            return core::string("PreloadData is missing. It should always be there.");
+    }
+    core::string assetsPath = pm.RemapToAbsolutePath(assetsFile);
+    VirtualFileSystem* fs = GetFileSystem();
+    core::string absolute = fs != nullptr ? fs->ToAbsolutePath(assetsFile) : core::string(assetsFile);
+    if (!IsFileCreated(absolute.c_str()))
+        return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
+    pm.LoadEntireFile(assetsFile);
+    return core::string();
+}
+
+bool PlayerInitEngineGraphics()
+{
+    PlayerStartupSeams& seams = s_Seams;
+    if (seams.initializeEngineGraphics != nullptr && !seams.initializeEngineGraphics())
+    {
+        LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    if (seams.checkGraphicsCapabilities != nullptr)
+    {
+        const char* error = seams.checkGraphicsCapabilities();
+        if (error != nullptr && error[0] != 0)
+        {
+            LogPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", error);
+            return false;
+        }
+    }
+    WaitForManagedDebuggerIfRequested();
+    core::string error = LoadGlobalManagerAssets("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFu);
+    if (!error.empty())
+    {
+        LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    if (seams.setShaderTimeFromTimeManager != nullptr)
+        seams.setShaderTimeFromTimeManager();
+    PlayerSettings* settings = GetPlayerSettingsOrNull();
+    if (GetPlayerServiceSeams().gfx.setSRGBWrite != nullptr)
+        GetPlayerServiceSeams().gfx.setSRGBWrite(settings != nullptr && settings->GetActiveColorSpace() == 1);
+    GlobalCallbacks::Get().afterEngineGraphicsInitialized.Invoke();
+    return true;
+}
+
+void* PlayerStartFirstScene(bool async)
+{
+    PlayerStartupSeams& seams = s_Seams;
+    if (seams.createAndActivateEmptyScene != nullptr)
+        seams.createAndActivateEmptyScene();
+    GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
+    if (seams.vrStartsFirstScene != nullptr && seams.vrStartsFirstScene())
+        return nullptr;
+    if (seams.detachDontDestroyOnLoadRoots != nullptr)
+        seams.detachDontDestroyOnLoadRoots();
+    if (seams.resetTimeManagerClocks != nullptr)
+        seams.resetTimeManagerClocks();
+    BuildSettings* build = GetBuildSettingsOrNull();
+    core::string path = build != nullptr && build->GetSceneCount() > 0 ? build->GetScenePathAt(0) : core::string();
+    if (seams.loadFirstLevel == nullptr)
+        return nullptr;
+    return seams.loadFirstLevel(path.c_str(), async);
+}
+
+bool PlayerPrepareQuit(bool forceQuit)
+{
+    if (GetPlayerSettingsOrNull() == nullptr)
+        return true;
+    PlayerStartupSeams& seams = s_Seams;
+    bool quit = true, exitRequested = true;
+    if (seams.setQuitRequests != nullptr)
+        seams.setQuitRequests(true, true);
+    GameObjectUtility::SendMessageToAllActive(kApplicationQuit);
+    bool wants = seams.managedWantsToQuit == nullptr || seams.managedWantsToQuit();
+    if (!wants && !forceQuit)
+    {
+        quit = exitRequested = false;
+        if (seams.setQuitRequests != nullptr)
+            seams.setQuitRequests(false, false);
+    }
+    if (!forceQuit && !quit && !exitRequested)
+        return false;
+    if (seams.managedApplicationQuit != nullptr)
+        seams.managedApplicationQuit();
+    if (seams.audioStop != nullptr)
+        seams.audioStop();
+    if (seams.resetCursor != nullptr)
+        seams.resetCursor();
+    if (seams.stopPreloadManagerThread != nullptr)
+        seams.stopPreloadManagerThread();
+    if (seams.abandonLoadingScenes != nullptr)
+        seams.abandonLoadingScenes();
+    return true;
+}
+
+bool PlayerShutdown(bool forceQuit)
+{
+    SetPlayerPauseState(2);
+    if (!PlayerPrepareQuit(forceQuit))
+    {
+        SetPlayerPauseState(0);
+        return false;
+    }
+    GlobalCallbacks::Get().playerWillShutdown.Invoke();
+    PlayerStartupSeams& seams = s_Seams;
+    if (seams.deletePreloadManager != nullptr)
+        seams.deletePreloadManager();
+    if (seams.writePlayerPrefs != nullptr)
+        seams.writePlayerPrefs();
+    if (seams.shutdownPlatformServices != nullptr)
+        seams.shutdownPlatformServices();
+    StopEngineCore();
+    if (GetPersistentManagerPtr() != nullptr)
+        DestroyPersistentManager();
+    if (AsyncReadManagerThreaded::Get() != nullptr)
+        AsyncReadManagerThreaded::Destroy();
+    if (seams.shutdownScriptingRuntime != nullptr)
+        seams.shutdownScriptingRuntime();
+    ShutdownJobSystem();
+    return true;
+}

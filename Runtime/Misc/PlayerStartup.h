@@ -1,0 +1,81 @@
+#pragma once
+// The engine's side of the application's life: bringing the engine up in a fixed
+// order (runtime, engine without graphics, graphics, first scene) and taking it down.
+//
+// Every function here is for the main thread. Start-up failures are printed once with
+// LogPrintf and returned as false; the shell ends the process (nothing is rolled back).
+//
+// Files read from the data folder: "globalgamemanagers" (required; the manager of slot N
+// at local file ID N + 1), "globalgamemanagers.assets" (object 1: the PreloadData),
+// "data.kolvi3d" (optional archive), "level0" + "sharedassets0.assets" (build scene 0).
+//
+// Subsystems that are not part of this build yet (scenes, preloading, VR, managed quit
+// hooks, audio, preferences, the graphics device) are reached through PlayerStartupSeams;
+// a null entry means the service does not exist and its step is skipped.
+
+#include "Runtime/Core/Containers/String.h"
+
+class Object;
+
+struct PlayerStartupSeams
+{
+    // Graphics.
+    bool (*initializeEngineGraphics)() = nullptr; // null: nothing to initialise, succeeds
+    // Non-empty text: the GPU cannot run this player.
+    const char* (*checkGraphicsCapabilities)() = nullptr;
+    void (*setShaderTimeFromTimeManager)() = nullptr;
+    // Scenes: a new empty, active scene; the first level load (async: returns an
+    // operation handle, sync: null); detach the "DontDestroyOnLoad" roots; abandon
+    // scenes still loading.
+    void (*createAndActivateEmptyScene)() = nullptr;
+    void* (*loadFirstLevel)(const char* scenePath, bool async) = nullptr;
+    void (*detachDontDestroyOnLoadRoots)() = nullptr;
+    void (*abandonLoadingScenes)() = nullptr;
+    void (*resetTimeManagerClocks)() = nullptr;
+    // VR: true when a loaded device starts the first scene itself.
+    bool (*vrStartsFirstScene)() = nullptr;
+    // Preloading.
+    void (*stopPreloadManagerThread)() = nullptr;
+    void (*deletePreloadManager)() = nullptr;
+    // Managed code: Application.Internal_ApplicationWantsToQuit (null: true) and
+    // Application.Internal_ApplicationQuit.
+    bool (*managedWantsToQuit)() = nullptr;
+    void (*managedApplicationQuit)() = nullptr;
+    void (*shutdownScriptingRuntime)() = nullptr;
+    // Others.
+    void (*audioStop)() = nullptr;
+    void (*resetCursor)() = nullptr;
+    void (*writePlayerPrefs)() = nullptr;
+    void (*shutdownPlatformServices)() = nullptr;
+    // The input manager's two quit-request bytes (first: quit, second: exit).
+    void (*setQuitRequests)(bool quit, bool exit) = nullptr;
+};
+
+PlayerStartupSeams& GetPlayerStartupSeams();
+
+// Process-wide runtime: main thread, file system, static initialisers. Once.
+void StartEngineRuntime();
+void StopEngineRuntime();
+bool IsEngineRuntimeStarted();
+
+// Registers modules, classes, managers and engine services; false on failure.
+bool InitializeEngine();
+// Module and manager teardown.
+void StopEngineCore();
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
+bool PlayerInitEngineGraphics();
+// Returns the async load operation (null when synchronous or none).
+void* PlayerStartFirstScene(bool async);
+// False when managed code cancelled the quit (only without forceQuit).
+bool PlayerShutdown(bool forceQuit);
+bool PlayerPrepareQuit(bool forceQuit);
+
+// Empty on success; otherwise the text to print.
+core::string LoadGlobalManagers(const char* managersFile);
+core::string LoadGlobalManagerAssets(const char* managersFile, const char* assetsFile, uint32_t slotMask);
+
+void RegisterBuiltinResourceFileRemaps(const core::string& applicationFolder);
+
+// The application folder joined with "Data" (a copy).
+core::string GetDataFolderPath();
