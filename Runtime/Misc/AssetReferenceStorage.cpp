@@ -6,10 +6,10 @@
 
 namespace
 {
-    const uint32_t kEmptyHash = 0xFFFFFFFFu;
-    const uint32_t kDeletedHash = 0xFFFFFFFEu;
+    const uint32_t kAssetRefEmptyHash = 0xFFFFFFFFu;
+    const uint32_t kAssetRefDeletedHash = 0xFFFFFFFEu;
 
-    uint32_t HashInstanceID(int32_t instanceID)
+    uint32_t HashAssetReferenceID(int32_t instanceID)
     {
         uint32_t h = static_cast<uint32_t>(instanceID);
         h ^= h >> 16;
@@ -18,7 +18,7 @@ namespace
         h *= 0x846CA68Bu;
         h ^= h >> 16;
         // The two top values mark empty and deleted slots.
-        return h >= kDeletedHash ? h - 2 : h;
+        return h >= kAssetRefDeletedHash ? h - 2 : h;
     }
 
     void MarkAssetReferenceRoots(const void* storage)
@@ -29,7 +29,7 @@ namespace
     RuntimeStatic<AssetReferenceStorage> g_AssetReferenceStorage(kMemResource);
 } // namespace
 
-AssetReferenceStorage::AssetReferenceStorage() : m_Entries(16, Entry{kEmptyHash, 0, 0}), m_Size(0), m_Used(0)
+AssetReferenceStorage::AssetReferenceStorage() : m_Entries(16, Entry{kAssetRefEmptyHash, 0, 0}), m_Size(0), m_Used(0)
 {
     GlobalCallbacks::Get().collectUnusedAssetRoots.Register(&MarkAssetReferenceRoots, this);
 }
@@ -45,7 +45,7 @@ int AssetReferenceStorage::FindSlot(int32_t instanceID, uint32_t hash) const
     for (uint32_t probe = 0, i = hash & mask; probe <= mask; ++probe, i = (i + 1) & mask)
     {
         const Entry& entry = m_Entries[i];
-        if (entry.hash == kEmptyHash)
+        if (entry.hash == kAssetRefEmptyHash)
             return -1;
         if (entry.hash == hash && entry.instanceID == instanceID)
             return static_cast<int>(i);
@@ -59,15 +59,15 @@ void AssetReferenceStorage::Grow()
     old.swap(m_Entries);
     // Rehashing drops deleted slots; double only when live entries need it.
     const size_t capacity = (m_Size + 1) * 2 > old.size() ? old.size() * 2 : old.size();
-    m_Entries.assign(capacity, Entry{kEmptyHash, 0, 0});
+    m_Entries.assign(capacity, Entry{kAssetRefEmptyHash, 0, 0});
     m_Used = 0;
     const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
     for (const Entry& entry : old)
     {
-        if (entry.hash >= kDeletedHash)
+        if (entry.hash >= kAssetRefDeletedHash)
             continue;
         uint32_t i = entry.hash & mask;
-        while (m_Entries[i].hash != kEmptyHash)
+        while (m_Entries[i].hash != kAssetRefEmptyHash)
             i = (i + 1) & mask;
         m_Entries[i] = entry;
         ++m_Used;
@@ -78,7 +78,7 @@ void AssetReferenceStorage::AddReference(int32_t instanceID)
 {
     if (instanceID == 0)
         return;
-    const uint32_t hash = HashInstanceID(instanceID);
+    const uint32_t hash = HashAssetReferenceID(instanceID);
     const int slot = FindSlot(instanceID, hash);
     if (slot >= 0)
     {
@@ -90,9 +90,9 @@ void AssetReferenceStorage::AddReference(int32_t instanceID)
         Grow();
     const uint32_t mask = static_cast<uint32_t>(m_Entries.size()) - 1;
     uint32_t i = hash & mask;
-    while (m_Entries[i].hash < kDeletedHash)
+    while (m_Entries[i].hash < kAssetRefDeletedHash)
         i = (i + 1) & mask;
-    if (m_Entries[i].hash == kEmptyHash)
+    if (m_Entries[i].hash == kAssetRefEmptyHash)
         ++m_Used;
     m_Entries[i] = Entry{hash, instanceID, 1};
     ++m_Size;
@@ -102,13 +102,13 @@ void AssetReferenceStorage::Release(int32_t instanceID)
 {
     if (instanceID == 0)
         return;
-    const int slot = FindSlot(instanceID, HashInstanceID(instanceID));
+    const int slot = FindSlot(instanceID, HashAssetReferenceID(instanceID));
     if (slot < 0)
         return;
     Entry& entry = m_Entries[slot];
     if (--entry.count <= 0)
     {
-        entry.hash = kDeletedHash;
+        entry.hash = kAssetRefDeletedHash;
         entry.count = 0;
         --m_Size;
     }
@@ -118,7 +118,7 @@ int32_t AssetReferenceStorage::GetReferenceCount(int32_t instanceID) const
 {
     if (instanceID == 0)
         return 0;
-    const int slot = FindSlot(instanceID, HashInstanceID(instanceID));
+    const int slot = FindSlot(instanceID, HashAssetReferenceID(instanceID));
     return slot >= 0 ? m_Entries[slot].count : 0;
 }
 
@@ -129,7 +129,7 @@ void AssetReferenceStorage::MarkRoots() const
         return;
     for (const Entry& entry : m_Entries)
     {
-        if (entry.hash < kDeletedHash)
+        if (entry.hash < kAssetRefDeletedHash)
             UnusedAssetCollector::MarkInstanceID(entry.instanceID, *collector);
     }
 }

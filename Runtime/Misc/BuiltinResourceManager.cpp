@@ -111,17 +111,17 @@ namespace
         {19004, "TextStyleSheet", kBuiltinMonoScript},
     };
 
-    int32_t TypeKey(const Kolvi::Type* type)
+    int32_t BuiltinTypeKey(const Kolvi::Type* type)
     {
         return type != nullptr ? type->GetPersistentTypeID() : kUndefinedPersistentTypeID;
     }
 
-    bool ResourceLess(const BuiltinResourceManager::Resource& a, const BuiltinResourceManager::Resource& b)
+    bool BuiltinResourceLess(const BuiltinResourceManager::Resource& a, const BuiltinResourceManager::Resource& b)
     {
         const int byName = std::strcmp(a.name, b.name);
         if (byName != 0)
             return byName < 0;
-        return TypeKey(a.type) < TypeKey(b.type);
+        return BuiltinTypeKey(a.type) < BuiltinTypeKey(b.type);
     }
 
     const Kolvi::Type* TypeForPersistentID(int32_t id)
@@ -160,13 +160,14 @@ void BuiltinResourceManager::InitializeResources()
         m_Resources.push_back(
             Resource{entry.name, TypeForPersistentID(entry.persistentTypeID), entry.fileID, instanceID});
     }
-    std::stable_sort(m_Resources.begin(), m_Resources.end(), ResourceLess);
+    std::stable_sort(m_Resources.begin(), m_Resources.end(), BuiltinResourceLess);
 }
 
 void BuiltinResourceManager::AddResource(const char* name, const Kolvi::Type* type, int32_t fileID, int32_t instanceID)
 {
     const Resource resource{name != nullptr ? name : "", type, fileID, instanceID};
-    m_Resources.insert(std::upper_bound(m_Resources.begin(), m_Resources.end(), resource, ResourceLess), resource);
+    m_Resources.insert(std::upper_bound(m_Resources.begin(), m_Resources.end(), resource, BuiltinResourceLess),
+                       resource);
 }
 
 const BuiltinResourceManager::Resource* BuiltinResourceManager::Find(const Kolvi::Type* type, const char* name) const
@@ -174,8 +175,8 @@ const BuiltinResourceManager::Resource* BuiltinResourceManager::Find(const Kolvi
     if (name == nullptr || type == nullptr)
         return nullptr;
     const Resource key{name, type, 0, 0};
-    auto it = std::lower_bound(m_Resources.begin(), m_Resources.end(), key, ResourceLess);
-    if (it == m_Resources.end() || std::strcmp(it->name, name) != 0 || TypeKey(it->type) != TypeKey(type))
+    auto it = std::lower_bound(m_Resources.begin(), m_Resources.end(), key, BuiltinResourceLess);
+    if (it == m_Resources.end() || std::strcmp(it->name, name) != 0 || BuiltinTypeKey(it->type) != BuiltinTypeKey(type))
         return nullptr;
     return &*it;
 }

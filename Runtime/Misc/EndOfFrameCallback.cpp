@@ -74,7 +74,7 @@ namespace
         EndOfFrameCallback::EnqueueRaw(&InvokeDelayedDeletor, deletor, nextFrame);
     }
 
-    EndOfFrameQueue* GetQueue()
+    EndOfFrameQueue* GetEndOfFrameQueue()
     {
         EndOfFrameQueue* queue = g_EndOfFrameQueue.GetIfExists();
         if (queue == nullptr)
@@ -87,35 +87,35 @@ namespace
         return queue;
     }
 
-    void CreateAtStartup(void*)
+    void CreateEndOfFrameQueueAtStartup(void*)
     {
-        GetQueue();
+        GetEndOfFrameQueue();
     }
-    void DestroyAtCleanup(void*)
+    void DestroyEndOfFrameQueueAtCleanup(void*)
     {
         EndOfFrameCallback::Shutdown();
     }
     // Runs before the DelayedDeletor's own flush of its pending list at cleanup, so
     // deletors scheduled after the queue is gone are still freed there.
-    RuntimeInitializeAndCleanupRegistration g_EndOfFrameRegistration(&CreateAtStartup, &DestroyAtCleanup,
-                                                                     (1 << 30) + 1);
+    RuntimeInitializeAndCleanupRegistration g_EndOfFrameRegistration(&CreateEndOfFrameQueueAtStartup,
+                                                                     &DestroyEndOfFrameQueueAtCleanup, (1 << 30) + 1);
 } // namespace
 
 void EndOfFrameCallback::Enqueue(EndOfFrameCallback* callback, bool nextFrame)
 {
     if (callback != nullptr)
-        GetQueue()->Push(&InvokeCallbackObject, callback, nextFrame);
+        GetEndOfFrameQueue()->Push(&InvokeCallbackObject, callback, nextFrame);
 }
 
 void EndOfFrameCallback::EnqueueRaw(RawInvokeFunction function, void* object, bool nextFrame)
 {
     if (function != nullptr)
-        GetQueue()->Push(function, object, nextFrame);
+        GetEndOfFrameQueue()->Push(function, object, nextFrame);
 }
 
 void EndOfFrameCallback::InvokeAll()
 {
-    EndOfFrameQueue* queue = GetQueue();
+    EndOfFrameQueue* queue = GetEndOfFrameQueue();
     const int index = queue->currentIndex.load(std::memory_order_acquire);
     queue->Drain(index);
     queue->currentIndex.store(index ^ 1, std::memory_order_release);
@@ -123,7 +123,7 @@ void EndOfFrameCallback::InvokeAll()
 
 void EndOfFrameCallback::Initialize()
 {
-    GetQueue();
+    GetEndOfFrameQueue();
 }
 
 void EndOfFrameCallback::Shutdown()

@@ -25,7 +25,7 @@ namespace
     bool g_PresentRequested = false;
     bool g_PlayingThisFrame = true;
 
-    PlayerServiceSeams g_Seams;
+    PlayerServiceSeams g_PlayerServiceSeams;
 
     const ProfilerMarker& PlayerEndOfFrameMarker()
     {
@@ -35,14 +35,14 @@ namespace
 
     bool GfxPresentsAfterDrawing()
     {
-        const PlayerGfxSeams& gfx = g_Seams.gfx;
+        const PlayerGfxSeams& gfx = g_PlayerServiceSeams.gfx;
         return gfx.presentsAfterDrawing == nullptr || gfx.presentsAfterDrawing();
     }
 } // namespace
 
 PlayerServiceSeams& GetPlayerServiceSeams()
 {
-    return g_Seams;
+    return g_PlayerServiceSeams;
 }
 
 int GetPlayerPause()
@@ -57,7 +57,7 @@ void SetPlayerPauseState(int state)
 
 void SetPlayerPause(int state, bool invokeCallbacks)
 {
-    PlayerServiceSeams& seams = g_Seams;
+    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     if (seams.vrAllowPauseChange != nullptr && !seams.vrAllowPauseChange(g_PlayerPause, state))
         return;
     if (state == g_PlayerPause)
@@ -92,7 +92,7 @@ void SetPlayerPause(int state, bool invokeCallbacks)
 
 void SetApplicationFocus(bool focused, bool force)
 {
-    PlayerServiceSeams& seams = g_Seams;
+    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     if (seams.screenSetCursorLockBlocker != nullptr)
         seams.screenSetCursorLockBlocker(kCursorLockBlockerUnfocused, !focused);
     if (GetBuildSettingsOrNull() == nullptr)
@@ -116,8 +116,8 @@ bool GetApplicationFocus()
 void PlayerLowMemory()
 {
     GlobalCallbacks::Get().lowMemory.Invoke();
-    if (g_Seams.managedCallLowMemory != nullptr)
-        g_Seams.managedCallLowMemory();
+    if (g_PlayerServiceSeams.managedCallLowMemory != nullptr)
+        g_PlayerServiceSeams.managedCallLowMemory();
 }
 
 bool GetRenderThisFrame()
@@ -155,7 +155,7 @@ void CapturePlayingThisFrame()
 
 void PlayerRenderFrame(bool present)
 {
-    PlayerServiceSeams& seams = g_Seams;
+    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     const PlayerGfxSeams& gfx = seams.gfx;
     if (gfx.hasDevice == nullptr || !gfx.hasDevice())
         return;
@@ -222,7 +222,7 @@ void PlayerRenderFrame(bool present)
 
 void PlayerPresentFrame()
 {
-    PlayerServiceSeams& seams = g_Seams;
+    PlayerServiceSeams& seams = g_PlayerServiceSeams;
     if (seams.vrPresentFrame != nullptr && seams.vrPresentFrame())
         return;
     const PlayerGfxSeams& gfx = seams.gfx;
@@ -235,7 +235,7 @@ void PlayerPresentFrame()
 
 void PlayerSendFrameComplete(bool invokeHook)
 {
-    const PlayerGfxSeams& gfx = g_Seams.gfx;
+    const PlayerGfxSeams& gfx = g_PlayerServiceSeams.gfx;
     ProfilerMarkerScope scope(PlayerEndOfFrameMarker());
     if (gfx.beginProfileEvent != nullptr)
         gfx.beginProfileEvent("PlayerEndOfFrame");

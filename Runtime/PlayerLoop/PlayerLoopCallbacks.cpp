@@ -15,7 +15,7 @@
 
 namespace
 {
-    struct StepName
+    struct PlayerLoopStepName
     {
         PlayerLoopPhase phase;
         const char* name;
@@ -25,7 +25,7 @@ namespace
     {                                                                                                                  \
         kPlayerLoop##phase, #phase "/" #step                                                                           \
     }
-    const StepName kStepNames[PlayerLoop::kStepCount] = {
+    const PlayerLoopStepName kStepNames[PlayerLoop::kStepCount] = {
         KOLVI_STEP(Initialization, PlayerUpdateTime),
         KOLVI_STEP(Initialization, AsyncUploadTimeSlicedUpdate),
         KOLVI_STEP(Initialization, SynchronizeInputs),
@@ -143,15 +143,15 @@ namespace
         "Initialization", "EarlyUpdate", "FixedUpdate", "PreUpdate", "Update", "PreLateUpdate", "PostLateUpdate"};
 
     PlayerLoopStepFunction g_StepFunctions[PlayerLoop::kStepCount];
-    PlayerLoopHooks g_Hooks;
+    PlayerLoopHooks g_PlayerLoopHooks;
     bool g_TextFieldInputAtCheck = false;
 
-    PlayerServiceSeams& Seams()
+    PlayerServiceSeams& LoopSeams()
     {
         return GetPlayerServiceSeams();
     }
 
-    template <class F> void CallSeam(F function)
+    template <class F> void CallLoopSeam(F function)
     {
         if (function != nullptr)
             function();
@@ -159,13 +159,13 @@ namespace
 
     bool PresentsAfterDrawing()
     {
-        bool (*query)() = Seams().gfx.presentsAfterDrawing;
+        bool (*query)() = LoopSeams().gfx.presentsAfterDrawing;
         return query == nullptr || query();
     }
 
     bool DeviceInValidState()
     {
-        const PlayerGfxSeams& gfx = Seams().gfx;
+        const PlayerGfxSeams& gfx = LoopSeams().gfx;
         if (gfx.hasDevice == nullptr || !gfx.hasDevice())
             return false;
         return gfx.isValidState == nullptr || gfx.isValidState();
@@ -175,14 +175,14 @@ namespace
 
     void StepPlayerUpdateTime()
     {
-        CallSeam(Seams().camerasUpdatePreviousMatrices);
-        CallSeam(Seams().timeUpdate);
+        CallLoopSeam(LoopSeams().camerasUpdatePreviousMatrices);
+        CallLoopSeam(LoopSeams().timeUpdate);
     }
     void StepAsyncUploadTimeSlicedUpdate()
     {
-        CallSeam(Seams().asyncUploadTimeSlicedUpdate);
+        CallLoopSeam(LoopSeams().asyncUploadTimeSlicedUpdate);
     }
-    void StepNothing() {}
+    void PlayerLoopStepNothing() {}
     void StepExecuteMainThreadJobs()
     {
         GetBackgroundJobQueue().RunQueuedCallbacks();
@@ -190,7 +190,7 @@ namespace
     void StepProcessMouseInWindow()
     {
         if (!IsBatchmode())
-            CallSeam(Seams().screenUpdatePointerInWindow);
+            CallLoopSeam(LoopSeams().screenUpdatePointerInWindow);
     }
     void StepPresentBeforeUpdate()
     {
@@ -200,31 +200,31 @@ namespace
     void StepResetFrameStatsAfterPresent()
     {
         if (!PresentsAfterDrawing())
-            CallSeam(Seams().gfx.resetFrameStats);
+            CallLoopSeam(LoopSeams().gfx.resetFrameStats);
     }
     void StepUpdateTextureStreamingManager()
     {
-        CallSeam(Seams().textureStreamingUpdate);
+        CallLoopSeam(LoopSeams().textureStreamingUpdate);
     }
     void StepUpdatePreloading()
     {
-        CallSeam(Seams().updatePreloading);
+        CallLoopSeam(LoopSeams().updatePreloading);
     }
     void StepRendererNotifyInvisible()
     {
         if (GetRenderThisFrame())
-            CallSeam(Seams().rendererNotifyInvisible);
+            CallLoopSeam(LoopSeams().rendererNotifyInvisible);
     }
     void StepPlayerCleanupCachedData()
     {
-        if (Seams().releaseTemporaryRenderBuffers != nullptr)
-            Seams().releaseTemporaryRenderBuffers(15);
-        CallSeam(g_Hooks.cachedDataCleanup);
+        if (LoopSeams().releaseTemporaryRenderBuffers != nullptr)
+            LoopSeams().releaseTemporaryRenderBuffers(15);
+        CallLoopSeam(g_PlayerLoopHooks.cachedDataCleanup);
     }
     void StepUpdateInputManager()
     {
         if (IsPlayingThisFrame())
-            CallSeam(Seams().inputNewFrame);
+            CallLoopSeam(LoopSeams().inputNewFrame);
     }
     void StepScriptRunDelayedStartupFrame()
     {
@@ -232,7 +232,7 @@ namespace
     }
     void StepDeliverIosPlatformEvents()
     {
-        CallSeam(Seams().deliverIosPlatformEvents);
+        CallLoopSeam(LoopSeams().deliverIosPlatformEvents);
     }
     void StepScriptRunBehaviourFixedUpdate()
     {
@@ -244,14 +244,14 @@ namespace
         if (IsPlayingThisFrame())
             GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate);
     }
-    bool TextFieldInput()
+    bool LoopTextFieldInput()
     {
-        bool (*query)() = Seams().inputTextFieldInput;
+        bool (*query)() = LoopSeams().inputTextFieldInput;
         return query != nullptr && query();
     }
     void StepCheckTexFieldInput()
     {
-        g_TextFieldInputAtCheck = TextFieldInput();
+        g_TextFieldInputAtCheck = LoopTextFieldInput();
     }
     void StepScriptRunBehaviourUpdate()
     {
@@ -263,7 +263,7 @@ namespace
     }
     void StepScriptRunDelayedTasks()
     {
-        CallSeam(Seams().managedExecuteTasks);
+        CallLoopSeam(LoopSeams().managedExecuteTasks);
     }
     void StepScriptRunBehaviourLateUpdate()
     {
@@ -271,9 +271,9 @@ namespace
     }
     void StepPlayerSendFrameStarted()
     {
-        CallSeam(g_Hooks.frameStarted);
-        CallSeam(g_Hooks.inputFrameStarted);
-        CallSeam(g_Hooks.beforeRender);
+        CallLoopSeam(g_PlayerLoopHooks.frameStarted);
+        CallLoopSeam(g_PlayerLoopHooks.inputFrameStarted);
+        CallLoopSeam(g_PlayerLoopHooks.beforeRender);
     }
     void StepPlayerUpdateCanvases()
     {
@@ -282,12 +282,12 @@ namespace
     void StepUpdateCustomRenderTextures()
     {
         if (GetRenderThisFrame() && DeviceInValidState())
-            CallSeam(Seams().updateCustomRenderTextures);
+            CallLoopSeam(LoopSeams().updateCustomRenderTextures);
     }
     void StepUpdateAllRenderers()
     {
-        CallSeam(g_Hooks.particleRenderers);
-        CallSeam(Seams().updateAllRenderers);
+        CallLoopSeam(g_PlayerLoopHooks.particleRenderers);
+        CallLoopSeam(LoopSeams().updateAllRenderers);
     }
     void StepProcessWebSendMessages()
     {
@@ -306,8 +306,8 @@ namespace
     {
         if (GetRenderThisFrame() && IsBatchmode())
         {
-            CallSeam(Seams().clearIntermediateRenderers);
-            CallSeam(Seams().gfx.endOfFrameSync);
+            CallLoopSeam(LoopSeams().clearIntermediateRenderers);
+            CallLoopSeam(LoopSeams().gfx.endOfFrameSync);
         }
     }
     void StepPlayerSendFrameComplete()
@@ -319,7 +319,7 @@ namespace
     {
         if (!GetRenderThisFrame() || IsBatchmode())
             return;
-        const PlayerGfxSeams& gfx = Seams().gfx;
+        const PlayerGfxSeams& gfx = LoopSeams().gfx;
         if (gfx.isInsideFrame != nullptr && gfx.isInsideFrame() && gfx.endFrame != nullptr)
             gfx.endFrame();
         if (PresentsAfterDrawing() || GetPresentRequested())
@@ -328,20 +328,20 @@ namespace
     }
     void StepClearImmediateRenderers()
     {
-        CallSeam(Seams().clearImmediateRenderers);
+        CallLoopSeam(LoopSeams().clearImmediateRenderers);
     }
     void StepPlayerSendFramePostPresent()
     {
         if (GetRenderThisFrame())
-            CallSeam(g_Hooks.postPresent);
+            CallLoopSeam(g_PlayerLoopHooks.postPresent);
     }
     void StepUpdateResolution()
     {
-        CallSeam(Seams().screenApplyPendingResolution);
+        CallLoopSeam(LoopSeams().screenApplyPendingResolution);
     }
     void StepInputEndFrame()
     {
-        CallSeam(Seams().inputEndFrame);
+        CallLoopSeam(LoopSeams().inputEndFrame);
     }
     void StepTriggerEndOfFrameCallbacks()
     {
@@ -349,16 +349,16 @@ namespace
     }
     void StepGUIClearEvents()
     {
-        CallSeam(Seams().inputEventQueueClear);
+        CallLoopSeam(LoopSeams().inputEventQueueClear);
     }
     void StepShaderHandleErrors()
     {
-        CallSeam(Seams().shaderHandleErrors);
+        CallLoopSeam(LoopSeams().shaderHandleErrors);
     }
     void StepResetInputAxis()
     {
-        if (TextFieldInput() && !g_TextFieldInputAtCheck)
-            CallSeam(Seams().inputResetAxes);
+        if (LoopTextFieldInput() && !g_TextFieldInputAtCheck)
+            CallLoopSeam(LoopSeams().inputResetAxes);
     }
     void StepMemoryFrameMaintenance()
     {
@@ -367,26 +367,26 @@ namespace
     void StepProfilerEndFrame()
     {
         if (PresentsAfterDrawing())
-            CallSeam(Seams().gfx.resetFrameStats);
+            CallLoopSeam(LoopSeams().gfx.resetFrameStats);
     }
 
     void BeforeRenderHook()
     {
-        CallSeam(Seams().managedInvokeOnBeforeRender);
+        CallLoopSeam(LoopSeams().managedInvokeOnBeforeRender);
     }
 
-    struct NativeStep
+    struct PlayerLoopNativeStep
     {
         const char* name;
         PlayerLoopStepFunction function;
     };
-    const NativeStep kNativeSteps[] = {
+    const PlayerLoopNativeStep kNativeSteps[] = {
         {"Initialization/PlayerUpdateTime", &StepPlayerUpdateTime},
         {"Initialization/AsyncUploadTimeSlicedUpdate", &StepAsyncUploadTimeSlicedUpdate},
-        {"EarlyUpdate/GpuTimestamp", &StepNothing},
+        {"EarlyUpdate/GpuTimestamp", &PlayerLoopStepNothing},
         {"EarlyUpdate/ExecuteMainThreadJobs", &StepExecuteMainThreadJobs},
         {"EarlyUpdate/ProcessMouseInWindow", &StepProcessMouseInWindow},
-        {"EarlyUpdate/ClearLines", &StepNothing},
+        {"EarlyUpdate/ClearLines", &PlayerLoopStepNothing},
         {"EarlyUpdate/PresentBeforeUpdate", &StepPresentBeforeUpdate},
         {"EarlyUpdate/ResetFrameStatsAfterPresent", &StepResetFrameStatsAfterPresent},
         {"EarlyUpdate/UpdateTextureStreamingManager", &StepUpdateTextureStreamingManager},
@@ -396,7 +396,7 @@ namespace
         {"EarlyUpdate/UpdateInputManager", &StepUpdateInputManager},
         {"EarlyUpdate/ScriptRunDelayedStartupFrame", &StepScriptRunDelayedStartupFrame},
         {"EarlyUpdate/DeliverIosPlatformEvents", &StepDeliverIosPlatformEvents},
-        {"FixedUpdate/ClearLines", &StepNothing},
+        {"FixedUpdate/ClearLines", &PlayerLoopStepNothing},
         {"FixedUpdate/ScriptRunBehaviourFixedUpdate", &StepScriptRunBehaviourFixedUpdate},
         {"FixedUpdate/ScriptRunDelayedFixedFrameRate", &StepScriptRunDelayedFixedFrameRate},
         {"PreUpdate/CheckTexFieldInput", &StepCheckTexFieldInput},
@@ -427,7 +427,7 @@ namespace
         {"PostLateUpdate/ProfilerEndFrame", &StepProfilerEndFrame},
     };
 
-    void RunPhase(int begin, int end)
+    void RunPlayerLoopPhase(int begin, int end)
     {
         for (int i = begin; i < end; ++i)
         {
@@ -439,21 +439,21 @@ namespace
 
 PlayerLoopHooks& GetPlayerLoopHooks()
 {
-    return g_Hooks;
+    return g_PlayerLoopHooks;
 }
 
 void InvokeCanvasHooks()
 {
-    CallSeam(g_Hooks.canvasUpdate1);
-    CallSeam(g_Hooks.canvasUpdate2);
+    CallLoopSeam(g_PlayerLoopHooks.canvasUpdate1);
+    CallLoopSeam(g_PlayerLoopHooks.canvasUpdate2);
 }
 
 void InvokeCanvasEmitHooks(int argument)
 {
-    if (g_Hooks.canvasEmit2 != nullptr)
-        g_Hooks.canvasEmit2(argument);
-    if (g_Hooks.canvasEmit1 != nullptr)
-        g_Hooks.canvasEmit1(argument);
+    if (g_PlayerLoopHooks.canvasEmit2 != nullptr)
+        g_PlayerLoopHooks.canvasEmit2(argument);
+    if (g_PlayerLoopHooks.canvasEmit1 != nullptr)
+        g_PlayerLoopHooks.canvasEmit1(argument);
 }
 
 namespace PlayerLoop
@@ -515,9 +515,9 @@ namespace PlayerLoop
 
     void RegisterStepCallbacks()
     {
-        for (const NativeStep& step : kNativeSteps)
+        for (const PlayerLoopNativeStep& step : kNativeSteps)
             SetStepFunction(step.name, step.function);
-        g_Hooks.beforeRender = &BeforeRenderHook;
+        g_PlayerLoopHooks.beforeRender = &BeforeRenderHook;
         EndOfFrameCallback::Initialize();
     }
 
@@ -525,7 +525,7 @@ namespace PlayerLoop
     {
         for (int i = 0; i < kStepCount; ++i)
             g_StepFunctions[i] = nullptr;
-        g_Hooks = PlayerLoopHooks();
+        g_PlayerLoopHooks = PlayerLoopHooks();
     }
 
     void RunPass()
@@ -539,13 +539,13 @@ namespace PlayerLoop
                 ++end;
             if (phase == kPlayerLoopFixedUpdate)
             {
-                bool (*fixedStepDue)() = Seams().timeFixedStepDue;
+                bool (*fixedStepDue)() = LoopSeams().timeFixedStepDue;
                 while (fixedStepDue != nullptr && fixedStepDue())
-                    RunPhase(begin, end);
+                    RunPlayerLoopPhase(begin, end);
             }
             else
             {
-                RunPhase(begin, end);
+                RunPlayerLoopPhase(begin, end);
             }
             begin = end;
         }

@@ -8,9 +8,9 @@
 
 namespace
 {
-    const uint32_t kEmptyBucket = 0xFFFFFFFFu;
+    const uint32_t kWeldEmptyBucket = 0xFFFFFFFFu;
 
-    uint32_t FloatBits(float value)
+    uint32_t WeldFloatBits(float value)
     {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof(bits));
@@ -19,7 +19,7 @@ namespace
 
     uint32_t WeldBucket(const Vector3f& p, uint32_t bucketMask)
     {
-        const uint32_t h = (FloatBits(p.x) + 11u * FloatBits(p.y) - 17u * FloatBits(p.z)) & 0x7FFFFFFFu;
+        const uint32_t h = (WeldFloatBits(p.x) + 11u * WeldFloatBits(p.y) - 17u * WeldFloatBits(p.z)) & 0x7FFFFFFFu;
         return (h ^ (h >> 12) ^ (h >> 22)) & bucketMask;
     }
 
@@ -27,7 +27,7 @@ namespace
     {
         for (int k = 0; k < 4; ++k)
         {
-            if (FloatBits(a.data[4 + k]) != FloatBits(b.data[4 + k]))
+            if (WeldFloatBits(a.data[4 + k]) != WeldFloatBits(b.data[4 + k]))
                 return false;
             if (!(std::fabs(a.data[k] - b.data[k]) <= 1e-6f))
                 return false;
@@ -83,15 +83,15 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAt
     uint32_t* buckets = table.data();
     uint32_t* next = table.data() + bucketCount;
     for (uint32_t b = 0; b < bucketCount; ++b)
-        buckets[b] = kEmptyBucket;
+        buckets[b] = kWeldEmptyBucket;
 
     uint32_t kept = 0;
     for (uint32_t i = 0; i < n; ++i)
     {
         const Vector3f p = positions[i];
         const uint32_t bucket = WeldBucket(p, bucketCount - 1);
-        uint32_t match = kEmptyBucket;
-        for (uint32_t g = buckets[bucket]; g != kEmptyBucket; g = next[g])
+        uint32_t match = kWeldEmptyBucket;
+        for (uint32_t g = buckets[bucket]; g != kWeldEmptyBucket; g = next[g])
         {
             const Vector3f& q = positions[g];
             if (q.x == p.x && q.y == p.y && q.z == p.z &&
@@ -101,7 +101,7 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAt
                 break;
             }
         }
-        if (match != kEmptyBucket)
+        if (match != kWeldEmptyBucket)
         {
             remap[i] = match;
             continue;

@@ -36,7 +36,7 @@ namespace
         }
     };
 
-    WeldVertexAttribute MakeAttribute(float v0, uint32_t word4)
+    WeldVertexAttribute MakeWeldAttribute(float v0, uint32_t word4)
     {
         WeldVertexAttribute a;
         for (int k = 0; k < 8; ++k)
@@ -46,7 +46,7 @@ namespace
         return a;
     }
 
-    template <class T> std::vector<T> ToVector(const dynamic_array<T>& a)
+    template <class T> std::vector<T> WeldToVector(const dynamic_array<T>& a)
     {
         return std::vector<T>(a.begin(), a.end());
     }
@@ -90,8 +90,8 @@ TEST(VertexWelding, PositionsOnly)
         dynamic_array<uint32_t> remap(kMemTempAlloc);
 
         EXPECT_EQ(test.merged, WeldVertices(positions, indices, remap));
-        EXPECT_EQ(test.remap, ToVector(remap));
-        EXPECT_EQ(test.weldedIndices, ToVector(indices));
+        EXPECT_EQ(test.remap, WeldToVector(remap));
+        EXPECT_EQ(test.weldedIndices, WeldToVector(indices));
         ASSERT_EQ(test.keptCount, positions.size());
         // Every kept vertex is the first of its group, in input order.
         for (size_t i = 0; i < test.positions.size(); ++i)
@@ -124,8 +124,8 @@ TEST(VertexWelding, AttributeTolerances)
         positions.push_back(Vector3f(1, 2, 3));
         positions.push_back(Vector3f(1, 2, 3));
         dynamic_array<WeldVertexAttribute> attributes(kMemTempAlloc);
-        attributes.push_back(MakeAttribute(0.5f, 7));
-        attributes.push_back(MakeAttribute(test.secondValue0, test.secondWord4));
+        attributes.push_back(MakeWeldAttribute(0.5f, 7));
+        attributes.push_back(MakeWeldAttribute(test.secondValue0, test.secondWord4));
         dynamic_array<uint32_t> indices(kMemTempAlloc);
         indices.push_back(1);
         indices.push_back(0);
@@ -135,7 +135,7 @@ TEST(VertexWelding, AttributeTolerances)
         const size_t expectedCount = test.merged ? 1 : 2;
         EXPECT_EQ(expectedCount, positions.size());
         EXPECT_EQ(expectedCount, attributes.size());
-        EXPECT_EQ(test.merged ? std::vector<uint32_t>({0, 0}) : std::vector<uint32_t>({1, 0}), ToVector(indices));
+        EXPECT_EQ(test.merged ? std::vector<uint32_t>({0, 0}) : std::vector<uint32_t>({1, 0}), WeldToVector(indices));
     }
 }
 
@@ -147,13 +147,13 @@ TEST(VertexWelding, AttributesFollowTheirVertices)
     for (int i = 0; i < 5; ++i)
     {
         positions.push_back(Vector3f(xs[i], 0, 0));
-        attributes.push_back(MakeAttribute(xs[i] * 10.0f, 0));
+        attributes.push_back(MakeWeldAttribute(xs[i] * 10.0f, 0));
     }
     dynamic_array<uint32_t> indices(kMemTempAlloc);
     dynamic_array<uint32_t> remap(kMemTempAlloc);
     ASSERT_TRUE(WeldVertices(positions, attributes, indices, remap));
     ASSERT_EQ(3u, positions.size());
-    EXPECT_EQ((std::vector<uint32_t>{0, 0, 1, 2, 1}), ToVector(remap));
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 1, 2, 1}), WeldToVector(remap));
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(positions[i].x * 10.0f, attributes[i].data[0]);
 }
@@ -173,7 +173,7 @@ TEST(VertexWelding, BadInputIsRefusedWithoutChanges)
     EXPECT_EQ(5u, indices[1]);
 
     dynamic_array<WeldVertexAttribute> attributes(kMemTempAlloc);
-    attributes.push_back(MakeAttribute(0, 0));
+    attributes.push_back(MakeWeldAttribute(0, 0));
     indices[1] = 1;
     EXPECT_FALSE(WeldVertices(positions, attributes, indices, remap));
     EXPECT_EQ(2u, positions.size());
