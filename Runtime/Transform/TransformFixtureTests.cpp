@@ -1,6 +1,7 @@
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -184,6 +185,9 @@ namespace TransformTest
         m_Made.clear();
         SetTransformSceneHooks(TransformSceneHooks());
         g_CurrentScene = nullptr;
+        // Other areas' tests expect the object model without transform hooks.
+        SetGameObjectHierarchyHooks(GameObjectHierarchyHooks());
+        SetCloneHooks(CloneHooks());
     }
 
     Transform* Fixture::Make(const char* name, Transform* parent)

@@ -1,3 +1,4 @@
+#include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -286,4 +287,42 @@ TEST_F(TransformHierarchyTest, GameObjectHooksFollowTheTree)
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[1], Find("D")->GetGameObjectPtr());
     EXPECT_EQ(c->GetSceneHandle(), 7u);
+}
+
+TEST_F(TransformHierarchyTest, ClonedTreeGetsItsOwnStorage)
+{
+    BuildForest();
+    Find("C")->SetLocalPosition(Vector3f(1, 2, 3));
+    Find("A")->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* copy = static_cast<GameObject*>(CloneObject(*Find("B")->GetGameObjectPtr()));
+    ASSERT_NE(copy, nullptr);
+    m_Made.push_back(copy->GetInstanceID());
+    Transform* root = copy->QueryComponent<Transform>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    ASSERT_EQ(root->GetChildrenCount(), 2);
+    EXPECT_NE(&root->GetChild(0), Find("C"));
+    EXPECT_TRUE(HierarchyIsValid(*root));
+    EXPECT_NE(root->GetTransformAccess().hierarchy, Find("A")->GetTransformAccess().hierarchy);
+    EXPECT_EQ(root->GetChild(0).GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_TRUE(HierarchyIsValid(*Find("A")));
+    EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
+
+    // Instantiated under a parent with world values kept.
+    GameObject* placed =
+        static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
+    ASSERT_NE(placed, nullptr);
+    Transform* placedTransform = placed->QueryComponent<Transform>();
+    EXPECT_EQ(placedTransform->GetParent(), Find("H"));
+    EXPECT_TRUE(HierarchyIsValid(*Find("H")));
+    // The copy starts as a root with C's local values, and keeps them in the
+    // world under the moved parent.
+    Find("H")->SetLocalPosition(Vector3f(10, 0, 0));
+    GameObject* moved =
+        static_cast<GameObject*>(CloneObject(*Find("C")->GetGameObjectPtr(), Find("H")->GetGameObjectPtr(), true));
+    ASSERT_NE(moved, nullptr);
+    Transform* movedTransform = moved->QueryComponent<Transform>();
+    EXPECT_EQ(movedTransform->GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(movedTransform->GetLocalPosition(), Vector3f(-9, 2, 3));
+    EXPECT_TRUE(HierarchyIsValid(*Find("H")));
 }

@@ -184,9 +184,17 @@ namespace
     RuntimeInitializeAndCleanupNode g_AccessArrayNode;
 
     // --- Object-model hooks ---
+    // By component class rather than the cached type indices, which a copy
+    // that has not woken yet does not have.
     Transform* TransformOf(const GameObject& gameObject)
     {
-        return gameObject.QueryComponent<Transform>();
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Kolvi::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom<Transform>())
+                return static_cast<Transform*>(component);
+        }
+        return nullptr;
     }
 
     GameObject* HookGetParent(const GameObject& gameObject)

@@ -1,5 +1,6 @@
 // World matrices of 100,000 transforms in 1,000 trees (a root, 9 children,
 // 90 grandchildren each) after every local position changed.
+//   BM_SetEveryLocalPosition: the 100,000 setters alone.
 //   BM_WorldMatricesPerTransform: every transform asks for its own matrix
 //     (walks its ancestors).
 //   BM_WorldMatricesChainOrder: one pass per record in chain order, each slot
@@ -78,6 +79,18 @@ namespace
         static Forest s_Forest;
         return s_Forest;
     }
+
+    // The setter cost alone, part of every figure below.
+    void BM_SetEveryLocalPosition(benchmark::State& state)
+    {
+        Forest& forest = GetForest();
+        int iteration = 0;
+        for (auto _ : state)
+            forest.MoveAll(++iteration);
+        TransformChangeDispatch::Get()->AnyTransformChanged(uint64_t(1) << forest.system);
+        state.SetItemsProcessed(state.iterations() * int64_t(forest.all.size()));
+    }
+    BENCHMARK(BM_SetEveryLocalPosition)->Unit(benchmark::kMillisecond);
 
     void BM_WorldMatricesPerTransform(benchmark::State& state)
     {
