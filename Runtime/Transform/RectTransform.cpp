@@ -21,7 +21,7 @@ namespace UI
     IMPLEMENT_REGISTER_CLASS_FULL(RectTransform, "RectTransform", "", "Core", kPersistentTypeID_RectTransform,
                                   KOLVI_OBJECT_FACTORY_NAME(RectTransform), &RectTransform::InitializeClass, nullptr,
                                   &RectTransform::CleanupClass, nullptr, 0)
-}
+} // namespace UI
 IMPLEMENT_OBJECT_SERIALIZE(UI::RectTransform)
 
 namespace
@@ -292,7 +292,8 @@ namespace UI
     void RectTransform::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         Transform::AwakeFromLoad(mode);
-        const int32_t kNoLayoutBits = kDidLoadFromDisk | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad;
+        const int32_t kNoLayoutBits =
+            kDidLoadFromDisk | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad;
         {
             NestingScope scope;
             if ((mode & kActivateAwakeFromLoad) != 0)

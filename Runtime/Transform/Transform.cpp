@@ -530,8 +530,8 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     {
         if (oldParent == nullptr || oldParent->m_HierarchyAccess.hierarchy != newParent->m_HierarchyAccess.hierarchy)
             newParent->EnsureHierarchyCapacity(size);
-        linkPoint = newParent->m_HierarchyAccess.hierarchy->GetLastSlotOfSubtree(
-            int32_t(newParent->m_HierarchyAccess.index));
+        linkPoint =
+            newParent->m_HierarchyAccess.hierarchy->GetLastSlotOfSubtree(int32_t(newParent->m_HierarchyAccess.index));
         newParent->m_Children.push_back(this);
     }
     m_Father = newParent;
@@ -635,9 +635,9 @@ void Transform::SetSiblingIndex(int index, bool notify)
         int32_t slot = int32_t(m_HierarchyAccess.index);
         int32_t last = record->GetLastSlotOfSubtree(slot);
         record->UnlinkRange(slot, last);
-        int32_t linkPoint = target == 0 ? int32_t(m_Father->m_HierarchyAccess.index)
-                                        : record->GetLastSlotOfSubtree(
-                                              int32_t(siblings[target - 1]->m_HierarchyAccess.index));
+        int32_t linkPoint = target == 0
+                                ? int32_t(m_Father->m_HierarchyAccess.index)
+                                : record->GetLastSlotOfSubtree(int32_t(siblings[target - 1]->m_HierarchyAccess.index));
         record->LinkRangeAfter(linkPoint, slot, last);
     }
     if (!notify)
@@ -720,10 +720,9 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         TransformHierarchy& record = *access.hierarchy;
         record.SetLocalTRSRaw(int32_t(access.index), m_LocalPosition, m_LocalRotation, m_LocalScale);
-        uint64_t moved = KindSystems(TransformChangeKindBit(kChangePosition) |
-                                     TransformChangeKindBit(kChangeRotation) | TransformChangeKindBit(kChangeScale));
-        record.FlagSubtree(int32_t(access.index), moved | KindSystems(TransformChangeKindBit(kChangeLocalSelf)),
-                           moved);
+        uint64_t moved = KindSystems(TransformChangeKindBit(kChangePosition) | TransformChangeKindBit(kChangeRotation) |
+                                     TransformChangeKindBit(kChangeScale));
+        record.FlagSubtree(int32_t(access.index), moved | KindSystems(TransformChangeKindBit(kChangeLocalSelf)), moved);
         QueueHierarchyForDispatch();
     }
     if (!m_SceneRootLink.IsLinked() && m_Father == nullptr && !IsPersistent() &&

@@ -225,8 +225,7 @@ class Transform : public Kolvi::Component
 
   private:
     void DetachSubtreeFromStorage(TransformHierarchy& record, int32_t slot, uint32_t count);
-    void RecordLocalChange(TransformAccess access, uint64_t selfKinds, uint64_t descendantKinds,
-                           uint64_t excluded);
+    void RecordLocalChange(TransformAccess access, uint64_t selfKinds, uint64_t descendantKinds, uint64_t excluded);
 
     TransformAccess m_HierarchyAccess;
     Quaternionf m_LocalRotation;

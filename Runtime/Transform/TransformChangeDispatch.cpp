@@ -94,8 +94,7 @@ namespace
         std::atomic<size_t> count{0};
     };
 
-    void AppendChanged(void* userData, unsigned, const TransformAccess* accesses, const uint64_t* masks,
-                       unsigned count)
+    void AppendChanged(void* userData, unsigned, const TransformAccess* accesses, const uint64_t* masks, unsigned count)
     {
         AppendContext& context = *static_cast<AppendContext*>(userData);
         size_t at = context.count.fetch_add(count, std::memory_order_relaxed);
@@ -247,8 +246,7 @@ void TransformChangeDispatch::SetSystemInterested(TransformHierarchy& record, ui
     }
 }
 
-bool TransformChangeDispatch::IsSystemInterested(const TransformHierarchy& record, uint32_t slot,
-                                                 int32_t index) const
+bool TransformChangeDispatch::IsSystemInterested(const TransformHierarchy& record, uint32_t slot, int32_t index) const
 {
     return index >= 0 && (record.interestMasks[slot] & SystemBit(index)) != 0;
 }
@@ -441,8 +439,7 @@ void TransformChangeDispatch::AddTypeInterest(TransformHierarchy& record, uint32
     record.combinedInterestMask |= systems;
 }
 
-void TransformChangeDispatch::OnTypeRemoved(TransformHierarchy& record, uint32_t slot,
-                                            const Kolvi::Type* componentType)
+void TransformChangeDispatch::OnTypeRemoved(TransformHierarchy& record, uint32_t slot, const Kolvi::Type* componentType)
 {
     if (GetTypeInterest(componentType) != 0)
         RefreshTypeInterest(record, slot);

@@ -272,7 +272,8 @@ TEST_F(TransformChangeDispatchTest, HierarchyEventsOfReparenting)
     Transform* b = Make("B", a);
     Transform* c = Make("C", b);
     Transform* d = Make("D");
-    int32_t parentSystem = hierarchyDispatch->RegisterSystem("test.parent", kHierarchyParentChanged, &RecordHierarchyCall);
+    int32_t parentSystem =
+        hierarchyDispatch->RegisterSystem("test.parent", kHierarchyParentChanged, &RecordHierarchyCall);
     int32_t childrenSystem =
         hierarchyDispatch->RegisterSystem("test.children", kHierarchyChildrenChanged, &RecordHierarchyCall);
     hierarchySystems = {parentSystem, childrenSystem};

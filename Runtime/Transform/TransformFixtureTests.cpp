@@ -93,19 +93,20 @@ namespace TransformTest
             Transform* t = r->transforms[slot];
             if (t != order[i])
                 return ::testing::AssertionFailure()
-                       << "position " << i << ": slot " << slot << " holds "
-                       << (t != nullptr ? t->GetName() : "null") << ", expected " << order[i]->GetName();
+                       << "position " << i << ": slot " << slot << " holds " << (t != nullptr ? t->GetName() : "null")
+                       << ", expected " << order[i]->GetName();
             if (r->prevInDepthOrder[slot] != previous)
                 return ::testing::AssertionFailure() << "slot " << slot << " has a wrong previous link";
             if (!(t->GetTransformAccessUnsynced() == TransformAccess{r, uint32_t(slot)}))
                 return ::testing::AssertionFailure() << t->GetName() << " does not point back to its slot";
-            int32_t expectedParent = t->GetParent() != nullptr ? int32_t(t->GetParent()->GetTransformAccessUnsynced().index) : -1;
+            int32_t expectedParent =
+                t->GetParent() != nullptr ? int32_t(t->GetParent()->GetTransformAccessUnsynced().index) : -1;
             if (r->parentSlots[slot] != expectedParent)
                 return ::testing::AssertionFailure() << t->GetName() << " has parent slot " << r->parentSlots[slot]
                                                      << ", expected " << expectedParent;
             if (r->subtreeSizes[slot] != sizes[t])
-                return ::testing::AssertionFailure() << t->GetName() << " has subtree size " << r->subtreeSizes[slot]
-                                                     << ", expected " << sizes[t];
+                return ::testing::AssertionFailure()
+                       << t->GetName() << " has subtree size " << r->subtreeSizes[slot] << ", expected " << sizes[t];
             if (r->transformTypes[slot] != ComputeTransformTypeFlags(r->localTRS[slot].s))
                 return ::testing::AssertionFailure() << t->GetName() << " has stale type flags";
             previous = slot;
@@ -130,8 +131,8 @@ namespace TransformTest
                 return ::testing::AssertionFailure() << "free chain loops";
         }
         if (order.size() + freeCount != r->capacity)
-            return ::testing::AssertionFailure() << order.size() << " used + " << freeCount << " free != capacity "
-                                                 << r->capacity;
+            return ::testing::AssertionFailure()
+                   << order.size() << " used + " << freeCount << " free != capacity " << r->capacity;
         return ::testing::AssertionSuccess();
     }
 
@@ -160,7 +161,8 @@ namespace TransformTest
         g_CurrentScene = &m_Scene;
         TransformSceneHooks hooks;
         hooks.getSceneForNewRoot = []() -> KolviScene* { return g_CurrentScene ? AsScene(*g_CurrentScene) : nullptr; };
-        hooks.addRoot = [](KolviScene& scene, Transform& root) { reinterpret_cast<FakeScene&>(scene).roots.PushBack(root); };
+        hooks.addRoot = [](KolviScene& scene, Transform& root)
+        { reinterpret_cast<FakeScene&>(scene).roots.PushBack(root); };
         hooks.removeRoot = [](KolviScene&, Transform& root) { TransformRootList::Remove(root); };
         hooks.getSceneHandle = [](const KolviScene& scene) { return reinterpret_cast<const FakeScene&>(scene).handle; };
         SetTransformSceneHooks(hooks);
@@ -192,7 +194,8 @@ namespace TransformTest
 
     Transform* Fixture::Make(const char* name, Transform* parent)
     {
-        GameObject* gameObject = GameObjectUtility::CreateGameObject(name, "Transform", "TransformMessageProbe", nullptr);
+        GameObject* gameObject =
+            GameObjectUtility::CreateGameObject(name, "Transform", "TransformMessageProbe", nullptr);
         Transform* t = gameObject->QueryComponent<Transform>();
         if (parent != nullptr)
             t->SetParent(parent, Transform::kLocalPositionStays);

@@ -230,8 +230,8 @@ namespace
 } // namespace
 
 std::pair<int32_t, int32_t> TransformHierarchy::CopySubtreeInto(const TransformHierarchy& source, int32_t sourceSlot,
-                                                                bool masked, uint64_t typeSystems,
-                                                                uint64_t flagSystems, uint32_t hierarchyTypeSystems)
+                                                                bool masked, uint64_t typeSystems, uint64_t flagSystems,
+                                                                uint32_t hierarchyTypeSystems)
 {
     // Slots may bring interests in systems registered after this record was made.
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
@@ -258,8 +258,7 @@ std::pair<int32_t, int32_t> TransformHierarchy::CopySubtreeInto(const TransformH
 }
 
 void TransformHierarchy::CopySubtreeToFront(const TransformHierarchy& source, int32_t sourceSlot, bool masked,
-                                            uint64_t typeSystems, uint64_t flagSystems,
-                                            uint32_t hierarchyTypeSystems)
+                                            uint64_t typeSystems, uint64_t flagSystems, uint32_t hierarchyTypeSystems)
 {
     if (TransformChangeDispatch* dispatch = TransformChangeDispatch::Get())
         dispatch->CopyCachedKindMasks(*this);
@@ -485,8 +484,7 @@ Quaternionf TransformHierarchy::WorldToLocalRotation(int32_t slot, const Quatern
     return q;
 }
 
-void TransformHierarchy::FlagSubtree(int32_t slot, uint64_t selfSystems, uint64_t descendantSystems,
-                                     uint64_t excluded)
+void TransformHierarchy::FlagSubtree(int32_t slot, uint64_t selfSystems, uint64_t descendantSystems, uint64_t excluded)
 {
     FlagSlot(slot, selfSystems & ~excluded);
     uint32_t n = subtreeSizes[slot];

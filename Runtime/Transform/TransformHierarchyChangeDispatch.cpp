@@ -153,8 +153,7 @@ void TransformHierarchyChangeDispatch::Deliver(const TransformHierarchy& record,
     }
 }
 
-void TransformHierarchyChangeDispatch::DispatchSubtree(const TransformHierarchy& record, int32_t slot,
-                                                       uint32_t kinds)
+void TransformHierarchyChangeDispatch::DispatchSubtree(const TransformHierarchy& record, int32_t slot, uint32_t kinds)
 {
     if (slot < 0)
         return;
@@ -167,8 +166,7 @@ void TransformHierarchyChangeDispatch::DispatchSubtree(const TransformHierarchy&
     Deliver(record, slots.data(), n, kinds);
 }
 
-void TransformHierarchyChangeDispatch::DispatchAncestors(const TransformHierarchy& record, int32_t slot,
-                                                         uint32_t kinds)
+void TransformHierarchyChangeDispatch::DispatchAncestors(const TransformHierarchy& record, int32_t slot, uint32_t kinds)
 {
     if (slot < 0)
         return;

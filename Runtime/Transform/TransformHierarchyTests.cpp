@@ -38,28 +38,50 @@ namespace
     // Forest: A(B(C, D), E), F(G), H.
     const EditSequence kSequences[] = {
         {"move inside one record",
-         {{Op::Parent, "D", "E", 0, true}, {Op::Parent, "C", "A", 0, true}, {Op::Sibling, "C", "", 0, true},
-          {Op::Parent, "B", "E", 0, true}, {Op::Parent, "E", "C", 0, true}}},
+         {{Op::Parent, "D", "E", 0, true},
+          {Op::Parent, "C", "A", 0, true},
+          {Op::Sibling, "C", "", 0, true},
+          {Op::Parent, "B", "E", 0, true},
+          {Op::Parent, "E", "C", 0, true}}},
         {"attach roots to trees",
          {{Op::Parent, "F", "D", 0, true}, {Op::Parent, "H", "G", 0, true}, {Op::Parent, "A", "H", 0, false}}},
         {"split and reattach",
-         {{Op::Parent, "B", "", 0, true}, {Op::Parent, "B", "F", 0, true}, {Op::Parent, "A", "H", 0, true},
-          {Op::Parent, "E", "", 0, true}, {Op::Parent, "G", "E", 0, true}}},
+         {{Op::Parent, "B", "", 0, true},
+          {Op::Parent, "B", "F", 0, true},
+          {Op::Parent, "A", "H", 0, true},
+          {Op::Parent, "E", "", 0, true},
+          {Op::Parent, "G", "E", 0, true}}},
         {"sibling moves",
-         {{Op::Sibling, "E", "", 0, true}, {Op::Sibling, "B", "", -1, true}, {Op::Sibling, "C", "", 5, true},
-          {Op::Sibling, "D", "", 0, true}, {Op::Sibling, "B", "", 0, true}, {Op::Sibling, "H", "", 0, true}}},
+         {{Op::Sibling, "E", "", 0, true},
+          {Op::Sibling, "B", "", -1, true},
+          {Op::Sibling, "C", "", 5, true},
+          {Op::Sibling, "D", "", 0, true},
+          {Op::Sibling, "B", "", 0, true},
+          {Op::Sibling, "H", "", 0, true}}},
         {"destroy subtrees",
-         {{Op::Destroy, "D", "", 0, true}, {Op::Parent, "F", "C", 0, true}, {Op::Destroy, "B", "", 0, true},
-          {Op::Parent, "H", "A", 0, true}, {Op::Destroy, "A", "", 0, true}}},
+         {{Op::Destroy, "D", "", 0, true},
+          {Op::Parent, "F", "C", 0, true},
+          {Op::Destroy, "B", "", 0, true},
+          {Op::Parent, "H", "A", 0, true},
+          {Op::Destroy, "A", "", 0, true}}},
         {"cross-record moves",
-         {{Op::Parent, "G", "C", 0, true}, {Op::Parent, "C", "H", 0, true}, {Op::Parent, "E", "G", 0, true},
-          {Op::Parent, "B", "F", 0, true}, {Op::ParentWorld, "D", "H", 0, true}}},
+         {{Op::Parent, "G", "C", 0, true},
+          {Op::Parent, "C", "H", 0, true},
+          {Op::Parent, "E", "G", 0, true},
+          {Op::Parent, "B", "F", 0, true},
+          {Op::ParentWorld, "D", "H", 0, true}}},
         {"cycles refused",
-         {{Op::Parent, "A", "C", 0, false}, {Op::Parent, "B", "B", 0, false}, {Op::Parent, "A", "A", 0, false},
+         {{Op::Parent, "A", "C", 0, false},
+          {Op::Parent, "B", "B", 0, false},
+          {Op::Parent, "A", "A", 0, false},
           {Op::Parent, "C", "B", 0, true}}},
         {"deep chain then flatten",
-         {{Op::Parent, "H", "G", 0, true}, {Op::Parent, "F", "E", 0, true}, {Op::Parent, "D", "H", 0, true},
-          {Op::Parent, "G", "", 0, true}, {Op::Parent, "H", "", 0, true}, {Op::Parent, "A", "D", 0, true},
+         {{Op::Parent, "H", "G", 0, true},
+          {Op::Parent, "F", "E", 0, true},
+          {Op::Parent, "D", "H", 0, true},
+          {Op::Parent, "G", "", 0, true},
+          {Op::Parent, "H", "", 0, true},
+          {Op::Parent, "A", "D", 0, true},
           {Op::Parent, "D", "", 0, true}}},
     };
 
@@ -112,19 +134,19 @@ TEST_F(TransformHierarchyTest, EditSequencesKeepTheInvariants)
             Transform* b = step.b[0] != '\0' ? Find(step.b) : nullptr;
             switch (step.op)
             {
-                case Op::Parent:
-                    EXPECT_EQ(a->SetParent(b, Transform::kLocalPositionStays), step.expected);
-                    break;
-                case Op::ParentWorld:
-                    EXPECT_EQ(a->SetParent(b, Transform::kWorldPositionStays), step.expected);
-                    break;
-                case Op::Sibling:
-                    a->SetSiblingIndex(step.index);
-                    break;
-                case Op::Destroy:
-                    Destroy(a);
-                    EXPECT_EQ(Find(step.a), nullptr);
-                    break;
+            case Op::Parent:
+                EXPECT_EQ(a->SetParent(b, Transform::kLocalPositionStays), step.expected);
+                break;
+            case Op::ParentWorld:
+                EXPECT_EQ(a->SetParent(b, Transform::kWorldPositionStays), step.expected);
+                break;
+            case Op::Sibling:
+                a->SetSiblingIndex(step.index);
+                break;
+            case Op::Destroy:
+                Destroy(a);
+                EXPECT_EQ(Find(step.a), nullptr);
+                break;
             }
             ASSERT_TRUE(AllTreesValid());
         }
@@ -251,7 +273,8 @@ TEST_F(TransformHierarchyTest, DestroyedParentRefusesAndLogs)
     EXPECT_FALSE(Find("F")->SetParent(Find("H")));
     f->SetDestroying(false);
     ASSERT_EQ(LoggedErrors().size(), 2u);
-    EXPECT_EQ(LoggedErrors()[0], "Cannot set the parent of the GameObject 'H' while its new parent 'F' is being destroyed");
+    EXPECT_EQ(LoggedErrors()[0],
+              "Cannot set the parent of the GameObject 'H' while its new parent 'F' is being destroyed");
     EXPECT_EQ(LoggedErrors()[1], "Cannot set the parent of the GameObject 'F' while it is being destroyed.");
 }
 

@@ -283,7 +283,6 @@ IMPLEMENT_REGISTER_CLASS_FULL(Transform, "Transform", "", "Core", kPersistentTyp
                               KOLVI_OBJECT_FACTORY_NAME(Transform), &InitializeTransformClass, nullptr,
                               &CleanupTransformClass, nullptr, 0)
 
-
 void InstallTransformObjectModelHooks()
 {
     GameObjectHierarchyHooks hierarchy;

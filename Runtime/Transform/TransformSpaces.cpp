@@ -92,8 +92,7 @@ void Transform::SetLocalPositionExcluding(const Vector3f& v, uint64_t excluded)
     if (r.localTRS[a.index].t == v)
         return;
     r.localTRS[a.index].t = v;
-    r.FlagSubtree(int32_t(a.index), r.selfChangeSystems | r.positionChangeSystems, r.positionChangeSystems,
-                  excluded);
+    r.FlagSubtree(int32_t(a.index), r.selfChangeSystems | r.positionChangeSystems, r.positionChangeSystems, excluded);
 }
 
 void Transform::SetLocalRotationWithExtra(const Quaternionf& q, uint64_t extra)

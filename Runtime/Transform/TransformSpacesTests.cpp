@@ -17,8 +17,8 @@ namespace
     {
         if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") != (" << b.x << ", "
-                                             << b.y << ", " << b.z << ")";
+        return ::testing::AssertionFailure()
+               << "(" << a.x << ", " << a.y << ", " << a.z << ") != (" << b.x << ", " << b.y << ", " << b.z << ")";
     }
 
     ::testing::AssertionResult SameRotation(const Quaternionf& a, const Quaternionf& b, float eps = 1e-4f)
@@ -152,7 +152,7 @@ TEST_F(TransformSpacesTest, TypeFlagsOfScales)
         Vector3f scale;
         uint8_t flags;
     };
-    const Case cases[] = {{Vector3f(1, 1, 1), 0}, {Vector3f(2, 2, 2), 1},  {Vector3f(1, 2, 1), 2},
+    const Case cases[] = {{Vector3f(1, 1, 1), 0},  {Vector3f(2, 2, 2), 1},   {Vector3f(1, 2, 1), 2},
                           {Vector3f(-1, 1, 1), 6}, {Vector3f(-1, -1, 1), 2}, {Vector3f(1.00001f, 1, 1), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ComputeTransformTypeFlags(c.scale), c.flags) << c.scale.x << " " << c.scale.y << " " << c.scale.z;

@@ -43,8 +43,8 @@ namespace
         builder.EndTransfer();
     }
 
-    template <class T> size_t SafeReadObject(T& object, const TypeTree& tree, const std::vector<uint8_t>& bytes,
-                                             uint32_t flags)
+    template <class T>
+    size_t SafeReadObject(T& object, const TypeTree& tree, const std::vector<uint8_t>& bytes, uint32_t flags)
     {
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;
@@ -234,10 +234,17 @@ TEST_F(TransformTransferTest, RelativePathLookup)
         Transform* expected;
     };
     const Case cases[] = {
-        {a, "", false, a},           {a, "..", false, root},       {root, "..", false, nullptr},
-        {b, "../../..x", false, dots}, {root, "A/B", false, b},      {root, "A/C", false, nullptr},
-        {root, "..x", false, dots},  {b, "", false, b},            {root, "../A", false, nullptr},
-        {b, "C", false, nullptr},    {a, "../A/B", false, b},
+        {a, "", false, a},
+        {a, "..", false, root},
+        {root, "..", false, nullptr},
+        {b, "../../..x", false, dots},
+        {root, "A/B", false, b},
+        {root, "A/C", false, nullptr},
+        {root, "..x", false, dots},
+        {b, "", false, b},
+        {root, "../A", false, nullptr},
+        {b, "C", false, nullptr},
+        {a, "../A/B", false, b},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.from->FindRelativeTransformWithPath(c.path, c.onlyActive), c.expected) << c.path;
