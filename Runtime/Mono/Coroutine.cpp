@@ -65,7 +65,7 @@ bool Coroutine::InvokeMoveNext(Coroutine* coroutine, ScriptingExceptionPtr* exce
     bool result = false;
     ScriptingInvocation invocation(moveNext);
     invocation.Arguments().AddObject(coroutine->enumerator.Resolve());
-    invocation.Arguments().AddRawPointer(&result);
+    invocation.Arguments().AddIntPtr(reinterpret_cast<intptr_t>(&result));
     invocation.objectInstanceIDContextForException = coroutine->behaviour ? coroutine->behaviour->GetInstanceID() : 0;
     invocation.contextClass = coroutine->behaviour ? coroutine->behaviour->GetScriptClass() : nullptr;
     invocation.contextMethod = coroutine->moveNext;

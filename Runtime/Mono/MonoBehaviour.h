@@ -39,9 +39,10 @@ class MonoBehaviour : public Behaviour
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // Binds the script class (execution order from its cache record) and
-    // creates the managed instance (constructor run, exceptions logged). The
-    // behaviour must not yet be awake.
+    // Binds the script class and creates the managed instance (constructor
+    // run, exceptions logged). The execution order applies when the class's
+    // shared cache record is made, i.e. by its first behaviour. The behaviour
+    // must not yet be awake.
     void SetScriptClass(ScriptingClassPtr klass, int32_t executionOrder = 0);
     ScriptingClassPtr GetScriptClass() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }

@@ -1,0 +1,148 @@
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+
+namespace
+{
+    ScriptingClassPtr TestClass(const char* name)
+    {
+        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
+    }
+} // namespace
+
+TEST_F(ScriptingTest, Behaviours_ReceiveLifeCycleThenPerFrameMessagesInExecutionOrder)
+{
+    GameObject* go = MakeGameObject("Lifecycle");
+    ASSERT_NE(TestClass("LifecycleA"), nullptr);
+    MonoBehaviour* a = AddScriptComponent(*go, TestClass("LifecycleA"), 0);
+    MonoBehaviour* b = AddScriptComponent(*go, TestClass("LifecycleB"), -5);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "A.Awake A.OnEnable B.Awake");
+
+    TestScriptEvents().clear();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "A.Start B.Start B.Update A.Update B.LateUpdate A.LateUpdate");
+
+    TestScriptEvents().clear();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "B.Update A.Update B.LateUpdate A.LateUpdate");
+
+    TestScriptEvents().clear();
+    a->SetEnabled(false);
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable B.Update B.LateUpdate");
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(ScriptingTest, Coroutine_WaitForSeconds_ResumesOnFirstFramePastItsTime)
+{
+    GameObject* go = MakeGameObject("Coroutines");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    ASSERT_NE(behaviour, nullptr);
+
+    // Start runs at t=0.2 and queues the rest at 0.2 + 0.5.
+    const char* expected[] = {"C.Start C.before", "C.Start C.before", "C.Start C.before",
+                              "C.Start C.before C.after", "C.Start C.before C.after"};
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        RunFrame(0.2);
+        EXPECT_EQ(TestScriptEventsJoined(), expected[frame]) << "frame " << frame;
+    }
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), 0);
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(ScriptingTest, Coroutine_NullYieldResumesNextFrameNeverTheSameFrame)
+{
+    GameObject* go = MakeGameObject("NullYields");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    RunFrame();
+    TestScriptEvents().clear();
+    // Start's own routine is still waiting.
+    const int running = behaviour->GetActiveCoroutineCount();
+    behaviour->StartCoroutineManaged("NullYields", nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "N.0");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running + 1);
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "N.0 N.1");
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "N.0 N.1 N.2");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
+}
+
+TEST_F(ScriptingTest, Coroutine_StoppedByNameNeverResumes)
+{
+    GameObject* go = MakeGameObject("Stopped");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    RunFrame();
+    TestScriptEvents().clear();
+    const int running = behaviour->GetActiveCoroutineCount();
+    behaviour->StartCoroutineManaged("NullYields", nullptr);
+    behaviour->StopCoroutine("NullYields");
+    EXPECT_EQ(behaviour->GetActiveCoroutineCount(), running);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "N.0");
+}
+
+TEST_F(ScriptingTest, Coroutine_StartOnInactiveGameObjectLogsAndReturnsNull)
+{
+    GameObject* go = MakeGameObject("Inactive");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
+    go->SetActive(false);
+    EXPECT_EQ(behaviour->StartCoroutineManaged("NullYields", nullptr), nullptr);
+    EXPECT_EQ(CountLogsContaining("Coroutine 'NullYields' couldn't be started because the the game object 'Inactive' is inactive!"), 1);
+}
+
+TEST_F(ScriptingTest, ExceptionInUpdate_LoggedOnceWithManagedStack_NextBehaviourStillRuns)
+{
+    GameObject* go = MakeGameObject("Throwing");
+    MonoBehaviour* thrower = AddScriptComponent(*go, TestClass("ThrowingUpdate"), -10);
+    // LifecycleB keeps the order its class record got first (-5).
+    AddScriptComponent(*go, TestClass("LifecycleB"), -5);
+    TestScriptEvents().clear();
+
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "B.Start T.Update B.Update B.LateUpdate");
+    ASSERT_EQ(CountExceptionLogs(), 1);
+    const CapturedLogEntry& entry = Logs()[0];
+    EXPECT_NE(entry.message.find("update failed"), std::string::npos) << entry.message;
+    EXPECT_NE(entry.stacktrace.find("ThrowingUpdate"), std::string::npos) << entry.stacktrace;
+    EXPECT_EQ(entry.instanceID, thrower->GetInstanceID());
+
+    RunFrame();
+    EXPECT_EQ(CountExceptionLogs(), 2);
+    EXPECT_TRUE(thrower->GetEnabled());
+}
+
+TEST_F(ScriptingTest, ThrowingAwake_DisablesItsBehaviour)
+{
+    GameObject* go = MakeGameObject("ThrowingAwake");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("ThrowingAwake"));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "TA.Awake");
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_EQ(CountExceptionLogs(), 1);
+    EXPECT_EQ(CountLogsContaining("awake failed"), 1);
+
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "TA.Awake");
+}
+
+TEST_F(ScriptingTest, DestroyingTheGameObject_CallsOnDisableAndOnDestroy)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject("Destroyed", nullptr);
+    AddScriptComponent(*go, TestClass("LifecycleA"));
+    RunFrame();
+    TestScriptEvents().clear();
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable A.OnDestroy");
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable A.OnDestroy");
+}

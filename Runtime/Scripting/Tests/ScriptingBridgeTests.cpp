@@ -1,0 +1,241 @@
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingArguments.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+#include <cstring>
+
+namespace
+{
+    ScriptingClassPtr CallsMissingClass()
+    {
+        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "CallsMissing");
+    }
+} // namespace
+
+TEST_F(ScriptingTest, ClassTable_MissingEntriesLogAndLeaveNullSlots)
+{
+    typedef ScriptingClassTableEntry E;
+    const ScriptingClassTableEntry entries[] = {
+        {E::kClassLogged, "KolviTests", "NoSuchClass", nullptr},
+        {E::kMethodLogged, "KolviTests", "LifecycleA", "NoSuchMethod"},
+        {E::kClassQuiet, "KolviTests", "AlsoMissing", nullptr},
+        {E::kMethodQuiet, "KolviTests", "LifecycleA", "AlsoMissing"},
+        {E::kClassLogged, "KolviTests", "LifecycleA", nullptr},
+        {E::kMethodLogged, "KolviTests", "LifecycleA", "Update"},
+    };
+    void* slots[6] = {};
+    FillScriptingClassTable(slots, entries, 6, "KolviTestScripts.dll");
+    EXPECT_EQ(slots[0], nullptr);
+    EXPECT_EQ(slots[1], nullptr);
+    EXPECT_EQ(slots[2], nullptr);
+    EXPECT_EQ(slots[3], nullptr);
+    EXPECT_NE(slots[4], nullptr);
+    EXPECT_NE(slots[5], nullptr);
+    ASSERT_EQ(Logs().size(), 2u);
+    EXPECT_EQ(Logs()[0].message, "Unable to find type [KolviTestScripts.dll]KolviTests.NoSuchClass");
+    EXPECT_EQ(Logs()[1].message, "Unable to find method NoSuchMethod in [KolviTestScripts.dll]KolviTests.LifecycleA");
+}
+
+TEST_F(ScriptingTest, Lookup_NestedPathAndAssemblyNames)
+{
+    EXPECT_EQ(LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA/Missing"), nullptr);
+    EXPECT_EQ(Logs().size(), 0u);
+    EXPECT_EQ(LookupScriptingClassOrLogError("KolviTestScripts.dll", "KolviTests", "LifecycleA/Missing"), nullptr);
+    EXPECT_EQ(CountLogsContaining("Unable to find type [KolviTestScripts.dll]KolviTests.LifecycleA/Missing"), 1);
+    // Bare assembly names resolve like stored ones.
+    EXPECT_EQ(LookupScriptingClass("KolviTestScripts", "KolviTests", "LifecycleA"),
+              LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA"));
+    EXPECT_NE(LookupScriptingClass("mscorlib.dll", "System", "Object"), nullptr);
+    // Index 0 falls back to assemblies flagged 2 or 4.
+    EXPECT_NE(LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviTests", "LifecycleA"), nullptr);
+    EXPECT_EQ(LookupScriptingClass("NotLoaded.dll", "KolviTests", "LifecycleA"), nullptr);
+}
+
+TEST_F(ScriptingTest, CommonClasses_AllPresentAfterRebuild)
+{
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ASSERT_NE(common, nullptr);
+    const void* const* slots = reinterpret_cast<const void* const*>(common);
+    for (size_t i = 0; i < sizeof(CommonScriptingClasses) / sizeof(void*); ++i)
+        EXPECT_NE(slots[i], nullptr) << "slot " << i;
+}
+
+TEST_F(ScriptingTest, UnregisteredInternalCall_RaisesMissingMethodAtEveryCall)
+{
+    ScriptingMethodPtr run = ScriptingClassFindMethodByName(CallsMissingClass(), "Run");
+    ASSERT_NE(run, nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        ScriptingInvocation invocation(run);
+        invocation.logException = false;
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(invocation.Invoke(&exception), nullptr);
+        ASSERT_NE(exception, nullptr);
+        EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "MissingMethodException");
+    }
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(ScriptingTest, Invocation_ChecksAndResults)
+{
+    ScriptingMethodPtr add = ScriptingClassFindMethodByName(CallsMissingClass(), "Add");
+    ASSERT_NE(add, nullptr);
+    ScriptingInvocation good(add);
+    good.Arguments().AddInt(2);
+    good.Arguments().AddInt(40);
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(good.InvokeReturningInt(&exception), 42);
+
+    ScriptingInvocation shortOfArguments(add);
+    shortOfArguments.Arguments().AddInt(2);
+    EXPECT_EQ(shortOfArguments.CheckedInvoke(), nullptr);
+    EXPECT_EQ(Logs().size(), 0u);
+
+    ScriptingInvocation missing(CallsMissingClass(), "NotThere");
+    EXPECT_EQ(missing.CheckedInvoke(), nullptr);
+    EXPECT_EQ(CountLogsContaining("Failed to call function because it was null"), 1);
+
+    ScriptingInvocation surplus(add);
+    surplus.Arguments().AddInt(1);
+    surplus.Arguments().AddInt(2);
+    surplus.Arguments().AddInt(3);
+    EXPECT_EQ(surplus.AdjustArgumentsToMethod(), 2);
+    EXPECT_EQ(surplus.Arguments().GetCount(), 2);
+}
+
+TEST_F(ScriptingTest, Invocation_ThrowingMethodLogsOnlyWhenAsked)
+{
+    ScriptingMethodPtr run = ScriptingClassFindMethodByName(CallsMissingClass(), "Run");
+    for (bool log : {true, false})
+    {
+        Logs().clear();
+        ScriptingInvocation invocation(run);
+        invocation.logException = log;
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_FALSE(invocation.InvokeReturningBool(&exception));
+        EXPECT_NE(exception, nullptr);
+        EXPECT_EQ(CountExceptionLogs(), log ? 1 : 0);
+    }
+}
+
+TEST_F(ScriptingTest, Arguments_CopyNormalisesBooleansAndLimitsCount)
+{
+    ScriptingArguments args;
+    for (int i = 0; i < ScriptingArguments::kMaxArgs; ++i)
+        args.AddInt(i);
+    EXPECT_EQ(args.GetCount(), 12);
+    EXPECT_EQ(*static_cast<int32_t*>(args.arguments[11]), 11);
+
+    ScriptingArguments flags;
+    flags.AddBoolean(true);
+    flags.values[0].b = 2;
+    ScriptingArguments copy(flags);
+    EXPECT_EQ(copy.values[0].b, 1);
+    EXPECT_TRUE(copy.GetBooleanAt(0));
+    EXPECT_EQ(copy.arguments[0], &copy.values[0]);
+}
+
+TEST_F(ScriptingTest, StringConversion_StackUpTo499UnitsAndSurrogatePairs)
+{
+    EXPECT_TRUE(ScriptingStringToCoreString(nullptr).empty());
+    EXPECT_TRUE(ScriptingStringToCoreString(ScriptingStringNew("")).empty());
+
+    std::string text499(499, 'x');
+    const uint64_t before = ScriptingStringConversionHeapBlocks();
+    EXPECT_EQ(ScriptingStringToCoreString(ScriptingStringNew(text499.c_str())).size(), 499u);
+    EXPECT_EQ(ScriptingStringConversionHeapBlocks(), before);
+    std::string text500(500, 'y');
+    EXPECT_EQ(ScriptingStringToCoreString(ScriptingStringNew(text500.c_str())).size(), 500u);
+    EXPECT_EQ(ScriptingStringConversionHeapBlocks(), before + 1);
+
+    const char* clef = "\xF0\x9D\x84\x9E"; // U+1D11E, a surrogate pair in UTF-16
+    ScriptingStringPtr s = ScriptingStringNew(clef);
+    EXPECT_EQ(ScriptingStringGetLength(s), 2);
+    EXPECT_STREQ(ScriptingStringToCoreString(s).c_str(), clef);
+}
+
+TEST_F(ScriptingTest, GCHandle_NullAndDoubleRelease)
+{
+    ScriptingGCHandle handle;
+    handle.Acquire(nullptr, ScriptingGCHandle::kStrong);
+    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(handle.Resolve(), nullptr);
+
+    ScriptingObjectPtr object = ScriptingStringNew("kept");
+    handle.AcquireStrong(object);
+    EXPECT_EQ(handle.Resolve(), object);
+    handle.ReleaseAndClear();
+    handle.ReleaseAndClear();
+    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(handle.m_Weakness, ScriptingGCHandle::kNone);
+}
+
+TEST_F(ScriptingTest, FindMethod_FlagsAndBaseClasses)
+{
+    ScriptingClassPtr klass = CallsMissingClass();
+    EXPECT_EQ(ScriptingClassFindMethod(klass, "Add", 2, kScriptingMethodInstanceOnly, nullptr), nullptr);
+    EXPECT_NE(ScriptingClassFindMethod(klass, "Add", 2, kScriptingMethodStaticOnly, nullptr), nullptr);
+    EXPECT_EQ(ScriptingClassFindMethod(klass, "Add", -1, kScriptingMethodNoArguments, nullptr), nullptr);
+    // ToString lives in System.Object: found through the base unless flag 8.
+    EXPECT_NE(ScriptingClassFindMethod(klass, "ToString", -1, 0, nullptr), nullptr);
+    EXPECT_EQ(ScriptingClassFindMethod(klass, "ToString", -1, kScriptingMethodThisClassOnly, nullptr), nullptr);
+}
+
+namespace
+{
+    int g_Observed = 0;
+    void Observe(const char* name, const void*)
+    {
+        if (std::strcmp(name, "KolviTests.Observed::Call") == 0)
+            ++g_Observed;
+    }
+    void ObservedCall() {}
+} // namespace
+
+TEST_F(ScriptingTest, InternalCallObservers_SeeLaterRegistrations)
+{
+    g_Observed = 0;
+    Scripting::RegisterInternalCall("KolviTests.Observed::Call", (const void*)&ObservedCall);
+    Scripting::AddInternalCallObserver(&Observe);
+    Scripting::RegisterInternalCall("KolviTests.Observed::Call", (const void*)&ObservedCall);
+    EXPECT_EQ(g_Observed, 1);
+    EXPECT_EQ(ScriptingRuntime::ResolveInternalCall("KolviTests.Observed::Call(System.Int32)"),
+              (const void*)&ObservedCall);
+    Scripting::ClearInternalCallObservers();
+}
+
+TEST(ScriptingStackTrace, PostprocessRules)
+{
+    struct Case
+    {
+        const char* raw;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"  at Game.Player.Update () [0x0001a] in /proj/Assets/Player:42\n",
+         "Game.Player.Update () (at Assets/Player:42)\n"},
+        {"KolviEngine.A:F () (at x:1)\nKolviEngine.B:G () (at y:2)\nKolviEngine.C:H () (at z:3)\nGame.U:V ()\n",
+         "KolviEngine.C:H ()\nGame.U:V ()\n"},
+        {"Game.W:X () [0x00010]  in <filename unknown>:0\n(wrapper managed-to-native) Game.N:M ()\nGame.Y:Z ()\n",
+         "Game.W:X () \nGame.Y:Z ()\n"},
+        {"Game.A:B ()\n[Game.cs line 3]\n", "Game.A:B ()\n"},
+        {"Game.A:B ()\nKolviEditor.EditorGUIUtility:RenderGameViewCameras ()\nGame.C:D ()\n", "Game.A:B ()\n"},
+    };
+    for (const Case& c : cases)
+    {
+        core::string out;
+        PostprocessStacktrace(c.raw, "/proj", out);
+        EXPECT_STREQ(out.c_str(), c.expected) << c.raw;
+    }
+    core::string untouched("keep");
+    PostprocessStacktrace(nullptr, "/proj", untouched);
+    EXPECT_STREQ(untouched.c_str(), "keep");
+}

@@ -1,0 +1,131 @@
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+
+namespace
+{
+    double g_Time = 0.0;
+    int32_t g_Frame = 0;
+
+    double Now() { return g_Time; }
+    int32_t Frame() { return g_Frame; }
+
+    void CaptureLog(const LogEntry& entry, LogType, bool)
+    {
+        CapturedLogEntry captured;
+        captured.message = entry.message ? entry.message : "";
+        captured.strippedStacktrace = entry.strippedStacktrace ? entry.strippedStacktrace : "";
+        captured.stacktrace = entry.stacktrace ? entry.stacktrace : "";
+        captured.mode = entry.mode;
+        captured.instanceID = entry.instanceID;
+        ScriptingTest::Logs().push_back(captured);
+    }
+
+    void StepStartupFrame() { GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame); }
+    void StepBehaviourUpdate() { GetBehaviourManager().Update(); }
+    void StepDelayedDynamic() { GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate); }
+    void StepBehaviourLateUpdate() { GetLateBehaviourManager().Update(); }
+} // namespace
+
+std::vector<CapturedLogEntry>& ScriptingTest::Logs()
+{
+    static std::vector<CapturedLogEntry> s_Logs;
+    return s_Logs;
+}
+
+void ScriptingTest::SetUpTestSuite()
+{
+    RegisterObjectModelClasses();
+    RegisterScriptingClasses();
+    LinkTestScripts();
+    static const bool s_Started = InitializeScriptingRuntime("", "", 0, nullptr);
+    ASSERT_TRUE(s_Started);
+    if (GetMonoManagerPtr() == nullptr)
+    {
+        MonoManager* manager = Object::Produce<MonoManager>();
+        std::vector<core::string> names;
+        names.push_back(core::string("KolviEngine.CoreModule.dll"));
+        names.push_back(core::string("KolviTestScripts.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2});
+        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
+}
+
+void ScriptingTest::TearDownTestSuite()
+{
+    // Other suites of the binary log without managed stacks.
+    SetScriptingStackTraceCallback(nullptr);
+}
+
+void ScriptingTest::SetUp()
+{
+    TestScriptEvents().clear();
+    Logs().clear();
+    SetLogConsoleOutputEnabled(false);
+    RegisterLogCallback(&CaptureLog);
+    g_Time = 0.0;
+    g_Frame = 0;
+    DelayedCallTimeSource source;
+    source.fixedTime = &Now;
+    source.gameTime = &Now;
+    source.realTime = &Now;
+    source.frameCount = &Frame;
+    DelayedCallManager::SetTimeSource(source);
+    PlayerLoop::ClearStepCallbacks();
+    PlayerLoop::SetStepFunction("EarlyUpdate/ScriptRunDelayedStartupFrame", &StepStartupFrame);
+    PlayerLoop::SetStepFunction("Update/ScriptRunBehaviourUpdate", &StepBehaviourUpdate);
+    PlayerLoop::SetStepFunction("Update/ScriptRunDelayedDynamicFrameRate", &StepDelayedDynamic);
+    PlayerLoop::SetStepFunction("PreLateUpdate/ScriptRunBehaviourLateUpdate", &StepBehaviourLateUpdate);
+}
+
+void ScriptingTest::TearDown()
+{
+    for (GameObject* go : m_GameObjects)
+        GameObjectUtility::DestroyObjectHighLevel(go);
+    m_GameObjects.clear();
+    GetDelayedCallManager().ClearAll();
+    PlayerLoop::ClearStepCallbacks();
+    UnregisterLogCallback(&CaptureLog);
+    SetLogConsoleOutputEnabled(true);
+    DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
+}
+
+void ScriptingTest::RunFrame(double dt)
+{
+    g_Time += dt;
+    ++g_Frame;
+    PlayerLoop::RunPass();
+}
+
+GameObject* ScriptingTest::MakeGameObject(const char* name)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject(name, nullptr);
+    m_GameObjects.push_back(go);
+    return go;
+}
+
+int ScriptingTest::CountLogsContaining(const char* text) const
+{
+    int count = 0;
+    for (const CapturedLogEntry& e : Logs())
+        if (e.message.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+int ScriptingTest::CountExceptionLogs() const
+{
+    int count = 0;
+    for (const CapturedLogEntry& e : Logs())
+        if (e.mode == 0x420100)
+            ++count;
+    return count;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Shared set-up of the scripting bridge tests: the runtime started once, a
+// script manager over the core module and the test scripts image, a clock the
+// delayed calls read, a player loop reduced to the script steps, and captured
+// log entries.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class GameObject;
+
+struct CapturedLogEntry
+{
+    std::string message;
+    std::string strippedStacktrace;
+    std::string stacktrace;
+    int32_t mode = 0;
+    int32_t instanceID = 0;
+};
+
+class ScriptingTest : public ::testing::Test
+{
+  public:
+    static std::vector<CapturedLogEntry>& Logs();
+
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // One player-loop pass after advancing the clock by dt seconds.
+    void RunFrame(double dt = 0.1);
+    GameObject* MakeGameObject(const char* name);
+    int CountLogsContaining(const char* text) const;
+    int CountExceptionLogs() const;
+
+  private:
+    std::vector<GameObject*> m_GameObjects;
+};

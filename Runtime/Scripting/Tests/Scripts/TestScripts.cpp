@@ -1,0 +1,130 @@
+#include "TestScripts.h"
+#include "TestScriptEvents.h"
+
+#include "KolviEngine/YieldInstruction.h"
+#include "xk/icall.h"
+#include "xk/register.h"
+
+std::vector<std::string>& TestScriptEvents()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+std::string TestScriptEventsJoined()
+{
+    std::string joined;
+    for (const std::string& e : TestScriptEvents())
+    {
+        if (!joined.empty())
+            joined += ' ';
+        joined += e;
+    }
+    return joined;
+}
+
+namespace KolviTests
+{
+namespace
+{
+    void Record(const char* text) { TestScriptEvents().push_back(text); }
+} // namespace
+
+void LifecycleA::Awake() { Record("A.Awake"); }
+void LifecycleA::OnEnable() { Record("A.OnEnable"); }
+void LifecycleA::Start() { Record("A.Start"); }
+void LifecycleA::Update() { Record("A.Update"); }
+void LifecycleA::LateUpdate() { Record("A.LateUpdate"); }
+void LifecycleA::OnDisable() { Record("A.OnDisable"); }
+void LifecycleA::OnDestroy() { Record("A.OnDestroy"); }
+
+void LifecycleB::Awake() { Record("B.Awake"); }
+void LifecycleB::Start() { Record("B.Start"); }
+void LifecycleB::Update() { Record("B.Update"); }
+void LifecycleB::LateUpdate() { Record("B.LateUpdate"); }
+
+void ThrowingUpdate::Update()
+{
+    Record("T.Update");
+    xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("update failed")));
+}
+
+void ThrowingAwake::Awake()
+{
+    Record("TA.Awake");
+    xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("awake failed")));
+}
+void ThrowingAwake::OnEnable() { Record("TA.OnEnable"); }
+void ThrowingAwake::Update() { Record("TA.Update"); }
+
+void CoroutineUser::Start()
+{
+    Record("C.Start");
+    StartCoroutine(Routine());
+}
+
+xk::Iterator CoroutineUser::Routine()
+{
+    Record("C.before");
+    co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+    Record("C.after");
+}
+
+xk::Iterator CoroutineUser::NullYields()
+{
+    Record("N.0");
+    co_yield nullptr;
+    Record("N.1");
+    co_yield nullptr;
+    Record("N.2");
+}
+
+void CallsMissing::Run()
+{
+    XK_ICALL(void(), "KolviTests.CallsMissing::NobodyRegisteredThis()")();
+}
+} // namespace KolviTests
+
+void LinkTestScripts() {}
+
+// clang-format off
+XK_BEGIN_CLASS(KolviTests::LifecycleA, "KolviTestScripts.dll", "KolviTests", "LifecycleA", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::LifecycleB, "KolviTestScripts.dll", "KolviTests", "LifecycleB", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::ThrowingUpdate, "KolviTestScripts.dll", "KolviTests", "ThrowingUpdate", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::ThrowingAwake, "KolviTestScripts.dll", "KolviTests", "ThrowingAwake", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::CoroutineUser, "KolviTestScripts.dll", "KolviTests", "CoroutineUser", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Routine, xk::MA_Private)
+    XK_METHOD(NullYields, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::CallsMissing, "KolviTestScripts.dll", "KolviTests", "CallsMissing", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Run, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(Add, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(VirtualAdd, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on

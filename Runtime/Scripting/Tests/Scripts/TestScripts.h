@@ -1,0 +1,73 @@
+#pragma once
+// Managed test behaviours of the scripting bridge (image "KolviTestScripts.dll").
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "xk/iterator.h"
+#include "xk/string.h"
+
+namespace KolviTests
+{
+using xk::Ref;
+
+// Records every life-cycle message as "<tag>.<Message>".
+class LifecycleA : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(LifecycleA, KolviEngine::MonoBehaviour)
+public:
+    void Awake();
+    void OnEnable();
+    void Start();
+    void Update();
+    void LateUpdate();
+    void OnDisable();
+    void OnDestroy();
+};
+
+class LifecycleB : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(LifecycleB, KolviEngine::MonoBehaviour)
+public:
+    void Awake();
+    void Start();
+    void Update();
+    void LateUpdate();
+};
+
+// Update throws InvalidOperationException("update failed").
+class ThrowingUpdate : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(ThrowingUpdate, KolviEngine::MonoBehaviour)
+public:
+    void Update();
+};
+
+// Awake throws; Update and OnEnable record.
+class ThrowingAwake : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(ThrowingAwake, KolviEngine::MonoBehaviour)
+public:
+    void Awake();
+    void OnEnable();
+    void Update();
+};
+
+// Start begins Routine: "C.before", WaitForSeconds(0.5), "C.after".
+class CoroutineUser : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(CoroutineUser, KolviEngine::MonoBehaviour)
+public:
+    void Start();
+    xk::Iterator Routine();
+    xk::Iterator NullYields();
+};
+
+// Calls an internal call nobody registered.
+class CallsMissing : public System::Object
+{
+    XK_CLASS(CallsMissing, System::Object)
+public:
+    static void Run();
+    static int32_t Add(int32_t a, int32_t b) { return a + b; }
+    virtual int32_t VirtualAdd(int32_t a, int32_t b) { return a + b; }
+};
+} // namespace KolviTests
