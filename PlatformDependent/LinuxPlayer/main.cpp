@@ -42,7 +42,8 @@ namespace
 
     HostProcessClock s_ProcessClock;
     int s_Errors = 0;
-    KolviAppController* s_Controller = nullptr;
+    // Frames presented; read at exit, when the controller is gone.
+    uint64_t s_Frames = 0;
 
     void CountErrors(const LogEntry&, LogType type, bool)
     {
@@ -52,8 +53,7 @@ namespace
 
     void PrintHostSummary(int status, void*)
     {
-        unsigned long long frames = s_Controller != nullptr ? s_Controller->framesRendered() : 0;
-        printf("host: frames=%llu errors=%d exit=%d\n", frames, s_Errors, status);
+        printf("host: frames=%llu errors=%d exit=%d\n", (unsigned long long)s_Frames, s_Errors, status);
         fflush(stdout);
     }
 
@@ -139,6 +139,9 @@ int main(int argc, char** argv)
             return Fail(1, std::string("cannot create a home folder: ") + strerror(errno));
         home = templ;
     }
+    struct stat homeStat;
+    if (stat(home.c_str(), &homeStat) == 0 && !S_ISDIR(homeStat.st_mode))
+        return Fail(1, "cannot use home folder '" + home + "': not a folder");
     if (!hk::Sandbox::Current().configure(home))
         return Fail(1, "cannot use home folder '" + home + "'");
     if (!hk::Bundle::SetMain(bundle))
@@ -178,7 +181,6 @@ int main(int argc, char** argv)
     int scriptStatus = 0;
     int code = KolviMain(int(engineArgs.size()), args.data(), config,
                          [&](KolviAppController& controller, hk::Application& app) {
-                             s_Controller = &controller;
                              controller.quitHandler = [&app] { app.requestExit(0); };
                              script.attach(app);
                              controller.beforePresent = [&](uint64_t frame) {
@@ -209,6 +211,9 @@ int main(int argc, char** argv)
                                          }
                                      }
                                  }
+                             };
+                             controller.afterTick = [&](uint64_t frame) {
+                                 s_Frames = frame;
                                  if (!script.step(app, frame, error))
                                  {
                                      fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());

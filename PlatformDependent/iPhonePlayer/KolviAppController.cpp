@@ -125,7 +125,7 @@ void KolviAppController::willResignActive(hk::Application& app)
         if (!m_PausedBeforeResign)
         {
             iphone::QueuePauseMessage();
-            repaint();
+            repaint(false);
             KolviPause(1);
         }
     }
@@ -255,12 +255,14 @@ void KolviAppController::destroyDisplayLink()
 
 void KolviAppController::repaintDisplayLink()
 {
-    if (m_RenderingHalted || !m_EngineReady)
-        return;
-    repaint();
+    ++m_Ticks;
+    if (!m_RenderingHalted && m_EngineReady)
+        repaint(true);
+    if (afterTick)
+        afterTick(m_Ticks);
 }
 
-void KolviAppController::repaint()
+void KolviAppController::repaint(bool fromDisplayLink)
 {
     if (m_View != nullptr && m_View->glLayer() != nullptr &&
         (m_View->glLayer()->pixelWidth() != m_SurfaceWidth || m_View->glLayer()->pixelHeight() != m_SurfaceHeight))
@@ -281,11 +283,11 @@ void KolviAppController::repaint()
     if (!IsEngineRuntimeStarted())
         return;
     ++m_Frames;
-    if (beforePresent)
-        beforePresent(m_Frames);
+    if (fromDisplayLink && beforePresent)
+        beforePresent(m_Ticks);
     presentSurface();
-    if (afterPresent)
-        afterPresent(m_Frames);
+    if (fromDisplayLink && afterPresent)
+        afterPresent(m_Ticks);
 }
 
 hk::ViewController* KolviGetRootViewController()

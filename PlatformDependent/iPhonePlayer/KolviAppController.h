@@ -51,7 +51,8 @@ public:
     void createDisplayLink();
     void destroyDisplayLink();
     void repaintDisplayLink();
-    void repaint();
+    // One frame; fromDisplayLink: a display-link frame (the host hooks run around its present).
+    void repaint(bool fromDisplayLink);
     void showGameUI();
 
     hk::View* kolviView() const { return m_View.get(); }
@@ -62,13 +63,16 @@ public:
     bool renderingHalted() const { return m_RenderingHalted; }
     void haltRendering() { m_RenderingHalted = true; }
     uint64_t framesRendered() const { return m_Frames; }
+    uint64_t displayLinkTicks() const { return m_Ticks; }
 
     // Replaces the process exit on a quit request.
     std::function<void()> quitHandler;
-    // Host hooks around each presented frame (frame number from 1): before the present
-    // (a capture may be requested) and after it.
-    std::function<void(uint64_t frame)> beforePresent;
-    std::function<void(uint64_t frame)> afterPresent;
+    // Host hooks, with the display-link tick number (from 1): around the present of a
+    // display-link frame (a capture may be requested before), and after every tick,
+    // also those in which rendering is halted.
+    std::function<void(uint64_t tick)> beforePresent;
+    std::function<void(uint64_t tick)> afterPresent;
+    std::function<void(uint64_t tick)> afterTick;
 
     // Display surface of the main display.
     void createSurface();
@@ -88,6 +92,7 @@ private:
     int m_SurfaceWidth = 0;
     int m_SurfaceHeight = 0;
     uint64_t m_Frames = 0;
+    uint64_t m_Ticks = 0;
     bool m_EngineReady = false;
     bool m_PausedBeforeResign = false;
     bool m_RenderingHalted = false;

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# End-to-end tests of kolvi-player: each case runs the real program on a bundle that
+# make_bundle wrote, and checks the exit code and what the program printed.
+# usage: run_player_tests.sh PLAYER MAKE_BUNDLE WORKDIR
+set -u
+PLAYER=$1
+MAKE_BUNDLE=$2
+WORK=$3
+rm -rf "$WORK"
+mkdir -p "$WORK"
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+failures=0
+
+fail() {
+    echo "FAIL [$case]: $*"
+    echo "---- output ----"
+    cat "$out"
+    echo "----------------"
+    failures=$((failures + 1))
+}
+
+# run NAME EXPECTED_EXIT ARGS...: runs the player with its output in $out.
+run() {
+    case=$1
+    local expected=$2
+    shift 2
+    out="$WORK/$case.log"
+    timeout 60 "$PLAYER" "$@" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne "$expected" ]; then
+        fail "exit $code, expected $expected"
+        return 1
+    fi
+    return 0
+}
+
+expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
+expect_no_line() { ! grep -qF -- "$1" "$out" || fail "unexpected line: $1"; }
+expect_count() { [ "$(grep -cF -- "$1" "$out")" -eq "$2" ] || fail "'$1' not exactly $2 times"; }
+# Lines appear in this order (each found after the one before).
+expect_order() {
+    local last=0 n
+    for text in "$@"; do
+        n=$(awk -v after="$last" -v t="$text" 'NR > after && index($0, t) { print NR; exit }' "$out")
+        if [ -z "$n" ]; then
+            fail "'$text' missing or out of order"
+            return
+        fi
+        last=$n
+    done
+}
+
+"$MAKE_BUNDLE" "$WORK/Smoke.app" || { echo "make_bundle failed"; exit 1; }
+"$MAKE_BUNDLE" "$WORK/NoBoot.app" --no-boot-config || exit 1
+"$MAKE_BUNDLE" "$WORK/NoManagers.app" --no-managers || exit 1
+"$MAKE_BUNDLE" "$WORK/WrongBuild.app" --wrong-build-settings || exit 1
+
+# Three frames and quit: the start-up line, the life cycle in order, no errors.
+if run three-frames 0 --bundle "$WORK/Smoke.app" --home "$WORK/home1" --frames 3; then
+    expect_line "Built from 'main' branch, Version '"
+    expect_line "Build type 'Release', Scripting Backend 'xenkap'"
+    expect_no_line "no boot config"
+    expect_order "Built from '" "-> applicationDidFinishLaunching()" "-> applicationDidBecomeActive()" \
+        "-> applicationWillResignActive()" "-> applicationDidEnterBackground()" "-> applicationWillTerminate()"
+    expect_line "host: frames=3 errors=0 exit=0"
+    [ -d "$WORK/home1/Documents" ] || fail "sandbox folders not created"
+fi
+
+# Without boot.config: one warning, start-up goes on.
+if run no-boot-config 0 --bundle "$WORK/NoBoot.app" --home "$WORK/home2" --frames 2; then
+    expect_count "no boot config - using default values" 1
+    expect_line "host: frames=2 errors=0 exit=0"
+fi
+
+# Without globalgamemanagers: exit 1 naming the data folder, then the shell's line.
+if run no-managers 1 --bundle "$WORK/NoManagers.app" --home "$WORK/home3" --frames 3; then
+    expect_order "No GlobalGameManagers file was found at $WORK/NoManagers.app/Data, quitting player!" \
+        "   engine initialization failed"
+    expect_no_line "-> applicationDidBecomeActive()"
+fi
+
+# A manager of the wrong class in slot 10: the error names the class and the slot.
+if run wrong-build-settings 1 --bundle "$WORK/WrongBuild.app" --home "$WORK/home4" --frames 3; then
+    expect_line "PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10)."
+    expect_line "   engine initialization failed"
+fi
+
+# Screenshots: a PNG of the surface size for the frame asked for.
+if run screenshot 0 --bundle "$WORK/Smoke.app" --home "$WORK/home5" --frames 3 --screen 160x90@2 \
+    --screenshot "2:$WORK/shot.png"; then
+    [ -s "$WORK/shot.png" ] || fail "no screenshot written"
+    sig=$(head -c 8 "$WORK/shot.png" | od -An -tx1 | tr -d ' \n')
+    [ "$sig" = "89504e470d0a1a0a" ] || fail "screenshot is not a PNG ($sig)"
+    # IHDR width and height (big-endian at offsets 16 and 20): 180 x 320 pixels.
+    dims=$(od -An -tu1 -j16 -N8 "$WORK/shot.png" | tr -s ' ' | sed 's/^ //')
+    [ "$dims" = "0 0 0 180 0 0 1 64" ] || fail "screenshot size bytes: $dims"
+fi
+
+# A script: touches, a life-cycle round trip, a screenshot, then the end of the script.
+cat >"$WORK/ok.ks" <<SCRIPT
+down 1 10 20
+move 1 60 20 over 3
+up 1
+resign
+activate
+screenshot $WORK/script.png
+wait 2
+SCRIPT
+if run script 0 --bundle "$WORK/Smoke.app" --home "$WORK/home6" --script "$WORK/ok.ks"; then
+    [ -s "$WORK/script.png" ] || fail "script screenshot missing"
+    expect_order "-> applicationDidBecomeActive()" "-> applicationWillResignActive()" \
+        "-> applicationDidBecomeActive()" "-> applicationWillTerminate()"
+    expect_line "errors=0 exit=0"
+fi
+
+# Same frames on every run (the virtual clock): identical logs but for the addresses.
+run determinism-a 0 --bundle "$WORK/Smoke.app" --home "$WORK/home7" --frames 5 && cp "$out" "$WORK/a.log"
+run determinism-b 0 --bundle "$WORK/Smoke.app" --home "$WORK/home8" --frames 5 && cp "$out" "$WORK/b.log"
+if ! diff <(grep -v 'mono modules' "$WORK/a.log") <(grep -v 'mono modules' "$WORK/b.log") >/dev/null; then
+    case=determinism
+    fail "two runs printed different logs"
+fi
+
+# A bad script fails with exit 2 naming the line; nothing starts.
+printf 'wait 1\ntap-object "Home/New"\n' >"$WORK/bad.ks"
+if run bad-script 2 --bundle "$WORK/Smoke.app" --home "$WORK/home9" --script "$WORK/bad.ks"; then
+    expect_line "line 2: unknown or unsupported command 'tap-object'"
+    expect_no_line "Built from"
+fi
+
+# Bad options and unreadable bundles: exit 3 or 1 with one clear line, never a crash.
+touch "$WORK/plain-file"
+while IFS='|' read -r name expected text args; do
+    # shellcheck disable=SC2086
+    eval "set -- $args"
+    if run "$name" "$expected" "$@"; then
+        [ "$(wc -l <"$out")" -eq 1 ] || fail "expected one line of output"
+        expect_line "kolvi-player: $text"
+    fi
+done <<CASES
+no-bundle|3|no bundle given|--frames 3
+unknown-option|3|unknown option '--frame'|--bundle $WORK/Smoke.app --frame 3
+frames-not-a-number|3|option '--frames' needs a whole number|--bundle $WORK/Smoke.app --frames x3
+missing-value|3|option '--home' needs a value|--bundle $WORK/Smoke.app --home
+unknown-device|3|unknown device 'Phone99'|--bundle $WORK/Smoke.app --device Phone99
+bad-screen|3|bad --screen '0x0@9'|--bundle $WORK/Smoke.app --screen 0x0@9
+bad-screenshot|3|option '--screenshot' needs FRAME:PATH|--bundle $WORK/Smoke.app --screenshot shot.png
+missing-script|3|cannot read script|--bundle $WORK/Smoke.app --script $WORK/none.ks
+missing-bundle|1|cannot read bundle '$WORK/none.app'|--bundle $WORK/none.app --frames 1
+bundle-is-a-file|1|cannot read bundle '$WORK/plain-file': not a folder|--bundle $WORK/plain-file --frames 1
+home-is-a-file|1|cannot use home folder|--bundle $WORK/Smoke.app --home $WORK/plain-file --frames 1
+CASES
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all end-to-end cases passed"
