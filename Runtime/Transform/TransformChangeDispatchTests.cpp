@@ -1,3 +1,4 @@
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -314,4 +315,22 @@ TEST_F(TransformChangeDispatchTest, LargeSubtreeDeliveredInOneCallInDepthOrder)
     hierarchyDispatch->DispatchSubtree(*record, 0, kHierarchyDestroyed);
     ASSERT_EQ(g_HierarchyCalls.size(), 1u);
     EXPECT_EQ(g_HierarchyCalls[0].transforms, chain);
+}
+
+TEST_F(TransformChangeDispatchTest, AccessCompletesTheJobLeftInTheRecord)
+{
+    Transform* t = Make("T");
+    TransformAccess access = t->GetTransformAccessUnsynced();
+    struct Write
+    {
+        TransformAccess access;
+        static void Run(void* data)
+        {
+            Write& w = *static_cast<Write*>(data);
+            w.access.hierarchy->localTRS[w.access.index].t = Vector3f(7, 8, 9);
+        }
+    } write{access};
+    ScheduleJob(access.hierarchy->fence, &Write::Run, &write);
+    EXPECT_EQ(t->GetLocalPosition(), Vector3f(7, 8, 9));
+    EXPECT_TRUE(access.hierarchy->fence.IsNull());
 }
