@@ -27,6 +27,7 @@ namespace
         std::string archivePath;
         std::vector<std::vector<uint8_t>> blocks; // the archive's compressed blocks
         ArchiveFileSystem* fs = nullptr;
+        size_t archiveSize = 0;
 
         Fixture()
         {
@@ -52,6 +53,7 @@ namespace
             std::vector<uint8_t> bytes;
             WriteKolviFSArchive({node}, options, bytes);
             WriteWholeFile(archivePath, bytes);
+            archiveSize = bytes.size();
             for (size_t at = 0; at < kArchiveBytes; at += kBlockSize)
             {
                 blocks.emplace_back();
@@ -101,6 +103,7 @@ namespace
             benchmark::DoNotOptimize(buffer.data());
         }
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kArchiveBytes));
+        state.counters["ratio"] = double(kArchiveBytes) / double(f.archiveSize);
     }
 
     void Lz4DecompressSafeSameBlocks(benchmark::State& state)

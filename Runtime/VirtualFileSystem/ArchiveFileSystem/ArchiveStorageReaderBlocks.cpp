@@ -55,6 +55,21 @@ struct BlockCacheEntry
 
 namespace
 {
+    // Stored bytes of whole-block reads; larger inputs are not kept between reads.
+    const uint32_t kMaxScratchBytes = 4u << 20;
+    struct ScratchBuffer
+    {
+        uint8_t* data = nullptr;
+        uint32_t capacity = 0;
+        void Release()
+        {
+            MemFree(data, kMemFile);
+            data = nullptr;
+            capacity = 0;
+        }
+        ~ScratchBuffer() { Release(); }
+    };
+
     bool EnsureCapacity(uint8_t*& buffer, uint32_t& capacity, uint32_t needed, MemLabelId label)
     {
         if (capacity >= needed)
@@ -151,11 +166,17 @@ bool ArchiveStorageReader::ReadWholeBlock(uint32_t block, uint8_t* destination, 
     if (info.GetCompressionType() == kCompressionNone)
         return ReadStored(m_StoredOffsets[block], info.uncompressedSize, destination, outCount);
 
-    // Decoded straight into the caller's buffer, without a cached copy.
+    // Decoded straight into the caller's buffer, without a cached copy. The stored bytes go
+    // through a per-thread buffer that is kept for the next whole block.
+    thread_local ScratchBuffer scratch;
     BlockCacheEntry entry;
     entry.output = destination;
     entry.outputCapacity = info.uncompressedSize;
     entry.outputExternal = true;
+    entry.input = scratch.data;
+    entry.inputCapacity = scratch.capacity;
+    scratch.data = nullptr;
+    scratch.capacity = 0;
     ResetCacheEntry(entry, block);
     int status = info.IsStreamed() ? StreamBlockStep(entry, info.uncompressedSize) : FillWholeBlock(entry);
     outCount = status == kFillDone ? info.uncompressedSize : 0;
@@ -164,7 +185,16 @@ bool ArchiveStorageReader::ReadWholeBlock(uint32_t block, uint8_t* destination, 
         if (IDecompressor* decompressor = GetDecompressor(entry.decoderType))
             decompressor->ReleaseState(entry.decoderState);
     }
-    MemFree(entry.input, GetMemoryLabel());
+    if (entry.inputCapacity <= kMaxScratchBytes)
+    {
+        scratch.Release();
+        scratch.data = entry.input;
+        scratch.capacity = entry.inputCapacity;
+    }
+    else
+    {
+        MemFree(entry.input, kMemFile);
+    }
     return status >= 0;
 }
 
@@ -364,7 +394,7 @@ int ArchiveStorageReader::FillWholeBlock(BlockCacheEntry& entry)
     // A lying block table must not make us allocate what the file cannot hold.
     if (StoredBytesAvailable(storedPosition, info.compressedSize) < info.compressedSize)
         return kFillShortData;
-    if (!EnsureCapacity(entry.input, entry.inputCapacity, info.compressedSize, label))
+    if (!EnsureCapacity(entry.input, entry.inputCapacity, info.compressedSize, kMemFile))
         return kFillDecodeFailed;
     uint64_t got = 0;
     if (!ReadStored(storedPosition, info.compressedSize, entry.input, got))
@@ -411,7 +441,7 @@ int ArchiveStorageReader::StreamBlockStep(BlockCacheEntry& entry, uint32_t want)
             entry.consumed = 0;
             if (toRead > 0)
             {
-                if (!EnsureCapacity(entry.input, entry.inputCapacity, toRead, label))
+                if (!EnsureCapacity(entry.input, entry.inputCapacity, toRead, kMemFile))
                 {
                     status = kFillDecodeFailed;
                     break;
@@ -601,7 +631,7 @@ void ArchiveStorageReader::DestroyCacheEntry(BlockCacheEntry* entry)
     const MemLabelId label = GetMemoryLabel();
     if (!entry->outputExternal)
         MemFree(entry->output, label);
-    MemFree(entry->input, label);
+    MemFree(entry->input, kMemFile); // stored bytes are always under File
     KOLVI_DELETE(entry, label);
 }
 
