@@ -1,0 +1,53 @@
+#pragma once
+// Loads a scene file (and its shared-assets file) on the preload thread; the scene objects
+// are awakened together and the scene activated on the main thread, at least one step
+// after the last asset was integrated.
+// Ownership: holds a reference to its scene from construction to destruction.
+
+#include "Runtime/PreloadManager/LoadOperation.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+class KolviScene;
+
+class LoadSceneOperation : public LoadOperation
+{
+public:
+    LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath, int loadMode,
+                       bool mustCompleteNextFrame);
+    ~LoadSceneOperation() override;
+
+    void Perform() override;
+    bool IntegrateInSlices(int budgetMs) override;
+    void IntegrateOnMainThread() override;
+    void ReportTimings(float loadingMs, float integrationMs, float timeSlicedMs, float totalMs) override;
+    bool CompletesWithinNextFrame() override { return m_MustCompleteNextFrame; }
+    bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }
+    void SetAllowSceneActivation(bool allow) override { m_AllowSceneActivation = allow; }
+
+    KolviScene& GetScene() { return *m_Scene; }
+
+private:
+    KolviScene* m_Scene;
+    core::string m_LevelPath;
+    AwakeFromLoadQueue m_AwakeQueue;
+    int m_LoadMode;
+    bool m_AllowSceneActivation = true;
+    bool m_ActivationDelayed = false;
+    bool m_MustCompleteNextFrame;
+};
+
+// Removes a scene on the main thread; the loading half does nothing.
+class UnloadSceneOperation : public PreloadManagerOperation
+{
+public:
+    UnloadSceneOperation(MemLabelId label, int sceneHandle, int options)
+        : PreloadManagerOperation(label), m_Handle(sceneHandle), m_Options(options)
+    {
+    }
+    void Perform() override {}
+    void IntegrateOnMainThread() override;
+
+private:
+    int m_Handle;
+    int m_Options;
+};

@@ -1,0 +1,262 @@
+#include "Runtime/PreloadManager/PreloadManager.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+    PreloadManager* s_PreloadManager = nullptr;
+
+    int64_t NowTicks()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    float TicksToMs(int64_t ticks) { return float(double(ticks) / 1e6); }
+}
+
+PreloadManager::PreloadManager()
+{
+    m_Thread.SetName("Loading.PreloadManager");
+    m_Thread.SetPriority(kBelowNormalPriority);
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+}
+
+int PreloadManager::BudgetForPriorityClass(int priorityClass)
+{
+    switch (priorityClass)
+    {
+        case 0: return 2;
+        case 1: return 4;
+        case 2: return 10;
+        case 3: return 4;
+        case 4: return 50;
+        default: return 4;
+    }
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    operation->Retain();
+    m_Queue.push_back(operation);
+    m_WakeUp.Signal();
+}
+
+bool PreloadManager::HasPendingOperations()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return !m_Queue.empty() || !m_InProgress.empty();
+}
+
+void* PreloadManager::ThreadEntry(void* self)
+{
+    static_cast<PreloadManager*>(self)->ThreadLoop();
+    return nullptr;
+}
+
+void PreloadManager::ThreadLoop()
+{
+    for (;;)
+    {
+        m_WakeUp.WaitForSignal();
+        m_GateMutex.Lock();
+        m_GateMutex.Unlock();
+        GlobalCallbacks::Get().preloadThreadTick.Invoke();
+        if (m_Thread.IsQuitSignaled())
+            break;
+
+        PreloadManagerOperation* chosen = nullptr;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            size_t chosenIndex = 0;
+            for (size_t i = 0; i < m_Queue.size(); ++i)
+            {
+                if (chosen == nullptr || m_Queue[i]->GetPriority() > chosen->GetPriority())
+                {
+                    chosen = m_Queue[i];
+                    chosenIndex = i;
+                }
+            }
+            if (chosen)
+            {
+                m_Queue.erase(m_Queue.begin() + chosenIndex);
+                m_InProgress.push_back(chosen);
+            }
+        }
+        if (chosen == nullptr)
+            continue;
+        chosen->loadingStartTicks = NowTicks();
+        chosen->Perform();
+        chosen->loadingDurationTicks = NowTicks() - chosen->loadingStartTicks;
+        bool concurrent = chosen->CanPerformWhileIntegrating();
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        chosen->SetStatus(PreloadManagerOperation::kLoaded);
+        if (!concurrent)
+            m_IntegrationFinished.WaitForSignal();
+    }
+}
+
+void PreloadManager::StartThreadIfNeeded()
+{
+    if (m_ThreadStarted)
+        return;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (m_Queue.empty())
+            return;
+    }
+    int stackSize = GetBootConfigInt(GetBootConfig(), "preload-manager-thread-stack-size", 0);
+    m_Thread.SetTempAllocatorSize(0x40000);
+    m_Thread.Run(&PreloadManager::ThreadEntry, this, stackSize > 0 ? size_t(stackSize) : 0);
+    m_ThreadStarted = true;
+}
+
+bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
+{
+    if (!(flags & kStepStopping))
+        StartThreadIfNeeded();
+
+    PreloadManagerOperation* operation = nullptr;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (m_InProgress.empty())
+            return false;
+        operation = m_InProgress.front();
+    }
+    int status = operation->GetStatus();
+    int64_t sliceStart = NowTicks();
+    bool finished = operation->IntegrateInSlices(budgetMs);
+    operation->timeSlicedTicks += NowTicks() - sliceStart;
+    if (!finished)
+        return false;
+    if (status != PreloadManagerOperation::kLoaded)
+        return false;
+    if (flags == 0 && !operation->GetAllowSceneActivation())
+        return false;
+
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_InProgress.pop_front();
+    }
+    int64_t integrateStart = NowTicks();
+    operation->IntegrateOnMainThread();
+    int64_t integrateTicks = NowTicks() - integrateStart;
+    if (!operation->CanPerformWhileIntegrating())
+        m_IntegrationFinished.Signal();
+    operation->ReportTimings(TicksToMs(operation->loadingDurationTicks), TicksToMs(integrateTicks),
+                             TicksToMs(operation->timeSlicedTicks), TicksToMs(NowTicks() - operation->loadingStartTicks));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    operation->SetStatus(PreloadManagerOperation::kDone);
+    operation->InvokeCompletionEvent();
+    operation->Release();
+    return true;
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        for (PreloadManagerOperation* op : m_Queue)
+            mustComplete = mustComplete || op->CompletesWithinNextFrame();
+        for (PreloadManagerOperation* op : m_InProgress)
+            mustComplete = mustComplete || op->CompletesWithinNextFrame();
+    }
+    if (mustComplete)
+    {
+        DrainAllOperations();
+        return;
+    }
+    int budget = BudgetForPriorityClass(m_Thread.GetPriority());
+    int remaining = budget;
+    int64_t start = NowTicks();
+    for (;;)
+    {
+        if (!RunPreloadStep(0, remaining))
+            break;
+        remaining = budget - int(std::lround(TicksToMs(NowTicks() - start)));
+        if (remaining <= 0)
+            break;
+    }
+    GlobalCallbacks::Get().preloadingUpdated.Invoke(false);
+}
+
+void PreloadManager::DrainAllOperations()
+{
+    ThreadPriority previous = m_Thread.GetPriority();
+    m_Thread.SetPriority(kHighPriority);
+    while (HasPendingOperations())
+    {
+        RunPreloadStep(kStepForced, 16);
+        Thread::Sleep(0.01);
+        Thread::Sleep(0.001);
+        GlobalCallbacks::Get().preloadingUpdated.Invoke(HasPendingOperations());
+    }
+    m_Thread.SetPriority(previous);
+}
+
+void PreloadManager::Stop()
+{
+    if (m_ThreadStarted)
+    {
+        m_Thread.SignalQuit();
+        m_WakeUp.Signal();
+        for (;;)
+        {
+            bool inProgress;
+            {
+                Mutex::AutoLock lock(m_QueueMutex);
+                inProgress = !m_InProgress.empty();
+            }
+            if (!m_Thread.IsRunning() && !inProgress)
+                break;
+            RunPreloadStep(kStepStopping, 2147483647);
+            Thread::Sleep(0.01);
+        }
+        m_Thread.WaitForExit();
+        m_ThreadStarted = false;
+    }
+    m_WakeUp.Reset();
+    Mutex::AutoLock lock(m_QueueMutex);
+    for (PreloadManagerOperation* op : m_Queue)
+    {
+        op->InvokeCancellation();
+        op->Release();
+    }
+    m_Queue.clear();
+}
+
+PreloadManager& GetPreloadManager()
+{
+    if (s_PreloadManager == nullptr)
+        s_PreloadManager = new PreloadManager();
+    return *s_PreloadManager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return s_PreloadManager;
+}
+
+void StopPreloadManager()
+{
+    if (s_PreloadManager)
+        s_PreloadManager->Stop();
+}
+
+void DeletePreloadManager()
+{
+    delete s_PreloadManager;
+    s_PreloadManager = nullptr;
+}

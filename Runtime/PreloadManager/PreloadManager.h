@@ -1,0 +1,67 @@
+#pragma once
+// Runs every asynchronous load and unload. The "Loading.PreloadManager" thread takes queued
+// operations one at a time, highest priority first (oldest among equals), and runs their
+// loading half; the main thread integrates finished work within a per-frame budget set by
+// the thread's priority class (UpdatePreloading).
+//
+// Threads: AddToQueue and HasPendingOperations from any thread; UpdatePreloading,
+// RunPreloadStep, DrainAllOperations and Stop on the main thread only.
+// Ownership: the queue and the in-progress list each hold one reference per operation.
+
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <deque>
+#include <vector>
+
+class PreloadManagerOperation;
+
+class PreloadManager
+{
+public:
+    enum StepFlags
+    {
+        kStepStopping = 1,
+        kStepForced = 2
+    };
+
+    PreloadManager();
+    ~PreloadManager();
+
+    void AddToQueue(PreloadManagerOperation* operation);
+    void UpdatePreloading();
+    // One main-thread integration step; true when an operation was completed.
+    bool RunPreloadStep(int flags, int budgetMs);
+    void DrainAllOperations();
+    bool HasPendingOperations();
+    // Quits the thread after integrating in-progress work; queued operations are
+    // cancelled and released without running.
+    void Stop();
+
+    Thread& GetThread() { return m_Thread; }
+    // Pauses the loading thread before its next step while held (tests, shutdown).
+    Mutex& GetGateMutex() { return m_GateMutex; }
+    static int BudgetForPriorityClass(int priorityClass);
+
+private:
+    static void* ThreadEntry(void* self);
+    void ThreadLoop();
+    void StartThreadIfNeeded();
+
+    Thread m_Thread;
+    Semaphore m_WakeUp;
+    Semaphore m_IntegrationFinished;
+    Mutex m_QueueMutex;
+    Mutex m_GateMutex;
+    std::vector<PreloadManagerOperation*> m_Queue;
+    std::deque<PreloadManagerOperation*> m_InProgress;
+    bool m_ThreadStarted = false;
+};
+
+// Process-wide instance, created on first use.
+PreloadManager& GetPreloadManager();
+PreloadManager* GetPreloadManagerPtr();
+// Stops and deletes the process-wide instance (player shutdown).
+void StopPreloadManager();
+void DeletePreloadManager();

@@ -1,0 +1,100 @@
+#pragma once
+// Reference-counted asynchronous operations run by the preload manager. The creator holds
+// one reference; the manager's queue and in-progress list each hold their own.
+//
+// Threads: Perform runs on "Loading.PreloadManager"; every other slot runs on the main
+// thread, except that IntegrateInSlices may run while Perform of the same operation is still
+// filling its time-slice queue. Status changes are published with release ordering.
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/String.h"
+
+#include <atomic>
+#include <cstdint>
+
+class AsyncOperation
+{
+public:
+    typedef void (*CompletionCallback)(AsyncOperation* operation, void* userData);
+
+    explicit AsyncOperation(MemLabelId label) : m_Label(label) {}
+    virtual ~AsyncOperation() = default;
+
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Frees the operation under its own memory label when the last reference goes.
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(); }
+
+    virtual bool IsDone() = 0;
+    virtual float GetProgress() = 0;
+    virtual int GetPriority() = 0;
+    virtual void SetPriority(int priority) = 0;
+    virtual bool GetAllowSceneActivation() { return true; }
+    virtual void SetAllowSceneActivation(bool) {}
+    virtual void InvokeCompletionEvent();
+
+    void SetCompletionCallback(CompletionCallback callback, void* userData)
+    {
+        m_Callback = callback;
+        m_CallbackUserData = userData;
+    }
+    // Called for operations that are released without ever running.
+    void SetCancellationCallback(CompletionCallback callback, void* userData)
+    {
+        m_Cancel = callback;
+        m_CancelUserData = userData;
+    }
+    void InvokeCancellation()
+    {
+        if (m_Cancel)
+            m_Cancel(this, m_CancelUserData);
+    }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
+
+private:
+    MemLabelId m_Label;
+    std::atomic<int> m_RefCount{1};
+    CompletionCallback m_Callback = nullptr;
+    void* m_CallbackUserData = nullptr;
+    CompletionCallback m_Cancel = nullptr;
+    void* m_CancelUserData = nullptr;
+};
+
+class PreloadManagerOperation : public AsyncOperation
+{
+public:
+    enum Status
+    {
+        kQueuedOrLoading = 0,
+        kLoaded = 1,
+        kDone = 2
+    };
+    explicit PreloadManagerOperation(MemLabelId label) : AsyncOperation(label) {}
+
+    bool IsDone() override { return GetStatus() == kDone; }
+    float GetProgress() override { return m_Progress.load(std::memory_order_acquire); }
+    int GetPriority() override { return m_Priority.load(); }
+    void SetPriority(int priority) override { m_Priority.store(priority); }
+
+    virtual void ReportTimings(float loadingMs, float integrationMs, float timeSlicedMs, float totalMs) {}
+    virtual void Perform() = 0;
+    virtual bool IntegrateInSlices(int budgetMs) { return true; }
+    virtual void IntegrateOnMainThread() = 0;
+    virtual bool CompletesWithinNextFrame() { return false; }
+    virtual bool CanPerformWhileIntegrating() { return true; }
+    virtual core::string GetDebugName() { return core::string(); }
+
+    int GetStatus() const { return m_Status.load(std::memory_order_acquire); }
+    void SetStatus(int status) { m_Status.store(status, std::memory_order_release); }
+    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_release); }
+    std::atomic<float>& GetProgressTarget() { return m_Progress; }
+
+    int64_t loadingStartTicks = 0;
+    int64_t timeSlicedTicks = 0;
+    int64_t loadingDurationTicks = 0;
+
+private:
+    std::atomic<int> m_Status{kQueuedOrLoading};
+    std::atomic<int> m_Priority{0};
+    std::atomic<float> m_Progress{0.0f};
+};
