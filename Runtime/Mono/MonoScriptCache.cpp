@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
@@ -93,6 +94,9 @@ void MonoScriptCache::Build(ScriptingClassPtr klass)
         m_ScriptKind = kScriptKindNotDerived;
     if (m_ScriptKind < 0)
         return;
+    // A stored order of 0 defers to the class's DefaultExecutionOrder.
+    if (m_ExecutionOrder == 0)
+        m_ExecutionOrder = ManagedAttributeManager::GetDefaultExecutionOrder(klass);
 
     for (int message = 0; message < kMessageFixedCount; ++message)
     {

@@ -52,7 +52,8 @@ enum ScriptKind : int32_t
 class MonoScriptCache
 {
   public:
-    // Builds the record for `klass` (null allowed) with a count of 1.
+    // Builds the record for `klass` (null allowed) with a count of 1. An
+    // execution order of 0 takes the class's DefaultExecutionOrder.
     static MonoScriptCache* Create(ScriptingClassPtr klass, int32_t executionOrder);
     // The registered record of the class (count + 1), or a new registered one.
     static MonoScriptCache* GetOrCreate(ScriptingClassPtr klass, int32_t executionOrder);

@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
@@ -207,6 +208,7 @@ void RebuildScriptingClasses(CommonScriptingClasses& record, int argument)
 void ClearScriptingClasses(CommonScriptingClasses& record)
 {
     Scripting::ClearAllManagedProxies(Scripting::GetManagedProxyRegistry());
+    ManagedAttributeManager::ClearCaches();
     ClearList().Invoke();
     std::memset(&record, 0, sizeof(record));
 }

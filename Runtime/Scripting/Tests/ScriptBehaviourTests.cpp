@@ -4,6 +4,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 
 namespace
@@ -145,4 +146,17 @@ TEST_F(ScriptingTest, DestroyingTheGameObject_CallsOnDisableAndOnDestroy)
     EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable A.OnDestroy");
     RunFrame();
     EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable A.OnDestroy");
+}
+
+TEST_F(ScriptingTest, DefaultExecutionOrderOfABaseClass_RunsTheBehaviourFirst)
+{
+    GameObject* go = MakeGameObject("Ordered");
+    AddScriptComponent(*go, TestClass("LifecycleA"));
+    AddScriptComponent(*go, TestClass("Early"));
+    RunFrame();
+    TestScriptEvents().clear();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "E.Update A.Update A.LateUpdate");
+    EXPECT_EQ(ManagedAttributeManager::GetDefaultExecutionOrder(TestClass("Early")), -100);
+    EXPECT_EQ(ManagedAttributeManager::GetDefaultExecutionOrder(TestClass("LifecycleA")), 0);
 }

@@ -1,6 +1,7 @@
 #include "TestScripts.h"
 #include "TestScriptEvents.h"
 
+#include "KolviEngine/ComponentAttributes.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/icall.h"
 #include "xk/register.h"
@@ -79,6 +80,8 @@ xk::Iterator CoroutineUser::NullYields()
     Record("N.2");
 }
 
+void Early::Update() { Record("E.Update"); }
+
 void CallsMissing::Run()
 {
     XK_ICALL(void(), "KolviTests.CallsMissing::NobodyRegisteredThis()")();
@@ -126,5 +129,13 @@ XK_BEGIN_CLASS(KolviTests::CallsMissing, "KolviTestScripts.dll", "KolviTests", "
     XK_METHOD(Run, xk::MA_Public | xk::MA_Static)
     XK_METHOD(Add, xk::MA_Public | xk::MA_Static)
     XK_METHOD(VirtualAdd, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::EarlyBase, "KolviTestScripts.dll", "KolviTests", "EarlyBase", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(KolviEngine::DefaultExecutionOrder, -100))
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::Early, "KolviTestScripts.dll", "KolviTests", "Early", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on

@@ -61,6 +61,18 @@ public:
     xk::Iterator NullYields();
 };
 
+// [DefaultExecutionOrder(-100)] on a base; the derived class inherits it.
+class EarlyBase : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(EarlyBase, KolviEngine::MonoBehaviour)
+};
+class Early : public EarlyBase
+{
+    XK_CLASS(Early, EarlyBase)
+public:
+    void Update();
+};
+
 // Calls an internal call nobody registered.
 class CallsMissing : public System::Object
 {
