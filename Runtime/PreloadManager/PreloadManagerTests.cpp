@@ -1,0 +1,271 @@
+#include "Runtime/PreloadManager/PreloadManager.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    // Records the order in which the loading thread performs operations.
+    class RecordingOperation : public PreloadManagerOperation
+    {
+    public:
+        RecordingOperation(std::vector<int>* order, int tag) : PreloadManagerOperation(kMemDefault), m_Order(order), m_Tag(tag) {}
+        void Perform() override { m_Order->push_back(m_Tag); }
+        void IntegrateOnMainThread() override { ++integrated; }
+        bool GetAllowSceneActivation() override { return allowActivation; }
+        int integrated = 0;
+        bool allowActivation = true;
+
+    private:
+        std::vector<int>* m_Order;
+        int m_Tag;
+    };
+
+    void RunUntilDone(PreloadManager& manager, AsyncOperation& op, int maxFrames = 2000)
+    {
+        for (int frame = 0; frame < maxFrames && !op.IsDone(); ++frame)
+        {
+            manager.UpdatePreloading();
+            Thread::Sleep(0.001);
+        }
+    }
+}
+
+TEST(PreloadManager, HigherPriorityRunsFirstAndEqualPrioritiesKeepQueueOrder)
+{
+    PreloadManager manager;
+    std::vector<int> order;
+    RecordingOperation* ops[3] = {KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 1),
+                                  KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 2),
+                                  KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 3)};
+    ops[2]->SetPriority(5);
+    manager.GetGateMutex().Lock();
+    for (RecordingOperation* op : ops)
+        manager.AddToQueue(op);
+    manager.RunPreloadStep(0, 4); // starts the thread, which waits at the gate
+    manager.GetGateMutex().Unlock();
+    manager.DrainAllOperations();
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));
+    for (RecordingOperation* op : ops)
+    {
+        EXPECT_TRUE(op->IsDone());
+        EXPECT_EQ(op->integrated, 1);
+        EXPECT_EQ(op->GetRefCount(), 1);
+        op->Release();
+    }
+}
+
+TEST(PreloadManager, ActivationWaitsForPermissionUnlessForced)
+{
+    PreloadManager manager;
+    std::vector<int> order;
+    RecordingOperation* op = KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 1);
+    op->allowActivation = false;
+    manager.AddToQueue(op);
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        manager.UpdatePreloading();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_EQ(op->GetStatus(), PreloadManagerOperation::kLoaded);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_TRUE(manager.RunPreloadStep(PreloadManager::kStepForced, 16));
+    EXPECT_TRUE(op->IsDone());
+    op->Release();
+}
+
+TEST(PreloadManager, StopReleasesQueuedOperationsWithoutRunningThem)
+{
+    std::vector<int> order;
+    int cancelled = 0;
+    RecordingOperation* op = KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 1);
+    op->SetCancellationCallback([](AsyncOperation*, void* count) { ++*static_cast<int*>(count); }, &cancelled);
+    {
+        PreloadManager manager;
+        manager.AddToQueue(op);
+        manager.Stop();
+        EXPECT_FALSE(manager.HasPendingOperations());
+    }
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(op->GetRefCount(), 1);
+    op->Release();
+}
+
+TEST(PreloadManager, BudgetFollowsThePriorityClass)
+{
+    const int expected[][2] = {{0, 2}, {1, 4}, {2, 10}, {3, 4}, {4, 50}, {5, 4}};
+    for (const auto& row : expected)
+        EXPECT_EQ(PreloadManager::BudgetForPriorityClass(row[0]), row[1]) << row[0];
+}
+
+namespace
+{
+    class SceneLoadTest : public TransformTest::Fixture
+    {
+    protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            TransformTest::Fixture::SetUp();
+            CreateFileSystem();
+            AsyncReadManagerThreaded::Create();
+            const char* base = getenv("KOLVI_TEST_TMP");
+            dir = std::string(base ? base : "/tmp") + "/scenes-data-" + std::to_string(getpid());
+            mkdir(dir.c_str(), 0755);
+        }
+        void TearDown() override
+        {
+            DestroySceneManager();
+            DeletePreloadManager();
+            DestroyPersistentManager();
+            for (const char* name : {"globalgamemanagers", "level0", "sharedassets0.assets"})
+                FileSystemEntry((dir + "/" + name).c_str()).Delete(false);
+            rmdir(dir.c_str());
+            TransformTest::Fixture::TearDown();
+        }
+
+        // Writes every object with references converted through `ids`.
+        static void WriteFile(const std::string& path, const std::vector<Object*>& objects,
+                              std::map<int32_t, int64_t>& ids)
+        {
+            s_IDs = &ids;
+            SetPersistentIDConverters(nullptr, [](int32_t instanceID) {
+                auto it = s_IDs->find(instanceID);
+                return it == s_IDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+            });
+            SerializedFileWriter writer;
+            for (Object* object : objects)
+                writer.WriteObject(*object, ids[object->GetInstanceID()]);
+            SetPersistentIDConverters(nullptr, nullptr);
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        }
+
+        static std::map<int32_t, int64_t>* s_IDs;
+        std::string dir;
+    };
+    std::map<int32_t, int64_t>* SceneLoadTest::s_IDs = nullptr;
+}
+
+TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
+{
+    // A three-level hierarchy with rotation and scale so world positions depend on every level.
+    Transform* a = Make("A");
+    Transform* b = Make("B", a);
+    Transform* c = Make("C", b);
+    Transform* d = Make("D");
+    a->SetLocalPosition(Vector3f(1, 2, 3));
+    a->SetLocalRotation(Quaternionf(0, 0.6f, 0, 0.8f));
+    a->SetLocalScale(Vector3f(2, 2, 2));
+    b->SetLocalPosition(Vector3f(0, 1, 0));
+    c->SetLocalPosition(Vector3f(0, 0, 5));
+    d->SetLocalPosition(Vector3f(-4, 0, 0));
+    const Vector3f expected[] = {a->GetPosition(), b->GetPosition(), c->GetPosition(), d->GetPosition()};
+
+    std::map<int32_t, int64_t> ids;
+    std::vector<Object*> objects;
+    int64_t next = 1;
+    for (Transform* t : {a, b, c, d})
+    {
+        objects.push_back(t->GetGameObjectPtr());
+        objects.push_back(t);
+    }
+    for (Object* o : objects)
+        ids[o->GetInstanceID()] = next++;
+    WriteFile(dir + "/level0", objects, ids);
+
+    std::map<int32_t, int64_t> sharedIDs;
+    BuildSettings* settings = Object::Produce<BuildSettings>();
+    settings->scenes = {"Assets/Scenes/Main.kolvi"};
+    sharedIDs[settings->GetInstanceID()] = 1;
+    WriteFile(dir + "/globalgamemanagers", {settings}, sharedIDs);
+    Object::DestroyAndFree(settings);
+    std::map<int32_t, int64_t> assetIDs;
+    GameObject* asset = GameObjectUtility::CreateGameObject("SharedAsset", nullptr);
+    assetIDs[asset->GetInstanceID()] = 1;
+    WriteFile(dir + "/sharedassets0.assets", {asset}, assetIDs);
+    GameObjectUtility::DestroyObjectHighLevel(asset);
+    GameObjectUtility::DestroyObjectHighLevel(a->GetGameObjectPtr());
+    GameObjectUtility::DestroyObjectHighLevel(d->GetGameObjectPtr());
+    m_ByName.clear();
+    m_Made.clear();
+
+    PathNamePersistentManager::Create();
+    GetPersistentManager().LoadEntireFile((dir + "/globalgamemanagers").c_str());
+    int32_t settingsID = GetPersistentManager().PathAndLocalIDToInstanceID((dir + "/globalgamemanagers").c_str(), 1);
+    BuildSettings* loadedSettings = dynamic_kolvi_object_cast<BuildSettings>(FindObjectByInstanceID(settingsID));
+    ASSERT_NE(loadedSettings, nullptr);
+    ASSERT_EQ(loadedSettings->GetSceneCount(), 1);
+
+    RuntimeSceneManager& scenes = GetSceneManager();
+    PreloadManagerOperation* op =
+        scenes.LoadSceneAsync((dir + "/level0").c_str(), (dir + "/sharedassets0.assets").c_str(), "Main", 0,
+                              RuntimeSceneManager::kLoadFirstScene, false);
+    KolviScene& scene = static_cast<LoadSceneOperation*>(op)->GetScene();
+    EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoading);
+    RunUntilDone(GetPreloadManager(), *op);
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+    EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoaded);
+    EXPECT_EQ(scenes.GetActiveScene(), &scene);
+    op->Release();
+
+    ASSERT_EQ(scene.GetRootCount(), 2);
+    std::map<std::string, Transform*> byName;
+    for (int32_t rootID : scene.GetRootTransforms())
+    {
+        Transform* root = dynamic_kolvi_object_cast<Transform>(FindObjectByInstanceID(rootID));
+        ASSERT_NE(root, nullptr);
+        byName[root->GetGameObjectPtr()->GetName()] = root;
+        for (int i = 0; i < root->GetChildrenCount(); ++i)
+        {
+            Transform& child = root->GetChild(i);
+            byName[child.GetGameObjectPtr()->GetName()] = &child;
+            for (int j = 0; j < child.GetChildrenCount(); ++j)
+                byName[child.GetChild(j).GetGameObjectPtr()->GetName()] = &child.GetChild(j);
+        }
+    }
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(byName.count(names[i])) << names[i];
+        Vector3f p = byName[names[i]]->GetPosition();
+        EXPECT_NEAR(p.x, expected[i].x, 1e-4f) << names[i];
+        EXPECT_NEAR(p.y, expected[i].y, 1e-4f) << names[i];
+        EXPECT_NEAR(p.z, expected[i].z, 1e-4f) << names[i];
+    }
+    EXPECT_TRUE(TransformTest::HierarchyIsValid(*byName["C"]));
+
+    // A second single load replaces the first scene and destroys its objects.
+    int32_t oldRoot = scene.GetRootTransforms()[0];
+    PreloadManagerOperation* again = scenes.LoadSceneAsync((dir + "/level0").c_str(), "", "Main", 0,
+                                                           RuntimeSceneManager::kLoadSingle, true);
+    GetPreloadManager().UpdatePreloading(); // must-complete: drains within this call
+    EXPECT_TRUE(again->IsDone());
+    EXPECT_EQ(scenes.GetSceneCount(), 1);
+    EXPECT_EQ(FindObjectByInstanceID(oldRoot), nullptr);
+    KolviScene& second = static_cast<LoadSceneOperation*>(again)->GetScene();
+    EXPECT_EQ(second.GetRootCount(), 2);
+    again->Release();
+    scenes.UnloadSceneInternal(second, 0);
+    Object::DestroyAndFree(loadedSettings);
+}
