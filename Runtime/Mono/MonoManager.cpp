@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -149,6 +150,8 @@ void RegisterScriptingClasses()
     RegisterClass_MonoManager();
     RegisterMonoBehaviourClass();
     GetManagerContext().InitializeClasses();
+    // Start-up runs the proxies' node; code that registers directly gets the same list.
+    Scripting::RegisterCoreManagedProxies();
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -238,4 +239,24 @@ TEST(ScriptingStackTrace, PostprocessRules)
     core::string untouched("keep");
     PostprocessStacktrace(nullptr, "/proj", untouched);
     EXPECT_STREQ(untouched.c_str(), "keep");
+}
+
+TEST_F(ScriptingTest, ClassProxies_LookedUpByTheRebuildAndResetByTheClear)
+{
+    Scripting::ManagedClassProxy* object = Scripting::FindCoreManagedProxy("::Scripting::KolviEngine::ObjectProxy");
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->klass, nullptr);
+    ASSERT_NE(object->array.Resolve(), nullptr);
+    EXPECT_EQ(ScriptingArrayLength(object->array.Resolve()), 0);
+    EXPECT_EQ(Scripting::GetObjectProxyCachedPtrField().offset, 16);
+
+    CommonScriptingClasses& common = *GetCommonScriptingClasses();
+    ClearScriptingClasses(common);
+    EXPECT_EQ(object->klass, nullptr);
+    EXPECT_EQ(object->array.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(Scripting::GetObjectProxyCachedPtrField().offset, -1);
+    RebuildScriptingClasses(common, 0);
+    EXPECT_NE(object->klass, nullptr);
+    EXPECT_EQ(Scripting::GetObjectProxyCachedPtrField().offset, 16);
+    EXPECT_EQ(Logs().size(), 0u);
 }
