@@ -1,0 +1,261 @@
+#include "Runtime/Input/TimeManager.h"
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Utilities/ProcessClock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    std::vector<uint64_t> g_CollectCalls;
+    void RecordCollect(uint64_t ns)
+    {
+        g_CollectCalls.push_back(ns);
+    }
+
+    class TimeManagerFixture : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterClass_TimeManager();
+            SetProcessClock(&m_Clock);
+            GetTimeSinceStartup(); // start-up value of this clock
+            TimeManager::SetIdleCollectHook(&RecordCollect);
+            g_CollectCalls.clear();
+            m_Time = Object::Produce<TimeManager>();
+        }
+        void TearDown() override
+        {
+            Object::DestroyAndFree(m_Time);
+            TimeManager::SetIdleCollectHook(nullptr);
+            SetProcessClock(nullptr);
+        }
+
+        // One player-loop pass after `seconds` of real time; returns the fixed steps run.
+        int Frame(double seconds)
+        {
+            m_Clock.AdvanceSeconds(seconds);
+            m_Time->OnFrameBoundary(0);
+            m_Time->OnFrameBoundary(4);
+            m_Time->AdvanceFrameTime();
+            int steps = 0;
+            while (m_Time->NextFixedStep())
+            {
+                EXPECT_DOUBLE_EQ(m_Time->GetCurTime(), m_Time->GetFixedTime());
+                EXPECT_FLOAT_EQ(m_Time->GetDeltaTime(), m_Time->GetFixedDeltaTime());
+                ++steps;
+                if (steps > 100000)
+                    break;
+            }
+            EXPECT_DOUBLE_EQ(m_Time->GetCurTime(), m_Time->GetFrameTime());
+            m_Time->OnFrameBoundary(1);
+            return steps;
+        }
+
+        VirtualProcessClock m_Clock;
+        TimeManager* m_Time = nullptr;
+    };
+} // namespace
+
+TEST_F(TimeManagerFixture, ClockSequences)
+{
+    struct Step
+    {
+        double realSeconds;
+        int frameCount;
+        double time;
+        float deltaTime;
+        int fixedSteps;
+        double fixedTime;
+    };
+    struct Case
+    {
+        const char* name;
+        float timeScale;
+        std::vector<Step> steps;
+    };
+    const float third = 1.0f / 3.0f;
+    const Case cases[] = {
+        {"first frames, then a 2 s stall that does not carry over",
+         1.0f,
+         {
+             {0.016, 1, 0.0, 0.02f, 1, 0.0},                          // reset frame: time stands, one fixed step
+             {0.016, 2, 0.02, 0.02f, 1, 0.02},                         // first frame after reset: exactly 0.02
+             {0.016, 3, 0.036, 0.016f, 0, 0.02},                       // real clock from here
+             {2.0, 4, 0.036 + double(third), third, 17, 0.36},         // capped at the maximum timestep
+             {0.016, 5, 0.036 + double(third) + 0.016, 0.016f, 1, 0.38}, // stall forgotten
+         }},
+        {"half time scale",
+         0.5f,
+         {
+             {0.016, 1, 0.0, 0.02f, 1, 0.0},
+             {0.016, 2, 0.01, 0.01f, 0, 0.0},
+             {0.016, 3, 0.018, 0.008f, 0, 0.0},
+             {0.016, 4, 0.026, 0.008f, 1, 0.02},
+         }},
+        {"frozen time scale",
+         0.0f,
+         {
+             {0.016, 1, 0.0, 0.02f, 1, 0.0},
+             {0.016, 2, 0.0, 0.0f, 0, 0.0},
+             {5.0, 3, 0.0, 0.0f, 0, 0.0},
+         }},
+        {"tiny frame is raised to 0.00001",
+         1.0f,
+         {
+             {0.016, 1, 0.0, 0.02f, 1, 0.0},
+             {0.016, 2, 0.02, 0.02f, 1, 0.02},
+             {0.0, 3, 0.02 + double(0.00001f), 0.00001f, 0, 0.02},
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Time->SetTimeScale(c.timeScale);
+        m_Time->ResetTime();
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& s = c.steps[i];
+            SCOPED_TRACE(i);
+            const int steps = Frame(s.realSeconds);
+            EXPECT_EQ(m_Time->GetFrameCount(), s.frameCount);
+            EXPECT_EQ(m_Time->GetRenderFrameCount(), s.frameCount);
+            EXPECT_NEAR(m_Time->GetCurTime(), s.time, 1e-6);
+            EXPECT_NEAR(m_Time->GetDeltaTime(), s.deltaTime, 1e-6);
+            EXPECT_EQ(steps, s.fixedSteps);
+            EXPECT_NEAR(m_Time->GetFixedTime(), s.fixedTime, 1e-6);
+        }
+    }
+}
+
+TEST_F(TimeManagerFixture, HalfScaleKeepsUnscaledDeltaAndInverse)
+{
+    m_Time->SetTimeScale(0.5f);
+    m_Time->ResetTime();
+    Frame(0.016);
+    Frame(0.016);
+    Frame(0.016);
+    EXPECT_NEAR(m_Time->GetDeltaTime(), 0.008f, 1e-6);
+    EXPECT_NEAR(m_Time->GetInvDeltaTime(), 125.0f, 1e-2);
+    EXPECT_NEAR(m_Time->GetUnscaledDeltaTime(), 0.016f, 1e-6);
+}
+
+TEST_F(TimeManagerFixture, StallRunsSixteenStepsWhenFixedTimeHadCaughtUp)
+{
+    m_Time->ResetTime();
+    Frame(0.02); // reset frame
+    Frame(0.02); // 0.02, one fixed step to 0.02
+    Frame(0.02); // 0.04, fixed 0.04
+    EXPECT_NEAR(m_Time->GetFixedTime(), m_Time->GetFrameTime(), 1e-9);
+    EXPECT_EQ(Frame(2.0), 16);
+}
+
+TEST_F(TimeManagerFixture, PauseAdvancesExactlyOneDefaultFrame)
+{
+    m_Time->ResetTime();
+    Frame(0.016);
+    Frame(0.016);
+    Frame(0.016);
+    const double before = m_Time->GetFrameTime();
+    m_Time->NotifyPauseChanged();
+    Frame(30.0); // the time spent paused
+    EXPECT_NEAR(m_Time->GetFrameTime() - before, 0.02, 1e-7);
+    Frame(0.016);
+    // Smoothing restarted: the next smooth delta equals the delta.
+    EXPECT_NEAR(m_Time->GetSmoothDeltaTime(), 0.016f, 1e-6);
+}
+
+TEST_F(TimeManagerFixture, SceneLoadRepeatsTheTwoFramePatternAndSetsTheOffset)
+{
+    m_Time->ResetTime();
+    for (int i = 0; i < 5; ++i)
+        Frame(0.016);
+    const double t = m_Time->GetCurTime();
+    m_Time->OnSceneLoaded();
+    EXPECT_NEAR(m_Time->GetTimeSinceSceneLoad(), 0.0, 1e-9);
+    Frame(1.0);
+    EXPECT_DOUBLE_EQ(m_Time->GetFrameTime(), t);
+    Frame(1.0);
+    EXPECT_NEAR(m_Time->GetFrameTime(), t + 0.02, 1e-7);
+    EXPECT_NEAR(m_Time->GetTimeSinceSceneLoad(), 0.02, 1e-7);
+}
+
+TEST_F(TimeManagerFixture, FixedDeltaTimeClampsAndRaisesMaximumTimestep)
+{
+    struct Case
+    {
+        float requested, stored, maximum;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0001f, 1.0f / 3.0f},
+        {0.05f, 0.05f, 1.0f / 3.0f},
+        {50.0f, 10.0f, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.requested);
+        m_Time->Reset();
+        m_Time->SetFixedDeltaTime(c.requested);
+        EXPECT_FLOAT_EQ(m_Time->GetFixedDeltaTime(), c.stored);
+        EXPECT_FLOAT_EQ(m_Time->GetMaximumTimestep(), c.maximum);
+        EXPECT_FLOAT_EQ(m_Time->GetFixedClock().inverseDeltaTime, 1.0f / c.stored);
+        EXPECT_FLOAT_EQ(m_Time->GetMaximumParticleTimestep(), 0.03f); // never raised here
+    }
+}
+
+TEST_F(TimeManagerFixture, ConsistencyCheckClampsLoadedSettings)
+{
+    m_Time->Reset();
+    m_Time->SetMaximumParticleTimestep(0.001f);
+    m_Time->SetMaximumTimestep(0.0f);
+    m_Time->CheckConsistency();
+    EXPECT_FLOAT_EQ(m_Time->GetMaximumParticleTimestep(), 0.02f);
+    EXPECT_FLOAT_EQ(m_Time->GetMaximumTimestep(), 0.02f);
+}
+
+TEST_F(TimeManagerFixture, ResetRestartsRealtimeAndInvokesResetCallbacks)
+{
+    static int s_Resets = 0;
+    s_Resets = 0;
+    auto onReset = []() { ++s_Resets; };
+    GlobalCallbacks::Get().timeReset.Register(+onReset);
+    m_Clock.AdvanceSeconds(3.0);
+    EXPECT_NEAR(m_Time->GetRealtimeSinceStartup(), 3.0, 1e-9);
+    m_Time->ResetTime();
+    EXPECT_EQ(s_Resets, 1);
+    EXPECT_NEAR(m_Time->GetRealtimeSinceStartup(), 0.0, 1e-9);
+    m_Clock.AdvanceSeconds(0.5);
+    EXPECT_NEAR(m_Time->GetRealtimeSinceStartup(), 0.5, 1e-9);
+    EXPECT_EQ(m_Time->GetFrameCount(), 0);
+    GlobalCallbacks::Get().timeReset.Unregister(+onReset);
+}
+
+TEST_F(TimeManagerFixture, IdleTimeGoesToTheCollectorOnlyAfterAHundredFrames)
+{
+    m_Time->ResetTime();
+    // Until the ring of frame starts is full (its one unwritten pair is skipped at 99).
+    for (int i = 0; i < 98; ++i)
+        Frame(0.016);
+    EXPECT_TRUE(g_CollectCalls.empty());
+    for (int i = 0; i < 3; ++i)
+        Frame(0.016);
+    ASSERT_FALSE(g_CollectCalls.empty());
+    // Fastest recent frame 16 ms, nothing spent in this one: 16 ms minus the 1 ms margin.
+    EXPECT_NEAR(double(g_CollectCalls.back()), 15e6, 1e3);
+}
+
+TEST(TimeManagerTargetFrameRate, SetCallsTheShellCallback)
+{
+    static int32_t s_Seen = 0;
+    SetFramerateChangeCallback([](int32_t fps) { s_Seen = fps; });
+    SetTargetFrameRate(60);
+    EXPECT_EQ(GetTargetFrameRate(), 60);
+    EXPECT_EQ(s_Seen, 60);
+    SetFramerateChangeCallback(nullptr);
+    SetTargetFrameRate(-1);
+}
