@@ -1,7 +1,11 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
@@ -259,4 +263,57 @@ TEST_F(ScriptingTest, ClassProxies_LookedUpByTheRebuildAndResetByTheClear)
     EXPECT_NE(object->klass, nullptr);
     EXPECT_EQ(Scripting::GetObjectProxyCachedPtrField().offset, 16);
     EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(ScriptingTest, Wrappers_CreatedOnceConnectedAndClearedOnDestroy)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject("Wrapped", nullptr);
+    ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(go);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Scripting::GetManagedWrapperForObject(go), wrapper);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), go);
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper),
+                                           LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviEngine", "Object")));
+    const int32_t id = go->GetInstanceID();
+    EXPECT_EQ(Scripting::GetInstanceIDFromManagedWrapper(wrapper), id);
+    EXPECT_EQ(Scripting::GetManagedWrapperForInstanceID(id), wrapper);
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), nullptr);
+    EXPECT_EQ(Scripting::GetInstanceIDFromManagedWrapper(wrapper), 0);
+}
+
+TEST_F(ScriptingTest, Wrappers_BehaviourWithoutScriptGetsNone)
+{
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    EXPECT_EQ(Scripting::GetManagedWrapperForObject(behaviour), nullptr);
+    Object::DestroyAndFree(behaviour);
+}
+
+TEST_F(ScriptingTest, NativeTypeOfManagedClasses)
+{
+    const Kolvi::Type* monoBehaviour = Kolvi::Type::FindTypeByName("MonoBehaviour");
+    EXPECT_EQ(Scripting::FindNativeTypeForManagedClass(
+                  LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA")),
+              monoBehaviour);
+    EXPECT_EQ(Scripting::FindNativeTypeForManagedClass(
+                  LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviEngine", "ScriptableObject")),
+              monoBehaviour);
+    EXPECT_EQ(Scripting::FindNativeTypeForManagedClass(LookupScriptingClass("mscorlib.dll", "System", "Object")),
+              nullptr);
+}
+
+TEST_F(ScriptingTest, Exceptions_KolviExceptionAndLongMessagesCut)
+{
+    ScriptingExceptionPtr kolvi = Scripting::CreateKolviException("code %d", 7);
+    ASSERT_NE(kolvi, nullptr);
+    EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(kolvi)), "KolviException");
+
+    std::string longText(6000, 'm');
+    ScriptingExceptionPtr argument = Scripting::CreateArgumentException("%s", longText.c_str());
+    ASSERT_NE(argument, nullptr);
+    ExceptionInformation info;
+    Scripting::ExtractExceptionInformation(argument, info);
+    const std::string message(info.message.c_str());
+    EXPECT_NE(message.find(std::string(5119, 'm')), std::string::npos);
+    EXPECT_EQ(message.find(std::string(5120, 'm')), std::string::npos);
 }
