@@ -10,10 +10,29 @@
 
 namespace
 {
+    // Mode used by the persistent manager after loading from disk (loaded, threaded).
+    constexpr int kAwakeLoadedFromDiskMode = kDidLoadFromDisk | kDidLoadThreaded;
+
     std::map<const Kolvi::Type*, int>& QueueTable()
     {
         static std::map<const Kolvi::Type*, int> table;
         return table;
+    }
+
+    AwakeFromLoadQueue::ScriptingHooks& AwakeScriptingHooks()
+    {
+        static AwakeFromLoadQueue::ScriptingHooks hooks;
+        return hooks;
+    }
+
+    // Wakes one object with the caller's script context hidden from it.
+    void AwakeWithClearedScriptContext(Object& object, int mode)
+    {
+        const AwakeFromLoadQueue::ScriptingHooks& hooks = AwakeScriptingHooks();
+        void* saved = hooks.saveAndClearScriptContext ? hooks.saveAndClearScriptContext() : nullptr;
+        object.AwakeFromLoad(AwakeFromLoadMode(mode));
+        if (hooks.restoreScriptContext)
+            hooks.restoreScriptContext(saved);
     }
 
     bool DerivesFromNamed(const Kolvi::Type* type, const char* name)
@@ -26,6 +45,26 @@ namespace
 void AwakeFromLoadQueue::RegisterQueueIndex(const Kolvi::Type* type, int queue)
 {
     QueueTable()[type] = queue;
+}
+
+void AwakeFromLoadQueue::RegisterAwakeQueueIndices()
+{
+    static const struct
+    {
+        const char* name;
+        int queue;
+    } kEntries[] = {
+        {"GameObject", 1}, {"Shader", 4}, {"Material", 5}, {"Canvas", 8}, {"Rigidbody", 11},
+        {"Rigidbody2D", 11}, {"ParticleSystem", 15}, {"Animator", 17},
+    };
+    for (const auto& entry : kEntries)
+        if (const Kolvi::Type* type = FindTypeByName(entry.name))
+            RegisterQueueIndex(type, entry.queue);
+}
+
+void AwakeFromLoadQueue::SetScriptingHooks(const ScriptingHooks& hooks)
+{
+    AwakeScriptingHooks() = hooks;
 }
 
 int AwakeFromLoadQueue::GetQueueIndex(const Kolvi::Type* type)
@@ -82,13 +121,30 @@ void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
     UnlockObjectCreation();
 }
 
+// GameObject declares this friend for code that must reset its cached activation state.
+struct GameObjectAccess
+{
+    static void ForgetActiveCache(GameObject& go) { go.m_IsActiveCached = GameObject::kActiveCacheUnknown; }
+};
+
 void AwakeFromLoadQueue::AwakeQueue(std::vector<Item>& queue, int mode)
 {
+    // Freshly loaded game objects must recompute their activity from the loaded data.
+    if (mode == kAwakeLoadedFromDiskMode)
+    {
+        for (Item& item : queue)
+        {
+            if (item.type == nullptr || !item.type->IsDerivedFrom(TypeOf<GameObject>()))
+                continue;
+            if (Object* object = Object::IDToPointer(item.instanceID))
+                GameObjectAccess::ForgetActiveCache(static_cast<GameObject&>(*object));
+        }
+    }
     for (Item& item : queue)
     {
         Object* object = Object::IDToPointer(item.instanceID);
         if (object)
-            object->AwakeFromLoad(AwakeFromLoadMode(mode));
+            AwakeWithClearedScriptContext(*object, mode);
     }
 }
 
@@ -109,20 +165,47 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int mode)
     }
 }
 
+void AwakeFromLoadQueue::SortScriptsByExecutionOrder(std::vector<Item>& queue)
+{
+    struct Keyed
+    {
+        int32_t order;
+        Item item;
+    };
+    int32_t (*orderOf)(Object&) = AwakeScriptingHooks().scriptExecutionOrder;
+    std::vector<Keyed> keyed;
+    keyed.reserve(queue.size());
+    for (const Item& item : queue)
+    {
+        // A destroyed script is skipped when woken; its key does not matter.
+        Object* object = orderOf ? Object::IDToPointer(item.instanceID) : nullptr;
+        keyed.push_back(Keyed{object ? orderOf(*object) : 0, item});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.item.instanceID > b.item.instanceID;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        queue[i] = keyed[i].item;
+}
+
 void AwakeFromLoadQueue::AwakeFromLoad(int mode)
 {
     for (int i = 0; i < kMaxQueues; ++i)
     {
         std::vector<Item>& q = m_Queues[i];
-        if (i == 20)
-            std::stable_sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+        if (i == kScriptQueue)
+            SortScriptsByExecutionOrder(q);
         AwakeQueue(q, mode);
     }
 }
 
 void AwakeFromLoadQueue::AwakeSingleObject(Object& object, int mode)
 {
-    object.AwakeFromLoad(AwakeFromLoadMode(mode));
+    if (mode == kAwakeLoadedFromDiskMode && object.GetType() && object.GetType()->IsDerivedFrom(TypeOf<GameObject>()))
+        GameObjectAccess::ForgetActiveCache(static_cast<GameObject&>(object));
+    AwakeWithClearedScriptContext(object, mode);
 }
 
 void AwakeFromLoadQueue::Clear()

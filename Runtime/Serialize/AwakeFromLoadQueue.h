@@ -20,7 +20,8 @@ class AwakeFromLoadQueue
 public:
     enum
     {
-        kMaxQueues = 21
+        kMaxQueues = 21,
+        kScriptQueue = 20
     };
     struct Item
     {
@@ -38,17 +39,39 @@ public:
     void RegisterObjectInstanceIDs();
     // Sorted by instance ID per queue; game objects woken without SendMessage.
     void PersistentManagerAwakeFromLoad(int mode);
+    // Unsorted, except scripts: ascending execution order, ties by descending instance ID.
     void AwakeFromLoad(int mode);
     static void AwakeSingleObject(Object& object, int mode);
     void Clear();
     const std::vector<Item>& GetQueue(int index) const { return m_Queues[index]; }
 
     static int GetQueueIndex(const Kolvi::Type* type);
-    // The exact classes with a queue of their own (start-up).
+    // The exact classes with a queue of their own (start-up). An entry is not inherited by
+    // derived classes. Main thread, before any load; not synchronised with GetQueueIndex.
     static void RegisterQueueIndex(const Kolvi::Type* type, int queue);
+    // Enters the fixed entries (GameObject, Shader, Material, Canvas, Rigidbody, Rigidbody2D,
+    // ParticleSystem, Animator) for those of them that are registered; call after the classes
+    // are registered. Idempotent.
+    static void RegisterAwakeQueueIndices();
+
+    // Seams to the scripting bridge, which lives above this layer. Both may be null (then
+    // scripts keep insertion order before the tie-break, and no context is saved).
+    //  - scriptExecutionOrder: the order of a script object (its script's own order, else its
+    //    class's default order).
+    //  - saveAndClearScriptContext / restoreScriptContext: bracket every AwakeFromLoad call so
+    //    that an object woken during a load does not see the context of the code that started it.
+    struct ScriptingHooks
+    {
+        int32_t (*scriptExecutionOrder)(Object& script) = nullptr;
+        void* (*saveAndClearScriptContext)() = nullptr;
+        void (*restoreScriptContext)(void* saved) = nullptr;
+    };
+    // Main thread, at start-up.
+    static void SetScriptingHooks(const ScriptingHooks& hooks);
 
 private:
     void AwakeQueue(std::vector<Item>& queue, int mode);
+    static void SortScriptsByExecutionOrder(std::vector<Item>& queue);
 
     MemLabelId m_Label;
     std::vector<Item> m_Queues[kMaxQueues];

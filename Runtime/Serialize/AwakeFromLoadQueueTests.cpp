@@ -1,0 +1,212 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace
+{
+    std::vector<int32_t> s_AFQWoken;
+    std::map<int32_t, int32_t> s_AFQExecutionOrder;
+
+    int32_t AFQExecutionOrder(Object& script)
+    {
+        auto it = s_AFQExecutionOrder.find(script.GetInstanceID());
+        return it == s_AFQExecutionOrder.end() ? 0 : it->second;
+    }
+
+#define AFQ_RECORDING_CLASS(Name, Base)                                                                                \
+    class Name : public Base                                                                                           \
+    {                                                                                                                  \
+        DECLARE_OBJECT_CLASS(Name, Base)                                                                               \
+    public:                                                                                                            \
+        Name(MemLabelId label, ObjectCreationMode mode) : Base(label, mode) {}                                         \
+        void AwakeFromLoad(AwakeFromLoadMode mode) override                                                            \
+        {                                                                                                              \
+            Super::AwakeFromLoad(mode);                                                                                \
+            s_AFQWoken.push_back(GetInstanceID());                                                                        \
+        }                                                                                                              \
+    };
+
+    AFQ_RECORDING_CLASS(AFQAsset, NamedObject)
+    AFQ_RECORDING_CLASS(AFQShader, NamedObject)
+    AFQ_RECORDING_CLASS(AFQMaterial, NamedObject)
+    AFQ_RECORDING_CLASS(AFQScript, NamedObject)
+    AFQ_RECORDING_CLASS(AFQManager, GameManager)
+    AFQ_RECORDING_CLASS(AFQComponent, Kolvi::Component)
+    AFQ_RECORDING_CLASS(AFQRigidbody, Kolvi::Component)
+    AFQ_RECORDING_CLASS(AFQDerivedRigidbody, AFQRigidbody)
+#undef AFQ_RECORDING_CLASS
+
+    IMPLEMENT_REGISTER_CLASS(AFQAsset, "AFQAsset", 29101)
+    IMPLEMENT_REGISTER_CLASS(AFQShader, "AFQShader", 29102)
+    IMPLEMENT_REGISTER_CLASS(AFQMaterial, "AFQMaterial", 29103)
+    IMPLEMENT_REGISTER_CLASS(AFQScript, "AFQScript", 29104)
+    IMPLEMENT_REGISTER_CLASS(AFQManager, "AFQManager", 29105)
+    IMPLEMENT_REGISTER_CLASS(AFQComponent, "AFQComponent", 29106)
+    IMPLEMENT_REGISTER_CLASS(AFQRigidbody, "AFQRigidbody", 29107)
+    IMPLEMENT_REGISTER_CLASS(AFQDerivedRigidbody, "AFQDerivedRigidbody", 29108)
+
+    class AwakeFromLoadQueueTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterClass_AFQAsset();
+            RegisterClass_AFQShader();
+            RegisterClass_AFQMaterial();
+            RegisterClass_AFQScript();
+            RegisterClass_AFQManager();
+            RegisterClass_AFQComponent();
+            RegisterClass_AFQRigidbody();
+            RegisterClass_AFQDerivedRigidbody();
+            AwakeFromLoadQueue::RegisterAwakeQueueIndices();
+            // Stand-ins for the engine classes with a fixed queue of their own.
+            AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQShader>(), 4);
+            AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQMaterial>(), 5);
+            AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQRigidbody>(), 11);
+            AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQScript>(), AwakeFromLoadQueue::kScriptQueue);
+            AwakeFromLoadQueue::ScriptingHooks hooks;
+            hooks.scriptExecutionOrder = &AFQExecutionOrder;
+            AwakeFromLoadQueue::SetScriptingHooks(hooks);
+            s_AFQWoken.clear();
+            s_AFQExecutionOrder.clear();
+        }
+        void TearDown() override
+        {
+            AwakeFromLoadQueue::SetScriptingHooks(AwakeFromLoadQueue::ScriptingHooks());
+            for (int32_t id : created)
+                if (Object* o = Object::IDToPointer(id))
+                    Object::DestroyAndFree(o);
+        }
+        template<class T> T* Make()
+        {
+            T* o = Object::Produce<T>();
+            created.push_back(o->GetInstanceID());
+            return o;
+        }
+        std::vector<int32_t> created;
+    };
+
+    TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheirQueues)
+    {
+        struct Case
+        {
+            const Kolvi::Type* type;
+            int queue;
+        };
+        const Case cases[] = {
+            {TypeOf<AFQManager>(), 0},          // manager
+            {TypeOf<GameObject>(), 1},          // exact entry
+            {TypeOf<AFQShader>(), 4},           // exact entry
+            {TypeOf<AFQMaterial>(), 5},         // exact entry
+            {TypeOf<AFQAsset>(), 7},            // other asset
+            {TypeOf<AFQRigidbody>(), 11},       // exact entry
+            {TypeOf<AFQDerivedRigidbody>(), 16}, // entries are not inherited: plain component
+            {TypeOf<AFQComponent>(), 16},       // other component
+            {TypeOf<AFQScript>(), 20},          // exact entry
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(c.queue, AwakeFromLoadQueue::GetQueueIndex(c.type)) << c.type->GetName();
+    }
+
+    // Objects added in mixed order wake by queue: manager, shader, material, asset, rigid
+    // body, components, scripts. Within a queue the persistent manager wakes by ascending ID.
+    TEST_F(AwakeFromLoadQueueTest, WakesInClassPriorityOrder)
+    {
+        for (bool persistent : {true, false})
+        {
+            SCOPED_TRACE(persistent ? "PersistentManagerAwakeFromLoad" : "AwakeFromLoad");
+            s_AFQWoken.clear();
+            Object* script = Make<AFQScript>();
+            Object* component = Make<AFQComponent>();
+            Object* derivedBody = Make<AFQDerivedRigidbody>();
+            Object* material = Make<AFQMaterial>();
+            Object* body = Make<AFQRigidbody>();
+            Object* asset = Make<AFQAsset>();
+            Object* shader = Make<AFQShader>();
+            Object* manager = Make<AFQManager>();
+
+            AwakeFromLoadQueue queue(kMemTempAlloc);
+            for (Object* o : {script, component, derivedBody, material, body, asset, shader, manager})
+                queue.Add(*o);
+            if (persistent)
+                queue.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
+            else
+                queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+            // component and derivedBody share queue 16: ascending ID when sorted, else as added.
+            const std::vector<int32_t> expected = {
+                manager->GetInstanceID(), shader->GetInstanceID(), material->GetInstanceID(),
+                asset->GetInstanceID(), body->GetInstanceID(), component->GetInstanceID(),
+                derivedBody->GetInstanceID(), script->GetInstanceID()};
+            ASSERT_LT(component->GetInstanceID(), derivedBody->GetInstanceID());
+            EXPECT_EQ(expected, s_AFQWoken);
+        }
+    }
+
+    TEST_F(AwakeFromLoadQueueTest, ShaderWakesBeforeMaterialInEitherInsertionOrder)
+    {
+        for (bool materialFirst : {true, false})
+        {
+            s_AFQWoken.clear();
+            Object* shader = Make<AFQShader>();
+            Object* material = Make<AFQMaterial>();
+            AwakeFromLoadQueue queue;
+            if (materialFirst)
+                queue.Add(*material);
+            queue.Add(*shader);
+            if (!materialFirst)
+                queue.Add(*material);
+            queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            EXPECT_EQ((std::vector<int32_t>{shader->GetInstanceID(), material->GetInstanceID()}), s_AFQWoken);
+        }
+    }
+
+    TEST_F(AwakeFromLoadQueueTest, ScriptsOrderByExecutionOrderThenInstanceID)
+    {
+        Object* a = Make<AFQScript>();
+        Object* b = Make<AFQScript>();
+        Object* early = Make<AFQScript>();
+        s_AFQExecutionOrder[early->GetInstanceID()] = -100;
+        ASSERT_LT(a->GetInstanceID(), b->GetInstanceID());
+
+        AwakeFromLoadQueue instantiate;
+        for (Object* o : {a, b, early})
+            instantiate.Add(*o);
+        instantiate.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        // Equal order: higher instance ID first.
+        EXPECT_EQ((std::vector<int32_t>{early->GetInstanceID(), b->GetInstanceID(), a->GetInstanceID()}), s_AFQWoken);
+
+        // Loading from disk ignores execution order: ascending instance ID.
+        s_AFQWoken.clear();
+        AwakeFromLoadQueue load;
+        for (Object* o : {b, early, a})
+            load.Add(*o);
+        load.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
+        EXPECT_EQ((std::vector<int32_t>{a->GetInstanceID(), b->GetInstanceID(), early->GetInstanceID()}), s_AFQWoken);
+    }
+
+    TEST_F(AwakeFromLoadQueueTest, ObjectDestroyedAfterQueueingIsSkipped)
+    {
+        Object* kept = Make<AFQAsset>();
+        Object* doomed = Make<AFQAsset>();
+        AwakeFromLoadQueue queue;
+        queue.Add(*kept);
+        queue.Add(*doomed);
+        Object::DestroyAndFree(doomed);
+        queue.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
+        EXPECT_EQ(std::vector<int32_t>{kept->GetInstanceID()}, s_AFQWoken);
+    }
+}
