@@ -6,6 +6,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
@@ -316,4 +318,34 @@ TEST_F(ScriptingTest, Exceptions_KolviExceptionAndLongMessagesCut)
     const std::string message(info.message.c_str());
     EXPECT_NE(message.find(std::string(5119, 'm')), std::string::npos);
     EXPECT_EQ(message.find(std::string(5120, 'm')), std::string::npos);
+}
+
+TEST_F(ScriptingTest, CollectorBudget_NotIncrementalReturnsAtOnceAndKeepsTheSlice)
+{
+    ASSERT_FALSE(ScriptingGCIsIncremental());
+    const int64_t slice = ScriptingGCGetMaxTimeSlice();
+    EXPECT_FALSE(ScriptingGCCollectIncrementalWithBudget(5000000));
+    EXPECT_EQ(ScriptingGCGetMaxTimeSlice(), slice);
+}
+
+TEST_F(ScriptingTest, EngineThreadsAreAttachedAndCanAllocateManagedStrings)
+{
+    struct Result
+    {
+        bool attached = false;
+        core::string text;
+    } result;
+    Thread worker;
+    worker.Run(
+        [](void* userData) -> void* {
+            Result* r = static_cast<Result*>(userData);
+            ScriptingThreadAttachScope scope(ScriptingGetDomain());
+            r->attached = ScriptingThreadIsAttached();
+            r->text = ScriptingStringToCoreString(ScriptingStringNew("from a worker"));
+            return nullptr;
+        },
+        &result);
+    worker.WaitForExit();
+    EXPECT_TRUE(result.attached);
+    EXPECT_STREQ(result.text.c_str(), "from a worker");
 }
