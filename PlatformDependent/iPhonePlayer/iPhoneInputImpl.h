@@ -1,0 +1,73 @@
+#pragma once
+// The legacy input back end: touches from the engine view's handlers are collected in
+// 128 slots between frames; FinishInputFrame (once per frame, before the player loop)
+// applies pending phases, marks untouched touches stationary, publishes the frame's
+// touch list (what GetTouch/GetTouchCount read) and frees finished slots. Also keeps
+// the last accelerometer sample and the current input frame's acceleration events.
+//
+// Positions: `position` is in screen pixels with the origin at the bottom left
+// (x = L.x / W * Sw, y = (1 - L.y / H) * Sh, W x H the coordinate view's bounds in
+// points, Sw x Sh the screen in pixels); `rawPosition` is the view location in points.
+//
+// Threading: main thread, except AddAccelerationEvent / ClearAccelerationEvents /
+// GetAcceleration, which lock.
+#include "Runtime/Input/Touch.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace hk
+{
+    class Touch;
+    class View;
+} // namespace hk
+
+namespace iphone
+{
+    // What the back end asks of the shell; null entries: no main view, the screen is
+    // the coordinate view's bounds at scale 1, no force touch, no stylus.
+    struct InputBackendHooks
+    {
+        hk::View* (*mainView)() = nullptr;
+        float (*screenWidth)() = nullptr;
+        float (*screenHeight)() = nullptr;
+        bool (*forceTouchAvailable)() = nullptr;
+        bool (*stylusSupported)() = nullptr;
+        bool (*multipleTouchEnabled)() = nullptr;
+        // Legacy input off: "disableOldInputManagerSupport" of the player settings.
+        bool (*legacyInputDisabled)() = nullptr;
+    };
+    InputBackendHooks& GetInputBackendHooks();
+
+    struct AccelerationEvent
+    {
+        float x, y, z, deltaTime;
+    };
+
+    // Shell side.
+    void HandleTouches(const std::vector<hk::Touch*>& changed, const std::vector<hk::Touch*>& all);
+    // mode 0: ignored view, 1: measured in the main view, other: neither.
+    void SetViewTouchMode(hk::View* view, int32_t mode);
+    void AddAccelerationEvent(float x, float y, float z, double timestamp);
+    void SetStylusTouchDataEnabled(bool enabled);
+
+    // Engine side.
+    void InitInput();
+    void ResetInput();
+    void ResetTouches();
+    void ClearAccelerationEvents();
+    void FinishInputFrame();
+    bool GetTouch(int32_t index, Touch& destination);
+    int32_t GetActiveTouchCount();
+    void GetAcceleration(float out[3]);
+    std::vector<AccelerationEvent> GetAccelerationEvents();
+    uint32_t GetInputFrameNumber();
+    bool IsMousePresent();
+    void ShutdownInput();
+
+    // Installs the back end: the shell's input seams (init, reset, finish frame) and the
+    // input manager's touch source.
+    void InstallInputBackend();
+} // namespace iphone
+
+int32_t GetTouchCount();
