@@ -16,9 +16,12 @@ namespace ArchiveFuzz
     // The result of Open (0, 1 or -1).
     inline int ReadArchive(const uint8_t* data, size_t size)
     {
-        uint8_t* copy = static_cast<uint8_t*>(KOLVI_MALLOC(kMemFile, size ? size : 1));
-        if (size)
-            memcpy(copy, data, size);
+        // An empty file is a short read (the tests cover it on disk); a memory file over no
+        // bytes does not take ownership of its block.
+        if (size == 0)
+            return 1;
+        uint8_t* copy = static_cast<uint8_t*>(KOLVI_MALLOC(kMemFile, size));
+        memcpy(copy, data, size);
         FileSystemEntry entry;
         CreateMemoryFileEntry(entry, kMemFile, kFileModeRead, copy, size, true);
         ArchiveStorageReader* reader = KOLVI_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
