@@ -1,0 +1,107 @@
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+
+#include "platform/hostkit/Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace assetcatalogtests
+{
+    TEST(AssetCatalogFileSystem, AssetNamesSkipThePrefixAndLeadingSlashes)
+    {
+        EXPECT_EQ(AssetCatalogAssetName("res:", "res:/foo/bar"), "foo/bar");
+        EXPECT_EQ(AssetCatalogAssetName("res:", "res:foo"), "foo");
+        EXPECT_EQ(AssetCatalogAssetName("res:", "res:///x"), "x");
+        EXPECT_EQ(AssetCatalogAssetName("res:", "re"), "");
+    }
+
+    class AssetCatalogTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            // The bundle folder is fixed on first use, so every test shares one.
+            static std::string bundle;
+            if (bundle.empty())
+            {
+                const char* base = getenv("KOLVI_TEST_TMP");
+                std::string dir = base ? base : "/tmp";
+                mkdir(dir.c_str(), 0755);
+                bundle = dir + "/catalog-" + std::to_string(getpid()) + ".app";
+                mkdir(bundle.c_str(), 0755);
+                mkdir((bundle + "/AssetCatalog").c_str(), 0755);
+                FILE* f = fopen((bundle + "/AssetCatalog/ten").c_str(), "wb");
+                fputs("0123456789", f);
+                fclose(f);
+                hk::Bundle::SetMain(bundle);
+            }
+            ASSERT_EQ(std::string(KolviBundleDir()), bundle);
+        }
+        AssetCatalogFileSystemHandler handler{"res:"};
+    };
+
+    TEST_F(AssetCatalogTest, ReadsSeeksAndClosesAnAsset)
+    {
+        FileSystemEntry entry;
+        strcpy(entry.path, "res:/ten");
+        EXPECT_TRUE(handler.Exists(entry));
+        EXPECT_EQ(handler.Size(entry), 10u);
+        EXPECT_FALSE(handler.Open(entry, 1, 0)); // write mode
+        ASSERT_TRUE(handler.Open(entry, 0, 0));
+        char buf[16] = {};
+        uint64_t n = 0;
+        ASSERT_TRUE(handler.Read(entry, 4, buf, &n));
+        EXPECT_EQ(n, 4u);
+        EXPECT_EQ(std::string(buf, 4), "0123");
+        EXPECT_EQ(handler.Position(entry), 4);
+        // Reads past the end give what is there; beyond it, nothing.
+        ASSERT_TRUE(handler.ReadAt(entry, 8, 16, buf, &n));
+        EXPECT_EQ(n, 2u);
+        ASSERT_TRUE(handler.ReadAt(entry, 20, 4, buf, &n));
+        EXPECT_EQ(n, 0u);
+
+        struct SeekCase
+        {
+            int64_t offset;
+            int origin;
+            bool ok;
+            int64_t position;
+        };
+        const SeekCase seeks[] = {
+            {3, 1, true, 3},  {2, 2, true, 5},   {4, 3, true, 6},  {11, 1, false, 6},
+            {-7, 2, false, 6}, {11, 3, false, 6}, {5, 9, true, 0},  {10, 1, true, 10},
+        };
+        for (const SeekCase& s : seeks)
+        {
+            EXPECT_EQ(handler.Seek(entry, s.offset, s.origin), s.ok) << s.offset << " " << s.origin;
+            EXPECT_EQ(handler.Position(entry), s.position) << s.offset << " " << s.origin;
+        }
+        EXPECT_TRUE(handler.Close(entry));
+        EXPECT_FALSE(handler.Close(entry));
+        EXPECT_FALSE(handler.Read(entry, 1, buf, &n));
+    }
+
+    TEST_F(AssetCatalogTest, MissingAssetsAndEscapingNamesAreNotFound)
+    {
+        for (const char* path : {"res:/missing", "res:/../AssetCatalog/ten", "res:"})
+        {
+            FileSystemEntry entry;
+            strcpy(entry.path, path);
+            EXPECT_FALSE(handler.Exists(entry)) << path;
+            EXPECT_FALSE(handler.Open(entry, 0, 0)) << path;
+            EXPECT_EQ(handler.Size(entry), 0u) << path;
+        }
+        EXPECT_TRUE(handler.HandlesPath("res:x"));
+        EXPECT_FALSE(handler.HandlesPath("/res:x"));
+        EXPECT_EQ(std::string(handler.ToAbsolutePath("a/b").c_str()), "res:/a/b");
+    }
+} // namespace assetcatalogtests

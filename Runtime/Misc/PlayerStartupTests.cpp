@@ -1,0 +1,165 @@
+#include "Runtime/Misc/PlayerStartup.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace playerstartuptests
+{
+    class PlayerStartupTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            GetManagerContext().InitializeClasses();
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                ownsFileSystem = true;
+            }
+            if (AsyncReadManagerThreaded::Get() == nullptr)
+            {
+                AsyncReadManagerThreaded::Create();
+                ownsAsyncRead = true;
+            }
+            const char* base = getenv("KOLVI_TEST_TMP");
+            std::string dir = base ? base : "/tmp";
+            mkdir(dir.c_str(), 0755);
+            path = dir + "/startup-" + std::to_string(getpid()) + ".managers";
+            savedSeams = GetPlayerStartupSeams();
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                savedManagers[slot] = GetManagerFromContext(slot);
+        }
+        void TearDown() override
+        {
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                SetManagerInContext(slot, savedManagers[slot]);
+            if (GetPersistentManagerPtr() != nullptr)
+                DestroyPersistentManager();
+            FileSystemEntry(path.c_str()).Delete(false);
+            GetPlayerStartupSeams() = savedSeams;
+            SetPlayerPauseState(0);
+            if (ownsAsyncRead)
+                AsyncReadManagerThreaded::Destroy();
+            if (ownsFileSystem)
+                DestroyFileSystem();
+        }
+
+        // Writes managers by slot: the class given for each slot.
+        void WriteManagers(const std::vector<std::pair<int, const Kolvi::Type*>>& slots)
+        {
+            SerializedFileWriter writer;
+            for (auto& s : slots)
+            {
+                Object* o = Object::Produce(s.second);
+                writer.WriteObject(*o, s.first + 1);
+                Object::DestroyAndFree(o);
+            }
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+            PathNamePersistentManager::Create();
+        }
+
+        std::string path;
+        bool ownsFileSystem = false;
+        bool ownsAsyncRead = false;
+        PlayerStartupSeams savedSeams;
+        Object* savedManagers[kManagerCount] = {};
+    };
+
+    TEST_F(PlayerStartupTest, LoadGlobalManagersInstallsTheRequiredSlots)
+    {
+        WriteManagers({{kPlayerSettings, TypeOf<PlayerSettings>()},
+                       {kBuildSettings, TypeOf<BuildSettings>()},
+                       {kQualitySettings, TypeOf<QualitySettings>()}});
+        EXPECT_EQ(LoadGlobalManagers(path.c_str()), core::string());
+        ASSERT_NE(GetManagerFromContext(kPlayerSettings), nullptr);
+        EXPECT_TRUE(GetManagerFromContext(kPlayerSettings)->IsDerivedFrom<PlayerSettings>());
+        ASSERT_NE(GetManagerFromContext(kBuildSettings), nullptr);
+        EXPECT_TRUE(GetManagerFromContext(kBuildSettings)->IsDerivedFrom<BuildSettings>());
+        ASSERT_NE(GetManagerFromContext(kQualitySettings), nullptr);
+    }
+
+    TEST_F(PlayerStartupTest, WrongClassInSlotTenStopsWithTheSlotNamed)
+    {
+        SetManagerInContext(kQualitySettings, nullptr);
+        WriteManagers({{kPlayerSettings, TypeOf<PlayerSettings>()},
+                       {kBuildSettings, TypeOf<QualitySettings>()},
+                       {kQualitySettings, TypeOf<QualitySettings>()}});
+        core::string error = LoadGlobalManagers(path.c_str());
+        EXPECT_EQ(std::string(error.c_str()),
+                  "Failed to load BuildSettings (internal index #10).\r\nMost likely data file is corrupted, or "
+                  "built with mismatching\r\neditor and platform support versions.");
+        EXPECT_NE(GetManagerFromContext(kPlayerSettings), nullptr);
+        // Slots after the bad one are not loaded.
+        EXPECT_EQ(GetManagerFromContext(kQualitySettings), nullptr);
+    }
+
+    TEST_F(PlayerStartupTest, MissingManagerObjectIsAnError)
+    {
+        WriteManagers({{kBuildSettings, TypeOf<BuildSettings>()}});
+        core::string error = LoadGlobalManagers(path.c_str());
+        EXPECT_EQ(std::string(error.c_str()).rfind("Failed to load PlayerSettings (internal index #0).", 0), 0u);
+    }
+
+    bool s_Quit = false, s_Exit = false;
+    int s_QuitCalls = 0;
+
+    TEST_F(PlayerStartupTest, PrepareQuitBeforePlayerSettingsExistDoesNothing)
+    {
+        SetManagerInContext(kPlayerSettings, nullptr);
+        GetPlayerStartupSeams().setQuitRequests = [](bool q, bool e) { s_Quit = q, s_Exit = e; };
+        s_Quit = s_Exit = false;
+        EXPECT_TRUE(PlayerPrepareQuit(false));
+        EXPECT_FALSE(s_Quit);
+    }
+
+    TEST_F(PlayerStartupTest, RefusedQuitLeavesEverythingRunning)
+    {
+        PlayerSettings* settings = Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, settings);
+        PlayerStartupSeams& seams = GetPlayerStartupSeams();
+        seams.setQuitRequests = [](bool q, bool e) { s_Quit = q, s_Exit = e; };
+        seams.managedWantsToQuit = [] { return false; };
+        seams.managedApplicationQuit = [] { ++s_QuitCalls; };
+        seams.writePlayerPrefs = [] { ++s_QuitCalls; };
+        s_QuitCalls = 0;
+
+        EXPECT_FALSE(PlayerShutdown(false));
+        EXPECT_EQ(GetPlayerPause(), 0);
+        EXPECT_FALSE(s_Quit);
+        EXPECT_FALSE(s_Exit);
+        EXPECT_EQ(s_QuitCalls, 0);
+        EXPECT_EQ(GetManagerFromContext(kPlayerSettings), settings);
+
+        // Forced, the same refusal does not stop the quit.
+        EXPECT_TRUE(PlayerPrepareQuit(true));
+        EXPECT_EQ(s_QuitCalls, 1);
+        SetManagerInContext(kPlayerSettings, nullptr);
+        Object::DestroyAndFree(settings);
+    }
+
+    TEST_F(PlayerStartupTest, BuiltinResourceRemapsPointIntoTheApplicationFolder)
+    {
+        PathNamePersistentManager::Create();
+        RegisterBuiltinResourceFileRemaps(core::string("/app/Game.app"));
+        EXPECT_EQ(std::string(GetPersistentManager().RemapToAbsolutePath("library/kolvi default resources").c_str()),
+                  "/app/Game.app/Data/kolvi default resources");
+    }
+} // namespace playerstartuptests
