@@ -1,0 +1,185 @@
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+
+#include "platform/hostkit/Application.h"
+#include "platform/hostkit/Screen.h"
+#include "platform/hostkit/View.h"
+#include "platform/hostkit/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+    class EngineTestView : public hk::View
+    {
+      public:
+        using hk::View::View;
+        void touchesBegan(const hk::TouchSet& t, const hk::TouchEvent& e) override { iphone::HandleTouches(t, e.allTouches()); }
+        void touchesMoved(const hk::TouchSet& t, const hk::TouchEvent& e) override { iphone::HandleTouches(t, e.allTouches()); }
+        void touchesEnded(const hk::TouchSet& t, const hk::TouchEvent& e) override { iphone::HandleTouches(t, e.allTouches()); }
+        void touchesCancelled(const hk::TouchSet& t, const hk::TouchEvent& e) override
+        {
+            iphone::HandleTouches(t, e.allTouches());
+        }
+    };
+
+    hk::View* g_View = nullptr;
+
+    class InputBackendTest : public ::testing::Test
+    {
+      protected:
+        InputBackendTest() : m_App(hk::ApplicationConfig{}, nullptr)
+        {
+            m_Window = std::make_unique<hk::Window>(hk::Rect{{0, 0}, {400, 300}});
+            m_View = std::make_unique<EngineTestView>(hk::Rect{{0, 0}, {400, 300}});
+            m_View->multipleTouchEnabled = true;
+            m_Window->addSubview(m_View.get());
+            m_Window->makeKeyAndVisible();
+            g_View = m_View.get();
+            iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
+            hooks = iphone::InputBackendHooks();
+            hooks.mainView = []() { return g_View; };
+            hooks.screenWidth = []() { return 800.0f; }; // scale 2
+            hooks.screenHeight = []() { return 600.0f; };
+            iphone::InitInput();
+        }
+        ~InputBackendTest() override
+        {
+            iphone::ShutdownInput();
+            iphone::GetInputBackendHooks() = iphone::InputBackendHooks();
+            g_View = nullptr;
+        }
+
+        void Inject(int finger, hk::TouchPhase phase, double x = 0, double y = 0)
+        {
+            hk::TouchSample s;
+            s.finger = finger;
+            s.phase = phase;
+            s.location = {x, y};
+            m_App.injectTouch(s);
+            m_App.runTurns(1);
+        }
+        Touch FrameTouch(int index = 0)
+        {
+            Touch t;
+            EXPECT_TRUE(iphone::GetTouch(index, t));
+            return t;
+        }
+
+        hk::Application m_App;
+        std::unique_ptr<hk::Window> m_Window;
+        std::unique_ptr<EngineTestView> m_View;
+    };
+
+    constexpr hk::TouchPhase B = hk::TouchPhase::Began, M = hk::TouchPhase::Moved, E = hk::TouchPhase::Ended;
+} // namespace
+
+TEST_F(InputBackendTest, PhasesPositionsAndDeltasAcrossFrames)
+{
+    Inject(1, B, 100, 50);
+    Inject(1, M, 110, 60);
+    Inject(1, M, 120, 70);
+    iphone::FinishInputFrame();
+    ASSERT_EQ(GetTouchCount(), 1);
+    Touch t = FrameTouch();
+    EXPECT_EQ(t.fingerId, 0);
+    EXPECT_EQ(t.phase, kTouchPhaseBegan); // movement before the frame stays in "began"
+    EXPECT_FLOAT_EQ(t.position[0], 240);  // 120 / 400 * 800
+    EXPECT_FLOAT_EQ(t.position[1], 460);  // (1 - 70 / 300) * 600: origin bottom left
+    EXPECT_FLOAT_EQ(t.rawPosition[0], 120);
+    EXPECT_FLOAT_EQ(t.rawPosition[1], 70);
+    EXPECT_FLOAT_EQ(t.deltaPosition[0], 40);
+    EXPECT_FLOAT_EQ(t.deltaPosition[1], -40);
+    EXPECT_GT(t.deltaTime, 0.0f);
+
+    iphone::FinishInputFrame(); // no events: stationary
+    t = FrameTouch();
+    EXPECT_EQ(t.phase, kTouchPhaseStationary);
+    EXPECT_FLOAT_EQ(t.deltaPosition[0], 0);
+
+    Inject(1, M, 130, 70);
+    Inject(1, M, 140, 70);
+    iphone::FinishInputFrame();
+    t = FrameTouch();
+    EXPECT_EQ(t.phase, kTouchPhaseMoved);
+    EXPECT_FLOAT_EQ(t.deltaPosition[0], 40); // sum of both moves
+
+    Inject(1, E, 140, 70);
+    iphone::FinishInputFrame();
+    EXPECT_EQ(FrameTouch().phase, kTouchPhaseEnded);
+    iphone::FinishInputFrame();
+    EXPECT_EQ(GetTouchCount(), 0);
+    Touch untouched;
+    untouched.fingerId = 99;
+    EXPECT_FALSE(iphone::GetTouch(0, untouched));
+    EXPECT_EQ(untouched.fingerId, 99);
+}
+
+TEST_F(InputBackendTest, BeganAndEndedInOneFrameIsReportedOverTwo)
+{
+    Inject(1, B, 10, 10);
+    Inject(1, E, 10, 10);
+    iphone::FinishInputFrame();
+    EXPECT_EQ(FrameTouch().phase, kTouchPhaseBegan);
+    iphone::FinishInputFrame();
+    Touch t = FrameTouch();
+    EXPECT_EQ(t.phase, kTouchPhaseEnded);
+    EXPECT_FLOAT_EQ(t.deltaPosition[0], 0);
+    iphone::FinishInputFrame();
+    EXPECT_EQ(GetTouchCount(), 0);
+}
+
+TEST_F(InputBackendTest, DoubleTapAndFingerIdReuse)
+{
+    Inject(1, B, 100, 100);
+    iphone::FinishInputFrame();
+    Inject(1, E, 100, 100);
+    iphone::FinishInputFrame();
+    iphone::FinishInputFrame();
+    Inject(1, B, 105, 100);
+    iphone::FinishInputFrame();
+    Touch t = FrameTouch();
+    EXPECT_EQ(t.tapCount, 2);
+    EXPECT_EQ(t.fingerId, 0);
+
+    Inject(2, B, 200, 200);
+    iphone::FinishInputFrame();
+    ASSERT_EQ(GetTouchCount(), 2);
+    EXPECT_EQ(FrameTouch(1).fingerId, 1);
+    EXPECT_EQ(iphone::GetActiveTouchCount(), 2);
+    Inject(1, E, 105, 100);
+    iphone::FinishInputFrame();
+    iphone::FinishInputFrame();
+    Inject(3, B, 50, 50); // slot 0 is free again
+    iphone::FinishInputFrame();
+    ASSERT_EQ(GetTouchCount(), 2);
+    EXPECT_EQ(FrameTouch(0).fingerId, 0);
+    EXPECT_EQ(FrameTouch(0).phase, kTouchPhaseBegan);
+}
+
+TEST_F(InputBackendTest, IgnoredViewNeverReachesTheSlots)
+{
+    iphone::SetViewTouchMode(m_View.get(), 0);
+    Inject(1, B, 10, 10);
+    iphone::FinishInputFrame();
+    EXPECT_EQ(GetTouchCount(), 0);
+    iphone::SetViewTouchMode(m_View.get(), 2);
+}
+
+TEST_F(InputBackendTest, AccelerationEventsOfOneInputFrame)
+{
+    for (int i = 0; i < 121; ++i)
+        iphone::AddAccelerationEvent(float(i), 0, -1, 1.0 + i * 0.01);
+    std::vector<iphone::AccelerationEvent> events = iphone::GetAccelerationEvents();
+    ASSERT_EQ(events.size(), 120u);
+    EXPECT_NEAR(events[1].deltaTime, 0.01f, 1e-5);
+    float a[3];
+    iphone::GetAcceleration(a);
+    EXPECT_EQ(a[0], 120.0f); // the 121st sample is not queued but is the last acceleration
+    iphone::FinishInputFrame();
+    iphone::AddAccelerationEvent(1, 2, 3, 2.5);
+    events = iphone::GetAccelerationEvents();
+    ASSERT_EQ(events.size(), 1u); // a new input frame starts a new list
+    EXPECT_NEAR(events[0].deltaTime, 2.5 - (1.0 + 120 * 0.01), 1e-5); // real delta after a clear
+}
