@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <map>
@@ -44,6 +45,11 @@ namespace
 
 void AwakeFromLoadQueue::RegisterQueueIndex(const Kolvi::Type* type, int queue)
 {
+    if (type == nullptr || queue < 0 || queue >= kMaxQueues)
+    {
+        AssertMsg(false, "Awake queue index %d out of range", queue);
+        return;
+    }
     QueueTable()[type] = queue;
 }
 
