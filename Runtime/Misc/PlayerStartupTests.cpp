@@ -42,7 +42,9 @@ namespace playerstartuptests
             const char* base = getenv("KOLVI_TEST_TMP");
             std::string dir = base ? base : "/tmp";
             mkdir(dir.c_str(), 0755);
-            path = dir + "/startup-" + std::to_string(getpid()) + ".managers";
+            // A file per test: objects loaded by an earlier test keep their identities.
+            static int counter = 0;
+            path = dir + "/startup-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".managers";
             savedSeams = GetPlayerStartupSeams();
             for (int slot = 0; slot < kManagerCount; ++slot)
                 savedManagers[slot] = GetManagerFromContext(slot);
@@ -50,7 +52,12 @@ namespace playerstartuptests
         void TearDown() override
         {
             for (int slot = 0; slot < kManagerCount; ++slot)
+            {
+                Object* current = GetManagerFromContext(slot);
+                if (current != nullptr && current != savedManagers[slot] && fromFile(current))
+                    Object::DestroyAndFree(current);
                 SetManagerInContext(slot, savedManagers[slot]);
+            }
             if (GetPersistentManagerPtr() != nullptr)
                 DestroyPersistentManager();
             FileSystemEntry(path.c_str()).Delete(false);
@@ -74,6 +81,11 @@ namespace playerstartuptests
             }
             ASSERT_TRUE(writer.WriteToFile(path.c_str()));
             PathNamePersistentManager::Create();
+        }
+
+        bool fromFile(Object* o) const
+        {
+            return GetPersistentManagerPtr() != nullptr && o->IsPersistent();
         }
 
         std::string path;
