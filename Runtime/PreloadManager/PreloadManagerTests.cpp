@@ -218,7 +218,8 @@ TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
 
     RuntimeSceneManager& scenes = GetSceneManager();
     PreloadManagerOperation* op =
-        scenes.LoadSceneAsync((dir + "/level0").c_str(), (dir + "/sharedassets0.assets").c_str(), "Main", 0,
+        scenes.CreateSceneAndLoadOperation("Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(),
+                                           (dir + "/sharedassets0.assets").c_str(), 0,
                               RuntimeSceneManager::kLoadFirstScene, false);
     KolviScene& scene = static_cast<LoadSceneOperation*>(op)->GetScene();
     EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoading);
@@ -257,7 +258,7 @@ TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
 
     // A second single load replaces the first scene and destroys its objects.
     int32_t oldRoot = scene.GetRootTransforms()[0];
-    PreloadManagerOperation* again = scenes.LoadSceneAsync((dir + "/level0").c_str(), "", "Main", 0,
+    PreloadManagerOperation* again = scenes.CreateSceneAndLoadOperation("Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(), "", 0,
                                                            RuntimeSceneManager::kLoadSingle, true);
     GetPreloadManager().UpdatePreloading(); // must-complete: drains within this call
     EXPECT_TRUE(again->IsDone());

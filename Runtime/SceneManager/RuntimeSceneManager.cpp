@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -10,6 +12,8 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -95,17 +99,85 @@ void RuntimeSceneManager::RemoveScene(KolviScene& scene)
     scene.Release();
 }
 
-PreloadManagerOperation* RuntimeSceneManager::LoadSceneAsync(const core::string& levelPath,
-                                                              const core::string& sharedAssetsPath,
-                                                              const core::string& name, int buildIndex, int loadMode,
+bool RuntimeSceneManager::ResolveScenePaths(const BuildSettings& settings, const char* name, int& buildIndex,
+                                            core::string& scenePath, core::string& levelPath,
+                                            core::string& sharedAssetsPath)
+{
+    if (buildIndex == -1)
+        buildIndex = settings.GetSceneIndex(name != nullptr ? name : "");
+    if (buildIndex < 0 || buildIndex >= settings.GetSceneCount())
+        return false;
+    scenePath = settings.GetScenePathAt(buildIndex);
+    levelPath = settings.GetLevelFileName(buildIndex);
+    if (scenePath.empty() && levelPath.empty())
+        return false;
+    char shared[64];
+    snprintf(shared, sizeof(shared), "sharedassets%d.assets", buildIndex);
+    sharedAssetsPath = shared;
+    return true;
+}
+
+PreloadManagerOperation* RuntimeSceneManager::LoadSceneAsync(const char* name, int buildIndex, int loadMode,
                                                               bool mustCompleteNextFrame)
 {
-    KolviScene* scene = CreateScene(levelPath, name, buildIndex);
+    int requested = buildIndex;
+    core::string scenePath, levelPath, sharedPath;
+    if (!ResolveScenePaths(GetBuildSettings(), name, buildIndex, scenePath, levelPath, sharedPath))
+    {
+        if (requested >= 0)
+            ErrorStringFormat("Scene with build index: %d couldn't be loaded because it has not been added to the "
+                              "build settings.\nTo add a scene to the build settings use the menu File->Build "
+                              "Settings...",
+                              requested);
+        else if (name != nullptr && name[0] != 0)
+            ErrorStringFormat("Scene '%s' couldn't be loaded because it has not been added to the build settings or "
+                              "the AssetBundle has not been loaded.\nTo add a scene to the build settings use the "
+                              "menu File->Build Settings...",
+                              name);
+        else
+            ErrorStringFormat("Cannot load scene: Invalid scene name (empty string) and invalid build index %d",
+                              requested);
+        return nullptr;
+    }
+    return CreateSceneAndLoadOperation(scenePath, levelPath, sharedPath, buildIndex,
+                                       loadMode == kLoadAdditive ? kLoadAdditive : kLoadSingle, mustCompleteNextFrame);
+}
+
+PreloadManagerOperation* RuntimeSceneManager::CreateSceneAndLoadOperation(const core::string& scenePath,
+                                                                           const core::string& levelPath,
+                                                                           const core::string& sharedAssetsPath,
+                                                                           int buildIndex, int loadMode,
+                                                                           bool mustCompleteNextFrame)
+{
+    // The name is the path's last component without its extension.
+    std::string path(scenePath.c_str());
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    KolviScene* scene = CreateScene(scenePath, name.c_str(), buildIndex);
     scene->SetSharedAssetsPath(sharedAssetsPath);
-    LoadSceneOperation* operation = KOLVI_NEW(LoadSceneOperation, kMemSceneLoad)(kMemSceneLoad, *scene, levelPath,
-                                                                                  loadMode, mustCompleteNextFrame);
+    LoadSceneOperation* operation =
+        KOLVI_NEW(LoadSceneOperation, kMemFile)(kMemFile, *scene, levelPath, loadMode, mustCompleteNextFrame);
     GetPreloadManager().AddToQueue(operation);
     return operation;
+}
+
+KolviScene* RuntimeSceneManager::FindSceneByPath(const core::string& path) const
+{
+    for (KolviScene* scene : m_Scenes)
+        if (scene->GetPath() == path)
+            return scene;
+    return nullptr;
+}
+
+KolviScene* RuntimeSceneManager::FindSceneByBuildIndex(int buildIndex) const
+{
+    for (KolviScene* scene : m_Scenes)
+        if (scene->GetBuildIndex() == buildIndex)
+            return scene;
+    return nullptr;
 }
 
 PreloadManagerOperation* RuntimeSceneManager::UnloadSceneAsync(KolviScene& scene, int options)

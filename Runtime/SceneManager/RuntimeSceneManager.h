@@ -7,6 +7,7 @@
 #include <vector>
 
 class AwakeFromLoadQueue;
+class BuildSettings;
 class KolviScene;
 class PreloadManagerOperation;
 
@@ -40,11 +41,20 @@ public:
     void UnloadSceneInternal(KolviScene& scene, int options);
     void RemoveScene(KolviScene& scene);
 
-    // Queues a scene load of "level<N>" (and "sharedassets<N>.assets" when given) and
-    // returns the operation with the caller's reference.
-    PreloadManagerOperation* LoadSceneAsync(const core::string& levelPath, const core::string& sharedAssetsPath,
-                                            const core::string& name, int buildIndex, int loadMode,
-                                            bool mustCompleteNextFrame);
+    // Scene, level file and shared-assets file of a request by name (buildIndex -1) or by
+    // build index; false when the build settings do not list it.
+    static bool ResolveScenePaths(const BuildSettings& settings, const char* name, int& buildIndex,
+                                  core::string& scenePath, core::string& levelPath, core::string& sharedAssetsPath);
+    // Resolves through the build settings and queues the load; logs the reason and answers
+    // null when the scene is not listed. Load modes other than additive load as single.
+    PreloadManagerOperation* LoadSceneAsync(const char* name, int buildIndex, int loadMode, bool mustCompleteNextFrame);
+    // Creates the scene record and queues its load operation; answers the operation with
+    // the caller's reference.
+    PreloadManagerOperation* CreateSceneAndLoadOperation(const core::string& scenePath, const core::string& levelPath,
+                                                         const core::string& sharedAssetsPath, int buildIndex,
+                                                         int loadMode, bool mustCompleteNextFrame);
+    KolviScene* FindSceneByPath(const core::string& path) const;
+    KolviScene* FindSceneByBuildIndex(int buildIndex) const;
     PreloadManagerOperation* UnloadSceneAsync(KolviScene& scene, int options);
 
 private:
