@@ -52,14 +52,15 @@ namespace playerstartuptests
         void TearDown() override
         {
             for (int slot = 0; slot < kManagerCount; ++slot)
-            {
-                Object* current = GetManagerFromContext(slot);
-                if (current != nullptr && current != savedManagers[slot] && fromFile(current))
-                    Object::DestroyAndFree(current);
                 SetManagerInContext(slot, savedManagers[slot]);
-            }
-            if (GetPersistentManagerPtr() != nullptr)
+            // Everything read from the file goes, so no identity outlives its manager.
+            if (PersistentManager* pm = GetPersistentManagerPtr())
+            {
+                for (int local = 1; local <= kManagerCount; ++local)
+                    if (Object* o = FindObjectByInstanceID(pm->PathAndLocalIDToInstanceID(path.c_str(), local)))
+                        Object::DestroyAndFree(o);
                 DestroyPersistentManager();
+            }
             FileSystemEntry(path.c_str()).Delete(false);
             GetPlayerStartupSeams() = savedSeams;
             SetPlayerPauseState(0);
@@ -81,11 +82,6 @@ namespace playerstartuptests
             }
             ASSERT_TRUE(writer.WriteToFile(path.c_str()));
             PathNamePersistentManager::Create();
-        }
-
-        bool fromFile(Object* o) const
-        {
-            return GetPersistentManagerPtr() != nullptr && o->IsPersistent();
         }
 
         std::string path;
