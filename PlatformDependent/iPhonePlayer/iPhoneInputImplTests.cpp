@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputEventQueue.h"
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/View.h"
@@ -182,4 +184,25 @@ TEST_F(InputBackendTest, AccelerationEventsOfOneInputFrame)
     events = iphone::GetAccelerationEvents();
     ASSERT_EQ(events.size(), 1u); // a new input frame starts a new list
     EXPECT_NEAR(events[0].deltaTime, 2.5 - (1.0 + 120 * 0.01), 1e-5); // real delta after a clear
+}
+
+TEST_F(InputBackendTest, WithoutLegacyInputTouchesBecomeGuiMouseEvents)
+{
+    iphone::GetInputBackendHooks().legacyInputDisabled = []() { return true; };
+    iphone::InitInput();
+    GetInputEventQueue().Clear();
+    Inject(1, B, 100, 50);
+    Inject(1, M, 120, 70);
+    iphone::FinishInputFrame();
+    EXPECT_EQ(GetTouchCount(), 0);
+    InputEventQueue& q = GetInputEventQueue();
+    ASSERT_EQ(q.Count(), 2);
+    EXPECT_EQ(q.At(0).type, InputEvent::kMouseDown);
+    EXPECT_EQ(q.At(0).clickCount, 1);
+    EXPECT_FLOAT_EQ(q.At(0).mousePosition[0], 200); // pixels
+    EXPECT_FLOAT_EQ(q.At(0).mousePosition[1], 100); // origin top left again
+    EXPECT_EQ(q.At(1).type, InputEvent::kMouseDrag);
+    q.Clear();
+    iphone::GetInputBackendHooks().legacyInputDisabled = nullptr;
+    iphone::InitInput();
 }
