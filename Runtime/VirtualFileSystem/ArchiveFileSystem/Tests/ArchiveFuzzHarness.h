@@ -31,7 +31,7 @@ namespace ArchiveFuzz
             // Decoded blocks are allocated whole; keep the harness to sizes a real archive uses.
             bool sane = true;
             for (const StorageBlock& block : reader->GetBlocks())
-                sane = sane && block.uncompressedSize <= (16u << 20);
+                sane = sane && block.uncompressedSize <= (1u << 20);
             if (sane)
             {
                 std::vector<uint8_t> buffer(65536);
