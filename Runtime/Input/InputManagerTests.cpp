@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -314,4 +315,41 @@ TEST_F(InputManagerFixture, QuitRequests)
     EXPECT_TRUE(m_Input->ShouldQuit());
     EXPECT_TRUE(m_Input->ShouldExit());
     EXPECT_EQ(m_Input->GetExitCode(), 3);
+}
+
+TEST_F(InputManagerFixture, AxesRoundTripThroughTheirSerializedFormWithKeyNames)
+{
+    dynamic_array<InputAxis>& axes = m_Input->GetAxes();
+    axes.resize(2);
+    axes[0].SetName("Paint");
+    axes[0].positiveButton = StringToKey("joystick 3 button 4");
+    axes[0].negativeButton = 0;
+    axes[0].altPositiveButton = 297; // a code without a name is written as "" and read as 0
+    axes[0].sensitivity = 2.5f;
+    axes[0].snap = true;
+    axes[0].type = InputAxis::kJoystickAxis;
+    axes[0].axis = 5;
+    axes[0].joyNum = 3;
+    axes[1].SetName("Erase");
+    axes[1].invert = true;
+    axes[1].snap = false;
+
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*m_Input, bytes);
+    InputManager* copy = Object::Produce<InputManager>();
+    ReadObjectFromVector(*copy, bytes);
+    dynamic_array<InputAxis>& read = copy->GetAxes();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].GetName(), "Paint");
+    EXPECT_EQ(read[0].GetNameHash(), InputAxisNameHash("Paint", 5));
+    EXPECT_EQ(read[0].positiveButton, 350 + 2 * 20 + 4);
+    EXPECT_EQ(read[0].altPositiveButton, 0);
+    EXPECT_FLOAT_EQ(read[0].sensitivity, 2.5f);
+    EXPECT_TRUE(read[0].snap);
+    EXPECT_EQ(read[0].type, InputAxis::kJoystickAxis);
+    EXPECT_EQ(read[0].axis, 5);
+    EXPECT_EQ(read[0].joyNum, 3);
+    EXPECT_TRUE(read[1].invert);
+    EXPECT_FALSE(read[1].snap);
+    Object::DestroyAndFree(copy);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +259,20 @@ TEST(TimeManagerTargetFrameRate, SetCallsTheShellCallback)
     EXPECT_EQ(s_Seen, 60);
     SetFramerateChangeCallback(nullptr);
     SetTargetFrameRate(-1);
+}
+
+TEST_F(TimeManagerFixture, SettingsRoundTripThroughTheSerializedForm)
+{
+    m_Time->SetFixedDeltaTime(0.05f);
+    m_Time->SetTimeScale(0.5f);
+    m_Time->SetMaximumParticleTimestep(0.1f);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*m_Time, bytes);
+    TimeManager* copy = Object::Produce<TimeManager>();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_FLOAT_EQ(copy->GetFixedDeltaTime(), 0.05f);
+    EXPECT_FLOAT_EQ(copy->GetTimeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(copy->GetMaximumTimestep(), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(copy->GetMaximumParticleTimestep(), 0.1f);
+    Object::DestroyAndFree(copy);
 }
