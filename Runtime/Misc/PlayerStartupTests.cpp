@@ -70,14 +70,22 @@ namespace playerstartuptests
                 DestroyFileSystem();
         }
 
-        // Writes managers by slot: the class given for each slot.
-        void WriteManagers(const std::vector<std::pair<int, const Kolvi::Type*>>& slots)
+        // Writes every required manager this build has, at slot + 1; `overrides` puts
+        // another class into a slot (null: leaves the slot out).
+        void WriteManagers(const std::vector<std::pair<int, const Kolvi::Type*>>& overrides)
         {
             SerializedFileWriter writer;
-            for (auto& s : slots)
+            for (int slot : {kPlayerSettings, kInputManager, kGraphicsSettings, kBuildSettings, kQualitySettings,
+                             kRuntimeInitializeOnLoadManager})
             {
-                Object* o = Object::Produce(s.second);
-                writer.WriteObject(*o, s.first + 1);
+                const Kolvi::Type* type = GetManagerContext().m_ManagerTypes[slot];
+                for (auto& o : overrides)
+                    if (o.first == slot)
+                        type = o.second;
+                if (type == nullptr)
+                    continue;
+                Object* o = Object::Produce(type);
+                writer.WriteObject(*o, slot + 1);
                 Object::DestroyAndFree(o);
             }
             ASSERT_TRUE(writer.WriteToFile(path.c_str()));
@@ -93,9 +101,7 @@ namespace playerstartuptests
 
     TEST_F(PlayerStartupTest, LoadGlobalManagersInstallsTheRequiredSlots)
     {
-        WriteManagers({{kPlayerSettings, TypeOf<PlayerSettings>()},
-                       {kBuildSettings, TypeOf<BuildSettings>()},
-                       {kQualitySettings, TypeOf<QualitySettings>()}});
+        WriteManagers({});
         EXPECT_EQ(LoadGlobalManagers(path.c_str()), core::string());
         ASSERT_NE(GetManagerFromContext(kPlayerSettings), nullptr);
         EXPECT_TRUE(GetManagerFromContext(kPlayerSettings)->IsDerivedFrom<PlayerSettings>());
@@ -107,9 +113,7 @@ namespace playerstartuptests
     TEST_F(PlayerStartupTest, WrongClassInSlotTenStopsWithTheSlotNamed)
     {
         SetManagerInContext(kQualitySettings, nullptr);
-        WriteManagers({{kPlayerSettings, TypeOf<PlayerSettings>()},
-                       {kBuildSettings, TypeOf<QualitySettings>()},
-                       {kQualitySettings, TypeOf<QualitySettings>()}});
+        WriteManagers({{kBuildSettings, TypeOf<QualitySettings>()}});
         core::string error = LoadGlobalManagers(path.c_str());
         EXPECT_EQ(std::string(error.c_str()),
                   "Failed to load BuildSettings (internal index #10).\r\nMost likely data file is corrupted, or "
@@ -121,7 +125,7 @@ namespace playerstartuptests
 
     TEST_F(PlayerStartupTest, MissingManagerObjectIsAnError)
     {
-        WriteManagers({{kBuildSettings, TypeOf<BuildSettings>()}});
+        WriteManagers({{kPlayerSettings, nullptr}});
         core::string error = LoadGlobalManagers(path.c_str());
         EXPECT_EQ(std::string(error.c_str()).rfind("Failed to load PlayerSettings (internal index #0).", 0), 0u);
     }
