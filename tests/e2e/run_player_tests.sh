@@ -121,6 +121,23 @@ if ! diff <(grep -v 'mono modules' "$WORK/a.log") <(grep -v 'mono modules' "$WOR
     fail "two runs printed different logs"
 fi
 
+# The window path under a virtual X server (skipped when xvfb-run is missing).
+if command -v xvfb-run >/dev/null 2>&1; then
+    case=window
+    out="$WORK/window.log"
+    timeout 60 xvfb-run -a -s "-screen 0 1920x1080x24" "$PLAYER" --bundle "$WORK/Smoke.app" --home "$WORK/homew" \
+        --window --frames 3 --screen 160x90@2 --screenshot "2:$WORK/window.png" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        fail "exit $code, expected 0"
+    else
+        expect_line "host: frames=3 errors=0 exit=0"
+        [ -s "$WORK/window.png" ] || fail "no screenshot through the window path"
+    fi
+else
+    echo "skipped: window (no xvfb-run)"
+fi
+
 # A bad script fails with exit 2 naming the line; nothing starts.
 printf 'wait 1\ntap-object "Home/New"\n' >"$WORK/bad.ks"
 if run bad-script 2 --bundle "$WORK/Smoke.app" --home "$WORK/home9" --script "$WORK/bad.ks"; then
