@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace hostoptionstests
 {
     bool Parse(std::vector<const char*> args, HostOptions& o, std::vector<std::string>& engine, std::string& error)
     {
         args.insert(args.begin(), "kolvi-player");
         return ParseHostOptions(int(args.size()), args.data(), o, engine, error);
     }
-} // namespace
 
 TEST(HostOptions, HostOptionsAreRemovedAndEngineArgumentsKeptInOrder)
 {
@@ -60,3 +59,4 @@ TEST(HostOptions, BadOptionsGiveOneClearError)
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
 }
+} // namespace hostoptionstests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace hostscripttests
+{
+
 TEST(HostScript, ParsesCommandsAndExpandsMovesAndTaps)
 {
     HostScript s;
@@ -57,3 +60,4 @@ TEST(HostScript, BadLinesNameTheLine)
         EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << " -> " << error;
     }
 }
+} // namespace hostscripttests
