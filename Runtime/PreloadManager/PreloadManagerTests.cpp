@@ -269,4 +269,8 @@ TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     again->Release();
     scenes.UnloadSceneInternal(second, 0);
     Object::DestroyAndFree(loadedSettings);
+    // Objects of files keep positive instance IDs that later tests reuse.
+    int32_t sharedID = GetPersistentManager().PathAndLocalIDToInstanceID((dir + "/sharedassets0.assets").c_str(), 1);
+    if (Object* shared = FindObjectByInstanceID(sharedID))
+        GameObjectUtility::DestroyObjectHighLevel(shared);
 }

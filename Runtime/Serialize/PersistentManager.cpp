@@ -521,6 +521,25 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
 {
     if (instanceID <= 0)
         return nullptr;
+    // A reference followed by a transfer function while this very thread reads a file (the
+    // loading lock is recursive and the file index is only set under it): hand out the
+    // object of the batch as it stands, created now when needed and read later by
+    // LoadRemainingQueued. Taking or waking it here would wake it off the main thread.
+    if (m_LoadingMutex.TryLock())
+    {
+        Object* inBatch = nullptr;
+        bool loadingHere = m_LoadingFileIndex != -1;
+        if (loadingHere)
+        {
+            inBatch = FindInIntegrationQueue(instanceID);
+            FileObjectKey key;
+            if (inBatch == nullptr && m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+                inBatch = PreallocateObject(instanceID, kLoadingLock);
+        }
+        m_LoadingMutex.Unlock();
+        if (loadingHere && inBatch != nullptr)
+            return inBatch;
+    }
     Object* taken = nullptr;
     {
         LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
