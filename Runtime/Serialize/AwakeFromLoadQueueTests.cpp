@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -34,7 +36,8 @@ namespace
         void AwakeFromLoad(AwakeFromLoadMode mode) override                                                            \
         {                                                                                                              \
             Super::AwakeFromLoad(mode);                                                                                \
-            s_AFQWoken.push_back(GetInstanceID());                                                                        \
+            if (GetType() == TypeOf<Name>()) /* once, not again from a derived class */                            \
+                s_AFQWoken.push_back(GetInstanceID());                                                                \
         }                                                                                                              \
     };
 
@@ -147,11 +150,12 @@ namespace
                 queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 
             // component and derivedBody share queue 16: ascending ID when sorted, else as added.
+            int32_t first = component->GetInstanceID(), second = derivedBody->GetInstanceID();
+            if (persistent && second < first)
+                std::swap(first, second);
             const std::vector<int32_t> expected = {
                 manager->GetInstanceID(), shader->GetInstanceID(), material->GetInstanceID(),
-                asset->GetInstanceID(), body->GetInstanceID(), component->GetInstanceID(),
-                derivedBody->GetInstanceID(), script->GetInstanceID()};
-            ASSERT_LT(component->GetInstanceID(), derivedBody->GetInstanceID());
+                asset->GetInstanceID(), body->GetInstanceID(), first, second, script->GetInstanceID()};
             EXPECT_EQ(expected, s_AFQWoken);
         }
     }
@@ -180,7 +184,8 @@ namespace
         Object* b = Make<AFQScript>();
         Object* early = Make<AFQScript>();
         s_AFQExecutionOrder[early->GetInstanceID()] = -100;
-        ASSERT_LT(a->GetInstanceID(), b->GetInstanceID());
+        if (b->GetInstanceID() < a->GetInstanceID())
+            std::swap(a, b); // a: lower ID
 
         AwakeFromLoadQueue instantiate;
         for (Object* o : {a, b, early})
@@ -195,7 +200,9 @@ namespace
         for (Object* o : {b, early, a})
             load.Add(*o);
         load.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
-        EXPECT_EQ((std::vector<int32_t>{a->GetInstanceID(), b->GetInstanceID(), early->GetInstanceID()}), s_AFQWoken);
+        std::vector<int32_t> ascending = {a->GetInstanceID(), b->GetInstanceID(), early->GetInstanceID()};
+        std::sort(ascending.begin(), ascending.end());
+        EXPECT_EQ(ascending, s_AFQWoken);
     }
 
     TEST_F(AwakeFromLoadQueueTest, ObjectDestroyedAfterQueueingIsSkipped)
