@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
@@ -335,9 +336,9 @@ TEST_F(InputManagerFixture, AxesRoundTripThroughTheirSerializedFormWithKeyNames)
     axes[1].snap = false;
 
     std::vector<uint8_t> bytes;
-    WriteObjectToVector(*m_Input, bytes);
+    WriteObjectToVector(*m_Input, bytes, kReadWriteFromSerializedFile);
     InputManager* copy = Object::Produce<InputManager>();
-    ReadObjectFromVector(*copy, bytes);
+    ReadObjectFromVector(*copy, bytes, kReadWriteFromSerializedFile);
     dynamic_array<InputAxis>& read = copy->GetAxes();
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].GetName(), "Paint");
