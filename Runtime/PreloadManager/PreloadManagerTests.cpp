@@ -11,8 +11,11 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include "tools/archive/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +123,15 @@ TEST(PreloadManager, BudgetFollowsThePriorityClass)
 
 namespace
 {
-    class SceneLoadTest : public TransformTest::Fixture
+    // The Data folder of a small player: loose files, or packed into a "KolviFS" archive
+    // whose blocks are LZ4 or LZMA compressed and mounted over the folder.
+    struct DataLayout
+    {
+        const char* label;
+        int archiveCompression; // -1 loose files, else the archive's block compression
+    };
+
+    class SceneLoadTest : public TransformTest::Fixture, public ::testing::WithParamInterface<DataLayout>
     {
     protected:
         void SetUp() override
@@ -130,7 +141,9 @@ namespace
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
             const char* base = getenv("KOLVI_TEST_TMP");
-            dir = std::string(base ? base : "/tmp") + "/scenes-data-" + std::to_string(getpid());
+            root = std::string(base ? base : "/tmp") + "/scenes-data-" + std::to_string(getpid());
+            mkdir(root.c_str(), 0755);
+            dir = root + "/Data";
             mkdir(dir.c_str(), 0755);
         }
         void TearDown() override
@@ -138,15 +151,21 @@ namespace
             DestroySceneManager();
             DeletePreloadManager();
             DestroyPersistentManager();
+            if (archive != nullptr)
+            {
+                GetFileSystem()->UnmountHandler(archive);
+                delete archive;
+            }
             for (const char* name : {"globalgamemanagers", "level0", "sharedassets0.assets"})
                 FileSystemEntry((dir + "/" + name).c_str()).Delete(false);
+            FileSystemEntry((root + "/data.kolvi3d").c_str()).Delete(false);
             rmdir(dir.c_str());
+            rmdir(root.c_str());
             TransformTest::Fixture::TearDown();
         }
 
-        // Writes every object with references converted through `ids`.
-        static void WriteFile(const std::string& path, const std::vector<Object*>& objects,
-                              std::map<int32_t, int64_t>& ids)
+        // Serializes the objects with references converted through `ids`.
+        static std::vector<uint8_t> Serialize(const std::vector<Object*>& objects, std::map<int32_t, int64_t>& ids)
         {
             s_IDs = &ids;
             SetPersistentIDConverters(nullptr, [](int32_t instanceID) {
@@ -157,16 +176,42 @@ namespace
             for (Object* object : objects)
                 writer.WriteObject(*object, ids[object->GetInstanceID()]);
             SetPersistentIDConverters(nullptr, nullptr);
-            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+            std::vector<uint8_t> bytes;
+            writer.Write(bytes);
+            return bytes;
+        }
+
+        void Store(const std::map<std::string, std::vector<uint8_t>>& files)
+        {
+            if (GetParam().archiveCompression < 0)
+            {
+                for (const auto& [name, bytes] : files)
+                    ASSERT_TRUE(WriteWholeFile(dir + "/" + name, bytes));
+                return;
+            }
+            std::vector<ArchiveWriterNode> nodes;
+            for (const auto& [name, bytes] : files)
+                nodes.push_back(ArchiveWriterNode{name, bytes, 4});
+            ArchiveWriterOptions options;
+            options.blockCompression = uint32_t(GetParam().archiveCompression);
+            options.blockSize = 1024; // several blocks per file
+            std::vector<uint8_t> packed;
+            ASSERT_TRUE(WriteKolviFSArchive(nodes, options, packed));
+            ASSERT_TRUE(WriteWholeFile(root + "/data.kolvi3d", packed));
+            archive = new ArchiveFileSystem(kMemFile, dir.c_str());
+            ASSERT_TRUE(archive->Mount((root + "/data.kolvi3d").c_str()));
+            ASSERT_TRUE(GetFileSystem()->MountHandler(archive));
         }
 
         static std::map<int32_t, int64_t>* s_IDs;
+        std::string root;
         std::string dir;
+        ArchiveFileSystem* archive = nullptr;
     };
     std::map<int32_t, int64_t>* SceneLoadTest::s_IDs = nullptr;
 }
 
-TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
+TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
 {
     // A three-level hierarchy with rotation and scale so world positions depend on every level.
     Transform* a = Make("A");
@@ -181,6 +226,7 @@ TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     d->SetLocalPosition(Vector3f(-4, 0, 0));
     const Vector3f expected[] = {a->GetPosition(), b->GetPosition(), c->GetPosition(), d->GetPosition()};
 
+    std::map<std::string, std::vector<uint8_t>> files;
     std::map<int32_t, int64_t> ids;
     std::vector<Object*> objects;
     int64_t next = 1;
@@ -191,24 +237,26 @@ TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     }
     for (Object* o : objects)
         ids[o->GetInstanceID()] = next++;
-    WriteFile(dir + "/level0", objects, ids);
+    files["level0"] = Serialize(objects, ids);
 
     std::map<int32_t, int64_t> sharedIDs;
     BuildSettings* settings = Object::Produce<BuildSettings>();
     settings->scenes = {"Assets/Scenes/Main.kolvi"};
     sharedIDs[settings->GetInstanceID()] = 1;
-    WriteFile(dir + "/globalgamemanagers", {settings}, sharedIDs);
+    files["globalgamemanagers"] = Serialize({settings}, sharedIDs);
     Object::DestroyAndFree(settings);
     std::map<int32_t, int64_t> assetIDs;
     GameObject* asset = GameObjectUtility::CreateGameObject("SharedAsset", nullptr);
     assetIDs[asset->GetInstanceID()] = 1;
-    WriteFile(dir + "/sharedassets0.assets", {asset}, assetIDs);
+    files["sharedassets0.assets"] = Serialize({asset}, assetIDs);
     GameObjectUtility::DestroyObjectHighLevel(asset);
     GameObjectUtility::DestroyObjectHighLevel(a->GetGameObjectPtr());
     GameObjectUtility::DestroyObjectHighLevel(d->GetGameObjectPtr());
     m_ByName.clear();
     m_Made.clear();
-
+    Store(files);
+    if (HasFatalFailure())
+        return;
     PathNamePersistentManager::Create();
     GetPersistentManager().LoadEntireFile((dir + "/globalgamemanagers").c_str());
     int32_t settingsID = GetPersistentManager().PathAndLocalIDToInstanceID((dir + "/globalgamemanagers").c_str(), 1);
@@ -274,3 +322,7 @@ TEST_F(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     if (Object* shared = FindObjectByInstanceID(sharedID))
         GameObjectUtility::DestroyObjectHighLevel(shared);
 }
+
+const DataLayout kLayouts[] = {{"LooseFiles", -1}, {"KolviFSWithLZ4Blocks", 2}, {"KolviFSWithLZMABlocks", 1}};
+INSTANTIATE_TEST_SUITE_P(DataFolder, SceneLoadTest, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<DataLayout>& info) { return info.param.label; });
