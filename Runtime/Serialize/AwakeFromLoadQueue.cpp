@@ -41,7 +41,7 @@ namespace
         const Kolvi::Type* base = FindTypeByName(name);
         return base && type->IsDerivedFrom(base);
     }
-}
+} // namespace
 
 void AwakeFromLoadQueue::RegisterQueueIndex(const Kolvi::Type* type, int queue)
 {
@@ -60,8 +60,8 @@ void AwakeFromLoadQueue::RegisterAwakeQueueIndices()
         const char* name;
         int queue;
     } kEntries[] = {
-        {"GameObject", 1}, {"Shader", 4}, {"Material", 5}, {"Canvas", 8}, {"Rigidbody", 11},
-        {"Rigidbody2D", 11}, {"ParticleSystem", 15}, {"Animator", 17},
+        {"GameObject", 1}, {"Shader", 4},       {"Material", 5},        {"Canvas", 8},
+        {"Rigidbody", 11}, {"Rigidbody2D", 11}, {"ParticleSystem", 15}, {"Animator", 17},
     };
     for (const auto& entry : kEntries)
         if (const Kolvi::Type* type = FindTypeByName(entry.name))
@@ -187,11 +187,13 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder(std::vector<Item>& queue)
         Object* object = orderOf ? Object::IDToPointer(item.instanceID) : nullptr;
         keyed.push_back(Keyed{object ? orderOf(*object) : 0, item});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.order != b.order)
-            return a.order < b.order;
-        return a.item.instanceID > b.item.instanceID;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b)
+                     {
+                         if (a.order != b.order)
+                             return a.order < b.order;
+                         return a.item.instanceID > b.item.instanceID;
+                     });
     for (size_t i = 0; i < keyed.size(); ++i)
         queue[i] = keyed[i].item;
 }

@@ -17,7 +17,7 @@ namespace Kolvi
 
 class AwakeFromLoadQueue
 {
-public:
+  public:
     enum
     {
         kMaxQueues = 21,
@@ -69,7 +69,7 @@ public:
     // Main thread, at start-up.
     static void SetScriptingHooks(const ScriptingHooks& hooks);
 
-private:
+  private:
     void AwakeQueue(std::vector<Item>& queue, int mode);
     static void SortScriptsByExecutionOrder(std::vector<Item>& queue);
 

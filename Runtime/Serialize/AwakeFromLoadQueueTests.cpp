@@ -31,13 +31,13 @@ namespace
     class Name : public Base                                                                                           \
     {                                                                                                                  \
         DECLARE_OBJECT_CLASS(Name, Base)                                                                               \
-    public:                                                                                                            \
+      public:                                                                                                          \
         Name(MemLabelId label, ObjectCreationMode mode) : Base(label, mode) {}                                         \
         void AwakeFromLoad(AwakeFromLoadMode mode) override                                                            \
         {                                                                                                              \
             Super::AwakeFromLoad(mode);                                                                                \
-            if (GetType() == TypeOf<Name>()) /* once, not again from a derived class */                            \
-                s_AFQWoken.push_back(GetInstanceID());                                                                \
+            if (GetType() == TypeOf<Name>()) /* once, not again from a derived class */                                \
+                s_AFQWoken.push_back(GetInstanceID());                                                                 \
         }                                                                                                              \
     };
 
@@ -62,7 +62,7 @@ namespace
 
     class AwakeFromLoadQueueTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -93,7 +93,7 @@ namespace
                 if (Object* o = Object::IDToPointer(id))
                     Object::DestroyAndFree(o);
         }
-        template<class T> T* Make()
+        template <class T> T* Make()
         {
             T* o = Object::Produce<T>();
             created.push_back(o->GetInstanceID());
@@ -110,15 +110,15 @@ namespace
             int queue;
         };
         const Case cases[] = {
-            {TypeOf<AFQManager>(), 0},          // manager
-            {TypeOf<GameObject>(), 1},          // exact entry
-            {TypeOf<AFQShader>(), 4},           // exact entry
-            {TypeOf<AFQMaterial>(), 5},         // exact entry
-            {TypeOf<AFQAsset>(), 7},            // other asset
-            {TypeOf<AFQRigidbody>(), 11},       // exact entry
+            {TypeOf<AFQManager>(), 0},           // manager
+            {TypeOf<GameObject>(), 1},           // exact entry
+            {TypeOf<AFQShader>(), 4},            // exact entry
+            {TypeOf<AFQMaterial>(), 5},          // exact entry
+            {TypeOf<AFQAsset>(), 7},             // other asset
+            {TypeOf<AFQRigidbody>(), 11},        // exact entry
             {TypeOf<AFQDerivedRigidbody>(), 16}, // entries are not inherited: plain component
-            {TypeOf<AFQComponent>(), 16},       // other component
-            {TypeOf<AFQScript>(), 20},          // exact entry
+            {TypeOf<AFQComponent>(), 16},        // other component
+            {TypeOf<AFQScript>(), 20},           // exact entry
         };
         for (const Case& c : cases)
             EXPECT_EQ(c.queue, AwakeFromLoadQueue::GetQueueIndex(c.type)) << c.type->GetName();
@@ -153,9 +153,14 @@ namespace
             int32_t first = component->GetInstanceID(), second = derivedBody->GetInstanceID();
             if (persistent && second < first)
                 std::swap(first, second);
-            const std::vector<int32_t> expected = {
-                manager->GetInstanceID(), shader->GetInstanceID(), material->GetInstanceID(),
-                asset->GetInstanceID(), body->GetInstanceID(), first, second, script->GetInstanceID()};
+            const std::vector<int32_t> expected = {manager->GetInstanceID(),
+                                                   shader->GetInstanceID(),
+                                                   material->GetInstanceID(),
+                                                   asset->GetInstanceID(),
+                                                   body->GetInstanceID(),
+                                                   first,
+                                                   second,
+                                                   script->GetInstanceID()};
             EXPECT_EQ(expected, s_AFQWoken);
         }
     }
@@ -216,4 +221,4 @@ namespace
         queue.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
         EXPECT_EQ(std::vector<int32_t>{kept->GetInstanceID()}, s_AFQWoken);
     }
-}
+} // namespace

@@ -8,7 +8,7 @@ namespace
     {
         return (value + alignment - 1) & ~(alignment - 1);
     }
-}
+} // namespace
 
 BlobWriter::BlobWriter(std::vector<uint8_t>& output, int32_t targetPlatform, uint32_t flags)
     : m_Output(output), m_TargetPlatform(targetPlatform),
@@ -144,9 +144,10 @@ void BlobWriter::ReuseIdenticalBlock(const OffsetPtrRecord& record, size_t step)
     for (size_t candidate = 0; candidate + length <= record.size && candidate < record.target; candidate += step)
     {
         // Nor may it cover the pointer field, which is about to change.
-        const bool coversField = candidate < record.fieldPosition + GetOffsetSize() &&
-                                 record.fieldPosition < candidate + length;
-        if (coversField || OverlapsUnwrittenField(candidate, length) || std::memcmp(m_Output.data() + candidate, block, length) != 0)
+        const bool coversField =
+            candidate < record.fieldPosition + GetOffsetSize() && record.fieldPosition < candidate + length;
+        if (coversField || OverlapsUnwrittenField(candidate, length) ||
+            std::memcmp(m_Output.data() + candidate, block, length) != 0)
             continue;
         WriteOffset(record.fieldPosition, int64_t(candidate) - int64_t(record.fieldPosition));
         m_Output.resize(record.size);

@@ -7,9 +7,9 @@
 // Layout: the blob is built from blocks. A pointer field that is not inside an open block gets
 // an 8-byte block of its own; each non-null pointee gets a block (8-aligned) appended to the
 // end of the output, and the pointee's fields are written into it at its field cursor, each
-// primitive and each pointer field aligned to its own size, as in the struct's memory layout. Blocks may be shared when reuse of identical blocks is
-// on: a pointee whose bytes already occur earlier in the blob is dropped and its pointer made
-// to point at the earlier copy.
+// primitive and each pointer field aligned to its own size, as in the struct's memory layout. Blocks may be shared when
+// reuse of identical blocks is on: a pointee whose bytes already occur earlier in the blob is dropped and its pointer
+// made to point at the earlier copy.
 //
 // Protocol for types: Transfer(value, name) for primitives and nested structs (a struct's own
 // Transfer member is called), TransferOffsetPtr for pointers. The caller gives the pointee's
@@ -29,7 +29,7 @@
 
 class BlobWriter : public TransferBase
 {
-public:
+  public:
     struct BlockRecord
     {
         size_t start;
@@ -65,8 +65,7 @@ public:
     size_t GetBlockDepth() const { return m_Blocks.size(); }
 
     // --- Transfer protocol ---
-    template<class T>
-    void Transfer(T& data, const char*, TransferMetaFlags = kNoTransferFlags)
+    template <class T> void Transfer(T& data, const char*, TransferMetaFlags = kNoTransferFlags)
     {
         if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
             WriteField(&data, sizeof(T));
@@ -75,8 +74,7 @@ public:
     }
 
     // Writes the root struct into a block of blobSize bytes at the start of the blob.
-    template<class T>
-    void TransferRoot(T& root, size_t blobSize)
+    template <class T> void TransferRoot(T& root, size_t blobSize)
     {
         PushAligned(blobSize, 8);
         Transfer(root, "Base");
@@ -85,8 +83,7 @@ public:
 
     // A pointer field to count consecutive T (null or count 0 writes a null pointer);
     // pointeeBlobSize is their total size in the blob.
-    template<class T>
-    void TransferOffsetPtr(T* pointee, size_t count, size_t pointeeBlobSize, const char* name)
+    template <class T> void TransferOffsetPtr(T* pointee, size_t count, size_t pointeeBlobSize, const char* name)
     {
         const bool nonNull = pointee != nullptr && count != 0;
         const bool ownBlock = BeginOffsetPtr();
@@ -106,7 +103,7 @@ public:
 
     void Align() {}
 
-private:
+  private:
     bool BeginOffsetPtr();
     void WriteField(const void* bytes, size_t size);
     void WriteOffset(size_t fieldPosition, int64_t offset);

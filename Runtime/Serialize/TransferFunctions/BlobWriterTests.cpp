@@ -10,7 +10,7 @@ namespace
     {
         int32_t value = 0;
         int32_t pad = 0;
-        template<class TransferFunction> void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             TRANSFER(value);
             TRANSFER(pad);
@@ -23,7 +23,7 @@ namespace
         int32_t value = 0;
         BlobLeaf* leaf = nullptr;
         size_t blobSize = 16;
-        template<class TransferFunction> void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             TRANSFER(value);
             transfer.TransferOffsetPtr(leaf, 1, sizeof(BlobLeaf), "leaf");
@@ -35,7 +35,7 @@ namespace
         uint32_t tag = 0;
         BlobMid* mid = nullptr;
         size_t midBlobSize = 16;
-        template<class TransferFunction> void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             TRANSFER(tag);
             transfer.TransferOffsetPtr(mid, 1, midBlobSize, "mid");
@@ -46,7 +46,7 @@ namespace
     {
         BlobLeaf* first = nullptr;
         BlobLeaf* second = nullptr;
-        template<class TransferFunction> void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             transfer.TransferOffsetPtr(first, 1, sizeof(BlobLeaf), "first");
             transfer.TransferOffsetPtr(second, 1, sizeof(BlobLeaf), "second");
@@ -191,4 +191,4 @@ namespace
             EXPECT_EQ(c.value, BlobIntAt(blob, c.secondTarget));
         }
     }
-}
+} // namespace
