@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GameCode/UnloadObjects.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -147,4 +149,23 @@ void UnloadSceneOperation::IntegrateOnMainThread()
         scenes.RemoveScene(*scene);
     }
     SetProgress(1.0f);
+}
+
+void UnloadUnusedAssetsOperation::Perform()
+{
+    GetPersistentManager().UnloadUnusedStreams();
+}
+
+void UnloadUnusedAssetsOperation::IntegrateOnMainThread()
+{
+    GarbageCollectSharedAssets(m_IncludeManagedRoots, m_UnloadRuntimeAssets);
+    SetProgress(1.0f);
+}
+
+UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool includeManagedRoots, bool unloadRuntimeAssets)
+{
+    UnloadUnusedAssetsOperation* operation = KOLVI_NEW(UnloadUnusedAssetsOperation, kMemDefault)(
+        kMemDefault, includeManagedRoots, unloadRuntimeAssets);
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
 }

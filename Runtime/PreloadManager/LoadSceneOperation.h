@@ -51,3 +51,25 @@ private:
     int m_Handle;
     int m_Options;
 };
+
+// Closes unused serialized files on the loading thread, then collects unused assets on the
+// main thread while the loading thread waits.
+class UnloadUnusedAssetsOperation : public PreloadManagerOperation
+{
+public:
+    UnloadUnusedAssetsOperation(MemLabelId label, bool includeManagedRoots, bool unloadRuntimeAssets)
+        : PreloadManagerOperation(label), m_IncludeManagedRoots(includeManagedRoots),
+          m_UnloadRuntimeAssets(unloadRuntimeAssets)
+    {
+    }
+    void Perform() override;
+    void IntegrateOnMainThread() override;
+    bool CanPerformWhileIntegrating() override { return false; }
+
+private:
+    bool m_IncludeManagedRoots;
+    bool m_UnloadRuntimeAssets;
+};
+
+// Queues an unused-asset unload; answers it with the caller's reference.
+UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool includeManagedRoots, bool unloadRuntimeAssets);

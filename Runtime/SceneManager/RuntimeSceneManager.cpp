@@ -161,6 +161,8 @@ PreloadManagerOperation* RuntimeSceneManager::CreateSceneAndLoadOperation(const 
     LoadSceneOperation* operation =
         KOLVI_NEW(LoadSceneOperation, kMemFile)(kMemFile, *scene, levelPath, loadMode, mustCompleteNextFrame);
     GetPreloadManager().AddToQueue(operation);
+    if (loadMode == kLoadSingle)
+        CreateUnloadUnusedAssetsOperation(true, false)->Release();
     return operation;
 }
 
@@ -180,8 +182,31 @@ KolviScene* RuntimeSceneManager::FindSceneByBuildIndex(int buildIndex) const
     return nullptr;
 }
 
+bool RuntimeSceneManager::CanUnloadScene(KolviScene& scene)
+{
+    if (std::find(m_Scenes.begin(), m_Scenes.end(), &scene) == m_Scenes.end())
+        return false;
+    switch (scene.GetLoadingState())
+    {
+        case KolviScene::kNotLoaded: return true;
+        case KolviScene::kLoading:
+        case KolviScene::kUnloading: return false;
+        default: break;
+    }
+    for (KolviScene* other : m_Scenes)
+        if (other != &scene && other->GetLoadingState() == KolviScene::kLoaded)
+            return true;
+    WarningStringFormat("Unloading the last loaded scene %s(build index: %d), is not supported. Please use "
+                        "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
+                        scene.GetPath().c_str(), scene.GetBuildIndex());
+    return false;
+}
+
 PreloadManagerOperation* RuntimeSceneManager::UnloadSceneAsync(KolviScene& scene, int options)
 {
+    if (!CanUnloadScene(scene))
+        return nullptr;
+    scene.SetLoadingState(KolviScene::kUnloading);
     UnloadSceneOperation* operation =
         KOLVI_NEW(UnloadSceneOperation, kMemSceneManager)(kMemSceneManager, scene.GetHandle(), options);
     GetPreloadManager().AddToQueue(operation);

@@ -55,6 +55,10 @@ public:
                                                          int loadMode, bool mustCompleteNextFrame);
     KolviScene* FindSceneByPath(const core::string& path) const;
     KolviScene* FindSceneByBuildIndex(int buildIndex) const;
+    // False for scenes not listed, loading or unloading, and (with a warning) for the last
+    // loaded scene.
+    bool CanUnloadScene(KolviScene& scene);
+    // Null when CanUnloadScene refuses.
     PreloadManagerOperation* UnloadSceneAsync(KolviScene& scene, int options);
 
 private:

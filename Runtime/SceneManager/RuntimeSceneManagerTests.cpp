@@ -63,3 +63,17 @@ TEST(RuntimeSceneManager, HandlesAreNegativeEvenAndDistinct)
     EXPECT_EQ(manager.GetSceneByHandle(b == nullptr ? 0 : a->GetHandle()), a);
     EXPECT_EQ(manager.GetSceneCount(), 1);
 }
+
+TEST(RuntimeSceneManager, TheLastLoadedSceneCannotBeUnloaded)
+{
+    RuntimeSceneManager manager;
+    KolviScene* a = manager.CreateScene("Assets/A.kolvi", "A", 0);
+    KolviScene* b = manager.CreateScene("Assets/B.kolvi", "B", 1);
+    manager.EndSceneIntegration(*a, RuntimeSceneManager::kLoadSingle);
+    EXPECT_FALSE(manager.CanUnloadScene(*b)); // still loading
+    EXPECT_FALSE(manager.CanUnloadScene(*a)); // the only loaded one, b still loading
+    EXPECT_EQ(manager.UnloadSceneAsync(*a, 0), nullptr);
+    EXPECT_EQ(a->GetLoadingState(), KolviScene::kLoaded);
+    manager.EndSceneIntegration(*b, RuntimeSceneManager::kLoadAdditive);
+    EXPECT_TRUE(manager.CanUnloadScene(*a));
+}
