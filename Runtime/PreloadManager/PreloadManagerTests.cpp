@@ -271,6 +271,21 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
                               RuntimeSceneManager::kLoadFirstScene, false);
     KolviScene& scene = static_cast<LoadSceneOperation*>(op)->GetScene();
     EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoading);
+    // Held back from activation: the assets integrate, the scene waits at 0.9.
+    op->SetAllowSceneActivation(false);
+    PreloadManagerOperation& loading = *op;
+    for (int frame = 0; frame < 2000 && loading.GetStatus() != PreloadManagerOperation::kLoaded; ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        Thread::Sleep(0.001);
+    }
+    for (int frame = 0; frame < 5; ++frame)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_EQ(loading.GetStatus(), PreloadManagerOperation::kLoaded);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->GetProgress(), 0.9f);
+    EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoading);
+    op->SetAllowSceneActivation(true);
     RunUntilDone(GetPreloadManager(), *op);
     ASSERT_TRUE(op->IsDone());
     EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
