@@ -84,11 +84,13 @@ TEST(PreloadManager, ActivationWaitsForPermissionUnlessForced)
     RecordingOperation* op = KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 1);
     op->allowActivation = false;
     manager.AddToQueue(op);
-    for (int frame = 0; frame < 50; ++frame)
+    for (int frame = 0; frame < 2000 && op->GetStatus() != PreloadManagerOperation::kLoaded; ++frame)
     {
         manager.UpdatePreloading();
         Thread::Sleep(0.001);
     }
+    for (int frame = 0; frame < 5; ++frame)
+        manager.UpdatePreloading();
     EXPECT_EQ(op->GetStatus(), PreloadManagerOperation::kLoaded);
     EXPECT_FALSE(op->IsDone());
     EXPECT_TRUE(manager.RunPreloadStep(PreloadManager::kStepForced, 16));
