@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,23 @@ namespace
     AFQ_RECORDING_CLASS(AFQDerivedRigidbody, AFQRigidbody)
 #undef AFQ_RECORDING_CLASS
 
+    // A game object that, when woken, looks at another game object's activity (as a child
+    // asking its parent would).
+    GameObject* s_AFQWatched = nullptr;
+    int s_AFQWatchedActive = -1;
+    class AFQWatcherObject : public GameObject
+    {
+        DECLARE_OBJECT_CLASS(AFQWatcherObject, GameObject)
+      public:
+        AFQWatcherObject(MemLabelId label, ObjectCreationMode mode) : GameObject(label, mode) {}
+        void AwakeFromLoad(AwakeFromLoadMode mode) override
+        {
+            s_AFQWatchedActive = s_AFQWatched->IsActive() ? 1 : 0;
+            Super::AwakeFromLoad(mode);
+        }
+    };
+
+    IMPLEMENT_REGISTER_CLASS(AFQWatcherObject, "AFQWatcherObject", 29109)
     IMPLEMENT_REGISTER_CLASS(AFQAsset, "AFQAsset", 29101)
     IMPLEMENT_REGISTER_CLASS(AFQShader, "AFQShader", 29102)
     IMPLEMENT_REGISTER_CLASS(AFQMaterial, "AFQMaterial", 29103)
@@ -74,12 +92,14 @@ namespace
             RegisterClass_AFQComponent();
             RegisterClass_AFQRigidbody();
             RegisterClass_AFQDerivedRigidbody();
+            RegisterClass_AFQWatcherObject();
             AwakeFromLoadQueue::RegisterAwakeQueueIndices();
             // Stand-ins for the engine classes with a fixed queue of their own.
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQShader>(), 4);
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQMaterial>(), 5);
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQRigidbody>(), 11);
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQScript>(), AwakeFromLoadQueue::kScriptQueue);
+            AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQWatcherObject>(), 1);
             AwakeFromLoadQueue::ScriptingHooks hooks;
             hooks.scriptExecutionOrder = &AFQExecutionOrder;
             AwakeFromLoadQueue::SetScriptingHooks(hooks);
@@ -220,5 +240,52 @@ namespace
         Object::DestroyAndFree(doomed);
         queue.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
         EXPECT_EQ(std::vector<int32_t>{kept->GetInstanceID()}, s_AFQWoken);
+    }
+
+    // Loading overwrites a game object's stored activity without touching its cached state; a
+    // load (mode 3) must forget the cache before anyone in the queue asks, an instantiation
+    // (mode 4) keeps it.
+    TEST_F(AwakeFromLoadQueueTest, LoadResetsCachedActivationStateBeforeWaking)
+    {
+        struct Case
+        {
+            bool persistent;
+            int mode;
+            int expectedActive;
+        };
+        const Case cases[] = {
+            {true, kDidLoadFromDisk | kDidLoadThreaded, 0},
+            {false, kInstantiateOrCreateFromCodeAwakeFromLoad, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.mode);
+            GameObject* inactive = Make<GameObject>();
+            inactive->SetActive(false);
+            std::vector<uint8_t> bytes;
+            WriteObjectToVector(*inactive, bytes);
+
+            // The watcher must wake first, also when the queue is sorted by instance ID: watch
+            // the one of two game objects whose ID sorts after the watcher's.
+            GameObject* before = Make<GameObject>();
+            AFQWatcherObject* watcher = Make<AFQWatcherObject>();
+            GameObject* after = Make<GameObject>();
+            GameObject* watched = before->GetInstanceID() > watcher->GetInstanceID() ? before : after;
+
+            ASSERT_TRUE(watched->IsActive()); // cached as active
+            ReadObjectFromVector(*watched, bytes);
+            ASSERT_FALSE(watched->IsSelfActive());
+            s_AFQWatched = watched;
+            s_AFQWatchedActive = -1;
+
+            AwakeFromLoadQueue queue;
+            queue.Add(*watcher);
+            queue.Add(*watched);
+            if (c.persistent)
+                queue.PersistentManagerAwakeFromLoad(c.mode);
+            else
+                queue.AwakeFromLoad(c.mode);
+            EXPECT_EQ(c.expectedActive, s_AFQWatchedActive);
+        }
     }
 } // namespace
