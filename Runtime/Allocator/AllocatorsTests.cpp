@@ -14,7 +14,7 @@
 
 namespace
 {
-    constexpr MemLabelId kTestLabel = kMemPoolAlloc;
+    constexpr MemLabelId kAllocatorTestLabel = kMemPoolAlloc;
 }
 
 TEST(MemoryPool, SizesAreNormalisedAndBlocksFreedWithThePool)
@@ -32,15 +32,15 @@ TEST(MemoryPool, SizesAreNormalisedAndBlocksFreedWithThePool)
     };
     for (const Case& c : cases)
     {
-        MemoryPool pool(kTestLabel, "test", c.elementSize, c.blockSize, c.alignment);
+        MemoryPool pool(kAllocatorTestLabel, "test", c.elementSize, c.blockSize, c.alignment);
         EXPECT_EQ(pool.GetElementSize(), c.expectedElement) << c.elementSize;
         EXPECT_EQ(pool.GetBlockSize(), c.expectedBlock) << c.elementSize;
         EXPECT_GT(pool.GetElementsPerBlock(), 0u);
     }
 
-    const int64_t before = MemoryManager::GetAllocationCount(kTestLabel);
+    const int64_t before = MemoryManager::GetAllocationCount(kAllocatorTestLabel);
     {
-        MemoryPool pool(kTestLabel, "test", 100, 4096, 16);
+        MemoryPool pool(kAllocatorTestLabel, "test", 100, 4096, 16);
         std::set<void*> seen;
         for (size_t i = 0; i < pool.GetElementsPerBlock() * 2 + 1; ++i)
         {
@@ -50,14 +50,14 @@ TEST(MemoryPool, SizesAreNormalisedAndBlocksFreedWithThePool)
             std::memset(p, 0xCD, 100);
         }
         EXPECT_EQ(pool.GetBlockCount(), 3u);
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 3);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before + 3);
         void* p = *seen.begin();
         pool.Deallocate(p);
         EXPECT_EQ(pool.Allocate(), p); // the freed element comes back first
         pool.Deallocate(nullptr);
         EXPECT_EQ(pool.Allocate(200), nullptr); // larger than an element
     }
-    EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before);
 }
 
 TEST(BatchAllocator, SubAllocationsShareOneAlignedBlock)
@@ -75,9 +75,9 @@ TEST(BatchAllocator, SubAllocationsShareOneAlignedBlock)
     batch.Allocate(names, 3);
     batch.Allocate(values, 5);
     batch.Allocate(aligned, 4, 64);
-    const int64_t before = MemoryManager::GetAllocationCount(kTestLabel);
-    void* block = batch.Commit(kTestLabel);
-    EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 1);
+    const int64_t before = MemoryManager::GetAllocationCount(kAllocatorTestLabel);
+    void* block = batch.Commit(kAllocatorTestLabel);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before + 1);
     EXPECT_EQ(static_cast<void*>(header), block);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(values) % alignof(double), 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
@@ -87,13 +87,13 @@ TEST(BatchAllocator, SubAllocationsShareOneAlignedBlock)
         values[i] = i;
     for (int i = 0; i < 4; ++i)
         aligned[i] = 1.0f;
-    MemFree(header, kTestLabel);
-    EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before);
+    MemFree(header, kAllocatorTestLabel);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before);
 }
 
 TEST(FixedSizeAllocator, RecordsAreReusedAcrossBlocks)
 {
-    FixedSizeAllocator alloc(24, kTestLabel);
+    FixedSizeAllocator alloc(24, kAllocatorTestLabel);
     const int kFull = FixedSizeAllocator::kRecordsPerBlock * 3;
     std::vector<void*> records;
     for (int i = 0; i < kFull; ++i)
@@ -121,7 +121,7 @@ TEST(FixedSizeAllocator, RecordsAreReusedAcrossBlocks)
 
 TEST(QueueAllocator, WrapsAroundAndReclaimsInOrder)
 {
-    QueueAllocator queue(1000, kTestLabel);
+    QueueAllocator queue(1000, kAllocatorTestLabel);
     EXPECT_EQ(queue.GetCapacity(), 1000u);
     void* a = queue.Allocate(392); // 400 bytes with the header
     void* b = queue.Allocate(392);
@@ -149,8 +149,8 @@ TEST(QueueAllocator, WrapsAroundAndReclaimsInOrder)
 
 TEST(PageAllocator, BuffersTakePagesAndReleaseTogether)
 {
-    const int64_t before = MemoryManager::GetAllocationCount(kTestLabel);
-    PageAllocator pages("test", kTestLabel);
+    const int64_t before = MemoryManager::GetAllocationCount(kAllocatorTestLabel);
+    PageAllocator pages("test", kAllocatorTestLabel);
     PerThreadPageAllocator perThread(pages);
     void* first = perThread.Allocate(100);
     void* second = perThread.Allocate(100, 64);
@@ -169,7 +169,7 @@ TEST(PageAllocator, BuffersTakePagesAndReleaseTogether)
     EXPECT_EQ(buffer.used, 0u);
     EXPECT_EQ(pages.GetPageCount(), 4u);
     pages.ReleaseAll();
-    EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kAllocatorTestLabel), before);
 }
 
 TEST(VersionedIndexAllocator, ReusedSlotsGetNewIds)

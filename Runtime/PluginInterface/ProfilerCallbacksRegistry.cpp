@@ -74,7 +74,7 @@ namespace
         MemLabelId m_Label;
     };
 
-    ProfilerCallbacksRegistry* s_Registry = nullptr;
+    ProfilerCallbacksRegistry* s_ProfilerCallbacks = nullptr;
 
     int ProfilerCallbacksRegistry::AddCategory(KolviProfilerCreateCategoryCallback callback, void* userData)
     {
@@ -248,28 +248,28 @@ namespace
     // --- the functions plug-ins call
     int AddCategoryCreatedCallback(KolviProfilerCreateCategoryCallback callback, void* userData)
     {
-        return s_Registry ? s_Registry->AddCategory(callback, userData) : -1;
+        return s_ProfilerCallbacks ? s_ProfilerCallbacks->AddCategory(callback, userData) : -1;
     }
     int RemoveCategoryCreatedCallback(KolviProfilerCreateCategoryCallback callback, void* userData)
     {
-        return s_Registry ? s_Registry->RemoveCategory(callback, userData) : -1;
+        return s_ProfilerCallbacks ? s_ProfilerCallbacks->RemoveCategory(callback, userData) : -1;
     }
     int AddMarkerCreatedCallback(KolviProfilerCreateMarkerCallback callback, void* userData)
     {
-        return s_Registry ? s_Registry->AddMarkerCreated(callback, userData) : -1;
+        return s_ProfilerCallbacks ? s_ProfilerCallbacks->AddMarkerCreated(callback, userData) : -1;
     }
     int RemoveMarkerCreatedCallback(KolviProfilerCreateMarkerCallback callback, void* userData)
     {
-        return s_Registry ? s_Registry->RemoveMarkerCreated(callback, userData) : -1;
+        return s_ProfilerCallbacks ? s_ProfilerCallbacks->RemoveMarkerCreated(callback, userData) : -1;
     }
     int AddMarkerEventCallback(const ProfilerMarker* marker, KolviProfilerMarkerEventCallback callback, void* userData)
     {
-        return s_Registry ? s_Registry->AddMarkerEvent(marker, callback, userData) : -1;
+        return s_ProfilerCallbacks ? s_ProfilerCallbacks->AddMarkerEvent(marker, callback, userData) : -1;
     }
     int RemoveMarkerEventCallback(const ProfilerMarker* marker, KolviProfilerMarkerEventCallback callback,
                                   void* userData)
     {
-        return s_Registry ? s_Registry->RemoveMarkerEvent(marker, callback, userData) : -1;
+        return s_ProfilerCallbacks ? s_ProfilerCallbacks->RemoveMarkerEvent(marker, callback, userData) : -1;
     }
     int AddFrameCallback(KolviProfilerFrameCallback callback, void* userData)
     {
@@ -330,19 +330,19 @@ const ProfilerCallbacksInterfaceV2* GetProfilerCallbacksInterfaceV2()
 
 void CreateProfilerCallbacksRegistry()
 {
-    if (s_Registry == nullptr)
-        s_Registry = new (MemAlloc(sizeof(ProfilerCallbacksRegistry), 64, kMemProfiler, kAllocateOptionNone, __FILE__,
+    if (s_ProfilerCallbacks == nullptr)
+        s_ProfilerCallbacks = new (MemAlloc(sizeof(ProfilerCallbacksRegistry), 64, kMemProfiler, kAllocateOptionNone, __FILE__,
                                    __LINE__)) ProfilerCallbacksRegistry(kMemProfiler);
 }
 
 void DestroyProfilerCallbacksRegistry()
 {
-    ProfilerCallbacksRegistry* registry = s_Registry;
-    s_Registry = nullptr;
+    ProfilerCallbacksRegistry* registry = s_ProfilerCallbacks;
+    s_ProfilerCallbacks = nullptr;
     KOLVI_DELETE(registry, kMemProfiler);
 }
 
 bool ProfilerCallbacksRegistryExists()
 {
-    return s_Registry != nullptr;
+    return s_ProfilerCallbacks != nullptr;
 }

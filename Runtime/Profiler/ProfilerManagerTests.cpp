@@ -13,10 +13,10 @@ namespace
     ProfilerMarker s_TestMarker(kProfilerCategoryGraphics, "Test.ProfilerMarker", 8);
     ProfilerMarker s_OtherMarker(kProfilerCategoryGC, "Test.OtherMarker");
 
-    std::vector<std::string> g_Events;
+    std::vector<std::string> g_ProfilerEvents;
     void OnEvent(const ProfilerMarker* marker, uint16_t type, uint16_t, const ProfilerMarkerData*, void* userData)
     {
-        g_Events.push_back(std::string(static_cast<const char*>(userData)) + (type == 0 ? "+" : "-") +
+        g_ProfilerEvents.push_back(std::string(static_cast<const char*>(userData)) + (type == 0 ? "+" : "-") +
                            marker->GetName());
     }
 } // namespace
@@ -30,7 +30,7 @@ TEST(ProfilerMarker, RegistersAndCallsLinkedCallbacksHeadFirst)
     EXPECT_EQ(s_TestMarker.GetCategory(), kProfilerCategoryGraphics);
     EXPECT_EQ(s_TestMarker.GetFlags(), 8);
 
-    g_Events.clear();
+    g_ProfilerEvents.clear();
     s_TestMarker.Begin(); // nobody listens
     static char kA[] = "a", kB[] = "b";
     ProfilerMarkerCallbackRecord a, b;
@@ -51,15 +51,15 @@ TEST(ProfilerMarker, RegistersAndCallsLinkedCallbacksHeadFirst)
     const std::vector<std::string> expected = {"b+Test.ProfilerMarker", "a+Test.ProfilerMarker",
                                                "b-Test.ProfilerMarker", "a-Test.ProfilerMarker",
                                                "a-Test.ProfilerMarker"};
-    EXPECT_EQ(g_Events, expected);
+    EXPECT_EQ(g_ProfilerEvents, expected);
 }
 
 namespace
 {
-    std::vector<uint16_t> g_Categories;
+    std::vector<uint16_t> g_ProfilerCategories;
     void OnCategory(uint16_t id, const ProfilerCategoryInfo&, void*)
     {
-        g_Categories.push_back(id);
+        g_ProfilerCategories.push_back(id);
     }
     std::vector<std::string> g_NewMarkers;
     void OnMarker(const ProfilerMarker* marker, void*)
@@ -76,14 +76,14 @@ namespace
 TEST(ProfilerManager, CategoryCallbackSeesExistingAndNewCategories)
 {
     ProfilerManager* manager = GetProfilerManager();
-    g_Categories.clear();
+    g_ProfilerCategories.clear();
     const uint16_t before = manager->GetCategoryCount();
     ASSERT_TRUE(manager->AddCategoryCreatedCallback(OnCategory, nullptr));
-    EXPECT_EQ(g_Categories.size(), before);
+    EXPECT_EQ(g_ProfilerCategories.size(), before);
     const uint16_t id = manager->RegisterCategory("Test.Category", 0xFF00FF00u);
     EXPECT_EQ(id, before);
-    ASSERT_EQ(g_Categories.size(), (size_t)before + 1);
-    EXPECT_EQ(g_Categories.back(), id);
+    ASSERT_EQ(g_ProfilerCategories.size(), (size_t)before + 1);
+    EXPECT_EQ(g_ProfilerCategories.back(), id);
     ProfilerCategoryInfo info;
     ASSERT_TRUE(manager->GetCategoryInfo(id, info));
     EXPECT_STREQ(info.name, "Test.Category");

@@ -4,7 +4,7 @@
 
 namespace
 {
-    IFile* FileOf(FileSystemEntry& entry)
+    IFile* IFileOfEntry(FileSystemEntry& entry)
     {
         return static_cast<IFile*>(entry.fileData);
     }
@@ -20,43 +20,43 @@ bool IFileAdapter::Open(FileSystemEntry& entry, int, uint32_t)
 
 bool IFileAdapter::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file && file->ReadAt(position, size, buffer, outRead);
 }
 bool IFileAdapter::Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* outRead)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file && file->Read(size, buffer, outRead);
 }
 bool IFileAdapter::WriteAt(FileSystemEntry& entry, uint64_t position, uint64_t size, const void* data,
                            uint64_t* outWritten)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file && file->WriteAt(position, size, data, outWritten);
 }
 bool IFileAdapter::Write(FileSystemEntry& entry, uint64_t size, const void* data, uint64_t* outWritten)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file && file->Write(size, data, outWritten);
 }
 bool IFileAdapter::Seek(FileSystemEntry& entry, int64_t offset, int origin)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file && file->Seek(offset, origin);
 }
 int64_t IFileAdapter::Position(FileSystemEntry& entry)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file ? file->Position() : 0;
 }
 bool IFileAdapter::SetLength(FileSystemEntry& entry, uint64_t length)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file && file->SetLength(length);
 }
 uint64_t IFileAdapter::Size(FileSystemEntry& entry)
 {
-    IFile* file = FileOf(entry);
+    IFile* file = IFileOfEntry(entry);
     return file ? file->Size() : 0;
 }
 

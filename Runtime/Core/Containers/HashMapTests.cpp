@@ -12,7 +12,7 @@
 
 namespace
 {
-    constexpr MemLabelId kTestLabel = kMemWind;
+    constexpr MemLabelId kHashMapTestLabel = kMemWind;
 
     // Every key lands in the same home bucket, so all of them share one probe chain.
     struct CollidingHasher
@@ -149,12 +149,12 @@ TEST(HashMap, StringKeysHashWithXXHash32AndTheEngineSeed)
 
 TEST(HashMap, BucketsLiveUnderTheLabelAndCopiesAreIndependent)
 {
-    const int64_t before = MemoryManager::GetAllocationCount(kTestLabel);
+    const int64_t before = MemoryManager::GetAllocationCount(kHashMapTestLabel);
     {
-        core::hash_map<int, core::string> map(kTestLabel);
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before); // nothing until the first insert
+        core::hash_map<int, core::string> map(kHashMapTestLabel);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kHashMapTestLabel), before); // nothing until the first insert
         map[1] = "one";
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 1);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kHashMapTestLabel), before + 1);
         core::hash_map<int, core::string> copy(map);
         copy[1] = "uno";
         copy[2] = "dos";
@@ -162,9 +162,9 @@ TEST(HashMap, BucketsLiveUnderTheLabelAndCopiesAreIndependent)
         EXPECT_EQ(map.size(), 1u);
         map.clear();
         EXPECT_TRUE(map.empty());
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 2);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kHashMapTestLabel), before + 2);
     }
-    EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kHashMapTestLabel), before);
 }
 
 TEST(HashSet, InsertReportsNewKeysAndEraseByIterator)

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr MemLabelId kTestLabel = kMemTerrain;
+    constexpr MemLabelId kStringTestLabel = kMemTerrain;
 
     std::string Std(const core::string& s)
     {
@@ -27,21 +27,21 @@ TEST(CoreString, FifteenCharactersStayInline)
     const Case cases[] = {{0, false}, {1, false}, {15, false}, {16, true}, {17, true}, {200, true}};
     for (const Case& c : cases)
     {
-        const int64_t before = MemoryManager::GetAllocationCount(kTestLabel);
+        const int64_t before = MemoryManager::GetAllocationCount(kStringTestLabel);
         {
             std::string text(c.length, 'x');
-            core::string s(text.c_str(), kTestLabel);
+            core::string s(text.c_str(), kStringTestLabel);
             EXPECT_EQ(s.owns_heap_block(), c.heap) << c.length;
-            EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + (c.heap ? 1 : 0)) << c.length;
+            EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before + (c.heap ? 1 : 0)) << c.length;
             EXPECT_EQ(s.size(), c.length);
             EXPECT_EQ(s.c_str()[c.length], '\0');
             EXPECT_EQ(Std(s), text);
         }
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before) << c.length;
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before) << c.length;
     }
 
     // Growing across the boundary by appending one character.
-    core::string s("123456789012345", kTestLabel);
+    core::string s("123456789012345", kStringTestLabel);
     EXPECT_FALSE(s.owns_heap_block());
     s += '6';
     EXPECT_TRUE(s.owns_heap_block());
@@ -125,29 +125,29 @@ TEST(CoreString, SearchAndCompare)
 
 TEST(CoreString, LabelsFollowCopiesAndFreeOnDestruction)
 {
-    const int64_t before = MemoryManager::GetAllocationCount(kTestLabel);
+    const int64_t before = MemoryManager::GetAllocationCount(kStringTestLabel);
     {
-        core::string a("a string long enough for the heap", kTestLabel);
+        core::string a("a string long enough for the heap", kStringTestLabel);
         core::string copy(a);
-        EXPECT_EQ(copy.get_memory_label(), kTestLabel);
+        EXPECT_EQ(copy.get_memory_label(), kStringTestLabel);
         core::string other(kMemDefault);
         other = a;
         EXPECT_EQ(other.get_memory_label(), kMemDefault);
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 2);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before + 2);
 
         core::string moved(std::move(copy));
-        EXPECT_EQ(moved.get_memory_label(), kTestLabel);
+        EXPECT_EQ(moved.get_memory_label(), kStringTestLabel);
         EXPECT_TRUE(copy.empty());
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 2);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before + 2);
 
         core::string sub = a.substr(2, 20);
-        EXPECT_EQ(sub.get_memory_label(), kTestLabel);
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 3);
+        EXPECT_EQ(sub.get_memory_label(), kStringTestLabel);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before + 3);
 
         moved.set_memory_label(kMemDefault);
-        EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before + 2);
+        EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before + 2);
     }
-    EXPECT_EQ(MemoryManager::GetAllocationCount(kTestLabel), before);
+    EXPECT_EQ(MemoryManager::GetAllocationCount(kStringTestLabel), before);
 }
 
 TEST(CoreString, KeysStandardUnorderedContainers)

@@ -8,14 +8,14 @@
 
 namespace
 {
-    std::string g_Trace;
+    std::string g_ModuleTrace;
     void InitA()
     {
-        g_Trace += "initA ";
+        g_ModuleTrace += "initA ";
     }
     void CleanupA()
     {
-        g_Trace += "cleanupA ";
+        g_ModuleTrace += "cleanupA ";
     }
 } // namespace
 
@@ -37,10 +37,10 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
 
     registry.initializeModules.Register(InitA);
     registry.cleanupModules.Register(CleanupA);
-    g_Trace.clear();
+    g_ModuleTrace.clear();
     registry.InitializeModules();
     registry.CleanupModules();
-    EXPECT_EQ(g_Trace, "initA cleanupA ");
+    EXPECT_EQ(g_ModuleTrace, "initA cleanupA ");
     registry.initializeModules.Unregister(InitA);
     registry.cleanupModules.Unregister(CleanupA);
 }
