@@ -8,20 +8,6 @@ namespace
 {
     const float kMatrix4x4Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    // The quaternion's rotation into the upper 3x3 of m (columns 0..2), not normalised.
-    void WriteQuaternionRotation(const Quaternionf& q, Matrix4x4f& m)
-    {
-        float x = q.x, y = q.y, z = q.z, w = q.w;
-        m.Get(0, 0) = 1.0f - 2.0f * (y * y + z * z);
-        m.Get(1, 0) = 2.0f * (x * y + w * z);
-        m.Get(2, 0) = 2.0f * (x * z - w * y);
-        m.Get(0, 1) = 2.0f * (x * y - w * z);
-        m.Get(1, 1) = 1.0f - 2.0f * (x * x + z * z);
-        m.Get(2, 1) = 2.0f * (y * z + w * x);
-        m.Get(0, 2) = 2.0f * (x * z + w * y);
-        m.Get(1, 2) = 2.0f * (y * z - w * x);
-        m.Get(2, 2) = 1.0f - 2.0f * (x * x + y * y);
-    }
 } // namespace
 
 const Matrix4x4f Matrix4x4f::identity = Matrix4x4f(kMatrix4x4Identity);

@@ -156,16 +156,7 @@ namespace
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m)
 {
-    float x = q.x, y = q.y, z = q.z, w = q.w;
-    m.Get(0, 0) = 1.0f - 2.0f * (y * y + z * z);
-    m.Get(1, 0) = 2.0f * (x * y + w * z);
-    m.Get(2, 0) = 2.0f * (x * z - w * y);
-    m.Get(0, 1) = 2.0f * (x * y - w * z);
-    m.Get(1, 1) = 1.0f - 2.0f * (x * x + z * z);
-    m.Get(2, 1) = 2.0f * (y * z + w * x);
-    m.Get(0, 2) = 2.0f * (x * z + w * y);
-    m.Get(1, 2) = 2.0f * (y * z - w * x);
-    m.Get(2, 2) = 1.0f - 2.0f * (x * x + y * y);
+    WriteQuaternionRotation(q, m);
 }
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m)

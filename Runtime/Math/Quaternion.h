@@ -174,3 +174,20 @@ Quaternionf Matrix4x4ToQuaternion(const Matrix4x4f& m);
 bool LookRotationToQuaternion(const Vector3f& forward, const Vector3f& up, Quaternionf* out);
 // Shortest rotation taking the unit vector from onto the unit vector to.
 Quaternionf FromToQuaternion(const Vector3f& from, const Vector3f& to);
+
+// Writes the rotation of q (not normalised) into the upper 3x3 of any matrix
+// type with Get(row, column); shared by the 3x3 and 4x4 conversions.
+template<class Matrix>
+inline void WriteQuaternionRotation(const Quaternionf& q, Matrix& m)
+{
+    float x = q.x, y = q.y, z = q.z, w = q.w;
+    m.Get(0, 0) = 1.0f - 2.0f * (y * y + z * z);
+    m.Get(1, 0) = 2.0f * (x * y + w * z);
+    m.Get(2, 0) = 2.0f * (x * z - w * y);
+    m.Get(0, 1) = 2.0f * (x * y - w * z);
+    m.Get(1, 1) = 1.0f - 2.0f * (x * x + z * z);
+    m.Get(2, 1) = 2.0f * (y * z + w * x);
+    m.Get(0, 2) = 2.0f * (x * z + w * y);
+    m.Get(1, 2) = 2.0f * (y * z - w * x);
+    m.Get(2, 2) = 1.0f - 2.0f * (x * x + y * y);
+}

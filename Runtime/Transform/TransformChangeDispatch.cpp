@@ -5,6 +5,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTypeInterest.h"
 
 #include <atomic>
 #include <cstdio>
@@ -449,21 +450,7 @@ void TransformChangeDispatch::RefreshTypeInterest(TransformHierarchy& record, ui
 {
     CopyCachedKindMasks(record);
     uint64_t a = record.interestMasks[slot] & ~m_TypeInterestSystems;
-    Transform* transform = record.transforms[slot];
-    if (transform != nullptr)
-    {
-        a |= GetTypeInterest(transform->GetType());
-        if (GameObject* gameObject = transform->GetGameObjectPtr())
-        {
-            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            {
-                Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i);
-                if (component == nullptr || component->IsDerivedFrom<Transform>())
-                    continue;
-                a |= GetTypeInterest(component->GetType());
-            }
-        }
-    }
+    a |= CollectTypeInterest(record.transforms[slot], [this](const Kolvi::Type* type) { return GetTypeInterest(type); });
     record.interestMasks[slot] = a;
     record.changedMasks[slot] &= a;
     record.combinedInterestMask |= a;

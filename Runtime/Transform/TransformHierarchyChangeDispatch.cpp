@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformTypeInterest.h"
 
 namespace
 {
@@ -213,20 +214,6 @@ void TransformHierarchyChangeDispatch::OnTypeRemoved(TransformHierarchy& record,
 void TransformHierarchyChangeDispatch::RefreshTypeInterest(TransformHierarchy& record, uint32_t slot)
 {
     uint32_t a = record.hierarchyInterests[slot] & ~m_TypeInterestSystems;
-    Transform* transform = record.transforms[slot];
-    if (transform != nullptr)
-    {
-        a |= GetTypeInterest(transform->GetType());
-        if (GameObject* gameObject = transform->GetGameObjectPtr())
-        {
-            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-            {
-                Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i);
-                if (component == nullptr || component->IsDerivedFrom<Transform>())
-                    continue;
-                a |= GetTypeInterest(component->GetType());
-            }
-        }
-    }
+    a |= CollectTypeInterest(record.transforms[slot], [this](const Kolvi::Type* type) { return GetTypeInterest(type); });
     record.hierarchyInterests[slot] = a;
 }
