@@ -4,8 +4,11 @@
 #include "PlatformDependent/iPhonePlayer/GfxDeviceNull.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -64,6 +67,9 @@ namespace iphone
     {
         LogPrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranch,
                   GetEngineVersionWithRevision(), "Release", "xenkap");
+        // Both fill the seams used below (settings-bundle defaults) and at graphics start-up.
+        InstallPlayerPrefsUserDefaults();
+        InstallInputBackend();
         if (s_InputSeams.registerSettingsBundleDefaults != nullptr)
             s_InputSeams.registerSettingsBundleDefaults();
         const char* const* args = argc >= 2 ? argv + 1 : argv;
@@ -155,7 +161,11 @@ namespace iphone
         CommandLine::SetBatchMode(batchMode != 0);
         SetRenderThisFrame(batchMode == 0);
         if (s_FirstSceneLoaded)
+        {
+            TimeManagerFrameStart();
             PlayerLoop::RunPass();
+            TimeManagerFrameEnd();
+        }
         else
         {
             PlayerServiceSeams& seams = GetPlayerServiceSeams();
@@ -247,6 +257,7 @@ namespace iphone
             KOLVI_DELETE(s_AssetCatalogFileSystem, kMemPermanent);
             s_AssetCatalogFileSystem = nullptr;
         }
+        ShutdownInput();
         if (IsEngineRuntimeStarted())
         {
             PlayerShutdown(true);

@@ -10,18 +10,26 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <cstdlib>
@@ -32,6 +40,7 @@
 namespace
 {
     bool s_RuntimeStarted = false;
+    bool s_RuntimeStepsRegistered = false;
     bool s_EngineInitialized = false;
     bool s_NativeDebuggerAsked = false;
     bool s_ManagedDebuggerAsked = false;
@@ -71,6 +80,22 @@ namespace
             GetBootConfigBool(GetBootConfig(), "wait-for-managed-debugger", false))
             LogPrintf("You can attach a managed debugger now if you want\n");
     }
+
+    void UpdatePreloadingOnce()
+    {
+        GetPreloadManager().UpdatePreloading();
+    }
+
+    // The runtime-list nodes are static: registering them a second time (a restart after
+    // StopEngineRuntime) would link them twice.
+    void RegisterRuntimeSteps()
+    {
+        if (s_RuntimeStepsRegistered)
+            return;
+        s_RuntimeStepsRegistered = true;
+        RegisterPluginInterfaceRuntimeSteps();
+        RegisterAssetBundleManager();
+    }
 } // namespace
 
 PlayerStartupSeams& GetPlayerStartupSeams()
@@ -85,6 +110,8 @@ void StartEngineRuntime()
     s_RuntimeStarted = true;
     Thread::SetCurrentThreadAsMainThread();
     CreateFileSystem();
+    RegisterRuntimeSteps();
+    RegisterTransformModule();
     RunRuntimeInitializers();
 }
 
@@ -113,7 +140,20 @@ bool InitializeEngine()
     if (s_EngineInitialized)
         return true;
     RegisterObjectModelClasses();
+    RegisterTransformModule();
+    RegisterInputAndTimeManagers();
     GetManagerContext().InitializeClasses();
+    AwakeFromLoadQueue::RegisterAwakeQueueIndices();
+    InstallArchiveFileSystemFactory();
+    PlayerStartupSeams& seams = s_Seams;
+    if (seams.stopPreloadManagerThread == nullptr)
+        seams.stopPreloadManagerThread = &StopPreloadManager;
+    if (seams.deletePreloadManager == nullptr)
+        seams.deletePreloadManager = &DeletePreloadManager;
+    PlayerServiceSeams& services = GetPlayerServiceSeams();
+    if (services.updatePreloading == nullptr)
+        services.updatePreloading = &UpdatePreloadingOnce;
+    RegisterLegacyInputModule();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
     ModuleRegistry::Get().afterModulesInitialized.Invoke();

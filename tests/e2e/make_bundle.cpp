@@ -7,6 +7,7 @@
 // --wrong-build-settings stores a QualitySettings where the BuildSettings belongs.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     mkdir(data.c_str(), 0755);
 
     RegisterObjectModelClasses();
+    // The player registers these manager classes; its bundles must hold them.
+    RegisterInputAndTimeManagers();
     GetManagerContext().InitializeClasses();
     CreateFileSystem();
 
