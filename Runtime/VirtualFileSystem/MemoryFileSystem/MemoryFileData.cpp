@@ -147,7 +147,8 @@ SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* dat
                                                      bool takeOwnership)
     : MemoryFileData(label), m_BlockLabel(label)
 {
-    if (data != nullptr && length != 0)
+    // An empty block handed over with ownership is still ours to free.
+    if (data != nullptr && (length != 0 || takeOwnership))
     {
         m_Bytes = static_cast<uint8_t*>(data);
         m_Length = length;
