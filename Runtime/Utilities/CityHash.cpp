@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/CityHash.h"
+#include "Runtime/Utilities/LittleEndianLoad.h"
 
 #include <cstring>
 #include <utility>
@@ -11,26 +12,6 @@ namespace
     constexpr uint64_t kMul = 0x9ddfea08eb382d69ull;
 
     typedef std::pair<uint64_t, uint64_t> Pair;
-
-    inline uint64_t Fetch64(const unsigned char* p)
-    {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        v = __builtin_bswap64(v);
-#endif
-        return v;
-    }
-
-    inline uint32_t Fetch32(const unsigned char* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        v = __builtin_bswap32(v);
-#endif
-        return v;
-    }
 
     inline uint64_t Rotate(uint64_t v, int shift)
     {
@@ -62,8 +43,8 @@ namespace
         if (len >= 8)
         {
             uint64_t mul = k2 + len * 2;
-            uint64_t a = Fetch64(s) + k2;
-            uint64_t b = Fetch64(s + len - 8);
+            uint64_t a = LoadLittleEndian64(s) + k2;
+            uint64_t b = LoadLittleEndian64(s + len - 8);
             uint64_t c = Rotate(b, 37) * mul + a;
             uint64_t d = (Rotate(a, 25) + b) * mul;
             return HashLen16(c, d, mul);
@@ -71,8 +52,8 @@ namespace
         if (len >= 4)
         {
             uint64_t mul = k2 + len * 2;
-            uint64_t a = Fetch32(s);
-            return HashLen16(len + (a << 3), Fetch32(s + len - 4), mul);
+            uint64_t a = LoadLittleEndian32(s);
+            return HashLen16(len + (a << 3), LoadLittleEndian32(s + len - 4), mul);
         }
         if (len > 0)
         {
@@ -89,10 +70,10 @@ namespace
     uint64_t HashLen17to32(const unsigned char* s, size_t len)
     {
         uint64_t mul = k2 + len * 2;
-        uint64_t a = Fetch64(s) * k1;
-        uint64_t b = Fetch64(s + 8);
-        uint64_t c = Fetch64(s + len - 8) * mul;
-        uint64_t d = Fetch64(s + len - 16) * k2;
+        uint64_t a = LoadLittleEndian64(s) * k1;
+        uint64_t b = LoadLittleEndian64(s + 8);
+        uint64_t c = LoadLittleEndian64(s + len - 8) * mul;
+        uint64_t d = LoadLittleEndian64(s + len - 16) * k2;
         return HashLen16(Rotate(a + b, 43) + Rotate(c, 30) + d, a + Rotate(b + k2, 18) + c, mul);
     }
 
@@ -109,20 +90,20 @@ namespace
 
     inline Pair WeakHashLen32WithSeeds(const unsigned char* s, uint64_t a, uint64_t b)
     {
-        return WeakHashLen32WithSeeds(Fetch64(s), Fetch64(s + 8), Fetch64(s + 16), Fetch64(s + 24), a, b);
+        return WeakHashLen32WithSeeds(LoadLittleEndian64(s), LoadLittleEndian64(s + 8), LoadLittleEndian64(s + 16), LoadLittleEndian64(s + 24), a, b);
     }
 
     uint64_t HashLen33to64(const unsigned char* s, size_t len)
     {
         uint64_t mul = k2 + len * 2;
-        uint64_t a = Fetch64(s) * k2;
-        uint64_t b = Fetch64(s + 8);
-        uint64_t c = Fetch64(s + len - 24);
-        uint64_t d = Fetch64(s + len - 32);
-        uint64_t e = Fetch64(s + 16) * k2;
-        uint64_t f = Fetch64(s + 24) * 9;
-        uint64_t g = Fetch64(s + len - 8);
-        uint64_t h = Fetch64(s + len - 16) * mul;
+        uint64_t a = LoadLittleEndian64(s) * k2;
+        uint64_t b = LoadLittleEndian64(s + 8);
+        uint64_t c = LoadLittleEndian64(s + len - 24);
+        uint64_t d = LoadLittleEndian64(s + len - 32);
+        uint64_t e = LoadLittleEndian64(s + 16) * k2;
+        uint64_t f = LoadLittleEndian64(s + 24) * 9;
+        uint64_t g = LoadLittleEndian64(s + len - 8);
+        uint64_t h = LoadLittleEndian64(s + len - 16) * mul;
         uint64_t u = Rotate(a + g, 43) + (Rotate(b, 30) + c) * 9;
         uint64_t v = ((a + g) ^ d) + f + 1;
         uint64_t w = __builtin_bswap64((u + v) * mul) + h;
@@ -149,23 +130,23 @@ uint64_t CityHash64(const void* data, size_t len)
         return HashLen33to64(s, len);
 
     // Over 64 bytes: hash the end first, then walk 64-byte chunks keeping 56 bytes of state.
-    uint64_t x = Fetch64(s + len - 40);
-    uint64_t y = Fetch64(s + len - 16) + Fetch64(s + len - 56);
-    uint64_t z = HashLen16(Fetch64(s + len - 48) + len, Fetch64(s + len - 24));
+    uint64_t x = LoadLittleEndian64(s + len - 40);
+    uint64_t y = LoadLittleEndian64(s + len - 16) + LoadLittleEndian64(s + len - 56);
+    uint64_t z = HashLen16(LoadLittleEndian64(s + len - 48) + len, LoadLittleEndian64(s + len - 24));
     Pair v = WeakHashLen32WithSeeds(s + len - 64, len, z);
     Pair w = WeakHashLen32WithSeeds(s + len - 32, y + k1, x);
-    x = x * k1 + Fetch64(s);
+    x = x * k1 + LoadLittleEndian64(s);
 
     len = (len - 1) & ~static_cast<size_t>(63);
     do
     {
-        x = Rotate(x + y + v.first + Fetch64(s + 8), 37) * k1;
-        y = Rotate(y + v.second + Fetch64(s + 48), 42) * k1;
+        x = Rotate(x + y + v.first + LoadLittleEndian64(s + 8), 37) * k1;
+        y = Rotate(y + v.second + LoadLittleEndian64(s + 48), 42) * k1;
         x ^= w.second;
-        y += v.first + Fetch64(s + 40);
+        y += v.first + LoadLittleEndian64(s + 40);
         z = Rotate(z + w.first, 33) * k1;
         v = WeakHashLen32WithSeeds(s, v.second * k1, x + w.first);
-        w = WeakHashLen32WithSeeds(s + 32, z + w.second, y + Fetch64(s + 16));
+        w = WeakHashLen32WithSeeds(s + 32, z + w.second, y + LoadLittleEndian64(s + 16));
         std::swap(z, x);
         s += 64;
         len -= 64;

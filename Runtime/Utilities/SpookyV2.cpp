@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/SpookyV2.h"
+#include "Runtime/Utilities/LittleEndianLoad.h"
 
 #include <cstring>
 
@@ -14,31 +15,11 @@ namespace
         return (x << k) | (x >> (64 - k));
     }
 
-    inline uint64_t Load64(const unsigned char* p)
-    {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        v = __builtin_bswap64(v);
-#endif
-        return v;
-    }
-
-    inline uint32_t Load32(const unsigned char* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        v = __builtin_bswap32(v);
-#endif
-        return v;
-    }
-
     inline void Mix(const unsigned char* p, uint64_t* s)
     {
         uint64_t data[kNumVars];
         for (size_t i = 0; i < kNumVars; ++i)
-            data[i] = Load64(p + i * 8);
+            data[i] = LoadLittleEndian64(p + i * 8);
         // clang-format off
         s[0] += data[0];   s[2] ^= s[10];  s[11] ^= s[0];  s[0] = Rot64(s[0], 11);   s[11] += s[1];
         s[1] += data[1];   s[3] ^= s[11];  s[0] ^= s[1];   s[1] = Rot64(s[1], 32);   s[0] += s[2];
@@ -76,7 +57,7 @@ namespace
     inline void End(const unsigned char* p, uint64_t* h)
     {
         for (size_t i = 0; i < kNumVars; ++i)
-            h[i] += Load64(p + i * 8);
+            h[i] += LoadLittleEndian64(p + i * 8);
         EndPartial(h);
         EndPartial(h);
         EndPartial(h);
@@ -132,16 +113,16 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
         const unsigned char* end = p + (length / 32) * 32;
         for (; p < end; p += 32)
         {
-            c += Load64(p);
-            d += Load64(p + 8);
+            c += LoadLittleEndian64(p);
+            d += LoadLittleEndian64(p + 8);
             ShortMix(a, b, c, d);
-            a += Load64(p + 16);
-            b += Load64(p + 24);
+            a += LoadLittleEndian64(p + 16);
+            b += LoadLittleEndian64(p + 24);
         }
         if (remainder >= 16)
         {
-            c += Load64(p);
-            d += Load64(p + 8);
+            c += LoadLittleEndian64(p);
+            d += LoadLittleEndian64(p + 8);
             ShortMix(a, b, c, d);
             p += 16;
             remainder -= 16;
@@ -162,8 +143,8 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
             d += static_cast<uint64_t>(p[12]) << 32;
             [[fallthrough]];
         case 12:
-            d += Load32(p + 8);
-            c += Load64(p);
+            d += LoadLittleEndian32(p + 8);
+            c += LoadLittleEndian64(p);
             break;
         case 11:
             d += static_cast<uint64_t>(p[10]) << 16;
@@ -175,7 +156,7 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
             d += static_cast<uint64_t>(p[8]);
             [[fallthrough]];
         case 8:
-            c += Load64(p);
+            c += LoadLittleEndian64(p);
             break;
         case 7:
             c += static_cast<uint64_t>(p[6]) << 48;
@@ -187,7 +168,7 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
             c += static_cast<uint64_t>(p[4]) << 32;
             [[fallthrough]];
         case 4:
-            c += Load32(p);
+            c += LoadLittleEndian32(p);
             break;
         case 3:
             c += static_cast<uint64_t>(p[2]) << 16;
