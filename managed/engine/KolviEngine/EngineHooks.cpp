@@ -4,11 +4,6 @@
 
 namespace KolviEngine
 {
-bool Debug::CallOverridenDebugHandler(Ref<System::Exception>, Ref<Object>)
-{
-    return false;
-}
-
 void UnhandledExceptionHandler::RegisterUECatcher()
 {
     // Exceptions escaping managed threads are caught at their entries.
@@ -37,9 +32,6 @@ XK_BEGIN_CLASS(KolviEngine::KolviException, "KolviEngine.CoreModule.dll", "Kolvi
     XK_CTOR()
     XK_CTOR_SIG(void(Ref<System::String>))
     XK_CTOR_SIG(void(Ref<System::String>, Ref<System::Exception>))
-XK_END_CLASS()
-XK_BEGIN_CLASS(KolviEngine::Debug, "KolviEngine.CoreModule.dll", "KolviEngine", "Debug", xk::TA_Public)
-    XK_METHOD(CallOverridenDebugHandler, xk::MA_Assembly)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::UnhandledExceptionHandler, "KolviEngine.CoreModule.dll", "KolviEngine", "UnhandledExceptionHandler", xk::TA_NotPublic)
     XK_METHOD(RegisterUECatcher, xk::MA_Private)

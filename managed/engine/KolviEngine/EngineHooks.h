@@ -2,6 +2,7 @@
 // Managed start-up and error hooks the engine calls by name after loading the
 // assemblies, and the engine's own exception class.
 
+#include "KolviEngine/Debug.h"
 #include "KolviEngine/Object.h"
 #include "xk/exception.h"
 
@@ -14,14 +15,6 @@ public:
     void ctor() { System::Exception::ctor(xk::NewStringUtf8("A Kolvi Runtime error occurred!")); }
     void ctor(Ref<System::String> message) { System::Exception::ctor(message); }
     void ctor(Ref<System::String> message, Ref<System::Exception> inner) { System::Exception::ctor(message, inner); }
-};
-
-class Debug : public System::Object
-{
-    XK_CLASS(Debug, System::Object)
-public:
-    // True when a custom log handler took the exception; none is installed yet.
-    static bool CallOverridenDebugHandler(Ref<System::Exception> exception, Ref<Object> obj);
 };
 
 class UnhandledExceptionHandler : public System::Object

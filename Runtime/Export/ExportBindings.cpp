@@ -1,0 +1,11 @@
+#include "Runtime/Export/ExportBindings.h"
+
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+void RegisterExportBindings()
+{
+    AddInternalCallRegistrar(&RegisterDebugBindings);
+    AddInternalCallRegistrar(&RegisterTimeBindings);
+    AddInternalCallRegistrar(&RegisterPlayerPrefsBindings);
+    AddInternalCallRegistrar(&RegisterInputBindings);
+}

@@ -1,0 +1,80 @@
+#include "KolviEngine/Debug.h"
+
+#include "KolviEngine/DebugLogHandler.h"
+#include "xk/register.h"
+
+namespace KolviEngine
+{
+    Ref<Logger> Debug::get_logger()
+    {
+        if (!s_Logger.raw())
+            s_Logger = xk::New<Logger>(Ref<ILogHandler>(xk::New<DebugLogHandler>()));
+        return s_Logger;
+    }
+
+    void Debug::Log(Ref<System::Object> message)
+    {
+        get_logger()->Log(LogType::Log, message);
+    }
+
+    void Debug::Log(Ref<System::Object> message, Ref<KolviEngine::Object> context)
+    {
+        get_logger()->Log(LogType::Log, message, context);
+    }
+
+    void Debug::LogWarning(Ref<System::Object> message)
+    {
+        get_logger()->Log(LogType::Warning, message);
+    }
+
+    void Debug::LogWarning(Ref<System::Object> message, Ref<KolviEngine::Object> context)
+    {
+        get_logger()->Log(LogType::Warning, message, context);
+    }
+
+    void Debug::LogError(Ref<System::Object> message)
+    {
+        get_logger()->Log(LogType::Error, message);
+    }
+
+    void Debug::LogError(Ref<System::Object> message, Ref<KolviEngine::Object> context)
+    {
+        get_logger()->Log(LogType::Error, message, context);
+    }
+
+    void Debug::LogException(Ref<System::Exception> exception)
+    {
+        get_logger()->LogException(exception, nullptr);
+    }
+
+    void Debug::LogException(Ref<System::Exception> exception, Ref<KolviEngine::Object> context)
+    {
+        get_logger()->LogException(exception, context);
+    }
+
+    bool Debug::CallOverridenDebugHandler(Ref<System::Exception> exception, Ref<KolviEngine::Object> obj)
+    {
+        Ref<Logger> logger = get_logger();
+        Ref<ILogHandler> handler = logger->handler;
+        if (handler.raw() && xk::ClassOfObject(handler) == xk::ClassOf<DebugLogHandler>())
+            return false;
+        logger->LogException(exception, obj);
+        return true;
+    }
+} // namespace KolviEngine
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::Debug, "KolviEngine.CoreModule.dll", "KolviEngine", "Debug", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
+    XK_STATIC_FIELD(s_Logger, xk::FA_Private)
+    XK_METHOD(get_logger, xk::MA_Public | xk::MA_SpecialName)
+    XK_STATIC_METHOD_SIG(Log, void(Ref<System::Object>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Log, void(Ref<System::Object>, Ref<KolviEngine::Object>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LogWarning, void(Ref<System::Object>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LogWarning, void(Ref<System::Object>, Ref<KolviEngine::Object>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LogError, void(Ref<System::Object>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LogError, void(Ref<System::Object>, Ref<KolviEngine::Object>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LogException, void(Ref<System::Exception>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LogException, void(Ref<System::Exception>, Ref<KolviEngine::Object>), xk::MA_Public)
+    XK_METHOD(CallOverridenDebugHandler, xk::MA_Assembly)
+XK_END_CLASS()
+// clang-format on

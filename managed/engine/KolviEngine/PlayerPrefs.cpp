@@ -1,0 +1,61 @@
+#include "KolviEngine/PlayerPrefs.h"
+
+#include "xk/icall.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+namespace KolviEngine
+{
+    bool PlayerPrefs::TrySetInt(Ref<System::String> key, int32_t value)
+    {
+        return XK_ICALL(int32_t(Ref<System::String>, int32_t),
+                        "KolviEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)")(key, value) != 0;
+    }
+
+    void PlayerPrefs::SetInt(Ref<System::String> key, int32_t value)
+    {
+        if (!TrySetInt(key, value))
+            xk::Throw(xk::New<PlayerPrefsWriteException>(xk::NewStringUtf8("Could not store preference value")));
+    }
+
+    int32_t PlayerPrefs::GetInt(Ref<System::String> key, int32_t defaultValue)
+    {
+        return XK_ICALL(int32_t(Ref<System::String>, int32_t),
+                        "KolviEngine.PlayerPrefs::GetInt(System.String,System.Int32)")(key, defaultValue);
+    }
+
+    int32_t PlayerPrefs::GetInt(Ref<System::String> key)
+    {
+        return GetInt(key, 0);
+    }
+
+    bool PlayerPrefs::HasKey(Ref<System::String> key)
+    {
+        return XK_ICALL(int32_t(Ref<System::String>), "KolviEngine.PlayerPrefs::HasKey(System.String)")(key) != 0;
+    }
+
+    void PlayerPrefs::DeleteAll()
+    {
+        XK_ICALL(void(), "KolviEngine.PlayerPrefs::DeleteAll()")();
+    }
+
+    void PlayerPrefs::Save()
+    {
+        XK_ICALL(void(), "KolviEngine.PlayerPrefs::Save()")();
+    }
+} // namespace KolviEngine
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::PlayerPrefsWriteException, "KolviEngine.CoreModule.dll", "KolviEngine", "PlayerPrefsWriteException", xk::TA_Public | xk::TA_Serializable)
+    XK_CTOR_SIG(void(Ref<System::String>))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::PlayerPrefs, "KolviEngine.CoreModule.dll", "KolviEngine", "PlayerPrefs", xk::TA_Public)
+    XK_STATIC_METHOD_SIG(TrySetInt, bool(Ref<System::String>, int32_t), xk::MA_Private)
+    XK_METHOD(SetInt, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetInt, int32_t(Ref<System::String>, int32_t), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetInt, int32_t(Ref<System::String>), xk::MA_Public)
+    XK_METHOD(HasKey, xk::MA_Public)
+    XK_METHOD(DeleteAll, xk::MA_Public)
+    XK_METHOD(Save, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on

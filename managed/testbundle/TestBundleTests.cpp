@@ -1,0 +1,300 @@
+// The test bundle's behaviours on real game objects: touches, clock and
+// preferences are injected, the engine log is captured, and each test checks
+// the exact lines an end-to-end run would print.
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/Touch.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Utilities/ProcessClock.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    std::vector<Touch> g_FrameTouches;
+
+    int32_t InjectedTouchCount()
+    {
+        return int32_t(g_FrameTouches.size());
+    }
+
+    bool InjectedTouch(int32_t index, Touch& destination)
+    {
+        if (index < 0 || index >= int32_t(g_FrameTouches.size()))
+            return false;
+        destination = g_FrameTouches[size_t(index)];
+        return true;
+    }
+
+    Touch MakeTouch(int32_t fingerId, TouchPhase phase, float x, float y, int32_t tapCount)
+    {
+        Touch touch;
+        touch.fingerId = fingerId;
+        touch.phase = phase;
+        touch.position[0] = x;
+        touch.position[1] = y;
+        touch.tapCount = tapCount;
+        return touch;
+    }
+
+    // Records whatever store writes reach the disk step, so Save is observable.
+    class CountingPrefsStore : public PlayerPrefsStore
+    {
+      public:
+        Value Get(const char* key) override
+        {
+            Value value;
+            for (const Entry& e : m_Entries)
+                if (e.key == key)
+                {
+                    value.kind = kInteger;
+                    value.integer = e.value;
+                }
+            return value;
+        }
+        void SetInt(const char* key, int32_t value) override
+        {
+            for (Entry& e : m_Entries)
+                if (e.key == key)
+                {
+                    e.value = value;
+                    return;
+                }
+            m_Entries.push_back(Entry{key, value});
+        }
+        void SetFloat(const char*, float) override {}
+        void SetString(const char*, const char*) override {}
+        void DeleteAll() override { m_Entries.clear(); }
+        void Synchronize() override { ++synchronizations; }
+
+        int synchronizations = 0;
+
+      private:
+        struct Entry
+        {
+            std::string key;
+            int32_t value;
+        };
+        std::vector<Entry> m_Entries;
+    };
+
+    class TestBundleTest : public ScriptingTest
+    {
+      protected:
+        static void SetUpTestSuite()
+        {
+            ScriptingTest::SetUpTestSuite();
+            RegisterClass_TimeManager();
+            // The runtime may have started before this suite: put the calls in directly.
+            RegisterDebugBindings();
+            RegisterTimeBindings();
+            RegisterPlayerPrefsBindings();
+            RegisterInputBindings();
+        }
+
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            SetProcessClock(&m_Clock);
+            GetTimeSinceStartup();
+            m_Time = Object::Produce<TimeManager>();
+            m_Time->Reset();
+            SetManagerInContext(kTimeManager, m_Time);
+            g_FrameTouches.clear();
+            InputManager::TouchSource source;
+            source.touchCount = &InjectedTouchCount;
+            source.getTouch = &InjectedTouch;
+            InputManager::SetTouchSource(source);
+            SetPlayerPrefsStore(&m_Prefs);
+        }
+
+        void TearDown() override
+        {
+            ScriptingTest::TearDown();
+            SetPlayerPrefsStore(nullptr);
+            InputManager::SetTouchSource(InputManager::TouchSource());
+            SetManagerInContext(kTimeManager, nullptr);
+            Object::DestroyAndFree(m_Time);
+            SetProcessClock(nullptr);
+        }
+
+        static ScriptingClassPtr BundleClass(const char* name)
+        {
+            ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Assembly-CSharp.dll");
+            return assembly ? ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "", name) : nullptr;
+        }
+
+        // One frame as the player runs it: the clocks advance, fixed steps run,
+        // then the script steps of the player loop.
+        void Frame(double seconds)
+        {
+            m_Clock.AdvanceSeconds(seconds);
+            m_Time->OnFrameBoundary(0);
+            m_Time->AdvanceFrameTime();
+            while (m_Time->NextFixedStep())
+                GetFixedBehaviourManager().Update();
+            RunFrame(seconds);
+        }
+
+        // The captured log lines that start with the prefix, in order.
+        static std::vector<std::string> Lines(const char* prefix)
+        {
+            std::vector<std::string> lines;
+            for (const CapturedLogEntry& e : Logs())
+                if (e.message.rfind(prefix, 0) == 0)
+                    lines.push_back(e.message);
+            return lines;
+        }
+
+        VirtualProcessClock m_Clock;
+        TimeManager* m_Time = nullptr;
+        CountingPrefsStore m_Prefs;
+    };
+} // namespace
+
+TEST_F(TestBundleTest, BundleImageHoldsTheThreeBehaviours)
+{
+    for (const char* name : {"TouchLogger", "PrefsCounter", "LifecycleLogger"})
+        EXPECT_NE(BundleClass(name), nullptr) << name;
+}
+
+TEST_F(TestBundleTest, TouchLogger_LogsEveryTouchOfEachFrameOnOneLine)
+{
+    GameObject* go = MakeGameObject("Touches");
+    ASSERT_NE(AddScriptComponent(*go, BundleClass("TouchLogger")), nullptr);
+
+    Frame(0.02);
+    EXPECT_TRUE(Lines("[TouchLogger]").empty());
+
+    g_FrameTouches = {MakeTouch(0, kTouchPhaseBegan, 10.25f, 20.75f, 1),
+                      MakeTouch(1, kTouchPhaseMoved, 300.0f, -4.04f, 2)};
+    Frame(0.02);
+    const std::string frame = std::to_string(m_Time->GetFrameCount());
+    g_FrameTouches = {MakeTouch(0, kTouchPhaseStationary, 10.25f, 20.75f, 1),
+                      MakeTouch(1, kTouchPhaseEnded, 301.0f, 5.0f, 2), MakeTouch(2, kTouchPhaseCanceled, 0, 0, 0)};
+    Frame(0.02);
+    const std::string next = std::to_string(m_Time->GetFrameCount());
+
+    const std::vector<std::string> expected = {
+        "[TouchLogger] frame=" + frame + " fingerId=0 phase=Began position=(10.3, 20.8) tapCount=1",
+        "[TouchLogger] frame=" + frame + " fingerId=1 phase=Moved position=(300.0, -4.0) tapCount=2",
+        "[TouchLogger] frame=" + next + " fingerId=0 phase=Stationary position=(10.3, 20.8) tapCount=1",
+        "[TouchLogger] frame=" + next + " fingerId=1 phase=Ended position=(301.0, 5.0) tapCount=2",
+        "[TouchLogger] frame=" + next + " fingerId=2 phase=Canceled position=(0.0, 0.0) tapCount=0",
+    };
+    EXPECT_EQ(Lines("[TouchLogger]"), expected);
+    EXPECT_EQ(CountExceptionLogs(), 0);
+}
+
+TEST_F(TestBundleTest, TouchLogger_TouchSourceThatCannotGiveATouchRaisesInternalError)
+{
+    GameObject* go = MakeGameObject("BrokenTouches");
+    AddScriptComponent(*go, BundleClass("TouchLogger"));
+    InputManager::TouchSource source;
+    source.touchCount = []() { return int32_t(1); };
+    source.getTouch = [](int32_t, Touch&) { return false; };
+    InputManager::SetTouchSource(source);
+    Frame(0.02);
+    EXPECT_TRUE(Lines("[TouchLogger]").empty());
+    ASSERT_EQ(CountExceptionLogs(), 1);
+    EXPECT_EQ(CountLogsContaining("Internal error."), 1);
+}
+
+TEST_F(TestBundleTest, PrefsCounter_IncrementsTheStoredValueSavesAndLogsIt)
+{
+    struct Case
+    {
+        bool stored;
+        int32_t before;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, 0, "[PrefsCounter] value=1"},
+        {true, 1, "[PrefsCounter] value=2"},
+        {true, 41, "[PrefsCounter] value=42"},
+        {true, -1, "[PrefsCounter] value=0"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Prefs.DeleteAll();
+        m_Prefs.synchronizations = 0;
+        if (c.stored)
+            m_Prefs.SetInt("TestBundleCounter", c.before);
+        Logs().clear();
+        GameObject* go = MakeGameObject("Prefs");
+        AddScriptComponent(*go, BundleClass("PrefsCounter"));
+        Frame(0.02);
+        Frame(0.02);
+        EXPECT_EQ(Lines("[PrefsCounter]"), std::vector<std::string>{c.line}) << c.before;
+        EXPECT_EQ(PlayerPrefsGetInt("TestBundleCounter", -100), c.before + (c.stored ? 1 : 1)) << c.before;
+        EXPECT_EQ(m_Prefs.synchronizations, 1) << c.before;
+    }
+}
+
+TEST_F(TestBundleTest, LifecycleLogger_LogsEachMessageWithFrameTimeAndFixedSteps)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    GameObject* go = MakeGameObject("Lifecycle");
+    ASSERT_NE(AddScriptComponent(*go, BundleClass("LifecycleLogger")), nullptr);
+    EXPECT_EQ(Lines("[Lifecycle]"), (std::vector<std::string>{"[Lifecycle] Awake", "[Lifecycle] OnEnable"}));
+
+    Logs().clear();
+    Frame(0.05);
+    Frame(0.05);
+    const std::vector<std::string> frames = Lines("[Lifecycle]");
+    ASSERT_EQ(frames.size(), 3u);
+    const int32_t last = m_Time->GetFrameCount();
+    EXPECT_EQ(frames[0], "[Lifecycle] Start frame=" + std::to_string(last - 1));
+    EXPECT_EQ(frames[1].rfind("[Lifecycle] Update frame=" + std::to_string(last - 1) + " time=", 0), 0u) << frames[1];
+    char expectedLast[160];
+    std::snprintf(expectedLast, sizeof(expectedLast),
+                  "[Lifecycle] Update frame=%d time=%d.%04d deltaTime=0.0500 fixedUpdates=", last,
+                  int(m_Time->GetFrameTime()), int(m_Time->GetFrameTime() * 10000 + 0.5) % 10000);
+    EXPECT_EQ(frames[2].rfind(expectedLast, 0), 0u) << frames[2];
+
+    Logs().clear();
+    GameObjectUtility::SendMessageToAllActive(kApplicationPause, true);
+    GameObjectUtility::SendMessageToAllActive(kApplicationPause, false);
+    GameObjectUtility::SendMessageToAllActive(kApplicationFocus, false);
+    GameObjectUtility::SendMessageToAllActive(kApplicationQuit);
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    const std::vector<std::string> expected = {
+        "[Lifecycle] OnApplicationPause paused=True",
+        "[Lifecycle] OnApplicationPause paused=False",
+        "[Lifecycle] OnApplicationFocus focused=False",
+        "[Lifecycle] OnApplicationQuit",
+        "[Lifecycle] OnDisable",
+        "[Lifecycle] OnDestroy",
+    };
+    EXPECT_EQ(Lines("[Lifecycle]"), expected);
+    EXPECT_EQ(CountExceptionLogs(), 0);
+}
+
+TEST_F(TestBundleTest, LifecycleLogger_CountsFixedUpdatesBetweenFrames)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    GameObject* go = MakeGameObject("Fixed");
+    AddScriptComponent(*go, BundleClass("LifecycleLogger"));
+    Frame(0.1);
+    Logs().clear();
+    const int before = 0;
+    (void)before;
+    Frame(0.1);
+    const std::vector<std::string> lines = Lines("[Lifecycle] Update");
+    ASSERT_EQ(lines.size(), 1u);
+    const size_t at = lines[0].find("fixedUpdates=");
+    ASSERT_NE(at, std::string::npos);
+    const int fixedUpdates = std::stoi(lines[0].substr(at + 13));
+    // 0.2 s of game time at 0.02 s per step, whatever the first frame's share was.
+    EXPECT_GE(fixedUpdates, 5);
+    EXPECT_LE(fixedUpdates, 11);
+}
