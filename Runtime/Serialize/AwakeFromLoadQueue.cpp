@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <map>
@@ -97,6 +98,12 @@ int AwakeFromLoadQueue::GetQueueIndex(const Kolvi::Type* type)
     return 7;
 }
 
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label) : m_Label(label)
+{
+    for (ItemArray& q : m_Queues)
+        q.set_memory_label(label);
+}
+
 void AwakeFromLoadQueue::Reserve(size_t count)
 {
     for (int i = 1; i < kMaxQueues; ++i)
@@ -111,7 +118,7 @@ void AwakeFromLoadQueue::Add(Object& object)
 
 bool AwakeFromLoadQueue::IsEmpty() const
 {
-    for (const std::vector<Item>& q : m_Queues)
+    for (const ItemArray& q : m_Queues)
         if (!q.empty())
             return false;
     return true;
@@ -120,7 +127,7 @@ bool AwakeFromLoadQueue::IsEmpty() const
 void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
 {
     LockObjectCreation();
-    for (std::vector<Item>& q : m_Queues)
+    for (ItemArray& q : m_Queues)
         for (Item& item : q)
             if (Object::IDToPointer(item.instanceID) == nullptr)
                 Object::RegisterInstanceIDLocked(item.object);
@@ -133,7 +140,7 @@ struct GameObjectAccess
     static void ForgetActiveCache(GameObject& go) { go.m_IsActiveCached = GameObject::kActiveCacheUnknown; }
 };
 
-void AwakeFromLoadQueue::AwakeQueue(std::vector<Item>& queue, int mode)
+void AwakeFromLoadQueue::AwakeQueue(ItemArray& queue, int mode)
 {
     // Freshly loaded game objects must recompute their activity from the loaded data.
     if (mode == kAwakeLoadedFromDiskMode)
@@ -158,7 +165,7 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int mode)
 {
     for (int i = 0; i < kMaxQueues; ++i)
     {
-        std::vector<Item>& q = m_Queues[i];
+        ItemArray& q = m_Queues[i];
         std::sort(q.begin(), q.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
         if (i == 1)
         {
@@ -171,7 +178,7 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int mode)
     }
 }
 
-void AwakeFromLoadQueue::SortScriptsByExecutionOrder(std::vector<Item>& queue)
+void AwakeFromLoadQueue::SortScriptsByExecutionOrder(ItemArray& queue)
 {
     struct Keyed
     {
@@ -202,7 +209,7 @@ void AwakeFromLoadQueue::AwakeFromLoad(int mode)
 {
     for (int i = 0; i < kMaxQueues; ++i)
     {
-        std::vector<Item>& q = m_Queues[i];
+        ItemArray& q = m_Queues[i];
         if (i == kScriptQueue)
             SortScriptsByExecutionOrder(q);
         AwakeQueue(q, mode);
@@ -218,9 +225,20 @@ void AwakeFromLoadQueue::AwakeSingleObject(Object& object, int mode)
 
 void AwakeFromLoadQueue::Clear()
 {
-    for (std::vector<Item>& q : m_Queues)
+    for (ItemArray& q : m_Queues)
+        q.clear_dealloc();
+}
+
+void AwakeFromLoadQueue::EnsureTransformHierarchies()
+{
+    for (const Item& item : m_Queues[2])
     {
-        q.clear();
-        q.shrink_to_fit();
+        Object* object = Object::IDToPointer(item.instanceID);
+        if (object == nullptr || !object->IsDerivedFrom<Transform>())
+            continue;
+        Transform& transform = static_cast<Transform&>(*object);
+        // One rebuild covers every transform of the root's tree.
+        if (!transform.HasStorage())
+            transform.GetRoot()->RebuildTransformHierarchy();
     }
 }

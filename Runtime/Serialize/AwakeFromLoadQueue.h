@@ -5,9 +5,9 @@
 // the main thread.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
-#include <vector>
 
 class Object;
 namespace Kolvi
@@ -30,7 +30,9 @@ class AwakeFromLoadQueue
         const Kolvi::Type* type;
     };
 
-    explicit AwakeFromLoadQueue(MemLabelId label = kMemTempAlloc) : m_Label(label) {}
+    typedef dynamic_array<Item> ItemArray;
+
+    explicit AwakeFromLoadQueue(MemLabelId label = kMemTempAlloc);
 
     void Reserve(size_t count);
     void Add(Object& object);
@@ -42,8 +44,11 @@ class AwakeFromLoadQueue
     // Unsorted, except scripts: ascending execution order, ties by descending instance ID.
     void AwakeFromLoad(int mode);
     static void AwakeSingleObject(Object& object, int mode);
+    // Builds the hierarchy storage of the root of every queued transform that has none yet
+    // (main thread; the initialize-on-load hook calls it before script methods run).
+    void EnsureTransformHierarchies();
     void Clear();
-    const std::vector<Item>& GetQueue(int index) const { return m_Queues[index]; }
+    const ItemArray& GetQueue(int index) const { return m_Queues[index]; }
 
     static int GetQueueIndex(const Kolvi::Type* type);
     // The exact classes with a queue of their own (start-up). An entry is not inherited by
@@ -70,9 +75,9 @@ class AwakeFromLoadQueue
     static void SetScriptingHooks(const ScriptingHooks& hooks);
 
   private:
-    void AwakeQueue(std::vector<Item>& queue, int mode);
-    static void SortScriptsByExecutionOrder(std::vector<Item>& queue);
+    void AwakeQueue(ItemArray& queue, int mode);
+    static void SortScriptsByExecutionOrder(ItemArray& queue);
 
     MemLabelId m_Label;
-    std::vector<Item> m_Queues[kMaxQueues];
+    ItemArray m_Queues[kMaxQueues];
 };

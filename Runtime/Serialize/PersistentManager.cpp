@@ -17,6 +17,7 @@
 namespace
 {
     PersistentManager* s_Manager = nullptr;
+    PersistentManagerScriptingHooks s_ScriptingHooks;
 
     int32_t ToInstance(const SerializedPPtrID& id)
     {
@@ -86,7 +87,38 @@ void DestroyPersistentManager()
     delete manager;
 }
 
-PersistentManager::PersistentManager(MemLabelId label) : m_Label(label)
+void LoadProgress::Advance(float n)
+{
+    done = std::min(done + n, total);
+    if (target)
+        *target = total == 0.0f ? 1.0f : scale * done / total;
+}
+
+void LoadProgress::NotifyLoaded(Object& object)
+{
+    for (const Callback& callback : callbacks)
+        if (callback.function)
+            callback.function(object, callback.userData);
+}
+
+void PersistentManager::SetScriptingHooks(const PersistentManagerScriptingHooks& hooks)
+{
+    s_ScriptingHooks = hooks;
+}
+
+const PersistentManagerScriptingHooks& PersistentManager::GetScriptingHooks()
+{
+    return s_ScriptingHooks;
+}
+
+void PersistentManager::SetObjectCreationCallback(PersistentObjectCreationCallback callback, void* userData)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    m_ObjectCreationCallback = callback;
+    m_ObjectCreationUserData = userData;
+}
+
+PersistentManager::PersistentManager(MemLabelId label) : m_FileSlots(label), m_Label(label)
 {
 }
 
@@ -105,7 +137,7 @@ void PersistentManager::CloseSlot(FileSlot& slot, bool dropDestroyed)
     slot.file = nullptr;
     if (dropDestroyed)
     {
-        delete slot.destroyedObjects;
+        KOLVI_DELETE(slot.destroyedObjects, m_Label);
         slot.destroyedObjects = nullptr;
     }
 }
@@ -113,7 +145,7 @@ void PersistentManager::CloseSlot(FileSlot& slot, bool dropDestroyed)
 void PersistentManager::AddFileSlot()
 {
     LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
-    m_FileSlots.emplace_back();
+    m_FileSlots.push_back(FileSlot());
     m_GlobalToLocal.emplace_back();
     m_LocalToGlobal.emplace_back();
 }
@@ -217,15 +249,30 @@ SerializedFile* PersistentManager::GetSerializedFileByPath(const char* path, int
     return GetSerializedFile(AddPathNameInternal(path, true), locks | kLoadingLock);
 }
 
-void PersistentManager::UnloadStream(const char* path)
+void PersistentManager::UnloadStream(const char* path, bool dropDestroyedList)
 {
     LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
     int32_t index = AddPathNameInternal(path, false);
     if (index < 0 || m_FileSlots[size_t(index)].file == nullptr)
         return;
-    CloseSlot(m_FileSlots[size_t(index)], false);
+    CloseSlot(m_FileSlots[size_t(index)], dropDestroyedList);
     m_GlobalToLocal[size_t(index)].clear();
     m_LocalToGlobal[size_t(index)].clear();
+    LockScope pathSetLock(m_PathSetMutex, kNoLocks, 1);
+    m_PathSet.erase(core::string(path));
+}
+
+bool PersistentManager::IsPathInPathSet(const char* path)
+{
+    LockScope lock(m_PathSetMutex, kNoLocks, 1);
+    return m_PathSet.count(core::string(path)) != 0;
+}
+
+bool PersistentManager::IsDestroyed(const FileSlot& slot, int64_t localIdentifier) const
+{
+    return slot.destroyedObjects &&
+           std::find(slot.destroyedObjects->begin(), slot.destroyedObjects->end(), localIdentifier) !=
+               slot.destroyedObjects->end();
 }
 
 SerializedFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileIndex, int64_t localIdentifier)
@@ -233,11 +280,7 @@ SerializedFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileIndex, i
     if (fileIndex < 0 || size_t(fileIndex) >= m_FileSlots.size())
         return nullptr;
     FileSlot& slot = GetFileSlot(fileIndex);
-    if (slot.file == nullptr || !slot.file->IsAvailable(localIdentifier))
-        return nullptr;
-    if (slot.destroyedObjects &&
-        std::find(slot.destroyedObjects->begin(), slot.destroyedObjects->end(), localIdentifier) !=
-            slot.destroyedObjects->end())
+    if (slot.file == nullptr || !slot.file->IsAvailable(localIdentifier) || IsDestroyed(slot, localIdentifier))
         return nullptr;
     return slot.file;
 }
@@ -353,14 +396,23 @@ void PersistentManager::GetLoadableLocalIdentifiers(const char* path, std::vecto
     SerializedFile* file = GetSerializedFile(index, kLoadingLock);
     if (file == nullptr)
         return;
-    file->GetAllLoadableLocalIdentifiers(out);
-    std::vector<int64_t>* destroyed = m_FileSlots[size_t(index)].destroyedObjects;
-    if (destroyed)
-        out.erase(std::remove_if(out.begin(), out.end(),
-                                 [&](int64_t id) {
-                                     return std::find(destroyed->begin(), destroyed->end(), id) != destroyed->end();
-                                 }),
-                  out.end());
+    std::vector<int64_t> loadable;
+    file->GetAllLoadableLocalIdentifiers(loadable);
+    const FileSlot& slot = m_FileSlots[size_t(index)];
+    for (int64_t id : loadable)
+        if (!IsDestroyed(slot, id))
+            out.push_back(id);
+}
+
+void PersistentManager::GetLoadableObjects(const char* path, std::vector<int64_t>& outIdentifiers,
+                                           std::vector<const Kolvi::Type*>& outTypes)
+{
+    LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
+    size_t first = outIdentifiers.size();
+    GetLoadableLocalIdentifiers(path, outIdentifiers);
+    SerializedFile* file = GetSerializedFile(AddPathNameInternal(path, true), kLoadingLock);
+    for (size_t i = first; i < outIdentifiers.size(); ++i)
+        outTypes.push_back(file ? file->GetTypeOfObject(outIdentifiers[i]) : nullptr);
 }
 
 // --- Loading ---------------------------------------------------------------------------------
@@ -372,8 +424,20 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const FileObjectK
     MemLabelId label;
     if (!file.GetObjectInfo(key.localID, type, script, label))
         return nullptr;
-    Object* object = Object::Produce(type, instanceID, kMemBaseObject, kCreateObjectFromNonMainThread);
-    if (object == nullptr)
+    Object* object = Object::Produce(type, instanceID, label, kCreateObjectFromNonMainThread);
+    if (object != nullptr)
+    {
+        ScriptingObjectPtr managed = nullptr;
+        if (m_ObjectCreationCallback)
+            managed = m_ObjectCreationCallback(m_ObjectCreationUserData, instanceID, type, object);
+        // A script-backed object gets its managed instance through its holder; creating a
+        // wrapper here as well would give it two.
+        if (type->IsManagedReferenceHolder())
+            ConnectScript(*object, key, script, managed);
+        else if (managed && script.localID == 0 && s_ScriptingHooks.connectManagedWrapper)
+            s_ScriptingHooks.connectManagedWrapper(managed, *object);
+    }
+    else
     {
         if (type)
             ErrorStringFormat("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
@@ -384,6 +448,33 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const FileObjectK
             ErrorString("Could not produce class with NULL type.");
     }
     return object;
+}
+
+void PersistentManager::ConnectScript(Object& object, const FileObjectKey& key, const FileLocalObjectRef& scriptRef,
+                                      ScriptingObjectPtr managed)
+{
+    const PersistentManagerScriptingHooks& hooks = s_ScriptingHooks;
+    int32_t scriptID = 0;
+    if (scriptRef.localID != 0)
+        scriptID = PersistentIDToInstanceID(key.fileIndex, SerializedPPtrID{scriptRef.localFileIndex, scriptRef.localID},
+                                            kLoadingLock | kIntegrationLock);
+    Object* script = nullptr;
+    if (scriptID != 0)
+    {
+        script = FindInIntegrationQueue(scriptID, kLoadingLock | kIntegrationLock);
+        if (script == nullptr)
+            script = FindObjectByInstanceID(scriptID);
+        if (script && !(hooks.isScript && hooks.isScript(*script)))
+            script = nullptr;
+    }
+    if (hooks.setScriptInstanceID)
+        hooks.setScriptInstanceID(object, scriptID);
+    ScriptingClassPtr scriptClass = script && hooks.getScriptClass ? hooks.getScriptClass(*script) : nullptr;
+    if (managed && (script == nullptr || hooks.getManagedObjectClass == nullptr ||
+                    hooks.getManagedObjectClass(managed) != scriptClass))
+        managed = nullptr;
+    if (hooks.prepareManagedReferenceHolder)
+        hooks.prepareManagedReferenceHolder(object, scriptClass, managed, script);
 }
 
 Object* PersistentManager::CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID,
@@ -456,8 +547,9 @@ Object* PersistentManager::PreallocateObject(int32_t instanceID, int locks)
     return file ? CreateForLoad(*file, key, instanceID, false) : nullptr;
 }
 
-void PersistentManager::LoadRemainingQueued()
+void PersistentManager::LoadRemainingQueued(int locks)
 {
+    LockScope loading(m_LoadingMutex, locks, kLoadingLock);
     while (!m_AbortLoading.load())
     {
         std::vector<int32_t> pending;
@@ -569,8 +661,56 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
     return object;
 }
 
+void PersistentManager::FilterAlreadyLoaded(std::vector<int32_t>& ids)
+{
+    {
+        LockScope integration(m_IntegrationMutex, kNoLocks, kIntegrationLock);
+        for (int32_t& id : ids)
+            if (id != 0 && m_IntegrationQueue.count(id) != 0)
+                id = 0;
+    }
+    for (int32_t& id : ids)
+        if (id != 0 && FindObjectByInstanceID(id) != nullptr)
+            id = 0;
+}
+
+void PersistentManager::LoadObjectsInBackground(const int32_t* instanceIDs, int count, LoadProgress* progress,
+                                                bool sortByFile, int locks)
+{
+    if (count <= 0 || instanceIDs == nullptr)
+        return;
+    LockScope lock(m_LoadingMutex, locks, kLoadingLock);
+    std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
+    FilterAlreadyLoaded(ids);
+    std::vector<std::pair<FileObjectKey, int32_t>> ordered;
+    ordered.reserve(ids.size());
+    for (int32_t id : ids)
+    {
+        FileObjectKey key{-1, 0};
+        if (id != 0 && !m_Remapper.InstanceIDToFileObjectKey(id, key))
+            id = 0;
+        ordered.emplace_back(key, id);
+    }
+    if (sortByFile)
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, id] : ordered)
+    {
+        if (m_AbortLoading.load())
+            break;
+        if (progress)
+            progress->Advance(1.0f);
+        if (id == 0)
+            continue;
+        Object* object = LoadAndQueue(id, key, nullptr, true);
+        if (object && progress)
+            progress->NotifyLoaded(*object);
+    }
+    LoadRemainingQueued(locks | kLoadingLock);
+}
+
 bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localIdentifiers, int32_t* outInstanceIDs,
-                                         int count, uint32_t options, int locks)
+                                         int count, uint32_t options, LoadProgress* progress, int locks)
 {
     LockScope lock(m_LoadingMutex, locks, kLoadingLock);
     bool previousLoadReferenced = m_LoadReferencedObjects;
@@ -591,8 +731,12 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
 
     std::vector<int64_t> identifiers;
     if (count < 0)
+    {
         GetLoadableLocalIdentifiers(path, identifiers);
-    else
+        if (progress)
+            progress->total += float(identifiers.size());
+    }
+    else if (localIdentifiers != nullptr)
         identifiers.assign(localIdentifiers, localIdentifiers + count);
     std::vector<int32_t> ids(identifiers.size(), 0);
     bool fresh = (options & 1) != 0;
@@ -609,21 +753,20 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
     else
     {
         for (size_t i = 0; i < identifiers.size(); ++i)
-        {
             ids[i] = m_Remapper.GetOrCreateInstanceID(FileObjectKey{index, identifiers[i]});
-            bool queued;
-            {
-                LockScope integration(m_IntegrationMutex, kNoLocks, kIntegrationLock);
-                queued = m_IntegrationQueue.count(ids[i]) != 0;
-            }
-            if (queued || FindObjectByInstanceID(ids[i]) != nullptr)
-                ids[i] = 0;
-        }
+        FilterAlreadyLoaded(ids);
     }
     for (size_t i = 0; i < identifiers.size() && !m_AbortLoading.load(); ++i)
-        if (ids[i] != 0)
-            LoadAndQueue(ids[i], FileObjectKey{index, identifiers[i]}, file, !fresh);
-    LoadRemainingQueued();
+    {
+        if (progress)
+            progress->Advance(1.0f);
+        if (ids[i] == 0)
+            continue;
+        Object* object = LoadAndQueue(ids[i], FileObjectKey{index, identifiers[i]}, file, !fresh);
+        if (object && progress)
+            progress->NotifyLoaded(*object);
+    }
+    LoadRemainingQueued(kLoadingLock);
     if (fresh)
         m_Remapper.ClearReservedRange();
     if (outInstanceIDs)
@@ -638,16 +781,20 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
 void PersistentManager::LoadEntireFile(const char* path)
 {
     LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
-    LoadFileThreaded(path, nullptr, nullptr, -1, 0, kLoadingLock);
+    LoadProgress progress;
+    LoadFileThreaded(path, nullptr, nullptr, -1, 0, &progress, kLoadingLock);
     IntegrateLoadedObjects();
 }
 
 void PersistentManager::IntegrateAllLoadedObjects(int locks)
 {
+    // Reading the remaining placeholders needs the loading lock, which is always taken
+    // before the integration lock.
+    LockScope loading(m_LoadingMutex, locks, kLoadingLock);
     LockScope lock(m_IntegrationMutex, locks, kIntegrationLock);
     while (!m_IntegrationQueue.empty())
     {
-        LoadRemainingQueued();
+        LoadRemainingQueued(locks | kLoadingLock | kIntegrationLock);
         IntegrateLoadedObjects();
     }
 }
@@ -708,7 +855,7 @@ void PersistentManager::DetachFromFile(int32_t instanceID, int mode)
     {
         FileSlot& slot = GetFileSlot(key.fileIndex);
         if (slot.destroyedObjects == nullptr)
-            slot.destroyedObjects = new std::vector<int64_t>();
+            slot.destroyedObjects = KOLVI_NEW(dynamic_array<int64_t>, m_Label)(m_Label);
         slot.destroyedObjects->push_back(key.localID);
     }
     m_Remapper.RemoveInstanceID(instanceID);
@@ -766,6 +913,17 @@ void PersistentManager::MoveIntegratedToAwakeQueue(const int32_t* instanceIDs, i
     }
 }
 
+void PersistentManager::CopyFinishedToTimeSliceQueue(PushInstanceIDFunction push, void* target, int locks)
+{
+    LockScope lock(m_IntegrationMutex, locks, kIntegrationLock);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (auto& pair : m_IntegrationQueue)
+        queue.Add(*pair.second.object);
+    for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+        for (const AwakeFromLoadQueue::Item& item : queue.GetQueue(i))
+            push(target, item.instanceID);
+}
+
 void PersistentManager::UnloadUnusedStreams()
 {
     LockScope lock(m_LoadingMutex, kNoLocks, kLoadingLock);
@@ -776,7 +934,8 @@ void PersistentManager::UnloadUnusedStreams()
         FileSlot& slot = m_FileSlots[i];
         if (slot.file == nullptr)
             continue;
-        if (slot.destroyedObjects == nullptr || slot.destroyedObjects->empty())
+        bool kept = slot.file->GetKeepFlag(0) || slot.file->GetKeepFlag(1);
+        if (!kept && (slot.destroyedObjects == nullptr || slot.destroyedObjects->empty()))
         {
             CloseSlot(slot, true);
             m_GlobalToLocal[i].clear();

@@ -9,17 +9,28 @@
 // is read at a time); integrationMutex guards the integration queue and is taken after
 // loadingMutex when both are needed. Both are recursive. Operations that may be entered
 // with locks held take the bits of the locks their caller holds (kLoadingLock,
-// kIntegrationLock) and take only the missing ones.
+// kIntegrationLock) and take only the missing ones. pathSetMutex guards the path set only.
+//
+// Scripting seams: the persistent manager sits below the scripting bridge, which fills
+// two seams at start-up (both stay null without managed scripting):
+//  - SetObjectCreationCallback: called for every object produced for loading; it may hand
+//    back a managed object for the new native object (script-backed objects get theirs
+//    through it as well).
+//  - SetPersistentManagerScriptingHooks: the script look-ups and managed-reference holder
+//    set-up of script-backed objects (PersistentManagerScriptingHooks below).
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +38,7 @@ class Object;
 class SerializedFile;
 class TypeTree;
 struct ExternalFileRecord;
+struct FileLocalObjectRef;
 namespace Kolvi
 {
     class Type;
@@ -37,6 +49,55 @@ enum PersistentManagerLocks : int
     kNoLocks = 0,
     kLoadingLock = 1,
     kIntegrationLock = 2,
+};
+
+// Progress of a batch load, owned by the caller (the preload manager). Advancing by n:
+// done = min(done + n, total); *target = scale * done / total (1 when total is 0).
+// Every callback is called with each object the batch reads.
+struct LoadProgress
+{
+    struct Callback
+    {
+        void (*function)(Object& object, void* userData);
+        void* userData;
+    };
+
+    float* target = nullptr;
+    float scale = 1.0f;
+    float total = 0.0f;
+    float done = 0.0f;
+    std::vector<Callback> callbacks;
+
+    void Advance(float n);
+    void NotifyLoaded(Object& object);
+};
+
+// The object-creation seam: called (on the loading thread, under the loading lock) for an
+// object just produced for loading; returns a managed object to connect to it, or null.
+typedef ScriptingObjectPtr (*PersistentObjectCreationCallback)(void* userData, int32_t instanceID,
+                                                               const Kolvi::Type* type, Object* object);
+
+// What loading a script-backed object (a class with the managed-reference holder
+// attribute) needs from the scripting bridge. Every entry may be null; a missing entry
+// skips its step. Called on the loading thread under the loading lock.
+struct PersistentManagerScriptingHooks
+{
+    // Scripting::ConnectManagedWrapper: connects `managed` to `object` unless the object has
+    // a live wrapper already.
+    void (*connectManagedWrapper)(ScriptingObjectPtr managed, Object& object) = nullptr;
+    // Whether the object's class derives from the script class (the asset naming a managed
+    // class).
+    bool (*isScript)(Object& object) = nullptr;
+    // The managed class a script names (null when it names none or it cannot be found).
+    ScriptingClassPtr (*getScriptClass)(Object& script) = nullptr;
+    // The class of a managed object.
+    ScriptingClassPtr (*getManagedObjectClass)(ScriptingObjectPtr managed) = nullptr;
+    // Stores the script's instance ID in the object's managed-reference holder.
+    void (*setScriptInstanceID)(Object& object, int32_t scriptInstanceID) = nullptr;
+    // PrepareManagedReferenceHolder: sets the holder up with the script class, the managed
+    // instance (null: the holder creates one when it can) and the script (null when none).
+    void (*prepareManagedReferenceHolder)(Object& object, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed,
+                                          Object* script) = nullptr;
 };
 
 class PersistentManager
@@ -55,8 +116,12 @@ public:
     SerializedFile* GetSerializedFileByPath(const char* path, int locks = kNoLocks);
     void SetPathRemap(const char* path, const char* target);
     core::string RemapToAbsolutePath(const char* path);
-    void UnloadStream(const char* path);
+    // Closes the file of a known path (and forgets its destroyed objects when asked); the
+    // file reopens on the next request.
+    void UnloadStream(const char* path, bool dropDestroyedList = false);
     int32_t GetFileLoadError(int32_t fileIndex);
+    // The path set is only tested and pruned; nothing in the loader adds to it.
+    bool IsPathInPathSet(const char* path);
 
     // References and IDs.
     int32_t PersistentIDToInstanceID(int32_t fileIndex, const SerializedPPtrID& id, int locks = kNoLocks);
@@ -66,17 +131,24 @@ public:
     const Kolvi::Type* GetTypeOfInstanceID(int32_t instanceID);
     bool IsInstanceIDAvailable(int32_t instanceID);
     void GetLoadableLocalIdentifiers(const char* path, std::vector<int64_t>& out);
+    void GetLoadableObjects(const char* path, std::vector<int64_t>& outIdentifiers,
+                            std::vector<const Kolvi::Type*>& outTypes);
     void SetWritingFileIndex(int32_t fileIndex) { m_WritingFileIndex = fileIndex; }
 
     // Loading.
     Object* ReadObject(int32_t instanceID);
     Object* LoadObject(int32_t instanceID, int locks = kNoLocks);
     Object* PreallocateObject(int32_t instanceID, int locks = kNoLocks);
+    // Loads the listed objects (those already loaded or queued are skipped), in file order
+    // when sortByFile, then everything they pulled in. Progress may be null.
+    void LoadObjectsInBackground(const int32_t* instanceIDs, int count, LoadProgress* progress, bool sortByFile,
+                                 int locks = kNoLocks);
     // Loads the given identifiers (count -1: every loadable object) of a file; fresh IDs
-    // (options bit 0) give the objects new, non-persistent IDs. True when the file cannot
-    // be opened.
+    // (options bit 0) give the objects new, non-persistent IDs; options bit 1 creates the
+    // objects that references point at, to be read in the same batch. Progress may be null.
+    // True when the file cannot be opened (it is tried again on the next request).
     bool LoadFileThreaded(const char* path, const int64_t* localIdentifiers, int32_t* outInstanceIDs, int count,
-                          uint32_t options, int locks = kNoLocks);
+                          uint32_t options, LoadProgress* progress = nullptr, int locks = kNoLocks);
     void LoadEntireFile(const char* path);
     void IntegrateAllLoadedObjects(int locks = kNoLocks);
     void IntegrateLoadedObjects();
@@ -89,12 +161,22 @@ public:
     Object* FindInIntegrationQueue(int32_t instanceID, int locks = kNoLocks);
     void MoveIntegratedToAwakeQueue(const int32_t* instanceIDs, int count, class AwakeFromLoadQueue& queue,
                                     int locks = kNoLocks);
-    // Closes every open file without destroyed objects recorded.
+    // Pushes the IDs of every queued object, in wake order (queues 0 to 20), to `push`; the
+    // entries stay queued. `push` runs under the integration lock.
+    typedef void (*PushInstanceIDFunction)(void* target, int32_t instanceID);
+    void CopyFinishedToTimeSliceQueue(PushInstanceIDFunction push, void* target, int locks = kNoLocks);
+    // Closes every open file without destroyed objects recorded and without a keep flag.
     void UnloadUnusedStreams();
     void DetachFromFile(int32_t instanceID, int mode);
 
     Remapper& GetRemapper() { return m_Remapper; }
     void SetAbortLoading(bool abort) { m_AbortLoading.store(abort ? 1 : 0); }
+
+    // Seams of the scripting bridge (main thread, at start-up, before any load). Null
+    // function: nothing is called.
+    void SetObjectCreationCallback(PersistentObjectCreationCallback callback, void* userData);
+    static void SetScriptingHooks(const PersistentManagerScriptingHooks& hooks);
+    static const PersistentManagerScriptingHooks& GetScriptingHooks();
 
 protected:
     void AddFileSlot();
@@ -104,7 +186,7 @@ private:
     {
         SerializedFile* file = nullptr;
         int64_t highestLocalIdentifier = 0;
-        std::vector<int64_t>* destroyedObjects = nullptr;
+        dynamic_array<int64_t>* destroyedObjects = nullptr;
         int32_t loadError = 0;
     };
     struct IntegrationEntry
@@ -124,22 +206,30 @@ private:
     Object* LoadAndQueue(int32_t instanceID, const FileObjectKey& key, SerializedFile* file, bool isPersistent);
     Object* CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID, bool readRequested);
     Object* ProduceObject(SerializedFile& file, const FileObjectKey& key, int32_t instanceID);
-    void LoadRemainingQueued();
+    void ConnectScript(Object& object, const FileObjectKey& key, const FileLocalObjectRef& scriptRef,
+                       ScriptingObjectPtr managed);
+    void FilterAlreadyLoaded(std::vector<int32_t>& ids);
+    void LoadRemainingQueued(int locks);
     void CloseSlot(FileSlot& slot, bool dropDestroyed);
+    bool IsDestroyed(const FileSlot& slot, int64_t localIdentifier) const;
 
-    std::vector<FileSlot> m_FileSlots;
+    dynamic_array<FileSlot> m_FileSlots;
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
     std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
     Remapper m_Remapper;
     std::vector<std::pair<core::string, core::string>> m_PathRemaps;
     int32_t m_LoadingFileIndex = -1;
     int32_t m_WritingFileIndex = -1;
+    std::set<core::string> m_PathSet;
     std::unordered_map<int32_t, IntegrationEntry> m_IntegrationQueue;
     Mutex m_LoadingMutex;
     Mutex m_IntegrationMutex;
+    Mutex m_PathSetMutex;
     bool m_LoadReferencedObjects = false;
     std::atomic<int32_t> m_AbortLoading{0};
     MemLabelId m_Label;
+    PersistentObjectCreationCallback m_ObjectCreationCallback = nullptr;
+    void* m_ObjectCreationUserData = nullptr;
 };
 
 // The global manager (null before start-up created it).

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -252,4 +255,287 @@ TEST_F(PersistentManagerTest, ReferencedObjectsLoadInTheSameBatchOnce)
     }
     manager->UnloadUnusedStreams();
     EXPECT_EQ(manager->GetSerializedFile(manager->AddPathName(path.c_str(), false)) != nullptr, true); // reopens
+}
+
+namespace
+{
+    std::vector<uint8_t> ReadBytes(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    void RecordLoaded(Object& object, void* userData)
+    {
+        static_cast<std::vector<int32_t>*>(userData)->push_back(object.GetInstanceID());
+    }
+}
+
+TEST_F(PersistentManagerTest, BackgroundLoadSkipsLoadedObjectsReadsInFileOrderAndReportsProgress)
+{
+    int32_t ids[3];
+    for (int64_t local = 1; local <= 3; ++local)
+        ids[local - 1] = manager->PathAndLocalIDToInstanceID(path.c_str(), local);
+    ASSERT_NE(ReadObjectFromPersistentManager(ids[1]), nullptr);
+    loaded.push_back(ids[1]);
+
+    float shown = -1.0f;
+    std::vector<int32_t> reported;
+    LoadProgress progress;
+    progress.target = &shown;
+    progress.scale = 0.5f;
+    progress.total = 3.0f;
+    progress.callbacks.push_back({&RecordLoaded, &reported});
+    int32_t request[3] = {ids[2], ids[1], ids[0]};
+    manager->LoadObjectsInBackground(request, 3, &progress, true);
+
+    EXPECT_EQ(reported, (std::vector<int32_t>{ids[0], ids[2]})); // the live one is skipped
+    EXPECT_FLOAT_EQ(progress.done, 3.0f);
+    EXPECT_FLOAT_EQ(shown, 0.5f);
+    EXPECT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
+    EXPECT_NE(manager->GetIntegratedObject(ids[2]), nullptr);
+
+    std::vector<int32_t> wakeOrder;
+    manager->CopyFinishedToTimeSliceQueue(
+        [](void* target, int32_t id) { static_cast<std::vector<int32_t>*>(target)->push_back(id); }, &wakeOrder);
+    std::sort(wakeOrder.begin(), wakeOrder.end());
+    EXPECT_EQ(wakeOrder, (std::vector<int32_t>{ids[0], ids[2]}));
+    EXPECT_NE(manager->GetIntegratedObject(ids[0]), nullptr); // entries stay queued
+
+    manager->IntegrateAllLoadedObjects();
+    loaded.push_back(ids[0]);
+    loaded.push_back(ids[2]);
+    EXPECT_NE(FindObjectByInstanceID(ids[0]), nullptr);
+}
+
+TEST_F(PersistentManagerTest, ProgressWithoutTotalShowsDone)
+{
+    float shown = 0.0f;
+    LoadProgress progress;
+    progress.target = &shown;
+    progress.Advance(1.0f);
+    EXPECT_FLOAT_EQ(shown, 1.0f);
+    EXPECT_FLOAT_EQ(progress.done, 0.0f);
+}
+
+TEST_F(PersistentManagerTest, FileThatFailsToOpenIsTriedAgainOnEveryRequest)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> firstContent; // empty: the file does not exist yet
+    };
+    const Case cases[] = {{"missing", {}}, {"damaged", std::vector<uint8_t>(64, 0xAB)}};
+    std::vector<uint8_t> good = ReadBytes(path);
+    ASSERT_FALSE(good.empty());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string other = path + "." + c.name;
+        if (!c.firstContent.empty())
+            WriteBytes(other, c.firstContent);
+        int32_t id = manager->PathAndLocalIDToInstanceID(other.c_str(), 1);
+        EXPECT_EQ(ReadObjectFromPersistentManager(id), nullptr);
+        EXPECT_TRUE(manager->LoadFileThreaded(other.c_str(), nullptr, nullptr, -1, 0));
+        EXPECT_EQ(manager->GetSerializedFileByPath(other.c_str()), nullptr);
+
+        WriteBytes(other, good);
+        EXPECT_NE(manager->GetSerializedFileByPath(other.c_str()), nullptr);
+        EXPECT_EQ(manager->GetFileLoadError(manager->AddPathName(other.c_str(), false)), kOpenSucceeded);
+        Object* object = ReadObjectFromPersistentManager(id);
+        ASSERT_NE(object, nullptr);
+        loaded.push_back(id);
+        manager->UnloadStream(other.c_str(), true);
+        FileSystemEntry(other.c_str()).Delete(false);
+    }
+}
+
+TEST_F(PersistentManagerTest, UnusedStreamsKeepFilesWithDestroyedObjectsOrKeepFlags)
+{
+    std::string second = path + ".second";
+    WriteBytes(second, ReadBytes(path));
+    SerializedFile* first = manager->GetSerializedFileByPath(path.c_str());
+    SerializedFile* kept = manager->GetSerializedFileByPath(second.c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(kept, nullptr);
+    kept->SetKeepFlag(1, true);
+    manager->DetachFromFile(manager->PathAndLocalIDToInstanceID(path.c_str(), 3), 1);
+    manager->UnloadUnusedStreams();
+    int32_t firstIndex = manager->AddPathName(path.c_str(), false);
+    int32_t secondIndex = manager->AddPathName(second.c_str(), false);
+    EXPECT_EQ(manager->GetSerializedFile(firstIndex), first);
+    EXPECT_EQ(manager->GetSerializedFile(secondIndex), kept);
+    EXPECT_FALSE(manager->IsPathInPathSet(path.c_str()));
+
+    // Unloading the stream with its destroyed list makes the object loadable again.
+    manager->UnloadStream(path.c_str(), false);
+    EXPECT_FALSE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
+    manager->UnloadStream(path.c_str(), true);
+    EXPECT_TRUE(manager->IsInstanceIDAvailable(manager->PathAndLocalIDToInstanceID(path.c_str(), 3)));
+    manager->UnloadStream(second.c_str(), true);
+    FileSystemEntry(second.c_str()).Delete(false);
+}
+
+namespace
+{
+    class PMScript : public NamedObject
+    {
+        DECLARE_OBJECT_CLASS(PMScript, NamedObject)
+        DECLARE_OBJECT_SERIALIZE()
+    public:
+        PMScript(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    };
+    template<class TransferFunction>
+    void PMScript::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+    IMPLEMENT_REGISTER_CLASS(PMScript, "PMScript", 29003)
+    IMPLEMENT_OBJECT_SERIALIZE(PMScript)
+
+    class PMScriptHolder : public NamedObject
+    {
+        DECLARE_OBJECT_CLASS(PMScriptHolder, NamedObject)
+        DECLARE_OBJECT_SERIALIZE()
+    public:
+        PMScriptHolder(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    };
+    template<class TransferFunction>
+    void PMScriptHolder::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+    const TypeAttribute kHolderAttributes[] = {{kTypeAttributeManagedReferenceHolder, 1}};
+    DEFINE_OBJECT_FACTORY(PMScriptHolder)
+    IMPLEMENT_REGISTER_CLASS_FULL(PMScriptHolder, "PMScriptHolder", "", "Core", 29004,
+                                  KOLVI_OBJECT_FACTORY_NAME(PMScriptHolder), nullptr, nullptr, nullptr,
+                                  kHolderAttributes, 1)
+    IMPLEMENT_OBJECT_SERIALIZE(PMScriptHolder)
+
+    // What the scripting seams saw.
+    struct SeamLog
+    {
+        std::vector<int32_t> created;
+        std::vector<std::pair<ScriptingObjectPtr, int32_t>> connected;
+        int32_t scriptID = -1;
+        ScriptingClassPtr preparedClass = nullptr;
+        ScriptingObjectPtr preparedManaged = nullptr;
+        Object* preparedScript = nullptr;
+        int prepared = 0;
+    };
+    SeamLog* s_Seams = nullptr;
+    ScriptingClassPtr const kScriptClass = reinterpret_cast<ScriptingClassPtr>(uintptr_t(0x1000));
+    ScriptingObjectPtr const kManaged = reinterpret_cast<ScriptingObjectPtr>(uintptr_t(0x2000));
+
+    ScriptingObjectPtr CreateManaged(void* userData, int32_t instanceID, const Kolvi::Type*, Object*)
+    {
+        static_cast<SeamLog*>(userData)->created.push_back(instanceID);
+        return kManaged;
+    }
+
+    class PersistentManagerScriptTest : public PersistentManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PersistentManagerTest::SetUp();
+            RegisterClass_PMScript();
+            RegisterClass_PMScriptHolder();
+            // Local 1: a script; local 2: an object backed by it; local 3: a plain object.
+            SerializedFileWriter writer;
+            PMScript* script = Object::Produce<PMScript>();
+            PMScriptHolder* holder = Object::Produce<PMScriptHolder>();
+            PMTestNode* plain = Object::Produce<PMTestNode>();
+            writer.WriteObject(*script, 1);
+            writer.WriteObject(*holder, 2);
+            writer.WriteObject(*plain, 3);
+            writer.GetTypes()[size_t(writer.GetObjects()[1].typeIndex)].scriptTypeIndex =
+                int16_t(writer.AddScriptType(FileLocalObjectRef{0, 1}));
+            Object::DestroyAndFree(script);
+            Object::DestroyAndFree(holder);
+            Object::DestroyAndFree(plain);
+            scriptPath = path + ".scripts";
+            ASSERT_TRUE(writer.WriteToFile(scriptPath.c_str()));
+
+            s_Seams = &seams;
+            PersistentManagerScriptingHooks hooks;
+            hooks.connectManagedWrapper = [](ScriptingObjectPtr managed, Object& object) {
+                s_Seams->connected.emplace_back(managed, object.GetInstanceID());
+            };
+            hooks.isScript = [](Object& object) { return object.Is<PMScript>(); };
+            hooks.getScriptClass = [](Object&) { return kScriptClass; };
+            hooks.getManagedObjectClass = [](ScriptingObjectPtr managed) {
+                return managed == kManaged ? kScriptClass : nullptr;
+            };
+            hooks.setScriptInstanceID = [](Object&, int32_t id) { s_Seams->scriptID = id; };
+            hooks.prepareManagedReferenceHolder = [](Object&, ScriptingClassPtr scriptClass,
+                                                     ScriptingObjectPtr managed, Object* script) {
+                s_Seams->preparedClass = scriptClass;
+                s_Seams->preparedManaged = managed;
+                s_Seams->preparedScript = script;
+                ++s_Seams->prepared;
+            };
+            PersistentManager::SetScriptingHooks(hooks);
+            manager->SetObjectCreationCallback(&CreateManaged, &seams);
+        }
+        void TearDown() override
+        {
+            PersistentManager::SetScriptingHooks(PersistentManagerScriptingHooks());
+            s_Seams = nullptr;
+            manager->UnloadStream(scriptPath.c_str(), true);
+            FileSystemEntry(scriptPath.c_str()).Delete(false);
+            PersistentManagerTest::TearDown();
+        }
+        int32_t Load(int64_t local)
+        {
+            int32_t id = manager->PathAndLocalIDToInstanceID(scriptPath.c_str(), local);
+            if (ReadObjectFromPersistentManager(id) != nullptr)
+                loaded.push_back(id);
+            return id;
+        }
+        std::string scriptPath;
+        SeamLog seams;
+    };
+}
+
+TEST_F(PersistentManagerScriptTest, PlainObjectGetsTheCreatedManagedObjectConnected)
+{
+    int32_t id = Load(3);
+    ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+    EXPECT_EQ(seams.created, (std::vector<int32_t>{id}));
+    ASSERT_EQ(seams.connected.size(), 1u);
+    EXPECT_EQ(seams.connected[0], (std::pair<ScriptingObjectPtr, int32_t>{kManaged, id}));
+    EXPECT_EQ(seams.prepared, 0);
+}
+
+TEST_F(PersistentManagerScriptTest, ScriptBackedObjectIsSetUpWithItsLoadedScript)
+{
+    int32_t scriptID = Load(1);
+    Object* script = FindObjectByInstanceID(scriptID);
+    ASSERT_NE(script, nullptr);
+    seams.connected.clear();
+    int32_t id = Load(2);
+    ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+    EXPECT_TRUE(seams.connected.empty()); // the holder gets the instance, not a second wrapper
+    EXPECT_EQ(seams.scriptID, scriptID);
+    EXPECT_EQ(seams.prepared, 1);
+    EXPECT_EQ(seams.preparedScript, script);
+    EXPECT_EQ(seams.preparedClass, kScriptClass);
+    EXPECT_EQ(seams.preparedManaged, kManaged);
+}
+
+TEST_F(PersistentManagerScriptTest, ScriptBackedObjectWithoutItsScriptDropsTheManagedInstance)
+{
+    int32_t id = Load(2);
+    ASSERT_NE(FindObjectByInstanceID(id), nullptr);
+    EXPECT_EQ(seams.scriptID, manager->PathAndLocalIDToInstanceID(scriptPath.c_str(), 1));
+    EXPECT_EQ(seams.prepared, 1);
+    EXPECT_EQ(seams.preparedScript, nullptr);
+    EXPECT_EQ(seams.preparedClass, nullptr);
+    EXPECT_EQ(seams.preparedManaged, nullptr);
 }

@@ -124,6 +124,10 @@ public:
     const std::deque<StoredTypeRecord>& GetReferenceTypes() const { return m_ReferenceTypes; }
     const std::vector<FileLocalObjectRef>& GetScriptTypes() const { return m_ScriptTypes; }
     uint32_t GetOptions() const { return m_Options; }
+    // Two keep flags that make UnloadUnusedStreams leave the file open. A new file has both
+    // clear; nothing in the loader sets them, their owners are the tools that hold a file.
+    bool GetKeepFlag(int which) const { return m_KeepFlags[which & 1]; }
+    void SetKeepFlag(int which, bool keep) { m_KeepFlags[which & 1] = keep; }
     // The class ID objects of this entry are read as (after deprecated-class remapping).
     int32_t GetClassIDOfObject(const ObjectTableEntry& entry) const;
 
@@ -146,6 +150,7 @@ private:
     uint64_t m_FileLength = 0;
     std::vector<ObjectTableEntry> m_Objects;
     bool m_BigEndianData = false;
+    bool m_KeepFlags[2] = {false, false};
     uint32_t m_Options = 0;
     bool m_HasTypeTrees = false;
     int32_t m_TargetPlatform = -2;
