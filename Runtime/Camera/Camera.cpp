@@ -1,0 +1,167 @@
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+
+IMPLEMENT_REGISTER_CLASS(Camera, "Camera", 20)
+IMPLEMENT_OBJECT_SERIALIZE(Camera)
+
+namespace
+{
+    // Stored forms of the value types the camera keeps, read and written in place.
+    struct CameraColorProxy
+    {
+        ColorRGBAf& c;
+        static const char* GetTypeString() { return "ColorRGBA"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(c.r, "r");
+            transfer.Transfer(c.g, "g");
+            transfer.Transfer(c.b, "b");
+            transfer.Transfer(c.a, "a");
+        }
+    };
+
+    struct CameraVector2Proxy
+    {
+        Vector2f& v;
+        static const char* GetTypeString() { return "Vector2f"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+        }
+    };
+
+    struct CameraRectProxy
+    {
+        Rectf& r;
+        static const char* GetTypeString() { return "Rectf"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(r.x, "x");
+            transfer.Transfer(r.y, "y");
+            transfer.Transfer(r.width, "width");
+            transfer.Transfer(r.height, "height");
+        }
+    };
+
+    struct CameraBitFieldProxy
+    {
+        uint32_t& bits;
+        static const char* GetTypeString() { return "BitField"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(bits, "m_Bits");
+        }
+    };
+
+    // The render texture class is not part of this build; the reference keeps its
+    // stored form so files that set a target read and write it unchanged.
+    struct CameraTargetTextureProxy
+    {
+        int32_t& instanceID;
+        static const char* GetTypeString() { return "PPtr<RenderTexture>"; }
+        static bool MightContainPPtr() { return true; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferPPtr(instanceID);
+        }
+    };
+} // namespace
+
+Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+
+Camera::~Camera() = default;
+
+void Camera::Reset()
+{
+    Super::Reset();
+    m_SensorSize = Vector2f(36.0f, 24.0f);
+    m_LensShift = Vector2f(0.0f, 0.0f);
+    m_FocalLength = 50.0f;
+    m_GateFitMode = 2;
+    m_ClearFlags = 1;
+    m_BackGroundColor = ColorRGBAf(0.19215687f, 0.3019608f, 0.4745098f, 0.0f);
+    m_NormalizedViewPortRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    m_CullingMask = 0xFFFFFFFFu;
+    m_Depth = 0.0f;
+    m_NearClip = 0.3f;
+    m_FarClip = 1000.0f;
+    m_RenderingPath = -1;
+    m_Orthographic = false;
+    m_OrthographicSize = 5.0f;
+    m_FieldOfView = 60.0f;
+    m_HDR = true;
+    m_AllowMSAA = true;
+    m_AllowDynamicResolution = false;
+    m_ForceIntoRT = false;
+    m_TargetDisplay = 0;
+    m_TargetEye = 3;
+    m_ProjectionMatrixMode = 1;
+}
+
+void Camera::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_RenderingPath = std::clamp(m_RenderingPath, -1, 3);
+    if (!m_Orthographic && m_NearClip < 0.01f)
+        m_NearClip = 0.01f;
+    if (m_FarClip < m_NearClip + 0.01f)
+        m_FarClip = m_NearClip + 0.01f;
+    if (m_Orthographic)
+        m_ProjectionMatrixMode = 1;
+    m_FieldOfView = std::clamp(m_FieldOfView, 0.00001f, 179.0f);
+}
+
+template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    CameraColorProxy background{m_BackGroundColor};
+    CameraVector2Proxy sensor{m_SensorSize};
+    CameraVector2Proxy lensShift{m_LensShift};
+    CameraRectProxy viewport{m_NormalizedViewPortRect};
+    CameraBitFieldProxy cullingMask{m_CullingMask};
+    CameraTargetTextureProxy target{m_TargetTexture};
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(background, "m_BackGroundColor");
+    transfer.Transfer(m_ProjectionMatrixMode, "m_projectionMatrixMode");
+    transfer.Transfer(m_GateFitMode, "m_GateFitMode");
+    transfer.Transfer(sensor, "m_SensorSize");
+    transfer.Transfer(lensShift, "m_LensShift");
+    transfer.Transfer(m_FocalLength, "m_FocalLength");
+    transfer.Transfer(viewport, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view");
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    transfer.Transfer(cullingMask, "m_CullingMask");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath");
+    transfer.Transfer(target, "m_TargetTexture");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+    transfer.Transfer(m_TargetEye, "m_TargetEye");
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_AllowMSAA, "m_AllowMSAA");
+    transfer.Transfer(m_AllowDynamicResolution, "m_AllowDynamicResolution");
+    transfer.Transfer(m_ForceIntoRT, "m_ForceIntoRT");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+}
+
+void RegisterCameraClass()
+{
+    if (TypeOf<Camera>()->IsRegistered())
+        return;
+    RegisterClass_Camera();
+}

@@ -1,0 +1,132 @@
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class CameraTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterCameraClass();
+            camera = Object::Produce<Camera>();
+            camera->Reset();
+        }
+        void TearDown() override { Object::DestroyAndFree(camera); }
+        Camera* camera = nullptr;
+    };
+
+    struct ClampCase
+    {
+        const char* name;
+        bool orthographic;
+        float nearClip, farClip, fieldOfView;
+        int renderingPath;
+        float expectNear, expectFarAtLeast, expectFieldOfView;
+        int expectPath;
+    };
+} // namespace
+
+TEST_F(CameraTest, ResetGivesTheStoredDefaults)
+{
+    EXPECT_EQ(camera->GetClearFlags(), 1u);
+    EXPECT_FLOAT_EQ(camera->GetBackgroundColor().r, 0.19215687f);
+    EXPECT_FLOAT_EQ(camera->GetBackgroundColor().a, 0.0f);
+    EXPECT_FLOAT_EQ(camera->GetNormalizedViewportRect().width, 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f);
+    EXPECT_FLOAT_EQ(camera->GetFar(), 1000.0f);
+    EXPECT_FLOAT_EQ(camera->GetFieldOfView(), 60.0f);
+    EXPECT_EQ(camera->GetCullingMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(camera->GetRenderingPath(), -1);
+}
+
+TEST_F(CameraTest, CheckConsistencyClampsPlanesPathAndFieldOfView)
+{
+    const ClampCase cases[] = {
+        {"orthographic keeps a negative near", true, -5.0f, -6.0f, 60.0f, 0, -5.0f, -4.99f, 60.0f, 0},
+        {"perspective near 0", false, 0.0f, 0.0f, 60.0f, 0, 0.01f, 0.02f, 60.0f, 0},
+        {"path 7 and a wide view", false, 1.0f, 10.0f, 200.0f, 7, 1.0f, 10.0f, 179.0f, 3},
+        {"path -4 and a zero view", false, 1.0f, 10.0f, 0.0f, -4, 1.0f, 10.0f, 0.00001f, -1},
+    };
+    for (const ClampCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The fields are set through the stored form, as a loaded file would.
+        std::vector<uint8_t> bytes;
+        camera->Reset();
+        Camera* source = Object::Produce<Camera>();
+        source->Reset();
+        WriteObjectToVector(*source, bytes);
+        Object::DestroyAndFree(source);
+        TypeTree tree;
+        ASSERT_TRUE(BuildObjectTypeTree(camera, 0, tree));
+        auto offsetOf = [&](const char* name) {
+            // Every field before the named one has a fixed size in this layout.
+            uint32_t offset = 0;
+            for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            {
+                if (std::string(it.Name()) == name)
+                    return offset;
+                offset += uint32_t(it.GetNode().m_ByteSize);
+                if (it.GetNode().m_MetaFlag & kAlignBytesFlag)
+                    offset = (offset + 3) & ~3u;
+            }
+            ADD_FAILURE() << "no field " << name;
+            return 0u;
+        };
+        auto put = [&](const char* name, const void* value, size_t size) {
+            memcpy(bytes.data() + offsetOf(name), value, size);
+        };
+        put("orthographic", &c.orthographic, 1);
+        put("near clip plane", &c.nearClip, 4);
+        put("far clip plane", &c.farClip, 4);
+        put("field of view", &c.fieldOfView, 4);
+        put("m_RenderingPath", &c.renderingPath, 4);
+        ReadObjectFromVector(*camera, bytes);
+        camera->CheckConsistency();
+        EXPECT_FLOAT_EQ(camera->GetNear(), c.expectNear);
+        EXPECT_GE(camera->GetFar(), c.expectFarAtLeast - 1e-6f);
+        EXPECT_FLOAT_EQ(camera->GetFieldOfView(), c.expectFieldOfView);
+        EXPECT_EQ(camera->GetRenderingPath(), c.expectPath);
+    }
+}
+
+TEST_F(CameraTest, StoredFormNamesTheFieldsInOrderAndRoundTrips)
+{
+    TypeTree tree;
+    ASSERT_TRUE(BuildObjectTypeTree(camera, 0, tree));
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    const std::vector<std::string> expected = {
+        "m_GameObject", "m_Enabled", "m_ClearFlags", "m_BackGroundColor", "m_projectionMatrixMode",
+        "m_GateFitMode", "m_SensorSize", "m_LensShift", "m_FocalLength", "m_NormalizedViewPortRect",
+        "near clip plane", "far clip plane", "field of view", "orthographic", "orthographic size", "m_Depth",
+        "m_CullingMask", "m_RenderingPath", "m_TargetTexture", "m_TargetDisplay", "m_TargetEye", "m_HDR",
+        "m_AllowMSAA", "m_AllowDynamicResolution", "m_ForceIntoRT", "m_OcclusionCulling", "m_StereoConvergence",
+        "m_StereoSeparation"};
+    EXPECT_EQ(names, expected);
+
+    camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*camera, bytes);
+    Camera* copy = Object::Produce<Camera>();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ(copy->GetBackgroundColor(), ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    EXPECT_FLOAT_EQ(copy->GetFar(), 1000.0f);
+    std::vector<uint8_t> again;
+    WriteObjectToVector(*copy, again);
+    EXPECT_EQ(again, bytes);
+    Object::DestroyAndFree(copy);
+}
