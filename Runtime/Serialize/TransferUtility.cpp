@@ -6,25 +6,10 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-
-#include <mutex>
-#include <unordered_map>
+#include "Runtime/Serialize/TypeTreeCache.h"
 
 namespace
 {
-    struct TypeTreeCache
-    {
-        std::mutex mutex;
-        std::unordered_map<uint64_t, TypeTreeData*> trees;
-    };
-
-    // Never destroyed: cached trees stay valid for threads still running at exit.
-    TypeTreeCache& GetTypeTreeCache()
-    {
-        static TypeTreeCache* cache = new TypeTreeCache();
-        return *cache;
-    }
-
     class IDCollectorFunctor : public GenerateIDFunctor
     {
     public:
@@ -81,44 +66,63 @@ bool BuildObjectTypeTree(Object* object, uint32_t flags, TypeTree& outTree)
         return false;
     }
     const Kolvi::Type* type = object->GetType();
-    int32_t id = type ? type->GetPersistentTypeID() : -1;
-    uint64_t key = (uint64_t(uint32_t(id)) << 32) | flags;
-    bool cacheable = !object->HasPerInstanceSerializationLayout();
-    TypeTreeCache& cache = GetTypeTreeCache();
+    const TypeTreeCache::ScriptingHooks& hooks = TypeTreeCache::GetScriptingHooks();
+    bool scriptBacked = (type && type->IsManagedReferenceHolder()) || object->HasPerInstanceSerializationLayout();
+    uint64_t key = TypeTreeCache::ClassKey(type ? type->GetPersistentTypeID() : -1, flags);
+    // Without the script look-up every script-backed object would share its class's entry
+    // whatever its script; such trees are then built every time.
+    bool cacheable = !scriptBacked || hooks.getScriptClass != nullptr;
+    if (scriptBacked && hooks.getScriptClass)
+        if (ScriptingClassPtr scriptClass = hooks.getScriptClass(*object))
+            key = TypeTreeCache::ScriptKey(key, TypeTreeCache::ClassHash(scriptClass));
     if (cacheable)
     {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        auto it = cache.trees.find(key);
-        if (it != cache.trees.end())
+        CachedTypeTreeData cached = TypeTreeCache::Find(key);
+        if (cached.state == 0)
         {
-            outTree = TypeTree(it->second);
+            outTree = TypeTree(cached.data);
             return true;
         }
     }
     TypeTree built(kMemTypeTree, true);
     TypeTreeBuilder builder(built, flags);
     builder.SetObjectRange(object, type ? type->GetSize() : 0);
+    bool canProvide = true;
+    if (scriptBacked)
+        canProvide = hooks.canProvideLayout ? hooks.canProvideLayout(*object) : true;
     builder.BeginTransfer(CommonString(Base), type ? type->GetName() : "Object", object, kNoTransferFlags);
     object->VirtualRedirectTransfer(builder);
     builder.EndTransfer();
     outTree = built;
+    if (!canProvide)
+        return false;
     if (cacheable)
-    {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        TypeTreeData* data = built.GetSharedData();
-        if (data && cache.trees.emplace(key, data).second)
-            data->Retain();
-    }
+        TypeTreeCache::Insert(key, flags, built.GetSharedData());
     return true;
+}
+
+bool RegisterManagedClassTypeTree(ScriptingClassPtr klass, uint32_t flags, const TypeTree& tree)
+{
+    if (klass == nullptr)
+        return false;
+    uint64_t key = TypeTreeCache::ScriptKey(TypeTreeCache::FlagsHash(flags), TypeTreeCache::ClassHash(klass));
+    if (TypeTreeCache::Find(key).state == 0)
+        return false;
+    TypeTreeData* data = tree.GetSharedData();
+    if (data != nullptr)
+        return TypeTreeCache::Insert(key, flags, data);
+    // A tree on its inline data cannot be shared: the cache keeps a separate copy.
+    TypeTree copy(kMemTypeTree, true);
+    copy.GetData().nodes = tree.GetData().nodes;
+    copy.GetData().strings = tree.GetData().strings;
+    copy.GetData().byteOffsets = tree.GetData().byteOffsets;
+    copy.GetData().generationFlags = tree.GetData().generationFlags;
+    return TypeTreeCache::Insert(key, flags, copy.GetSharedData());
 }
 
 void ClearTypeTreeCache()
 {
-    TypeTreeCache& cache = GetTypeTreeCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    for (auto& pair : cache.trees)
-        pair.second->Release();
-    cache.trees.clear();
+    TypeTreeCache::Clear();
 }
 
 void CopyObjectData(Object& source, Object& destination)

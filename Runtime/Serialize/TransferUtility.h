@@ -4,6 +4,8 @@
 // an object references, and the (cached) type tree of an object's current layout. They
 // log their failures and never throw.
 
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -18,8 +20,13 @@ void CopyObjectData(Object& source, Object& destination);
 // The object's instance ID and, transitively, every object reachable through strong references.
 void CollectObjectReferences(Object& object, std::set<int32_t>& out);
 
-// The tree of the object's current layout, shared from a process-wide cache keyed by class
-// and transfer flags (any thread). False for a null object (the tree is then empty).
+// The tree of the object's current layout, shared from the process-wide TypeTreeCache keyed
+// by class and transfer flags, and script class for script-backed objects (any thread).
+// False for a null object (the tree is then empty) and for a script-backed object whose
+// script cannot provide its layout (the tree holds what was built; nothing is cached).
 bool BuildObjectTypeTree(Object* object, uint32_t flags, TypeTree& outTree);
+// Caches `tree` as the layout of a managed class alone. False for a null class or when the
+// class's entry for these flags exists (it stays).
+bool RegisterManagedClassTypeTree(ScriptingClassPtr klass, uint32_t flags, const TypeTree& tree);
 // Drops every cached tree (the managed-class cache event and shutdown).
 void ClearTypeTreeCache();

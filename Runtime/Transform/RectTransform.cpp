@@ -3,8 +3,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -30,6 +32,7 @@ namespace
     int32_t g_GlobalTChangeSystem = -1;
     int32_t g_ParentHierarchyChangeSystem = -1;
     UI::RectTransform::ReapplyDrivenPropertiesCallback g_ReapplyCallback = nullptr;
+    UI::RectTransform::SpriteRendererQuery g_SpriteQuery = nullptr;
 
     struct NestingScope
     {
@@ -128,6 +131,8 @@ namespace UI
         RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
         GetMessageHandler().RegisterMessageCallback(TypeOf<RectTransform>(), kBeforeTransformParentChanged,
                                                     &BeforeParentChangedHandler);
+        PlayerLoop::SetStepFunction("PostLateUpdate/UpdateRectTransform", &RectTransform::UpdateAllRectTransforms);
+        CreateRectTransformAnimationBinding();
     }
 
     void RectTransform::CleanupClass()
@@ -137,6 +142,12 @@ namespace UI
         if (TransformHierarchyChangeDispatch* dispatch = TransformHierarchyChangeDispatch::Get())
             dispatch->UnregisterSystem(g_ParentHierarchyChangeSystem);
         g_GlobalTChangeSystem = g_ParentHierarchyChangeSystem = -1;
+        DestroyRectTransformAnimationBinding();
+    }
+
+    void RectTransform::SetSpriteRendererQuery(SpriteRendererQuery query)
+    {
+        g_SpriteQuery = query;
     }
 
     Rectf RectTransform::GetParentRect()
@@ -328,11 +339,25 @@ namespace UI
         ResetFromContext();
     }
 
-    // Sprite-based sizing needs the sprite renderer, which this build does
-    // not register; without one nothing changes.
     void RectTransform::ResetFromContext()
     {
         Transform::ResetFromContext();
+        GameObject* go = GetGameObjectPtr();
+        SpriteInfo sprite;
+        if (go == nullptr || g_SpriteQuery == nullptr || !g_SpriteQuery(*go, sprite))
+            return;
+        if (!sprite.hasSprite)
+        {
+            SetSizeDelta(Vector2f(1, 1));
+            return;
+        }
+        // A sprite without a usable scale would give an infinite size; leave the size alone.
+        if (!(sprite.pixelsPerUnit > 0.0f))
+            return;
+        Vector2f size(sprite.rectSizeInPixels.x / sprite.pixelsPerUnit, sprite.rectSizeInPixels.y / sprite.pixelsPerUnit);
+        SetSizeDelta(size);
+        if (size.x != 0.0f && size.y != 0.0f)
+            SetPivot(Vector2f(-sprite.boundsMin.x / size.x, -sprite.boundsMin.y / size.y));
     }
 
     void RectTransform::Deactivate(DeactivateOperation operation)

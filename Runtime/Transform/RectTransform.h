@@ -83,6 +83,20 @@ namespace UI
         typedef void (*ReapplyDrivenPropertiesCallback)(RectTransform& rectTransform);
         static void SetReapplyDrivenPropertiesCallback(ReapplyDrivenPropertiesCallback callback);
 
+        // What ResetFromContext needs of a sprite renderer on the game object. The sprite
+        // module installs the query (main thread, at start-up); it answers false when the
+        // game object has no sprite renderer, else fills the record (hasSprite false when
+        // the renderer shows none).
+        struct SpriteInfo
+        {
+            bool hasSprite = false;
+            Vector2f rectSizeInPixels;
+            float pixelsPerUnit = 1.0f;
+            Vector2f boundsMin; // minimum corner of the sprite's local bounds
+        };
+        typedef bool (*SpriteRendererQuery)(GameObject& gameObject, SpriteInfo& out);
+        static void SetSpriteRendererQuery(SpriteRendererQuery query);
+
         static void InitializeClass();
         static void CleanupClass();
 

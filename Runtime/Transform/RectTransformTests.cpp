@@ -1,4 +1,5 @@
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +189,142 @@ TEST_F(RectTransformTest, ResetRestoresLayoutDefaults)
     EXPECT_FLOAT_EQ(r->GetAnchoredPosition().x, 4.0f);
     r->Reset();
     EXPECT_EQ(r->GetAnchoredPosition(), Vector2f(0, 0));
+}
+
+namespace
+{
+    struct SpriteCase
+    {
+        const char* name;
+        bool hasRenderer;
+        UI::RectTransform::SpriteInfo info;
+        Vector2f sizeDelta;
+        Vector2f pivot;
+    };
+    const SpriteCase* g_Sprite = nullptr;
+
+    UI::RectTransform::SpriteInfo Sprite(float w, float h, float ppu, float minX, float minY)
+    {
+        UI::RectTransform::SpriteInfo info;
+        info.hasSprite = true;
+        info.rectSizeInPixels = Vector2f(w, h);
+        info.pixelsPerUnit = ppu;
+        info.boundsMin = Vector2f(minX, minY);
+        return info;
+    }
+} // namespace
+
+TEST_F(RectTransformTest, ResetFromContextSizesToTheSpriteRenderersSprite)
+{
+    const SpriteCase cases[] = {
+        {"no renderer", false, {}, Vector2f(100, 100), Vector2f(0.5f, 0.5f)},
+        {"renderer without sprite", true, {}, Vector2f(1, 1), Vector2f(0.5f, 0.5f)},
+        {"sprite", true, Sprite(200, 100, 100, -0.5f, -0.25f), Vector2f(2, 1), Vector2f(0.25f, 0.25f)},
+        {"flat sprite keeps the pivot", true, Sprite(200, 0, 100, -1, 0), Vector2f(2, 0), Vector2f(0.5f, 0.5f)},
+        {"sprite without scale", true, Sprite(200, 100, 0, -1, -1), Vector2f(100, 100), Vector2f(0.5f, 0.5f)},
+    };
+    UI::RectTransform::SetSpriteRendererQuery([](GameObject&, UI::RectTransform::SpriteInfo& out) {
+        out = g_Sprite->info;
+        return g_Sprite->hasRenderer;
+    });
+    for (const SpriteCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Sprite = &c;
+        UI::RectTransform* t = Rect(c.name);
+        t->Reset();
+        t->ResetFromContext();
+        EXPECT_FLOAT_EQ(t->GetSizeDelta().x, c.sizeDelta.x);
+        EXPECT_FLOAT_EQ(t->GetSizeDelta().y, c.sizeDelta.y);
+        EXPECT_FLOAT_EQ(t->GetPivot().x, c.pivot.x);
+        EXPECT_FLOAT_EQ(t->GetPivot().y, c.pivot.y);
+    }
+    UI::RectTransform::SetSpriteRendererQuery(nullptr);
+}
+
+TEST_F(RectTransformTest, AnimationBindingDrivesOneComponentAndReappliesOnlyOnChange)
+{
+    UI::RectTransformPropertyBinding binding;
+    UI::RectTransform* t = Rect("Animated");
+    t->SetAnchoredPosition(Vector2f(3, 4));
+    g_ReapplyCalls = 0;
+
+    int x = binding.GenerateBinding("m_AnchoredPosition.x");
+    ASSERT_GE(x, 0);
+    EXPECT_STREQ(binding.BindingToAttributeName(x), "m_AnchoredPosition.x");
+    EXPECT_EQ(binding.GenerateBinding("m_Rect.x"), -1);
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(*t, x), 3.0f);
+
+    binding.SetFloatValue(*t, x, 3.0f); // unchanged: nothing
+    EXPECT_EQ(g_ReapplyCalls, 0);
+    binding.SetFloatValue(*t, x, 7.0f);
+    EXPECT_EQ(g_ReapplyCalls, 1);
+    EXPECT_FLOAT_EQ(t->GetAnchoredPosition().x, 7.0f);
+    EXPECT_FLOAT_EQ(t->GetAnchoredPosition().y, 4.0f);
+
+    struct Case
+    {
+        const char* attribute;
+        float value;
+        Vector2f (*read)(UI::RectTransform&);
+        bool xAxis;
+    };
+    const Case cases[] = {
+        {"m_AnchorMin.y", 0.25f, [](UI::RectTransform& r) { return r.GetAnchorMin(); }, false},
+        {"m_AnchorMax.x", 0.75f, [](UI::RectTransform& r) { return r.GetAnchorMax(); }, true},
+        {"m_SizeDelta.y", 42.0f, [](UI::RectTransform& r) { return r.GetSizeDelta(); }, false},
+        {"m_Pivot.x", 0.0f, [](UI::RectTransform& r) { return r.GetPivot(); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        Vector2f before = c.read(*t);
+        int index = binding.GenerateBinding(c.attribute);
+        ASSERT_GE(index, 0);
+        g_ReapplyCalls = 0;
+        binding.SetFloatValue(*t, index, c.value);
+        Vector2f after = c.read(*t);
+        EXPECT_FLOAT_EQ(c.xAxis ? after.x : after.y, c.value);
+        EXPECT_FLOAT_EQ(c.xAxis ? after.y : after.x, c.xAxis ? before.y : before.x);
+        EXPECT_FLOAT_EQ(binding.GetFloatValue(*t, index), c.value);
+        EXPECT_EQ(g_ReapplyCalls, 1);
+    }
+
+    int z = binding.GenerateBinding("m_LocalPosition.z");
+    binding.SetFloatValue(*t, z, 5.0f);
+    EXPECT_FLOAT_EQ(t->GetLocalPosition().z, 5.0f);
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(*t, z), 5.0f);
+    EXPECT_EQ(binding.GetPropertyCount(), 11);
+    Transform* plain = Make("Plain");
+    EXPECT_FLOAT_EQ(binding.GetFloatValue(*plain, x), 0.0f);
+}
+
+TEST_F(RectTransformTest, BindingIsRegisteredOnlyWithAnAnimationModule)
+{
+    // The type is registered already: build the binding as its registration would.
+    static int registered = 0;
+    static int unregistered = 0;
+    UI::DestroyRectTransformAnimationBinding();
+    UI::CreateRectTransformAnimationBinding();
+    EXPECT_EQ(UI::GetRectTransformAnimationBinding(), nullptr);
+
+    UI::AnimationBindingRegistry registry;
+    registry.registerBinding = [](const Kolvi::Type* type, int kind, UI::RectTransformPropertyBinding* binding) {
+        EXPECT_EQ(type, TypeOf<UI::RectTransform>());
+        EXPECT_EQ(kind, 28);
+        EXPECT_NE(binding, nullptr);
+        ++registered;
+    };
+    registry.unregisterBinding = [](const Kolvi::Type*, int kind) {
+        EXPECT_EQ(kind, 28);
+        ++unregistered;
+    };
+    UI::SetAnimationBindingRegistry(registry);
+    UI::CreateRectTransformAnimationBinding();
+    EXPECT_NE(UI::GetRectTransformAnimationBinding(), nullptr);
+    UI::DestroyRectTransformAnimationBinding();
+    EXPECT_EQ(UI::GetRectTransformAnimationBinding(), nullptr);
+    UI::SetAnimationBindingRegistry(UI::AnimationBindingRegistry());
+    EXPECT_EQ(registered, 1);
+    EXPECT_EQ(unregistered, 1);
 }
