@@ -24,6 +24,9 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -36,7 +39,6 @@
 #include <string>
 #include <vector>
 
-
 namespace
 {
     bool s_RuntimeStarted = false;
@@ -48,8 +50,8 @@ namespace
     PlayerStartupSeams s_Seams;
 
     // Slots "globalgamemanagers" must hold, in load order.
-    const int kRequiredManagerSlots[] = {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings,
-                                         kQualitySettings, kRuntimeInitializeOnLoadManager};
+    const int kRequiredManagerSlots[] = {kPlayerSettings,   kInputManager,    kBuildSettings,
+                                         kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager};
 
     Object* LoadManagerObject(const char* file, int slot)
     {
@@ -95,6 +97,26 @@ namespace
         s_RuntimeStepsRegistered = true;
         RegisterPluginInterfaceRuntimeSteps();
         RegisterAssetBundleManager();
+        RegisterSceneManagerRuntimeSteps();
+    }
+
+    PreloadManagerOperation* LoadFirstLevel(bool async)
+    {
+        RuntimeSceneManager& scenes = GetSceneManager();
+        scenes.DetachAllRoots(scenes.GetDontDestroyOnLoadScene());
+        if (s_Seams.resetTimeManagerClocks != nullptr)
+            s_Seams.resetTimeManagerClocks();
+        BuildSettings* build = GetBuildSettingsOrNull();
+        core::string path = build != nullptr && build->GetSceneCount() > 0 ? build->GetScenePathAt(0) : core::string();
+        LoadSceneParameters parameters;
+        parameters.loadMode = RuntimeSceneManager::kLoadFirstScene;
+        parameters.localPhysicsMode = 0;
+        const core::string level("level0");
+        const core::string shared("sharedassets0.assets");
+        if (async)
+            return scenes.CreateSceneAndLoadOperation(path, level, shared, 0, parameters, false);
+        scenes.LoadSceneSync(path, level, shared, 0, parameters);
+        return nullptr;
     }
 } // namespace
 
@@ -329,23 +351,13 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-void* PlayerStartFirstScene(bool async)
+PreloadManagerOperation* PlayerStartFirstScene(bool async)
 {
-    PlayerStartupSeams& seams = s_Seams;
-    if (seams.createAndActivateEmptyScene != nullptr)
-        seams.createAndActivateEmptyScene();
+    GetSceneManager().CreateAndActivateEmptyScene();
     GlobalCallbacks::Get().beforeFirstSceneLoad.Invoke();
-    if (seams.vrStartsFirstScene != nullptr && seams.vrStartsFirstScene())
+    if (s_Seams.vrStartsFirstScene != nullptr && s_Seams.vrStartsFirstScene())
         return nullptr;
-    if (seams.detachDontDestroyOnLoadRoots != nullptr)
-        seams.detachDontDestroyOnLoadRoots();
-    if (seams.resetTimeManagerClocks != nullptr)
-        seams.resetTimeManagerClocks();
-    BuildSettings* build = GetBuildSettingsOrNull();
-    core::string path = build != nullptr && build->GetSceneCount() > 0 ? build->GetScenePathAt(0) : core::string();
-    if (seams.loadFirstLevel == nullptr)
-        return nullptr;
-    return seams.loadFirstLevel(path.c_str(), async);
+    return LoadFirstLevel(async);
 }
 
 bool PlayerPrepareQuit(bool forceQuit)
@@ -374,8 +386,8 @@ bool PlayerPrepareQuit(bool forceQuit)
         seams.resetCursor();
     if (seams.stopPreloadManagerThread != nullptr)
         seams.stopPreloadManagerThread();
-    if (seams.abandonLoadingScenes != nullptr)
-        seams.abandonLoadingScenes();
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->AbandonLoadingScenes();
     return true;
 }
 

@@ -9,13 +9,15 @@
 // at local file ID N + 1), "globalgamemanagers.assets" (object 1: the PreloadData),
 // "data.kolvi3d" (optional archive), "level0" + "sharedassets0.assets" (build scene 0).
 //
-// Subsystems that are not part of this build yet (scenes, preloading, VR, managed quit
-// hooks, audio, preferences, the graphics device) are reached through PlayerStartupSeams;
-// a null entry means the service does not exist and its step is skipped.
+// Scenes go through the scene manager and the preload manager. Subsystems that are not
+// part of this build yet (VR, managed quit hooks, audio, preferences, the graphics device)
+// are reached through PlayerStartupSeams; a null entry means the service does not exist
+// and its step is skipped.
 
 #include "Runtime/Core/Containers/String.h"
 
 class Object;
+class PreloadManagerOperation;
 
 struct PlayerStartupSeams
 {
@@ -24,13 +26,6 @@ struct PlayerStartupSeams
     // Non-empty text: the GPU cannot run this player.
     const char* (*checkGraphicsCapabilities)() = nullptr;
     void (*setShaderTimeFromTimeManager)() = nullptr;
-    // Scenes: a new empty, active scene; the first level load (async: returns an
-    // operation handle, sync: null); detach the "DontDestroyOnLoad" roots; abandon
-    // scenes still loading.
-    void (*createAndActivateEmptyScene)() = nullptr;
-    void* (*loadFirstLevel)(const char* scenePath, bool async) = nullptr;
-    void (*detachDontDestroyOnLoadRoots)() = nullptr;
-    void (*abandonLoadingScenes)() = nullptr;
     void (*resetTimeManagerClocks)() = nullptr;
     // VR: true when a loaded device starts the first scene itself.
     bool (*vrStartsFirstScene)() = nullptr;
@@ -65,8 +60,13 @@ void StopEngineCore();
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
 bool PlayerInitEngineGraphics();
-// Returns the async load operation (null when synchronous or none).
-void* PlayerStartFirstScene(bool async);
+// Makes an empty scene active, then loads build scene 0 ("level0" with
+// "sharedassets0.assets") as the first scene. Synchronously, the scene's objects are
+// loaded, awake and the scene active on return, and the result is null. Asynchronously,
+// the result is the queued load operation with the caller's reference: the caller pumps
+// the preload manager until IsDone, then releases it. Null when a VR device starts the
+// first scene itself.
+PreloadManagerOperation* PlayerStartFirstScene(bool async);
 // False when managed code cancelled the quit (only without forceQuit).
 bool PlayerShutdown(bool forceQuit);
 bool PlayerPrepareQuit(bool forceQuit);

@@ -3,19 +3,29 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +34,7 @@ namespace playerstartuptests
 {
     class PlayerStartupTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -174,4 +184,225 @@ namespace playerstartuptests
         EXPECT_EQ(std::string(GetPersistentManager().RemapToAbsolutePath("library/kolvi default resources").c_str()),
                   "/app/Game.app/Data/kolvi default resources");
     }
+
+    // A Data folder written by the test: "globalgamemanagers" whose build settings list one
+    // scene, and "level0" with two root hierarchies. Start-up loads it as the first scene.
+    class FirstSceneTest : public TransformTest::Fixture, public ::testing::WithParamInterface<bool>
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            TransformTest::Fixture::SetUp();
+            GetManagerContext().InitializeClasses();
+            DestroySceneManager();
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                ownsFileSystem = true;
+            }
+            if (AsyncReadManagerThreaded::Get() == nullptr)
+            {
+                AsyncReadManagerThreaded::Create();
+                ownsAsyncRead = true;
+            }
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                savedManagers[slot] = GetManagerFromContext(slot);
+            const char* base = getenv("KOLVI_TEST_TMP");
+            static int counter = 0;
+            root = std::string(base ? base : "/tmp") + "/first-scene-" + std::to_string(getpid()) + "-" +
+                   std::to_string(++counter);
+            mkdir(root.c_str(), 0755);
+            dataFolder = root + "/Data";
+            mkdir(dataFolder.c_str(), 0755);
+            previousDirectory = GetFileSystem()->GetCurrentDirectory();
+        }
+
+        void TearDown() override
+        {
+            if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+                for (int i = scenes->GetSceneCount() - 1; i >= 0; --i)
+                    scenes->UnloadSceneInternal(*scenes->GetSceneAt(i), 0);
+            DestroySceneManager();
+            DeletePreloadManager();
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                SetManagerInContext(slot, savedManagers[slot]);
+            if (PersistentManager* pm = GetPersistentManagerPtr())
+            {
+                for (int local = 1; local <= kManagerCount; ++local)
+                    if (Object* o = FindObjectByInstanceID(pm->PathAndLocalIDToInstanceID("globalgamemanagers", local)))
+                        Object::DestroyAndFree(o);
+                DestroyPersistentManager();
+            }
+            GetFileSystem()->SetCurrentDirectory(previousDirectory.c_str());
+            for (const char* name : {"globalgamemanagers", "level0"})
+                FileSystemEntry((dataFolder + "/" + name).c_str()).Delete(false);
+            rmdir(dataFolder.c_str());
+            rmdir(root.c_str());
+            if (ownsAsyncRead)
+                AsyncReadManagerThreaded::Destroy();
+            if (ownsFileSystem)
+                DestroyFileSystem();
+            TransformTest::Fixture::TearDown();
+        }
+
+        static std::map<int32_t, int64_t>* s_LocalIDs;
+
+        // Writes the objects with their references as local identifiers of the same file.
+        static bool WriteFile(const std::string& path, const std::vector<Object*>& objects)
+        {
+            std::map<int32_t, int64_t> ids;
+            int64_t next = 1;
+            for (Object* o : objects)
+                ids[o->GetInstanceID()] = next++;
+            s_LocalIDs = &ids;
+            SetPersistentIDConverters(
+                nullptr,
+                [](int32_t instanceID)
+                {
+                    auto it = s_LocalIDs->find(instanceID);
+                    return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+                });
+            SerializedFileWriter writer;
+            for (Object* o : objects)
+                writer.WriteObject(*o, ids[o->GetInstanceID()]);
+            SetPersistentIDConverters(nullptr, nullptr);
+            s_LocalIDs = nullptr;
+            return writer.WriteToFile(path.c_str());
+        }
+
+        void WriteDataFolder()
+        {
+            // Managers at slot + 1; the build settings list the first scene.
+            SerializedFileWriter managers;
+            for (int slot : {kPlayerSettings, kInputManager, kGraphicsSettings, kBuildSettings, kQualitySettings,
+                             kRuntimeInitializeOnLoadManager})
+            {
+                const Kolvi::Type* type = GetManagerContext().m_ManagerTypes[slot];
+                if (type == nullptr)
+                    continue;
+                Object* o = Object::Produce(type);
+                if (BuildSettings* build = dynamic_kolvi_object_cast<BuildSettings>(o))
+                    build->scenes = {"Assets/Scenes/First.kolvi"};
+                managers.WriteObject(*o, slot + 1);
+                Object::DestroyAndFree(o);
+            }
+            ASSERT_TRUE(managers.WriteToFile((dataFolder + "/globalgamemanagers").c_str()));
+
+            Transform* player = Make("Player");
+            Transform* weapon = Make("Weapon", player);
+            Transform* light = Make("Light");
+            weapon->SetLocalPosition(Vector3f(0, 1, 0));
+            player->SetLocalPosition(Vector3f(5, 0, 0));
+            std::vector<Object*> objects;
+            for (Transform* t : {player, weapon, light})
+            {
+                objects.push_back(t->GetGameObjectPtr());
+                objects.push_back(t);
+            }
+            ASSERT_TRUE(WriteFile(dataFolder + "/level0", objects));
+            GameObjectUtility::DestroyObjectHighLevel(player->GetGameObjectPtr());
+            GameObjectUtility::DestroyObjectHighLevel(light->GetGameObjectPtr());
+            m_ByName.clear();
+            m_Made.clear();
+        }
+
+        std::string root;
+        std::string dataFolder;
+        core::string previousDirectory;
+        bool ownsFileSystem = false;
+        bool ownsAsyncRead = false;
+        Object* savedManagers[kManagerCount] = {};
+    };
+    std::map<int32_t, int64_t>* FirstSceneTest::s_LocalIDs = nullptr;
+
+    std::vector<std::pair<int32_t, int32_t>> s_ActiveChanges;
+    void RecordActiveChange(int32_t previous, int32_t current)
+    {
+        s_ActiveChanges.emplace_back(previous, current);
+    }
+
+    TEST_P(FirstSceneTest, Level0IsLoadedAwakeAndActiveBeforeTheFrameLoop)
+    {
+        const bool async = GetParam();
+        WriteDataFolder();
+        if (HasFatalFailure())
+            return;
+        GetFileSystem()->SetCurrentDirectory(dataFolder.c_str());
+        PathNamePersistentManager::Create();
+        ASSERT_EQ(LoadGlobalManagers("globalgamemanagers"), core::string());
+
+        // An object kept from before start-up loses its DontDestroyOnLoad scene.
+        RuntimeSceneManager& scenes = GetSceneManager();
+        Transform* survivor = Make("Survivor");
+        ASSERT_TRUE(scenes.DontDestroyOnLoad(*survivor));
+        ASSERT_EQ(scenes.GetDontDestroyOnLoadScene().GetRootCount(), 1);
+
+        s_ActiveChanges.clear();
+        GlobalCallbacks::Get().activeSceneChanged.Register(&RecordActiveChange);
+        PreloadManagerOperation* operation = PlayerStartFirstScene(async);
+        if (async)
+        {
+            ASSERT_NE(operation, nullptr);
+            for (int frame = 0; frame < 5000 && !operation->IsDone(); ++frame)
+            {
+                GetPreloadManager().UpdatePreloading();
+                Thread::Sleep(0.001);
+            }
+            ASSERT_TRUE(operation->IsDone());
+            operation->Release();
+        }
+        else
+        {
+            EXPECT_EQ(operation, nullptr);
+        }
+        GlobalCallbacks::Get().activeSceneChanged.Unregister(&RecordActiveChange);
+
+        EXPECT_EQ(scenes.GetDontDestroyOnLoadScene().GetRootCount(), 0);
+        EXPECT_EQ(survivor->GetScene(), nullptr);
+
+        // The empty start-up scene made way for the first scene, which is active.
+        ASSERT_EQ(scenes.GetSceneCount(), 1);
+        KolviScene* scene = scenes.GetActiveScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scenes.GetSceneAt(0), scene);
+        EXPECT_STREQ(scene->GetPath().c_str(), "Assets/Scenes/First.kolvi");
+        EXPECT_STREQ(scene->GetName().c_str(), "First");
+        EXPECT_EQ(scene->GetBuildIndex(), 0);
+        EXPECT_STREQ(scene->GetSharedAssetsPath().c_str(), "sharedassets0.assets");
+        EXPECT_EQ(scene->GetLoadingState(), KolviScene::kLoaded);
+        ASSERT_EQ(s_ActiveChanges.size(), 2u);
+        EXPECT_EQ(s_ActiveChanges[0].first, 0);
+        EXPECT_EQ(s_ActiveChanges[1].second, scene->GetHandle());
+
+        // Its objects were loaded from the file and woke: hierarchies built, roots listed.
+        std::vector<Transform*> roots;
+        scene->GetRootTransforms(roots);
+        ASSERT_EQ(roots.size(), 2u);
+        std::map<std::string, Transform*> byName;
+        for (Transform* t : roots)
+        {
+            ASSERT_NE(t->GetGameObjectPtr(), nullptr);
+            byName[t->GetGameObjectPtr()->GetName()] = t;
+            EXPECT_FALSE(t->IsPersistent()); // scene objects belong to no file once loaded
+            EXPECT_TRUE(t->HasStorage());
+            EXPECT_TRUE(t->GetGameObjectPtr()->IsActive());
+            EXPECT_EQ(t->GetScene(), scene);
+        }
+        ASSERT_TRUE(byName.count("Player"));
+        ASSERT_TRUE(byName.count("Light"));
+        Transform* player = byName["Player"];
+        ASSERT_EQ(player->GetChildrenCount(), 1);
+        Transform& weapon = player->GetChild(0);
+        EXPECT_STREQ(weapon.GetGameObjectPtr()->GetName(), "Weapon");
+        EXPECT_EQ(weapon.GetScene(), scene);
+        Vector3f position = weapon.GetPosition();
+        EXPECT_NEAR(position.x, 5.0f, 1e-5f);
+        EXPECT_NEAR(position.y, 1.0f, 1e-5f);
+        EXPECT_TRUE(TransformTest::HierarchyIsValid(weapon));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(LoadKind, FirstSceneTest, ::testing::Values(false, true),
+                             [](const ::testing::TestParamInfo<bool>& info)
+                             { return info.param ? std::string("Async") : std::string("Sync"); });
 } // namespace playerstartuptests

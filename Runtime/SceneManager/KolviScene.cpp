@@ -1,27 +1,73 @@
 #include "Runtime/SceneManager/KolviScene.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
-#include <algorithm>
-
-KolviScene::KolviScene(const core::string& path, const core::string& name, int buildIndex)
-    : m_Handle(Object::AllocateRuntimeInstanceID()), m_Path(path), m_Name(name), m_BuildIndex(buildIndex)
+KolviScene* KolviScene::Create(MemLabelId label, const core::string& path, int buildIndex)
 {
+    return KOLVI_NEW(KolviScene, label)(label, path, buildIndex);
+}
+
+KolviScene::KolviScene(MemLabelId label, const core::string& path, int buildIndex)
+    : m_Label(label), m_Handle(Object::AllocateRuntimeInstanceID()), m_Path(path),
+      m_Name(DeletePathNameExtension(GetLastPathNameComponent(path))), m_BuildIndex(buildIndex),
+      m_Roots(KOLVI_NEW(TransformRootList, label)())
+{
+}
+
+KolviScene::~KolviScene()
+{
+    // Roots that outlive the record must not point at it.
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    m_Roots->Get(roots);
+    for (Transform* root : roots)
+    {
+        TransformRootList::Remove(*root);
+        if (root->m_Scene == this)
+            root->m_Scene = nullptr;
+    }
+    KOLVI_DELETE(m_Roots, m_Label);
+
+    const ScenePhysicsHooks& physics = GetScenePhysicsHooks();
+    int default3D = physics.default3D != nullptr ? physics.default3D() : 0;
+    int default2D = physics.default2D != nullptr ? physics.default2D() : 0;
+    if (m_PhysicsScene3D != -1 && m_PhysicsScene3D != default3D && physics.destroy3D != nullptr)
+        physics.destroy3D(m_PhysicsScene3D);
+    if (m_PhysicsScene2D != -1 && m_PhysicsScene2D != default2D && physics.destroy2D != nullptr)
+        physics.destroy2D(m_PhysicsScene2D);
+    m_PhysicsScene3D = m_PhysicsScene2D = -1;
 }
 
 void KolviScene::Release()
 {
-    if (m_RefCount.fetch_sub(1) == 1)
-        delete this;
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    MemLabelId label = m_Label;
+    this->~KolviScene();
+    MemFree(this, label);
 }
 
-void KolviScene::AddRootTransform(int32_t instanceID)
+int KolviScene::GetRootCount() const
 {
-    if (std::find(m_Roots.begin(), m_Roots.end(), instanceID) == m_Roots.end())
-        m_Roots.push_back(instanceID);
+    return int(m_Roots->Size());
 }
 
-void KolviScene::RemoveRootTransform(int32_t instanceID)
+void KolviScene::GetRootTransforms(std::vector<Transform*>& out) const
 {
-    m_Roots.erase(std::remove(m_Roots.begin(), m_Roots.end(), instanceID), m_Roots.end());
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    m_Roots->Get(roots);
+    out.assign(roots.begin(), roots.end());
+}
+
+std::vector<int32_t> KolviScene::GetRootTransforms() const
+{
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    m_Roots->Get(roots);
+    std::vector<int32_t> ids;
+    ids.reserve(roots.size());
+    for (Transform* root : roots)
+        ids.push_back(root->GetInstanceID());
+    return ids;
 }
