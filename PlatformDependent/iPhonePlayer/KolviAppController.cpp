@@ -1,6 +1,11 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/GfxDeviceNull.h"
+#include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
@@ -45,9 +50,20 @@ KolviAppController::KolviAppController()
 KolviAppController::~KolviAppController()
 {
     destroyDisplayLink();
-    destroySurface();
+    // The display surfaces hold GL objects of contexts in the main context's group.
+    DisplayManager::Destroy();
+    eagl::Context::SetCurrent(nullptr);
+    for (auto& slot : m_ViewControllerForOrientation)
+        slot.reset();
+    m_RootController = nullptr;
+    m_View.reset();
     if (KolviAppControllerInstance == this)
         KolviAppControllerInstance = nullptr;
+}
+
+hk::View* KolviAppController::kolviView() const
+{
+    return m_View.get();
 }
 
 bool KolviAppController::willFinishLaunching(hk::Application&, const hk::Value& options)
@@ -65,14 +81,20 @@ bool KolviAppController::didFinishLaunching(hk::Application& app, const hk::Valu
         device.beginGeneratingDeviceOrientationNotifications();
     iphone::InitializeEngineNoGraphics(hk::Bundle::Main().path().c_str());
     selectRenderingAPI();
-
-    m_Window = std::make_unique<hk::Window>(hk::Screen::Main()->bounds());
-    m_View = std::make_unique<hk::View>(m_Window->bounds());
-    m_View->setContentScaleFactor(hk::Screen::Main()->scale());
-    m_View->setLayerKind(m_RenderingAPI == 2 || m_RenderingAPI == 3 ? hk::LayerKind::GLES : hk::LayerKind::None);
-    m_RootController = std::make_unique<hk::ViewController>();
-    m_RootController->setView(m_View.get());
+    createViews();
     return true;
+}
+
+void KolviAppController::createViews()
+{
+    KolviRenderingView::InitializeForAPI(m_RenderingAPI);
+    m_Window = std::make_unique<hk::Window>(hk::Screen::Main()->bounds());
+    m_View = createKolviView();
+    DisplayManager::Initialize();
+    m_MainDisplay = DisplayManager::Instance().mainDisplay();
+    if (m_MainDisplay != nullptr)
+        m_MainDisplay->createWithWindow(m_Window.get(), m_View.get());
+    createUI();
 }
 
 void KolviAppController::didBecomeActive(hk::Application& app)
@@ -101,18 +123,11 @@ void KolviAppController::startKolvi()
         hk::HandleAssertionFailure("-[KolviAppController startKolvi:]", "KolviAppController", 122,
                                    "[KolviAppController startKolvi:] called after Kolvi has been initialized");
     iphone::InitializeEngineGraphics();
+    DisplayManager::Instance().updateDisplayListCacheInKolvi();
     iphone::LoadFirstScene();
     showGameUI();
     createDisplayLink();
     iphone::SetFocus(1);
-}
-
-void KolviAppController::showGameUI()
-{
-    m_Window->setRootViewController(m_RootController.get());
-    m_Window->makeKeyAndVisible();
-    createSurface();
-    m_EngineReady = true;
 }
 
 void KolviAppController::willResignActive(hk::Application& app)
@@ -140,9 +155,8 @@ void KolviAppController::didEnterBackground(hk::Application&)
 void KolviAppController::willEnterForeground(hk::Application&)
 {
     Puts("-> applicationWillEnterForeground()");
-    if (m_EngineReady && m_View != nullptr && m_View->glLayer() != nullptr &&
-        (m_View->glLayer()->pixelWidth() != m_SurfaceWidth || m_View->glLayer()->pixelHeight() != m_SurfaceHeight))
-        createSurface();
+    if (m_EngineReady && m_View != nullptr)
+        m_View->recreateRenderingSurfaceIfNeeded();
 }
 
 void KolviAppController::didReceiveMemoryWarning(hk::Application&)
@@ -197,45 +211,6 @@ void KolviAppController::selectRenderingAPI()
     m_RenderingAPI = m_Context ? 2 : 0;
 }
 
-void KolviAppController::createSurface()
-{
-    if (m_Context == nullptr || m_View == nullptr || m_View->glLayer() == nullptr)
-        return;
-    eagl::Context::SetCurrent(m_Context.get());
-    if (m_Renderbuffer == 0)
-        glGenRenderbuffers(1, &m_Renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
-    m_Context->renderbufferStorage(GL_RENDERBUFFER, m_View->glLayer());
-    if (m_Framebuffer == 0)
-        glGenFramebuffers(1, &m_Framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffer);
-    m_SurfaceWidth = m_View->glLayer()->storageWidth();
-    m_SurfaceHeight = m_View->glLayer()->storageHeight();
-}
-
-void KolviAppController::destroySurface()
-{
-    if (m_Context == nullptr)
-        return;
-    eagl::Context::SetCurrent(m_Context.get());
-    if (m_Framebuffer != 0)
-        glDeleteFramebuffers(1, &m_Framebuffer);
-    if (m_Renderbuffer != 0)
-        glDeleteRenderbuffers(1, &m_Renderbuffer);
-    m_Framebuffer = m_Renderbuffer = 0;
-    eagl::Context::SetCurrent(nullptr);
-}
-
-void KolviAppController::presentSurface()
-{
-    if (m_Context == nullptr || m_Renderbuffer == 0)
-        return;
-    eagl::Context::SetCurrent(m_Context.get());
-    glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
-    m_Context->presentRenderbuffer(GL_RENDERBUFFER);
-}
-
 void KolviAppController::createDisplayLink()
 {
     if (m_DisplayLink)
@@ -256,37 +231,71 @@ void KolviAppController::destroyDisplayLink()
 void KolviAppController::repaintDisplayLink()
 {
     ++m_Ticks;
+    if (m_DisplayLink)
+        m_DisplayLink->setPaused(true);
     if (!m_RenderingHalted && m_EngineReady)
         repaint(true);
+    if (m_DisplayLink)
+        m_DisplayLink->setPaused(false);
     if (afterTick)
         afterTick(m_Ticks);
 }
 
 void KolviAppController::repaint(bool fromDisplayLink)
 {
-    if (m_View != nullptr && m_View->glLayer() != nullptr &&
-        (m_View->glLayer()->pixelWidth() != m_SurfaceWidth || m_View->glLayer()->pixelHeight() != m_SurfaceHeight))
-        createSurface();
+    m_InDisplayLinkFrame = fromDisplayLink;
+    checkOrientationRequest();
+    if (m_View != nullptr)
+        m_View->recreateRenderingSurfaceIfNeeded();
     iphone::ProcessPendingPlatformRequests();
+    if (!iphone::IsPlayerPaused())
+        KolviRepaint();
+    m_InDisplayLinkFrame = false;
+}
+
+void KolviAppController::runEngineFrame()
+{
     iphone::UpdateSensorsAndJoysticks();
-    if (m_Framebuffer != 0)
+    if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr)
     {
-        // The null device draws nothing: the frame is the cleared surface.
-        eagl::Context::SetCurrent(m_Context.get());
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glViewport(0, 0, m_SurfaceWidth, m_SurfaceHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        // The null device draws nothing: the frame is the cleared render target.
+        KolviDisplaySurfaceBase* s = m_MainDisplay->surface();
+        SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+        if (eagl::Context::Current() != nullptr && s->renderColorBuffer != nullptr)
+        {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
     }
     iphone::PlayerLoopFrameEntry(nullptr, 0);
     // The frame may have shut the engine down (quit request).
     if (!IsEngineRuntimeStarted())
         return;
     ++m_Frames;
-    if (fromDisplayLink && beforePresent)
+    // The null device has no present of its own; the OpenGL ES device's hook runs instead.
+    PresentFrameHookGLES();
+}
+
+void KolviAppController::callbackGfxInited()
+{
+    if (m_RenderingAPI == apiOpenGLES2 || m_RenderingAPI == apiOpenGLES3)
+        InitRenderingGLES();
+    KolviInitMainScreenRenderingCallback();
+    m_GfxInited = true;
+    if (m_View != nullptr)
+        m_View->recreateRenderingSurface();
+    if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr)
+        m_MainDisplay->surface()->captureEnabled = 1;
+}
+
+void KolviAppController::callbackPresent(const KolviFrameStats*)
+{
+    if (suppressPresent || m_RenderingHalted)
+        return;
+    if (m_InDisplayLinkFrame && beforePresent)
         beforePresent(m_Ticks);
-    presentSurface();
-    if (fromDisplayLink && afterPresent)
+    DisplayManager::Instance().present();
+    if (m_InDisplayLinkFrame && afterPresent)
         afterPresent(m_Ticks);
 }
 
@@ -325,10 +334,49 @@ int KolviSelectedRenderingAPI()
 
 void KolviGfxInitedCallback()
 {
+    if (KolviAppControllerInstance != nullptr)
+        KolviAppControllerInstance->callbackGfxInited();
 }
 
-void KolviDestroyDisplaySurfaces()
+void KolviPresentCallback(const KolviFrameStats* stats)
 {
     if (KolviAppControllerInstance != nullptr)
-        KolviAppControllerInstance->destroySurface();
+        KolviAppControllerInstance->callbackPresent(stats);
+}
+
+void KolviInitMainScreenRenderingCallback()
+{
+    if (KolviAppControllerInstance != nullptr && KolviAppControllerInstance->mainDisplay() != nullptr)
+        KolviAppControllerInstance->mainDisplay()->initRendering();
+}
+
+eagl::Context* KolviGetMainGLESContext()
+{
+    return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->mainGLESContext() : nullptr;
+}
+
+void KolviRepaint()
+{
+    KolviAppController* app = KolviAppControllerInstance;
+    if (app == nullptr)
+        return;
+    DisplayConnection* main = app->mainDisplay();
+    GLESContextScope scope(main != nullptr ? main->surface() : nullptr);
+    app->runEngineFrame();
+}
+
+int KolviCurrentOrientation()
+{
+    KolviAppController* app = KolviAppControllerInstance;
+    return app != nullptr && app->engineView() != nullptr ? app->engineView()->contentOrientation() : 0;
+}
+
+void KolviPostAppNotification(const char* name, const hk::Value& userInfo)
+{
+    hk::NotificationCenter::Default().post(name, KolviAppControllerInstance, userInfo);
+}
+
+void KolviPostViewNotification(const char* name)
+{
+    hk::NotificationCenter::Default().post(name, KolviGetRootViewController());
 }

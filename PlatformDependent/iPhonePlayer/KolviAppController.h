@@ -24,10 +24,14 @@ namespace hk
     class ViewController;
     class Window;
 } // namespace hk
+class DisplayConnection;
+class KolviView;
+class KolviViewControllerBase;
+struct KolviFrameStats;
 
 class KolviAppController : public hk::ApplicationDelegate
 {
-public:
+  public:
     KolviAppController();
     ~KolviAppController() override;
 
@@ -45,6 +49,9 @@ public:
     void willChangeStatusBarOrientation(hk::Application&, int orientation, double duration) override;
 
     void startKolvi();
+    // The launch step after the API choice: layer kind, window, engine view, display
+    // manager and main display, then createUI.
+    void createViews();
     // Rendering: API choice (4 Metal, 3 GLES 3, 2 GLES 2; 0 none), display link, frames.
     void selectRenderingAPI();
     int renderingAPI() const { return m_RenderingAPI; }
@@ -53,12 +60,52 @@ public:
     void repaintDisplayLink();
     // One frame; fromDisplayLink: a display-link frame (the host hooks run around its present).
     void repaint(bool fromDisplayLink);
-    void showGameUI();
+    // Graphics device callbacks: initialised, and a frame to present (ignored while the
+    // shell renders frames of its own or rendering is halted).
+    void callbackGfxInited();
+    void callbackPresent(const KolviFrameStats* stats);
+    bool gfxInited() const { return m_GfxInited; }
+    // Set around frames the shell renders itself (they are not presented).
+    bool suppressPresent = false;
 
-    hk::View* kolviView() const { return m_View.get(); }
+    // View handling (KolviAppController+ViewHandling.cpp). Orientations 1..4 as in
+    // OrientationSupport.h; wrong values are assertion failures.
+    std::unique_ptr<KolviView> createKolviView();
+    std::unique_ptr<KolviViewControllerBase> createKolviViewControllerDefault();
+    std::unique_ptr<KolviViewControllerBase> createKolviViewControllerForOrientation(int orientation);
+    // Slot `orientation` (1..4), created on first need.
+    KolviViewControllerBase* createRootViewControllerForOrientation(int orientation);
+    // Slot 0 when the engine asks for automatic rotation, else the requested orientation's.
+    KolviViewControllerBase* createRootViewController();
+    void willStartWithViewController(hk::ViewController* controller);
+    virtual void willTransitionToViewController(hk::ViewController* controller, hk::ViewController* previous) {}
+    void didTransitionToViewController(hk::ViewController* controller, hk::ViewController* previous);
+    void transitionToViewController(hk::ViewController* controller);
+    void createUI();
+    void showGameUI();
+    // Applies a pending orientation request or allowed-set change (once per frame).
+    void checkOrientationRequest();
+    void orientInterface(int orientation);
+    void orientKolvi(int orientation) { orientInterface(orientation); }
+    void updateAppOrientation(int orientation);
+    void interfaceWillChangeOrientationTo(int orientation);
+    void interfaceDidChangeOrientationFrom(int orientation);
+    hk::ViewController* topMostController() const;
+    // Each non-empty slot, slot 0 first.
+    void executeForEveryViewController(const std::function<void(hk::ViewController*)>& block) const;
+    void notifyHideHomeButtonChange();
+    void notifyDeferSystemGesturesChange();
+    KolviViewControllerBase* viewControllerForOrientation(int slot) const;
+    int interfaceOrientation() const { return m_CurOrientation; }
+
+    hk::View* kolviView() const;
+    KolviView* engineView() const { return m_View.get(); }
+    hk::View* rootView() const { return m_RootView; }
     hk::DisplayLink* kolviDisplayLink() const { return m_DisplayLink.get(); }
-    hk::ViewController* rootViewController() const { return m_RootController.get(); }
+    hk::ViewController* rootViewController() const { return m_RootController; }
     hk::Window* window() const { return m_Window.get(); }
+    DisplayConnection* mainDisplay() const { return m_MainDisplay; }
+    eagl::Context* mainGLESContext() const { return m_Context.get(); }
     bool engineReady() const { return m_EngineReady; }
     bool renderingHalted() const { return m_RenderingHalted; }
     void haltRendering() { m_RenderingHalted = true; }
@@ -74,23 +121,24 @@ public:
     std::function<void(uint64_t tick)> afterPresent;
     std::function<void(uint64_t tick)> afterTick;
 
-    // Display surface of the main display.
-    void createSurface();
-    void destroySurface();
-    void presentSurface();
+    // The engine frame of KolviRepaint (counts it).
+    void runEngineFrame();
 
-private:
+  private:
     hk::Application* m_App = nullptr;
     std::unique_ptr<eagl::Context> m_Context;
+    // Controllers go before the view, the view before the window.
     std::unique_ptr<hk::Window> m_Window;
-    std::unique_ptr<hk::View> m_View;
-    std::unique_ptr<hk::ViewController> m_RootController;
+    std::unique_ptr<KolviView> m_View;
+    std::unique_ptr<KolviViewControllerBase> m_ViewControllerForOrientation[5];
+    hk::View* m_RootView = nullptr;
+    hk::ViewController* m_RootController = nullptr;
+    DisplayConnection* m_MainDisplay = nullptr;
     std::unique_ptr<hk::DisplayLink> m_DisplayLink;
     int m_RenderingAPI = 0;
-    unsigned m_Renderbuffer = 0;
-    unsigned m_Framebuffer = 0;
-    int m_SurfaceWidth = 0;
-    int m_SurfaceHeight = 0;
+    int m_CurOrientation = 0;
+    bool m_GfxInited = false;
+    bool m_InDisplayLinkFrame = false;
     uint64_t m_Frames = 0;
     uint64_t m_Ticks = 0;
     bool m_EngineReady = false;
@@ -110,3 +158,17 @@ void KolviQuit();
 int KolviSelectedRenderingAPI();
 void KolviGfxInitedCallback();
 void KolviDestroyDisplaySurfaces();
+void KolviPresentCallback(const KolviFrameStats* stats);
+void KolviInitMainScreenRenderingCallback();
+eagl::Context* KolviGetMainGLESContext();
+// One engine frame with the main display's context current (the frame loop, and frames
+// the shell renders after rebuilding a surface).
+void KolviRepaint();
+// The engine view's content orientation.
+int KolviCurrentOrientation();
+// Named notifications with the controller / the root view controller as object.
+void KolviPostAppNotification(const char* name, const hk::Value& userInfo);
+void KolviPostViewNotification(const char* name);
+// Ask every orientation controller to re-read its home-indicator / deferred-edge answer.
+void KolviNotifyHideHomeButtonChange();
+void KolviNotifyDeferSystemGesturesChange();

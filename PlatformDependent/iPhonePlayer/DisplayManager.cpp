@@ -1,0 +1,569 @@
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+
+#include "PlatformDependent/iPhonePlayer/DisplayList.h"
+#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
+#include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+
+#include "Runtime/Misc/PlayerSettings.h"
+
+#include "platform/eagl/Context.h"
+#include "platform/hostkit/Device.h"
+#include "platform/hostkit/Diagnostics.h"
+#include "platform/hostkit/NotificationCenter.h"
+#include "platform/hostkit/Screen.h"
+#include "platform/hostkit/Window.h"
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+    DisplayManager* s_Instance = nullptr;
+    void (*s_SurfaceReleasedHook)(RenderSurfaceBase*, RenderSurfaceBase*) = nullptr;
+
+    bool IsMetal(const KolviDisplaySurfaceBase* s)
+    {
+        return s != nullptr && s->api == apiMetal;
+    }
+
+    void DisplayAssert(const char* method, int line, const char* text)
+    {
+        hk::HandleAssertionFailure(method, "DisplayManager", line, text);
+    }
+
+    // Whether the OpenGL ES surface's system buffers exist.
+    bool SurfaceBuilt(const KolviDisplaySurfaceBase* s)
+    {
+        return s != nullptr && !IsMetal(s) && static_cast<const KolviDisplaySurfaceGLES*>(s)->systemFramebuffer != 0;
+    }
+
+    void PrepareDisplayForRendering(DisplayConnection* display)
+    {
+        if (display->view() == nullptr)
+            display->createView(true);
+        if (SurfaceBuilt(display->surface()))
+            return;
+        display->recreateSurface(KolviDefaultRenderingSurfaceParams(-1, -1));
+        DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        if (main != nullptr && main->surface() != nullptr && !IsMetal(main->surface()))
+        {
+            eagl::Context* ctx = static_cast<KolviDisplaySurfaceGLES*>(main->surface())->context;
+            eagl::Context::SetCurrent(ctx);
+            KolviGLESSetCurrentContext(ctx);
+        }
+    }
+} // namespace
+
+void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceBase* color, RenderSurfaceBase* depth))
+{
+    s_SurfaceReleasedHook = hook;
+}
+
+// ---------------------------------------------------------------------------------
+// DisplayConnection
+
+DisplayConnection::DisplayConnection(hk::Screen* screen) : m_Screen(screen)
+{
+    if (screen != nullptr)
+    {
+        screen->overscanCompensation = 2;
+        m_ScreenSize = screen->currentModeSize();
+    }
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    destroySurface();
+    m_OwnedView.reset();
+    m_OwnedWindow.reset();
+}
+
+void DisplayConnection::destroySurface()
+{
+    if (m_Surface == nullptr)
+        return;
+    if (!IsMetal(m_Surface))
+    {
+        KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
+        if (s->context != nullptr)
+        {
+            {
+                GLESContextScope scope(s);
+                ReleaseDrawableBuffersGLES(s);
+                ReleaseTargetBuffersGLES(s);
+                ReleaseDepthBuffersGLES(s);
+                ReleaseEngineSurfacesGLES(s);
+            }
+            gles::ForgetContext(s->context);
+            ForgetDeviceContextGLES(s->context);
+            delete s->context;
+        }
+        else
+            ReleaseEngineSurfacesGLES(s);
+    }
+    free(m_Surface);
+    m_Surface = nullptr;
+}
+
+void DisplayConnection::createWithWindow(hk::Window* window, hk::View* view)
+{
+    m_Window = window;
+    m_View = view;
+    if (view != nullptr)
+    {
+        const hk::Size b = view->layerBounds().size;
+        const double scale = view->contentScaleFactor();
+        m_ScreenSize = hk::Size{std::round(b.width) * scale, std::round(b.height) * scale};
+    }
+}
+
+void DisplayConnection::createView(bool renderingView, bool showRightAway)
+{
+    if (m_Screen == hk::Screen::Main())
+    {
+        DisplayAssert("-[DisplayConnection createView:showRightAway:]", 86,
+                      "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    const hk::Rect frame = m_Screen != nullptr ? m_Screen->bounds() : hk::Rect{};
+    m_OwnedWindow = std::make_unique<hk::Window>(frame);
+    m_OwnedWindow->setScreen(m_Screen);
+    if (renderingView)
+        m_OwnedView = std::make_unique<KolviRenderingView>(frame);
+    else
+        m_OwnedView = std::make_unique<hk::View>(frame);
+    double scale = m_Screen != nullptr ? m_Screen->nativeScale() : 1.0;
+    if (scale == 0 || std::isnan(scale))
+        scale = 1.0;
+    const float reduced = KolviScreenScaleForTargetDPI(m_Screen);
+    if (reduced > 0)
+        scale = reduced;
+    m_OwnedView->setContentScaleFactor(scale);
+    createWithWindow(m_OwnedWindow.get(), m_OwnedView.get());
+    if (showRightAway)
+    {
+        m_OwnedWindow->addSubview(m_OwnedView.get());
+        m_OwnedWindow->setVisible(true);
+    }
+}
+
+void DisplayConnection::shouldShowWindow(bool show)
+{
+    if (m_Window == nullptr)
+        return;
+    m_Window->setVisible(show);
+    m_Window->setScreen(show ? m_Screen : nullptr);
+}
+
+void DisplayConnection::initRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    const int api = KolviSelectedRenderingAPI();
+    if (api == apiMetal)
+        return; // Metal surfaces belong to the Metal shell code, which this host does not build
+    auto* s = static_cast<KolviDisplaySurfaceGLES*>(calloc(1, sizeof(KolviDisplaySurfaceGLES)));
+    s->layer = m_View != nullptr ? m_View->glLayer() : nullptr;
+    s->context = CreateSharedGLESContext(KolviGetMainGLESContext(), api);
+    s->api = s->context != nullptr ? int(s->context->api()) : api;
+    m_Surface = s;
+}
+
+KolviDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
+{
+    if (m_Surface == nullptr || m_Surface->api == apiMetal)
+    {
+        DisplayAssert("-[DisplayConnection surfaceGLES]", 0, "_surface->api != apiMetal");
+        return nullptr;
+    }
+    return static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
+}
+
+KolviDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
+{
+    if (m_Surface == nullptr || m_Surface->api != apiMetal)
+    {
+        DisplayAssert("-[DisplayConnection surfaceMTL]", 0, "_surface->api == apiMetal");
+        return nullptr;
+    }
+    return reinterpret_cast<KolviDisplaySurfaceMTL*>(m_Surface);
+}
+
+void DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
+{
+    initRendering();
+    if (m_Surface == nullptr || IsMetal(m_Surface))
+        return;
+    KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
+
+    const double scale = m_View != nullptr ? float(m_View->contentScaleFactor()) : 1.0;
+    const hk::Size bounds = m_View != nullptr ? m_View->layerBounds().size : hk::Size{};
+    m_ScreenSize = hk::Size{bounds.width * scale, bounds.height * scale};
+    const uint32_t systemW = uint32_t(m_ScreenSize.width), systemH = uint32_t(m_ScreenSize.height);
+
+    const bool msaaSupported = KolviMultisamplingSupported(s->api);
+    const bool systemChanged = systemW != s->systemWidth || systemH != s->systemHeight;
+    const bool msaaChanged = msaaSupported && p.msaaSampleCount != s->sampleCount;
+    const bool targetChanged = (p.renderW > 0 && uint32_t(p.renderW) != s->targetWidth) ||
+                               (p.renderH > 0 && uint32_t(p.renderH) != s->targetHeight) ||
+                               (p.renderW <= 0 && s->targetWidth != s->systemWidth) ||
+                               (p.renderH <= 0 && s->targetHeight != s->systemHeight);
+    const bool cvChanged = p.useCVTextureCache != s->useCoreVideoCache;
+    const bool depthSettingsChanged =
+        p.disableDepthAndStencil != s->noDepthStencil || p.metalMemorylessDepth != s->memorylessDepth;
+
+    s->systemWidth = systemW;
+    s->systemHeight = systemH;
+    s->targetWidth = p.renderW > 0 ? uint32_t(p.renderW) : systemW;
+    s->targetHeight = p.renderH > 0 ? uint32_t(p.renderH) : systemH;
+    s->sampleCount = msaaSupported ? p.msaaSampleCount : 0;
+    s->srgb = p.srgb;
+    s->wideColor = p.wideColor;
+    s->noDepthStencil = p.disableDepthAndStencil;
+    s->useCoreVideoCache = p.useCVTextureCache;
+    s->memorylessDepth = p.metalMemorylessDepth;
+
+    const bool rebuildSystem = systemChanged || s->systemFramebuffer == 0;
+    const bool rebuildColor = targetChanged || systemChanged || msaaChanged || cvChanged;
+    const bool rebuildDepth = targetChanged || systemChanged || msaaChanged || depthSettingsChanged;
+    if (rebuildSystem || rebuildColor || rebuildDepth)
+    {
+        if (rebuildSystem)
+            BuildDrawableBuffersGLES(s);
+        if (rebuildColor)
+            BuildTargetBuffersGLES(s);
+        if (rebuildDepth || (rebuildSystem && s->targetFramebuffer == 0 && s->msaaFramebuffer == 0))
+            BuildDepthBuffersGLES(s);
+        BuildEngineSurfacesGLES(s);
+        ++m_Rebuilds.engine;
+        m_Rebuilds.system += rebuildSystem;
+        m_Rebuilds.color += rebuildColor;
+        m_Rebuilds.depth += rebuildDepth;
+    }
+    iphone::InvalidateDisplay(m_Screen);
+}
+
+void DisplayConnection::present()
+{
+    if (m_Surface != nullptr && !IsMetal(m_Surface))
+    {
+        KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
+        PreparePresentGLES(s);
+        PresentRenderbufferGLES(s);
+    }
+    if (m_NeedRecreateSurface && m_Surface != nullptr)
+    {
+        RenderingSurfaceParams p;
+        p.msaaSampleCount = m_Surface->sampleCount;
+        p.renderW = int32_t(m_RequestedRenderingSize.width);
+        p.renderH = int32_t(m_RequestedRenderingSize.height);
+        p.srgb = m_Surface->srgb;
+        p.wideColor = m_Surface->wideColor;
+        p.metalFramebufferOnly = 0;
+        p.metalMemorylessDepth = 0;
+        p.disableDepthAndStencil = m_Surface->noDepthStencil;
+        p.useCVTextureCache = m_Surface->coreVideoTextureCache != nullptr ? 1 : 0;
+        recreateSurface(p);
+        m_NeedRecreateSurface = false;
+        m_RequestedRenderingSize = hk::Size{double(m_Surface->targetWidth), double(m_Surface->targetHeight)};
+    }
+}
+
+void DisplayConnection::requestRenderingResolution(hk::Size size)
+{
+    m_RequestedRenderingSize = size;
+    m_NeedRecreateSurface = true;
+}
+
+// ---------------------------------------------------------------------------------
+// DisplayManager
+
+DisplayManager::DisplayManager()
+{
+    hk::NotificationCenter& center = hk::NotificationCenter::Default();
+    m_ConnectToken = center.addObserver(hk::notifications::kScreenDidConnect, nullptr,
+                                        [this](const hk::Notification& n)
+                                        { screenDidConnect(static_cast<hk::Screen*>(const_cast<void*>(n.object))); });
+    m_DisconnectToken =
+        center.addObserver(hk::notifications::kScreenDidDisconnect, nullptr,
+                           [this](const hk::Notification& n)
+                           { screenDidDisconnect(static_cast<hk::Screen*>(const_cast<void*>(n.object))); });
+    for (hk::Screen* screen : hk::Screen::Screens())
+        registerScreen(screen);
+    m_MainDisplay = display(hk::Screen::Main());
+}
+
+DisplayManager::~DisplayManager()
+{
+    hk::NotificationCenter::Default().removeObserver(m_ConnectToken);
+    hk::NotificationCenter::Default().removeObserver(m_DisconnectToken);
+}
+
+void DisplayManager::Initialize()
+{
+    if (s_Instance != nullptr)
+    {
+        DisplayAssert("+[DisplayManager Initialize]", 0, "[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    s_Instance = new DisplayManager();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (s_Instance == nullptr)
+        s_Instance = new DisplayManager();
+    return *s_Instance;
+}
+
+bool DisplayManager::Exists()
+{
+    return s_Instance != nullptr;
+}
+
+void DisplayManager::Destroy()
+{
+    delete s_Instance;
+    s_Instance = nullptr;
+}
+
+void DisplayManager::registerScreen(hk::Screen* screen)
+{
+    if (screen == nullptr || display(screen) != nullptr)
+        return;
+    m_Displays.push_back(Entry{screen, std::make_unique<DisplayConnection>(screen)});
+}
+
+DisplayConnection* DisplayManager::display(hk::Screen* screen) const
+{
+    for (const Entry& e : m_Displays)
+        if (e.screen == screen)
+            return e.connection.get();
+    return nullptr;
+}
+
+void DisplayManager::enumerateDisplaysWithBlock(const std::function<void(DisplayConnection*)>& block) const
+{
+    std::vector<DisplayConnection*> list;
+    for (const Entry& e : m_Displays)
+        if (e.connection->surface() != nullptr)
+            list.push_back(e.connection.get());
+    for (DisplayConnection* d : list)
+        block(d);
+}
+
+void DisplayManager::enumerateNonMainDisplaysWithBlock(const std::function<void(DisplayConnection*)>& block) const
+{
+    enumerateDisplaysWithBlock(
+        [&](DisplayConnection* d)
+        {
+            if (d != m_MainDisplay)
+                block(d);
+        });
+}
+
+void DisplayManager::startFrameRendering() {}
+
+void DisplayManager::endFrameRendering() {}
+
+void DisplayManager::present()
+{
+    enumerateDisplaysWithBlock([](DisplayConnection* d) { d->present(); });
+}
+
+void DisplayManager::updateDisplayListCacheInKolvi()
+{
+    hk::Screen* list[iphone::kMaxDisplays] = {};
+    int count = 0;
+    hk::Screen* main = hk::Screen::Main();
+    if (main != nullptr && display(main) != nullptr)
+        list[count++] = main;
+    for (const Entry& e : m_Displays)
+    {
+        if (count >= iphone::kMaxDisplays)
+            break;
+        if (e.screen != main)
+            list[count++] = e.screen;
+    }
+    iphone::UpdateDisplayList(list, count);
+}
+
+void DisplayManager::screenDidConnect(hk::Screen* screen)
+{
+    registerScreen(screen);
+    updateDisplayListCacheInKolvi();
+}
+
+void DisplayManager::screenDidDisconnect(hk::Screen* screen)
+{
+    for (auto it = m_Displays.begin(); it != m_Displays.end(); ++it)
+    {
+        if (it->screen != screen)
+            continue;
+        KolviDisplaySurfaceBase* s = it->connection->surface();
+        if (s != nullptr)
+        {
+            if (!IsMetal(s))
+            {
+                GLESContextScope scope(s);
+                if (eagl::Context::Current() != nullptr)
+                    glFinish();
+            }
+            if (s_SurfaceReleasedHook != nullptr)
+                s_SurfaceReleasedHook(s->renderColorBuffer, s->renderDepthBuffer);
+        }
+        std::unique_ptr<DisplayConnection> gone = std::move(it->connection);
+        m_Displays.erase(it);
+        if (m_MainDisplay == gone.get())
+            m_MainDisplay = nullptr;
+        gone.reset();
+        break;
+    }
+    updateDisplayListCacheInKolvi();
+}
+
+// ---------------------------------------------------------------------------------
+// Settings and entry points
+
+RenderingSurfaceParams KolviDefaultRenderingSurfaceParams(int width, int height)
+{
+    RenderingSurfaceParams p;
+    std::memset(&p, 0, sizeof(p));
+    PlayerSettings* settings = GetPlayerSettingsOrNull();
+    // Quality levels carry no anti-aliasing setting yet: one sample.
+    p.msaaSampleCount = 1;
+    p.renderW = width;
+    p.renderH = height;
+    p.srgb = settings != nullptr && settings->GetActiveColorSpace() == 1 ? 1 : 0;
+    p.wideColor = 0;
+    p.metalFramebufferOnly = settings != nullptr && settings->metalFramebufferOnly ? 1 : 0;
+    // Memoryless textures exist only on Metal.
+    p.metalMemorylessDepth = 0;
+    p.disableDepthAndStencil = settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
+    p.useCVTextureCache = 0;
+    return p;
+}
+
+bool KolviMultisamplingSupported(int api)
+{
+    if (api == apiMetal)
+        return false;
+    return GetGLESRenderingCaps().multisamplingSupported;
+}
+
+int KolviDisplayCount()
+{
+    return DisplayManager::Instance().displayCount();
+}
+
+int KolviMainDisplayIndex()
+{
+    return 0;
+}
+
+void KolviGetDisplaySystemResolution(hk::Screen* screen, int* width, int* height)
+{
+    DisplayConnection* d = screen != nullptr ? DisplayManager::Instance().display(screen) : nullptr;
+    if (d == nullptr)
+        return;
+    PrepareDisplayForRendering(d);
+    if (d->surface() == nullptr)
+        return;
+    if (width != nullptr)
+        *width = int(d->surface()->systemWidth);
+    if (height != nullptr)
+        *height = int(d->surface()->systemHeight);
+}
+
+void KolviActivateScreenForRendering(hk::Screen* screen, int* width, int* height)
+{
+    DisplayConnection* d = screen != nullptr ? DisplayManager::Instance().display(screen) : nullptr;
+    if (d == nullptr)
+        return;
+    PrepareDisplayForRendering(d);
+    if (d->surface() == nullptr)
+        return;
+    if (width != nullptr)
+        *width = int(d->surface()->targetWidth);
+    if (height != nullptr)
+        *height = int(d->surface()->targetHeight);
+}
+
+void* KolviGetMainDisplayContextGLES()
+{
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    KolviDisplaySurfaceBase* s = main != nullptr ? main->surface() : nullptr;
+    return s != nullptr && !IsMetal(s) ? static_cast<KolviDisplaySurfaceGLES*>(s)->context : nullptr;
+}
+
+void* KolviGetMainDisplayContextGLES2()
+{
+    return KolviGetMainDisplayContextGLES();
+}
+
+int KolviScreenMaximumFramesPerSecond()
+{
+    int major = 0, minor = 0;
+    std::sscanf(hk::Device::Current().systemVersion().c_str(), "%d.%d", &major, &minor);
+    hk::Screen* main = hk::Screen::Main();
+    if (main == nullptr || major < 10 || (major == 10 && minor < 3))
+        return 30;
+    return main->maximumFramesPerSecond();
+}
+
+void KolviStartFrameRenderingCallback()
+{
+    DisplayManager::Instance().startFrameRendering();
+}
+
+void KolviDestroyDisplaySurfaces()
+{
+    if (!DisplayManager::Exists())
+        return;
+    DisplayManager::Instance().enumerateDisplaysWithBlock(
+        [](DisplayConnection* d)
+        {
+            KolviDisplaySurfaceBase* s = d->surface();
+            if (s != nullptr && !IsMetal(s))
+                ReleaseEngineSurfacesGLES(static_cast<KolviDisplaySurfaceGLES*>(s));
+        });
+}
+
+void KolviSetScreenBrightness(float brightness)
+{
+    if (hk::Screen* main = hk::Screen::Main())
+        main->setBrightness(brightness < 0 ? 0.0f : brightness > 1 ? 1.0f : brightness);
+}
+
+float KolviGetScreenBrightness()
+{
+    hk::Screen* main = hk::Screen::Main();
+    return main != nullptr ? main->brightness() : 0.0f;
+}
+
+void SetRenderTargetToDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GLESFramebufferRecord* record = gles::FindRegisteredFramebuffer(color, depth);
+    if (record == nullptr)
+        return;
+    KolviGLESBindFramebuffer(kGLESFramebuffer, record->framebuffer);
+    if (color != nullptr)
+        glViewport(0, 0, color->width, color->height);
+}
+
+bool IsColorGamutSupported(int gamut)
+{
+    if (gamut == 0)
+        return true;
+    // Wide colour needs graphics capabilities this host's device does not report.
+    return false;
+}

@@ -1,0 +1,380 @@
+// Display connections and OpenGL ES display surfaces on Mesa's surfaceless EGL: the
+// application controller picks the API and makes the views; no engine runs.
+#include "PlatformDependent/iPhonePlayer/DisplayList.h"
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
+#include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+
+#include "Runtime/Misc/CommandLine.h"
+
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+#include "platform/eagl/Layer.h"
+#include "platform/hostkit/Application.h"
+#include "platform/hostkit/Device.h"
+#include "platform/hostkit/Diagnostics.h"
+#include "platform/hostkit/Window.h"
+#include "platform/hostkit/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace display_manager_tests
+{
+    class DisplayManagerTest : public ::testing::Test
+    {
+      protected:
+        static void SetUpTestSuite()
+        {
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            setenv("LP_NUM_THREADS", "2", 0);
+        }
+
+        void SetUp() override
+        {
+            iphone::GetScreenStateSeams() = iphone::ScreenStateSeams();
+            iphone::ResetPlainScreenState();
+            iphone::ResetDisplayList();
+            eagl::UseSurfacelessDisplay();
+            if (!eagl::IsAvailable())
+                GTEST_SKIP() << "no EGL display on this machine";
+            m_Controller = std::make_unique<KolviAppController>();
+            hk::ApplicationConfig config;
+            // 1024 x 768 points at scale 2: a 2048 x 1536 landscape drawable.
+            config.device.widthPoints = 768;
+            config.device.heightPoints = 1024;
+            config.device.scale = config.device.nativeScale = 2;
+            m_App = std::make_unique<hk::Application>(config, m_Controller.get());
+            m_App->setStatusBarOrientation(3);
+            m_Controller->selectRenderingAPI();
+            if (m_Controller->renderingAPI() == 0)
+                GTEST_SKIP() << "no GL ES context on this machine";
+            m_Controller->createViews();
+            m_Controller->callbackGfxInited();
+            m_Main = m_Controller->mainDisplay();
+            ASSERT_NE(m_Main, nullptr);
+            ASSERT_NE(m_Main->surface(), nullptr);
+        }
+
+        void TearDown() override
+        {
+            m_App.reset();
+            m_Controller.reset();
+            hk::Screen::RemoveAll();
+            iphone::ResetDisplayList();
+            eagl::Context::SetCurrent(nullptr);
+        }
+
+        KolviDisplaySurfaceGLES* Surface() const { return m_Main->surfaceGLES(); }
+
+        // Clears the engine's render target, presents every display and returns the main
+        // layer's presented pixels.
+        eagl::Image PresentCleared(float r, float g, float b)
+        {
+            KolviDisplaySurfaceGLES* s = Surface();
+            {
+                GLESContextScope scope(s);
+                SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+                glClearColor(r, g, b, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            s->layer->requestCapture();
+            DisplayManager::Instance().present();
+            eagl::Image image;
+            EXPECT_TRUE(s->layer->takeCapture(image));
+            return image;
+        }
+
+        std::unique_ptr<KolviAppController> m_Controller;
+        std::unique_ptr<hk::Application> m_App;
+        DisplayConnection* m_Main = nullptr;
+    };
+
+    TEST_F(DisplayManagerTest, SystemSizedTargetRendersStraightIntoTheLayer)
+    {
+        KolviDisplaySurfaceGLES* s = Surface();
+        EXPECT_EQ(s->systemWidth, 2048u);
+        EXPECT_EQ(s->systemHeight, 1536u);
+        EXPECT_EQ(s->targetWidth, 2048u);
+        EXPECT_EQ(s->targetHeight, 1536u);
+        EXPECT_NE(s->systemFramebuffer, 0u);
+        EXPECT_EQ(s->targetFramebuffer, 0u);
+        EXPECT_EQ(s->targetColorTexture, 0u);
+        EXPECT_EQ(s->msaaFramebuffer, 0u);
+        EXPECT_EQ(s->systemColorBuffer, nullptr);
+        EXPECT_EQ(s->systemDepthBuffer, nullptr);
+        ASSERT_NE(s->renderColorBuffer, nullptr);
+        EXPECT_EQ(s->renderColorBuffer->glRenderbuffer, s->systemColorRenderbuffer);
+        EXPECT_EQ(s->layer->renderbuffer(), s->systemColorRenderbuffer);
+        EXPECT_EQ(s->captureEnabled, 1);
+        EXPECT_EQ(s->depthFormat, uint32_t(GL_DEPTH24_STENCIL8));
+
+        eagl::Image image = PresentCleared(0, 1, 0);
+        ASSERT_EQ(image.width, 2048);
+        ASSERT_EQ(image.height, 1536);
+        EXPECT_EQ(image.pixel(0, 0), 0x00ff00ffu);
+        EXPECT_EQ(image.pixel(2047, 1535), 0x00ff00ffu);
+    }
+
+    TEST_F(DisplayManagerTest, ResolutionRequestRebuildsTargetAndDepthButNotTheSystemBuffers)
+    {
+        const DisplayConnection::RebuildCounts before = m_Main->rebuildCounts();
+        m_Main->requestRenderingResolution(hk::Size{1280, 720});
+        EXPECT_EQ(Surface()->targetWidth, 2048u) << "takes effect after the next present";
+        eagl::Image first = PresentCleared(1, 0, 0);
+        EXPECT_EQ(first.width, 2048);
+        EXPECT_EQ(first.pixel(5, 5), 0xff0000ffu) << "the frame before the request";
+
+        const DisplayConnection::RebuildCounts after = m_Main->rebuildCounts();
+        EXPECT_EQ(after.system, before.system);
+        EXPECT_EQ(after.color, before.color + 1);
+        EXPECT_EQ(after.depth, before.depth + 1);
+        EXPECT_EQ(after.engine, before.engine + 1);
+        KolviDisplaySurfaceGLES* s = Surface();
+        EXPECT_EQ(s->targetWidth, 1280u);
+        EXPECT_EQ(s->targetHeight, 720u);
+        EXPECT_NE(s->targetColorTexture, 0u);
+        ASSERT_NE(s->systemColorBuffer, nullptr);
+        ASSERT_NE(s->systemDepthBuffer, nullptr);
+        EXPECT_TRUE(s->systemDepthBuffer->noStorage);
+        EXPECT_EQ(s->renderColorBuffer->width, 1280);
+        EXPECT_EQ(s->renderColorBuffer->glTexture, s->targetColorTexture);
+
+        // The smaller frame is copied over the whole drawable.
+        eagl::Image copied = PresentCleared(0, 0, 1);
+        ASSERT_EQ(copied.width, 2048);
+        EXPECT_EQ(copied.pixel(0, 0), 0x0000ffffu);
+        EXPECT_EQ(copied.pixel(2047, 1535), 0x0000ffffu);
+        EXPECT_EQ(copied.pixel(1024, 768), 0x0000ffffu);
+
+        // The same size again rebuilds nothing and only marks the display stale.
+        DisplayManager::Instance().updateDisplayListCacheInKolvi();
+        ASSERT_NE(iphone::GetDisplayRecord(0), nullptr);
+        EXPECT_TRUE(iphone::IsDisplayActivated(0));
+        m_Main->requestRenderingResolution(hk::Size{1280, 720});
+        PresentCleared(0, 0, 1);
+        EXPECT_EQ(m_Main->rebuildCounts().engine, after.engine);
+        EXPECT_FALSE(iphone::IsDisplayActivated(0));
+        iphone::DisplayRecord* record = iphone::GetDisplayRecord(0);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->renderingWidth, 1280);
+        EXPECT_EQ(record->renderingHeight, 720);
+
+        // (-1, -1) goes back to the system size: no off-screen target, no copy.
+        m_Main->requestRenderingResolution(hk::Size{-1, -1});
+        PresentCleared(0, 0, 1);
+        EXPECT_EQ(s->targetWidth, 2048u);
+        EXPECT_EQ(s->targetColorTexture, 0u);
+        EXPECT_EQ(s->systemColorBuffer, nullptr);
+        EXPECT_EQ(m_Main->requestedRenderingSize(), (hk::Size{2048, 1536}));
+    }
+
+    TEST_F(DisplayManagerTest, MultisampledFrameIsResolvedBeforePresent)
+    {
+        RenderingSurfaceParams p = KolviDefaultRenderingSurfaceParams(-1, -1);
+        p.msaaSampleCount = 4;
+        m_Main->recreateSurface(p);
+        KolviDisplaySurfaceGLES* s = Surface();
+        EXPECT_EQ(s->sampleCount, 4);
+        EXPECT_NE(s->msaaFramebuffer, 0u);
+        EXPECT_EQ(s->renderColorBuffer->glRenderbuffer, s->msaaColorRenderbuffer);
+        EXPECT_EQ(s->renderColorBuffer->samples, 4);
+        EXPECT_EQ(s->resolvedColorBuffer, nullptr) << "no target texture at the system size";
+        eagl::Image image = PresentCleared(1, 1, 0);
+        EXPECT_EQ(image.pixel(100, 100), 0xffff00ffu);
+
+        // Multisampled and smaller: resolved into the target texture, then copied.
+        p.renderW = 1024;
+        p.renderH = 768;
+        m_Main->recreateSurface(p);
+        ASSERT_NE(s->resolvedColorBuffer, nullptr);
+        EXPECT_EQ(s->resolvedColorBuffer->glTexture, s->targetColorTexture);
+        image = PresentCleared(0, 1, 1);
+        EXPECT_EQ(image.pixel(2000, 1500), 0x00ffffffu);
+    }
+
+    TEST_F(DisplayManagerTest, NoDepthStencilLeavesAPlaceholderDepthSurface)
+    {
+        RenderingSurfaceParams p = KolviDefaultRenderingSurfaceParams(-1, -1);
+        p.disableDepthAndStencil = 1;
+        m_Main->recreateSurface(p);
+        KolviDisplaySurfaceGLES* s = Surface();
+        EXPECT_EQ(s->depthRenderbuffer, 0u);
+        ASSERT_NE(s->renderDepthBuffer, nullptr);
+        EXPECT_TRUE(s->renderDepthBuffer->noStorage);
+        EXPECT_EQ(s->renderDepthBuffer->width, 2048);
+    }
+
+    TEST_F(DisplayManagerTest, RotatingTheLayerRebuildsEveryBufferSet)
+    {
+        const DisplayConnection::RebuildCounts before = m_Main->rebuildCounts();
+        m_Main->view()->setBounds(hk::MakeRect(0, 0, 768, 1024));
+        m_Main->recreateSurface(KolviDefaultRenderingSurfaceParams(-1, -1));
+        const DisplayConnection::RebuildCounts after = m_Main->rebuildCounts();
+        EXPECT_EQ(after.system, before.system + 1);
+        EXPECT_EQ(after.color, before.color + 1);
+        EXPECT_EQ(after.depth, before.depth + 1);
+        EXPECT_EQ(Surface()->systemWidth, 1536u);
+        EXPECT_EQ(Surface()->targetHeight, 2048u);
+        eagl::Image image = PresentCleared(1, 0, 1);
+        EXPECT_EQ(image.width, 1536);
+        EXPECT_EQ(image.pixel(10, 2000), 0xff00ffffu);
+    }
+
+    RenderSurfaceBase* s_ReleasedColor = nullptr;
+    int s_Released = 0;
+
+    TEST_F(DisplayManagerTest, ExternalScreenGetsAViewOnActivationAndLetsGoOfItsSurfaceOnDisconnect)
+    {
+        DisplayManager::Instance().updateDisplayListCacheInKolvi();
+        EXPECT_EQ(KolviDisplayCount(), 1);
+        hk::Screen* external = hk::Screen::Connect(std::make_unique<hk::Screen>(hk::Size{640, 360}, 1, 1, 60));
+        ASSERT_NE(external, nullptr);
+        EXPECT_EQ(KolviDisplayCount(), 2);
+        EXPECT_EQ(iphone::GetDisplayCount(), 2);
+        DisplayConnection* d = DisplayManager::Instance().display(external);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->view(), nullptr) << "no view until the engine activates it";
+
+        iphone::DisplayRecord* record = iphone::GetDisplayRecord(1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->renderingWidth, 640);
+        EXPECT_EQ(record->renderingHeight, 360);
+        ASSERT_NE(d->view(), nullptr);
+        ASSERT_NE(d->surface(), nullptr);
+        EXPECT_NE(d->surfaceGLES()->context, Surface()->context);
+        EXPECT_EQ(eagl::Context::Current(), Surface()->context) << "the main context is current again";
+
+        s_ReleasedColor = nullptr;
+        s_Released = 0;
+        RenderSurfaceBase* color = d->surface()->renderColorBuffer;
+        SetDisplaySurfaceReleasedHook(
+            [](RenderSurfaceBase* c, RenderSurfaceBase*)
+            {
+                s_ReleasedColor = c;
+                ++s_Released;
+            });
+        EXPECT_TRUE(hk::Screen::Disconnect(external));
+        SetDisplaySurfaceReleasedHook(nullptr);
+        EXPECT_EQ(s_Released, 1);
+        EXPECT_EQ(s_ReleasedColor, color);
+        EXPECT_EQ(KolviDisplayCount(), 1);
+        EXPECT_EQ(iphone::GetDisplayRecord(1), nullptr) << "the slot is freed, not moved";
+        EXPECT_NE(iphone::GetDisplayRecord(0), nullptr);
+    }
+
+    TEST_F(DisplayManagerTest, SecondInitializeIsAnAssertionAndKeepsTheManager)
+    {
+        static int assertions = 0;
+        assertions = 0;
+        hk::AssertionHandler previous =
+            hk::SetAssertionHandler([](const char*, const char*, int, const char*) { ++assertions; });
+        DisplayManager* first = &DisplayManager::Instance();
+        DisplayManager::Initialize();
+        EXPECT_EQ(assertions, 1);
+        EXPECT_EQ(&DisplayManager::Instance(), first);
+        m_Main->createView(true);
+        EXPECT_EQ(assertions, 2) << "the main screen's connection makes no view of its own";
+        EXPECT_EQ(m_Main->surfaceMTL(), nullptr);
+        EXPECT_EQ(assertions, 3);
+        hk::SetAssertionHandler(previous);
+    }
+
+    TEST_F(DisplayManagerTest, BrightnessIsClampedAndOldSystemsRunAtThirtyFrames)
+    {
+        const struct
+        {
+            float in, out;
+        } cases[] = {{1.7f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}};
+        for (const auto& c : cases)
+        {
+            KolviSetScreenBrightness(c.in);
+            EXPECT_FLOAT_EQ(KolviGetScreenBrightness(), c.out) << c.in;
+        }
+        hk::DeviceProfile profile = hk::Device::Current().profile();
+        profile.systemVersion = "10.2";
+        hk::Device::Current().setProfile(profile);
+        EXPECT_EQ(KolviScreenMaximumFramesPerSecond(), 30);
+        profile.systemVersion = "10.3";
+        hk::Device::Current().setProfile(profile);
+        EXPECT_EQ(KolviScreenMaximumFramesPerSecond(), 60);
+    }
+
+    TEST_F(DisplayManagerTest, StateCacheSkipsRepeatedBindsAndHonoursNoExtensions)
+    {
+        GLESContextScope scope(Surface());
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        const uint64_t before = gles::IssuedFramebufferBinds();
+        KolviGLESBindFramebuffer(kGLESFramebuffer, fbo);
+        KolviGLESBindFramebuffer(kGLESFramebuffer, fbo);
+        KolviGLESBindFramebuffer(kGLESDrawFramebuffer, fbo);
+        EXPECT_EQ(gles::IssuedFramebufferBinds(), before + 1);
+        GLint bound = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), fbo);
+        KolviGLESBindFramebuffer(kGLESFramebuffer, 0);
+        glDeleteFramebuffers(1, &fbo);
+
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        ASSERT_GT(count, 0);
+        const char* some = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0));
+        const char* plain[] = {"kolvi-player"};
+        const char* noExt[] = {"kolvi-player", "-no-extensions"};
+        CommandLine::Initialize(2, noExt);
+        EXPECT_FALSE(KolviGLESHasExtension(some));
+        CommandLine::Initialize(1, plain);
+        EXPECT_TRUE(KolviGLESHasExtension(some));
+        EXPECT_FALSE(KolviGLESHasExtension("GL_KOLVI_not_an_extension"));
+
+        EXPECT_FALSE(KolviGLESSetCurrentContext(reinterpret_cast<eagl::Context*>(uintptr_t(0xdeaddeaddeaddeadull))));
+        EXPECT_EQ(gles::CachedCurrentContext(), Surface()->context);
+
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        gles::BindTexture(GL_TEXTURE_2D, texture);
+        KolviGLESUnbindTexture(texture);
+        GLint boundTexture = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+        EXPECT_EQ(boundTexture, 0);
+        glDeleteTextures(1, &texture);
+    }
+
+    TEST_F(DisplayManagerTest, EngineViewRecreatesItsSurfaceWhenItsSizeChanges)
+    {
+        KolviView* view = m_Controller->engineView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->renderingSurfaceNeedsRecreation());
+        // The first root controller is portrait-only: installing it turns the interface,
+        // and the rotation's end rebuilds the surface at the new size.
+        m_Controller->transitionToViewController(m_Controller->rootViewController());
+        EXPECT_EQ(m_App->statusBarOrientation(), 1);
+        EXPECT_EQ(view->contentOrientation(), 1);
+        EXPECT_FALSE(view->shouldRecreateView());
+        EXPECT_EQ(Surface()->systemWidth, 1536u);
+        EXPECT_EQ(Surface()->targetHeight, 2048u);
+        int w = 0, h = 0;
+        KolviRequestedRenderingSize(&w, &h);
+        EXPECT_EQ(w, 1536);
+        EXPECT_EQ(h, 2048);
+        EXPECT_FALSE(view->renderingSurfaceNeedsRecreation());
+
+        // A size change outside a rotation waits for the frame's check.
+        view->setBounds(hk::MakeRect(0, 0, 384, 512));
+        m_Controller->window()->layoutIfNeeded();
+        EXPECT_TRUE(view->shouldRecreateView());
+        view->recreateRenderingSurfaceIfNeeded();
+        EXPECT_FALSE(view->shouldRecreateView());
+        EXPECT_EQ(Surface()->systemWidth, 768u);
+        EXPECT_EQ(Surface()->targetWidth, 768u);
+    }
+} // namespace display_manager_tests

@@ -1,0 +1,119 @@
+#pragma once
+// OpenGL ES display surfaces: the renderbuffer that shares storage with the view's
+// layer and its framebuffer (system buffers), an off-screen target texture when the
+// rendering size differs from the drawable's, a multisampled framebuffer, the
+// depth-stencil renderbuffer, and the engine render surfaces around them. At present
+// time it resolves, discards, copies the target onto the screen and presents the
+// layer's renderbuffer. Also the context helpers of the shell and the frame-present hook.
+//
+// Every GL call on a surface's objects runs inside that surface's context scope, so the
+// previously current context is current again afterwards.
+// Thread: main thread. Misuse (a non-GLES API, presenting an off-screen target without
+// system surfaces) is an assertion failure.
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+
+#include <cstdint>
+
+namespace eagl
+{
+    class Context;
+    class Layer;
+} // namespace eagl
+
+struct KolviDisplaySurfaceGLES : KolviDisplaySurfaceBase
+{
+    eagl::Layer* layer;
+    eagl::Context* context;
+    uint32_t systemFramebuffer;
+    uint32_t systemColorRenderbuffer;
+    uint32_t targetFramebuffer;
+    uint32_t targetColorTexture;
+    uint32_t msaaFramebuffer;
+    uint32_t msaaColorRenderbuffer;
+    RenderSurfaceBase* resolvedColorBuffer;
+    uint32_t depthRenderbuffer;
+    uint32_t colorFormat;
+    uint32_t depthFormat;
+};
+
+// Context helpers.
+void KolviMakeCurrentGLESContext(eagl::Context* context);
+eagl::Context* KolviGetCurrentGLESContext();
+// A new context in `master`'s share group with its API (the given API, alone, without a
+// master). Null when the driver refuses.
+eagl::Context* CreateSharedGLESContext(eagl::Context* master, int api);
+bool BindDrawableStorage(eagl::Context* context, eagl::Layer* layer);
+bool UnbindDrawableStorage(eagl::Context* context);
+
+// Makes a context current for a scope and tells the engine's state cache; restores the
+// previous one on leaving. Nothing happens when it is already current, or for a Metal
+// surface.
+class GLESContextScope
+{
+  public:
+    explicit GLESContextScope(eagl::Context* context);
+    explicit GLESContextScope(const KolviDisplaySurfaceBase* surface);
+    ~GLESContextScope();
+    GLESContextScope(const GLESContextScope&) = delete;
+    GLESContextScope& operator=(const GLESContextScope&) = delete;
+
+  private:
+    void enter(eagl::Context* context);
+    eagl::Context* m_Previous = nullptr;
+    bool m_Switched = false;
+};
+
+// Capability flags, set once by InitRenderingGLES.
+struct GLESRenderingCaps
+{
+    bool discardSupported = false;
+    bool multisamplingSupported = false;
+    bool packedDepthStencilSupported = false;
+};
+const GLESRenderingCaps& GetGLESRenderingCaps();
+
+// Surface operations (called by the display manager).
+void InitRenderingGLES();
+void BuildDrawableBuffersGLES(KolviDisplaySurfaceGLES* surface);
+void ReleaseDrawableBuffersGLES(KolviDisplaySurfaceGLES* surface);
+void BuildTargetBuffersGLES(KolviDisplaySurfaceGLES* surface);
+void ReleaseTargetBuffersGLES(KolviDisplaySurfaceGLES* surface);
+void BuildDepthBuffersGLES(KolviDisplaySurfaceGLES* surface);
+void ReleaseDepthBuffersGLES(KolviDisplaySurfaceGLES* surface);
+void BuildEngineSurfacesGLES(KolviDisplaySurfaceGLES* surface);
+void ReleaseEngineSurfacesGLES(KolviDisplaySurfaceGLES* surface);
+void PreparePresentGLES(KolviDisplaySurfaceGLES* surface);
+void PresentRenderbufferGLES(KolviDisplaySurfaceGLES* surface);
+
+// Engine render-surface helpers.
+struct RenderSurfaceDesc;
+RenderSurfaceBase* WrapGLESRenderSurface(RenderSurfaceBase* surface, bool isColor, uint32_t texture,
+                                         uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc);
+RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc);
+void DestroyEngineSurface(RenderSurfaceBase* surface);
+// Copies `source` onto the system surfaces (scaled to their size).
+void ResolveCopyToScreen(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);
+
+// Frame statistics handed to the present callback.
+struct KolviFrameStats
+{
+    uint64_t values[9];
+    int32_t ints0[2];
+    uint64_t value9;
+    int32_t ints1[3];
+    uint64_t value10;
+    int32_t ints2[8];
+};
+
+// Hooks the OpenGL ES device calls. The device's context is the main display's.
+bool CreateMasterContextGLES();
+bool IsValidStateGLES();
+bool HandleInvalidStateGLES(bool* needsReset);
+void AcquireThreadOwnershipGLES();
+void ReleaseThreadOwnershipGLES();
+eagl::Context* CurrentContextGLES();
+void DestroyPresentBlitterGLES();
+// The display code destroys `context`: the hooks stop using it.
+void ForgetDeviceContextGLES(eagl::Context* context);
+// Collects the frame statistics and calls the application controller's present callback.
+void PresentFrameHookGLES();

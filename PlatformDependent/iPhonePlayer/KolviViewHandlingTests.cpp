@@ -1,0 +1,304 @@
+// The engine view, its controllers and the orientation requests, driven through the
+// application controller without an engine: the screen state is a small fake
+// installed through the shell's screen-state seams.
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
+#include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+
+#include "Runtime/Misc/PlayerSettings.h"
+
+#include "platform/hostkit/Application.h"
+#include "platform/hostkit/Device.h"
+#include "platform/hostkit/NotificationCenter.h"
+#include "platform/hostkit/Screen.h"
+#include "platform/hostkit/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace view_handling_tests
+{
+    struct FakeScreenState
+    {
+        int reported = 1;
+        bool autorotate = false;
+        bool pending = false;
+        bool allowedChanged = false;
+        int allowedMask = 30; // bit n for orientation n
+        int applied = 0;
+        int generation = 0;
+        float dpi = 0;
+        std::vector<std::vector<float>> cutouts;
+        float safeArea[4] = {};
+    };
+    FakeScreenState s_State;
+
+    void InstallFakeScreenState()
+    {
+        s_State = FakeScreenState();
+        iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
+        seams = iphone::ScreenStateSeams();
+        seams.reportedOrientation = [] { return s_State.autorotate ? 5 : s_State.reported; };
+        seams.autorotationRequested = [] { return s_State.autorotate; };
+        seams.orientationRequestPending = [] { return s_State.pending; };
+        seams.allowedOrientationsChanged = [] { return s_State.allowedChanged; };
+        seams.isOrientationAllowed = [](int o) { return (s_State.allowedMask & (1 << o)) != 0; };
+        seams.orientationRequestApplied = []
+        {
+            ++s_State.applied;
+            s_State.pending = false;
+            s_State.allowedChanged = false;
+        };
+        seams.deviceGeneration = [] { return s_State.generation; };
+        seams.screenDPI = [] { return s_State.dpi; };
+        seams.setCutoutsFromShell = [](const float* x, const float* y, const float* w, const float* h, int count)
+        {
+            s_State.cutouts.clear();
+            for (int i = 0; i < count; ++i)
+                s_State.cutouts.push_back({x[i], y[i], w[i], h[i]});
+        };
+        seams.setSafeArea = [](float x, float y, float w, float h)
+        { s_State.safeArea[0] = x, s_State.safeArea[1] = y, s_State.safeArea[2] = w, s_State.safeArea[3] = h; };
+    }
+
+    class ViewHandlingTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            InstallFakeScreenState();
+            KolviViewControllerBase::ResetCachedInfoAnswers();
+        }
+        void TearDown() override
+        {
+            m_App.reset();
+            m_Controller.reset();
+            iphone::GetScreenStateSeams() = iphone::ScreenStateSeams();
+            hk::Screen::RemoveAll();
+        }
+
+        // Launch without an engine: views, display manager and the first root controller,
+        // installed in the window as the game's start would.
+        void Launch()
+        {
+            m_Controller = std::make_unique<KolviAppController>();
+            hk::ApplicationConfig config;
+            m_App = std::make_unique<hk::Application>(config, m_Controller.get());
+            hk::Device::Current().beginGeneratingDeviceOrientationNotifications();
+            m_Controller->createViews();
+            m_Controller->transitionToViewController(m_Controller->rootViewController());
+        }
+
+        void TurnDevice(int orientation)
+        {
+            hk::Device::Current().setOrientation(orientation);
+            m_App->attemptRotationToDeviceOrientation();
+        }
+
+        std::unique_ptr<KolviAppController> m_Controller;
+        std::unique_ptr<hk::Application> m_App;
+    };
+
+    TEST_F(ViewHandlingTest, PortraitRequestWhileAutorotatingSwitchesToThePortraitOnlyController)
+    {
+        s_State.autorotate = true;
+        Launch();
+        KolviViewControllerBase* autorotating = m_Controller->viewControllerForOrientation(0);
+        ASSERT_NE(autorotating, nullptr);
+        EXPECT_EQ(m_Controller->rootViewController(), autorotating);
+        TurnDevice(3);
+        EXPECT_EQ(m_App->statusBarOrientation(), 3);
+        EXPECT_EQ(m_Controller->engineView()->contentOrientation(), 3);
+
+        s_State.autorotate = false;
+        s_State.reported = 1;
+        s_State.pending = true;
+        m_Controller->checkOrientationRequest();
+
+        KolviViewControllerBase* portrait = m_Controller->viewControllerForOrientation(1);
+        ASSERT_NE(portrait, nullptr);
+        EXPECT_NE(dynamic_cast<KolviPortraitOnlyViewController*>(portrait), nullptr);
+        EXPECT_EQ(m_Controller->rootViewController(), portrait);
+        EXPECT_EQ(m_Controller->window()->rootViewController(), portrait);
+        EXPECT_EQ(m_App->statusBarOrientation(), 1);
+        EXPECT_EQ(m_Controller->engineView()->contentOrientation(), 1);
+        EXPECT_EQ(m_Controller->interfaceOrientation(), 1);
+        EXPECT_EQ(s_State.applied, 1);
+        // The engine view is the root controller's view and fills the portrait window.
+        EXPECT_EQ(portrait->view(), m_Controller->engineView());
+        EXPECT_DOUBLE_EQ(m_Controller->engineView()->bounds().size.width, 375);
+        EXPECT_DOUBLE_EQ(m_Controller->engineView()->bounds().size.height, 667);
+    }
+
+    TEST_F(ViewHandlingTest, AutorotationRequestWhileFixedMakesTheDefaultControllerRoot)
+    {
+        s_State.reported = 3;
+        Launch();
+        EXPECT_EQ(m_Controller->viewControllerForOrientation(0), nullptr);
+        EXPECT_EQ(m_Controller->rootViewController(), m_Controller->viewControllerForOrientation(3));
+        EXPECT_EQ(m_App->statusBarOrientation(), 3);
+
+        s_State.autorotate = true;
+        s_State.pending = true;
+        m_Controller->checkOrientationRequest();
+        KolviViewControllerBase* autorotating = m_Controller->viewControllerForOrientation(0);
+        ASSERT_NE(autorotating, nullptr);
+        EXPECT_NE(dynamic_cast<KolviDefaultViewController*>(autorotating), nullptr);
+        EXPECT_EQ(m_Controller->rootViewController(), autorotating);
+        EXPECT_EQ(s_State.applied, 1);
+        // Nothing pending: the next check changes nothing and applies nothing.
+        m_Controller->checkOrientationRequest();
+        EXPECT_EQ(s_State.applied, 1);
+    }
+
+    TEST_F(ViewHandlingTest, AllowedSetDroppingTheCurrentOrientationReplacesTheDefaultController)
+    {
+        s_State.autorotate = true;
+        Launch();
+        TurnDevice(3);
+        KolviViewControllerBase* before = m_Controller->viewControllerForOrientation(0);
+        ASSERT_EQ(m_Controller->rootViewController(), before);
+
+        // Still allowed: the same controller stays.
+        s_State.allowedChanged = true;
+        s_State.allowedMask = (1 << 3) | (1 << 1);
+        m_Controller->checkOrientationRequest();
+        EXPECT_EQ(m_Controller->viewControllerForOrientation(0), before);
+
+        s_State.allowedChanged = true;
+        s_State.allowedMask = 1 << 1;
+        m_Controller->checkOrientationRequest();
+        KolviViewControllerBase* after = m_Controller->viewControllerForOrientation(0);
+        ASSERT_NE(after, nullptr);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(m_Controller->rootViewController(), after);
+        EXPECT_EQ(m_Controller->window()->rootViewController(), after);
+        EXPECT_EQ(after->supportedInterfaceOrientations(), 1 << 1);
+        EXPECT_EQ(m_App->statusBarOrientation(), 1);
+        EXPECT_EQ(s_State.applied, 2);
+    }
+
+    TEST_F(ViewHandlingTest, ControllerAnswersFromTheInfoDictionaryAndSettings)
+    {
+        Launch();
+        KolviViewControllerBase* root = m_Controller->viewControllerForOrientation(1);
+        ASSERT_NE(root, nullptr);
+        // No Info keys: status bar hidden, default style.
+        EXPECT_TRUE(root->prefersStatusBarHidden());
+        EXPECT_EQ(root->preferredStatusBarStyle(), 0);
+        EXPECT_TRUE(root->shouldAutorotate());
+
+        PlayerSettings& settings = GetPlayerSettings();
+        const int oldMode = settings.deferSystemGesturesMode;
+        const bool oldHide = settings.hideHomeButton;
+        settings.deferSystemGesturesMode = 1 | 8;
+        settings.hideHomeButton = true;
+        EXPECT_EQ(root->preferredScreenEdgesDeferringSystemGestures(), 9u);
+        EXPECT_TRUE(root->prefersHomeIndicatorAutoHidden());
+        settings.deferSystemGesturesMode = oldMode;
+        settings.hideHomeButton = oldHide;
+
+        KolviNotifyHideHomeButtonChange();
+        KolviNotifyDeferSystemGesturesChange();
+        EXPECT_EQ(root->homeIndicatorUpdateCount(), 1);
+        EXPECT_EQ(root->deferredEdgesUpdateCount(), 1);
+    }
+
+    TEST_F(ViewHandlingTest, FixedControllersSupportOneOrientationEach)
+    {
+        Launch();
+        const int expected[5] = {0, 1 << 1, 1 << 2, 1 << 3, 1 << 4};
+        for (int o = 1; o <= 4; ++o)
+        {
+            KolviViewControllerBase* c = m_Controller->createRootViewControllerForOrientation(o);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->supportedInterfaceOrientations(), expected[o]) << o;
+            EXPECT_EQ(m_Controller->createRootViewControllerForOrientation(o), c) << "reused";
+        }
+    }
+
+    TEST_F(ViewHandlingTest, ViewNotificationsCarryTheRootController)
+    {
+        Launch();
+        std::vector<std::string> names;
+        std::vector<const void*> objects;
+        hk::NotificationCenter& center = hk::NotificationCenter::Default();
+        std::vector<hk::NotificationCenter::Token> tokens;
+        for (const char* name :
+             {"kKolviViewWillAppear", "kKolviViewDidAppear", "kKolviViewWillDisappear", "kKolviViewDidDisappear",
+              "kKolviViewWillLayoutSubviews", "kKolviViewDidLayoutSubviews"})
+            tokens.push_back(center.addObserver(name, nullptr,
+                                                [&](const hk::Notification& n)
+                                                {
+                                                    names.push_back(n.name);
+                                                    objects.push_back(n.object);
+                                                }));
+        hk::ViewController* before = m_Controller->rootViewController();
+        s_State.reported = 4;
+        s_State.pending = true;
+        m_Controller->checkOrientationRequest();
+        hk::ViewController* after = m_Controller->rootViewController();
+        ASSERT_NE(before, after);
+        for (auto t : tokens)
+            center.removeObserver(t);
+        ASSERT_FALSE(names.empty());
+        EXPECT_NE(std::find(names.begin(), names.end(), "kKolviViewDidAppear"), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "kKolviViewWillDisappear"), names.end());
+        // Each is posted with the controller that is root at that moment: the old one while
+        // it goes, the new one once it is in place.
+        for (const void* o : objects)
+            EXPECT_TRUE(o == before || o == after);
+        EXPECT_EQ(objects.back(), after);
+        EXPECT_EQ(m_App->statusBarOrientation(), 4);
+    }
+
+    TEST_F(ViewHandlingTest, CutoutsFollowTheDeviceGeneration)
+    {
+        Launch();
+        KolviView view(hk::MakeRect(0, 0, 375, 812), 3.0);
+        s_State.generation = 39;
+        view.reportSafeAreaAndCutouts();
+        ASSERT_EQ(s_State.cutouts.size(), 1u);
+        EXPECT_EQ(s_State.cutouts[0], (std::vector<float>{250, 2346, 625, 90}));
+        s_State.generation = 50;
+        view.reportSafeAreaAndCutouts();
+        EXPECT_TRUE(s_State.cutouts.empty());
+    }
+
+    TEST_F(ViewHandlingTest, SafeAreaIsReportedInDrawablePixelsFromTheBottomLeft)
+    {
+        Launch();
+        KolviView view(hk::MakeRect(0, 0, 375, 812), 3.0);
+        view.setSafeAreaInsets(hk::EdgeInsets{44, 0, 34, 0});
+        EXPECT_FLOAT_EQ(s_State.safeArea[0], 0);
+        EXPECT_FLOAT_EQ(s_State.safeArea[1], 102);
+        EXPECT_FLOAT_EQ(s_State.safeArea[2], 1125);
+        EXPECT_FLOAT_EQ(s_State.safeArea[3], 2202);
+    }
+
+    TEST_F(ViewHandlingTest, TargetDensityReducesTheContentScale)
+    {
+        Launch();
+        hk::Screen screen(hk::Size{375, 667}, 3, 3, 60);
+        PlayerSettings& settings = GetPlayerSettings();
+        const int oldMode = settings.resolutionScalingMode, oldDensity = settings.targetPixelDensity;
+        settings.resolutionScalingMode = 1;
+        settings.targetPixelDensity = 200;
+        s_State.dpi = 326;
+        EXPECT_FLOAT_EQ(KolviScreenScaleForTargetDPI(&screen), 3.0f * (200.0f / 326.0f));
+        // A screen below the target density is not reduced; nor is any screen without the mode.
+        s_State.dpi = 150;
+        EXPECT_EQ(KolviScreenScaleForTargetDPI(&screen), -1.0f);
+        s_State.dpi = 326;
+        settings.resolutionScalingMode = 0;
+        EXPECT_EQ(KolviScreenScaleForTargetDPI(&screen), -1.0f);
+        settings.resolutionScalingMode = oldMode;
+        settings.targetPixelDensity = oldDensity;
+    }
+} // namespace view_handling_tests
