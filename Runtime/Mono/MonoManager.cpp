@@ -2,7 +2,9 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -10,12 +12,65 @@
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
 IMPLEMENT_REGISTER_CLASS(MonoManager, "MonoManager", 116)
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+namespace
+{
+    // "m_Scripts" is stored as a "set" of script references.
+    struct StoredScriptSet : std::vector<PPtr<MonoScript>>
+    {
+    };
+} // namespace
+
+template <> struct SerializeTraits<StoredScriptSet>
+{
+    static const char* GetTypeString() { return "set"; }
+    static constexpr bool IsBasicType() { return false; }
+    template <class TransferFunction> static void Transfer(StoredScriptSet& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(static_cast<std::vector<PPtr<MonoScript>>&>(data), kNoTransferFlags);
+    }
+};
+
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    StoredScriptSet scripts;
+    scripts.reserve(m_Scripts.size());
+    for (int32_t id : m_Scripts)
+        scripts.push_back(PPtr<MonoScript>(id));
+    transfer.Transfer(scripts, "m_Scripts");
+    transfer.Align();
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+    {
+        m_Scripts.clear();
+        for (const PPtr<MonoScript>& script : scripts)
+            m_Scripts.push_back(script.GetInstanceID());
+        std::sort(m_Scripts.begin(), m_Scripts.end());
+    }
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Align();
+    transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
+    transfer.Align();
+    if (transfer.IsReading())
+        m_AssemblyTypes.resize(m_AssemblyNames.size(), 0);
+}
+
+void MonoManager::InsertSortedScriptID(int32_t instanceID)
+{
+    auto it = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), instanceID);
+    if (it == m_Scripts.end() || *it != instanceID)
+        m_Scripts.insert(it, instanceID);
+}
 void RegisterClass_ScriptingManager();
 
 MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
@@ -148,6 +203,7 @@ void RegisterScriptingClasses()
     s_Registered = true;
     RegisterClass_ScriptingManager();
     RegisterClass_MonoManager();
+    RegisterMonoScriptClass();
     RegisterMonoBehaviourClass();
     GetManagerContext().InitializeClasses();
     // Start-up runs the proxies' node; code that registers directly gets the same list.

@@ -4,6 +4,11 @@
 // assemblies, rebuilds every class table and proxy, the native-type map and
 // the log's stack-trace hook. Also the runtime's start and stop.
 //
+// Stored form (version 3): "m_Scripts" ("set" of "PPtr<MonoScript>"),
+// "m_AssemblyNames" ("vector" of "string"), "m_AssemblyTypes" ("vector" of
+// "int"). Assembly i is searched by the fallback of class look-up when bit 2
+// or 4 of its type word is set.
+//
 // Main thread.
 
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -14,6 +19,7 @@
 class MonoManager : public ScriptingManager
 {
     DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager)
+    DECLARE_OBJECT_SERIALIZE()
 
   public:
     MonoManager(MemLabelId label, ObjectCreationMode mode);
@@ -25,6 +31,12 @@ class MonoManager : public ScriptingManager
 
     // The assembly list (stored form "m_AssemblyNames"/"m_AssemblyTypes").
     void SetAssemblies(const std::vector<core::string>& names, const std::vector<int32_t>& types);
+    const std::vector<core::string>& GetAssemblyNames() const { return m_AssemblyNames; }
+    const std::vector<int32_t>& GetAssemblyTypes() const { return m_AssemblyTypes; }
+    // Instance IDs of every script asset, sorted ascending.
+    const std::vector<int32_t>& GetScriptIDs() const { return m_Scripts; }
+    // Adds a script's instance ID to the sorted set (nothing when present).
+    void InsertSortedScriptID(int32_t instanceID);
     void LoadAssemblies();
     void SetupScriptingClasses();
     ScriptingClassPtr FindClassInAssembly(const char* assemblyName, const char* ns, const char* name);
@@ -48,5 +60,7 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
                                 const char* const* argv);
 // Removes the stack-trace hook and stops the runtime; no managed call may follow.
 void CleanupScriptingRuntime();
-// Registers ScriptingManager, MonoManager and MonoBehaviour. Idempotent.
+// Registers ScriptingManager, MonoManager, TextAsset, MonoScript and
+// MonoBehaviour with the type registry and their internal-call registrars.
+// Idempotent; needs the object model's classes registered.
 void RegisterScriptingClasses();

@@ -1,14 +1,21 @@
 #pragma once
 // The per-class record shared by every script and behaviour of one managed
 // class: the message method table (found once by name, parameters checked),
-// the script kind and the execution order. Reference counted (atomic); the
-// script manager's registry keys it by the complement of the class handle.
-// Main thread except the count.
+// the script kind and the execution order.
+//
+// Counting: a built record has a count of 1, which becomes the script
+// manager's registry reference once a holder retains it (Retain registers it
+// under the complement of the class handle). Every holder retains once and
+// releases once; when only the registry's reference is left the record leaves
+// the registry and is freed. The count changes atomically (scripts retain on
+// loading threads); the build and the registry have no lock of their own.
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <atomic>
 #include <cstdint>
+
+class Object;
 
 enum ScriptMessage : int
 {
@@ -33,6 +40,9 @@ enum ScriptMessage : int
     kMessageOnDestroy = 18,
     kMessageOnAudioFilterRead = 19,
     kMessageOnDidApplyAnimationProperties = 20,
+    kMessageFirstModuleEntry = 21,
+    kMessageLastModuleEntry = 27,
+    // Entry kMessageFixedCount + n is the engine message with identifier n.
     kMessageFixedCount = 28,
 };
 
@@ -47,44 +57,93 @@ enum ScriptKind : int32_t
     kScriptKindUninitialized = -1,
     kScriptKindBehaviour = 0,
     kScriptKindScriptableObject = 1,
+    kScriptKindScriptableObjectOther = 2,
 };
 
 class MonoScriptCache
 {
   public:
-    // Builds the record for `klass` (null allowed) with a count of 1. An
-    // execution order of 0 takes the class's DefaultExecutionOrder.
-    static MonoScriptCache* Create(ScriptingClassPtr klass, int32_t executionOrder);
-    // The registered record of the class (count + 1), or a new registered one.
-    static MonoScriptCache* GetOrCreate(ScriptingClassPtr klass, int32_t executionOrder);
+    // (method found by name, script class, script) -> method to store or null.
+    typedef ScriptingMethodPtr (*Resolver)(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* script);
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Frees the record when the count reaches 0.
+    // The registered record of the class (count unchanged; a non-zero order
+    // overwrites its order), else a newly built, unregistered record with a
+    // count of 1. The caller retains what it keeps. `host` is the context of
+    // the build's messages (may be null). A zero order takes the class's
+    // DefaultExecutionOrder when the record is built.
+    static MonoScriptCache* GetOrCreate(ScriptingClassPtr klass, Object* host, int32_t executionOrder);
+    // As above, already retained for the caller.
+    static MonoScriptCache* GetOrCreate(ScriptingClassPtr klass, int32_t executionOrder)
+    {
+        MonoScriptCache* record = GetOrCreate(klass, nullptr, executionOrder);
+        record->Retain();
+        return record;
+    }
+
+    // Count + 1, then registration under the key when nothing is registered there.
+    void Retain();
+    // Count - 1; the last holder's release also drops the registry's reference
+    // and frees the record. The record must not be used afterwards.
     void Release();
-    int32_t GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    int32_t GetReferenceCount() const { return GetRefCount(); }
 
     ScriptingClassPtr GetClass() const { return m_Class; }
+    // Null past the end of the table (and for records without a table).
     ScriptingMethodPtr GetMethod(int message) const
     {
-        return message >= 0 && message < kMessageFixedCount ? m_Methods[message] : nullptr;
+        return message >= 0 && message < m_MethodCount ? m_Methods[message] : nullptr;
     }
-    const ScriptingMethodPtr* GetMethods() const { return m_Methods; }
+    // The method of an engine message identifier, or null.
+    ScriptingMethodPtr GetMessageMethod(int32_t messageID) const { return GetMethod(kMessageFixedCount + messageID); }
+    // The table (m_MethodCount entries) or null; stable for the record's life.
+    ScriptingMethodPtr const* GetMethods() const { return m_Methods; }
+    int GetMethodCount() const { return m_MethodCount; }
     int32_t GetScriptKind() const { return m_ScriptKind; }
     uint64_t GetKey() const { return m_Key; }
     int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
     void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
     bool IsStateMachineBehaviour() const { return m_IsStateMachineBehaviour != 0; }
     void SetStateMachineBehaviour(bool value) { m_IsStateMachineBehaviour = value ? 1 : 0; }
+    bool IsSharedBetweenAnimators() const { return m_IsSharedBetweenAnimators != 0; }
+    void SetSharedBetweenAnimators(bool value) { m_IsSharedBetweenAnimators = value ? 1 : 0; }
+    void* GetSerializationCache() const { return m_SerializationCache; }
+    void SetSerializationCache(void* entry) { m_SerializationCache = entry; }
 
+    // Name of a fixed entry ("" for unnamed entries and indices past 27).
     static const char* GetMessageName(int message);
+    // Names entry 21..27 with its resolver; for module registration, before
+    // any record is built (records built earlier keep empty entries).
+    static void RegisterScriptMessage(int index, Resolver resolver, const char* name);
+
+    // Checks a method's parameters against `count` expected classes; logs the
+    // error with `context` and answers false on a mismatch.
+    static bool CheckMethodSignature(ScriptingMethodPtr method, ScriptingClassPtr klass,
+                                     const ScriptingClassPtr* expected, int count, Object* context);
+    static bool CheckMethodSignature2(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr a,
+                                      ScriptingClassPtr b, Object* context);
+    static ScriptingMethodPtr ResolveOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* script);
+    static ScriptingMethodPtr ResolveOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass,
+                                                       Object* script);
+
+    // Callback run with every newly built record of a behaviour or
+    // ScriptableObject class (the animation module flags state-machine scripts).
+    typedef void (*CreatedCallback)(MonoScriptCache* record, void* userData);
+    static void AddCreatedCallback(CreatedCallback callback, void* userData);
+    static void RemoveCreatedCallback(CreatedCallback callback, void* userData);
+
+    // Use Release; public for the allocator's delete.
+    ~MonoScriptCache();
 
   private:
     MonoScriptCache() = default;
-    void Build(ScriptingClassPtr klass);
+    void Build(ScriptingClassPtr klass, Object* host);
+    void BuildMessageEntries(ScriptingClassPtr klass, Object* host, const void* methodMap);
 
     std::atomic<int32_t> m_RefCount{1};
     ScriptingClassPtr m_Class = nullptr;
-    ScriptingMethodPtr m_Methods[kMessageFixedCount] = {};
+    ScriptingMethodPtr* m_Methods = nullptr;
+    int32_t m_MethodCount = 0;
     int32_t m_ScriptKind = kScriptKindUninitialized;
     uint64_t m_Key = 0;
     uint8_t m_IsStateMachineBehaviour = 0;

@@ -1,0 +1,264 @@
+#include "Runtime/Mono/SerializableManagedRef.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+namespace
+{
+    ManagedFieldTransferHooks g_FieldHooks;
+
+    void TransferFields(BinaryStreamWrite& t, ScriptingObjectPtr i, MonoScriptCache& r)
+    {
+        if (g_FieldHooks.binaryWrite)
+            g_FieldHooks.binaryWrite(t, i, r);
+    }
+    void TransferFields(BinaryStreamRead& t, ScriptingObjectPtr i, MonoScriptCache& r)
+    {
+        if (g_FieldHooks.binaryRead)
+            g_FieldHooks.binaryRead(t, i, r);
+    }
+    void TransferFields(RemapPPtrTransfer& t, ScriptingObjectPtr i, MonoScriptCache& r)
+    {
+        if (g_FieldHooks.remapPPtr)
+            g_FieldHooks.remapPPtr(t, i, r);
+    }
+    void TransferFields(TypeTreeBuilder& t, ScriptingObjectPtr i, MonoScriptCache& r)
+    {
+        if (g_FieldHooks.typeTree)
+            g_FieldHooks.typeTree(t, i, r);
+    }
+    void TransferFields(SafeBinaryRead& t, ScriptingObjectPtr i, MonoScriptCache& r)
+    {
+        if (g_FieldHooks.safeRead)
+            g_FieldHooks.safeRead(t, i, r);
+    }
+} // namespace
+
+void SetManagedFieldTransferHooks(const ManagedFieldTransferHooks& hooks)
+{
+    g_FieldHooks = hooks;
+}
+
+const ManagedFieldTransferHooks& GetManagedFieldTransferHooks()
+{
+    return g_FieldHooks;
+}
+
+SerializableManagedRef::~SerializableManagedRef()
+{
+    // An owner that never ran its cleanup still gives its record back.
+    if (m_ScriptCache != nullptr)
+    {
+        MonoScriptCache* record = m_ScriptCache;
+        m_ScriptCache = nullptr;
+        record->Release();
+    }
+}
+
+bool SerializableManagedRef::HasNoInstance(const Object& owner) const
+{
+    return GetInstance(owner) == nullptr;
+}
+
+bool SerializableManagedRef::HasInstance(const Object& owner) const
+{
+    return GetInstance(owner) != nullptr;
+}
+
+core::string SerializableManagedRef::GetOwnerName(const Object& owner) const
+{
+    const char* name = owner.GetName();
+    return core::string(name != nullptr ? name : "(null)");
+}
+
+bool SerializableManagedRef::BeforeRebind(Object&)
+{
+    return true;
+}
+
+void SerializableManagedRef::Release(Object& owner)
+{
+    if (GetInstance(owner) != nullptr)
+        SetInstance(owner, nullptr);
+    SetCacheRecord(owner, nullptr);
+}
+
+ScriptingClassPtr SerializableManagedRef::GetClassOrWarning(Object&) const
+{
+    return GetClass();
+}
+
+core::string SerializableManagedRef::GetScriptErrorText(const Object&) const
+{
+    return core::string();
+}
+
+bool SerializableManagedRef::MayAssignScript(const Object&, MonoScript*) const
+{
+    return true;
+}
+
+bool SerializableManagedRef::MayCreateInstance(Object&, ScriptingClassPtr) const
+{
+    return IsAcceptedScriptKind(GetScriptKind());
+}
+
+bool SerializableManagedRef::IsAcceptedScriptKind(int kind) const
+{
+    return kind >= 0;
+}
+
+void SerializableManagedRef::SetCacheRecord(Object&, MonoScriptCache* record)
+{
+    MonoScriptCache* previous = m_ScriptCache;
+    m_ScriptCache = record;
+    if (previous != nullptr)
+        previous->Release();
+}
+
+MonoScript* SerializableManagedRef::GetScript() const
+{
+    return PPtr<MonoScript>(m_Script).Dereference();
+}
+
+ScriptingClassPtr SerializableManagedRef::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr;
+}
+
+int32_t SerializableManagedRef::GetExecutionOrder() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetExecutionOrder() : 0;
+}
+
+int32_t SerializableManagedRef::GetScriptKind() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetScriptKind() : int32_t(kScriptKindUninitialized);
+}
+
+ScriptingMethodPtr SerializableManagedRef::FindMethod(const Object& owner, const char* name) const
+{
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr || GetInstance(owner) == nullptr)
+        return nullptr;
+    return ScriptingClassFindMethod(klass, name, -1, kScriptingMethodInstanceOnly, nullptr);
+}
+
+core::string SerializableManagedRef::GetScriptClassName() const
+{
+    if (MonoScript* script = GetScript())
+        return script->GetScriptClassName();
+    ScriptingClassPtr klass = GetClass();
+    return core::string(klass ? ScriptingClassGetName(klass) : "");
+}
+
+core::string SerializableManagedRef::GetScriptFullClassName() const
+{
+    if (MonoScript* script = GetScript())
+        return script->GetScriptFullClassName();
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr)
+        return core::string();
+    const char* ns = ScriptingClassGetNamespace(klass);
+    core::string full(ns != nullptr ? ns : "");
+    if (!full.empty())
+        full += ".";
+    full += ScriptingClassGetName(klass);
+    return full;
+}
+
+void SerializableManagedRef::SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    MonoScript* script = nullptr;
+    if (klass != nullptr)
+        if (MonoManager* manager = GetMonoManagerPtr())
+            script = FindMonoScriptForClass(manager->GetScriptIDs(), klass);
+    MonoScriptCache* record = script != nullptr ? script->GetScriptCache() : nullptr;
+    if (record == nullptr || record->GetClass() != klass)
+        record = MonoScriptCache::GetOrCreate(klass, &owner, 0);
+    record->Retain();
+    SetClassWithRecord(owner, record, script != nullptr ? script->GetInstanceID() : m_Script, existing);
+}
+
+void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* record, int32_t script,
+                                                ScriptingObjectPtr existing)
+{
+    m_Script = script;
+    if (GetInstance(owner) != nullptr && GetInstance(owner) != existing)
+        SetInstance(owner, nullptr);
+    SetCacheRecord(owner, record);
+    ScriptingClassPtr klass = GetClass();
+    if (existing != nullptr)
+    {
+        SetInstance(owner, existing);
+        return;
+    }
+    if (klass == nullptr || !MayCreateInstance(owner, klass))
+        return;
+    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+    if (instance == nullptr)
+        return;
+    SetInstance(owner, instance);
+    Scripting::RunDefaultConstructor(instance);
+}
+
+bool SerializableManagedRef::SetScript(Object& owner, MonoScript* script)
+{
+    if (!MayAssignScript(owner, script))
+        return false;
+    BeforeRebind(owner);
+    MonoScriptCache* record = nullptr;
+    if (script != nullptr)
+    {
+        if (script->GetScriptCache() == nullptr)
+            script->RebuildFromAwake();
+        record = script->GetScriptCache();
+    }
+    if (record == nullptr)
+        record = MonoScriptCache::GetOrCreate(nullptr, &owner, 0);
+    record->Retain();
+    SetClassWithRecord(owner, record, script != nullptr ? script->GetInstanceID() : 0, nullptr);
+    return true;
+}
+
+void SerializableManagedRef::RebindAfterRead(Object& owner)
+{
+    MonoScript* script = GetScript();
+    if (script != nullptr && script->GetScriptCache() == nullptr)
+        script->RebuildFromAwake(); // a script woken before the assemblies were loaded
+    MonoScriptCache* record = script != nullptr ? script->GetScriptCache() : nullptr;
+    if (record != nullptr && record == m_ScriptCache && GetInstance(owner) != nullptr)
+        return;
+    if (record == nullptr)
+        record = MonoScriptCache::GetOrCreate(nullptr, &owner, 0);
+    record->Retain();
+    SetClassWithRecord(owner, record, m_Script, nullptr);
+}
+
+template <class TransferFunction>
+void SerializableManagedRef::Transfer(TransferFunction& transfer, Object& owner, TransferPart part)
+{
+    if (part == kTransferScriptReference)
+    {
+        PPtr<MonoScript> script(m_Script);
+        transfer.Transfer(script, "m_Script");
+        if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+            m_Script = script.GetInstanceID();
+        return;
+    }
+    ScriptingObjectPtr instance = GetInstance(owner);
+    if (instance != nullptr && m_ScriptCache != nullptr)
+        TransferFields(transfer, instance, *m_ScriptCache);
+}
+
+template void SerializableManagedRef::Transfer(BinaryStreamWrite&, Object&, TransferPart);
+template void SerializableManagedRef::Transfer(BinaryStreamRead&, Object&, TransferPart);
+template void SerializableManagedRef::Transfer(RemapPPtrTransfer&, Object&, TransferPart);
+template void SerializableManagedRef::Transfer(TypeTreeBuilder&, Object&, TransferPart);
+template void SerializableManagedRef::Transfer(SafeBinaryRead&, Object&, TransferPart);

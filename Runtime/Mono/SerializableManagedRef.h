@@ -1,0 +1,113 @@
+#pragma once
+// SerializableManagedRef: the reference that binds an engine object hosting a
+// script (a MonoBehaviour) to its script asset ("m_Script"), to the class's
+// shared MonoScriptCache record and to the script's managed instance. It does
+// the binding, the instance creation and the transfer; through its virtual
+// operations it asks its owner what only the owner knows (its instance, its
+// name, which scripts it accepts, what must happen before a rebind).
+//
+// The reference is a member of its owner; every operation receives the owner.
+// Transfer: flag 1 transfers "m_Script" ("PPtr<MonoScript>"); flag 0 the
+// script's own serialized fields through the managed-field hooks below (none
+// installed: nothing is transferred).
+//
+// Main thread, except that loaders read the stored form and bind the script
+// on their thread.
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/Serialize/TransferFunctions/TransferForward.h"
+
+#include <cstdint>
+
+class Object;
+class MonoScript;
+class MonoScriptCache;
+
+// The script's own serialized fields, one entry per transfer back end; filled
+// by the managed-field transfer. Each is called with the owner's live managed
+// instance and the record of its class; null entries transfer nothing.
+struct ManagedFieldTransferHooks
+{
+    void (*binaryWrite)(BinaryStreamWrite&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+    void (*binaryRead)(BinaryStreamRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+    void (*remapPPtr)(RemapPPtrTransfer&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+    void (*typeTree)(TypeTreeBuilder&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+    void (*safeRead)(SafeBinaryRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+};
+void SetManagedFieldTransferHooks(const ManagedFieldTransferHooks& hooks);
+const ManagedFieldTransferHooks& GetManagedFieldTransferHooks();
+
+class SerializableManagedRef
+{
+  public:
+    enum TransferPart
+    {
+        kTransferScriptFields = 0,
+        kTransferScriptReference = 1,
+    };
+
+    SerializableManagedRef() = default;
+    SerializableManagedRef(const SerializableManagedRef&) = delete;
+    SerializableManagedRef& operator=(const SerializableManagedRef&) = delete;
+    // The record must have been released (Release) by the owner.
+    virtual ~SerializableManagedRef();
+
+    // --- Operations in slot order ---
+    virtual bool HasNoInstance(const Object& owner) const;
+    virtual bool HasInstance(const Object& owner) const;
+    virtual ScriptingObjectPtr GetInstance(const Object& owner) const = 0;
+    virtual void SetInstance(Object& owner, ScriptingObjectPtr instance) = 0;
+    virtual core::string GetOwnerName(const Object& owner) const;
+    // Runs before the reference changes class; false when the owner's instance
+    // did not survive it.
+    virtual bool BeforeRebind(Object& owner);
+    // Lets the managed instance go and releases the record (main thread).
+    virtual void Release(Object& owner);
+    // Binds to `klass` (null unbinds): the class's script when the script
+    // manager lists one, its record, and a new managed instance (constructor
+    // run, exception logged) or `existing` connected instead.
+    virtual void SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing);
+    // The class, or null after logging why there is none.
+    virtual ScriptingClassPtr GetClassOrWarning(Object& owner) const;
+    // The text that explains an unusable script ("" when usable).
+    virtual core::string GetScriptErrorText(const Object& owner) const;
+    virtual bool MayAssignScript(const Object& owner, MonoScript* script) const;
+    virtual int ReservedZero() const { return 0; }
+    virtual bool MayCreateInstance(Object& owner, ScriptingClassPtr klass) const;
+    virtual bool IsAcceptedScriptKind(int kind) const;
+    virtual SerializableManagedRef* GetSelf() { return this; }
+    // Takes a retained record (null allowed); the previous one is released.
+    virtual void SetCacheRecord(Object& owner, MonoScriptCache* record);
+
+    // --- Queries ---
+    int32_t GetScriptInstanceID() const { return m_Script; }
+    // The script asset, loaded when needed; null when missing.
+    MonoScript* GetScript() const;
+    MonoScriptCache* GetCacheRecord() const { return m_ScriptCache; }
+    ScriptingClassPtr GetClass() const;
+    // The record's execution order; 0 without a record.
+    int32_t GetExecutionOrder() const;
+    // The record's kind; -1 without a record.
+    int32_t GetScriptKind() const;
+    // Instance method `name` of the script class or its bases; null without an instance.
+    ScriptingMethodPtr FindMethod(const Object& owner, const char* name) const;
+    core::string GetScriptClassName() const;
+    core::string GetScriptFullClassName() const;
+
+    // Binds to a script asset (null unbinds): refused (false) when the owner
+    // does not accept it; otherwise BeforeRebind, then the script's class.
+    bool SetScript(Object& owner, MonoScript* script);
+    // Binds to a record the caller retained (its class; `script` may be 0).
+    void SetClassWithRecord(Object& owner, MonoScriptCache* record, int32_t script, ScriptingObjectPtr existing);
+    // After "m_Script" was read: binds the stored script's class unless the
+    // reference already holds an instance of it.
+    void RebindAfterRead(Object& owner);
+
+    // Instantiated in the .cpp for the five back ends.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer, Object& owner, TransferPart part);
+
+  protected:
+    int32_t m_Script = 0;
+    MonoScriptCache* m_ScriptCache = nullptr;
+};
