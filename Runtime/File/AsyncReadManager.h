@@ -14,10 +14,10 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 enum AsyncReadStatus : int32_t
 {
@@ -72,7 +72,7 @@ private:
     void Run();
     int32_t Perform(AsyncReadCommand& command, OpenFileCache& cache, bool withChunks);
 
-    std::vector<AsyncReadCommand*> m_Queue;
+    dynamic_array<AsyncReadCommand*> m_Queue;
     Mutex m_QueueMutex;
     Thread m_Thread;
     PlatformSemaphore m_Wake;

@@ -69,7 +69,8 @@ namespace
     const char* FakeName(ScriptingClassPtr klass)
     {
         ++s_NameQueries[klass];
-        return uintptr_t(klass) == 0x1000 ? "Player" : "Enemy";
+        static const char* const names[] = {"", "Player", "Enemy", "Boss"};
+        return names[(uintptr_t(klass) / 0x1000) % 4];
     }
     const char* FakeNamespace(ScriptingClassPtr)
     {

@@ -3,8 +3,8 @@
 // archive is added after the local disk, so it is asked first). Does not own them.
 
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-#include <vector>
 
 class HandlerChain : public FileSystemHandler
 {
@@ -59,5 +59,5 @@ public:
 
 private:
     FileSystemHandler* FindExisting(FileSystemEntry& entry);
-    std::vector<FileSystemHandler*> m_Handlers;
+    dynamic_array<FileSystemHandler*> m_Handlers;
 };

@@ -11,8 +11,8 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-#include <vector>
 
 class LocalFileSystemiPhone;
 class MemoryFileSystem;
@@ -67,7 +67,7 @@ private:
     LocalFileSystemiPhone* m_LocalFileSystem;
     FileSystemHandler* m_PlayerDataArchive = nullptr;
     MemoryFileSystem* m_MemoryFileSystem;
-    std::vector<FileSystemHandler*> m_MountedHandlers;
+    dynamic_array<FileSystemHandler*> m_MountedHandlers;
     ReadWriteLock* m_HandlersLock;
     class HandlerChain* m_Chain = nullptr;
     MemLabelId m_Label;

@@ -14,8 +14,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-#include <vector>
 
 class SafeBinaryRead;
 class TransferNameConversions;
@@ -186,8 +186,8 @@ private:
     size_t m_BasePosition = 0;
     size_t m_BaseSize = 0;
     TypeTreeIterator m_OldBaseType;
-    std::vector<StackedInfo> m_Stack;
-    std::vector<ArrayPositionInfo> m_ArrayStack;
+    dynamic_array<StackedInfo> m_Stack;
+    dynamic_array<ArrayPositionInfo> m_ArrayStack;
     size_t m_TypelessDataPosition = 0;
     bool m_MemberWasRead = false;
     const TransferNameConversions* m_Conversions = nullptr;

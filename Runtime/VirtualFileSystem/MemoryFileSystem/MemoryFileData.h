@@ -5,10 +5,10 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 class MemoryFileData
 {
@@ -57,7 +57,7 @@ public:
 private:
     MemLabelId m_BlockLabel;
     uint64_t m_BlockSize;
-    std::vector<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Blocks;
     uint64_t m_Size = 0;
     Mutex m_Mutex;
 };
