@@ -113,6 +113,10 @@ namespace
         parameters.localPhysicsMode = 0;
         const core::string level("level0");
         const core::string shared("sharedassets0.assets");
+        // The load itself finishes with an empty scene when the file is absent; say why.
+        VirtualFileSystem* fs = GetFileSystem();
+        if (fs != nullptr && !IsFileCreated(fs->ToAbsolutePath(level.c_str()).c_str()))
+            ErrorString("The first scene cannot be loaded: level0 is missing from the data folder.");
         if (async)
             return scenes.CreateSceneAndLoadOperation(path, level, shared, 0, parameters, false);
         scenes.LoadSceneSync(path, level, shared, 0, parameters);

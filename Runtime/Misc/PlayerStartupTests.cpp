@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
@@ -271,7 +272,7 @@ namespace playerstartuptests
             return writer.WriteToFile(path.c_str());
         }
 
-        void WriteDataFolder()
+        void WriteDataFolder(bool withLevel0 = true)
         {
             // Managers at slot + 1; the build settings list the first scene.
             SerializedFileWriter managers;
@@ -300,7 +301,8 @@ namespace playerstartuptests
                 objects.push_back(t->GetGameObjectPtr());
                 objects.push_back(t);
             }
-            ASSERT_TRUE(WriteFile(dataFolder + "/level0", objects));
+            if (withLevel0)
+                ASSERT_TRUE(WriteFile(dataFolder + "/level0", objects));
             GameObjectUtility::DestroyObjectHighLevel(player->GetGameObjectPtr());
             GameObjectUtility::DestroyObjectHighLevel(light->GetGameObjectPtr());
             m_ByName.clear();
@@ -400,6 +402,44 @@ namespace playerstartuptests
         EXPECT_NEAR(position.x, 5.0f, 1e-5f);
         EXPECT_NEAR(position.y, 1.0f, 1e-5f);
         EXPECT_TRUE(TransformTest::HierarchyIsValid(weapon));
+    }
+
+    std::vector<std::string> s_Errors;
+    void RecordError(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            s_Errors.push_back(entry.message);
+    }
+
+    TEST_P(FirstSceneTest, MissingLevel0IsReportedAndLeavesAnEmptyActiveScene)
+    {
+        WriteDataFolder(false);
+        if (HasFatalFailure())
+            return;
+        GetFileSystem()->SetCurrentDirectory(dataFolder.c_str());
+        PathNamePersistentManager::Create();
+        ASSERT_EQ(LoadGlobalManagers("globalgamemanagers"), core::string());
+        s_Errors.clear();
+        RegisterLogCallback(&RecordError);
+        PreloadManagerOperation* operation = PlayerStartFirstScene(GetParam());
+        for (int frame = 0; operation != nullptr && frame < 5000 && !operation->IsDone(); ++frame)
+        {
+            GetPreloadManager().UpdatePreloading();
+            Thread::Sleep(0.001);
+        }
+        UnregisterLogCallback(&RecordError);
+        if (operation != nullptr)
+        {
+            EXPECT_TRUE(operation->IsDone());
+            operation->Release();
+        }
+        EXPECT_EQ(s_Errors, std::vector<std::string>{"The first scene cannot be loaded: level0 is missing from "
+                                                     "the data folder."});
+        RuntimeSceneManager& scenes = GetSceneManager();
+        ASSERT_EQ(scenes.GetSceneCount(), 1);
+        ASSERT_NE(scenes.GetActiveScene(), nullptr);
+        EXPECT_EQ(scenes.GetActiveScene()->GetLoadingState(), KolviScene::kLoaded);
+        EXPECT_EQ(scenes.GetActiveScene()->GetRootCount(), 0);
     }
 
     INSTANTIATE_TEST_SUITE_P(LoadKind, FirstSceneTest, ::testing::Values(false, true),
