@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GameCode/UnloadObjects.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
@@ -24,12 +25,12 @@ namespace
         }
         return false;
     }
-}
+} // namespace
 
-LoadSceneOperation::LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath,
-                                       int loadMode, bool mustCompleteNextFrame)
-    : LoadOperation(label), m_Scene(&scene), m_LevelPath(levelPath), m_AwakeQueue(kMemSceneLoad),
-      m_LoadMode(loadMode), m_MustCompleteNextFrame(mustCompleteNextFrame)
+LoadSceneOperation::LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath, int loadMode,
+                                       bool mustCompleteNextFrame)
+    : LoadOperation(label), m_Scene(&scene), m_LevelPath(levelPath), m_AwakeQueue(kMemSceneLoad), m_LoadMode(loadMode),
+      m_MustCompleteNextFrame(mustCompleteNextFrame)
 {
     m_Scene->Retain();
     m_DebugName = levelPath;
@@ -44,46 +45,71 @@ void LoadSceneOperation::Perform()
 {
     PersistentManager& pm = GetPersistentManager();
     const core::string& shared = m_Scene->GetSharedAssetsPath();
+
+    // The shared-assets file names, in its PreloadData, the assets to read ahead of it.
+    std::vector<int32_t> preload;
     if (!shared.empty())
     {
-        std::vector<int64_t> locals;
-        pm.GetLoadableLocalIdentifiers(shared.c_str(), locals);
-        std::vector<int32_t> ids(locals.size(), 0);
-        if (!locals.empty())
-            pm.LoadFileThreaded(shared.c_str(), locals.data(), ids.data(), int(locals.size()), 0);
-        CopyFinishedToTimeSliceQueue(ids);
+        const int32_t preloadID = pm.PathAndLocalIDToInstanceID(shared.c_str(), 1);
+        Object* object = preloadID != 0 ? FindObjectByInstanceID(preloadID) : nullptr;
+        if (object == nullptr && preloadID != 0)
+            object = pm.LoadObject(preloadID);
+        if (PreloadData* data = dynamic_kolvi_object_cast<PreloadData>(object))
+            data->GetAssetInstanceIDs(preload);
     }
 
-    std::vector<int64_t> locals;
-    pm.GetLoadableLocalIdentifiers(m_LevelPath.c_str(), locals);
-    std::vector<int32_t> ids(locals.size(), 0);
-    if (!locals.empty())
-        pm.LoadFileThreaded(m_LevelPath.c_str(), locals.data(), ids.data(), int(locals.size()), 1);
-    SetProgress(0.5f);
-
-    // Scene objects wake together at activation; assets embedded in the scene file go
-    // through the time-slice queue ahead of them.
-    std::vector<int32_t> awake;
-    std::vector<int32_t> sliced;
-    std::vector<int32_t>& embedded = m_Scene->GetEmbeddedObjects();
-    for (int32_t id : ids)
+    // Scene objects wake together at activation; assets stored in the scene file go through
+    // the time-slice queue ahead of them. Global managers in a level file are not loaded.
+    std::vector<int64_t> storedIDs;
+    std::vector<const Kolvi::Type*> storedTypes;
+    pm.GetLoadableObjects(m_LevelPath.c_str(), storedIDs, storedTypes);
+    std::vector<int64_t> objects;
+    std::vector<size_t> embeddedIndices;
+    std::vector<size_t> sceneAwakeIndices;
+    for (size_t i = 0; i < storedIDs.size() && i < storedTypes.size(); ++i)
     {
-        Object* object = id != 0 ? pm.FindInIntegrationQueue(id) : nullptr;
-        if (object == nullptr)
+        const Kolvi::Type* type = storedTypes[i];
+        if (type != nullptr && type->IsDerivedFrom<GlobalGameManager>())
             continue;
-        const Kolvi::Type* type = object->GetType();
-        if (type->IsDerivedFrom<GlobalGameManager>())
+        const size_t index = objects.size();
+        objects.push_back(storedIDs[i]);
+        if (type == nullptr)
             continue;
         if (!type->IsDerivedFrom<GameObject>() && !type->IsDerivedFrom<Kolvi::Component>() &&
             !type->IsDerivedFrom<LevelGameManager>())
-            embedded.push_back(id);
-        if (DerivesFromAnyNamed(type, {"Material", "Sprite", "AnimationClip", "Texture", "AudioClip", "Mesh"}))
-            sliced.push_back(id);
-        else
-            awake.push_back(id);
+            embeddedIndices.push_back(index);
+        if (!DerivesFromAnyNamed(type, {"Material", "Sprite", "AnimationClip", "Texture", "AudioClip", "Mesh"}))
+            sceneAwakeIndices.push_back(index);
     }
-    pm.MoveIntegratedToAwakeQueue(awake.data(), int(awake.size()), m_AwakeQueue);
-    CopyFinishedToTimeSliceQueue(sliced);
+
+    LoadProgress progress;
+    InitProgress(progress, float(objects.size() + preload.size()));
+    pm.LoadObjectsInBackground(preload.data(), int(preload.size()), &progress, false);
+    if (!shared.empty())
+        pm.LoadFileThreaded(shared.c_str(), nullptr, nullptr, -1, 0, &progress);
+    CopyFinishedToTimeSliceQueue();
+
+    std::vector<int32_t> ids(objects.size(), 0);
+    if (!objects.empty())
+        pm.LoadFileThreaded(m_LevelPath.c_str(), objects.data(), ids.data(), int(objects.size()), 1, &progress);
+
+    std::vector<int32_t>& embedded = m_Scene->GetEmbeddedObjects();
+    for (size_t index : embeddedIndices)
+        if (ids[index] != 0)
+            embedded.push_back(ids[index]);
+    std::vector<int32_t> sceneAwake;
+    sceneAwake.reserve(sceneAwakeIndices.size());
+    for (size_t index : sceneAwakeIndices)
+        if (ids[index] != 0)
+            sceneAwake.push_back(ids[index]);
+    pm.MoveIntegratedToAwakeQueue(sceneAwake.data(), int(sceneAwake.size()), m_AwakeQueue);
+    CopyFinishedToTimeSliceQueue();
+
+    // What was read stays in memory; the files reopen on the next request.
+    if (!pm.IsPathInPathSet(m_LevelPath.c_str()))
+        pm.UnloadStream(m_LevelPath.c_str());
+    if (!shared.empty() && !pm.IsPathInPathSet(shared.c_str()))
+        pm.UnloadStream(shared.c_str());
     SetProgress(0.9f);
 }
 
@@ -136,9 +162,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
     SetProgress(1.0f);
 }
 
-void LoadSceneOperation::ReportTimings(float, float, float, float)
-{
-}
+void LoadSceneOperation::ReportTimings(float, float, float, float) {}
 
 void UnloadSceneOperation::IntegrateOnMainThread()
 {
@@ -164,8 +188,8 @@ void UnloadUnusedAssetsOperation::IntegrateOnMainThread()
 
 UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool includeManagedRoots, bool unloadRuntimeAssets)
 {
-    UnloadUnusedAssetsOperation* operation = KOLVI_NEW(UnloadUnusedAssetsOperation, kMemDefault)(
-        kMemDefault, includeManagedRoots, unloadRuntimeAssets);
+    UnloadUnusedAssetsOperation* operation =
+        KOLVI_NEW(UnloadUnusedAssetsOperation, kMemDefault)(kMemDefault, includeManagedRoots, unloadRuntimeAssets);
     GetPreloadManager().AddToQueue(operation);
     return operation;
 }

@@ -11,15 +11,18 @@
 namespace
 {
     PreloadManager* s_PreloadManager = nullptr;
+    std::atomic<void (*)()> s_AsyncUploadPass{nullptr};
 
     int64_t NowTicks()
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
-    float TicksToMs(int64_t ticks) { return float(double(ticks) / 1e6); }
-}
+    float TicksToMs(int64_t ticks)
+    {
+        return float(double(ticks) / 1e6);
+    }
+} // namespace
 
 PreloadManager::PreloadManager()
 {
@@ -36,13 +39,24 @@ int PreloadManager::BudgetForPriorityClass(int priorityClass)
 {
     switch (priorityClass)
     {
-        case 0: return 2;
-        case 1: return 4;
-        case 2: return 10;
-        case 3: return 4;
-        case 4: return 50;
-        default: return 4;
+    case 0:
+        return 2;
+    case 1:
+        return 4;
+    case 2:
+        return 10;
+    case 3:
+        return 4;
+    case 4:
+        return 50;
+    default:
+        return 4;
     }
+}
+
+void PreloadManager::SetAsyncUploadPass(void (*pass)())
+{
+    s_AsyncUploadPass.store(pass);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -126,6 +140,8 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
 {
     if (!(flags & kStepStopping))
         StartThreadIfNeeded();
+    if (void (*pass)() = s_AsyncUploadPass.load(std::memory_order_relaxed))
+        pass();
 
     PreloadManagerOperation* operation = nullptr;
     {
@@ -155,7 +171,8 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
     if (!operation->CanPerformWhileIntegrating())
         m_IntegrationFinished.Signal();
     operation->ReportTimings(TicksToMs(operation->loadingDurationTicks), TicksToMs(integrateTicks),
-                             TicksToMs(operation->timeSlicedTicks), TicksToMs(NowTicks() - operation->loadingStartTicks));
+                             TicksToMs(operation->timeSlicedTicks),
+                             TicksToMs(NowTicks() - operation->loadingStartTicks));
     std::atomic_thread_fence(std::memory_order_seq_cst);
     operation->SetStatus(PreloadManagerOperation::kDone);
     operation->InvokeCompletionEvent();

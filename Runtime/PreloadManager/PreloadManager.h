@@ -19,7 +19,7 @@ class PreloadManagerOperation;
 
 class PreloadManager
 {
-public:
+  public:
     enum StepFlags
     {
         kStepStopping = 1,
@@ -43,8 +43,11 @@ public:
     // Pauses the loading thread before its next step while held (tests, shutdown).
     Mutex& GetGateMutex() { return m_GateMutex; }
     static int BudgetForPriorityClass(int priorityClass);
+    // One pass of the asynchronous GPU upload side, run at the start of every main-thread
+    // step so that textures and meshes waiting in time-slice queues can finish (null: none).
+    static void SetAsyncUploadPass(void (*pass)());
 
-private:
+  private:
     static void* ThreadEntry(void* self);
     void ThreadLoop();
     void StartThreadIfNeeded();

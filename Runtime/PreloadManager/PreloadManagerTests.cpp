@@ -4,8 +4,11 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -20,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,15 +35,18 @@ namespace
     // Records the order in which the loading thread performs operations.
     class RecordingOperation : public PreloadManagerOperation
     {
-    public:
-        RecordingOperation(std::vector<int>* order, int tag) : PreloadManagerOperation(kMemDefault), m_Order(order), m_Tag(tag) {}
+      public:
+        RecordingOperation(std::vector<int>* order, int tag)
+            : PreloadManagerOperation(kMemDefault), m_Order(order), m_Tag(tag)
+        {
+        }
         void Perform() override { m_Order->push_back(m_Tag); }
         void IntegrateOnMainThread() override { ++integrated; }
         bool GetAllowSceneActivation() override { return allowActivation; }
         int integrated = 0;
         bool allowActivation = true;
 
-    private:
+      private:
         std::vector<int>* m_Order;
         int m_Tag;
     };
@@ -51,7 +59,7 @@ namespace
             Thread::Sleep(0.001);
         }
     }
-}
+} // namespace
 
 TEST(PreloadManager, HigherPriorityRunsFirstAndEqualPrioritiesKeepQueueOrder)
 {
@@ -123,6 +131,111 @@ TEST(PreloadManager, BudgetFollowsThePriorityClass)
         EXPECT_EQ(PreloadManager::BudgetForPriorityClass(row[0]), row[1]) << row[0];
 }
 
+TEST(PreloadManager, TimeSliceRingKeepsOrderAcrossChunksWhileBothSidesRun)
+{
+    SpscChunkQueue<int32_t> queue(kMemDefault);
+    const int32_t count = 50000; // several chunks: 1024, 2048, 4096, ...
+    std::thread producer(
+        [&]
+        {
+            for (int32_t i = 0; i < count; ++i)
+                queue.Push(i);
+        });
+    int32_t expected = 0;
+    bool inOrder = true;
+    while (expected < count && inOrder)
+    {
+        if (const int32_t* value = queue.Front())
+        {
+            inOrder = *value == expected;
+            queue.Pop();
+            ++expected;
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(inOrder) << "at " << expected;
+    EXPECT_EQ(expected, count);
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.Push(7); // usable again after draining, and after Clear
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.Push(8);
+    ASSERT_NE(queue.Front(), nullptr);
+    EXPECT_EQ(*queue.Front(), 8);
+}
+
+TEST(PreloadManager, ObjectsWaitingForAnUploadHoldBackTheReadyOnesUntilItFinishes)
+{
+    PathNamePersistentManager::Create();
+    {
+        TimeSliceAwakeFromLoadQueue queue;
+        TimeSliceAwakeFromLoadQueue::UploadRecord record{7};
+        queue.PushUploadPending(&record, 7, 0x7FFF0002);
+        queue.PushReady(0x7FFF0004);
+        EXPECT_FALSE(queue.IntegrateTimeSliced(50));
+        EXPECT_FALSE(queue.IsEmpty());
+        record.store(8);
+        EXPECT_TRUE(queue.IntegrateTimeSliced(50));
+        EXPECT_TRUE(queue.IsEmpty());
+    }
+    DestroyPersistentManager();
+}
+
+TEST(PreloadManager, EmptyLoadOperationEndsLoadingAtFullProgressAndCompletesAtTheNextStep)
+{
+    PathNamePersistentManager::Create();
+    {
+        PreloadManager manager;
+        LoadOperation* op = KOLVI_NEW(LoadOperation, kMemDefault)(kMemDefault);
+        manager.GetGateMutex().Lock();
+        manager.AddToQueue(op);
+        EXPECT_FALSE(manager.RunPreloadStep(0, 4)); // starts the thread, held at the gate
+        manager.GetGateMutex().Unlock();
+        for (int i = 0; i < 5000 && op->GetStatus() != PreloadManagerOperation::kLoaded; ++i)
+            Thread::Sleep(0.001);
+        ASSERT_EQ(op->GetStatus(), PreloadManagerOperation::kLoaded);
+        EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+        EXPECT_FALSE(op->IsDone());
+        EXPECT_TRUE(manager.RunPreloadStep(0, 4));
+        EXPECT_TRUE(op->IsDone());
+        op->Release();
+    }
+    DestroyPersistentManager();
+}
+
+TEST(PreloadManager, ResourceLoadListsTheEntriesAndEachDependencyOnceInFirstSeenOrder)
+{
+    ResourceManager& resources = GetResourceManager();
+    resources.AddResource("a", PPtr<Object>(1001));
+    resources.AddResource("b", PPtr<Object>(1002));
+    resources.AddResource("c", PPtr<Object>(1004));
+    resources.SetDependencies(1001, {1003, 1002});
+    resources.SetDependencies(1002, {1003, 1001}); // a cycle ends at IDs already listed
+    struct Case
+    {
+        const char* path;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"", {1001, 1003, 1002, 1004}},
+        {"B", {1002, 1003, 1001}},
+        {"missing", {}},
+    };
+    for (const Case& c : cases)
+    {
+        // Never started: the operation stays queued and is only inspected.
+        LoadResourceOperation* op = CreateLoadResourceOperation(c.path);
+        EXPECT_EQ(op->GetInstanceIDs(), c.expected) << "path \"" << c.path << "\"";
+        EXPECT_FALSE(op->GetKeepOrder());
+        GetPreloadManager().Stop();
+        EXPECT_EQ(op->GetRefCount(), 1);
+        op->Release();
+    }
+    DeletePreloadManager();
+    SetManagerInContext(kResourceManager, nullptr);
+    Object::DestroyAndFree(&resources);
+}
+
 namespace
 {
     // The Data folder of a small player: loose files, or packed into a "KolviFS" archive
@@ -135,10 +248,11 @@ namespace
 
     class SceneLoadTest : public TransformTest::Fixture, public ::testing::WithParamInterface<DataLayout>
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
+            RegisterPreloadDataClass();
             TransformTest::Fixture::SetUp();
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
@@ -170,10 +284,13 @@ namespace
         static std::vector<uint8_t> Serialize(const std::vector<Object*>& objects, std::map<int32_t, int64_t>& ids)
         {
             s_IDs = &ids;
-            SetPersistentIDConverters(nullptr, [](int32_t instanceID) {
-                auto it = s_IDs->find(instanceID);
-                return it == s_IDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
-            });
+            SetPersistentIDConverters(
+                nullptr,
+                [](int32_t instanceID)
+                {
+                    auto it = s_IDs->find(instanceID);
+                    return it == s_IDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+                });
             SerializedFileWriter writer;
             for (Object* object : objects)
                 writer.WriteObject(*object, ids[object->GetInstanceID()]);
@@ -205,13 +322,32 @@ namespace
             ASSERT_TRUE(GetFileSystem()->MountHandler(archive));
         }
 
+        // Descriptors of this process open on `path`.
+        static int OpenDescriptorsOf(const std::string& path)
+        {
+            int count = 0;
+            DIR* fds = opendir("/proc/self/fd");
+            if (fds == nullptr)
+                return 0;
+            while (dirent* item = readdir(fds))
+            {
+                char target[4096];
+                std::string link = std::string("/proc/self/fd/") + item->d_name;
+                ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+                if (n > 0 && std::string(target, size_t(n)) == path)
+                    ++count;
+            }
+            closedir(fds);
+            return count;
+        }
+
         static std::map<int32_t, int64_t>* s_IDs;
         std::string root;
         std::string dir;
         ArchiveFileSystem* archive = nullptr;
     };
     std::map<int32_t, int64_t>* SceneLoadTest::s_IDs = nullptr;
-}
+} // namespace
 
 TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
 {
@@ -247,11 +383,17 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     sharedIDs[settings->GetInstanceID()] = 1;
     files["globalgamemanagers"] = Serialize({settings}, sharedIDs);
     Object::DestroyAndFree(settings);
+    // The shared-assets file starts with the list of what to read ahead of it.
     std::map<int32_t, int64_t> assetIDs;
     GameObject* asset = GameObjectUtility::CreateGameObject("SharedAsset", nullptr);
-    assetIDs[asset->GetInstanceID()] = 1;
-    files["sharedassets0.assets"] = Serialize({asset}, assetIDs);
+    PreloadData* preload = Object::Produce<PreloadData>();
+    preload->GetAssets().push_back(PPtr<Object>(asset));
+    preload->GetDependencies().push_back("unused-dependency-name");
+    assetIDs[preload->GetInstanceID()] = 1;
+    assetIDs[asset->GetInstanceID()] = 2;
+    files["sharedassets0.assets"] = Serialize({preload, asset}, assetIDs);
     GameObjectUtility::DestroyObjectHighLevel(asset);
+    Object::DestroyAndFree(preload);
     GameObjectUtility::DestroyObjectHighLevel(a->GetGameObjectPtr());
     GameObjectUtility::DestroyObjectHighLevel(d->GetGameObjectPtr());
     m_ByName.clear();
@@ -267,10 +409,9 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     ASSERT_EQ(loadedSettings->GetSceneCount(), 1);
 
     RuntimeSceneManager& scenes = GetSceneManager();
-    PreloadManagerOperation* op =
-        scenes.CreateSceneAndLoadOperation("Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(),
-                                           (dir + "/sharedassets0.assets").c_str(), 0,
-                              RuntimeSceneManager::kLoadFirstScene, false);
+    PreloadManagerOperation* op = scenes.CreateSceneAndLoadOperation(
+        "Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(), (dir + "/sharedassets0.assets").c_str(), 0,
+        RuntimeSceneManager::kLoadFirstScene, false);
     KolviScene& scene = static_cast<LoadSceneOperation*>(op)->GetScene();
     EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoading);
     // Held back from activation: the assets integrate, the scene waits at 0.9.
@@ -294,6 +435,24 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoaded);
     EXPECT_EQ(scenes.GetActiveScene(), &scene);
     op->Release();
+    const std::string sharedPath = dir + "/sharedassets0.assets";
+    PreloadData* loadedPreload = dynamic_kolvi_object_cast<PreloadData>(
+        FindObjectByInstanceID(GetPersistentManager().PathAndLocalIDToInstanceID(sharedPath.c_str(), 1)));
+    ASSERT_NE(loadedPreload, nullptr);
+    const int32_t preloadID = loadedPreload->GetInstanceID();
+    ASSERT_EQ(loadedPreload->GetAssets().size(), 1u);
+    EXPECT_EQ(loadedPreload->GetAssets()[0].GetInstanceID(),
+              GetPersistentManager().PathAndLocalIDToInstanceID(sharedPath.c_str(), 2));
+    EXPECT_EQ(loadedPreload->GetDependencies(), std::vector<core::string>{"unused-dependency-name"});
+    Object* loadedAsset = FindObjectByInstanceID(loadedPreload->GetAssets()[0].GetInstanceID());
+    ASSERT_NE(loadedAsset, nullptr);
+    EXPECT_STREQ(loadedAsset->GetName(), "SharedAsset");
+    if (GetParam().archiveCompression < 0)
+    {
+        // What was read stays; the files themselves are closed after the load.
+        EXPECT_EQ(OpenDescriptorsOf(dir + "/level0"), 0);
+        EXPECT_EQ(OpenDescriptorsOf(sharedPath), 0);
+    }
 
     ASSERT_EQ(scene.GetRootCount(), 2);
     std::map<std::string, Transform*> byName;
@@ -323,8 +482,8 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
 
     // A second single load replaces the first scene and destroys its objects.
     int32_t oldRoot = scene.GetRootTransforms()[0];
-    PreloadManagerOperation* again = scenes.CreateSceneAndLoadOperation("Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(), "", 0,
-                                                           RuntimeSceneManager::kLoadSingle, true);
+    PreloadManagerOperation* again = scenes.CreateSceneAndLoadOperation(
+        "Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(), "", 0, RuntimeSceneManager::kLoadSingle, true);
     GetPreloadManager().UpdatePreloading(); // must-complete: drains within this call
     EXPECT_TRUE(again->IsDone());
     EXPECT_EQ(scenes.GetSceneCount(), 1);
@@ -335,9 +494,12 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     scenes.UnloadSceneInternal(second, 0);
     Object::DestroyAndFree(loadedSettings);
     // Objects of files keep positive instance IDs that later tests reuse.
-    int32_t sharedID = GetPersistentManager().PathAndLocalIDToInstanceID((dir + "/sharedassets0.assets").c_str(), 1);
+    int32_t sharedID = GetPersistentManager().PathAndLocalIDToInstanceID((dir + "/sharedassets0.assets").c_str(), 2);
     if (Object* shared = FindObjectByInstanceID(sharedID))
         GameObjectUtility::DestroyObjectHighLevel(shared);
+    // The unused-asset unload of the single load may have taken the list already.
+    if (Object* list = FindObjectByInstanceID(preloadID))
+        Object::DestroyAndFree(list);
 }
 
 const DataLayout kLayouts[] = {{"LooseFiles", -1}, {"KolviFSWithLZ4Blocks", 2}, {"KolviFSWithLZMABlocks", 1}};

@@ -20,19 +20,24 @@ enum CompressionType : int32_t
 
 class IDecompressor
 {
-public:
+  public:
     virtual ~IDecompressor() {}
     virtual CompressionType GetCompressionType() const = 0;
 
     // One-shot decode of a whole buffer. On entry the counts give what is
     // available and the room; on success they give what was consumed/produced.
-    virtual bool Decompress(const void* source, size_t* sourceCount, void* destination, size_t* destinationCount) const = 0;
+    virtual bool Decompress(const void* source, size_t* sourceCount, void* destination,
+                            size_t* destinationCount) const = 0;
 
     // Streaming: `state` starts null; CreateState allocates or resets it.
     virtual bool CreateState(void** state) const = 0;
     virtual void ReleaseState(void* state) const = 0;
+    // How many bytes the stream on a freshly created state decodes to in all (0: unknown).
+    // A decoder that keeps history never reserves more of it than the stream can refer to,
+    // whatever the stream's own header asks for.
+    virtual void SetStreamSize(void* state, uint64_t decodedSize) const {}
     virtual bool DecompressStream(void* state, const void* source, size_t* sourceCount, void* destination,
-        size_t* destinationCount, bool final) const = 0;
+                                  size_t* destinationCount, bool final) const = 0;
 };
 
 // Types 2 and 3 give an LZ4 decoder, 1 an LZMA decoder, allocated under `label`;

@@ -1,12 +1,14 @@
 #include "Runtime/Utilities/Compression/Decompressor.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
 #include <lz4.h>
 #include <lz4hc.h>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaEnc.h>
 }
 
@@ -30,8 +32,14 @@ namespace
         return v;
     }
 
-    void* EncAlloc(void*, size_t size) { return std::malloc(size); }
-    void EncFree(void*, void* p) { std::free(p); }
+    void* EncAlloc(void*, size_t size)
+    {
+        return std::malloc(size);
+    }
+    void EncFree(void*, void* p)
+    {
+        std::free(p);
+    }
 
     // 5 property bytes followed by the raw LZMA stream, as archives store it.
     std::vector<uint8_t> LzmaCompress(const std::vector<uint8_t>& input, bool endMark)
@@ -45,7 +53,7 @@ namespace
         SizeT propsSize = LZMA_PROPS_SIZE;
         SizeT destLen = out.size() - LZMA_PROPS_SIZE;
         SRes r = LzmaEncode(out.data() + LZMA_PROPS_SIZE, &destLen, input.data(), input.size(), &props, out.data(),
-            &propsSize, props.writeEndMark, nullptr, &alloc, &alloc);
+                            &propsSize, props.writeEndMark, nullptr, &alloc, &alloc);
         EXPECT_EQ(r, SZ_OK);
         out.resize(destLen + LZMA_PROPS_SIZE);
         return out;
@@ -72,13 +80,19 @@ namespace
             SetLogConsoleOutputEnabled(true);
         }
     };
-}
+} // namespace
 
 TEST_F(DecompressorFixture, FactoryByType)
 {
-    struct Case { int type; bool made; int reported; bool logs; } cases[] = {
-        {0, false, 0, false}, {1, true, 1, false}, {2, true, 2, false}, {3, true, 2, false},
-        {4, false, 0, true}, {-1, false, 0, true}, {63, false, 0, true},
+    struct Case
+    {
+        int type;
+        bool made;
+        int reported;
+        bool logs;
+    } cases[] = {
+        {0, false, 0, false}, {1, true, 1, false},  {2, true, 2, false},  {3, true, 2, false},
+        {4, false, 0, true},  {-1, false, 0, true}, {63, false, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -89,7 +103,8 @@ TEST_F(DecompressorFixture, FactoryByType)
             EXPECT_EQ(d->GetCompressionType(), c.reported) << c.type;
         EXPECT_EQ(!g_Errors.empty(), c.logs) << c.type;
         if (c.logs)
-            EXPECT_EQ(g_Errors[0], "Decompressing this format (" + std::to_string(c.type) + ") is not supported on this platform.");
+            EXPECT_EQ(g_Errors[0],
+                      "Decompressing this format (" + std::to_string(c.type) + ") is not supported on this platform.");
         DestroyDecompressor(d, kMemFile);
     }
 }
@@ -100,8 +115,10 @@ TEST_F(DecompressorFixture, Lz4AndLz4HCBlocksRoundTrip)
     for (int type : {2, 3})
     {
         std::vector<char> packed(LZ4_compressBound((int)input.size()));
-        int n = type == 2 ? LZ4_compress_default((const char*)input.data(), packed.data(), (int)input.size(), (int)packed.size())
-                          : LZ4_compress_HC((const char*)input.data(), packed.data(), (int)input.size(), (int)packed.size(), 9);
+        int n =
+            type == 2
+                ? LZ4_compress_default((const char*)input.data(), packed.data(), (int)input.size(), (int)packed.size())
+                : LZ4_compress_HC((const char*)input.data(), packed.data(), (int)input.size(), (int)packed.size(), 9);
         ASSERT_GT(n, 0);
         IDecompressor* d = CreateDecompressor(type, kMemFile);
         std::vector<uint8_t> out(input.size());
@@ -220,6 +237,38 @@ TEST_F(DecompressorFixture, LzmaStreamStopsOnTruncatedInputWithoutSpinning)
     bool ok = d->DecompressStream(state, packed.data(), &src, out.data(), &dst, true);
     if (ok)
         EXPECT_LT(dst, input.size());
+    d->ReleaseState(state);
+    DestroyDecompressor(d, kMemFile);
+}
+
+TEST_F(DecompressorFixture, LzmaStreamKeepsNoMoreHistoryThanItsDecodedSize)
+{
+    // A header asking for a 4 GiB dictionary (garbage, or a careless encoder): the stream
+    // still decodes, and the decoder's memory stays near the stream's own size.
+    const std::vector<uint8_t> input = SampleBytes(30000);
+    std::vector<uint8_t> packed = LzmaCompress(input, false);
+    for (int i = 1; i <= 4; ++i)
+        packed[size_t(i)] = 0xFF;
+    IDecompressor* d = CreateDecompressor(1, kMemFile);
+    void* state = nullptr;
+    ASSERT_TRUE(d->CreateState(&state));
+    d->SetStreamSize(state, input.size());
+    const int64_t before = MemoryManager::GetAllocatedBytes(kMemFile);
+    std::vector<uint8_t> out(input.size());
+    size_t src = packed.size(), dst = out.size();
+    ASSERT_TRUE(d->DecompressStream(state, packed.data(), &src, out.data(), &dst, true));
+    EXPECT_LT(MemoryManager::GetAllocatedBytes(kMemFile) - before, 1 << 20);
+    EXPECT_EQ(dst, input.size());
+    EXPECT_EQ(out, input);
+
+    // A fresh state forgets the size: small headers are used as they stand.
+    ASSERT_TRUE(d->CreateState(&state));
+    packed = LzmaCompress(input, false);
+    src = packed.size();
+    dst = out.size();
+    std::fill(out.begin(), out.end(), 0);
+    ASSERT_TRUE(d->DecompressStream(state, packed.data(), &src, out.data(), &dst, true));
+    EXPECT_EQ(out, input);
     d->ReleaseState(state);
     DestroyDecompressor(d, kMemFile);
 }

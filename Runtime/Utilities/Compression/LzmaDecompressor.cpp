@@ -1,23 +1,28 @@
 #include "Runtime/Utilities/Compression/LzmaDecompressor.h"
 
 // The SDK's Types.h defines short global names; it is included here only.
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaDec.h>
 }
+
+#include <cstring>
 
 namespace
 {
     const unsigned kPropsSize = LZMA_PROPS_SIZE;
+    const uint64_t kMinDictionary = 1u << 12; // the decoder's own floor
 
     struct LzmaStreamState
     {
         CLzmaDec decoder;
         bool propertiesRead;
+        uint64_t decodedSize; // 0: unknown
     };
 
     void* SdkAlloc(void*, size_t size)
     {
-        return MemAlloc(size, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
+        return MemAlloc(size, 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     }
 
     void SdkFree(void*, void* address)
@@ -26,9 +31,10 @@ namespace
     }
 
     ISzAlloc g_SdkAllocator = {SdkAlloc, SdkFree};
-}
+} // namespace
 
-bool LzmaDecompressor::Decompress(const void* source, size_t* sourceCount, void* destination, size_t* destinationCount) const
+bool LzmaDecompressor::Decompress(const void* source, size_t* sourceCount, void* destination,
+                                  size_t* destinationCount) const
 {
     if (*sourceCount < kPropsSize)
         return false;
@@ -37,7 +43,7 @@ bool LzmaDecompressor::Decompress(const void* source, size_t* sourceCount, void*
     SizeT outSize = *destinationCount;
     ELzmaStatus status;
     SRes result = LzmaDecode(static_cast<Byte*>(destination), &outSize, bytes + kPropsSize, &inSize, bytes, kPropsSize,
-        LZMA_FINISH_ANY, &status, &g_SdkAllocator);
+                             LZMA_FINISH_ANY, &status, &g_SdkAllocator);
     if (result != SZ_OK)
         return false;
     *sourceCount = inSize + kPropsSize;
@@ -50,7 +56,8 @@ bool LzmaDecompressor::CreateState(void** state) const
     LzmaStreamState* s = static_cast<LzmaStreamState*>(*state);
     if (s == nullptr)
     {
-        s = static_cast<LzmaStreamState*>(MemAlloc(sizeof(LzmaStreamState), 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
+        s = static_cast<LzmaStreamState*>(
+            MemAlloc(sizeof(LzmaStreamState), 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
         *state = s;
     }
     else if (s->propertiesRead)
@@ -59,7 +66,14 @@ bool LzmaDecompressor::CreateState(void** state) const
     }
     LzmaDec_Construct(&s->decoder);
     s->propertiesRead = false;
+    s->decodedSize = 0;
     return true;
+}
+
+void LzmaDecompressor::SetStreamSize(void* state, uint64_t decodedSize) const
+{
+    if (LzmaStreamState* s = static_cast<LzmaStreamState*>(state))
+        s->decodedSize = decodedSize;
 }
 
 void LzmaDecompressor::ReleaseState(void* state) const
@@ -73,7 +87,7 @@ void LzmaDecompressor::ReleaseState(void* state) const
 }
 
 bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t* sourceCount, void* destination,
-    size_t* destinationCount, bool final) const
+                                        size_t* destinationCount, bool final) const
 {
     LzmaStreamState* s = static_cast<LzmaStreamState*>(state);
     if (s == nullptr)
@@ -88,7 +102,20 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t*
     {
         if (inAvailable < kPropsSize)
             return false;
-        if (LzmaDec_Allocate(&s->decoder, in, kPropsSize, &g_SdkAllocator) != SZ_OK)
+        // No match reaches further back than the stream's start, so history beyond the
+        // decoded size is never used: a header asking for gigabytes of it (garbage, or a
+        // careless encoder) costs no more than the stream itself.
+        Byte props[kPropsSize];
+        memcpy(props, in, kPropsSize);
+        const uint64_t dictionary =
+            uint64_t(props[1]) | (uint64_t(props[2]) << 8) | (uint64_t(props[3]) << 16) | (uint64_t(props[4]) << 24);
+        if (s->decodedSize > 0 && dictionary > s->decodedSize)
+        {
+            const uint32_t capped = uint32_t(s->decodedSize < kMinDictionary ? kMinDictionary : s->decodedSize);
+            for (unsigned i = 0; i < 4; ++i)
+                props[1 + i] = Byte(capped >> (8 * i));
+        }
+        if (LzmaDec_Allocate(&s->decoder, props, kPropsSize, &g_SdkAllocator) != SZ_OK)
             return false;
         LzmaDec_Init(&s->decoder);
         s->propertiesRead = true;
@@ -103,7 +130,7 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t*
         SizeT inChunk = inAvailable - consumed;
         ELzmaStatus status;
         SRes result = LzmaDec_DecodeToBuf(&s->decoder, out + produced, &outChunk, in + consumed, &inChunk,
-            final ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
+                                          final ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
         if (result != SZ_OK)
             return false;
         consumed += inChunk;

@@ -38,13 +38,13 @@ namespace
         MemLabelId label;
         void* data;
     };
-}
+} // namespace
 
 // A read cursor over the archive file or over a decoded block-info blob. It keeps its own
 // position; a seek past the end fails, reads past the end are short.
 class ArchiveParseSource
 {
-public:
+  public:
     ArchiveParseSource(FileAccessor& accessor, uint64_t size) : m_Accessor(&accessor), m_Size(size) {}
     ArchiveParseSource(const uint8_t* bytes, uint64_t size) : m_Bytes(bytes), m_Size(size) {}
 
@@ -134,7 +134,7 @@ public:
         }
     }
 
-private:
+  private:
     FileAccessor* m_Accessor = nullptr;
     const uint8_t* m_Bytes = nullptr;
     uint64_t m_Size = 0;
@@ -193,6 +193,7 @@ bool ArchiveStorageReader::AcquireFile(bool logErrors)
         return false;
     }
     m_FileSize = m_Accessor.Size();
+    OpenDirectReads();
     return true;
 }
 
@@ -205,6 +206,7 @@ void ArchiveStorageReader::ReleaseFile()
         return;
     if (--m_OpenCount == 0)
     {
+        m_Direct.Close();
         m_Accessor.Close();
         DestroyAllCacheEntries();
     }
@@ -282,8 +284,8 @@ int ArchiveStorageReader::ParseKolviFS(ArchiveParseSource& source, uint64_t arch
                                 : h.signature.size() + h.playerVersion.size() + h.engineVersion.size() + 27;
     uint64_t blobPosition = headerLength;
     if (h.flags & kArchiveBlocksInfoAtTheEnd)
-        blobPosition = h.totalSize >= h.blockInfoCompressedSize ? h.totalSize - h.blockInfoCompressedSize
-                                                                : kInvalidPosition;
+        blobPosition =
+            h.totalSize >= h.blockInfoCompressedSize ? h.totalSize - h.blockInfoCompressedSize : kInvalidPosition;
     if (blobPosition == kInvalidPosition || archiveStart + blobPosition < archiveStart ||
         !source.Seek(archiveStart + blobPosition))
         return 1;
@@ -308,10 +310,10 @@ int ArchiveStorageReader::ParseKolviFS(ArchiveParseSource& source, uint64_t arch
             uint8_t stackDecoded[kMaxStackBlobBuffer];
             ScopedBlock heapCompressed(compressedSize > kMaxStackBlobBuffer ? compressedSize : 0, kMemTempAlloc);
             ScopedBlock heapDecoded(uncompressedSize > kMaxStackBlobBuffer ? uncompressedSize : 0, kMemTempAlloc);
-            uint8_t* compressed = compressedSize > kMaxStackBlobBuffer ? static_cast<uint8_t*>(heapCompressed.data)
-                                                                        : stackCompressed;
-            uint8_t* decoded = uncompressedSize > kMaxStackBlobBuffer ? static_cast<uint8_t*>(heapDecoded.data)
-                                                                       : stackDecoded;
+            uint8_t* compressed =
+                compressedSize > kMaxStackBlobBuffer ? static_cast<uint8_t*>(heapCompressed.data) : stackCompressed;
+            uint8_t* decoded =
+                uncompressedSize > kMaxStackBlobBuffer ? static_cast<uint8_t*>(heapDecoded.data) : stackDecoded;
             if (compressed && decoded && source.Read(compressed, compressedSize))
             {
                 size_t sourceCount = compressedSize;
@@ -371,15 +373,14 @@ namespace
             return kArchiveNodeSerializedFile;
         return 0;
     }
-}
+} // namespace
 
 int ArchiveStorageReader::ParseWebOrRaw(ArchiveParseSource& source, uint64_t archiveStart, bool raw)
 {
     ArchiveHeader& h = m_Header;
     h.signature = raw ? kArchiveSignatureRaw : kArchiveSignatureWeb;
     uint32_t headerSize = 0, lowerCount = 0, pairCount = 0;
-    if (!source.ReadU32(h.formatVersion) || !source.ReadString(h.playerVersion) ||
-        !source.ReadString(h.engineVersion))
+    if (!source.ReadU32(h.formatVersion) || !source.ReadString(h.playerVersion) || !source.ReadString(h.engineVersion))
         return 1;
     if (h.formatVersion >= 4 && !source.Skip(16 + 4))
         return 1;
@@ -482,7 +483,8 @@ int ArchiveStorageReader::ParseKolviArchive(ArchiveParseSource& source, uint64_t
             {
                 StorageBlock& block = m_Blocks[i];
                 block.uncompressedSize = uint32_t(uncompressed[i + 1]) - uint32_t(uncompressed[i]);
-                block.flags = uint16_t((type & kStorageBlockCompressionTypeMask) + (streamed & 1) * kStorageBlockStreamed);
+                block.flags =
+                    uint16_t((type & kStorageBlockCompressionTypeMask) + (streamed & 1) * kStorageBlockStreamed);
             }
             previousStored = uint32_t(stored);
         }

@@ -18,6 +18,7 @@
 // The node list does not change after Open, except for a "KolviWeb" archive whose
 // directory is discovered by its first reads (IsDirectoryKnown turns true once).
 
+#include "Runtime/File/PositionedFileReader.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -33,7 +34,7 @@ struct BlockCacheEntry;
 
 class ArchiveStorageReader : public ThreadSharedObject
 {
-public:
+  public:
     explicit ArchiveStorageReader(MemLabelId label);
 
     // Binds the entry, takes the file and parses everything. On success the file stays
@@ -73,10 +74,10 @@ public:
     size_t GetCacheEntryCount();
     int GetOpenCount() const { return m_OpenCount; }
 
-protected:
+  protected:
     ~ArchiveStorageReader() override;
 
-private:
+  private:
     friend class ArchiveParseSource;
 
     int ParseHeaders(uint64_t archiveStart);
@@ -88,6 +89,10 @@ private:
 
     // Read side.
     bool ReadWholeBlock(uint32_t block, uint8_t* destination, uint64_t& outCount);
+    uint32_t ReadWholeBlockRun(uint32_t first, uint64_t wanted, uint8_t* destination, uint64_t& outCount,
+                               bool& outFailed);
+    bool IsBatchable(uint32_t block);
+    void OpenDirectReads();
     bool ReadPartOfBlock(uint32_t block, uint32_t skip, uint32_t count, uint8_t* destination, uint64_t& outCount);
     BlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t position);
     BlockCacheEntry* AcquireCacheEntry(uint32_t block, int& outStatus);
@@ -117,6 +122,9 @@ private:
 
     FileSystemEntry m_Entry;
     FileAccessor m_Accessor;
+    // The same bytes as the accessor, read with pread when the archive lies in a plain file.
+    PositionedFileReader m_Direct;
+    uint64_t m_DirectBase = 0;
     bool m_CloseWhenUnused = false;
     uint64_t m_DataStart = 0;
     uint64_t m_FileSize = 0;

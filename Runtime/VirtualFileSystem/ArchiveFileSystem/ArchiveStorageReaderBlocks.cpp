@@ -29,7 +29,7 @@ namespace
         return MemAlloc(size, kDefaultMemoryAlignment, label, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
                         __LINE__);
     }
-}
+} // namespace
 
 // A decoded window of one block. Free: unlocked, no users. Filling: locked. Shared (a whole
 // decoded block): unlocked, users > 0, read-only. Held (a streamed block): locked, one user.
@@ -57,6 +57,8 @@ namespace
 {
     // Stored bytes of whole-block reads; larger inputs are not kept between reads.
     const uint32_t kMaxScratchBytes = 4u << 20;
+    // Stored bytes of consecutive whole blocks fetched with one file read.
+    const uint32_t kMaxRunBytes = 1u << 20;
     struct ScratchBuffer
     {
         uint8_t* data = nullptr;
@@ -69,6 +71,8 @@ namespace
         }
         ~ScratchBuffer() { Release(); }
     };
+    thread_local ScratchBuffer t_WholeBlockInput;
+    thread_local ScratchBuffer t_RunInput;
 
     bool EnsureCapacity(uint8_t*& buffer, uint32_t& capacity, uint32_t needed, MemLabelId label)
     {
@@ -79,7 +83,7 @@ namespace
         capacity = buffer ? needed : 0;
         return buffer != nullptr;
     }
-}
+} // namespace
 
 void ArchiveStorageReader::StampAge(BlockCacheEntry& entry)
 {
@@ -142,6 +146,21 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
         const uint32_t skip = b == first ? uint32_t(offset - m_UncompressedOffsets[b]) : 0;
         const uint64_t wanted = size - total;
         const uint32_t n = uint32_t(std::min<uint64_t>(wanted, blockLength - skip));
+        if (skip == 0 && n == blockLength)
+        {
+            uint64_t runCount = 0;
+            bool failed = false;
+            const uint32_t decoded = ReadWholeBlockRun(b, wanted, destination + total, runCount, failed);
+            if (failed)
+                return false;
+            total += runCount;
+            b += decoded;
+            if (decoded > 0)
+            {
+                --b; // the loop steps past the run's last block
+                continue;
+            }
+        }
         uint64_t got = 0;
         bool ok = (skip == 0 && n == blockLength) ? ReadWholeBlock(b, destination + total, got)
                                                   : ReadPartOfBlock(b, skip, n, destination + total, got);
@@ -168,7 +187,7 @@ bool ArchiveStorageReader::ReadWholeBlock(uint32_t block, uint8_t* destination, 
 
     // Decoded straight into the caller's buffer, without a cached copy. The stored bytes go
     // through a per-thread buffer that is kept for the next whole block.
-    thread_local ScratchBuffer scratch;
+    ScratchBuffer& scratch = t_WholeBlockInput;
     BlockCacheEntry entry;
     entry.output = destination;
     entry.outputCapacity = info.uncompressedSize;
@@ -196,6 +215,72 @@ bool ArchiveStorageReader::ReadWholeBlock(uint32_t block, uint8_t* destination, 
         MemFree(entry.input, kMemFile);
     }
     return status >= 0;
+}
+
+bool ArchiveStorageReader::IsBatchable(uint32_t block)
+{
+    const StorageBlock& info = m_Blocks[block];
+    const uint32_t type = info.GetCompressionType();
+    return type != kCompressionNone && type < kDecompressorSlots && !info.IsStreamed() &&
+           info.compressedSize != info.uncompressedSize && info.compressedSize <= kMaxRunBytes &&
+           m_Decompressors[type].load(std::memory_order_acquire) != nullptr;
+}
+
+uint32_t ArchiveStorageReader::ReadWholeBlockRun(uint32_t first, uint64_t wanted, uint8_t* destination,
+                                                 uint64_t& outCount, bool& outFailed)
+{
+    // Consecutive whole compressed blocks whose stored bytes follow each other are fetched
+    // with one file read and decoded from there; a run of one block, or a block whose bytes
+    // did not all arrive, takes the single-block path, which tells short data from failure.
+    outCount = 0;
+    outFailed = false;
+    if (m_WebSkip || !IsBatchable(first))
+        return 0;
+    const uint64_t runStart = m_StoredOffsets[first];
+    uint64_t runBytes = 0;
+    uint64_t runDecoded = 0;
+    uint32_t end = first;
+    while (end < m_Blocks.size() && IsBatchable(end) && m_StoredOffsets[end] == runStart + runBytes)
+    {
+        const StorageBlock& info = m_Blocks[end];
+        if (runDecoded + info.uncompressedSize > wanted || runBytes + info.compressedSize > kMaxRunBytes)
+            break;
+        runBytes += info.compressedSize;
+        runDecoded += info.uncompressedSize;
+        ++end;
+    }
+    if (end - first < 2)
+        return 0;
+    runBytes = StoredBytesAvailable(runStart, runBytes);
+    ScratchBuffer& scratch = t_RunInput;
+    if (runBytes == 0 || !EnsureCapacity(scratch.data, scratch.capacity, uint32_t(runBytes), kMemFile))
+        return 0;
+    uint64_t got = 0;
+    if (!ReadStored(runStart, runBytes, scratch.data, got))
+    {
+        outFailed = true;
+        return 0;
+    }
+    uint32_t decoded = 0;
+    for (uint32_t b = first; b < end; ++b)
+    {
+        const StorageBlock& info = m_Blocks[b];
+        const uint64_t at = m_StoredOffsets[b] - runStart;
+        if (at + info.compressedSize > got)
+            break;
+        size_t sourceCount = info.compressedSize;
+        size_t decodedCount = info.uncompressedSize;
+        IDecompressor* decompressor = m_Decompressors[info.GetCompressionType()].load(std::memory_order_acquire);
+        if (!decompressor->Decompress(scratch.data + at, &sourceCount, destination + outCount, &decodedCount) ||
+            decodedCount != info.uncompressedSize)
+        {
+            outFailed = true;
+            return decoded;
+        }
+        outCount += info.uncompressedSize;
+        ++decoded;
+    }
+    return decoded;
 }
 
 bool ArchiveStorageReader::ReadPartOfBlock(uint32_t block, uint32_t skip, uint32_t count, uint8_t* destination,
@@ -255,6 +340,13 @@ BlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t 
         if (!streamed)
         {
             entry->users.fetch_add(1);
+            if (entry->lock.load() == 0)
+            {
+                // Already decoded: nobody can rebind it while we hold the cache lock.
+                StampAge(*entry);
+                m_CacheLock.Unlock();
+                return entry;
+            }
             m_CacheLock.Unlock();
             while (entry->lock.load() != 0)
                 Thread::Sleep(0.01);
@@ -273,7 +365,8 @@ BlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t 
         uint32_t expected = 0;
         if (entry->lock.compare_exchange_strong(expected, 1))
         {
-            if (entry->windowStart <= position && uint64_t(position) <= uint64_t(entry->windowStart) + entry->outputLength)
+            if (entry->windowStart <= position &&
+                uint64_t(position) <= uint64_t(entry->windowStart) + entry->outputLength)
             {
                 entry->users.fetch_add(1);
                 StampAge(*entry);
@@ -345,8 +438,7 @@ void ArchiveStorageReader::ReleaseCacheEntry(BlockCacheEntry* entry)
 void ArchiveStorageReader::ResetCacheEntry(BlockCacheEntry& entry, uint32_t block)
 {
     const StorageBlock* info = block != kNoBlock ? &m_Blocks[block] : nullptr;
-    const bool streamedCompressed =
-        info && info->IsStreamed() && info->GetCompressionType() != kCompressionNone;
+    const bool streamedCompressed = info && info->IsStreamed() && info->GetCompressionType() != kCompressionNone;
     if (entry.decoderState && !(streamedCompressed && info->GetCompressionType() == entry.decoderType))
     {
         if (IDecompressor* decompressor = GetDecompressor(entry.decoderType))
@@ -360,7 +452,10 @@ void ArchiveStorageReader::ResetCacheEntry(BlockCacheEntry& entry, uint32_t bloc
     {
         IDecompressor* decompressor = GetDecompressor(info->GetCompressionType());
         if (decompressor && decompressor->CreateState(&entry.decoderState))
+        {
             entry.decoderType = info->GetCompressionType();
+            decompressor->SetStreamSize(entry.decoderState, info->uncompressedSize);
+        }
     }
     entry.inputSize = 0;
     entry.consumed = 0;
@@ -420,8 +515,7 @@ int ArchiveStorageReader::StreamBlockStep(BlockCacheEntry& entry, uint32_t want)
     const uint32_t n = std::min(want, left);
     if (n == 0)
         return kFillDone;
-    if (entry.outputExternal ? entry.outputCapacity < n
-                             : !EnsureCapacity(entry.output, entry.outputCapacity, n, label))
+    if (entry.outputExternal ? entry.outputCapacity < n : !EnsureCapacity(entry.output, entry.outputCapacity, n, label))
         return kFillDecodeFailed;
     const uint32_t type = info.GetCompressionType();
     IDecompressor* decompressor = GetDecompressor(type);
@@ -509,7 +603,25 @@ bool ArchiveStorageReader::ReadFileAt(uint64_t position, uint64_t count, void* b
     if (count > m_FileSize - position)
         count = m_FileSize - position;
     Mutex::AutoLock lock(m_FileLock);
+    if (m_Direct.IsOpen())
+        return m_Direct.ReadAt(m_DirectBase + position, count, buffer, &outRead);
     return m_Accessor.ReadAt(position, count, buffer, &outRead);
+}
+
+void ArchiveStorageReader::OpenDirectReads()
+{
+    // Only where the archive's bytes lie plainly in a device file of the expected size;
+    // anything else (memory files, compressed nodes of another archive) keeps the accessor.
+    core::string path;
+    uint64_t base = 0, size = 0;
+    m_Direct.Close();
+    if (!m_Entry.GetFileLocation(path, base, size) || size != m_FileSize || !m_Direct.Open(path.c_str()) ||
+        base > m_Direct.GetSize() || m_FileSize > m_Direct.GetSize() - base)
+    {
+        m_Direct.Close();
+        return;
+    }
+    m_DirectBase = base;
 }
 
 bool ArchiveStorageReader::ReadStored(uint64_t position, uint64_t count, void* buffer, uint64_t& outRead)
@@ -546,7 +658,8 @@ bool ArchiveStorageReader::ParseStreamDirectory(const uint8_t* bytes, uint64_t c
 {
     if (count < 4)
         return false;
-    auto load32 = [bytes](uint64_t at) {
+    auto load32 = [bytes](uint64_t at)
+    {
         return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
                uint32_t(bytes[at + 3]);
     };
@@ -570,8 +683,9 @@ bool ArchiveStorageReader::ParseStreamDirectory(const uint8_t* bytes, uint64_t c
         node.size = load32(at + 4);
         at += 8;
         core::string_ref extension = GetPathNameExtension(node.path);
-        node.flags =
-            (extension.empty() || extension == "assets" || extension == "sharedAssets") ? uint32_t(kArchiveNodeSerializedFile) : 0u;
+        node.flags = (extension.empty() || extension == "assets" || extension == "sharedAssets")
+                         ? uint32_t(kArchiveNodeSerializedFile)
+                         : 0u;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/Tests/ArchiveTestSupport.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
 
 #include <atomic>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace
 {
     class ArchiveStorageReaderTest : public ArchiveFixture
     {
-    protected:
+      protected:
         // Every node read whole, then in uneven pieces that cross block borders.
         void ExpectNodesReadBack(ArchiveStorageReader& reader, const std::vector<ArchiveWriterNode>& nodes,
                                  const char* what)
@@ -31,14 +32,15 @@ namespace
                 std::vector<uint8_t> pieces;
                 for (uint64_t at = 0; at < node.size; at += 7777)
                 {
-                    std::vector<uint8_t> part = ReadRange(reader, node.offset + at, std::min<uint64_t>(7777, node.size - at));
+                    std::vector<uint8_t> part =
+                        ReadRange(reader, node.offset + at, std::min<uint64_t>(7777, node.size - at));
                     pieces.insert(pieces.end(), part.begin(), part.end());
                 }
                 EXPECT_EQ(pieces, nodes[i].data) << what << " pieces of " << nodes[i].path;
             }
         }
     };
-}
+} // namespace
 
 TEST_F(ArchiveStorageReaderTest, KolviFSRoundTripsForEveryCompressionAndLayout)
 {
@@ -51,9 +53,9 @@ TEST_F(ArchiveStorageReaderTest, KolviFSRoundTripsForEveryCompressionAndLayout)
         bool blobAtEnd;
     };
     const Case cases[] = {
-        {"stored", 0, false, 0, false},        {"lz4", 2, false, 0, false},
+        {"stored", 0, false, 0, false},         {"lz4", 2, false, 0, false},
         {"lz4hc blob-lz4", 3, false, 2, false}, {"lzma blob-lzma", 1, false, 1, false},
-        {"lzma streamed", 1, true, 0, true},   {"lz4 blob-lz4hc at end", 2, false, 3, true},
+        {"lzma streamed", 1, true, 0, true},    {"lz4 blob-lz4hc at end", 2, false, 3, true},
     };
     const std::vector<ArchiveWriterNode> nodes = SampleNodes();
     for (const Case& c : cases)
@@ -197,7 +199,7 @@ namespace
     const size_t kHeaderLength = kFlagsAt + 4;
     const size_t kBlockCountAt = kHeaderLength + 16;
     const size_t kFirstBlockAt = kBlockCountAt + 4;
-}
+} // namespace
 
 TEST_F(ArchiveStorageReaderTest, DamagedHeadersGiveTheirResults)
 {
@@ -221,15 +223,31 @@ TEST_F(ArchiveStorageReaderTest, DamagedHeadersGiveTheirResults)
         {"version 0", [](auto& b) { PutBE32(b, kVersionAt, 0); }, 0},
         {"blob bigger decoded than stored is fine", [](auto& b) { PutBE32(b, kBlobUncompressedAt, 0x7FFFFFFF); }, 0},
         {"blob smaller decoded than stored", [](auto& b) { PutBE32(b, kBlobCompressedAt, 0x7FFFFFFF); }, -1},
-        {"blob at the end, total size 0", [](auto& b) { PutBE32(b, kFlagsAt, 0xC0); PutBE64(b, kTotalSizeAt, 0); }, 1},
-        {"blob at the end past the file", [](auto& b) { PutBE32(b, kFlagsAt, 0xC0); PutBE64(b, kTotalSizeAt, ~0ull); }, 1},
+        {"blob at the end, total size 0",
+         [](auto& b)
+         {
+             PutBE32(b, kFlagsAt, 0xC0);
+             PutBE64(b, kTotalSizeAt, 0);
+         },
+         1},
+        {"blob at the end past the file",
+         [](auto& b)
+         {
+             PutBE32(b, kFlagsAt, 0xC0);
+             PutBE64(b, kTotalSizeAt, ~0ull);
+         },
+         1},
         {"blob type unsupported", [](auto& b) { PutBE32(b, kFlagsAt, 0x45); }, -1},
         {"stored blob claimed compressed", [](auto& b) { PutBE32(b, kFlagsAt, 0x42); }, 1},
         {"block count beyond the file", [](auto& b) { PutBE32(b, kBlockCountAt, 0xFFFFFFFF); }, 1},
         {"node count beyond the file", [=](auto& b) { PutBE32(b, nodeCountAt, 0x10000000); }, 1},
         {"empty file", [](auto& b) { b.clear(); }, 1},
         {"signature only", [](auto& b) { b.resize(8); }, 1},
-        {"old indexed signature, nothing behind", [](auto& b) { b.assign({'K','o','l','v','i','A','r','c','h','i','v','e',0}); }, 1},
+        {"old indexed signature, nothing behind",
+         [](auto& b) {
+             b.assign({'K', 'o', 'l', 'v', 'i', 'A', 'r', 'c', 'h', 'i', 'v', 'e', 0});
+         },
+         1},
     };
     ErrorCapture capture;
     for (const Case& c : cases)
@@ -243,7 +261,8 @@ TEST_F(ArchiveStorageReaderTest, DamagedHeadersGiveTheirResults)
         if (c.expected == -1)
         {
             ASSERT_FALSE(capture.Errors().empty()) << c.name;
-            EXPECT_EQ(capture.Errors().back(), "Unable to read header from archive file: " + Path("bad.bundle")) << c.name;
+            EXPECT_EQ(capture.Errors().back(), "Unable to read header from archive file: " + Path("bad.bundle"))
+                << c.name;
         }
         else
         {
@@ -261,7 +280,8 @@ TEST_F(ArchiveStorageReaderTest, EveryTruncationOfHeaderAndBlobIsAReadError)
         ArchiveWriterOptions options;
         options.blobCompression = blob;
         std::vector<uint8_t> good;
-        ASSERT_TRUE(WriteKolviFSArchive({{"level0", SampleBytes(70000, 1), 4}, {"a/b.resource", {}, 0}}, options, good));
+        ASSERT_TRUE(
+            WriteKolviFSArchive({{"level0", SampleBytes(70000, 1), 4}, {"a/b.resource", {}, 0}}, options, good));
         const uint32_t stored = (uint32_t(good[kBlobCompressedAt]) << 24) | (good[kBlobCompressedAt + 1] << 16) |
                                 (good[kBlobCompressedAt + 2] << 8) | good[kBlobCompressedAt + 3];
         ErrorCapture capture;
@@ -305,9 +325,21 @@ TEST_F(ArchiveStorageReaderTest, DamagedOldFormsGiveTheirResults)
     };
     const Case cases[] = {
         {"web lower count above pair count", &web, [](auto& b) { PutBE32(b, lowerAt, 2); }, 1},
-        {"web pair count beyond file", &web, [](auto& b) { PutBE32(b, lowerAt + 4, 0x40000000); PutBE32(b, lowerAt, 0); }, 1},
+        {"web pair count beyond file", &web,
+         [](auto& b)
+         {
+             PutBE32(b, lowerAt + 4, 0x40000000);
+             PutBE32(b, lowerAt, 0);
+         },
+         1},
         {"web header size past the file", &web, [](auto& b) { PutBE32(b, lowerAt - 4, 0x7FFFFFF0); }, 1},
-        {"web no pairs", &web, [](auto& b) { PutBE32(b, lowerAt + 4, 0); PutBE32(b, lowerAt, 0); }, 0},
+        {"web no pairs", &web,
+         [](auto& b)
+         {
+             PutBE32(b, lowerAt + 4, 0);
+             PutBE32(b, lowerAt, 0);
+         },
+         0},
         {"indexed version 4", &indexed, [](auto& b) { PutBE32(b, 21, 4); }, -1},
         {"indexed header position past the file", &indexed, [](auto& b) { PutBE64(b, 13, 1u << 30); }, 1},
         {"indexed cut", &indexed, [](auto& b) { b.resize(60); }, 1},
@@ -332,7 +364,8 @@ TEST_F(ArchiveStorageReaderTest, DamagedOldFormsGiveTheirResults)
     reader->Release();
     reader = OpenReader(Write("web.bin", web));
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetBlocks()[0].compressedSize + 8, (uint32_t(web[pairAt]) << 24 | web[pairAt + 1] << 16 | web[pairAt + 2] << 8 | web[pairAt + 3]));
+    EXPECT_EQ(reader->GetBlocks()[0].compressedSize + 8,
+              (uint32_t(web[pairAt]) << 24 | web[pairAt + 1] << 16 | web[pairAt + 2] << 8 | web[pairAt + 3]));
     reader->Release();
 }
 
@@ -348,8 +381,8 @@ TEST_F(ArchiveStorageReaderTest, LyingBlockTablesFailReadsWithoutReadingOutside)
     {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> mutate;
-        bool readOk;       // what Read answers for the first 20000 bytes
-        size_t bytesRead;  // when it answers true
+        bool readOk;      // what Read answers for the first 20000 bytes
+        size_t bytesRead; // when it answers true
         size_t errors;
         bool laterBlocksMove; // the lie shifts where later blocks are
     };
@@ -381,7 +414,8 @@ TEST_F(ArchiveStorageReaderTest, LyingBlockTablesFailReadsWithoutReadingOutside)
         EXPECT_EQ(capture.Errors().size(), c.errors * 2) << c.name;
         // A failed fill leaves nothing cached; the next block still reads.
         if (!c.laterBlocksMove)
-            EXPECT_EQ(ReadRange(*reader, 49152, 100), std::vector<uint8_t>(first.begin() + 49152, first.begin() + 49252))
+            EXPECT_EQ(ReadRange(*reader, 49152, 100),
+                      std::vector<uint8_t>(first.begin() + 49152, first.begin() + 49252))
                 << c.name;
         reader->Release();
     }
@@ -400,6 +434,74 @@ TEST_F(ArchiveStorageReaderTest, LyingBlockTablesFailReadsWithoutReadingOutside)
     reader->Release();
 }
 
+TEST_F(ArchiveStorageReaderTest, ReadsOverManyWholeBlocksEndAtTheFirstMissingOrBadBlock)
+{
+    // Reads that cover many whole compressed blocks fetch their stored bytes together; what
+    // they deliver must not differ from block-by-block reads.
+    const uint32_t blockSize = 4096;
+    const uint32_t blockCount = 40;
+    const uint32_t cutBlock = 20;
+    ArchiveWriterOptions options;
+    options.blockSize = blockSize;
+    options.blockCompression = 2;
+    const std::vector<ArchiveWriterNode> nodes = {{"n", SampleBytes(blockCount * blockSize, 9), 0}};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteKolviFSArchive(nodes, options, bytes));
+    const std::vector<uint8_t>& data = nodes[0].data;
+
+    ArchiveStorageReader* reader = OpenReader(Write("runs.bundle", bytes));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->GetBlocks().size(), blockCount);
+    EXPECT_EQ(ReadRange(*reader, 0, data.size()), data);
+    EXPECT_EQ(ReadRange(*reader, blockSize, 7 * blockSize),
+              std::vector<uint8_t>(data.begin() + blockSize, data.begin() + 8 * blockSize));
+    uint64_t cutAt = reader->GetDataStart();
+    for (uint32_t b = 0; b < cutBlock; ++b)
+        cutAt += reader->GetBlocks()[b].compressedSize;
+    const uint32_t cutBlockStored = reader->GetBlocks()[cutBlock].compressedSize;
+    reader->Release();
+
+    // The same archive in a memory file (no plain file to read from) reads the same.
+    uint8_t* copy = static_cast<uint8_t*>(KOLVI_MALLOC(kMemFile, bytes.size()));
+    memcpy(copy, bytes.data(), bytes.size());
+    FileSystemEntry memoryEntry;
+    CreateMemoryFileEntry(memoryEntry, kMemFile, kFileModeRead, copy, bytes.size(), true);
+    ArchiveStorageReader* inMemory = KOLVI_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
+    ASSERT_EQ(inMemory->Open(memoryEntry, 0, false, false), 0);
+    EXPECT_EQ(ReadRange(*inMemory, 0, data.size()), data);
+    inMemory->Release();
+
+    struct Case
+    {
+        const char* name;
+        bool cut; // else the block's first bytes are damaged
+        bool readOk;
+    };
+    const Case cases[] = {{"file ends inside a block", true, true}, {"damaged block", false, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> damaged = bytes;
+        if (c.cut)
+            damaged.resize(size_t(cutAt + cutBlockStored / 2));
+        else
+            memset(damaged.data() + cutAt, 0xFF, 16);
+        ArchiveStorageReader* other = OpenReader(Write("damaged.bundle", damaged));
+        ASSERT_NE(other, nullptr) << c.name;
+        bool ok = !c.readOk;
+        std::vector<uint8_t> got = ReadRange(*other, 0, data.size(), &ok);
+        EXPECT_EQ(ok, c.readOk) << c.name;
+        if (c.readOk)
+        {
+            EXPECT_EQ(got, std::vector<uint8_t>(data.begin(), data.begin() + cutBlock * blockSize)) << c.name;
+        }
+        // The blocks before the bad one still read.
+        EXPECT_EQ(ReadRange(*other, 0, cutBlock * blockSize),
+                  std::vector<uint8_t>(data.begin(), data.begin() + cutBlock * blockSize))
+            << c.name;
+        other->Release();
+    }
+}
+
 TEST_F(ArchiveStorageReaderTest, BlockLookupAndReadsAtTheEdges)
 {
     ArchiveWriterOptions options;
@@ -410,7 +512,8 @@ TEST_F(ArchiveStorageReaderTest, BlockLookupAndReadsAtTheEdges)
     ASSERT_TRUE(WriteKolviFSArchive(nodes, options, bytes));
     ArchiveStorageReader* reader = OpenReader(Write("edges.bundle", bytes));
     ASSERT_NE(reader, nullptr);
-    const std::pair<uint64_t, int> lookups[] = {{0, 0}, {999, 0}, {1000, 1}, {2999, 2}, {3000, 3}, {3499, 3}, {3500, -1}, {~0ull, -1}};
+    const std::pair<uint64_t, int> lookups[] = {{0, 0},    {999, 0},  {1000, 1},  {2999, 2},
+                                                {3000, 3}, {3499, 3}, {3500, -1}, {~0ull, -1}};
     for (auto& l : lookups)
     {
         uint32_t index = 77;
@@ -456,7 +559,8 @@ TEST_F(ArchiveStorageReaderTest, BlockWithEqualSizesIsCopiedWhateverItsType)
     ArchiveStorageReader* reader = OpenReader(Write("equal.bundle", bytes));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(ReadRange(*reader, 0, 4096), nodes[0].data);
-    EXPECT_EQ(ReadRange(*reader, 100, 10), std::vector<uint8_t>(nodes[0].data.begin() + 100, nodes[0].data.begin() + 110));
+    EXPECT_EQ(ReadRange(*reader, 100, 10),
+              std::vector<uint8_t>(nodes[0].data.begin() + 100, nodes[0].data.begin() + 110));
     reader->Release();
 }
 
@@ -471,7 +575,8 @@ TEST_F(ArchiveStorageReaderTest, OneReaderReusesOneCacheEntryAndFileUseIsCounted
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->GetOpenCount(), 1);
     for (uint64_t at = 5; at < 60000; at += 9000)
-        EXPECT_EQ(ReadRange(*reader, at, 10), std::vector<uint8_t>(nodes[0].data.begin() + at, nodes[0].data.begin() + at + 10));
+        EXPECT_EQ(ReadRange(*reader, at, 10),
+                  std::vector<uint8_t>(nodes[0].data.begin() + at, nodes[0].data.begin() + at + 10));
     EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
     EXPECT_TRUE(reader->AcquireFile(true));
     EXPECT_EQ(reader->GetOpenCount(), 2);
@@ -510,20 +615,22 @@ TEST_F(ArchiveStorageReaderTest, ThreadsShareDecodedBlocks)
         std::atomic<int> mismatches{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
-            threads.emplace_back([&, t] {
-                uint32_t x = 77u + t;
-                for (int i = 0; i < 150; ++i)
+            threads.emplace_back(
+                [&, t]
                 {
-                    x = x * 1103515245u + 12345u;
-                    uint64_t at = (x >> 8) % (expected.size() - 1);
-                    uint64_t n = std::min<uint64_t>(1 + (x % 3000), expected.size() - at);
-                    std::vector<uint8_t> got(n);
-                    uint64_t count = 0;
-                    if (!reader->Read(at, n, got.data(), &count) || count != n ||
-                        memcmp(got.data(), expected.data() + at, n) != 0)
-                        ++mismatches;
-                }
-            });
+                    uint32_t x = 77u + t;
+                    for (int i = 0; i < 150; ++i)
+                    {
+                        x = x * 1103515245u + 12345u;
+                        uint64_t at = (x >> 8) % (expected.size() - 1);
+                        uint64_t n = std::min<uint64_t>(1 + (x % 3000), expected.size() - at);
+                        std::vector<uint8_t> got(n);
+                        uint64_t count = 0;
+                        if (!reader->Read(at, n, got.data(), &count) || count != n ||
+                            memcmp(got.data(), expected.data() + at, n) != 0)
+                            ++mismatches;
+                    }
+                });
         for (auto& t : threads)
             t.join();
         EXPECT_EQ(mismatches.load(), 0) << compression;
