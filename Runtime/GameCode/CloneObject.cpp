@@ -16,7 +16,7 @@ namespace
 
     // Sorted (old, new) instance-ID pairs: an ID found is replaced, any other
     // is returned unchanged.
-    class CloneRemapTable : public GenerateIDFunctor
+    class RemapFunctorTempRemapTable : public GenerateIDFunctor
     {
       public:
         void Add(int32_t from, int32_t to) { m_Pairs.emplace_back(from, to); }
@@ -88,7 +88,7 @@ namespace
 
         std::vector<Object*> copies;
         copies.reserve(originals.size());
-        CloneRemapTable remap;
+        RemapFunctorTempRemapTable remap;
         for (Object* source : originals)
         {
             Object* copy = Object::Produce(source->GetType(), 0, source->GetMemoryLabel());
