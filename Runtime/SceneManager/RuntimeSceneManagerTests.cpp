@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -11,8 +12,10 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,22 @@ namespace scenemanagertests
             TransformTest::Fixture::SetUp();
             DestroySceneManager();
             manager = &GetSceneManager();
+            // Load operations read through the persistent manager on the loading thread.
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                ownsFileSystem = true;
+            }
+            if (AsyncReadManagerThreaded::Get() == nullptr)
+            {
+                AsyncReadManagerThreaded::Create();
+                ownsAsyncRead = true;
+            }
+            if (GetPersistentManagerPtr() == nullptr)
+            {
+                PathNamePersistentManager::Create();
+                ownsPersistentManager = true;
+            }
             s_Logged.clear();
             s_ActiveChanges.clear();
             s_Unloaded.clear();
@@ -86,7 +105,14 @@ namespace scenemanagertests
             callbacks.gameObjectSceneChanged.Unregister(&OnSceneChanged);
             callbacks.scenesMerged.Unregister(&OnMerged);
             UnregisterLogCallback(&CaptureLog);
+            DeletePreloadManager();
             DestroySceneManager();
+            if (ownsPersistentManager)
+                DestroyPersistentManager();
+            if (ownsAsyncRead)
+                AsyncReadManagerThreaded::Destroy();
+            if (ownsFileSystem)
+                DestroyFileSystem();
             TransformTest::Fixture::TearDown();
         }
 
@@ -108,6 +134,9 @@ namespace scenemanagertests
         }
 
         RuntimeSceneManager* manager = nullptr;
+        bool ownsFileSystem = false;
+        bool ownsAsyncRead = false;
+        bool ownsPersistentManager = false;
     };
 
     TEST(RuntimeSceneManager, ResolvesRequestsThroughTheBuildSettings)
@@ -179,6 +208,53 @@ namespace scenemanagertests
             EXPECT_EQ(CountLogged(kLogTypeError, c.message), 1) << c.message;
         }
         EXPECT_EQ(manager->GetSceneCount(), 0);
+        SetManagerInContext(kBuildSettings, saved);
+        Object::DestroyAndFree(settings);
+    }
+
+    TEST_F(SceneManagerTest, ResolvedLoadRequestsQueueTheSceneWithItsFiles)
+    {
+        BuildSettings* settings = Object::Produce<BuildSettings>();
+        settings->scenes = {"Assets/Menu.kolvi", "Assets/Forest.kolvi", "Assets/Cave.kolvi"};
+        settings->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Object* saved = GetManagerFromContext(kBuildSettings);
+        SetManagerInContext(kBuildSettings, settings);
+        KolviScene* menu = manager->CreateAndActivateEmptyScene();
+
+        // Additive keeps the other scenes; any other mode loads as single.
+        struct Case
+        {
+            int requestedMode;
+            int expectedScenes;
+        };
+        for (Case c : {Case{RuntimeSceneManager::kLoadAdditive, 2}, Case{RuntimeSceneManager::kLoadFirstScene, 1}})
+        {
+            LoadSceneParameters parameters{c.requestedMode, 0};
+            PreloadManagerOperation* operation = manager->LoadSceneAsync("", 2, parameters, false);
+            ASSERT_NE(operation, nullptr);
+            KolviScene* cave = manager->GetSceneAt(manager->GetSceneCount() - 1);
+            EXPECT_STREQ(cave->GetPath().c_str(), "Assets/Cave.kolvi");
+            EXPECT_STREQ(cave->GetName().c_str(), "Cave");
+            EXPECT_STREQ(cave->GetSharedAssetsPath().c_str(), "sharedassets2.assets");
+            EXPECT_EQ(cave->GetLoadingState(), KolviScene::kLoading);
+            int32_t handle = cave->GetHandle();
+            GetPreloadManager().DrainAllOperations();
+            EXPECT_TRUE(operation->IsDone());
+            operation->Release();
+            EXPECT_EQ(manager->GetSceneCount(), c.expectedScenes);
+            KolviScene* loaded = manager->GetSceneByHandle(handle);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->GetLoadingState(), KolviScene::kLoaded);
+            if (c.requestedMode == RuntimeSceneManager::kLoadAdditive)
+            {
+                EXPECT_EQ(manager->GetActiveScene(), menu);
+                manager->UnloadSceneImmediately(*loaded, 0);
+            }
+            else
+            {
+                EXPECT_EQ(manager->GetActiveScene(), loaded);
+            }
+        }
         SetManagerInContext(kBuildSettings, saved);
         Object::DestroyAndFree(settings);
     }
