@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
@@ -39,6 +40,7 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    ReleaseModuleHooks();
     ReleaseScript();
     delete m_CoroutineHead;
 }
@@ -56,6 +58,7 @@ void MonoBehaviour::MainThreadCleanup()
 {
     RemoveFromUpdateLists();
     StopAllCoroutines();
+    ReleaseModuleHooks();
     SetCachedScriptingObject(nullptr);
     ReleaseScript();
     Super::MainThreadCleanup();
@@ -134,6 +137,7 @@ void MonoBehaviour::AddToUpdateLists()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (m_ScriptCache->GetMethod(kMessageLateUpdate))
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    AddRenderAndGUIHooks();
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()
@@ -141,6 +145,7 @@ void MonoBehaviour::RemoveFromUpdateLists()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    RemoveRenderAndGUIHooks();
 }
 
 void MonoBehaviour::AddToManager()
@@ -150,6 +155,8 @@ void MonoBehaviour::AddToManager()
     if (m_ScriptCache->GetMethod(kMessageStart) || m_ScriptCache->GetMethod(kMessageMain))
         GetDelayedCallManager().CallDelayed(&DelayedStart, GetInstanceID(), nullptr, nullptr, 7, -10.0);
     AddToUpdateLists();
+    AddImageEffect();
+    SetAudioCustomFilterBypass(false);
     if (!m_DidAwake)
     {
         CallAwake();
@@ -170,8 +177,10 @@ void MonoBehaviour::AddToManager()
 void MonoBehaviour::RemoveFromManager()
 {
     RemoveFromUpdateLists();
+    SetAudioCustomFilterBypass(true);
     if (m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
+    RemoveImageEffect();
     if (IsInstanceAlive() && m_DidAwake)
         CallMessage(kMessageOnDisable);
     if (IsInstanceAlive() && m_DidAwake)
@@ -344,7 +353,7 @@ namespace
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Scripting::GetEngineObjectFromWrapper(self));
         if (behaviour == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
-        return 1;
+        return behaviour->GetUseGUILayout() ? 1 : 0;
     }
 
     void RegisterBehaviourInternalCalls()
@@ -366,4 +375,6 @@ void RegisterMonoBehaviourClass()
     RegisterClass_MonoBehaviour();
     GameObjectUtility::SetScriptClassMatcher(&MatchScriptClass);
     AddInternalCallRegistrar(&RegisterBehaviourInternalCalls);
+    RegisterMonoBehaviourMessageHandling();
+    RegisterMonoBehaviourAnimationBinding();
 }

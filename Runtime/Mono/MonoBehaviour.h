@@ -15,7 +15,9 @@
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 class MonoScriptCache;
+class MessageData;
 struct Coroutine;
+struct MonoBehaviourGUIState;
 
 class MonoBehaviour : public Behaviour
 {
@@ -77,6 +79,34 @@ class MonoBehaviour : public Behaviour
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }
 
+    // Engine messages (MonoBehaviourMessages.cpp): the message handler's
+    // dispatch functions for script classes, and the supported-messages mask.
+    static void DispatchMessage(void* receiver, int32_t messageID, MessageData& data);
+    static bool CanHandleMessage(void* receiver, int32_t messageID);
+    uint32_t GetSupportedMessages() override;
+    // A returned enumerator (of `method`) starts a coroutine.
+    void StartCoroutineIfEnumerator(ScriptingObjectPtr result, ScriptingMethodPtr method);
+    // Binds an existing managed instance (made by managed `new`) as this
+    // behaviour's script object; no constructor runs.
+    void SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+
+    // Hooks other modules drive (MonoBehaviourRenderHooks.cpp; the modules
+    // reach them through MonoBehaviourHooks.h).
+    void CallOnRenderObject();
+    static void RenderImageFilter(Object* behaviour, Object* source, Object* destination);
+    void AddImageEffect();
+    void RemoveImageEffect();
+    int32_t DoGUI(int32_t a, int32_t b, int32_t c);
+    MonoBehaviourGUIState* GetOrCreateGUIState();
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool value) { m_UseGUILayout = value ? 1 : 0; }
+    int32_t GetGUILayoutFlag() const { return m_GUILayoutFlag; }
+    void* GetOrCreateAudioCustomFilter();
+    void* GetAudioCustomFilterDSP();
+    void SetAudioCustomFilterBypass(bool bypass);
+    BehaviourListNode& GetOnRenderObjectNode() { return m_OnRenderObjectNode; }
+    BehaviourListNode& GetOnGUINode() { return m_OnGUINode; }
+
   protected:
     ~MonoBehaviour() override;
 
@@ -85,6 +115,9 @@ class MonoBehaviour : public Behaviour
     void RemoveFromUpdateLists();
     void ReleaseScript();
     bool HasGameObjectAndActive() const;
+    void AddRenderAndGUIHooks();
+    void RemoveRenderAndGUIHooks();
+    void ReleaseModuleHooks();
 
     core::string m_Name;
     Coroutine* m_CoroutineHead;
@@ -97,6 +130,11 @@ class MonoBehaviour : public Behaviour
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsDestroying = 0;
     bool m_Deactivating = false;
+    BehaviourListNode m_OnRenderObjectNode{this};
+    BehaviourListNode m_OnGUINode{this};
+    MonoBehaviourGUIState* m_GUIState = nullptr;
+    int32_t m_GUILayoutFlag = 1;
+    void* m_AudioCustomFilter = nullptr;
 };
 
 // Produces a MonoBehaviour with the script class on the game object and wakes
@@ -107,4 +145,7 @@ MonoBehaviour* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klas
 // Registers MonoBehaviour with the type registry, the script-class matcher and
 // the behaviour internal calls. Idempotent.
 void RegisterMonoBehaviourClass();
+// The message handler's dispatch functions for MonoBehaviour and the internal
+// calls of messages and object queries (MonoBehaviourMessages.cpp). Idempotent.
+void RegisterMonoBehaviourMessageHandling();
 bool IsObjectMonoBehaviour(Object* object);

@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -209,6 +211,8 @@ void ClearScriptingClasses(CommonScriptingClasses& record)
 {
     Scripting::ClearAllManagedProxies(Scripting::GetManagedProxyRegistry());
     ManagedAttributeManager::ClearCaches();
+    // Other per-class caches (the lazy script method cache, ...) hook in here.
+    GlobalCallbacks::Get().clearManagedClassCaches.Invoke();
     ClearList().Invoke();
     std::memset(&record, 0, sizeof(record));
 }

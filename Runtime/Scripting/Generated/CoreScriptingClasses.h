@@ -1,8 +1,10 @@
 #pragma once
 // Scripting-class table of the core module ("KolviEngine.CoreModule.dll"): the
-// managed classes and methods the engine core calls or tests for. Slots are
-// null when their lookup failed. Main thread; ask the getter each time (the
-// record is freed by the clear pass).
+// managed classes and methods the engine core calls or tests for, in the
+// module's slot order. Entries whose classes the core module does not define
+// yet are left out, except the quiet ones (their slots stay null without a
+// message); readers test quiet slots. Slots are null when their lookup failed.
+// Main thread; ask the getter each time (the record is freed by the clear pass).
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
@@ -10,21 +12,299 @@
 
 struct CoreScriptingClasses
 {
+    // Kolvi.Collections
+    ScriptingClassPtr allocator;
+    ScriptingClassPtr deallocateOnJobCompletionAttribute;
+    // Kolvi.Collections.LowLevel.Unsafe
+    ScriptingClassPtr nativeContainerAttribute;
+    ScriptingClassPtr nativeContainerIsAtomicWriteOnlyAttribute;
+    ScriptingClassPtr nativeContainerIsReadOnlyAttribute;
+    ScriptingClassPtr nativeContainerNeedsThreadIndexAttribute;
+    ScriptingClassPtr nativeContainerSupportsDeallocateOnJobCompletionAttribute;
+    ScriptingClassPtr nativeContainerSupportsDeferredConvertListToArray;
+    ScriptingClassPtr nativeContainerSupportsMinMaxWriteRestrictionAttribute;
+    ScriptingClassPtr nativeDisableContainerSafetyRestrictionAttribute;
+    ScriptingClassPtr nativeDisableUnsafePtrRestrictionAttribute;
+    ScriptingClassPtr nativeSetClassTypeToNullOnScheduleAttribute;
+    ScriptingClassPtr nativeSetThreadIndexAttribute;
+    // Kolvi.Collections
+    ScriptingClassPtr nativeDisableParallelForRestrictionAttribute;
+    ScriptingClassPtr nativeFixedLengthAttribute;
+    ScriptingClassPtr nativeMatchesParallelForLengthAttribute;
+    ScriptingClassPtr readOnlyAttribute;
+    ScriptingClassPtr writeOnlyAttribute;
+    // Kolvi.Profiling
+    ScriptingClassPtr profilerMarker;
+    ScriptingClassPtr profilerMarker_AutoScope;
+    // KolviEngine.Android
+    ScriptingClassPtr permission;
+    // KolviEngine
+    ScriptingClassPtr assemblyIsEditorAssembly;
     ScriptingClassPtr asyncOperation;
     ScriptingMethodPtr asyncOperation_InvokeCompletionEvent;
+    ScriptingMethodPtr attributeHelperEngine_CheckIsEditorScript;
+    ScriptingMethodPtr attributeHelperEngine_GetDefaultExecutionOrderFor;
+    ScriptingMethodPtr attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion;
+    ScriptingMethodPtr attributeHelperEngine_GetRequiredComponents;
     ScriptingClassPtr behaviour;
+    ScriptingClassPtr boneWeight;
+    ScriptingClassPtr boneWeight1;
+    ScriptingClassPtr bounds;
+    ScriptingClassPtr boundsInt;
+    ScriptingClassPtr cachedAssetBundle;
+    ScriptingClassPtr cacheIndex;
+    ScriptingClassPtr camera;
     ScriptingMethodPtr classLibraryInitializer_Init;
+    ScriptingClassPtr color;
+    ScriptingClassPtr color32;
+    ScriptingClassPtr colorGamut;
     ScriptingClassPtr component;
+    ScriptingClassPtr computeBuffer;
+    ScriptingClassPtr computeShader;
+    ScriptingClassPtr contextMenu;
     ScriptingClassPtr coroutine;
+    ScriptingClassPtr customRenderTexture;
+    ScriptingClassPtr customRenderTextureUpdateZone;
     ScriptingMethodPtr debug_CallOverridenDebugHandler;
     ScriptingClassPtr defaultExecutionOrder;
+    ScriptingClassPtr diagnosticSwitch;
+    ScriptingMethodPtr diagnosticSwitch_AppendDiagnosticSwitchToList;
     ScriptingClassPtr disallowMultipleComponent;
+    ScriptingClassPtr display;
+    ScriptingMethodPtr enumInfo_CreateEnumInfoFromNativeEnum;
+    // KolviEngine.Events
+    ScriptingClassPtr kolviEventBase;
+    // KolviEngine
+    ScriptingClassPtr excludeFromObjectFactoryAttribute;
+    ScriptingClassPtr excludeFromPresetAttribute;
+    ScriptingClassPtr executeAlways;
+    ScriptingClassPtr executeInEditMode;
+    // KolviEngine.Experimental.GlobalIllumination
+    ScriptingClassPtr lightDataGI;
+    // KolviEngine.Experimental.LowLevel
+    ScriptingClassPtr playerLoopSystemInternal;
+    // KolviEngine.Experimental.Playables
+    ScriptingClassPtr cameraPlayable;
+    ScriptingClassPtr materialEffectPlayable;
+    ScriptingClassPtr textureMixerPlayable;
+    ScriptingClassPtr texturePlayableOutput;
+    // KolviEngine.Experimental.PlayerLoop
+    ScriptingClassPtr earlyUpdate;
+    ScriptingClassPtr earlyUpdate_AnalyticsCoreStatsUpdate;
+    ScriptingClassPtr earlyUpdate_ClearIntermediateRenderers;
+    ScriptingClassPtr earlyUpdate_ClearLines;
+    ScriptingClassPtr earlyUpdate_DeliverIosPlatformEvents;
+    ScriptingClassPtr earlyUpdate_DirectorSampleTime;
+    ScriptingClassPtr earlyUpdate_DispatchEventQueueEvents;
+    ScriptingClassPtr earlyUpdate_ExecuteMainThreadJobs;
+    ScriptingClassPtr earlyUpdate_GpuTimestamp;
+    ScriptingClassPtr earlyUpdate_PerformanceAnalyticsUpdate;
+    ScriptingClassPtr earlyUpdate_PhysicsResetInterpolatedTransformPosition;
+    ScriptingClassPtr earlyUpdate_PlayerCleanupCachedData;
+    ScriptingClassPtr earlyUpdate_PollHtcsPlayerConnection;
+    ScriptingClassPtr earlyUpdate_PollPlayerConnection;
+    ScriptingClassPtr earlyUpdate_PresentBeforeUpdate;
+    ScriptingClassPtr earlyUpdate_ProcessMouseInWindow;
+    ScriptingClassPtr earlyUpdate_ProcessRemoteInput;
+    ScriptingClassPtr earlyUpdate_ProfilerStartFrame;
+    ScriptingClassPtr earlyUpdate_RendererNotifyInvisible;
+    ScriptingClassPtr earlyUpdate_ResetFrameStatsAfterPresent;
+    ScriptingClassPtr earlyUpdate_ScriptRunDelayedStartupFrame;
+    ScriptingClassPtr earlyUpdate_SpriteAtlasManagerUpdate;
+    ScriptingClassPtr earlyUpdate_TangoUpdate;
+    ScriptingClassPtr earlyUpdate_KolviWebRequestUpdate;
+    ScriptingClassPtr earlyUpdate_UpdateAsyncReadbackManager;
+    ScriptingClassPtr earlyUpdate_UpdateCanvasRectTransform;
+    ScriptingClassPtr earlyUpdate_UpdateInputManager;
+    ScriptingClassPtr earlyUpdate_UpdateKinect;
+    ScriptingClassPtr earlyUpdate_UpdateMainGameViewRect;
+    ScriptingClassPtr earlyUpdate_UpdatePreloading;
+    ScriptingClassPtr earlyUpdate_UpdateStreamingManager;
+    ScriptingClassPtr earlyUpdate_UpdateTextureStreamingManager;
+    ScriptingClassPtr earlyUpdate_XRUpdate;
+    ScriptingClassPtr fixedUpdate;
+    ScriptingClassPtr fixedUpdate_AudioFixedUpdate;
+    ScriptingClassPtr fixedUpdate_ClearLines;
+    ScriptingClassPtr fixedUpdate_DirectorFixedSampleTime;
+    ScriptingClassPtr fixedUpdate_DirectorFixedUpdate;
+    ScriptingClassPtr fixedUpdate_DirectorFixedUpdatePostPhysics;
+    ScriptingClassPtr fixedUpdate_LegacyFixedAnimationUpdate;
+    ScriptingClassPtr fixedUpdate_NewInputFixedUpdate;
+    ScriptingClassPtr fixedUpdate_Physics2DFixedUpdate;
+    ScriptingClassPtr fixedUpdate_PhysicsFixedUpdate;
+    ScriptingClassPtr fixedUpdate_ScriptRunBehaviourFixedUpdate;
+    ScriptingClassPtr fixedUpdate_ScriptRunDelayedFixedFrameRate;
+    ScriptingClassPtr fixedUpdate_XRFixedUpdate;
+    ScriptingClassPtr initialization;
+    ScriptingClassPtr initialization_AsyncUploadTimeSlicedUpdate;
+    ScriptingClassPtr initialization_PlayerUpdateTime;
+    ScriptingClassPtr initialization_SynchronizeInputs;
+    ScriptingClassPtr initialization_SynchronizeState;
+    ScriptingClassPtr initialization_XREarlyUpdate;
+    ScriptingClassPtr postLateUpdate;
+    ScriptingClassPtr postLateUpdate_BatchModeUpdate;
+    ScriptingClassPtr postLateUpdate_ClearImmediateRenderers;
+    ScriptingClassPtr postLateUpdate_DirectorLateUpdate;
+    ScriptingClassPtr postLateUpdate_DirectorRenderImage;
+    ScriptingClassPtr postLateUpdate_EndGraphicsJobsAfterScriptLateUpdate;
+    ScriptingClassPtr postLateUpdate_EnlightenRuntimeUpdate;
+    ScriptingClassPtr postLateUpdate_ExecuteGameCenterCallbacks;
+    ScriptingClassPtr postLateUpdate_FinishFrameRendering;
+    ScriptingClassPtr postLateUpdate_GUIClearEvents;
+    ScriptingClassPtr postLateUpdate_InputEndFrame;
+    ScriptingClassPtr postLateUpdate_MemoryFrameMaintenance;
+    ScriptingClassPtr postLateUpdate_ParticleSystemEndUpdateAll;
+    ScriptingClassPtr postLateUpdate_PhysicsSkinnedClothBeginUpdate;
+    ScriptingClassPtr postLateUpdate_PhysicsSkinnedClothFinishUpdate;
+    ScriptingClassPtr postLateUpdate_PlayerEmitCanvasGeometry;
+    ScriptingClassPtr postLateUpdate_PlayerSendFrameComplete;
+    ScriptingClassPtr postLateUpdate_PlayerSendFramePostPresent;
+    ScriptingClassPtr postLateUpdate_PlayerSendFrameStarted;
+    ScriptingClassPtr postLateUpdate_PlayerUpdateCanvases;
+    ScriptingClassPtr postLateUpdate_PresentAfterDraw;
+    ScriptingClassPtr postLateUpdate_ProcessWebSendMessages;
+    ScriptingClassPtr postLateUpdate_ProfilerEndFrame;
+    ScriptingClassPtr postLateUpdate_ProfilerSynchronizeStats;
+    ScriptingClassPtr postLateUpdate_ResetInputAxis;
+    ScriptingClassPtr postLateUpdate_ScriptRunDelayedDynamicFrameRate;
+    ScriptingClassPtr postLateUpdate_ShaderHandleErrors;
+    ScriptingClassPtr postLateUpdate_SortingGroupsUpdate;
+    ScriptingClassPtr postLateUpdate_ThreadedLoadingDebug;
+    ScriptingClassPtr postLateUpdate_TriggerEndOfFrameCallbacks;
+    ScriptingClassPtr postLateUpdate_UpdateAllRenderers;
+    ScriptingClassPtr postLateUpdate_UpdateAllSkinnedMeshes;
+    ScriptingClassPtr postLateUpdate_UpdateAudio;
+    ScriptingClassPtr postLateUpdate_UpdateCanvasRectTransform;
+    ScriptingClassPtr postLateUpdate_UpdateCaptureScreenshot;
+    ScriptingClassPtr postLateUpdate_UpdateCustomRenderTextures;
+    ScriptingClassPtr postLateUpdate_UpdateRectTransform;
+    ScriptingClassPtr postLateUpdate_UpdateResolution;
+    ScriptingClassPtr postLateUpdate_UpdateSubstance;
+    ScriptingClassPtr postLateUpdate_UpdateVideo;
+    ScriptingClassPtr postLateUpdate_UpdateVideoTextures;
+    ScriptingClassPtr postLateUpdate_VFXUpdate;
+    ScriptingClassPtr postLateUpdate_XRPostPresent;
+    ScriptingClassPtr preLateUpdate;
+    ScriptingClassPtr preLateUpdate_AIUpdatePostScript;
+    ScriptingClassPtr preLateUpdate_ConstraintManagerUpdate;
+    ScriptingClassPtr preLateUpdate_DirectorDeferredEvaluate;
+    ScriptingClassPtr preLateUpdate_DirectorUpdateAnimationBegin;
+    ScriptingClassPtr preLateUpdate_DirectorUpdateAnimationEnd;
+    ScriptingClassPtr preLateUpdate_EndGraphicsJobsAfterScriptUpdate;
+    ScriptingClassPtr preLateUpdate_LegacyAnimationUpdate;
+    ScriptingClassPtr preLateUpdate_ParticleSystemBeginUpdateAll;
+    ScriptingClassPtr preLateUpdate_ScriptRunBehaviourLateUpdate;
+    ScriptingClassPtr preLateUpdate_TrelmoUpdate;
+    ScriptingClassPtr preLateUpdate_UpdateMasterServerInterface;
+    ScriptingClassPtr preLateUpdate_UpdateNetworkManager;
+    ScriptingClassPtr preUpdate;
+    ScriptingClassPtr preUpdate_AIUpdate;
+    ScriptingClassPtr preUpdate_CheckTexFieldInput;
+    ScriptingClassPtr preUpdate_IMGUISendQueuedEvents;
+    ScriptingClassPtr preUpdate_NewInputUpdate;
+    ScriptingClassPtr preUpdate_Physics2DUpdate;
+    ScriptingClassPtr preUpdate_PhysicsUpdate;
+    ScriptingClassPtr preUpdate_SendMouseEvents;
+    ScriptingClassPtr preUpdate_UpdateVideo;
+    ScriptingClassPtr preUpdate_WindUpdate;
+    ScriptingClassPtr update;
+    ScriptingClassPtr update_DirectorUpdate;
+    ScriptingClassPtr update_ScriptRunBehaviourUpdate;
+    ScriptingClassPtr update_ScriptRunDelayedDynamicFrameRate;
+    ScriptingClassPtr update_ScriptRunDelayedTasks;
+    // KolviEngine.Experimental.Rendering
+    ScriptingClassPtr scriptableRuntimeReflectionSystemSettings;
+    ScriptingClassPtr scriptableRuntimeReflectionSystemWrapper;
+    // KolviEngine.Experimental.Z2I
+    ScriptingClassPtr spriteBone;
+    // KolviEngine
+    ScriptingClassPtr exposedReference_1;
+    ScriptingClassPtr extensionOfNativeClassAttribute;
+    ScriptingClassPtr failedToLoadScriptObject;
+    ScriptingClassPtr gameObject;
+    ScriptingClassPtr gradientAlphaKey;
+    ScriptingClassPtr gradientColorKey;
+    ScriptingClassPtr graphicsBuffer;
+    ScriptingClassPtr hash128;
+    ScriptingClassPtr helpURLAttribute;
     ScriptingClassPtr hideInInspector;
+    ScriptingClassPtr imageEffectAfterScale;
+    ScriptingClassPtr imageEffectOpaque;
+    ScriptingClassPtr imageEffectTransformsToLDR;
+    ScriptingClassPtr imageEffectUsesCommandBuffer;
+    // KolviEngine.iOS
+    ScriptingClassPtr localNotification;
+    ScriptingClassPtr onDemandResourcesRequest;
+    ScriptingClassPtr remoteNotification;
+    // KolviEngine
+    ScriptingClassPtr iSerializationCallbackReceiver;
+    ScriptingMethodPtr iSerializationCallbackReceiver_OnAfterDeserialize;
+    ScriptingMethodPtr iSerializationCallbackReceiver_OnBeforeSerialize;
+    ScriptingClassPtr layerMask;
+    ScriptingClassPtr lightmapData;
+    ScriptingClassPtr lOD;
+    ScriptingClassPtr matrix4x4;
     ScriptingClassPtr monoBehaviour;
     ScriptingClassPtr object;
+    ScriptingClassPtr plane;
+    // KolviEngine.Playables
+    ScriptingClassPtr iNotificationReceiver;
+    ScriptingClassPtr playable;
+    ScriptingClassPtr playableAsset;
+    ScriptingClassPtr playableBehaviour;
+    ScriptingClassPtr playableGraph;
+    ScriptingClassPtr playableHandle;
+    ScriptingClassPtr playableOutput;
+    ScriptingClassPtr playableOutputHandle;
+    ScriptingClassPtr scriptPlayableOutput;
+    // KolviEngine
+    ScriptingClassPtr preferBinarySerialization;
+    // KolviEngine.Profiling
+    ScriptingClassPtr customSampler;
+    ScriptingClassPtr profiler;
+    ScriptingClassPtr recorder;
+    ScriptingClassPtr sampler;
+    // KolviEngine
+    ScriptingClassPtr propertyName;
+    ScriptingClassPtr quaternion;
+    ScriptingClassPtr rect;
+    ScriptingClassPtr rectInt;
+    ScriptingClassPtr rectOffset;
+    ScriptingClassPtr renderer;
+    // KolviEngine.Rendering
+    ScriptingClassPtr asyncGPUReadbackRequest;
+    ScriptingClassPtr batchCullingContext;
+    ScriptingClassPtr batchRendererCullingOutput;
+    ScriptingClassPtr batchRendererGroup;
+    ScriptingClassPtr cameraProperties;
+    ScriptingClassPtr commandBuffer;
+    ScriptingClassPtr coreCameraValues;
+    ScriptingClassPtr graphicsDeviceType;
+    ScriptingClassPtr graphicsFence;
+    ScriptingClassPtr platformKeywordSet;
+    ScriptingClassPtr reflectionProbeBlendInfo;
+    ScriptingClassPtr scriptableCullingParameters;
+    ScriptingClassPtr shaderKeyword;
+    ScriptingClassPtr shaderKeywordSet;
+    ScriptingClassPtr shaderKeywordType;
+    ScriptingClassPtr shadowDrawingSettings;
+    ScriptingClassPtr shadowSplitData;
+    ScriptingClassPtr sphericalHarmonicsL2;
+    ScriptingClassPtr visibleLight;
+    ScriptingClassPtr visibleReflectionProbe;
+    // KolviEngine
+    ScriptingClassPtr renderTexture;
     ScriptingClassPtr requireComponent;
+    ScriptingClassPtr runtimeInitializeOnLoadMethodAttribute;
+    // KolviEngine.SceneManagement
+    ScriptingClassPtr sceneManager;
+    // KolviEngine
     ScriptingClassPtr scriptableObject;
+    // KolviEngine.Scripting
+    ScriptingClassPtr preserveAttribute;
+    // KolviEngine.Serialization
     ScriptingClassPtr formerlySerializedAsAttribute;
+    // KolviEngine
     ScriptingClassPtr serializeField;
     ScriptingClassPtr serializePrivateVariables;
     ScriptingClassPtr serializeReference;
@@ -34,10 +314,22 @@ struct CoreScriptingClasses
     ScriptingMethodPtr stackTraceUtility_ExtractStackTrace;
     ScriptingMethodPtr stackTraceUtility_ExtractStringFromExceptionInternal;
     ScriptingMethodPtr stackTraceUtility_SetProjectFolder;
-    ScriptingClassPtr textAsset;
+    // KolviEngine.TestTools
+    ScriptingClassPtr excludeFromCoverageAttribute;
+    // KolviEngine
+    ScriptingClassPtr texture;
+    ScriptingClassPtr texture2D;
+    ScriptingClassPtr trackedReference;
     ScriptingMethodPtr unhandledExceptionHandler_RegisterUECatcher;
-    ScriptingMethodPtr kolviSynchronizationContext_InitializeSynchronizationContext;
+    ScriptingClassPtr kolviException;
+    ScriptingMethodPtr kolviSynchronizationContext_ExecutePendingTasks;
     ScriptingMethodPtr kolviSynchronizationContext_ExecuteTasks;
+    ScriptingMethodPtr kolviSynchronizationContext_InitializeSynchronizationContext;
+    ScriptingClassPtr vector2;
+    ScriptingClassPtr vector2Int;
+    ScriptingClassPtr vector3;
+    ScriptingClassPtr vector3Int;
+    ScriptingClassPtr vector4;
     ScriptingClassPtr waitForEndOfFrame;
     ScriptingClassPtr waitForFixedUpdate;
     ScriptingClassPtr waitForSeconds;

@@ -13,6 +13,34 @@ Ref<Object> Component::get_transform()
 {
     return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_transform()")(this);
 }
+void Component::SendMessage(Ref<System::String> methodName)
+{
+    SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+}
+void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value)
+{
+    SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+}
+void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
+{
+    XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
+             "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")(
+        this, methodName, value, int32_t(options));
+}
+void Component::BroadcastMessage(Ref<System::String> methodName)
+{
+    BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+}
+void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value)
+{
+    BroadcastMessage(methodName, value, SendMessageOptions::RequireReceiver);
+}
+void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
+{
+    XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
+             "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")(
+        this, methodName, value, int32_t(options));
+}
 bool Behaviour::get_enabled()
 {
     return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_enabled()")(this) != 0;
@@ -32,6 +60,12 @@ XK_BEGIN_CLASS(KolviEngine::Component, "KolviEngine.CoreModule.dll", "KolviEngin
     XK_CTOR()
     XK_METHOD(get_gameObject, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_transform, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(SendMessage, void(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
+    XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
+    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
+    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Behaviour, "KolviEngine.CoreModule.dll", "KolviEngine", "Behaviour", xk::TA_Public)
     XK_CTOR()

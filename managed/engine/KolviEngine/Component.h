@@ -2,6 +2,7 @@
 // KolviEngine.Component and KolviEngine.Behaviour: components attached to a
 // game object; a behaviour can be enabled and disabled.
 
+#include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
 
 namespace KolviEngine
@@ -12,6 +13,14 @@ class Component : public Object
 public:
     Ref<Object> get_gameObject();
     Ref<Object> get_transform();
+    // Messages to the scripts of this component's game object (and, for
+    // BroadcastMessage, of its children).
+    void SendMessage(Ref<System::String> methodName);
+    void SendMessage(Ref<System::String> methodName, Ref<System::Object> value);
+    void SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
+    void BroadcastMessage(Ref<System::String> methodName);
+    void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value);
+    void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
 };
 
 class Behaviour : public Component

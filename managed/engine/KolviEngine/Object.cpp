@@ -1,6 +1,7 @@
 #include "KolviEngine/Object.h"
 
 #include "xk/icall.h"
+#include "xk/type.h"
 #include "xk/register.h"
 
 namespace KolviEngine
@@ -92,6 +93,11 @@ Ref<Object> Object::FindObjectFromInstanceID(int32_t instanceID)
 {
     return XK_ICALL(Ref<Object>(int32_t), "KolviEngine.Object::FindObjectFromInstanceID(System.Int32)")(instanceID);
 }
+Ref<xk::Array<Ref<Object>>> Object::FindObjectsOfType(Ref<System::Type> type)
+{
+    return XK_ICALL(Ref<xk::Array<Ref<Object>>>(Ref<System::Type>), "KolviEngine.Object::FindObjectsOfType(System.Type)")(
+        type);
+}
 } // namespace KolviEngine
 
 // clang-format off
@@ -114,5 +120,6 @@ XK_BEGIN_CLASS(KolviEngine::Object, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_METHOD(DestroyImmediate, xk::MA_Public)
     XK_METHOD(DontDestroyOnLoad, xk::MA_Public)
     XK_METHOD(FindObjectFromInstanceID, xk::MA_Assembly)
+    XK_METHOD(FindObjectsOfType, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on

@@ -3,7 +3,13 @@
 // field after the header is the native object pointer (m_CachedPtr); a wrapper
 // whose native object is gone compares equal to null.
 
+#include "xk/array.h"
 #include "xk/string.h"
+
+namespace System
+{
+class Type;
+}
 
 namespace KolviEngine
 {
@@ -39,5 +45,7 @@ public:
     static void DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets);
     static void DontDestroyOnLoad(Ref<Object> target);
     static Ref<Object> FindObjectFromInstanceID(int32_t instanceID);
+    // Live objects of the type on active game objects, assets and hidden objects left out.
+    static Ref<xk::Array<Ref<Object>>> FindObjectsOfType(Ref<System::Type> type);
 };
 } // namespace KolviEngine

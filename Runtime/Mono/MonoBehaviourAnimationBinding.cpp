@@ -1,0 +1,52 @@
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+
+namespace
+{
+    MonoBehaviourPropertyBinding* g_Binding = nullptr;
+
+    Behaviour* BoundBehaviour(const BoundCurve& bind)
+    {
+        Object* target = bind.targetObject;
+        return target != nullptr && target->IsDerivedFrom<MonoBehaviour>() ? static_cast<Behaviour*>(target) : nullptr;
+    }
+} // namespace
+
+float MonoBehaviourPropertyBinding::GetFloatValue(const BoundCurve& bind) const
+{
+    Behaviour* behaviour = BoundBehaviour(bind);
+    return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
+}
+
+void MonoBehaviourPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) const
+{
+    if (Behaviour* behaviour = BoundBehaviour(bind))
+        behaviour->SetEnabled(value > 0.001f || value < -0.001f);
+}
+
+bool MonoBehaviourPropertyBinding::GenerateBinding(const core::string& attribute, bool pptrCurve) const
+{
+    return !pptrCurve && attribute == "m_Enabled";
+}
+
+void RegisterMonoBehaviourAnimationBinding()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || g_Binding != nullptr)
+        return;
+    g_Binding = KOLVI_NEW(MonoBehaviourPropertyBinding, kMemAnimation)();
+    animation->RegisterIAnimationBinding(TypeOf<MonoBehaviour>(), kMonoBehaviourBindingKind, g_Binding);
+}
+
+void ReleaseMonoBehaviourAnimationBinding()
+{
+    if (g_Binding != nullptr)
+        KOLVI_DELETE(g_Binding, kMemAnimation);
+}
+
+const MonoBehaviourPropertyBinding* GetMonoBehaviourAnimationBinding()
+{
+    return g_Binding;
+}

@@ -1,0 +1,123 @@
+#include "MessageTestScripts.h"
+#include "TestScriptEvents.h"
+
+#include <string>
+
+#include "KolviEngine/ImageEffectAttributes.h"
+#include "xk/icall.h"
+#include "xk/register.h"
+
+namespace KolviTests
+{
+namespace
+{
+    void Record(const char* text) { TestScriptEvents().push_back(text); }
+    void RecordWith(const char* prefix, Ref<System::String> value)
+    {
+        std::string text(prefix);
+        if (value.raw())
+        {
+            std::string utf8(size_t(value->get_Length()) * 3, '\0');
+            utf8.resize(xk::Utf16ToUtf8(value->data(), value->get_Length(), utf8.data()));
+            text += utf8;
+        }
+        else
+            text += "null";
+        TestScriptEvents().push_back(text);
+    }
+} // namespace
+
+void MessageReceiver::Ping() { Record("R.Ping"); }
+void MessageReceiver::PingWith(Ref<System::String> value) { RecordWith("R.PingWith:", value); }
+void MessageReceiver::Kill()
+{
+    Record("R.Kill");
+    XK_ICALL(void(Ref<MessageReceiver>), "KolviTests.MessageHooks::DestroyGameObject()")(this);
+}
+void MessageReceiver::OnTestAlways() { Record("R.Always"); }
+void MessageReceiver::OnTestEnabledOnly() { Record("R.EnabledOnly"); }
+void MessageReceiver::OnTestCollision() { Record("R.Collision"); }
+void MessageReceiver::OnTestObject(Ref<System::String> value) { RecordWith("R.Object:", value); }
+
+void SecondReceiver::Ping() { Record("S.Ping"); }
+void ChildReceiver::Ping() { Record("C.Ping"); }
+
+void SelfDestroyer::Update()
+{
+    Record("D.Update");
+    KolviEngine::Object::Destroy(this, 0.0f);
+}
+void SelfDestroyer::LateUpdate() { Record("D.LateUpdate"); }
+void SelfDestroyer::OnDestroy() { Record("D.OnDestroy"); }
+
+void TestScriptable::Awake() { Record("SO.Awake"); }
+void TestScriptable::OnEnable() { Record("SO.OnEnable"); }
+Ref<TestScriptable> TestScriptable::MakeWithNew() { return xk::New<TestScriptable>(); }
+
+void OpaqueEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("OE.OnRenderImage"); }
+void PlainEffect::Start() { Record("PE.Start"); }
+void PlainEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object> destination)
+{
+    Record(destination.raw() ? "PE.OnRenderImage:dst" : "PE.OnRenderImage:null");
+}
+
+void RenderHooksUser::Start() { Record("RH.Start"); }
+void RenderHooksUser::OnRenderObject() { Record("RH.OnRenderObject"); }
+void RenderHooksUser::OnGUI() { Record("RH.OnGUI"); }
+
+void AudioFilterUser::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("AF.Read"); }
+} // namespace KolviTests
+
+// clang-format off
+XK_BEGIN_CLASS(KolviTests::MessageReceiver, "KolviTestScripts.dll", "KolviTests", "MessageReceiver", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Ping, xk::MA_Private)
+    XK_METHOD(PingWith, xk::MA_Private)
+    XK_METHOD(Kill, xk::MA_Private)
+    XK_METHOD(OnTestAlways, xk::MA_Private)
+    XK_METHOD(OnTestEnabledOnly, xk::MA_Private)
+    XK_METHOD(OnTestCollision, xk::MA_Private)
+    XK_METHOD(OnTestObject, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::SecondReceiver, "KolviTestScripts.dll", "KolviTests", "SecondReceiver", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Ping, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::ChildReceiver, "KolviTestScripts.dll", "KolviTests", "ChildReceiver", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Ping, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::SelfDestroyer, "KolviTestScripts.dll", "KolviTests", "SelfDestroyer", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(LateUpdate, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::TestScriptable, "KolviTestScripts.dll", "KolviTests", "TestScriptable", xk::TA_Public)
+    XK_FIELD(value, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(MakeWithNew, xk::MA_Public | xk::MA_Static)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::OpaqueEffect, "KolviTestScripts.dll", "KolviTests", "OpaqueEffect", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnRenderImage, xk::MA_Private,
+              XK_ATTRS(XK_ATTR(KolviEngine::ImageEffectOpaque), XK_ATTR(KolviEngine::ImageEffectAfterScale)))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::PlainEffect, "KolviTestScripts.dll", "KolviTests", "PlainEffect", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnRenderImage, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::RenderHooksUser, "KolviTestScripts.dll", "KolviTests", "RenderHooksUser", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(OnRenderObject, xk::MA_Private)
+    XK_METHOD(OnGUI, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::AudioFilterUser, "KolviTestScripts.dll", "KolviTests", "AudioFilterUser", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnAudioFilterRead, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on

@@ -1,0 +1,95 @@
+#pragma once
+// Managed test scripts for messages, object queries and the render, GUI and
+// audio hooks (image "KolviTestScripts.dll").
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/ScriptableObject.h"
+#include "xk/array.h"
+#include "xk/string.h"
+
+namespace KolviTests
+{
+using xk::Ref;
+
+// Records "<tag>.<Method>"; Kill destroys its own game object through the
+// test hook "KolviTests.MessageHooks::DestroyGameObject".
+class MessageReceiver : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(MessageReceiver, KolviEngine::MonoBehaviour)
+public:
+    void Ping();
+    void PingWith(Ref<System::String> value);
+    void Kill();
+    void OnTestAlways();
+    void OnTestEnabledOnly();
+    void OnTestCollision();
+    void OnTestObject(Ref<System::String> value);
+};
+
+class SecondReceiver : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(SecondReceiver, KolviEngine::MonoBehaviour)
+public:
+    void Ping();
+};
+
+class ChildReceiver : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(ChildReceiver, KolviEngine::MonoBehaviour)
+public:
+    void Ping();
+};
+
+// Update destroys the behaviour itself (Object.Destroy).
+class SelfDestroyer : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(SelfDestroyer, KolviEngine::MonoBehaviour)
+public:
+    void Update();
+    void LateUpdate();
+    void OnDestroy();
+};
+
+class TestScriptable : public KolviEngine::ScriptableObject
+{
+    XK_CLASS(TestScriptable, KolviEngine::ScriptableObject)
+public:
+    int32_t value = 7;
+    void Awake();
+    void OnEnable();
+    // `new TestScriptable()` in managed code.
+    static Ref<TestScriptable> MakeWithNew();
+};
+
+// OnRenderImage carrying [ImageEffectOpaque, ImageEffectAfterScale].
+class OpaqueEffect : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(OpaqueEffect, KolviEngine::MonoBehaviour)
+public:
+    void OnRenderImage(Ref<System::Object> source, Ref<System::Object> destination);
+};
+
+class PlainEffect : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(PlainEffect, KolviEngine::MonoBehaviour)
+public:
+    void Start();
+    void OnRenderImage(Ref<System::Object> source, Ref<System::Object> destination);
+};
+
+class RenderHooksUser : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(RenderHooksUser, KolviEngine::MonoBehaviour)
+public:
+    void Start();
+    void OnRenderObject();
+    void OnGUI();
+};
+
+class AudioFilterUser : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(AudioFilterUser, KolviEngine::MonoBehaviour)
+public:
+    void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
+};
+} // namespace KolviTests
