@@ -7,6 +7,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
@@ -15,8 +17,11 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 
 IMPLEMENT_REGISTER_CLASS(MonoBehaviour, "MonoBehaviour", kPersistentTypeID_MonoBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
 namespace
 {
@@ -47,11 +52,31 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::ReleaseScript()
 {
-    if (m_ScriptCache != nullptr)
-    {
-        m_ScriptCache->Release();
-        m_ScriptCache = nullptr;
-    }
+    m_ManagedRef.SetCacheRecord(*this, nullptr);
+}
+
+template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    m_ManagedRef.Transfer(transfer, *this, SerializableManagedRef::kTransferScriptReference);
+    transfer.Transfer(m_Name, "m_Name");
+    // The instance must exist before its fields can be read into it.
+    if (transfer.IsReading())
+        m_ManagedRef.RebindAfterRead(*this);
+    m_ManagedRef.Transfer(transfer, *this, SerializableManagedRef::kTransferScriptFields);
+}
+
+bool MonoBehaviour::SetScript(MonoScript* script)
+{
+    if (!m_ManagedRef.MayAssignScript(*this, script))
+        return false;
+    const bool registered = IsAddedToManager();
+    if (registered)
+        RemoveFromManager();
+    m_ManagedRef.SetScript(*this, script);
+    if (registered && IsAddedToManager())
+        AddToManager();
+    return true;
 }
 
 void MonoBehaviour::MainThreadCleanup()
@@ -80,15 +105,13 @@ void MonoBehaviour::SetName(const char* name)
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, int32_t executionOrder)
 {
-    ReleaseScript();
-    m_ScriptCache = MonoScriptCache::GetOrCreate(klass, executionOrder);
-    if (m_ScriptCache->GetScriptKind() < 0)
-        return;
-    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
-    if (instance == nullptr)
-        return;
-    Scripting::ConnectManagedWrapper(instance, this);
-    Scripting::RunDefaultConstructor(instance);
+    MonoScriptCache* record = MonoScriptCache::GetOrCreate(klass, this, executionOrder);
+    record->Retain();
+    int32_t script = 0;
+    if (MonoManager* manager = GetMonoManagerPtr())
+        if (MonoScript* found = klass ? FindMonoScriptForClass(manager->GetScriptIDs(), klass) : nullptr)
+            script = found->GetInstanceID();
+    m_ManagedRef.SetClassWithRecord(*this, record, script, nullptr);
 }
 
 ScriptingClassPtr MonoBehaviour::GetScriptClass() const
@@ -375,6 +398,8 @@ void RegisterMonoBehaviourClass()
     RegisterClass_MonoBehaviour();
     GameObjectUtility::SetScriptClassMatcher(&MatchScriptClass);
     AddInternalCallRegistrar(&RegisterBehaviourInternalCalls);
+    RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterMonoBehaviourMessageHandling();
     RegisterMonoBehaviourAnimationBinding();
 }

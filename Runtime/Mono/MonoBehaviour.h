@@ -7,13 +7,20 @@
 // exception is logged with the behaviour as context; a throwing Awake disables
 // the behaviour.
 //
-// Main thread.
+// Stored form: the Behaviour part, "m_Script" ("PPtr<MonoScript>"), "m_Name"
+// (the own name, used without a game object), then the script's serialized
+// fields when the behaviour has a managed instance. Reading binds the stored
+// script's class and creates the managed instance before the fields.
+//
+// Main thread (loaders read the stored form on their thread).
 
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/ManagedMonoBehaviourRef.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+class MonoScript;
 class MonoScriptCache;
 class MessageData;
 struct Coroutine;
@@ -22,6 +29,7 @@ struct MonoBehaviourGUIState;
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
 
   public:
     MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
@@ -48,6 +56,16 @@ class MonoBehaviour : public Behaviour
     void SetScriptClass(ScriptingClassPtr klass, int32_t executionOrder = 0);
     ScriptingClassPtr GetScriptClass() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    // Binds the behaviour to a script asset (null unbinds) as the reference
+    // allows; a registered behaviour leaves and rejoins its managers. False
+    // when the script is refused.
+    bool SetScript(MonoScript* script);
+    // The stored script asset, loaded when needed; null when missing.
+    MonoScript* GetScript() const { return m_ManagedRef.GetScript(); }
+    ManagedMonoBehaviourRef& GetManagedReference() { return m_ManagedRef; }
+    const ManagedMonoBehaviourRef& GetManagedReference() const { return m_ManagedRef; }
+    // Lets the managed instance go and releases the script record.
+    void ReleaseManagedObject() { m_ManagedRef.Release(*this); }
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }
     bool IsInstanceAlive() const;
     int32_t GetExecutionOrder() const;
@@ -119,12 +137,17 @@ class MonoBehaviour : public Behaviour
     void RemoveRenderAndGUIHooks();
     void ReleaseModuleHooks();
 
+    friend class ManagedMonoBehaviourRef;
+
     core::string m_Name;
     Coroutine* m_CoroutineHead;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    // The managed reference's current record (owned by the reference, kept
+    // here so that per-frame calls reach the method table in one step).
     MonoScriptCache* m_ScriptCache = nullptr;
+    ManagedMonoBehaviourRef m_ManagedRef;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;

@@ -97,6 +97,26 @@ namespace
         return type != nullptr && type->IsDerivedFrom(TypeOf<Object>());
     }
 
+    // The managed class of the engine's pseudo value types ("bool", "int", "float").
+    ScriptingClassPtr PrimitiveClassOf(const char* typeName)
+    {
+        CommonScriptingClasses* common = GetCommonScriptingClasses();
+        if (common == nullptr || typeName == nullptr)
+            return nullptr;
+        if (std::strcmp(typeName, "bool") == 0)
+            return common->boolean;
+        if (std::strcmp(typeName, "int") == 0)
+            return common->int32;
+        if (std::strcmp(typeName, "float") == 0)
+            return common->floatSingle;
+        return nullptr;
+    }
+
+    bool HasDataType(const MessageIdentifier& message)
+    {
+        return message.parameterType != nullptr || message.scriptParameterName != nullptr;
+    }
+
     // Whether a one-parameter message method accepts the identifier's data.
     bool AcceptsMessageParameter(const MessageIdentifier& message, ScriptingMethodPtr method, std::string& error)
     {
@@ -104,7 +124,9 @@ namespace
         ScriptingClassPtr paramClass = paramType ? ScriptingTypeToClass(paramType) : nullptr;
         const char* typeName = message.scriptParameterName
                                    ? message.scriptParameterName
-                                   : (message.parameterType ? message.parameterType->GetName() : "");
+                                   : (message.parameterType ? message.parameterType->GetName() : nullptr);
+        if (typeName == nullptr)
+            typeName = "";
         if (message.scriptParameterName != nullptr && paramClass != nullptr &&
             GetScriptingClassFromAssembly("KolviEngine.dll", "KolviEngine", message.scriptParameterName) == paramClass)
             return true;
@@ -118,17 +140,20 @@ namespace
             return false;
         }
         const Kolvi::Type* expected = message.parameterType;
-        if (expected != nullptr && paramClass != nullptr)
+        if (paramClass != nullptr)
         {
-            if (IsEngineObjectType(expected))
+            if (expected != nullptr && IsEngineObjectType(expected))
             {
                 const Kolvi::Type* native = Scripting::FindNativeTypeForManagedClass(paramClass);
                 if (native != nullptr && native->IsDerivedFrom(expected))
                     return true;
             }
-            else if (ScriptingManager* manager = GetScriptingManagerPtr())
+            else
             {
-                if (manager->GetNativeTypeForClass(paramClass) == expected)
+                ScriptingManager* manager = GetScriptingManagerPtr();
+                if (expected != nullptr && manager != nullptr && manager->GetNativeTypeForClass(paramClass) == expected)
+                    return true;
+                if (PrimitiveClassOf(typeName) == paramClass)
                     return true;
             }
         }
@@ -407,7 +432,7 @@ void MonoScriptCache::BuildMessageEntries(ScriptingClassPtr klass, Object* host,
         std::string error;
         if (params > 1)
             error = "The message must have 0 or 1 parameters.\n";
-        else if (params == 1 && message->parameterType == nullptr && message->scriptParameterName == nullptr)
+        else if (params == 1 && !HasDataType(*message))
             error = "The message may not have any parameters.\n";
         else if (params == 1)
             AcceptsMessageParameter(*message, method, error);

@@ -1,0 +1,43 @@
+#pragma once
+// ManagedMonoBehaviourRef: the script reference embedded in every
+// MonoBehaviour (behaviours on game objects and ScriptableObject hosts). It
+// answers the reference's questions for a behaviour: its instance is the
+// owner's cached scripting object, a behaviour on a game object refuses
+// ScriptableObject scripts, a registered behaviour leaves and rejoins its
+// managers around a change of class. It keeps a copy of the record's method
+// table so that per-frame calls reach it in one step.
+//
+// Every operation's owner must be a MonoBehaviour. Main thread.
+
+#include "Runtime/Mono/SerializableManagedRef.h"
+
+class ManagedMonoBehaviourRef : public SerializableManagedRef
+{
+  public:
+    ManagedMonoBehaviourRef() = default;
+
+    bool HasNoInstance(const Object& owner) const override;
+    bool HasInstance(const Object& owner) const override;
+    ScriptingObjectPtr GetInstance(const Object& owner) const override;
+    void SetInstance(Object& owner, ScriptingObjectPtr instance) override;
+    core::string GetOwnerName(const Object& owner) const override;
+    bool BeforeRebind(Object& owner) override;
+    void SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing) override;
+    ScriptingClassPtr GetClassOrWarning(Object& owner) const override;
+    core::string GetScriptErrorText(const Object& owner) const override;
+    bool MayAssignScript(const Object& owner, MonoScript* script) const override;
+    bool MayCreateInstance(Object& owner, ScriptingClassPtr klass) const override;
+    bool IsAcceptedScriptKind(int kind) const override;
+    ManagedMonoBehaviourRef* GetSelf() override { return this; }
+    void SetCacheRecord(Object& owner, MonoScriptCache* record) override;
+
+    // The method of a message-table entry; null without a record or entry.
+    ScriptingMethodPtr GetMethod(int message) const
+    {
+        return message >= 0 && message < m_MethodCount ? m_Methods[message] : nullptr;
+    }
+
+  private:
+    ScriptingMethodPtr const* m_Methods = nullptr;
+    int m_MethodCount = 0;
+};

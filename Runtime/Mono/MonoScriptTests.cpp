@@ -1,0 +1,437 @@
+#include "Runtime/Mono/MonoScript.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/Scripts/MonoTestScriptsLink.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    ScriptingClassPtr MonoTestClass(const char* name)
+    {
+        LinkMonoTestScripts();
+        ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("KolviMonoTestScripts.dll");
+        ScriptingImagePtr image = assembly ? ScriptingRuntime::AssemblyGetImage(assembly) : nullptr;
+        return image ? ScriptingClassFromName(image, "KolviMonoTests", name) : nullptr;
+    }
+
+    ScriptingClassPtr TestClass(const char* name)
+    {
+        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
+    }
+
+    std::map<int32_t, int64_t>* s_LocalIDs = nullptr;
+
+    // Scripts, behaviours and game objects written to and read from real
+    // serialized files through the persistent manager.
+    class MonoScriptFileTest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            if (GetFileSystem() == nullptr)
+                CreateFileSystem();
+            if (AsyncReadManagerThreaded::Get() == nullptr)
+                AsyncReadManagerThreaded::Create();
+            const char* base = getenv("KOLVI_TEST_TMP");
+            std::string dir = base ? base : "/tmp";
+            mkdir(dir.c_str(), 0755);
+            path = dir + "/monoscript-" + std::to_string(getpid()) + ".assets";
+            ownsPersistentManager = GetPersistentManagerPtr() == nullptr;
+        }
+        void TearDown() override
+        {
+            for (int32_t id : loaded)
+                if (Object* object = FindObjectByInstanceID(id))
+                {
+                    if (GameObject* go = dynamic_kolvi_object_cast<GameObject>(object))
+                        GameObjectUtility::DestroyObjectHighLevel(go);
+                    else if (!object->IsDerivedFrom<Kolvi::Component>())
+                        Object::DestroyAndFree(object);
+                }
+            if (ownsPersistentManager && GetPersistentManagerPtr() != nullptr)
+                DestroyPersistentManager();
+            FileSystemEntry(path.c_str()).Delete(false);
+            ScriptingTest::TearDown();
+        }
+
+        // Writes the objects with local IDs 1, 2, ... in list order and frees them.
+        void WriteFile(const std::vector<Object*>& objects)
+        {
+            std::map<int32_t, int64_t> ids;
+            for (size_t i = 0; i < objects.size(); ++i)
+                ids[objects[i]->GetInstanceID()] = int64_t(i + 1);
+            s_LocalIDs = &ids;
+            SetPersistentIDConverters(nullptr, [](int32_t instanceID) {
+                auto it = s_LocalIDs->find(instanceID);
+                return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+            });
+            SerializedFileWriter writer;
+            for (Object* object : objects)
+                writer.WriteObject(*object, ids[object->GetInstanceID()]);
+            SetPersistentIDConverters(nullptr, nullptr);
+            s_LocalIDs = nullptr;
+            ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+        }
+
+        void LoadFile()
+        {
+            if (GetPersistentManagerPtr() == nullptr)
+                PathNamePersistentManager::Create();
+            GetPersistentManager().LoadEntireFile(path.c_str());
+        }
+
+        // As a scene is loaded: fresh, non-persistent copies of every object, so that
+        // game objects are active. Returns the instance IDs in local-ID order.
+        std::vector<int32_t> LoadFileAsScene(int count)
+        {
+            if (GetPersistentManagerPtr() == nullptr)
+                PathNamePersistentManager::Create();
+            std::vector<int64_t> identifiers;
+            for (int i = 1; i <= count; ++i)
+                identifiers.push_back(i);
+            std::vector<int32_t> ids(size_t(count), 0);
+            EXPECT_FALSE(GetPersistentManager().LoadFileThreaded(path.c_str(), identifiers.data(), ids.data(), count, 1));
+            GetPersistentManager().IntegrateAllLoadedObjects();
+            loaded.insert(loaded.end(), ids.begin(), ids.end());
+            return ids;
+        }
+
+        template <class T> T* Loaded(int64_t localID)
+        {
+            int32_t id = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), localID);
+            loaded.push_back(id);
+            return dynamic_kolvi_object_cast<T>(FindObjectByInstanceID(id));
+        }
+
+        MonoScript* MakeScript(ScriptingClassPtr klass)
+        {
+            MonoScript* script = Object::Produce<MonoScript>();
+            script->Reset();
+            script->Init(klass);
+            script->AwakeFromLoad(kDefaultAwakeFromLoad);
+            return script;
+        }
+
+        std::string path;
+        bool ownsPersistentManager = false;
+        std::vector<int32_t> loaded;
+    };
+
+    struct RecordCase
+    {
+        const char* className;
+        int message;
+        bool present;
+        const char* logText; // logged once, or (absent) never
+        bool logged;
+    };
+} // namespace
+
+TEST_F(ScriptingTest, ScriptRecord_MessageTableFollowsTheDeclaredSignatures)
+{
+    const RecordCase cases[] = {
+        {"StartRoutine", kMessageStart, true, "Script error", false},
+        {"StartRoutine", kMessageStartNoCoroutine, false, "Script error", false},
+        {"BadMessages", kMessageUpdate, false, "Script error (BadMessages): Update() can not be a coroutine.", true},
+        {"BadMessages", kMessageAwake, false, "Script error (BadMessages): Awake() can not take parameters.", true},
+        {"BadMessages", kMessageFixedCount + kApplicationQuit.messageID, false,
+         "Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.", true},
+        {"BadMessages", kMessageFixedCount + kTransformParentChanged.messageID, true, "OnTransformParentChanged",
+         false},
+    };
+    for (const RecordCase& c : cases)
+    {
+        Logs().clear();
+        ScriptingClassPtr klass = MonoTestClass(c.className);
+        ASSERT_NE(klass, nullptr) << c.className;
+        MonoScriptCache* record = MonoScriptCache::GetOrCreate(klass, nullptr, 0);
+        record->Retain();
+        EXPECT_EQ(record->GetScriptKind(), kScriptKindBehaviour);
+        EXPECT_EQ(record->GetMethod(c.message) != nullptr, c.present) << c.className << " " << c.message;
+        EXPECT_EQ(CountLogsContaining(c.logText), c.logged ? 1 : 0) << c.logText;
+        record->Release();
+    }
+}
+
+TEST_F(ScriptingTest, ScriptRecord_DerivedMethodReplacesTheBaseOne)
+{
+    MonoScriptCache* record = MonoScriptCache::GetOrCreate(MonoTestClass("DerivedWithUpdate"), nullptr, 0);
+    record->Retain();
+    ASSERT_NE(record->GetMethod(kMessageUpdate), nullptr);
+    EXPECT_EQ(ScriptingMethodGetClass(record->GetMethod(kMessageUpdate)), MonoTestClass("DerivedWithUpdate"));
+    record->Release();
+}
+
+TEST_F(ScriptingTest, ScriptRecord_KindOfEachClass)
+{
+    struct
+    {
+        const char* className;
+        int32_t kind;
+    } const cases[] = {
+        {"StartRoutine", kScriptKindBehaviour},     {"PlainAsset", kScriptKindScriptableObject},
+        {"AbstractScript", kScriptKindAbstract},    {"NotAScript", kScriptKindNotDerived},
+        {nullptr, kScriptKindNoClass},
+    };
+    for (const auto& c : cases)
+    {
+        MonoScriptCache* record = MonoScriptCache::GetOrCreate(c.className ? MonoTestClass(c.className) : nullptr,
+                                                               nullptr, 0);
+        record->Retain();
+        EXPECT_EQ(record->GetScriptKind(), c.kind) << (c.className ? c.className : "(null)");
+        if (c.kind < 0)
+            EXPECT_EQ(record->GetMethodCount(), 0);
+        record->Release();
+    }
+}
+
+TEST_F(ScriptingTest, ScriptRecord_SharedPerClassAndLeavesTheRegistryWithItsLastHolder)
+{
+    ScriptingClassPtr klass = MonoTestClass("BaseWithUpdate");
+    ScriptingManager& manager = GetScriptingManager();
+    ASSERT_EQ(manager.FindScriptCache(klass), nullptr);
+    MonoScriptCache* first = MonoScriptCache::GetOrCreate(klass, nullptr, 0);
+    first->Retain();
+    MonoScriptCache* second = MonoScriptCache::GetOrCreate(klass, nullptr, 7);
+    second->Retain();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->GetExecutionOrder(), 7);
+    EXPECT_EQ(manager.FindScriptCache(klass), first);
+    EXPECT_EQ(first->GetRefCount(), 3); // two holders and the registry
+    second->Release();
+    EXPECT_EQ(manager.FindScriptCache(klass), first);
+    first->Release();
+    EXPECT_EQ(manager.FindScriptCache(klass), nullptr);
+}
+
+TEST(TextAssetForm, PayloadIsLengthBytesAndPaddingToFour)
+{
+    RegisterObjectModelClasses();
+    RegisterScriptingClasses();
+    struct
+    {
+        std::string payload;
+        size_t padding;
+    } const cases[] = {{std::string("ab\0de", 5), 3}, {std::string("12345678"), 0}, {std::string(), 0}};
+    for (const auto& c : cases)
+    {
+        TextAsset* asset = Object::Produce<TextAsset>();
+        asset->SetScript(c.payload.data(), c.payload.size());
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*asset, bytes);
+        // "m_Name" (empty: length only), then "m_Script".
+        ASSERT_EQ(bytes.size(), 4 + 4 + c.payload.size() + c.padding) << c.payload.size();
+        int32_t length = 0;
+        std::memcpy(&length, bytes.data() + 4, 4);
+        EXPECT_EQ(size_t(length), c.payload.size());
+        EXPECT_EQ(std::memcmp(bytes.data() + 8, c.payload.data(), c.payload.size()), 0);
+
+        TextAsset* copy = Object::Produce<TextAsset>();
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_EQ(std::string(copy->GetScript().data(), copy->GetScript().size()), c.payload);
+        Object::DestroyAndFree(asset);
+        Object::DestroyAndFree(copy);
+    }
+}
+
+TEST_F(MonoScriptFileTest, ScriptReadFromAFileRecoversItsFieldsAndResolvesItsClass)
+{
+    MonoScript* script = MakeScript(TestClass("LifecycleA"));
+    script->SetName("LifecycleA");
+    script->SetExecutionOrder(-40);
+    script->SetPropertiesHash(Hash128(0x0102030405060708ull, 0x1112131415161718ull));
+    WriteFile({script});
+    Object::DestroyAndFree(script);
+
+    LoadFile();
+    MonoScript* read = Loaded<MonoScript>(1);
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->GetName(), "LifecycleA");
+    EXPECT_EQ(read->GetExecutionOrder(), -40);
+    EXPECT_EQ(read->GetPropertiesHash(), Hash128(0x0102030405060708ull, 0x1112131415161718ull));
+    EXPECT_STREQ(read->GetClassName().c_str(), "LifecycleA");
+    EXPECT_STREQ(read->GetNameSpace().c_str(), "KolviTests");
+    // The runtime names assemblies without their extension; look-ups take both forms.
+    EXPECT_STREQ(read->GetAssemblyName().c_str(), ScriptingClassGetAssemblyName(TestClass("LifecycleA")));
+    EXPECT_STREQ(read->GetScriptFullClassName().c_str(), "KolviTests.LifecycleA");
+    EXPECT_EQ(read->GetClass(), TestClass("LifecycleA"));
+    EXPECT_EQ(read->GetCachedScriptKind(), kScriptKindBehaviour);
+    EXPECT_EQ(read->GetScriptCache()->GetExecutionOrder(), -40);
+}
+
+TEST_F(MonoScriptFileTest, BehaviourReadFromAFileBindsItsScriptAndReceivesItsMessages)
+{
+    MonoScript* script = MakeScript(TestClass("LifecycleA"));
+    GameObject* go = GameObjectUtility::CreateGameObject("Scripted", nullptr);
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    ASSERT_TRUE(behaviour->SetScript(script));
+    go->AddComponentInternal(behaviour);
+    std::vector<Object*> objects = {go, script};
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        objects.push_back(go->GetComponentPtrAtIndex(i));
+    const int64_t behaviourLocalID = int64_t(objects.size());
+    WriteFile(objects);
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    Object::DestroyAndFree(script);
+    ASSERT_TRUE(TestScriptEvents().empty()); // never awoken before it was written
+
+    std::vector<int32_t> ids = LoadFileAsScene(int(objects.size()));
+    MonoBehaviour* read = dynamic_kolvi_object_cast<MonoBehaviour>(FindObjectByInstanceID(ids.back()));
+    MonoScript* readScript = dynamic_kolvi_object_cast<MonoScript>(FindObjectByInstanceID(ids[1]));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetScriptClass(), TestClass("LifecycleA"));
+    ASSERT_NE(read->GetInstance(), nullptr);
+    EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(read->GetInstance()), read);
+    EXPECT_EQ(read->GetScript(), readScript);
+    EXPECT_EQ(read->GetManagedReference().GetScriptErrorText(*read), "");
+    EXPECT_TRUE(read->GetEnabled());
+    ASSERT_NE(read->GetGameObjectPtr(), nullptr);
+    EXPECT_TRUE(read->GetGameObjectPtr()->IsActive());
+    EXPECT_TRUE(read->DidAwake());
+    EXPECT_EQ(TestScriptEventsJoined(), "A.Awake A.OnEnable");
+    TestScriptEvents().clear();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "A.Start A.Update A.LateUpdate");
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(MonoScriptFileTest, BehaviourWhoseScriptClassIsMissingStaysInertAndSaysSo)
+{
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->Reset();
+    script->SetClassName("Vanished");
+    script->SetNameSpace("KolviTests");
+    script->SetAssemblyName("KolviTestScripts.dll");
+    GameObject* go = GameObjectUtility::CreateGameObject("Broken", nullptr);
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    ASSERT_TRUE(behaviour->SetScript(script));
+    go->AddComponentInternal(behaviour);
+    std::vector<Object*> objects = {go, script};
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        objects.push_back(go->GetComponentPtrAtIndex(i));
+    const int64_t behaviourLocalID = int64_t(objects.size());
+    WriteFile(objects);
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    Object::DestroyAndFree(script);
+
+    LoadFile();
+    MonoBehaviour* read = Loaded<MonoBehaviour>(behaviourLocalID);
+    Loaded<GameObject>(1);
+    Loaded<MonoScript>(2);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetInstance(), nullptr);
+    EXPECT_EQ(read->GetManagedReference().GetScriptErrorText(*read),
+              "The referenced script (KolviTests.Vanished) on this Behaviour is missing!");
+    Logs().clear();
+    EXPECT_EQ(read->GetManagedReference().GetClassOrWarning(*read), nullptr);
+    EXPECT_EQ(CountLogsContaining("The referenced script on this Behaviour (Game Object 'Broken') is missing!"), 1);
+    RunFrame();
+    EXPECT_TRUE(TestScriptEvents().empty());
+}
+
+TEST_F(ScriptingTest, ScriptReference_AssignmentRulesAndAbstractClasses)
+{
+    ScriptingClassPtr assetClass = MonoTestClass("PlainAsset");
+    ScriptingClassPtr behaviourClass = TestClass("LifecycleB");
+    MonoScript* assetScript = Object::Produce<MonoScript>();
+    assetScript->Renew(assetClass);
+    MonoScript* behaviourScript = Object::Produce<MonoScript>();
+    behaviourScript->Renew(behaviourClass);
+
+    GameObject* go = MakeGameObject("Holder");
+    MonoBehaviour* onObject = AddScriptComponent(*go, behaviourClass);
+    ASSERT_NE(onObject, nullptr);
+    EXPECT_FALSE(onObject->GetManagedReference().MayAssignScript(*onObject, assetScript));
+    EXPECT_TRUE(onObject->GetManagedReference().MayAssignScript(*onObject, behaviourScript));
+
+    MonoBehaviour* host = Object::Produce<MonoBehaviour>();
+    host->Reset();
+    EXPECT_TRUE(host->GetManagedReference().MayAssignScript(*host, behaviourScript));
+
+    Logs().clear();
+    MonoBehaviour* abstractHost = Object::Produce<MonoBehaviour>();
+    abstractHost->Reset();
+    abstractHost->SetScriptClass(MonoTestClass("AbstractScript"));
+    EXPECT_EQ(abstractHost->GetInstance(), nullptr);
+    EXPECT_EQ(CountLogsContaining("Can not create instance of abstract class 'AbstractScript'."), 1);
+    EXPECT_EQ(abstractHost->GetManagedReference().GetScriptErrorText(*abstractHost),
+              "The class named 'KolviMonoTests.AbstractScript' is abstract. The script class can't be abstract!");
+
+    Object::DestroyAndFree(abstractHost);
+    Object::DestroyAndFree(host);
+    Object::DestroyAndFree(assetScript);
+    Object::DestroyAndFree(behaviourScript);
+}
+
+TEST_F(ScriptingTest, ScriptReference_ChangingTheScriptOfAnEnabledBehaviourRejoinsItsManagers)
+{
+    MonoScript* second = Object::Produce<MonoScript>();
+    second->Renew(TestClass("LifecycleB"));
+    GameObject* go = MakeGameObject("Switch");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("LifecycleA"));
+    ASSERT_NE(behaviour, nullptr);
+    RunFrame();
+    TestScriptEvents().clear();
+    ASSERT_TRUE(behaviour->SetScript(second));
+    EXPECT_EQ(behaviour->GetScriptClass(), TestClass("LifecycleB"));
+    // OnDisable of the old script; Awake is not repeated for the behaviour.
+    EXPECT_EQ(TestScriptEventsJoined(), "A.OnDisable");
+    TestScriptEvents().clear();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "B.Update B.LateUpdate");
+    Object::DestroyAndFree(second);
+}
+
+TEST(MonoManagerForm, ScriptsAndAssembliesRoundTrip)
+{
+    RegisterObjectModelClasses();
+    RegisterScriptingClasses();
+    // A second script manager takes the manager slot: give it back at once.
+    Object* previous = GetManagerFromContext(kMonoManager);
+    MonoManager* source = Object::Produce<MonoManager>();
+    MonoManager* copy = Object::Produce<MonoManager>();
+    SetManagerInContext(kMonoManager, previous);
+    source->SetAssemblies({core::string("KolviEngine.dll"), core::string("Game.dll")}, {0, 2});
+    source->InsertSortedScriptID(40);
+    source->InsertSortedScriptID(12);
+    source->InsertSortedScriptID(40);
+    EXPECT_EQ(source->GetScriptIDs(), (std::vector<int32_t>{12, 40}));
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ(copy->GetScriptIDs(), (std::vector<int32_t>{12, 40}));
+    ASSERT_EQ(copy->GetAssemblyNames().size(), 2u);
+    EXPECT_STREQ(copy->GetAssemblyNames()[1].c_str(), "Game.dll");
+    EXPECT_EQ(copy->GetAssemblyTypes(), (std::vector<int32_t>{0, 2}));
+    // Both stay alive: destroying a script manager clears the process-wide class tables.
+}
