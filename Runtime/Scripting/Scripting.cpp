@@ -223,7 +223,6 @@ void LogExceptionNative(ScriptingExceptionPtr exception, int32_t contextInstance
 
 namespace
 {
-    Kolvi::Type g_ManagedObjectDataType;
     // Not a persistent class: a pseudo type number beside int, bool and float.
     constexpr int32_t kPersistentTypeID_ManagedObject = 100003;
 
@@ -248,13 +247,13 @@ namespace
 
 const Kolvi::Type* GetManagedObjectMessageDataType()
 {
-    static bool s_Registered = false;
-    if (!s_Registered)
-    {
-        s_Registered = true;
-        RegisterNonObjectType(&g_ManagedObjectDataType, kPersistentTypeID_ManagedObject, "MonoObject");
-    }
-    return &g_ManagedObjectDataType;
+    // Message identifiers ask for it during static initialisation.
+    static Kolvi::Type* s_Type = [] {
+        static Kolvi::Type type;
+        RegisterNonObjectType(&type, kPersistentTypeID_ManagedObject, "MonoObject");
+        return &type;
+    }();
+    return s_Type;
 }
 
 GameObject* ResolveGameObjectByInstanceID(int32_t instanceID)

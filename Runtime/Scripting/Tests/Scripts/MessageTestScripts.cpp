@@ -37,7 +37,7 @@ void MessageReceiver::Kill()
 void MessageReceiver::OnTestAlways() { Record("R.Always"); }
 void MessageReceiver::OnTestEnabledOnly() { Record("R.EnabledOnly"); }
 void MessageReceiver::OnTestCollision() { Record("R.Collision"); }
-void MessageReceiver::OnTestObject(Ref<System::String> value) { RecordWith("R.Object:", value); }
+void MessageReceiver::OnTestObject(Ref<System::Object> value) { RecordWith("R.Object:", xk::As<System::String>(value)); }
 
 void SecondReceiver::Ping() { Record("S.Ping"); }
 void ChildReceiver::Ping() { Record("C.Ping"); }

@@ -23,7 +23,7 @@ public:
     void OnTestAlways();
     void OnTestEnabledOnly();
     void OnTestCollision();
-    void OnTestObject(Ref<System::String> value);
+    void OnTestObject(Ref<System::Object> value);
 };
 
 class SecondReceiver : public KolviEngine::MonoBehaviour

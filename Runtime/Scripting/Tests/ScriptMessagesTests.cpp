@@ -1,0 +1,375 @@
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/LazyScriptCache.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourMessageArguments.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingArguments.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    Kolvi::Type* TestCollisionType()
+    {
+        static Kolvi::Type* s_Type = [] {
+            static Kolvi::Type type;
+            RegisterNonObjectType(&type, 100100, "TestCollision");
+            return &type;
+        }();
+        return s_Type;
+    }
+
+    MessageIdentifier kTestAlways("OnTestAlways",
+                                  MessageIdentifier::Options(MessageIdentifier::kSendToScripts |
+                                                             MessageIdentifier::kUseNotificationManager));
+    MessageIdentifier kTestEnabledOnly("OnTestEnabledOnly", MessageIdentifier::kSendToScriptsAndDontSendToDisabled);
+    MessageIdentifier kTestCollision("OnTestCollision", MessageIdentifier::kSendToScripts, TestCollisionType());
+    MessageIdentifier kTestObject("OnTestObject", MessageIdentifier::kSendToScripts,
+                                  Scripting::GetManagedObjectMessageDataType());
+
+    ScriptingClassPtr TestClass(const char* name)
+    {
+        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
+    }
+
+    void DestroyGameObjectHook(ScriptingObjectPtr self)
+    {
+        Object* object = Scripting::GetEngineObjectFromWrapper(self);
+        if (object != nullptr)
+            GameObjectUtility::DestroyObjectIfAllowed(static_cast<Kolvi::Component*>(object)->GetGameObjectPtr());
+    }
+
+    ScriptingObjectPtr ConvertTestCollision(const MessageData&)
+    {
+        return ScriptingStringNew("hit");
+    }
+
+    class ScriptMessagesTest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            RegisterTransformModule();
+            static bool s_Hooked = false;
+            if (!s_Hooked)
+            {
+                s_Hooked = true;
+                Scripting::RegisterInternalCall("KolviTests.MessageHooks::DestroyGameObject",
+                                                (const void*)&DestroyGameObjectHook);
+            }
+        }
+
+        GameObject* MakeWithTransform(const char* name)
+        {
+            GameObject* go = GameObjectUtility::CreateGameObject(name, "Transform", nullptr);
+            m_Owned.push_back(go->GetInstanceID());
+            return go;
+        }
+
+        MonoBehaviour* Add(GameObject& go, const char* className)
+        {
+            return AddScriptComponent(go, TestClass(className));
+        }
+
+        void TearDown() override
+        {
+            for (int32_t id : m_Owned)
+                if (Object* object = Object::IDToPointer(id))
+                    GameObjectUtility::DestroyObjectHighLevel(object);
+            m_Owned.clear();
+            ScriptingTest::TearDown();
+        }
+
+        std::vector<int32_t> m_Owned;
+    };
+} // namespace
+
+// ---- SendMessage / BroadcastMessage -------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, SendMessage_InactiveGameObjectCallsNothing)
+{
+    GameObject* go = MakeGameObject("Inactive");
+    Add(*go, "MessageReceiver");
+    go->SetActive(false);
+    TestScriptEvents().clear();
+    EXPECT_FALSE(Scripting::SendMessage(*go, "Ping", nullptr));
+    EXPECT_EQ(TestScriptEventsJoined(), "");
+}
+
+TEST_F(ScriptMessagesTest, SendMessage_ReachesDisabledBehavioursInComponentOrder)
+{
+    GameObject* go = MakeGameObject("Receivers");
+    MonoBehaviour* first = Add(*go, "MessageReceiver");
+    Add(*go, "SecondReceiver");
+    first->SetEnabled(false);
+    TestScriptEvents().clear();
+    EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", nullptr));
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping S.Ping");
+    // No receiver: false and nothing logged.
+    EXPECT_FALSE(Scripting::SendMessage(*go, "NobodyHasThis", nullptr));
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(ScriptMessagesTest, SendMessage_ArgumentGoesToOneParameterMethods)
+{
+    GameObject* go = MakeGameObject("Argument");
+    Add(*go, "MessageReceiver");
+    TestScriptEvents().clear();
+    EXPECT_TRUE(Scripting::SendMessage(*go, "PingWith", ScriptingStringNew("hello")));
+    EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", ScriptingStringNew("ignored")));
+    EXPECT_EQ(TestScriptEventsJoined(), "R.PingWith:hello R.Ping");
+}
+
+TEST_F(ScriptMessagesTest, SendMessage_StopsWhenAReceiverDestroysTheGameObject)
+{
+    GameObject* go = MakeWithTransform("Doomed");
+    Add(*go, "MessageReceiver");
+    Add(*go, "MessageReceiver");
+    TestScriptEvents().clear();
+    EXPECT_TRUE(Scripting::SendMessage(*go, "Kill", nullptr));
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Kill");
+}
+
+TEST_F(ScriptMessagesTest, SendMessageFromManagedComponent_UsesItsGameObject)
+{
+    GameObject* go = MakeGameObject("FromManaged");
+    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+    Add(*go, "SecondReceiver");
+    TestScriptEvents().clear();
+    EXPECT_TRUE(Scripting::SendMessageFromManaged(receiver->GetInstance(), ScriptingStringNew("Ping"), nullptr, 0));
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping S.Ping");
+}
+
+TEST_F(ScriptMessagesTest, BroadcastMessage_DepthFirstThroughChildren)
+{
+    GameObject* root = MakeWithTransform("Root");
+    GameObject* a = MakeWithTransform("A");
+    GameObject* a1 = MakeWithTransform("A1");
+    GameObject* b = MakeWithTransform("B");
+    a->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    a1->QueryComponent<Transform>()->SetParent(a->QueryComponent<Transform>());
+    b->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    Add(*root, "MessageReceiver");
+    Add(*a, "ChildReceiver");
+    Add(*a1, "SecondReceiver");
+    Add(*b, "ChildReceiver");
+    b->SetActive(false);
+    TestScriptEvents().clear();
+    EXPECT_TRUE(Scripting::BroadcastMessage(*root, "Ping", nullptr));
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping C.Ping S.Ping");
+    TestScriptEvents().clear();
+    EXPECT_TRUE(Scripting::BroadcastMessage(*a1, "Ping", nullptr));
+    EXPECT_FALSE(Scripting::BroadcastMessage(*b, "Ping", nullptr));
+    EXPECT_EQ(TestScriptEventsJoined(), "S.Ping");
+}
+
+// ---- lazy script method cache -------------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, LazyCache_AnswersRepeatedQuestionsWithoutSearching)
+{
+    GameObject* go = MakeGameObject("Cached");
+    Add(*go, "MessageReceiver");
+    LazyScriptCache::Clear();
+    const size_t before = LazyScriptCache::GetSearchCount();
+    Scripting::SendMessage(*go, "Ping", nullptr);
+    Scripting::SendMessage(*go, "Missing", nullptr);
+    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
+    Scripting::SendMessage(*go, "Ping", nullptr);
+    Scripting::SendMessage(*go, "Missing", nullptr);
+    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
+    EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Ping"), nullptr);
+    EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Missing"), nullptr);
+    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
+    LazyScriptCache::Clear();
+    Scripting::SendMessage(*go, "Ping", nullptr);
+    EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 3);
+    // Base-class methods count (Ping is declared on the script class itself,
+    // StartCoroutine on KolviEngine.MonoBehaviour).
+    EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "StartCoroutine"), nullptr);
+    EXPECT_EQ(LazyScriptCache::FindMethod(nullptr, "Ping"), nullptr);
+}
+
+// ---- engine messages ----------------------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, EngineMessage_DisabledBehavioursGetOnlyMessagesWithoutTheDisabledFlag)
+{
+    GameObject* go = MakeGameObject("Engine");
+    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+    receiver->SetEnabled(false);
+    TestScriptEvents().clear();
+    MessageData none;
+    GetMessageHandler().HandleMessage(receiver, kTestEnabledOnly.messageID, none);
+    GetMessageHandler().HandleMessage(receiver, kTestAlways.messageID, none);
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Always");
+    receiver->SetEnabled(true);
+    GetMessageHandler().HandleMessage(receiver, kTestEnabledOnly.messageID, none);
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Always R.EnabledOnly");
+}
+
+TEST_F(ScriptMessagesTest, EngineMessage_CollisionHandlerWithoutParameterIsCalled)
+{
+    SetMessageArgumentConverter(TestCollisionType(), &ConvertTestCollision);
+    GameObject* go = MakeGameObject("Collision");
+    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+    TestScriptEvents().clear();
+    MessageData data(intptr_t(1), TestCollisionType());
+    EXPECT_TRUE(GetMessageHandler().HandleMessage(receiver, kTestCollision.messageID, data));
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Collision");
+    EXPECT_EQ(Logs().size(), 0u);
+    SetMessageArgumentConverter(TestCollisionType(), nullptr);
+}
+
+TEST_F(ScriptMessagesTest, EngineMessage_ManagedObjectArgumentAndSupportedMask)
+{
+    GameObject* go = MakeGameObject("ObjectMessage");
+    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+    MonoBehaviour* second = Add(*go, "SecondReceiver");
+    TestScriptEvents().clear();
+    MessageData data(ScriptingObjectPtr(ScriptingStringNew("payload")), Scripting::GetManagedObjectMessageDataType());
+    GetMessageHandler().HandleMessage(receiver, kTestObject.messageID, data);
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Object:payload");
+    ASSERT_GE(kTestAlways.maskBit, 0);
+    EXPECT_NE(receiver->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
+    EXPECT_EQ(second->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
+    EXPECT_FALSE(MonoBehaviour::CanHandleMessage(second, kTestAlways.messageID));
+    EXPECT_TRUE(MonoBehaviour::CanHandleMessage(receiver, kTestAlways.messageID));
+}
+
+// ---- Destroy from scripts -----------------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, DestroyInUpdate_SkipsLateUpdateAndDestroysWithTheDelayedCall)
+{
+    GameObject* go = MakeGameObject("SelfDestroy");
+    MonoBehaviour* behaviour = Add(*go, "SelfDestroyer");
+    const int32_t id = behaviour->GetInstanceID();
+    TestScriptEvents().clear();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "D.Update D.OnDestroy");
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+TEST_F(ScriptMessagesTest, DestroyGameObjectWithDelay_NothingDisabledUntilTheTimeHasPassed)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject("Later", nullptr);
+    const int32_t goID = go->GetInstanceID();
+    MonoBehaviour* receiver = Add(*go, "LifecycleA");
+    RunFrame();
+    TestScriptEvents().clear();
+    Scripting::DestroyObjectFromScript(goID, 2.5f);
+    EXPECT_TRUE(receiver->GetEnabled());
+    RunFrame(1.0);
+    RunFrame(1.0);
+    EXPECT_NE(Object::IDToPointer(goID), nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "A.Update A.LateUpdate A.Update A.LateUpdate");
+    RunFrame(1.0);
+    EXPECT_EQ(Object::IDToPointer(goID), nullptr);
+}
+
+TEST_F(ScriptMessagesTest, DestroyGameObjectNow_DisablesItsScriptsAndThoseOfItsChildren)
+{
+    GameObject* parent = MakeWithTransform("Parent");
+    GameObject* child = MakeWithTransform("Child");
+    child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+    MonoBehaviour* a = Add(*parent, "LifecycleA");
+    MonoBehaviour* b = Add(*child, "LifecycleB");
+    const int32_t parentID = parent->GetInstanceID();
+    Scripting::DestroyObjectFromScript(parentID, 0.0f);
+    EXPECT_FALSE(a->GetEnabled());
+    EXPECT_FALSE(b->GetEnabled());
+    EXPECT_NE(Object::IDToPointer(parentID), nullptr);
+    RunFrame();
+    EXPECT_EQ(Object::IDToPointer(parentID), nullptr);
+    // Unknown IDs are ignored.
+    Scripting::DestroyObjectFromScript(parentID, 0.0f);
+    ScriptingExceptionPtr exception = ScriptingStringNew("stale");
+    Scripting::DestroyObjectFromScriptImmediate(nullptr, false, &exception);
+    EXPECT_EQ(exception, nullptr);
+}
+
+// ---- FindObjectsOfType ----------------------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, FindObjectsOfType_SkipsInactiveHiddenAndAssets_AllFindsThem)
+{
+    ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("MessageReceiver"));
+    GameObject* active = MakeGameObject("Active");
+    GameObject* inactive = MakeGameObject("Inactive");
+    GameObject* hidden = MakeGameObject("Hidden");
+    GameObject* asset = MakeGameObject("Asset");
+    MonoBehaviour* found = Add(*active, "MessageReceiver");
+    Add(*inactive, "MessageReceiver");
+    Add(*hidden, "MessageReceiver")->SetHideFlags(kDontSaveInEditor);
+    Add(*asset, "MessageReceiver")->SetIsPersistent(true);
+    inactive->SetActive(false);
+
+    ScriptingArrayPtr some = Scripting::FindAllObjectsOfType(type, Scripting::kFindActiveSceneObjects);
+    ASSERT_NE(some, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(some), 1);
+    EXPECT_EQ(*ScriptingArrayElementPtrRef(some, 0), found->GetInstance());
+    ScriptingArrayPtr all = Scripting::FindAllObjectsOfType(type, Scripting::kFindAnything);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(ScriptingArrayLength(all), 4);
+    EXPECT_EQ(ScriptingObjectGetClass(all), ScriptingClassGetArrayClass(TestClass("MessageReceiver"), 1));
+    asset->QueryComponentByType(TypeOf<MonoBehaviour>())->SetIsPersistent(false);
+}
+
+TEST_F(ScriptMessagesTest, FindObjectsOfType_BadTypesLogAndAnswerNull)
+{
+    EXPECT_EQ(Scripting::FindAllObjectsOfType(nullptr, 1), nullptr);
+    EXPECT_EQ(CountLogsContaining("FindAllObjectsOfType: Invalid Type"), 1);
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ScriptingObjectPtr stringType = ScriptingClassGetTypeObject(common->systemType);
+    EXPECT_EQ(Scripting::FindAllObjectsOfType(stringType, 2), nullptr);
+    EXPECT_EQ(CountLogsContaining("FindAllObjectsOfType: The type has to be derived from KolviEngine.Object. Type is "
+                                  "Type."),
+              1);
+}
+
+// ---- ScriptableObject creation --------------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, ScriptableObject_CreateInstanceAwakesAndEnables)
+{
+    ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("TestScriptable"));
+    ScriptingObjectPtr instance = Scripting::CreateScriptableObjectInstanceFromType(type, true);
+    ASSERT_NE(instance, nullptr);
+    Object* host = Scripting::GetEngineObjectFromWrapper(instance);
+    ASSERT_NE(host, nullptr);
+    m_Owned.push_back(host->GetInstanceID());
+    EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
+    EXPECT_EQ(static_cast<MonoBehaviour*>(host)->GetInstance(), instance);
+    EXPECT_EQ(Logs().size(), 0u);
+    EXPECT_EQ(Scripting::CreateScriptableObjectInstanceFromType(nullptr, true), nullptr);
+}
+
+TEST_F(ScriptMessagesTest, ScriptableObject_ConstructedWithNewWarnsAndStillWorks)
+{
+    ScriptingInvocation invocation(TestClass("TestScriptable"), "MakeWithNew");
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr instance = invocation.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(instance, nullptr);
+    Object* host = Scripting::GetEngineObjectFromWrapper(instance);
+    ASSERT_NE(host, nullptr);
+    m_Owned.push_back(host->GetInstanceID());
+    EXPECT_EQ(CountLogsContaining("KolviTests.TestScriptable must be instantiated using the "
+                                  "ScriptableObject.CreateInstance method instead of new TestScriptable."),
+              1);
+    EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
+    // A second call on the same object changes nothing.
+    Scripting::CreateScriptableObject(instance);
+    EXPECT_EQ(CountLogsContaining("must be instantiated"), 1);
+    EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(instance), host);
+}
