@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -538,4 +540,85 @@ TEST_F(PersistentManagerScriptTest, ScriptBackedObjectWithoutItsScriptDropsTheMa
     EXPECT_EQ(seams.preparedScript, nullptr);
     EXPECT_EQ(seams.preparedClass, nullptr);
     EXPECT_EQ(seams.preparedManaged, nullptr);
+}
+
+TEST_F(PersistentManagerTest, PathRemapsIgnoreLetterCaseAndEmptyTargetRemoves)
+{
+    manager->SetPathRemap("Library/Kolvi Default Resources", "/elsewhere/one");
+    EXPECT_STREQ(manager->RemapToAbsolutePath("library/kolvi default resources").c_str(), "/elsewhere/one");
+    manager->SetPathRemap("LIBRARY/kolvi default resources", "/elsewhere/two"); // replaces
+    EXPECT_STREQ(manager->RemapToAbsolutePath("Library/Kolvi Default Resources").c_str(), "/elsewhere/two");
+    manager->SetPathRemap("library/KOLVI DEFAULT RESOURCES", "");
+    EXPECT_STRNE(manager->RemapToAbsolutePath("library/kolvi default resources").c_str(), "/elsewhere/two");
+}
+
+TEST_F(PersistentManagerTest, ReadingAQueuedObjectTakesItAndWakesItAlone)
+{
+    int32_t ids[2] = {manager->PathAndLocalIDToInstanceID(path.c_str(), 1),
+                      manager->PathAndLocalIDToInstanceID(path.c_str(), 2)};
+    manager->LoadObjectsInBackground(ids, 2, nullptr, true);
+    ASSERT_NE(manager->GetIntegratedObject(ids[0]), nullptr);
+
+    PMTestNode* first = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(ids[0]));
+    ASSERT_NE(first, nullptr);
+    loaded.push_back(ids[0]);
+    EXPECT_EQ(first->awakeCount, 1);
+    EXPECT_EQ(first->lastAwakeMode, 3);
+    EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
+    EXPECT_NE(manager->GetIntegratedObject(ids[1]), nullptr); // the other waits for its turn
+
+    // Per-object integration on the main thread.
+    ASSERT_TRUE(manager->TryLockIntegration());
+    manager->IntegrateOne(ids[1]);
+    loaded.push_back(ids[1]);
+    PMTestNode* second = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(ids[1]));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->awakeCount, 1);
+    EXPECT_EQ(manager->FindInIntegrationQueue(ids[1]), nullptr);
+}
+
+TEST_F(PersistentManagerTest, RereadRestoresTheStoredStateAndRefusesObjectsNotOnDisk)
+{
+    int32_t id = manager->PathAndLocalIDToInstanceID(path.c_str(), 2);
+    PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(ReadObjectFromPersistentManager(id));
+    ASSERT_NE(node, nullptr);
+    loaded.push_back(id);
+    node->m_Value = 999;
+    EXPECT_TRUE(manager->RereadFromFile(*node));
+    EXPECT_EQ(node->m_Value, 20);
+    EXPECT_EQ(node->awakeCount, 2);
+
+    PMTestNode* fresh = Object::Produce<PMTestNode>();
+    EXPECT_FALSE(manager->RereadFromFile(*fresh));
+    Object::DestroyAndFree(fresh);
+    // Detached, the live object keeps its data but no longer stands for the stored one.
+    manager->DetachFromFile(id, 0);
+    EXPECT_FALSE(node->IsPersistent());
+    EXPECT_NE(manager->PathAndLocalIDToInstanceID(path.c_str(), 2), id);
+}
+
+TEST_F(PersistentManagerTest, LoadedObjectsMoveIntoAnAwakeQueue)
+{
+    int32_t ids[3];
+    int64_t identifiers[3] = {1, 2, 3};
+    EXPECT_FALSE(manager->LoadFileThreaded(path.c_str(), identifiers, ids, 3, 0));
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    int32_t moved[2] = {ids[0], ids[2]};
+    manager->MoveIntegratedToAwakeQueue(moved, 2, queue);
+    EXPECT_EQ(manager->FindInIntegrationQueue(ids[0]), nullptr);
+    EXPECT_NE(manager->FindInIntegrationQueue(ids[1]), nullptr);
+    size_t queued = 0;
+    for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+        queued += queue.GetQueue(i).size();
+    EXPECT_EQ(queued, 2u);
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad(3);
+    manager->IntegrateAllLoadedObjects();
+    for (int32_t id : ids)
+    {
+        PMTestNode* node = dynamic_kolvi_object_cast<PMTestNode>(FindObjectByInstanceID(id));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->awakeCount, 1);
+        loaded.push_back(id);
+    }
 }
