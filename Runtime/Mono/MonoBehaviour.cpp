@@ -20,7 +20,15 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
-IMPLEMENT_REGISTER_CLASS(MonoBehaviour, "MonoBehaviour", kPersistentTypeID_MonoBehaviour)
+namespace
+{
+    // Loaders bind a behaviour's script reference as they create it.
+    const TypeAttribute kMonoBehaviourAttributes[] = {{kTypeAttributeManagedReferenceHolder, 1}};
+} // namespace
+DEFINE_OBJECT_FACTORY(MonoBehaviour)
+IMPLEMENT_REGISTER_CLASS_FULL(MonoBehaviour, "MonoBehaviour", "", "Core", kPersistentTypeID_MonoBehaviour,
+                              KOLVI_OBJECT_FACTORY_NAME(MonoBehaviour), nullptr, nullptr, nullptr,
+                              kMonoBehaviourAttributes, 1)
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
 namespace

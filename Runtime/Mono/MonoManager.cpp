@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptLoadingHooks.h"
+#include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -195,6 +197,11 @@ ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, con
     return nullptr;
 }
 
+namespace
+{
+    bool g_RuntimeRunning = false;
+} // namespace
+
 void RegisterScriptingClasses()
 {
     static bool s_Registered = false;
@@ -205,9 +212,13 @@ void RegisterScriptingClasses()
     RegisterClass_MonoManager();
     RegisterMonoScriptClass();
     RegisterMonoBehaviourClass();
+    InstallScriptLoadingHooks();
     GetManagerContext().InitializeClasses();
     // Start-up runs the proxies' node; code that registers directly gets the same list.
     Scripting::RegisterCoreManagedProxies();
+    // Registrars added above after the runtime started.
+    if (g_RuntimeRunning)
+        RegisterAllInternalCalls();
 }
 
 namespace
@@ -219,6 +230,10 @@ namespace
 bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc,
                                 const char* const* argv)
 {
+    // The player starts the runtime before the engine registers its classes:
+    // the script classes join the engine's type registration, which also
+    // registers the internal calls of what it adds.
+    ModuleRegistry::Get().registerTypes.Register(&RegisterScriptingClasses);
     RegisterAllInternalCalls();
     ScriptingRuntime::SetIntOption("", 0);
     ScriptingRuntime::SetCommandLine(argc, argv);
@@ -235,11 +250,16 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
     ScriptingClassUserDataOffset();
     Scripting::InstallManagedWrapperHooks();
     InstallScriptingThreadHooks();
+    g_RuntimeRunning = true;
     return true;
 }
 
 void CleanupScriptingRuntime()
 {
+    // The player's shutdown and its shell both ask; the runtime stops once.
+    if (!g_RuntimeRunning)
+        return;
+    g_RuntimeRunning = false;
     SetScriptingStackTraceCallback(nullptr);
     ScriptingRuntime::Shutdown();
 }

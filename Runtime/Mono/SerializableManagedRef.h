@@ -82,6 +82,8 @@ class SerializableManagedRef
 
     // --- Queries ---
     int32_t GetScriptInstanceID() const { return m_Script; }
+    // Stores the script reference only (the loader's set-up before reading).
+    void SetScriptInstanceID(int32_t script) { m_Script = script; }
     // The script asset, loaded when needed; null when missing.
     MonoScript* GetScript() const;
     MonoScriptCache* GetCacheRecord() const { return m_ScriptCache; }

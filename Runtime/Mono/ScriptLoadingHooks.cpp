@@ -1,0 +1,91 @@
+#include "Runtime/Mono/ScriptLoadingHooks.h"
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
+
+namespace
+{
+    MonoBehaviour* AsBehaviour(Object& object)
+    {
+        return dynamic_kolvi_object_cast<MonoBehaviour>(&object);
+    }
+
+    void ConnectWrapper(ScriptingObjectPtr managed, Object& object)
+    {
+        Scripting::ConnectManagedWrapper(managed, &object);
+    }
+
+    bool IsScript(Object& object)
+    {
+        return object.IsDerivedFrom<MonoScript>();
+    }
+
+    ScriptingClassPtr ClassOfScript(Object& script)
+    {
+        MonoScript* asScript = dynamic_kolvi_object_cast<MonoScript>(&script);
+        return asScript != nullptr ? asScript->GetClass() : nullptr;
+    }
+
+    ScriptingClassPtr ClassOfManaged(ScriptingObjectPtr managed)
+    {
+        return managed != nullptr ? ScriptingObjectGetClass(managed) : nullptr;
+    }
+
+    void SetScriptInstanceID(Object& object, int32_t scriptID)
+    {
+        if (MonoBehaviour* behaviour = AsBehaviour(object))
+            behaviour->GetManagedReference().SetScriptInstanceID(scriptID);
+    }
+
+    // A script whose class is not known yet (not read, or no assemblies) is
+    // bound after the behaviour's "m_Script" is read.
+    void PrepareHolder(Object& object, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed, Object* script)
+    {
+        MonoBehaviour* behaviour = AsBehaviour(object);
+        MonoScript* asScript = script != nullptr ? dynamic_kolvi_object_cast<MonoScript>(script) : nullptr;
+        if (behaviour == nullptr || scriptClass == nullptr || asScript == nullptr ||
+            asScript->GetScriptCache() == nullptr)
+            return;
+        MonoScriptCache* record = asScript->GetScriptCache();
+        record->Retain();
+        behaviour->GetManagedReference().SetClassWithRecord(*behaviour, record, asScript->GetInstanceID(), managed);
+    }
+
+    int32_t ScriptExecutionOrder(Object& object)
+    {
+        MonoBehaviour* behaviour = AsBehaviour(object);
+        return behaviour != nullptr ? behaviour->GetExecutionOrder() : 0;
+    }
+
+    ScriptingClassPtr ScriptClassOfBehaviour(Object& object)
+    {
+        MonoBehaviour* behaviour = AsBehaviour(object);
+        return behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
+    }
+} // namespace
+
+void InstallScriptLoadingHooks()
+{
+    PersistentManagerScriptingHooks persistent;
+    persistent.connectManagedWrapper = &ConnectWrapper;
+    persistent.isScript = &IsScript;
+    persistent.getScriptClass = &ClassOfScript;
+    persistent.getManagedObjectClass = &ClassOfManaged;
+    persistent.setScriptInstanceID = &SetScriptInstanceID;
+    persistent.prepareManagedReferenceHolder = &PrepareHolder;
+    PersistentManager::SetScriptingHooks(persistent);
+
+    AwakeFromLoadQueue::ScriptingHooks awake;
+    awake.scriptExecutionOrder = &ScriptExecutionOrder;
+    AwakeFromLoadQueue::SetScriptingHooks(awake);
+
+    TypeTreeCache::ScriptingHooks trees;
+    trees.getScriptClass = &ScriptClassOfBehaviour;
+    TypeTreeCache::SetScriptingHooks(trees);
+}
