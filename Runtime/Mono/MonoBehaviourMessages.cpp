@@ -160,11 +160,7 @@ void MonoBehaviour::StartCoroutineIfEnumerator(ScriptingObjectPtr result, Script
 
 void MonoBehaviour::SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
 {
-    ReleaseScript();
-    m_ScriptCache = MonoScriptCache::GetOrCreate(klass, 0);
-    if (m_ScriptCache->GetScriptKind() < 0 || instance == nullptr)
-        return;
-    Scripting::ConnectManagedWrapper(instance, this);
+    GetManagedReference().SetClass(*this, klass, instance);
 }
 
 // ---- internal calls --------------------------------------------------------------------

@@ -1,0 +1,222 @@
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
+#include "Runtime/Mono/MonoBehaviourHooks.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <vector>
+
+namespace
+{
+    ScriptingClassPtr HookClass(const char* name)
+    {
+        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
+    }
+
+    std::vector<MonoBehaviourImageFilter> g_Filters;
+    int g_RemovedFilters = 0;
+    void AddFilter(GameObject&, const MonoBehaviourImageFilter& filter) { g_Filters.push_back(filter); }
+    void RemoveFilter(GameObject&, const MonoBehaviourImageFilter&) { ++g_RemovedFilters; }
+
+    int32_t CallOnGUIThroughTheModule(int32_t, MonoBehaviourGUIState* state, int32_t, int32_t,
+                                      ScriptingMethodPtr method, int32_t instanceID)
+    {
+        if (state == nullptr)
+            return -1;
+        ScriptingInvocation invocation(Scripting::GetManagedWrapperForInstanceID(instanceID), method);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        return 1;
+    }
+    int g_LinkedGUI = 0;
+    void LinkOnGUI(BehaviourListNode&) { ++g_LinkedGUI; }
+    int32_t LayoutFlag(ScriptingClassPtr) { return 5; }
+
+    struct FakeFilter
+    {
+        bool bypass = true;
+    };
+    int g_CreatedFilters = 0;
+    int g_ReleasedFilters = 0;
+    void* CreateFilter(MonoBehaviour&)
+    {
+        ++g_CreatedFilters;
+        return new FakeFilter();
+    }
+    void* FilterHandle(void* filter) { return filter; }
+    void* FilterDSP(void* filter) { return filter; }
+    void SetBypass(void* handle, bool bypass) { static_cast<FakeFilter*>(handle)->bypass = bypass; }
+    void ReleaseFilter(void* filter)
+    {
+        ++g_ReleasedFilters;
+        delete static_cast<FakeFilter*>(filter);
+    }
+
+    class BehaviourHooksTest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            RegisterTransformModule();
+            g_Filters.clear();
+            g_RemovedFilters = 0;
+            g_LinkedGUI = 0;
+            g_CreatedFilters = 0;
+            g_ReleasedFilters = 0;
+            MonoBehaviourRenderHooks render;
+            render.onRenderObjectList = &m_RenderObjects;
+            // Any game object with a Transform counts as carrying a camera here.
+            render.cameraType = TypeOf<Transform>();
+            render.addImageFilter = &AddFilter;
+            render.removeImageFilter = &RemoveFilter;
+            SetMonoBehaviourRenderHooks(&render);
+            MonoBehaviourGUIHooks gui;
+            gui.getGUILayoutFlag = &LayoutFlag;
+            gui.linkOnGUI = &LinkOnGUI;
+            gui.callOnGUI = &CallOnGUIThroughTheModule;
+            SetMonoBehaviourGUIHooks(&gui);
+            MonoBehaviourAudioHooks audio;
+            audio.createFilter = &CreateFilter;
+            audio.getHandle = &FilterHandle;
+            audio.getDSP = &FilterDSP;
+            audio.setBypass = &SetBypass;
+            audio.releaseFilter = &ReleaseFilter;
+            SetMonoBehaviourAudioHooks(&audio);
+        }
+
+        void TearDown() override
+        {
+            ScriptingTest::TearDown();
+            SetMonoBehaviourRenderHooks(nullptr);
+            SetMonoBehaviourGUIHooks(nullptr);
+            SetMonoBehaviourAudioHooks(nullptr);
+        }
+
+        GameObject* MakeCamera(const char* name)
+        {
+            GameObject* go = MakeGameObject(name);
+            go->AddComponentInternal(Object::Produce<Transform>());
+            return go;
+        }
+
+        BehaviourList m_RenderObjects;
+    };
+} // namespace
+
+TEST_F(BehaviourHooksTest, ImageEffectStageFollowsTheMethodsAttributes)
+{
+    GameObject* camera = MakeCamera("Camera");
+    MonoBehaviour* opaque = AddScriptComponent(*camera, HookClass("OpaqueEffect"));
+    MonoBehaviour* plain = AddScriptComponent(*camera, HookClass("PlainEffect"));
+    ASSERT_EQ(g_Filters.size(), 2u);
+    EXPECT_EQ(g_Filters[0].behaviour, opaque);
+    EXPECT_EQ(g_Filters[0].stage, 0);
+    EXPECT_EQ(g_Filters[0].transformsToLDR, 0);
+    EXPECT_EQ(g_Filters[1].behaviour, plain);
+    EXPECT_EQ(g_Filters[1].stage, 1);
+    EXPECT_EQ(g_Filters[1].callback, &MonoBehaviour::RenderImageFilter);
+    plain->SetEnabled(false);
+    EXPECT_EQ(g_RemovedFilters, 1);
+}
+
+TEST_F(BehaviourHooksTest, ImageEffectWithoutCameraRegistersNothing)
+{
+    GameObject* go = MakeGameObject("NoCamera");
+    AddScriptComponent(*go, HookClass("PlainEffect"));
+    EXPECT_TRUE(g_Filters.empty());
+}
+
+TEST_F(BehaviourHooksTest, RenderImageFilterRunsStartFirstAndPassesTheWrappers)
+{
+    GameObject* camera = MakeCamera("Camera");
+    MonoBehaviour* plain = AddScriptComponent(*camera, HookClass("PlainEffect"));
+    TestScriptEvents().clear();
+    MonoBehaviour::RenderImageFilter(plain, camera, camera);
+    MonoBehaviour::RenderImageFilter(plain, nullptr, nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "PE.Start PE.OnRenderImage:dst PE.OnRenderImage:null");
+}
+
+TEST_F(BehaviourHooksTest, OnGUIAndOnRenderObjectRunStartFirst)
+{
+    GameObject* go = MakeGameObject("Hooks");
+    MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
+    EXPECT_EQ(g_LinkedGUI, 1);
+    EXPECT_EQ(user->GetGUILayoutFlag(), 5);
+    EXPECT_TRUE(user->GetOnRenderObjectNode().IsInList());
+    TestScriptEvents().clear();
+    EXPECT_EQ(user->DoGUI(1, 2, 3), 1);
+    user->CallOnRenderObject();
+    EXPECT_EQ(TestScriptEventsJoined(), "RH.Start RH.OnGUI RH.OnRenderObject");
+    EXPECT_EQ(user->GetOrCreateGUIState(), user->GetOrCreateGUIState());
+    EXPECT_EQ(user->GetOrCreateGUIState()->value3, -1);
+    user->SetEnabled(false);
+    EXPECT_FALSE(user->GetOnRenderObjectNode().IsInList());
+}
+
+TEST_F(BehaviourHooksTest, WithoutTheGUIModuleOnGUIIsNeverCalled)
+{
+    SetMonoBehaviourGUIHooks(nullptr);
+    GameObject* go = MakeGameObject("Stripped");
+    MonoBehaviour* user = AddScriptComponent(*go, HookClass("RenderHooksUser"));
+    EXPECT_EQ(g_LinkedGUI, 0);
+    EXPECT_EQ(user->DoGUI(0, 0, 0), 0);
+}
+
+TEST_F(BehaviourHooksTest, AudioFilterCreatedWhenActive_BypassedWhenDisabled_ReleasedWhenDestroyed)
+{
+    GameObject* plainGo = MakeGameObject("NoFilter");
+    MonoBehaviour* plain = AddScriptComponent(*plainGo, HookClass("LifecycleA"));
+    EXPECT_EQ(plain->GetOrCreateAudioCustomFilter(), nullptr);
+
+    GameObject* go = GameObjectUtility::CreateGameObject("Audio", nullptr);
+    go->SetActive(false);
+    MonoBehaviour* user = AddScriptComponent(*go, HookClass("AudioFilterUser"));
+    EXPECT_EQ(g_CreatedFilters, 0);
+    EXPECT_EQ(user->GetAudioCustomFilterDSP(), nullptr);
+    go->SetActive(true);
+    EXPECT_EQ(g_CreatedFilters, 1);
+    FakeFilter* filter = static_cast<FakeFilter*>(user->GetAudioCustomFilterDSP());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(filter->bypass);
+    user->SetEnabled(false);
+    EXPECT_TRUE(filter->bypass);
+    EXPECT_EQ(g_ReleasedFilters, 0);
+    user->SetEnabled(true);
+    EXPECT_FALSE(filter->bypass);
+    EXPECT_EQ(g_CreatedFilters, 1);
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    EXPECT_EQ(g_ReleasedFilters, 1);
+}
+
+TEST_F(BehaviourHooksTest, AnimatingEnabledUsesTheThreshold)
+{
+    GameObject* go = MakeGameObject("Animated");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("LifecycleA"));
+    MonoBehaviourPropertyBinding binding;
+    BoundCurve bind;
+    bind.targetObject = behaviour;
+    const struct
+    {
+        float value;
+        bool enabled;
+    } cases[] = {{0.0005f, false}, {-0.5f, true}, {0.0f, false}, {1.0f, true}, {-0.0005f, false}, {0.002f, true}};
+    for (const auto& c : cases)
+    {
+        binding.SetFloatValue(bind, c.value);
+        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(binding.GetFloatValue(bind), c.enabled ? 1.0f : 0.0f) << c.value;
+    }
+    EXPECT_TRUE(binding.GenerateBinding(core::string("m_Enabled"), false));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Enabled"), true));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Name"), false));
+    EXPECT_EQ(binding.BindValueType(), kAnimationBindBool);
+    EXPECT_EQ(binding.GetPPtrValue(bind), 0);
+}
