@@ -63,6 +63,6 @@ MessageIdentifier kDidRemoveComponent("OnDidRemoveComponent", MessageIdentifier:
 MessageIdentifier kLayerChanged("OnLayersChanged", MessageIdentifier::kNoOptions);
 MessageIdentifier kTransformParentChanged("OnTransformParentChanged", MessageIdentifier::kSendToScripts);
 MessageIdentifier kApplicationQuit("OnApplicationQuit", MessageIdentifier::kSendToScripts);
-MessageIdentifier kApplicationPause("OnApplicationPause", MessageIdentifier::kSendToScripts);
-MessageIdentifier kApplicationFocus("OnApplicationFocus", MessageIdentifier::kSendToScripts);
+MessageIdentifier kApplicationPause("OnApplicationPause", MessageIdentifier::kSendToScripts, nullptr, "bool");
+MessageIdentifier kApplicationFocus("OnApplicationFocus", MessageIdentifier::kSendToScripts, nullptr, "bool");
 MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts);

@@ -315,7 +315,9 @@ void GameObjectUtility::SendMessageToAllActive(const MessageIdentifier& message)
 
 namespace
 {
-    template <class T> void SendTypedMessageToAllActive(const MessageIdentifier& message, T argument)
+    // The argument's type travels with it: script receivers take their parameter from it.
+    template <class T>
+    void SendTypedMessageToAllActive(const MessageIdentifier& message, T argument, const Kolvi::Type* argumentType)
     {
         std::vector<GameObject*> active;
         GameObject::GetActiveGameObjects(active);
@@ -326,19 +328,19 @@ namespace
         {
             GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(FindObjectByInstanceID(id));
             if (gameObject != nullptr && gameObject->IsActive())
-                gameObject->SendMessage(message, argument, nullptr);
+                gameObject->SendMessage(message, argument, argumentType);
         }
     }
 } // namespace
 
 void GameObjectUtility::SendMessageToAllActive(const MessageIdentifier& message, bool argument)
 {
-    SendTypedMessageToAllActive(message, argument);
+    SendTypedMessageToAllActive(message, argument, Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Bool));
 }
 
 void GameObjectUtility::SendMessageToAllActive(const MessageIdentifier& message, int argument)
 {
-    SendTypedMessageToAllActive(message, argument);
+    SendTypedMessageToAllActive(message, argument, Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Int));
 }
 
 Kolvi::Component* GameObjectUtility::FindComponentInParents(GameObject& gameObject, const Kolvi::Type* type)

@@ -15,6 +15,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,15 +135,30 @@ namespace
         }
 
         // One frame as the player runs it: the clocks advance, fixed steps run,
-        // then the script steps of the player loop.
-        void Frame(double seconds)
+        // then the script steps of the player loop. Returns the fixed steps run.
+        int Frame(double seconds)
         {
             m_Clock.AdvanceSeconds(seconds);
             m_Time->OnFrameBoundary(0);
             m_Time->AdvanceFrameTime();
-            while (m_Time->NextFixedStep())
+            int steps = 0;
+            while (m_Time->NextFixedStep() && steps < 1000)
+            {
                 GetFixedBehaviourManager().Update();
+                ++steps;
+            }
             RunFrame(seconds);
+            return steps;
+        }
+
+        // The line LifecycleLogger's Update prints for the current engine clock.
+        std::string ExpectedUpdateLine(int fixedUpdates) const
+        {
+            char line[192];
+            std::snprintf(line, sizeof(line), "[Lifecycle] Update frame=%d time=%.4f deltaTime=%.4f fixedUpdates=%d",
+                          int(m_Time->GetFrameCount()), double(float(m_Time->GetCurTime())),
+                          double(m_Time->GetDeltaTime()), fixedUpdates);
+            return line;
         }
 
         // The captured log lines that start with the prefix, in order.
@@ -235,12 +251,12 @@ TEST_F(TestBundleTest, PrefsCounter_IncrementsTheStoredValueSavesAndLogsIt)
         Frame(0.02);
         Frame(0.02);
         EXPECT_EQ(Lines("[PrefsCounter]"), std::vector<std::string>{c.line}) << c.before;
-        EXPECT_EQ(PlayerPrefsGetInt("TestBundleCounter", -100), c.before + (c.stored ? 1 : 1)) << c.before;
+        EXPECT_EQ(PlayerPrefsGetInt("TestBundleCounter", -100), c.before + 1) << c.before;
         EXPECT_EQ(m_Prefs.synchronizations, 1) << c.before;
     }
 }
 
-TEST_F(TestBundleTest, LifecycleLogger_LogsEachMessageWithFrameTimeAndFixedSteps)
+TEST_F(TestBundleTest, LifecycleLogger_LogsStartAndEachUpdateWithTheEngineClockAndFixedSteps)
 {
     m_Time->SetFixedDeltaTime(0.02f);
     GameObject* go = MakeGameObject("Lifecycle");
@@ -248,19 +264,29 @@ TEST_F(TestBundleTest, LifecycleLogger_LogsEachMessageWithFrameTimeAndFixedSteps
     EXPECT_EQ(Lines("[Lifecycle]"), (std::vector<std::string>{"[Lifecycle] Awake", "[Lifecycle] OnEnable"}));
 
     Logs().clear();
-    Frame(0.05);
-    Frame(0.05);
-    const std::vector<std::string> frames = Lines("[Lifecycle]");
-    ASSERT_EQ(frames.size(), 3u);
-    const int32_t last = m_Time->GetFrameCount();
-    EXPECT_EQ(frames[0], "[Lifecycle] Start frame=" + std::to_string(last - 1));
-    EXPECT_EQ(frames[1].rfind("[Lifecycle] Update frame=" + std::to_string(last - 1) + " time=", 0), 0u) << frames[1];
-    char expectedLast[160];
-    std::snprintf(expectedLast, sizeof(expectedLast),
-                  "[Lifecycle] Update frame=%d time=%d.%04d deltaTime=0.0500 fixedUpdates=", last,
-                  int(m_Time->GetFrameTime()), int(m_Time->GetFrameTime() * 10000 + 0.5) % 10000);
-    EXPECT_EQ(frames[2].rfind(expectedLast, 0), 0u) << frames[2];
+    std::vector<std::string> expected;
+    int fixedSteps = 0;
+    const double frames[] = {0.05, 0.05, 0.05, 0.1, 0.03};
+    for (size_t i = 0; i < sizeof(frames) / sizeof(frames[0]); ++i)
+    {
+        fixedSteps += Frame(frames[i]);
+        if (i == 0)
+            expected.push_back("[Lifecycle] Start frame=" + std::to_string(m_Time->GetFrameCount()));
+        expected.push_back(ExpectedUpdateLine(fixedSteps));
+    }
+    EXPECT_EQ(Lines("[Lifecycle]"), expected);
+    EXPECT_GT(fixedSteps, 0);
+    // The clock's own first frames aside, a frame's deltaTime is its real duration.
+    EXPECT_NE(expected[4].find(" deltaTime=0.1000 "), std::string::npos) << expected[4];
+    EXPECT_EQ(CountExceptionLogs(), 0);
+}
 
+TEST_F(TestBundleTest, LifecycleLogger_LogsPauseFocusQuitDisableAndDestroy)
+{
+    // Destroyed by the test itself, so not handed to the fixture.
+    GameObject* go = GameObjectUtility::CreateGameObject("Lifecycle", nullptr);
+    ASSERT_NE(AddScriptComponent(*go, BundleClass("LifecycleLogger")), nullptr);
+    Frame(0.02);
     Logs().clear();
     GameObjectUtility::SendMessageToAllActive(kApplicationPause, true);
     GameObjectUtility::SendMessageToAllActive(kApplicationPause, false);
@@ -277,24 +303,4 @@ TEST_F(TestBundleTest, LifecycleLogger_LogsEachMessageWithFrameTimeAndFixedSteps
     };
     EXPECT_EQ(Lines("[Lifecycle]"), expected);
     EXPECT_EQ(CountExceptionLogs(), 0);
-}
-
-TEST_F(TestBundleTest, LifecycleLogger_CountsFixedUpdatesBetweenFrames)
-{
-    m_Time->SetFixedDeltaTime(0.02f);
-    GameObject* go = MakeGameObject("Fixed");
-    AddScriptComponent(*go, BundleClass("LifecycleLogger"));
-    Frame(0.1);
-    Logs().clear();
-    const int before = 0;
-    (void)before;
-    Frame(0.1);
-    const std::vector<std::string> lines = Lines("[Lifecycle] Update");
-    ASSERT_EQ(lines.size(), 1u);
-    const size_t at = lines[0].find("fixedUpdates=");
-    ASSERT_NE(at, std::string::npos);
-    const int fixedUpdates = std::stoi(lines[0].substr(at + 13));
-    // 0.2 s of game time at 0.02 s per step, whatever the first frame's share was.
-    EXPECT_GE(fixedUpdates, 5);
-    EXPECT_LE(fixedUpdates, 11);
 }
