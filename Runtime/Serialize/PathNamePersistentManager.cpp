@@ -24,7 +24,7 @@ PathNamePersistentManager::~PathNamePersistentManager() = default;
 
 PathNamePersistentManager* PathNamePersistentManager::Create()
 {
-    PathNamePersistentManager* manager = new PathNamePersistentManager(kMemManager);
+    PathNamePersistentManager* manager = KOLVI_NEW(PathNamePersistentManager, kMemManager)(kMemManager);
     SetPersistentManager(manager);
     if (!s_ConvertersRegistered)
     {

@@ -20,6 +20,8 @@ public:
     core::string FileIndexToPathName(int32_t fileIndex) override;
     ExternalFileRecord FileIndexToExternalRecord(int32_t fileIndex) override;
 
+    // Allocates the manager under the manager label and installs it as the global one;
+    // DestroyPersistentManager frees it.
     static PathNamePersistentManager* Create();
 
 private:

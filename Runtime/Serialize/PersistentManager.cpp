@@ -84,7 +84,12 @@ void DestroyPersistentManager()
 {
     PersistentManager* manager = s_Manager;
     SetPersistentManager(nullptr);
-    delete manager;
+    if (manager == nullptr)
+        return;
+    // Created under its own label (PathNamePersistentManager::Create).
+    MemLabelId label = manager->GetMemoryLabel();
+    manager->~PersistentManager();
+    MemFree(manager, label);
 }
 
 void LoadProgress::Advance(float n)

@@ -170,6 +170,7 @@ public:
     void DetachFromFile(int32_t instanceID, int mode);
 
     Remapper& GetRemapper() { return m_Remapper; }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
     void SetAbortLoading(bool abort) { m_AbortLoading.store(abort ? 1 : 0); }
 
     // Seams of the scripting bridge (main thread, at start-up, before any load). Null
@@ -236,4 +237,5 @@ private:
 PersistentManager* GetPersistentManagerPtr();
 PersistentManager& GetPersistentManager();
 void SetPersistentManager(PersistentManager* manager);
+// Destroys the global manager (allocated under its label by its Create) and clears it.
 void DestroyPersistentManager();
