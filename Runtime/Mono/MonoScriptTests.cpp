@@ -16,7 +16,9 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -260,6 +262,33 @@ TEST(TextAssetForm, PayloadIsLengthBytesAndPaddingToFour)
         Object::DestroyAndFree(asset);
         Object::DestroyAndFree(copy);
     }
+}
+
+TEST_F(ScriptingTest, TextAsset_ManagedBytesAndTextKeepTheWholePayload)
+{
+    TextAsset* asset = Object::Produce<TextAsset>();
+    const char payload[] = {'h', 0, '\xc3', '\xa9'}; // "h", a zero byte, "é" in UTF-8
+    asset->SetScript(payload, sizeof(payload));
+    ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(asset);
+    ASSERT_NE(wrapper, nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation bytesCall(wrapper, "get_bytes");
+    ScriptingObjectPtr bytes = bytesCall.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(bytes), 4);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementPtr(bytes, 0, 1), payload, sizeof(payload)), 0);
+    ScriptingInvocation textCall(wrapper, "get_text");
+    ScriptingObjectPtr text = textCall.Invoke(&exception);
+    ASSERT_EQ(exception, nullptr);
+    core::string decoded = ScriptingStringToCoreString(text);
+    EXPECT_EQ(std::string(decoded.data(), decoded.size()), std::string(payload, sizeof(payload)));
+
+    asset->SetScript("", 0);
+    ScriptingObjectPtr empty = bytesCall.Invoke(&exception);
+    ASSERT_NE(empty, nullptr); // an empty payload gives an empty array, not null
+    EXPECT_EQ(ScriptingArrayLength(empty), 0);
+    Object::DestroyAndFree(asset);
 }
 
 TEST_F(MonoScriptFileTest, ScriptReadFromAFileRecoversItsFieldsAndResolvesItsClass)
