@@ -7,7 +7,7 @@ namespace
     class AwakeQueueTransformTest : public TransformTest::Fixture
     {
     };
-}
+} // namespace
 
 TEST_F(AwakeQueueTransformTest, EnsureTransformHierarchiesBuildsStorageOfEachQueuedTransformsRoot)
 {

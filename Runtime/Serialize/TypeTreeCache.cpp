@@ -186,8 +186,8 @@ namespace
         TypeTreeCache::Clear();
     }
 
-    RuntimeInitializeAndCleanupRegistration s_TypeTreeCacheRegistration(&InitializeTypeTreeCache,
-                                                                         &CleanupTypeTreeCache, -999);
+    RuntimeInitializeAndCleanupRegistration s_TypeTreeCacheRegistration(&InitializeTypeTreeCache, &CleanupTypeTreeCache,
+                                                                        -999);
 } // namespace
 
 namespace TypeTreeCache
@@ -224,8 +224,9 @@ namespace TypeTreeCache
         const char* assembly = NameOrEmpty(s_ClassNames.assemblyName, &ScriptingClassGetAssemblyName, klass);
         const char* space = NameOrEmpty(s_ClassNames.classNamespace, &ScriptingClassGetNamespace, klass);
         const char* name = NameOrEmpty(s_ClassNames.name, &ScriptingClassGetName, klass);
-        hash = CityHash64WithSeed(name, std::strlen(name),
-                                  CityHash64WithSeed(space, std::strlen(space), CityHash64(assembly, std::strlen(assembly))));
+        hash = CityHash64WithSeed(
+            name, std::strlen(name),
+            CityHash64WithSeed(space, std::strlen(space), CityHash64(assembly, std::strlen(assembly))));
         ClassHashes().Insert(key, hash);
         return hash;
     }

@@ -22,12 +22,11 @@ namespace
     {
         DECLARE_OBJECT_CLASS(TTCPlain, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         TTCPlain(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         int32_t m_Value = 0;
     };
-    template<class TransferFunction>
-    void TTCPlain::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void TTCPlain::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         TRANSFER(m_Value);
@@ -40,13 +39,12 @@ namespace
     {
         DECLARE_OBJECT_CLASS(TTCScripted, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         TTCScripted(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         int script = 0; // 0: none
         bool provides = true;
     };
-    template<class TransferFunction>
-    void TTCScripted::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void TTCScripted::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         int32_t a = 0, b = 0;
@@ -83,7 +81,7 @@ namespace
 
     class TypeTreeCacheTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -106,7 +104,7 @@ namespace
             TypeTreeCache::Clear();
             DelayedDeletor::FlushPending();
         }
-        template<class T> T* Make()
+        template <class T> T* Make()
         {
             T* o = Object::Produce<T>();
             made.push_back(o);
@@ -115,7 +113,8 @@ namespace
         void InstallScriptHooks()
         {
             TypeTreeCache::ScriptingHooks hooks;
-            hooks.getScriptClass = [](Object& o) {
+            hooks.getScriptClass = [](Object& o)
+            {
                 int script = static_cast<TTCScripted&>(o).script;
                 return script ? FakeClass(script) : nullptr;
             };
@@ -124,7 +123,7 @@ namespace
         }
         std::vector<Object*> made;
     };
-}
+} // namespace
 
 TEST_F(TypeTreeCacheTest, TreesAreSharedPerClassAndFlags)
 {
@@ -195,7 +194,8 @@ TEST_F(TypeTreeCacheTest, ScriptBackedTreesAreNotCachedWithoutTheScriptLookup)
 TEST_F(TypeTreeCacheTest, ClassHashChainsAssemblyNamespaceAndName)
 {
     const char* assembly = "Assembly-CSharp";
-    uint64_t expected = CityHash64WithSeed("Player", 6, CityHash64WithSeed("Game", 4, CityHash64(assembly, strlen(assembly))));
+    uint64_t expected =
+        CityHash64WithSeed("Player", 6, CityHash64WithSeed("Game", 4, CityHash64(assembly, strlen(assembly))));
     EXPECT_EQ(TypeTreeCache::ClassHash(FakeClass(1)), expected);
     EXPECT_EQ(TypeTreeCache::ClassHash(nullptr), 0u);
 }
@@ -241,17 +241,19 @@ TEST_F(TypeTreeCacheTest, ConcurrentReadersSeeEveryPublishedEntry)
     const uint64_t kKeys = 4000;
     std::atomic<uint64_t> published{0};
     std::atomic<bool> missing{false};
-    std::thread reader([&] {
-        uint64_t seen = 0;
-        while (seen < kKeys)
+    std::thread reader(
+        [&]
         {
-            uint64_t upTo = published.load(std::memory_order_acquire);
-            for (uint64_t k = seen; k < upTo; ++k)
-                if (TypeTreeCache::Find(k + 1).state != 0)
-                    missing = true;
-            seen = upTo;
-        }
-    });
+            uint64_t seen = 0;
+            while (seen < kKeys)
+            {
+                uint64_t upTo = published.load(std::memory_order_acquire);
+                for (uint64_t k = seen; k < upTo; ++k)
+                    if (TypeTreeCache::Find(k + 1).state != 0)
+                        missing = true;
+                seen = upTo;
+            }
+        });
     for (uint64_t k = 0; k < kKeys; ++k)
     {
         TypeTreeCache::Insert(k + 1, 0, tree.GetSharedData());

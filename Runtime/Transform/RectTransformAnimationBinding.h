@@ -74,8 +74,8 @@ namespace UI
     // installs them; then the RectTransform registration builds its binding.
     struct AnimationBindingRegistry
     {
-        void (*registerBinding)(const Kolvi::Type* type, int bindingKind, RectTransformPropertyBinding* binding) =
-            nullptr;
+        void (*registerBinding)(const Kolvi::Type* type, int bindingKind,
+                                RectTransformPropertyBinding* binding) = nullptr;
         void (*unregisterBinding)(const Kolvi::Type* type, int bindingKind) = nullptr;
     };
     void SetAnimationBindingRegistry(const AnimationBindingRegistry& registry);
