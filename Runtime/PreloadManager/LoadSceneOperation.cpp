@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GameCode/UnloadObjects.h"
@@ -12,6 +13,8 @@
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+
+#include <set>
 
 namespace
 {
@@ -125,6 +128,62 @@ bool LoadSceneOperation::IntegrateInSlices(int budgetMs)
     return true;
 }
 
+namespace
+{
+    // The keep bit is one of the hide flags; only the objects that did not carry it already
+    // lose it again.
+    const uint32_t kKeepHideFlag = Object::kKeepBit >> Object::kHideFlagsShift;
+
+    void MarkKept(const std::set<int32_t>& ids, std::vector<Object*>& outMarked)
+    {
+        for (int32_t id : ids)
+        {
+            Object* object = FindObjectByInstanceID(id);
+            if (object == nullptr || (object->GetFlagsWord() & Object::kKeepBit) != 0)
+                continue;
+            object->SetHideFlags(object->GetHideFlags() | kKeepHideFlag);
+            outMarked.push_back(object);
+        }
+    }
+
+    void ClearKept(const std::vector<Object*>& marked, const std::set<int32_t>& ids)
+    {
+        // Unloading may have destroyed some after all: only those still alive are touched.
+        for (Object* object : marked)
+            if (ids.count(object->GetInstanceID()) != 0 && FindObjectByInstanceID(object->GetInstanceID()) == object)
+                object->SetHideFlags(object->GetHideFlags() & ~kKeepHideFlag);
+    }
+
+    void SendLevelWasLoaded(int buildIndex)
+    {
+        std::vector<GameObject*> active;
+        GameObject::GetActiveGameObjects(active);
+        std::vector<int32_t> ids;
+        ids.reserve(active.size());
+        for (GameObject* gameObject : active)
+            ids.push_back(gameObject->GetInstanceID());
+        const Kolvi::Type* intType = Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Int);
+        // A receiver may destroy others: each is looked up again before it hears the message.
+        for (int32_t id : ids)
+            if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(FindObjectByInstanceID(id)))
+                if (gameObject->IsActive())
+                    gameObject->SendMessage(kLevelWasLoaded, buildIndex, intType);
+    }
+} // namespace
+
+void LoadSceneOperation::AwakenSceneObjects(bool installLevelManagers)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    scenes.BindLevelManagers(*m_Scene, &m_AwakeQueue);
+    if (installLevelManagers)
+        scenes.InstallLevelManagers(*m_Scene);
+    callbacks.sceneObjectsLoaded.Invoke();
+    m_AwakeQueue.AwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
+    callbacks.sceneObjectsAwakened.Invoke();
+    scenes.CollectRoots(*m_Scene, m_AwakeQueue);
+}
+
 void LoadSceneOperation::IntegrateOnMainThread()
 {
     RuntimeSceneManager& scenes = GetSceneManager();
@@ -133,27 +192,32 @@ void LoadSceneOperation::IntegrateOnMainThread()
     m_TimeSlice.Clear();
     callbacks.preloadingUpdated.Invoke(true);
 
-    if (m_LoadMode == RuntimeSceneManager::kLoadSingle || m_LoadMode == RuntimeSceneManager::kLoadFirstScene)
+    if (m_LoadMode == RuntimeSceneManager::kLoadAdditive)
     {
-        // Every other scene goes before the new one wakes.
-        for (int i = scenes.GetSceneCount() - 1; i >= 0; --i)
-        {
-            KolviScene* other = scenes.GetSceneAt(i);
-            if (other == m_Scene)
-                continue;
-            scenes.UnloadSceneInternal(*other, 0);
-            scenes.RemoveScene(*other);
-        }
+        m_AwakeQueue.RegisterObjectInstanceIDs();
+        AwakenSceneObjects(false);
         callbacks.preloadingUpdated.Invoke(true);
     }
-    m_AwakeQueue.RegisterObjectInstanceIDs();
-    callbacks.sceneObjectsLoaded.Invoke();
-    m_AwakeQueue.AwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
-    callbacks.sceneObjectsAwakened.Invoke();
-    scenes.CollectRoots(*m_Scene, m_AwakeQueue);
-    callbacks.preloadingUpdated.Invoke(true);
-    if (m_LoadMode != RuntimeSceneManager::kLoadAdditive)
+    else
+    {
+        // Every other scene goes before the new one wakes; what DontDestroyOnLoad objects
+        // reach survives.
+        std::set<int32_t> kept;
+        scenes.CollectDontDestroyOnLoadObjects(kept);
+        std::vector<Object*> marked;
+        MarkKept(kept, marked);
+        callbacks.preloadingUpdated.Invoke(true);
+        UnloadScenesAndUnusedObjects();
+        ClearKept(marked, kept);
+        m_AwakeQueue.RegisterObjectInstanceIDs();
+        AwakenSceneObjects(true);
+        callbacks.preloadingUpdated.Invoke(true);
+        if (m_LoadMode == RuntimeSceneManager::kLoadSingle)
+            SendLevelWasLoaded(m_Scene->GetBuildIndex());
         callbacks.didLoadScene.Invoke();
+        if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene)
+            callbacks.preloadingUpdated.Invoke(true);
+    }
 
     callbacks.preloadingUpdated.Invoke(true);
     scenes.EndSceneIntegration(*m_Scene, m_LoadMode);
@@ -162,7 +226,11 @@ void LoadSceneOperation::IntegrateOnMainThread()
     SetProgress(1.0f);
 }
 
-void LoadSceneOperation::ReportTimings(float, float, float, float) {}
+void LoadSceneOperation::ReportTimings(float loadingMs, float integrationMs, float timeSlicedMs, float totalMs)
+{
+    RuntimeSceneManager::sceneLoadTimingCallbacks.Invoke(m_Scene->GetBuildIndex(), loadingMs, integrationMs,
+                                                         timeSlicedMs, totalMs, m_Scene->GetName().c_str());
+}
 
 void UnloadSceneOperation::IntegrateOnMainThread()
 {

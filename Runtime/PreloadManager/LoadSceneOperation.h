@@ -11,7 +11,7 @@ class KolviScene;
 
 class LoadSceneOperation : public LoadOperation
 {
-public:
+  public:
     LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath, int loadMode,
                        bool mustCompleteNextFrame);
     ~LoadSceneOperation() override;
@@ -26,7 +26,11 @@ public:
 
     KolviScene& GetScene() { return *m_Scene; }
 
-private:
+  private:
+    // Binds (and for single and first-scene loads installs) the scene's level managers, then
+    // wakes the scene objects together.
+    void AwakenSceneObjects(bool installLevelManagers);
+
     KolviScene* m_Scene;
     core::string m_LevelPath;
     AwakeFromLoadQueue m_AwakeQueue;
@@ -39,7 +43,7 @@ private:
 // Removes a scene on the main thread; the loading half does nothing.
 class UnloadSceneOperation : public PreloadManagerOperation
 {
-public:
+  public:
     UnloadSceneOperation(MemLabelId label, int sceneHandle, int options)
         : PreloadManagerOperation(label), m_Handle(sceneHandle), m_Options(options)
     {
@@ -47,7 +51,7 @@ public:
     void Perform() override {}
     void IntegrateOnMainThread() override;
 
-private:
+  private:
     int m_Handle;
     int m_Options;
 };
@@ -56,7 +60,7 @@ private:
 // main thread while the loading thread waits.
 class UnloadUnusedAssetsOperation : public PreloadManagerOperation
 {
-public:
+  public:
     UnloadUnusedAssetsOperation(MemLabelId label, bool includeManagedRoots, bool unloadRuntimeAssets)
         : PreloadManagerOperation(label), m_IncludeManagedRoots(includeManagedRoots),
           m_UnloadRuntimeAssets(unloadRuntimeAssets)
@@ -66,7 +70,7 @@ public:
     void IntegrateOnMainThread() override;
     bool CanPerformWhileIntegrating() override { return false; }
 
-private:
+  private:
     bool m_IncludeManagedRoots;
     bool m_UnloadRuntimeAssets;
 };

@@ -409,6 +409,16 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     ASSERT_EQ(loadedSettings->GetSceneCount(), 1);
 
     RuntimeSceneManager& scenes = GetSceneManager();
+    // Each completed scene load reports its timings with its build index and name.
+    static std::vector<std::pair<int32_t, std::string>> s_Timings;
+    s_Timings.clear();
+    auto recordTimings =
+        [](int32_t buildIndex, float loading, float integration, float sliced, float total, const char* name)
+    {
+        EXPECT_GE(total, loading);
+        s_Timings.emplace_back(buildIndex, name);
+    };
+    RuntimeSceneManager::sceneLoadTimingCallbacks.Register(recordTimings);
     PreloadManagerOperation* op = scenes.CreateSceneAndLoadOperation(
         "Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(), (dir + "/sharedassets0.assets").c_str(), 0,
         RuntimeSceneManager::kLoadFirstScene, false);
@@ -431,6 +441,7 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     op->SetAllowSceneActivation(true);
     RunUntilDone(GetPreloadManager(), *op);
     ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(s_Timings, (std::vector<std::pair<int32_t, std::string>>{{0, "Main"}}));
     EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
     EXPECT_EQ(scene.GetLoadingState(), KolviScene::kLoaded);
     EXPECT_EQ(scenes.GetActiveScene(), &scene);
@@ -488,6 +499,8 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     EXPECT_TRUE(again->IsDone());
     EXPECT_EQ(scenes.GetSceneCount(), 1);
     EXPECT_EQ(FindObjectByInstanceID(oldRoot), nullptr);
+    EXPECT_EQ(s_Timings.size(), 2u);
+    RuntimeSceneManager::sceneLoadTimingCallbacks.Unregister(recordTimings);
     KolviScene& second = static_cast<LoadSceneOperation*>(again)->GetScene();
     EXPECT_EQ(second.GetRootCount(), 2);
     again->Release();
