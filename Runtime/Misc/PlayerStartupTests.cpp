@@ -216,6 +216,7 @@ namespace playerstartuptests
             mkdir(root.c_str(), 0755);
             dataFolder = root + "/Data";
             mkdir(dataFolder.c_str(), 0755);
+            savedSeams = GetPlayerStartupSeams();
             previousDirectory = GetFileSystem()->GetCurrentDirectory();
         }
 
@@ -235,6 +236,7 @@ namespace playerstartuptests
                         Object::DestroyAndFree(o);
                 DestroyPersistentManager();
             }
+            GetPlayerStartupSeams() = savedSeams;
             GetFileSystem()->SetCurrentDirectory(previousDirectory.c_str());
             for (const char* name : {"globalgamemanagers", "level0"})
                 FileSystemEntry((dataFolder + "/" + name).c_str()).Delete(false);
@@ -311,6 +313,7 @@ namespace playerstartuptests
 
         std::string root;
         std::string dataFolder;
+        PlayerStartupSeams savedSeams;
         core::string previousDirectory;
         bool ownsFileSystem = false;
         bool ownsAsyncRead = false;
@@ -440,6 +443,31 @@ namespace playerstartuptests
         ASSERT_NE(scenes.GetActiveScene(), nullptr);
         EXPECT_EQ(scenes.GetActiveScene()->GetLoadingState(), KolviScene::kLoaded);
         EXPECT_EQ(scenes.GetActiveScene()->GetRootCount(), 0);
+    }
+
+    TEST_P(FirstSceneTest, QuitWhileTheFirstSceneLoadsLeavesNoSceneLoading)
+    {
+        if (!GetParam())
+            return; // only an asynchronous first scene can still be loading
+        WriteDataFolder();
+        if (HasFatalFailure())
+            return;
+        GetFileSystem()->SetCurrentDirectory(dataFolder.c_str());
+        PathNamePersistentManager::Create();
+        ASSERT_EQ(LoadGlobalManagers("globalgamemanagers"), core::string());
+        GetPlayerStartupSeams().stopPreloadManagerThread = &StopPreloadManager;
+        PreloadManagerOperation* operation = PlayerStartFirstScene(true);
+        ASSERT_NE(operation, nullptr);
+        // The loading thread is stopped (finishing or dropping the load), then whatever
+        // still loads is abandoned: either way no scene is left half loaded.
+        EXPECT_TRUE(PlayerPrepareQuit(true));
+        operation->Release();
+        RuntimeSceneManager& scenes = GetSceneManager();
+        ASSERT_GE(scenes.GetSceneCount(), 1);
+        for (int i = 0; i < scenes.GetSceneCount(); ++i)
+            EXPECT_EQ(scenes.GetSceneAt(i)->GetLoadingState(), KolviScene::kLoaded);
+        ASSERT_NE(scenes.GetActiveScene(), nullptr);
+        EXPECT_EQ(scenes.GetActiveScene()->GetLoadingState(), KolviScene::kLoaded);
     }
 
     INSTANTIATE_TEST_SUITE_P(LoadKind, FirstSceneTest, ::testing::Values(false, true),
