@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Misc/CommandLine.h"
 
 #include "platform/eagl/Context.h"
@@ -154,6 +155,11 @@ namespace display_manager_tests
         EXPECT_EQ(copied.pixel(0, 0), 0x0000ffffu);
         EXPECT_EQ(copied.pixel(2047, 1535), 0x0000ffffu);
         EXPECT_EQ(copied.pixel(1024, 768), 0x0000ffffu);
+        ASSERT_NE(GetScreenCopyTextureID(), 0u);
+        const GLESTexture* blit = TextureIdMapGLES::QueryNativeTexture(GetScreenCopyTextureID());
+        ASSERT_NE(blit, nullptr);
+        EXPECT_EQ(blit->texture, s->targetColorTexture);
+        EXPECT_EQ(blit->width, 1280);
 
         // The same size again rebuilds nothing and only marks the display stale.
         DisplayManager::Instance().updateDisplayListCacheInKolvi();

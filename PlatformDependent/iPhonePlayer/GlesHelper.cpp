@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/eagl/Context.h"
@@ -19,6 +20,8 @@ namespace
     GLESRenderingCaps s_Caps;
     eagl::Context* s_DeviceContext = nullptr;
     uint32_t s_NextSurfaceTextureID = 1;
+    // The texture ID the screen copy reads from (made on first use).
+    uint32_t s_BlitTextureID = 0;
 
     // GL ES 2 extension entry points, present only when their extension is.
     using RenderbufferStorageMultisampleFn = void (*)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
@@ -467,9 +470,14 @@ RenderSurfaceBase* WrapGLESRenderSurface(RenderSurfaceBase* surface, bool isColo
                                          uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc)
 {
     if (surface == nullptr)
-    {
         surface = new RenderSurfaceBase();
+    if (surface->textureID == 0)
         surface->textureID = s_NextSurfaceTextureID++;
+    if (GLESTexture* record = TextureIdMapGLES::GetOrCreateTexture(surface->textureID))
+    {
+        record->texture = texture;
+        record->width = desc.width;
+        record->height = desc.height;
     }
     surface->colorSurface = isColor;
     surface->noStorage = false;
@@ -486,6 +494,8 @@ RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* surface, bool isC
 {
     if (surface == nullptr)
         surface = new RenderSurfaceBase();
+    if (surface->textureID != 0)
+        TextureIdMapGLES::RemoveTexture(surface->textureID);
     surface->textureID = 0; // a placeholder has no engine texture
     surface->colorSurface = isColor;
     surface->noStorage = true;
@@ -501,6 +511,8 @@ void DestroyEngineSurface(RenderSurfaceBase* surface)
     if (surface == nullptr)
         return;
     gles::ForgetSurface(surface);
+    if (surface->textureID != 0)
+        TextureIdMapGLES::RemoveTexture(surface->textureID);
     delete surface;
 }
 
@@ -511,14 +523,26 @@ void ResolveCopyToScreen(RenderSurfaceBase* source, RenderSurfaceBase* systemCol
     GLESFramebufferRecord* target = gles::FindRegisteredFramebuffer(systemColor, systemDepth);
     if (target == nullptr)
         return;
+    // The blit texture takes the source's GL texture and size.
+    if (s_BlitTextureID == 0)
+        s_BlitTextureID = s_NextSurfaceTextureID++;
+    GLESTexture* blit = TextureIdMapGLES::GetOrCreateTexture(s_BlitTextureID);
+    const GLESTexture* from = TextureIdMapGLES::QueryNativeTexture(source->textureID);
+    if (blit != nullptr)
+    {
+        blit->texture = from != nullptr ? from->texture : source->glTexture;
+        blit->width = source->width;
+        blit->height = source->height;
+    }
+    const uint32_t sourceTexture = blit != nullptr ? blit->texture : source->glTexture;
     // The source storage is read through a framebuffer of this context (framebuffers
     // are not shared between contexts).
     GLuint read = 0;
     glGenFramebuffers(1, &read);
     const uint32_t oldRead = gles::CachedFramebuffer(kGLESReadFramebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    if (source->glTexture != 0)
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->glTexture, 0);
+    if (sourceTexture != 0)
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sourceTexture, 0);
     else
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, source->glRenderbuffer);
     KolviGLESBindFramebuffer(kGLESDrawFramebuffer, target->framebuffer);
@@ -533,6 +557,11 @@ void ResolveCopyToScreen(RenderSurfaceBase* source, RenderSurfaceBase* systemCol
         glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, oldRead);
     glDeleteFramebuffers(1, &read);
+}
+
+uint32_t GetScreenCopyTextureID()
+{
+    return s_BlitTextureID;
 }
 
 // ---------------------------------------------------------------------------------

@@ -91,8 +91,12 @@ RenderSurfaceBase* WrapGLESRenderSurface(RenderSurfaceBase* surface, bool isColo
                                          uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc);
 RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc);
 void DestroyEngineSurface(RenderSurfaceBase* surface);
-// Copies `source` onto the system surfaces (scaled to their size).
+// Copies `source` onto the system surfaces (scaled to their size). The copy reads the
+// source through the blit texture's ID in the OpenGL ES texture-ID map, which it points
+// at the source's GL texture.
 void ResolveCopyToScreen(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);
+// The blit texture's ID (0 before the first copy).
+uint32_t GetScreenCopyTextureID();
 
 // Frame statistics handed to the present callback.
 struct KolviFrameStats

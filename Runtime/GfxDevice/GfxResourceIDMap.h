@@ -1,0 +1,91 @@
+#pragma once
+// A lock-free map from graphics resource IDs (0 .. 0xFFFFF) to pointers: 1024 pages of
+// 1024 entries, the ID's upper 10 bits picking the page and the lower 10 bits the entry.
+// A page is allocated on its first store and never freed before the map; readers load
+// page pointers with acquire, so a reader on another thread sees a fully built page.
+//
+// IDs above 0xFFFFF are logged ("Resource ID out of range ...") and leave the map alone.
+// Thread: stores and reads may come from any thread; two stores to one entry race (the
+// last one wins), as the device's own bookkeeping never does that.
+#include "Runtime/Allocator/MemoryMacros.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace gfxresourceidmap
+{
+    const uint32_t kPageBits = 10;
+    const uint32_t kPageSize = 1u << kPageBits;
+    const uint32_t kPageCount = 1024;
+    const uint32_t kMaxResourceID = kPageSize * kPageCount - 1; // 1048575
+
+    // Logs the out-of-range message for `function` ("GetResource" / "SetResource").
+    void ReportOutOfRange(const char* function, uint32_t id);
+} // namespace gfxresourceidmap
+
+template <class T> class GfxResourceIDMap
+{
+  public:
+    GfxResourceIDMap()
+    {
+        for (auto& p : m_Pages)
+            p.store(nullptr, std::memory_order_relaxed);
+    }
+    ~GfxResourceIDMap()
+    {
+        for (auto& p : m_Pages)
+            if (Page* page = p.load(std::memory_order_acquire))
+                KOLVI_FREE(kMemGfxDevice, page);
+    }
+    GfxResourceIDMap(const GfxResourceIDMap&) = delete;
+    GfxResourceIDMap& operator=(const GfxResourceIDMap&) = delete;
+
+    T* GetResource(uint32_t id) const
+    {
+        if (id > gfxresourceidmap::kMaxResourceID)
+        {
+            gfxresourceidmap::ReportOutOfRange("GetResource", id);
+            return nullptr;
+        }
+        const Page* page = m_Pages[id >> gfxresourceidmap::kPageBits].load(std::memory_order_acquire);
+        return page != nullptr ? page->entries[id & (gfxresourceidmap::kPageSize - 1)] : nullptr;
+    }
+
+    // False (and a log line) when the ID is out of range.
+    bool SetResource(uint32_t id, T* resource)
+    {
+        if (id > gfxresourceidmap::kMaxResourceID)
+        {
+            gfxresourceidmap::ReportOutOfRange("SetResource", id);
+            return false;
+        }
+        std::atomic<Page*>& slot = m_Pages[id >> gfxresourceidmap::kPageBits];
+        Page* page = slot.load(std::memory_order_acquire);
+        if (page == nullptr)
+        {
+            Page* fresh = static_cast<Page*>(KOLVI_MALLOC(kMemGfxDevice, sizeof(Page)));
+            std::memset(fresh, 0, sizeof(Page));
+            if (slot.compare_exchange_strong(page, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+                page = fresh;
+            else
+                KOLVI_FREE(kMemGfxDevice, fresh); // another thread made the page first
+        }
+        page->entries[id & (gfxresourceidmap::kPageSize - 1)] = resource;
+        return true;
+    }
+
+    // Whether the page holding `id` exists (for tests and diagnostics).
+    bool HasPageFor(uint32_t id) const
+    {
+        return id <= gfxresourceidmap::kMaxResourceID &&
+               m_Pages[id >> gfxresourceidmap::kPageBits].load(std::memory_order_acquire) != nullptr;
+    }
+
+  private:
+    struct Page
+    {
+        T* entries[gfxresourceidmap::kPageSize];
+    };
+    std::atomic<Page*> m_Pages[gfxresourceidmap::kPageCount];
+};
