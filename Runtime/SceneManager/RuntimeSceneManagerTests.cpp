@@ -336,6 +336,28 @@ namespace scenemanagertests
         m_Made.clear();
     }
 
+    TEST_F(SceneManagerTest, UnloadingEndsWhenARootRefusesDestruction)
+    {
+        manager->CreateAndActivateEmptyScene();
+        KolviScene* scene = manager->CreateEmptyScene(0);
+        Transform* guarded = Make("Guarded");
+        Transform* plain = Make("Plain");
+        for (Transform* t : {guarded, plain})
+        {
+            manager->RemoveRoot(*t);
+            manager->AddRoot(*scene, *t);
+        }
+        GameObject* guardedObject = guarded->GetGameObjectPtr();
+        guardedObject->SetHideFlags(kDontAllowDestruction);
+        int32_t plainID = plain->GetGameObjectPtr()->GetInstanceID();
+        manager->UnloadSceneInternal(*scene, 0);
+        EXPECT_EQ(scene->GetRootCount(), 0);
+        EXPECT_EQ(FindObjectByInstanceID(plainID), nullptr);
+        // Kept alive by its flag, and no longer in the unloaded scene.
+        EXPECT_EQ(guarded->GetScene(), nullptr);
+        guardedObject->SetHideFlags(0);
+    }
+
     TEST_F(SceneManagerTest, RemovingTheActiveSceneLeavesNoActiveScene)
     {
         KolviScene* only = manager->CreateAndActivateEmptyScene();
