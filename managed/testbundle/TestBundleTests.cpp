@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace test_bundle_tests
 {
     std::vector<Touch> g_FrameTouches;
 
@@ -175,132 +175,132 @@ namespace
         TimeManager* m_Time = nullptr;
         CountingPrefsStore m_Prefs;
     };
-} // namespace
 
-TEST_F(TestBundleTest, BundleImageHoldsTheThreeBehaviours)
-{
-    for (const char* name : {"TouchLogger", "PrefsCounter", "LifecycleLogger"})
-        EXPECT_NE(BundleClass(name), nullptr) << name;
-}
-
-TEST_F(TestBundleTest, TouchLogger_LogsEveryTouchOfEachFrameOnOneLine)
-{
-    GameObject* go = MakeGameObject("Touches");
-    ASSERT_NE(AddScriptComponent(*go, BundleClass("TouchLogger")), nullptr);
-
-    Frame(0.02);
-    EXPECT_TRUE(Lines("[TouchLogger]").empty());
-
-    g_FrameTouches = {MakeTouch(0, kTouchPhaseBegan, 10.25f, 20.75f, 1),
-                      MakeTouch(1, kTouchPhaseMoved, 300.0f, -4.04f, 2)};
-    Frame(0.02);
-    const std::string frame = std::to_string(m_Time->GetFrameCount());
-    g_FrameTouches = {MakeTouch(0, kTouchPhaseStationary, 10.25f, 20.75f, 1),
-                      MakeTouch(1, kTouchPhaseEnded, 301.0f, 5.0f, 2), MakeTouch(2, kTouchPhaseCanceled, 0, 0, 0)};
-    Frame(0.02);
-    const std::string next = std::to_string(m_Time->GetFrameCount());
-
-    const std::vector<std::string> expected = {
-        "[TouchLogger] frame=" + frame + " fingerId=0 phase=Began position=(10.3, 20.8) tapCount=1",
-        "[TouchLogger] frame=" + frame + " fingerId=1 phase=Moved position=(300.0, -4.0) tapCount=2",
-        "[TouchLogger] frame=" + next + " fingerId=0 phase=Stationary position=(10.3, 20.8) tapCount=1",
-        "[TouchLogger] frame=" + next + " fingerId=1 phase=Ended position=(301.0, 5.0) tapCount=2",
-        "[TouchLogger] frame=" + next + " fingerId=2 phase=Canceled position=(0.0, 0.0) tapCount=0",
-    };
-    EXPECT_EQ(Lines("[TouchLogger]"), expected);
-    EXPECT_EQ(CountExceptionLogs(), 0);
-}
-
-TEST_F(TestBundleTest, TouchLogger_TouchSourceThatCannotGiveATouchRaisesInternalError)
-{
-    GameObject* go = MakeGameObject("BrokenTouches");
-    AddScriptComponent(*go, BundleClass("TouchLogger"));
-    InputManager::TouchSource source;
-    source.touchCount = []() { return int32_t(1); };
-    source.getTouch = [](int32_t, Touch&) { return false; };
-    InputManager::SetTouchSource(source);
-    Frame(0.02);
-    EXPECT_TRUE(Lines("[TouchLogger]").empty());
-    ASSERT_EQ(CountExceptionLogs(), 1);
-    EXPECT_EQ(CountLogsContaining("Internal error."), 1);
-}
-
-TEST_F(TestBundleTest, PrefsCounter_IncrementsTheStoredValueSavesAndLogsIt)
-{
-    struct Case
+    TEST_F(TestBundleTest, BundleImageHoldsTheThreeBehaviours)
     {
-        bool stored;
-        int32_t before;
-        const char* line;
-    };
-    const Case cases[] = {
-        {false, 0, "[PrefsCounter] value=1"},
-        {true, 1, "[PrefsCounter] value=2"},
-        {true, 41, "[PrefsCounter] value=42"},
-        {true, -1, "[PrefsCounter] value=0"},
-    };
-    for (const Case& c : cases)
+        for (const char* name : {"TouchLogger", "PrefsCounter", "LifecycleLogger"})
+            EXPECT_NE(BundleClass(name), nullptr) << name;
+    }
+
+    TEST_F(TestBundleTest, TouchLogger_LogsEveryTouchOfEachFrameOnOneLine)
     {
-        m_Prefs.DeleteAll();
-        m_Prefs.synchronizations = 0;
-        if (c.stored)
-            m_Prefs.SetInt("TestBundleCounter", c.before);
+        GameObject* go = MakeGameObject("Touches");
+        ASSERT_NE(AddScriptComponent(*go, BundleClass("TouchLogger")), nullptr);
+
+        Frame(0.02);
+        EXPECT_TRUE(Lines("[TouchLogger]").empty());
+
+        g_FrameTouches = {MakeTouch(0, kTouchPhaseBegan, 10.25f, 20.75f, 1),
+                          MakeTouch(1, kTouchPhaseMoved, 300.0f, -4.04f, 2)};
+        Frame(0.02);
+        const std::string frame = std::to_string(m_Time->GetFrameCount());
+        g_FrameTouches = {MakeTouch(0, kTouchPhaseStationary, 10.25f, 20.75f, 1),
+                          MakeTouch(1, kTouchPhaseEnded, 301.0f, 5.0f, 2), MakeTouch(2, kTouchPhaseCanceled, 0, 0, 0)};
+        Frame(0.02);
+        const std::string next = std::to_string(m_Time->GetFrameCount());
+
+        const std::vector<std::string> expected = {
+            "[TouchLogger] frame=" + frame + " fingerId=0 phase=Began position=(10.3, 20.8) tapCount=1",
+            "[TouchLogger] frame=" + frame + " fingerId=1 phase=Moved position=(300.0, -4.0) tapCount=2",
+            "[TouchLogger] frame=" + next + " fingerId=0 phase=Stationary position=(10.3, 20.8) tapCount=1",
+            "[TouchLogger] frame=" + next + " fingerId=1 phase=Ended position=(301.0, 5.0) tapCount=2",
+            "[TouchLogger] frame=" + next + " fingerId=2 phase=Canceled position=(0.0, 0.0) tapCount=0",
+        };
+        EXPECT_EQ(Lines("[TouchLogger]"), expected);
+        EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    TEST_F(TestBundleTest, TouchLogger_TouchSourceThatCannotGiveATouchRaisesInternalError)
+    {
+        GameObject* go = MakeGameObject("BrokenTouches");
+        AddScriptComponent(*go, BundleClass("TouchLogger"));
+        InputManager::TouchSource source;
+        source.touchCount = []() { return int32_t(1); };
+        source.getTouch = [](int32_t, Touch&) { return false; };
+        InputManager::SetTouchSource(source);
+        Frame(0.02);
+        EXPECT_TRUE(Lines("[TouchLogger]").empty());
+        ASSERT_EQ(CountExceptionLogs(), 1);
+        EXPECT_EQ(CountLogsContaining("Internal error."), 1);
+    }
+
+    TEST_F(TestBundleTest, PrefsCounter_IncrementsTheStoredValueSavesAndLogsIt)
+    {
+        struct Case
+        {
+            bool stored;
+            int32_t before;
+            const char* line;
+        };
+        const Case cases[] = {
+            {false, 0, "[PrefsCounter] value=1"},
+            {true, 1, "[PrefsCounter] value=2"},
+            {true, 41, "[PrefsCounter] value=42"},
+            {true, -1, "[PrefsCounter] value=0"},
+        };
+        for (const Case& c : cases)
+        {
+            m_Prefs.DeleteAll();
+            m_Prefs.synchronizations = 0;
+            if (c.stored)
+                m_Prefs.SetInt("TestBundleCounter", c.before);
+            Logs().clear();
+            GameObject* go = MakeGameObject("Prefs");
+            AddScriptComponent(*go, BundleClass("PrefsCounter"));
+            Frame(0.02);
+            Frame(0.02);
+            EXPECT_EQ(Lines("[PrefsCounter]"), std::vector<std::string>{c.line}) << c.before;
+            EXPECT_EQ(PlayerPrefsGetInt("TestBundleCounter", -100), c.before + 1) << c.before;
+            EXPECT_EQ(m_Prefs.synchronizations, 1) << c.before;
+        }
+    }
+
+    TEST_F(TestBundleTest, LifecycleLogger_LogsStartAndEachUpdateWithTheEngineClockAndFixedSteps)
+    {
+        m_Time->SetFixedDeltaTime(0.02f);
+        GameObject* go = MakeGameObject("Lifecycle");
+        ASSERT_NE(AddScriptComponent(*go, BundleClass("LifecycleLogger")), nullptr);
+        EXPECT_EQ(Lines("[Lifecycle]"), (std::vector<std::string>{"[Lifecycle] Awake", "[Lifecycle] OnEnable"}));
+
         Logs().clear();
-        GameObject* go = MakeGameObject("Prefs");
-        AddScriptComponent(*go, BundleClass("PrefsCounter"));
-        Frame(0.02);
-        Frame(0.02);
-        EXPECT_EQ(Lines("[PrefsCounter]"), std::vector<std::string>{c.line}) << c.before;
-        EXPECT_EQ(PlayerPrefsGetInt("TestBundleCounter", -100), c.before + 1) << c.before;
-        EXPECT_EQ(m_Prefs.synchronizations, 1) << c.before;
+        std::vector<std::string> expected;
+        int fixedSteps = 0;
+        const double frames[] = {0.05, 0.05, 0.05, 0.1, 0.03};
+        for (size_t i = 0; i < sizeof(frames) / sizeof(frames[0]); ++i)
+        {
+            fixedSteps += Frame(frames[i]);
+            if (i == 0)
+                expected.push_back("[Lifecycle] Start frame=" + std::to_string(m_Time->GetFrameCount()));
+            expected.push_back(ExpectedUpdateLine(fixedSteps));
+        }
+        EXPECT_EQ(Lines("[Lifecycle]"), expected);
+        EXPECT_GT(fixedSteps, 0);
+        // The clock's own first frames aside, a frame's deltaTime is its real duration.
+        EXPECT_NE(expected[4].find(" deltaTime=0.1000 "), std::string::npos) << expected[4];
+        EXPECT_EQ(CountExceptionLogs(), 0);
     }
-}
 
-TEST_F(TestBundleTest, LifecycleLogger_LogsStartAndEachUpdateWithTheEngineClockAndFixedSteps)
-{
-    m_Time->SetFixedDeltaTime(0.02f);
-    GameObject* go = MakeGameObject("Lifecycle");
-    ASSERT_NE(AddScriptComponent(*go, BundleClass("LifecycleLogger")), nullptr);
-    EXPECT_EQ(Lines("[Lifecycle]"), (std::vector<std::string>{"[Lifecycle] Awake", "[Lifecycle] OnEnable"}));
-
-    Logs().clear();
-    std::vector<std::string> expected;
-    int fixedSteps = 0;
-    const double frames[] = {0.05, 0.05, 0.05, 0.1, 0.03};
-    for (size_t i = 0; i < sizeof(frames) / sizeof(frames[0]); ++i)
+    TEST_F(TestBundleTest, LifecycleLogger_LogsPauseFocusQuitDisableAndDestroy)
     {
-        fixedSteps += Frame(frames[i]);
-        if (i == 0)
-            expected.push_back("[Lifecycle] Start frame=" + std::to_string(m_Time->GetFrameCount()));
-        expected.push_back(ExpectedUpdateLine(fixedSteps));
+        // Destroyed by the test itself, so not handed to the fixture.
+        GameObject* go = GameObjectUtility::CreateGameObject("Lifecycle", nullptr);
+        ASSERT_NE(AddScriptComponent(*go, BundleClass("LifecycleLogger")), nullptr);
+        Frame(0.02);
+        Logs().clear();
+        GameObjectUtility::SendMessageToAllActive(kApplicationPause, true);
+        GameObjectUtility::SendMessageToAllActive(kApplicationPause, false);
+        GameObjectUtility::SendMessageToAllActive(kApplicationFocus, false);
+        GameObjectUtility::SendMessageToAllActive(kApplicationQuit);
+        GameObjectUtility::DestroyObjectHighLevel(go);
+        const std::vector<std::string> expected = {
+            "[Lifecycle] OnApplicationPause paused=True",
+            "[Lifecycle] OnApplicationPause paused=False",
+            "[Lifecycle] OnApplicationFocus focused=False",
+            "[Lifecycle] OnApplicationQuit",
+            "[Lifecycle] OnDisable",
+            "[Lifecycle] OnDestroy",
+        };
+        EXPECT_EQ(Lines("[Lifecycle]"), expected);
+        EXPECT_EQ(CountExceptionLogs(), 0);
     }
-    EXPECT_EQ(Lines("[Lifecycle]"), expected);
-    EXPECT_GT(fixedSteps, 0);
-    // The clock's own first frames aside, a frame's deltaTime is its real duration.
-    EXPECT_NE(expected[4].find(" deltaTime=0.1000 "), std::string::npos) << expected[4];
-    EXPECT_EQ(CountExceptionLogs(), 0);
-}
-
-TEST_F(TestBundleTest, LifecycleLogger_LogsPauseFocusQuitDisableAndDestroy)
-{
-    // Destroyed by the test itself, so not handed to the fixture.
-    GameObject* go = GameObjectUtility::CreateGameObject("Lifecycle", nullptr);
-    ASSERT_NE(AddScriptComponent(*go, BundleClass("LifecycleLogger")), nullptr);
-    Frame(0.02);
-    Logs().clear();
-    GameObjectUtility::SendMessageToAllActive(kApplicationPause, true);
-    GameObjectUtility::SendMessageToAllActive(kApplicationPause, false);
-    GameObjectUtility::SendMessageToAllActive(kApplicationFocus, false);
-    GameObjectUtility::SendMessageToAllActive(kApplicationQuit);
-    GameObjectUtility::DestroyObjectHighLevel(go);
-    const std::vector<std::string> expected = {
-        "[Lifecycle] OnApplicationPause paused=True",
-        "[Lifecycle] OnApplicationPause paused=False",
-        "[Lifecycle] OnApplicationFocus focused=False",
-        "[Lifecycle] OnApplicationQuit",
-        "[Lifecycle] OnDisable",
-        "[Lifecycle] OnDestroy",
-    };
-    EXPECT_EQ(Lines("[Lifecycle]"), expected);
-    EXPECT_EQ(CountExceptionLogs(), 0);
-}
+} // namespace test_bundle_tests
