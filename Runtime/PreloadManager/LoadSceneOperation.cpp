@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GameCode/UnloadObjects.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/KolviScene.h"
@@ -107,6 +109,14 @@ void LoadSceneOperation::Perform()
             sceneAwake.push_back(ids[index]);
     pm.MoveIntegratedToAwakeQueue(sceneAwake.data(), int(sceneAwake.size()), m_AwakeQueue);
     CopyFinishedToTimeSliceQueue();
+    // Script-backed assets stored in the scene (scriptable objects) belong to it as well.
+    for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(AwakeFromLoadQueue::kMaxQueues - 1))
+    {
+        const MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(item.object);
+        const int32_t kind = behaviour != nullptr ? behaviour->GetManagedReference().GetScriptKind() : -1;
+        if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableObjectOther)
+            embedded.push_back(item.instanceID);
+    }
 
     // What was read stays in memory; the files reopen on the next request.
     if (!pm.IsPathInPathSet(m_LevelPath.c_str()))
