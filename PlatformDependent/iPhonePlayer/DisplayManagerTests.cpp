@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -49,9 +50,9 @@ namespace display_manager_tests
                 GTEST_SKIP() << "no EGL display on this machine";
             m_Controller = std::make_unique<KolviAppController>();
             hk::ApplicationConfig config;
-            // 1024 x 768 points at scale 2: a 2048 x 1536 landscape drawable.
-            config.device.widthPoints = 768;
-            config.device.heightPoints = 1024;
+            // 512 x 384 points at scale 2: a 1024 x 768 landscape drawable.
+            config.device.widthPoints = 384;
+            config.device.heightPoints = 512;
             config.device.scale = config.device.nativeScale = 2;
             m_App = std::make_unique<hk::Application>(config, m_Controller.get());
             m_App->setStatusBarOrientation(3);
@@ -102,10 +103,10 @@ namespace display_manager_tests
     TEST_F(DisplayManagerTest, SystemSizedTargetRendersStraightIntoTheLayer)
     {
         KolviDisplaySurfaceGLES* s = Surface();
-        EXPECT_EQ(s->systemWidth, 2048u);
-        EXPECT_EQ(s->systemHeight, 1536u);
-        EXPECT_EQ(s->targetWidth, 2048u);
-        EXPECT_EQ(s->targetHeight, 1536u);
+        EXPECT_EQ(s->systemWidth, 1024u);
+        EXPECT_EQ(s->systemHeight, 768u);
+        EXPECT_EQ(s->targetWidth, 1024u);
+        EXPECT_EQ(s->targetHeight, 768u);
         EXPECT_NE(s->systemFramebuffer, 0u);
         EXPECT_EQ(s->targetFramebuffer, 0u);
         EXPECT_EQ(s->targetColorTexture, 0u);
@@ -119,19 +120,19 @@ namespace display_manager_tests
         EXPECT_EQ(s->depthFormat, uint32_t(GL_DEPTH24_STENCIL8));
 
         eagl::Image image = PresentCleared(0, 1, 0);
-        ASSERT_EQ(image.width, 2048);
-        ASSERT_EQ(image.height, 1536);
+        ASSERT_EQ(image.width, 1024);
+        ASSERT_EQ(image.height, 768);
         EXPECT_EQ(image.pixel(0, 0), 0x00ff00ffu);
-        EXPECT_EQ(image.pixel(2047, 1535), 0x00ff00ffu);
+        EXPECT_EQ(image.pixel(1023, 767), 0x00ff00ffu);
     }
 
     TEST_F(DisplayManagerTest, ResolutionRequestRebuildsTargetAndDepthButNotTheSystemBuffers)
     {
         const DisplayConnection::RebuildCounts before = m_Main->rebuildCounts();
-        m_Main->requestRenderingResolution(hk::Size{1280, 720});
-        EXPECT_EQ(Surface()->targetWidth, 2048u) << "takes effect after the next present";
+        m_Main->requestRenderingResolution(hk::Size{640, 360});
+        EXPECT_EQ(Surface()->targetWidth, 1024u) << "takes effect after the next present";
         eagl::Image first = PresentCleared(1, 0, 0);
-        EXPECT_EQ(first.width, 2048);
+        EXPECT_EQ(first.width, 1024);
         EXPECT_EQ(first.pixel(5, 5), 0xff0000ffu) << "the frame before the request";
 
         const DisplayConnection::RebuildCounts after = m_Main->rebuildCounts();
@@ -140,47 +141,47 @@ namespace display_manager_tests
         EXPECT_EQ(after.depth, before.depth + 1);
         EXPECT_EQ(after.engine, before.engine + 1);
         KolviDisplaySurfaceGLES* s = Surface();
-        EXPECT_EQ(s->targetWidth, 1280u);
-        EXPECT_EQ(s->targetHeight, 720u);
+        EXPECT_EQ(s->targetWidth, 640u);
+        EXPECT_EQ(s->targetHeight, 360u);
         EXPECT_NE(s->targetColorTexture, 0u);
         ASSERT_NE(s->systemColorBuffer, nullptr);
         ASSERT_NE(s->systemDepthBuffer, nullptr);
         EXPECT_TRUE(s->systemDepthBuffer->noStorage);
-        EXPECT_EQ(s->renderColorBuffer->width, 1280);
+        EXPECT_EQ(s->renderColorBuffer->width, 640);
         EXPECT_EQ(s->renderColorBuffer->glTexture, s->targetColorTexture);
 
         // The smaller frame is copied over the whole drawable.
         eagl::Image copied = PresentCleared(0, 0, 1);
-        ASSERT_EQ(copied.width, 2048);
+        ASSERT_EQ(copied.width, 1024);
         EXPECT_EQ(copied.pixel(0, 0), 0x0000ffffu);
-        EXPECT_EQ(copied.pixel(2047, 1535), 0x0000ffffu);
-        EXPECT_EQ(copied.pixel(1024, 768), 0x0000ffffu);
+        EXPECT_EQ(copied.pixel(1023, 767), 0x0000ffffu);
+        EXPECT_EQ(copied.pixel(512, 384), 0x0000ffffu);
         ASSERT_NE(GetScreenCopyTextureID(), 0u);
         const GLESTexture* blit = TextureIdMapGLES::QueryNativeTexture(GetScreenCopyTextureID());
         ASSERT_NE(blit, nullptr);
         EXPECT_EQ(blit->texture, s->targetColorTexture);
-        EXPECT_EQ(blit->width, 1280);
+        EXPECT_EQ(blit->width, 640);
 
         // The same size again rebuilds nothing and only marks the display stale.
         DisplayManager::Instance().updateDisplayListCacheInKolvi();
         ASSERT_NE(iphone::GetDisplayRecord(0), nullptr);
         EXPECT_TRUE(iphone::IsDisplayActivated(0));
-        m_Main->requestRenderingResolution(hk::Size{1280, 720});
+        m_Main->requestRenderingResolution(hk::Size{640, 360});
         PresentCleared(0, 0, 1);
         EXPECT_EQ(m_Main->rebuildCounts().engine, after.engine);
         EXPECT_FALSE(iphone::IsDisplayActivated(0));
         iphone::DisplayRecord* record = iphone::GetDisplayRecord(0);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->renderingWidth, 1280);
-        EXPECT_EQ(record->renderingHeight, 720);
+        EXPECT_EQ(record->renderingWidth, 640);
+        EXPECT_EQ(record->renderingHeight, 360);
 
         // (-1, -1) goes back to the system size: no off-screen target, no copy.
         m_Main->requestRenderingResolution(hk::Size{-1, -1});
         PresentCleared(0, 0, 1);
-        EXPECT_EQ(s->targetWidth, 2048u);
+        EXPECT_EQ(s->targetWidth, 1024u);
         EXPECT_EQ(s->targetColorTexture, 0u);
         EXPECT_EQ(s->systemColorBuffer, nullptr);
-        EXPECT_EQ(m_Main->requestedRenderingSize(), (hk::Size{2048, 1536}));
+        EXPECT_EQ(m_Main->requestedRenderingSize(), (hk::Size{1024, 768}));
     }
 
     TEST_F(DisplayManagerTest, MultisampledFrameIsResolvedBeforePresent)
@@ -198,13 +199,13 @@ namespace display_manager_tests
         EXPECT_EQ(image.pixel(100, 100), 0xffff00ffu);
 
         // Multisampled and smaller: resolved into the target texture, then copied.
-        p.renderW = 1024;
-        p.renderH = 768;
+        p.renderW = 512;
+        p.renderH = 384;
         m_Main->recreateSurface(p);
         ASSERT_NE(s->resolvedColorBuffer, nullptr);
         EXPECT_EQ(s->resolvedColorBuffer->glTexture, s->targetColorTexture);
         image = PresentCleared(0, 1, 1);
-        EXPECT_EQ(image.pixel(2000, 1500), 0x00ffffffu);
+        EXPECT_EQ(image.pixel(1000, 700), 0x00ffffffu);
     }
 
     TEST_F(DisplayManagerTest, NoDepthStencilLeavesAPlaceholderDepthSurface)
@@ -216,23 +217,23 @@ namespace display_manager_tests
         EXPECT_EQ(s->depthRenderbuffer, 0u);
         ASSERT_NE(s->renderDepthBuffer, nullptr);
         EXPECT_TRUE(s->renderDepthBuffer->noStorage);
-        EXPECT_EQ(s->renderDepthBuffer->width, 2048);
+        EXPECT_EQ(s->renderDepthBuffer->width, 1024);
     }
 
     TEST_F(DisplayManagerTest, RotatingTheLayerRebuildsEveryBufferSet)
     {
         const DisplayConnection::RebuildCounts before = m_Main->rebuildCounts();
-        m_Main->view()->setBounds(hk::MakeRect(0, 0, 768, 1024));
+        m_Main->view()->setBounds(hk::MakeRect(0, 0, 384, 512));
         m_Main->recreateSurface(KolviDefaultRenderingSurfaceParams(-1, -1));
         const DisplayConnection::RebuildCounts after = m_Main->rebuildCounts();
         EXPECT_EQ(after.system, before.system + 1);
         EXPECT_EQ(after.color, before.color + 1);
         EXPECT_EQ(after.depth, before.depth + 1);
-        EXPECT_EQ(Surface()->systemWidth, 1536u);
-        EXPECT_EQ(Surface()->targetHeight, 2048u);
+        EXPECT_EQ(Surface()->systemWidth, 768u);
+        EXPECT_EQ(Surface()->targetHeight, 1024u);
         eagl::Image image = PresentCleared(1, 0, 1);
-        EXPECT_EQ(image.width, 1536);
-        EXPECT_EQ(image.pixel(10, 2000), 0xff00ffffu);
+        EXPECT_EQ(image.width, 768);
+        EXPECT_EQ(image.pixel(10, 1000), 0xff00ffffu);
     }
 
     RenderSurfaceBase* s_ReleasedColor = nullptr;
@@ -366,21 +367,55 @@ namespace display_manager_tests
         EXPECT_EQ(m_App->statusBarOrientation(), 1);
         EXPECT_EQ(view->contentOrientation(), 1);
         EXPECT_FALSE(view->shouldRecreateView());
-        EXPECT_EQ(Surface()->systemWidth, 1536u);
-        EXPECT_EQ(Surface()->targetHeight, 2048u);
+        EXPECT_EQ(Surface()->systemWidth, 768u);
+        EXPECT_EQ(Surface()->targetHeight, 1024u);
         int w = 0, h = 0;
         KolviRequestedRenderingSize(&w, &h);
-        EXPECT_EQ(w, 1536);
-        EXPECT_EQ(h, 2048);
+        EXPECT_EQ(w, 768);
+        EXPECT_EQ(h, 1024);
         EXPECT_FALSE(view->renderingSurfaceNeedsRecreation());
 
         // A size change outside a rotation waits for the frame's check.
-        view->setBounds(hk::MakeRect(0, 0, 384, 512));
+        view->setBounds(hk::MakeRect(0, 0, 192, 256));
         m_Controller->window()->layoutIfNeeded();
         EXPECT_TRUE(view->shouldRecreateView());
         view->recreateRenderingSurfaceIfNeeded();
         EXPECT_FALSE(view->shouldRecreateView());
-        EXPECT_EQ(Surface()->systemWidth, 768u);
-        EXPECT_EQ(Surface()->targetWidth, 768u);
+        EXPECT_EQ(Surface()->systemWidth, 384u);
+        EXPECT_EQ(Surface()->targetWidth, 384u);
+    }
+    int s_EngineFrames = 0;
+
+    TEST_F(DisplayManagerTest, RecreationDuringARotationRendersTwoFramesWithoutPresentingThem)
+    {
+        // Each engine frame of KolviRepaint starts by reading the sensors.
+        iphone::ShellInputSeams saved = iphone::GetShellInputSeams();
+        iphone::GetShellInputSeams() = iphone::ShellInputSeams();
+        iphone::GetShellInputSeams().updateSensors = [] { ++s_EngineFrames; };
+        m_Controller->showGameUI();
+        ASSERT_TRUE(m_Controller->engineReady());
+        KolviView* view = m_Controller->engineView();
+        eagl::Layer* layer = Surface()->layer;
+
+        s_EngineFrames = 0;
+        uint64_t presents = layer->presentCount();
+        view->willRotateToOrientation(3, 1);
+        view->setShouldRecreateView(true);
+        view->didRotate();
+        EXPECT_EQ(s_EngineFrames, 2);
+        EXPECT_EQ(layer->presentCount(), presents);
+        EXPECT_FALSE(view->viewIsRotating());
+
+        s_EngineFrames = 0;
+        view->setShouldRecreateView(true);
+        view->recreateRenderingSurfaceIfNeeded();
+        EXPECT_EQ(s_EngineFrames, 1);
+        EXPECT_EQ(layer->presentCount(), presents);
+
+        // Presents of the shell's own frames stay suppressed; the loop's are not.
+        EXPECT_FALSE(m_Controller->suppressPresent);
+        PresentFrameHookGLES();
+        EXPECT_EQ(layer->presentCount(), presents + 1);
+        iphone::GetShellInputSeams() = saved;
     }
 } // namespace display_manager_tests
