@@ -45,8 +45,11 @@ namespace
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, surface->sampleCount, format,
                                              GLsizei(surface->targetWidth), GLsizei(surface->targetHeight));
         }
-        else if (s_Caps.discardSupported)
+        else
         {
+            // Multisampling is on only with the multisample extension, so its entry point is
+            // what allocates the storage (tying it to the discard extension instead would
+            // leave the framebuffer without storage on drivers that lack discard).
             auto fn = reinterpret_cast<RenderbufferStorageMultisampleFn>(
                 eagl::GetGLProcAddress("glRenderbufferStorageMultisampleAPPLE"));
             if (fn != nullptr)

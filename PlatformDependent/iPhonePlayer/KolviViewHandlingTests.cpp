@@ -280,6 +280,10 @@ namespace view_handling_tests
         EXPECT_FLOAT_EQ(s_State.safeArea[1], 102);
         EXPECT_FLOAT_EQ(s_State.safeArea[2], 1125);
         EXPECT_FLOAT_EQ(s_State.safeArea[3], 2202);
+        // Insets wider than the view give an empty area, not a wrapped-around size.
+        view.setSafeAreaInsets(hk::EdgeInsets{0, 300, 0, 300});
+        EXPECT_FLOAT_EQ(s_State.safeArea[0], 900);
+        EXPECT_FLOAT_EQ(s_State.safeArea[2], 0);
     }
 
     TEST_F(ViewHandlingTest, TargetDensityReducesTheContentScale)
