@@ -71,7 +71,8 @@ TEST_F(CameraTest, CheckConsistencyClampsPlanesPathAndFieldOfView)
         Object::DestroyAndFree(source);
         TypeTree tree;
         ASSERT_TRUE(BuildObjectTypeTree(camera, 0, tree));
-        auto offsetOf = [&](const char* name) {
+        auto offsetOf = [&](const char* name)
+        {
             // Every field before the named one has a fixed size in this layout.
             uint32_t offset = 0;
             for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
@@ -85,9 +86,8 @@ TEST_F(CameraTest, CheckConsistencyClampsPlanesPathAndFieldOfView)
             ADD_FAILURE() << "no field " << name;
             return 0u;
         };
-        auto put = [&](const char* name, const void* value, size_t size) {
-            memcpy(bytes.data() + offsetOf(name), value, size);
-        };
+        auto put = [&](const char* name, const void* value, size_t size)
+        { memcpy(bytes.data() + offsetOf(name), value, size); };
         put("orthographic", &c.orthographic, 1);
         put("near clip plane", &c.nearClip, 4);
         put("far clip plane", &c.farClip, 4);
@@ -109,13 +109,34 @@ TEST_F(CameraTest, StoredFormNamesTheFieldsInOrderAndRoundTrips)
     std::vector<std::string> names;
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
         names.push_back(it.Name());
-    const std::vector<std::string> expected = {
-        "m_GameObject", "m_Enabled", "m_ClearFlags", "m_BackGroundColor", "m_projectionMatrixMode",
-        "m_GateFitMode", "m_SensorSize", "m_LensShift", "m_FocalLength", "m_NormalizedViewPortRect",
-        "near clip plane", "far clip plane", "field of view", "orthographic", "orthographic size", "m_Depth",
-        "m_CullingMask", "m_RenderingPath", "m_TargetTexture", "m_TargetDisplay", "m_TargetEye", "m_HDR",
-        "m_AllowMSAA", "m_AllowDynamicResolution", "m_ForceIntoRT", "m_OcclusionCulling", "m_StereoConvergence",
-        "m_StereoSeparation"};
+    const std::vector<std::string> expected = {"m_GameObject",
+                                               "m_Enabled",
+                                               "m_ClearFlags",
+                                               "m_BackGroundColor",
+                                               "m_projectionMatrixMode",
+                                               "m_GateFitMode",
+                                               "m_SensorSize",
+                                               "m_LensShift",
+                                               "m_FocalLength",
+                                               "m_NormalizedViewPortRect",
+                                               "near clip plane",
+                                               "far clip plane",
+                                               "field of view",
+                                               "orthographic",
+                                               "orthographic size",
+                                               "m_Depth",
+                                               "m_CullingMask",
+                                               "m_RenderingPath",
+                                               "m_TargetTexture",
+                                               "m_TargetDisplay",
+                                               "m_TargetEye",
+                                               "m_HDR",
+                                               "m_AllowMSAA",
+                                               "m_AllowDynamicResolution",
+                                               "m_ForceIntoRT",
+                                               "m_OcclusionCulling",
+                                               "m_StereoConvergence",
+                                               "m_StereoSeparation"};
     EXPECT_EQ(names, expected);
 
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));

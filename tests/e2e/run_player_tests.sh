@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# End-to-end tests of kolvi-player: each case runs the real program on a bundle that
-# make_bundle wrote, and checks the exit code and what the program printed.
-# usage: run_player_tests.sh PLAYER MAKE_BUNDLE WORKDIR
+# End-to-end tests of kolvi-player: each case runs the real program on the smoke bundle
+# that kolvi-bake wrote from content/Smoke (or, for damaged bundles, on one that
+# make_bundle wrote), and checks the exit code and what the program printed.
+# usage: run_player_tests.sh PLAYER MAKE_BUNDLE BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
 MAKE_BUNDLE=$2
-WORK=$3
+BUNDLES=$3
+WORK=$4
+SMOKE=$BUNDLES/Smoke.app
 rm -rf "$WORK"
 mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
@@ -50,13 +53,14 @@ expect_order() {
     done
 }
 
-"$MAKE_BUNDLE" "$WORK/Smoke.app" || { echo "make_bundle failed"; exit 1; }
-"$MAKE_BUNDLE" "$WORK/NoBoot.app" --no-boot-config || exit 1
-"$MAKE_BUNDLE" "$WORK/NoManagers.app" --no-managers || exit 1
-"$MAKE_BUNDLE" "$WORK/WrongBuild.app" --wrong-build-settings || exit 1
+[ -f "$SMOKE/Data/level0" ] || { echo "no baked smoke bundle at $SMOKE"; exit 1; }
+# The smoke bundle less one file; a manager of the wrong class only make_bundle writes.
+cp -r "$SMOKE" "$WORK/NoBoot.app" && rm "$WORK/NoBoot.app/Data/boot.config"
+cp -r "$SMOKE" "$WORK/NoManagers.app" && rm "$WORK/NoManagers.app/Data/globalgamemanagers"
+"$MAKE_BUNDLE" "$WORK/WrongBuild.app" --wrong-build-settings || { echo "make_bundle failed"; exit 1; }
 
 # Three frames and quit: the start-up line, the life cycle in order, no errors.
-if run three-frames 0 --bundle "$WORK/Smoke.app" --home "$WORK/home1" --frames 3; then
+if run three-frames 0 --bundle "$SMOKE" --home "$WORK/home1" --frames 3; then
     expect_line "Built from 'main' branch, Version '"
     expect_line "Build type 'Release', Scripting Backend 'xenkap'"
     expect_no_line "no boot config"
@@ -86,7 +90,7 @@ if run wrong-build-settings 1 --bundle "$WORK/WrongBuild.app" --home "$WORK/home
 fi
 
 # Screenshots: a PNG of the surface size for the frame asked for.
-if run screenshot 0 --bundle "$WORK/Smoke.app" --home "$WORK/home5" --frames 3 --screen 160x90@2 \
+if run screenshot 0 --bundle "$SMOKE" --home "$WORK/home5" --frames 3 --screen 160x90@2 \
     --screenshot "2:$WORK/shot.png"; then
     [ -s "$WORK/shot.png" ] || fail "no screenshot written"
     sig=$(head -c 8 "$WORK/shot.png" | od -An -tx1 | tr -d ' \n')
@@ -106,7 +110,7 @@ activate
 screenshot $WORK/script.png
 wait 2
 SCRIPT
-if run script 0 --bundle "$WORK/Smoke.app" --home "$WORK/home6" --script "$WORK/ok.ks"; then
+if run script 0 --bundle "$SMOKE" --home "$WORK/home6" --script "$WORK/ok.ks"; then
     [ -s "$WORK/script.png" ] || fail "script screenshot missing"
     expect_order "-> applicationDidBecomeActive()" "-> applicationWillResignActive()" \
         "-> applicationDidBecomeActive()" "-> applicationWillTerminate()"
@@ -114,8 +118,8 @@ if run script 0 --bundle "$WORK/Smoke.app" --home "$WORK/home6" --script "$WORK/
 fi
 
 # Same frames on every run (the virtual clock): identical logs but for the addresses.
-run determinism-a 0 --bundle "$WORK/Smoke.app" --home "$WORK/home7" --frames 5 && cp "$out" "$WORK/a.log"
-run determinism-b 0 --bundle "$WORK/Smoke.app" --home "$WORK/home8" --frames 5 && cp "$out" "$WORK/b.log"
+run determinism-a 0 --bundle "$SMOKE" --home "$WORK/home7" --frames 5 && cp "$out" "$WORK/a.log"
+run determinism-b 0 --bundle "$SMOKE" --home "$WORK/home8" --frames 5 && cp "$out" "$WORK/b.log"
 if ! diff <(grep -v 'mono modules' "$WORK/a.log") <(grep -v 'mono modules' "$WORK/b.log") >/dev/null; then
     case=determinism
     fail "two runs printed different logs"
@@ -125,7 +129,7 @@ fi
 if command -v xvfb-run >/dev/null 2>&1; then
     case=window
     out="$WORK/window.log"
-    timeout 60 xvfb-run -a -s "-screen 0 1920x1080x24" "$PLAYER" --bundle "$WORK/Smoke.app" --home "$WORK/homew" \
+    timeout 60 xvfb-run -a -s "-screen 0 1920x1080x24" "$PLAYER" --bundle "$SMOKE" --home "$WORK/homew" \
         --window --frames 3 --screen 160x90@2 --screenshot "2:$WORK/window.png" >"$out" 2>&1
     code=$?
     if [ "$code" -ne 0 ]; then
@@ -140,7 +144,7 @@ fi
 
 # A bad script fails with exit 2 naming the line; nothing starts.
 printf 'wait 1\ntap-object "Home/New"\n' >"$WORK/bad.ks"
-if run bad-script 2 --bundle "$WORK/Smoke.app" --home "$WORK/home9" --script "$WORK/bad.ks"; then
+if run bad-script 2 --bundle "$SMOKE" --home "$WORK/home9" --script "$WORK/bad.ks"; then
     expect_line "line 2: unknown or unsupported command 'tap-object'"
     expect_no_line "Built from"
 fi
@@ -156,16 +160,16 @@ while IFS='|' read -r name expected text args; do
     fi
 done <<CASES
 no-bundle|3|no bundle given|--frames 3
-unknown-option|3|unknown option '--frame'|--bundle $WORK/Smoke.app --frame 3
-frames-not-a-number|3|option '--frames' needs a whole number|--bundle $WORK/Smoke.app --frames x3
-missing-value|3|option '--home' needs a value|--bundle $WORK/Smoke.app --home
-unknown-device|3|unknown device 'Phone99'|--bundle $WORK/Smoke.app --device Phone99
-bad-screen|3|bad --screen '0x0@9'|--bundle $WORK/Smoke.app --screen 0x0@9
-bad-screenshot|3|option '--screenshot' needs FRAME:PATH|--bundle $WORK/Smoke.app --screenshot shot.png
-missing-script|3|cannot read script|--bundle $WORK/Smoke.app --script $WORK/none.ks
+unknown-option|3|unknown option '--frame'|--bundle $SMOKE --frame 3
+frames-not-a-number|3|option '--frames' needs a whole number|--bundle $SMOKE --frames x3
+missing-value|3|option '--home' needs a value|--bundle $SMOKE --home
+unknown-device|3|unknown device 'Phone99'|--bundle $SMOKE --device Phone99
+bad-screen|3|bad --screen '0x0@9'|--bundle $SMOKE --screen 0x0@9
+bad-screenshot|3|option '--screenshot' needs FRAME:PATH|--bundle $SMOKE --screenshot shot.png
+missing-script|3|cannot read script|--bundle $SMOKE --script $WORK/none.ks
 missing-bundle|1|cannot read bundle '$WORK/none.app'|--bundle $WORK/none.app --frames 1
 bundle-is-a-file|1|cannot read bundle '$WORK/plain-file': not a folder|--bundle $WORK/plain-file --frames 1
-home-is-a-file|1|cannot use home folder|--bundle $WORK/Smoke.app --home $WORK/plain-file --frames 1
+home-is-a-file|1|cannot use home folder|--bundle $SMOKE --home $WORK/plain-file --frames 1
 CASES
 
 if [ "$failures" -ne 0 ]; then

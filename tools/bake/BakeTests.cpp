@@ -1,0 +1,403 @@
+#include "tools/bake/BakeError.h"
+#include "tools/bake/Baker.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// The stored form of a persistent call: a target and a method name.
+struct BakeCall
+{
+    PPtr<Object> m_Target;
+    core::string m_MethodName;
+
+    static const char* GetTypeString() { return "BakeCall"; }
+    static bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Target, "m_Target");
+        transfer.Transfer(m_MethodName, "m_MethodName");
+    }
+};
+
+// A component with the kinds of fields scenes set: references to a game object, to a
+// transform and to any object, a list of references, text, numbers and a call.
+class BakeProbe : public Kolvi::Component
+{
+    DECLARE_OBJECT_CLASS(BakeProbe, Kolvi::Component)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    BakeProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+
+    PPtr<GameObject> m_Target;
+    PPtr<Transform> m_Follow;
+    std::vector<PPtr<Object>> m_Things;
+    core::string m_Label;
+    float m_Speed = 1.5f;
+    int32_t m_Count = 7;
+    bool m_Flag = false;
+    BakeCall m_Call;
+
+  protected:
+    ~BakeProbe() override = default;
+};
+
+template <class TransferFunction> void BakeProbe::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Target, "m_Target");
+    transfer.Transfer(m_Follow, "m_Follow");
+    transfer.Transfer(m_Things, "m_Things");
+    transfer.Transfer(m_Label, "m_Label");
+    transfer.Transfer(m_Speed, "m_Speed");
+    transfer.Transfer(m_Count, "m_Count");
+    transfer.Transfer(m_Flag, "m_Flag");
+    transfer.Align();
+    transfer.Transfer(m_Call, "m_Call");
+}
+
+IMPLEMENT_REGISTER_CLASS(BakeProbe, "BakeProbe", 95400)
+IMPLEMENT_OBJECT_SERIALIZE(BakeProbe)
+
+namespace baketests
+{
+    namespace fs = std::filesystem;
+
+    const char* const kBundle = R"({
+        "info": {"CFBundleIdentifier": "com.kolvi.baketest", "CFBundleShortVersionString": "2.0"},
+        "bootConfig": {"gfx-enable-gfx-jobs": "1"},
+        "managers": {"PlayerSettings": {"productName": "Bake Test"}},
+        "scenes": ["main.json"]
+    })";
+
+    const char* const kScene = R"({
+        "path": "Assets/Scenes/Main.kolvi",
+        "gameObjects": [
+            {"name": "Root",
+             "components": [{"class": "Transform", "fields": {"m_LocalPosition": {"x": 1, "y": 2, "z": 3}}}],
+             "children": [
+                {"name": "Eye",
+                 "fields": {"m_Layer": 5},
+                 "components": [
+                    {"class": "Camera", "fields": {"m_BackGroundColor": [0.2, 0.4, 0.6, 1], "far clip plane": 50}},
+                    {"class": "BakeProbe", "fields": {"m_Target": "#Root", "m_Follow": "#Root",
+                        "m_Things": ["#Root/Eye:Camera", null, "#Root"], "m_Label": "probe",
+                        "m_Speed": 2.25, "m_Count": -4, "m_Flag": true}}
+                 ]}
+             ]},
+            {"name": "Second"}
+        ]
+    })";
+
+    std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void WriteFile(const std::string& path, const std::string& text)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    // Replaces the first `from` in `text` with `to`.
+    std::string Edit(std::string text, const std::string& from, const std::string& to)
+    {
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    }
+
+    class BakeTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            if (!TypeOf<BakeProbe>()->IsRegistered())
+                RegisterClass_BakeProbe();
+            GetManagerContext().InitializeClasses();
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                ownsFileSystem = true;
+            }
+            if (AsyncReadManagerThreaded::Get() == nullptr)
+            {
+                AsyncReadManagerThreaded::Create();
+                ownsAsyncRead = true;
+            }
+            const char* base = getenv("KOLVI_TEST_TMP");
+            static int counter = 0;
+            root = std::string(base ? base : "/tmp") + "/bake-" + std::to_string(getpid()) + "-" +
+                   std::to_string(++counter);
+            content = root + "/content";
+            app = root + "/Out.app";
+            WriteFile(content + "/bundle.json", kBundle);
+            WriteFile(content + "/main.json", kScene);
+        }
+
+        void TearDown() override
+        {
+            for (Object* o : loaded)
+                Object::DestroyAndFree(o);
+            if (GetPersistentManagerPtr() != nullptr)
+                DestroyPersistentManager();
+            if (ownsAsyncRead)
+                AsyncReadManagerThreaded::Destroy();
+            if (ownsFileSystem)
+                DestroyFileSystem();
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+
+        // The message of a failed bake, empty when it succeeded.
+        std::string BakeMessage(const BakeScriptChecks& checks = {})
+        {
+            try
+            {
+                BakeBundle(content, app, checks);
+            }
+            catch (const BakeError& e)
+            {
+                return e.what();
+            }
+            return std::string();
+        }
+
+        template <class T> T* Load(const std::string& file, int64_t localID)
+        {
+            if (GetPersistentManagerPtr() == nullptr)
+                PathNamePersistentManager::Create();
+            std::string path = app + "/Data/" + file;
+            int32_t id = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), localID);
+            Object* object = ReadObjectFromPersistentManager(id);
+            if (object != nullptr && std::find(loaded.begin(), loaded.end(), object) == loaded.end())
+                loaded.insert(loaded.begin(), object);
+            return dynamic_kolvi_object_cast<T>(object);
+        }
+
+        std::string root, content, app;
+        std::vector<Object*> loaded;
+        bool ownsFileSystem = false;
+        bool ownsAsyncRead = false;
+    };
+
+    TEST_F(BakeTest, SceneObjectsHierarchyAndReferencesReadBackThroughTheLoader)
+    {
+        ASSERT_EQ(BakeMessage(), "");
+        // Local IDs follow the scene: each game object, then its components in order.
+        GameObject* rootObject = Load<GameObject>("level0", 1);
+        Transform* rootTransform = Load<Transform>("level0", 2);
+        GameObject* eye = Load<GameObject>("level0", 3);
+        Transform* eyeTransform = Load<Transform>("level0", 4);
+        Camera* camera = Load<Camera>("level0", 5);
+        BakeProbe* probe = Load<BakeProbe>("level0", 6);
+        GameObject* second = Load<GameObject>("level0", 7);
+        Transform* secondTransform = Load<Transform>("level0", 8);
+        ASSERT_TRUE(rootObject && rootTransform && eye && eyeTransform && camera && probe && second && secondTransform);
+
+        EXPECT_STREQ(rootObject->GetName(), "Root");
+        EXPECT_STREQ(eye->GetName(), "Eye");
+        EXPECT_STREQ(second->GetName(), "Second");
+        EXPECT_EQ(eye->GetLayer(), 5u);
+        EXPECT_EQ(rootTransform->GetGameObjectPtr(), rootObject);
+        EXPECT_EQ(camera->GetGameObjectPtr(), eye);
+        EXPECT_EQ(eye->GetComponentCount(), 3);
+        EXPECT_EQ(second->GetComponentCount(), 1);
+
+        EXPECT_FLOAT_EQ(camera->GetBackgroundColor().b, 0.6f);
+        EXPECT_FLOAT_EQ(camera->GetFar(), 50.0f);
+        EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f); // a new camera's default, untouched by the scene
+
+        EXPECT_EQ(probe->m_Target.GetInstanceID(), rootObject->GetInstanceID());
+        EXPECT_EQ(probe->m_Follow.GetInstanceID(), rootTransform->GetInstanceID());
+        ASSERT_EQ(probe->m_Things.size(), 3u);
+        EXPECT_EQ(probe->m_Things[0].GetInstanceID(), camera->GetInstanceID());
+        EXPECT_EQ(probe->m_Things[1].GetInstanceID(), 0);
+        EXPECT_EQ(probe->m_Things[2].GetInstanceID(), rootObject->GetInstanceID());
+        EXPECT_STREQ(probe->m_Label.c_str(), "probe");
+        EXPECT_FLOAT_EQ(probe->m_Speed, 2.25f);
+        EXPECT_EQ(probe->m_Count, -4);
+        EXPECT_TRUE(probe->m_Flag);
+
+        BuildSettings* build = Load<BuildSettings>("globalgamemanagers", kBuildSettings + 1);
+        ASSERT_NE(build, nullptr);
+        ASSERT_EQ(build->GetSceneCount(), 1);
+        EXPECT_STREQ(build->GetScenePathAt(0).c_str(), "Assets/Scenes/Main.kolvi");
+
+        EXPECT_EQ(ReadFile(app + "/Data/boot.config"), "gfx-enable-gfx-jobs=1\n");
+        EXPECT_NE(ReadFile(app + "/Info.json").find("\"com.kolvi.baketest\""), std::string::npos);
+    }
+
+    TEST_F(BakeTest, TheSameContentGivesTheSameBytes)
+    {
+        ASSERT_EQ(BakeMessage(), "");
+        std::vector<std::string> first;
+        for (const char* f : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+            first.push_back(ReadFile(app + "/Data/" + f));
+        ASSERT_EQ(BakeMessage(), "");
+        int i = 0;
+        for (const char* f : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+            EXPECT_EQ(ReadFile(app + "/Data/" + f), first[size_t(i++)]) << f;
+    }
+
+    struct FailureCase
+    {
+        const char* name;
+        const char* file; // "bundle.json" or "main.json"
+        const char* from;
+        const char* to;
+        const char* message; // expected after the content folder
+    };
+
+    TEST_F(BakeTest, ContentMistakesFailWithTheFileAndJsonPath)
+    {
+        const FailureCase cases[] = {
+            {"unresolved game object", "main.json", "\"m_Target\": \"#Root\"", "\"m_Target\": \"#Roots\"",
+             "/main.json: /gameObjects/0/children/0/components/1/fields/m_Target: unresolved reference '#Roots': "
+             "no game object at 'Roots'"},
+            {"missing component", "main.json", "\"#Root/Eye:Camera\"", "\"#Root:Camera\"",
+             "/main.json: /gameObjects/0/children/0/components/1/fields/m_Things/0: unresolved reference "
+             "'#Root:Camera': 'Root' has no Camera"},
+            {"reference of the wrong class", "main.json", "\"m_Follow\": \"#Root\"",
+             "\"m_Follow\": \"#Root/Eye:Camera\"",
+             "/main.json: /gameObjects/0/children/0/components/1/fields/m_Follow: reference '#Root/Eye:Camera' is a "
+             "Camera, the field wants a Transform"},
+            {"unknown asset", "main.json", "\"m_Target\": \"#Root\"", "\"m_Target\": \"@Nothing\"",
+             "/main.json: /gameObjects/0/children/0/components/1/fields/m_Target: unresolved reference '@Nothing': no "
+             "asset of that name"},
+            {"unknown class", "main.json", "\"class\": \"Camera\"", "\"class\": \"Cmaera\"",
+             "/main.json: /gameObjects/0/children/0/components/0/class: unknown class 'Cmaera'"},
+            {"unknown field", "main.json", "\"far clip plane\"", "\"far clip\"",
+             "/main.json: /gameObjects/0/children/0/components/0/fields/far clip: unknown field of 'Camera'"},
+            {"unknown nested field", "main.json", "{\"x\": 1,", "{\"w\": 1,",
+             "/main.json: /gameObjects/0/components/0/fields/m_LocalPosition/w: unknown field of 'Vector3f'"},
+            {"wrong kind", "main.json", "\"m_Count\": -4", "\"m_Count\": \"four\"",
+             "/main.json: /gameObjects/0/children/0/components/1/fields/m_Count: expected a whole number, found a "
+             "string"},
+            {"out of range", "main.json", "\"m_Layer\": 5", "\"m_Layer\": -1",
+             "/main.json: /gameObjects/0/children/0/fields/m_Layer: number out of range for unsigned int"},
+            {"structure set by hand", "main.json", "\"m_Layer\": 5", "\"m_Component\": []",
+             "/main.json: /gameObjects/0/children/0/fields/m_Component: set by the bake"},
+            {"unknown manager", "bundle.json", "\"PlayerSettings\"", "\"PlayerSetings\"",
+             "/bundle.json: /managers/PlayerSetings: unknown manager class"},
+            {"missing scene file", "bundle.json", "\"main.json\"", "\"none.json\"", "/none.json: cannot read"},
+            {"bad JSON", "main.json", "\"name\": \"Second\"", "\"name\": \"Second\",,",
+             "/main.json: offset 790 (line 16, column 31): Missing a name for object member."},
+        };
+        for (const FailureCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string file = content + "/" + c.file;
+            std::string original = ReadFile(file);
+            WriteFile(file, Edit(original, c.from, c.to));
+            std::string message = BakeMessage();
+            EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
+            WriteFile(file, original);
+        }
+    }
+
+    const char* const kScriptBundle = R"({
+        "info": {"CFBundleIdentifier": "com.kolvi.scripts"},
+        "scriptAssembly": "Game.dll",
+        "scenes": ["main.json"]
+    })";
+
+    const char* const kScriptScene = R"({
+        "path": "Assets/Scenes/Main.kolvi",
+        "gameObjects": [
+            {"name": "Player", "components": [
+                {"script": "Game.Mover"},
+                {"script": "Game.Mover"},
+                {"script": "Hud"},
+                {"class": "BakeProbe", "fields": {"m_Call": {"m_Target": "#Player:MonoBehaviour", "m_MethodName": "Jump"}}}
+            ]}
+        ]
+    })";
+
+    // The managed classes the fake checks know: Game.Mover with Jump, and Hud.
+    bool FakeHasBehaviourClass(const char* assembly, const char* ns, const char* name)
+    {
+        std::string full = std::string(assembly) + ":" + ns + "." + name;
+        return full == "Game.dll:Game.Mover" || full == "Game.dll:.Hud";
+    }
+    bool FakeHasMethod(const char* assembly, const char* ns, const char* name, const char* method)
+    {
+        return FakeHasBehaviourClass(assembly, ns, name) && std::string(method) == "Jump";
+    }
+
+    TEST_F(BakeTest, ScriptComponentsShareOneCheckedScriptRecordPerClass)
+    {
+        WriteFile(content + "/bundle.json", kScriptBundle);
+        WriteFile(content + "/main.json", kScriptScene);
+        BakeScriptChecks checks;
+        checks.hasBehaviourClass = &FakeHasBehaviourClass;
+        checks.hasMethod = &FakeHasMethod;
+        ASSERT_EQ(BakeMessage(checks), "");
+        // One record per class, in first-use order.
+        MonoScript* mover = Load<MonoScript>("sharedassets0.assets", 1);
+        MonoScript* hud = Load<MonoScript>("sharedassets0.assets", 2);
+        ASSERT_TRUE(mover && hud);
+        EXPECT_STREQ(mover->GetClassName().c_str(), "Mover");
+        EXPECT_STREQ(mover->GetNameSpace().c_str(), "Game");
+        EXPECT_STREQ(mover->GetAssemblyName().c_str(), "Game.dll");
+        EXPECT_STREQ(mover->GetName(), "Mover");
+        EXPECT_STREQ(hud->GetClassName().c_str(), "Hud");
+        EXPECT_STREQ(hud->GetNameSpace().c_str(), "");
+
+        const FailureCase cases[] = {
+            {"missing script class", "main.json", "\"Game.Mover\"", "\"Game.Mvoer\"",
+             "/main.json: /gameObjects/0/components/0/script: no script class 'Game.Mvoer' deriving from "
+             "MonoBehaviour in Game.dll"},
+            {"missing method", "main.json", "\"Jump\"", "\"Jmup\"",
+             "/main.json: /gameObjects/0/components/3/fields/m_Call/m_MethodName: no method 'Jmup' on script class "
+             "'Game.Mover'"},
+            {"no assembly", "bundle.json", "\"scriptAssembly\": \"Game.dll\",", "",
+             "/bundle.json: /scriptAssembly: scenes use scripts: expected the assembly file name"},
+        };
+        for (const FailureCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string file = content + "/" + c.file;
+            std::string original = ReadFile(file);
+            WriteFile(file, Edit(original, c.from, c.to));
+            std::string message = BakeMessage(checks);
+            EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
+            WriteFile(file, original);
+        }
+    }
+
+    TEST_F(BakeTest, AFailedBakeLeavesThePreviousBundle)
+    {
+        ASSERT_EQ(BakeMessage(), "");
+        std::string before = ReadFile(app + "/Data/level0");
+        WriteFile(content + "/main.json", Edit(kScene, "\"#Root\"", "\"#Nowhere\""));
+        EXPECT_NE(BakeMessage(), "");
+        EXPECT_EQ(ReadFile(app + "/Data/level0"), before);
+        EXPECT_FALSE(fs::exists(app + ".partial/Data/level0"));
+    }
+} // namespace baketests

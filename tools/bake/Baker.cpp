@@ -1,0 +1,829 @@
+#include "tools/bake/Baker.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tools/bake/BakeError.h"
+#include "tools/bake/BakeJson.h"
+#include "tools/bake/FieldEncoder.h"
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+void RegisterTransformModule();
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using Value = rapidjson::Value;
+
+    // Internal references written by the bake itself: this prefix, then an instance ID.
+    const char kInstancePrefix = '\x01';
+
+    struct OutputFile
+    {
+        std::string name;
+        std::vector<Object*> objects; // in local ID order, from 1
+    };
+
+    struct Placement
+    {
+        int file;
+        int64_t localID;
+    };
+
+    struct Scene
+    {
+        std::string file;
+        std::map<std::string, GameObject*> byPath;
+    };
+
+    // One object's fields to set: the merged JSON and where it came from.
+    struct PendingFields
+    {
+        Object* object;
+        Value fields;
+        std::string file;
+        std::string path;
+        const Scene* scene;
+    };
+
+    // Instance ID -> persistent reference while bytes of one object are being made
+    // (both directions keep the instance ID as the path ID), and while a file is written.
+    std::unordered_map<int32_t, Placement>* g_Placements = nullptr;
+    std::vector<OutputFile>* g_Files = nullptr;
+    SerializedFileWriter* g_Writer = nullptr;
+    int g_WritingFile = -1;
+    std::map<int, int>* g_ExternalIndex = nullptr;
+    std::string* g_WriteError = nullptr;
+
+    SerializedPPtrID IdentityToPersistent(int32_t instanceID)
+    {
+        return SerializedPPtrID{0, instanceID};
+    }
+    int32_t IdentityToInstance(const SerializedPPtrID& id)
+    {
+        return int32_t(id.pathID);
+    }
+
+    SerializedPPtrID PlacedToPersistent(int32_t instanceID)
+    {
+        auto it = g_Placements->find(instanceID);
+        if (it == g_Placements->end())
+        {
+            Object* object = FindObjectByInstanceID(instanceID);
+            if (g_WriteError->empty())
+                *g_WriteError = std::string("a reference to an object that is in no file (") +
+                                (object != nullptr ? object->GetType()->GetName() : "missing object") + ")";
+            return SerializedPPtrID{};
+        }
+        const Placement& p = it->second;
+        if (p.file == g_WritingFile)
+            return SerializedPPtrID{0, p.localID};
+        auto ext = g_ExternalIndex->find(p.file);
+        if (ext == g_ExternalIndex->end())
+        {
+            ExternalFileRecord record;
+            record.pathName = (*g_Files)[size_t(p.file)].name.c_str();
+            g_Writer->AddExternal(record);
+            ext = g_ExternalIndex->emplace(p.file, int(g_ExternalIndex->size()) + 1).first;
+        }
+        return SerializedPPtrID{ext->second, p.localID};
+    }
+
+    void RegisterBakeClasses()
+    {
+        RegisterObjectModelClasses();
+        RegisterTransformModule();
+        RegisterInputAndTimeManagers();
+        RegisterCameraClass();
+        RegisterMonoScriptClass();
+        RegisterScriptingClasses();
+        GetManagerContext().InitializeClasses();
+    }
+
+    std::string ClassOfPPtr(const std::string& pptrType)
+    {
+        // "PPtr<Name>" or "PPtr<$Name>" (script-typed references keep the base class).
+        std::string name = pptrType.substr(5, pptrType.size() - 6);
+        if (!name.empty() && name[0] == '$')
+            name = "MonoBehaviour";
+        return name;
+    }
+
+    class Bake
+    {
+      public:
+        Bake(const std::string& folder, const BakeScriptChecks& checks) : m_Folder(folder), m_Checks(checks) {}
+        Bake(const Bake&) = delete;
+        Bake& operator=(const Bake&) = delete;
+        // Frees what the bake produced, newest first (components before their game object).
+        ~Bake()
+        {
+            SetPersistentIDConverters(nullptr, nullptr);
+            for (auto it = m_Produced.rbegin(); it != m_Produced.rend(); ++it)
+                Object::DestroyAndFree(*it);
+            if (m_OwnsFileSystem)
+                DestroyFileSystem();
+        }
+
+        void Run(const std::string& outputApp)
+        {
+            RegisterBakeClasses();
+            if (GetFileSystem() == nullptr)
+            {
+                CreateFileSystem();
+                m_OwnsFileSystem = true;
+            }
+            m_BundleFile = (fs::path(m_Folder) / "bundle.json").string();
+            LoadJsonFile(m_BundleFile, m_Bundle);
+            if (!m_Bundle.IsObject())
+                throw BakeError(m_BundleFile + ": /: expected an object");
+            CheckKeys(m_Bundle, m_BundleFile, "",
+                      {"info", "bootConfig", "managers", "scenes", "assets", "scriptAssembly"});
+
+            m_Files.push_back({"globalgamemanagers", {}});
+            m_Files.push_back({"globalgamemanagers.assets", {}});
+            m_Files.push_back({"sharedassets0.assets", {}});
+            MakeAssets();
+            MakeScenes();
+            MakeManagers();
+            for (PendingFields& pending : m_Pending)
+                SetFields(pending);
+
+            std::string partial = outputApp + ".partial";
+            std::error_code ec;
+            fs::remove_all(partial, ec);
+            fs::create_directories(fs::path(partial) / "Data", ec);
+            if (ec)
+                throw BakeError(partial + ": cannot create: " + ec.message());
+            WriteInfo(partial);
+            WriteBootConfig(partial);
+            for (size_t i = 0; i < m_Files.size(); ++i)
+                WriteFile(int(i), (fs::path(partial) / "Data" / m_Files[i].name).string());
+            fs::remove_all(outputApp, ec);
+            fs::rename(partial, outputApp, ec);
+            if (ec)
+                throw BakeError(outputApp + ": cannot replace: " + ec.message());
+        }
+
+      private:
+        [[noreturn]] static void Fail(const std::string& file, const std::string& path, const std::string& reason)
+        {
+            throw BakeError(file + ": " + (path.empty() ? std::string("/") : path) + ": " + reason);
+        }
+
+        static void CheckKeys(const Value& object, const std::string& file, const std::string& path,
+                              std::initializer_list<const char*> keys)
+        {
+            for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m)
+            {
+                bool known = false;
+                std::string list;
+                for (const char* k : keys)
+                {
+                    known = known || strcmp(k, m->name.GetString()) == 0;
+                    list += list.empty() ? "" : ", ";
+                    list += k;
+                }
+                if (!known)
+                    Fail(file, JsonPathMember(path, m->name.GetString()), "unknown key (keys: " + list + ")");
+            }
+        }
+
+        static const Value* Member(const Value& object, const char* name)
+        {
+            auto m = object.FindMember(name);
+            return m == object.MemberEnd() ? nullptr : &m->value;
+        }
+
+        static std::string RequireString(const Value& object, const char* name, const std::string& file,
+                                         const std::string& path)
+        {
+            const Value* v = Member(object, name);
+            if (v == nullptr || !v->IsString() || v->GetStringLength() == 0)
+                Fail(file, JsonPathMember(path, name), "expected a non-empty string");
+            return v->GetString();
+        }
+
+        const Kolvi::Type* ConcreteClass(const std::string& name, const std::string& file, const std::string& path)
+        {
+            const Kolvi::Type* type = Kolvi::Type::FindTypeByName(name.c_str());
+            if (type == nullptr || type->GetFactory() == nullptr || type->IsAbstract())
+                Fail(file, path, "unknown class '" + name + "'");
+            return type;
+        }
+
+        Object* Produce(const Kolvi::Type* type, int file)
+        {
+            Object* object = Object::Produce(type);
+            object->Reset();
+            Place(object, file);
+            return object;
+        }
+
+        void Place(Object* object, int file, int64_t localID = 0)
+        {
+            m_Produced.push_back(object);
+            OutputFile& out = m_Files[size_t(file)];
+            if (localID == 0)
+                localID = int64_t(out.objects.size()) + 1;
+            out.objects.push_back(object);
+            m_Placements[object->GetInstanceID()] = Placement{file, localID};
+        }
+
+        Value CopyFields(const Value* fields, const std::string& file, const std::string& path,
+                         std::initializer_list<const char*> reserved, const char* reservedReason)
+        {
+            Value merged(rapidjson::kObjectType);
+            if (fields == nullptr)
+                return merged;
+            if (!fields->IsObject())
+                Fail(file, path, "expected an object");
+            for (auto m = fields->MemberBegin(); m != fields->MemberEnd(); ++m)
+            {
+                for (const char* r : reserved)
+                    if (strcmp(r, m->name.GetString()) == 0)
+                        Fail(file, JsonPathMember(path, r), reservedReason);
+                merged.AddMember(Value(m->name, m_Alloc), Value(m->value, m_Alloc), m_Alloc);
+            }
+            return merged;
+        }
+
+        Value Ref(Object* object) const
+        {
+            std::string text(1, kInstancePrefix);
+            text += std::to_string(object->GetInstanceID());
+            return Value(text.c_str(), rapidjson::SizeType(text.size()), m_Alloc);
+        }
+
+        void AddField(Value& fields, const char* name, Value value)
+        {
+            fields.AddMember(Value(name, m_Alloc), value, m_Alloc);
+        }
+
+        // --- Assets ---
+
+        void MakeAssets()
+        {
+            const Value* assets = Member(m_Bundle, "assets");
+            if (assets == nullptr)
+                return;
+            if (!assets->IsArray())
+                Fail(m_BundleFile, "/assets", "expected an array");
+            for (rapidjson::SizeType i = 0; i < assets->Size(); ++i)
+            {
+                const Value& a = (*assets)[i];
+                std::string path = JsonPathIndex("/assets", i);
+                if (!a.IsObject())
+                    Fail(m_BundleFile, path, "expected an object");
+                CheckKeys(a, m_BundleFile, path, {"name", "class", "fields"});
+                std::string name = RequireString(a, "name", m_BundleFile, path);
+                const Kolvi::Type* type = ConcreteClass(RequireString(a, "class", m_BundleFile, path), m_BundleFile,
+                                                        JsonPathMember(path, "class"));
+                if (m_Assets.count(name))
+                    Fail(m_BundleFile, JsonPathMember(path, "name"), "a second asset named '" + name + "'");
+                Object* object = Produce(type, kSharedAssets);
+                m_Assets[name] = object;
+                Value fields = CopyFields(Member(a, "fields"), m_BundleFile, JsonPathMember(path, "fields"), {}, "");
+                if (!fields.HasMember("m_Name") && HasField(object, "m_Name"))
+                    AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
+                m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
+            }
+        }
+
+        static bool HasField(Object* object, const char* name)
+        {
+            TypeTree tree;
+            if (!BuildObjectTypeTree(object, kReadWriteFromSerializedFile, tree))
+                return false;
+            for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+                if (strcmp(it.Name(), name) == 0)
+                    return true;
+            return false;
+        }
+
+        // The script record of a class, made once per class.
+        Object* ScriptRecord(const std::string& fullName, const std::string& file, const std::string& path)
+        {
+            auto found = m_Scripts.find(fullName);
+            if (found != m_Scripts.end())
+                return found->second;
+            const Kolvi::Type* scriptType = Kolvi::Type::FindTypeByName("MonoScript");
+            if (scriptType == nullptr || Kolvi::Type::FindTypeByName("MonoBehaviour") == nullptr)
+                Fail(file, path, "this build has no script components");
+            const Value* assembly = Member(m_Bundle, "scriptAssembly");
+            if (assembly == nullptr || !assembly->IsString() || assembly->GetStringLength() == 0)
+                Fail(m_BundleFile, "/scriptAssembly", "scenes use scripts: expected the assembly file name");
+            size_t dot = fullName.rfind('.');
+            std::string ns = dot == std::string::npos ? std::string() : fullName.substr(0, dot);
+            std::string name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+            if (name.empty())
+                Fail(file, path, "expected a script class name");
+            if (m_Checks.hasBehaviourClass != nullptr &&
+                !m_Checks.hasBehaviourClass(assembly->GetString(), ns.c_str(), name.c_str()))
+                Fail(file, path,
+                     "no script class '" + fullName + "' deriving from MonoBehaviour in " + assembly->GetString());
+            Object* script = Produce(scriptType, kSharedAssets);
+            Value fields(rapidjson::kObjectType);
+            AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
+            AddField(fields, "m_ClassName", Value(name.c_str(), m_Alloc));
+            AddField(fields, "m_Namespace", Value(ns.c_str(), m_Alloc));
+            AddField(fields, "m_AssemblyName", Value(assembly->GetString(), m_Alloc));
+            m_Pending.push_back({script, std::move(fields), file, path, nullptr});
+            m_Scripts[fullName] = script;
+            m_ScriptNames[script] = {ns, name};
+            return script;
+        }
+
+        // --- Scenes ---
+
+        void MakeScenes()
+        {
+            const Value* scenes = Member(m_Bundle, "scenes");
+            if (scenes == nullptr || !scenes->IsArray() || scenes->Empty())
+                Fail(m_BundleFile, "/scenes", "expected an array of at least one scene file");
+            for (rapidjson::SizeType i = 0; i < scenes->Size(); ++i)
+            {
+                const Value& entry = (*scenes)[i];
+                if (!entry.IsString())
+                    Fail(m_BundleFile, JsonPathIndex("/scenes", i), "expected a file name");
+                std::string file = (fs::path(m_Folder) / entry.GetString()).string();
+                auto doc = std::make_unique<rapidjson::Document>();
+                LoadJsonFile(file, *doc);
+                if (!doc->IsObject())
+                    Fail(file, "", "expected an object");
+                CheckKeys(*doc, file, "", {"path", "gameObjects"});
+                m_ScenePaths.push_back(RequireString(*doc, "path", file, ""));
+                int level = int(m_Files.size());
+                char name[32];
+                snprintf(name, sizeof(name), "level%u", unsigned(i));
+                m_Files.push_back({name, {}});
+                auto scene = std::make_unique<Scene>();
+                scene->file = file;
+                const Value* roots = Member(*doc, "gameObjects");
+                if (roots == nullptr || !roots->IsArray())
+                    Fail(file, "/gameObjects", "expected an array");
+                for (rapidjson::SizeType r = 0; r < roots->Size(); ++r)
+                    MakeGameObject((*roots)[r], nullptr, "", *scene, level, JsonPathIndex("/gameObjects", r));
+                m_Scenes.push_back(std::move(scene));
+                m_SceneDocs.push_back(std::move(doc));
+            }
+        }
+
+        Transform* MakeGameObject(const Value& desc, Transform* parent, const std::string& parentPath, Scene& scene,
+                                  int file, const std::string& path)
+        {
+            const std::string& sceneFile = scene.file;
+            if (!desc.IsObject())
+                Fail(sceneFile, path, "expected an object");
+            CheckKeys(desc, sceneFile, path, {"name", "fields", "components", "children"});
+            std::string name = RequireString(desc, "name", sceneFile, path);
+            if (name.find('/') != std::string::npos || name.find(':') != std::string::npos)
+                Fail(sceneFile, JsonPathMember(path, "name"), "names may not hold '/' or ':'");
+            std::string goPath = parentPath.empty() ? name : parentPath + "/" + name;
+            if (scene.byPath.count(goPath))
+                Fail(sceneFile, JsonPathMember(path, "name"), "a second game object at '" + goPath + "'");
+
+            GameObject* go = static_cast<GameObject*>(Produce(TypeOf<GameObject>(), file));
+            scene.byPath[goPath] = go;
+            Value goFields = CopyFields(Member(desc, "fields"), sceneFile, JsonPathMember(path, "fields"),
+                                        {"m_Component", "m_Name"}, "set by the bake from the game object's entry");
+            AddField(goFields, "m_Name", Value(name.c_str(), m_Alloc));
+
+            // The transform comes first; a listed one must be the first component.
+            const Value* list = Member(desc, "components");
+            if (list != nullptr && !list->IsArray())
+                Fail(sceneFile, JsonPathMember(path, "components"), "expected an array");
+            std::vector<std::pair<Object*, std::string>> components;
+            Transform* transform = nullptr;
+            rapidjson::SizeType count = list != nullptr ? list->Size() : 0;
+            for (rapidjson::SizeType c = 0; c < count; ++c)
+            {
+                const Value& comp = (*list)[c];
+                std::string cpath = JsonPathIndex(JsonPathMember(path, "components"), c);
+                if (!comp.IsObject())
+                    Fail(sceneFile, cpath, "expected an object");
+                CheckKeys(comp, sceneFile, cpath, {"class", "script", "fields"});
+                const Value* cls = Member(comp, "class");
+                const Value* script = Member(comp, "script");
+                if ((cls == nullptr) == (script == nullptr))
+                    Fail(sceneFile, cpath, "expected one of \"class\" or \"script\"");
+                Object* object;
+                Value fields = CopyFields(Member(comp, "fields"), sceneFile, JsonPathMember(cpath, "fields"),
+                                          {"m_GameObject", "m_Father", "m_Children", "m_Script"},
+                                          "set by the bake from the scene's structure");
+                if (cls != nullptr)
+                {
+                    if (!cls->IsString())
+                        Fail(sceneFile, JsonPathMember(cpath, "class"), "expected a class name");
+                    const Kolvi::Type* type =
+                        ConcreteClass(cls->GetString(), sceneFile, JsonPathMember(cpath, "class"));
+                    if (!type->IsDerivedFrom(TypeOf<Kolvi::Component>()))
+                        Fail(sceneFile, JsonPathMember(cpath, "class"),
+                             std::string("class '") + cls->GetString() + "' is not a component");
+                    if (type->IsDerivedFrom(TypeOf<Transform>()) && c != 0)
+                        Fail(sceneFile, JsonPathMember(cpath, "class"), "only the first component may be a transform");
+                    if (std::string(cls->GetString()) == "MonoBehaviour")
+                        Fail(sceneFile, JsonPathMember(cpath, "class"), "script components are given by \"script\"");
+                    if (c == 0 && type->IsDerivedFrom(TypeOf<Transform>()))
+                    {
+                        object = Produce(type, file);
+                        transform = static_cast<Transform*>(object);
+                    }
+                    else
+                    {
+                        if (transform == nullptr)
+                            transform = static_cast<Transform*>(Produce(TypeOf<Transform>(), file));
+                        object = Produce(type, file);
+                    }
+                }
+                else
+                {
+                    if (!script->IsString())
+                        Fail(sceneFile, JsonPathMember(cpath, "script"), "expected a class name");
+                    Object* record = ScriptRecord(script->GetString(), sceneFile, JsonPathMember(cpath, "script"));
+                    if (transform == nullptr)
+                        transform = static_cast<Transform*>(Produce(TypeOf<Transform>(), file));
+                    object = Produce(Kolvi::Type::FindTypeByName("MonoBehaviour"), file);
+                    AddField(fields, "m_Script", Ref(record));
+                    m_BehaviourScripts[object] = record;
+                }
+                AddField(fields, "m_GameObject", Ref(go));
+                m_Pending.push_back({object, std::move(fields), sceneFile, JsonPathMember(cpath, "fields"), &scene});
+                components.push_back({object, cpath});
+            }
+            if (transform == nullptr)
+            {
+                transform = static_cast<Transform*>(Produce(TypeOf<Transform>(), file));
+                Value fields(rapidjson::kObjectType);
+                AddField(fields, "m_GameObject", Ref(go));
+                m_Pending.push_back({transform, std::move(fields), sceneFile, path, &scene});
+                components.insert(components.begin(), {transform, path});
+            }
+            else if (components.empty() || components[0].first != transform)
+            {
+                Value fields(rapidjson::kObjectType);
+                AddField(fields, "m_GameObject", Ref(go));
+                m_Pending.push_back({transform, std::move(fields), sceneFile, path, &scene});
+                components.insert(components.begin(), {transform, path});
+            }
+
+            Value componentList(rapidjson::kArrayType);
+            for (auto& [object, cpath] : components)
+            {
+                Value pair(rapidjson::kObjectType);
+                AddField(pair, "component", Ref(object));
+                componentList.PushBack(pair, m_Alloc);
+            }
+            AddField(goFields, "m_Component", std::move(componentList));
+            m_Pending.push_back({go, std::move(goFields), sceneFile, JsonPathMember(path, "fields"), &scene});
+
+            Value children(rapidjson::kArrayType);
+            const Value* kids = Member(desc, "children");
+            if (kids != nullptr && !kids->IsArray())
+                Fail(sceneFile, JsonPathMember(path, "children"), "expected an array");
+            for (rapidjson::SizeType k = 0; kids != nullptr && k < kids->Size(); ++k)
+            {
+                Transform* child = MakeGameObject((*kids)[k], transform, goPath, scene, file,
+                                                  JsonPathIndex(JsonPathMember(path, "children"), k));
+                children.PushBack(Ref(child), m_Alloc);
+            }
+            m_Hierarchy.push_back({transform, parent, std::move(children)});
+            return transform;
+        }
+
+        // --- Managers ---
+
+        void MakeManagers()
+        {
+            const Value* given = Member(m_Bundle, "managers");
+            if (given != nullptr && !given->IsObject())
+                Fail(m_BundleFile, "/managers", "expected an object keyed by manager class");
+            ManagerContext& context = GetManagerContext();
+            std::set<std::string> used;
+            for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+            {
+                const Kolvi::Type* type = context.m_ManagerTypes[slot];
+                if (type == nullptr || type->GetFactory() == nullptr || type->IsAbstract())
+                    continue;
+                const Value* fields = given != nullptr ? Member(*given, type->GetName()) : nullptr;
+                // The script manager is stored only for bundles that use scripts; the
+                // delayed-call manager only lives at run time.
+                if (slot == kMonoManager && fields == nullptr && m_Scripts.empty())
+                    continue;
+                if (slot == kDelayedCallManager)
+                    continue;
+                Object* manager = Object::Produce(type);
+                manager->Reset();
+                Place(manager, kGlobalManagers, slot + 1);
+                std::string path = JsonPathMember("/managers", type->GetName());
+                Value merged = CopyFields(fields, m_BundleFile, path, {}, "");
+                if (slot == kBuildSettings && !merged.HasMember("scenes"))
+                {
+                    Value list(rapidjson::kArrayType);
+                    for (const std::string& p : m_ScenePaths)
+                        list.PushBack(Value(p.c_str(), m_Alloc), m_Alloc);
+                    AddField(merged, "scenes", std::move(list));
+                }
+                if (slot == kMonoManager && !merged.HasMember("m_Scripts"))
+                {
+                    Value list(rapidjson::kArrayType);
+                    for (auto& [name, script] : m_Scripts)
+                        list.PushBack(Ref(script), m_Alloc);
+                    AddField(merged, "m_Scripts", std::move(list));
+                }
+                used.insert(type->GetName());
+                m_Pending.push_back({manager, std::move(merged), m_BundleFile, path, nullptr});
+            }
+            if (given != nullptr)
+                for (auto m = given->MemberBegin(); m != given->MemberEnd(); ++m)
+                    if (!used.count(m->name.GetString()))
+                        Fail(m_BundleFile, JsonPathMember("/managers", m->name.GetString()),
+                             "unknown manager class (not a global manager of this build)");
+            // Objects in "globalgamemanagers" sit at slot + 1: keep the file's list in that order.
+            std::sort(m_Files[kGlobalManagers].objects.begin(), m_Files[kGlobalManagers].objects.end(),
+                      [&](Object* a, Object* b)
+                      { return m_Placements[a->GetInstanceID()].localID < m_Placements[b->GetInstanceID()].localID; });
+            if (const Kolvi::Type* preload = Kolvi::Type::FindTypeByName("PreloadData"))
+                Produce(preload, kGlobalManagerAssets);
+        }
+
+        // --- Fields ---
+
+        int32_t Resolve(const Value& value, const std::string& pptrType, const std::string& path,
+                        const PendingFields& pending)
+        {
+            if (!value.IsString() || value.GetStringLength() == 0)
+                Fail(pending.file, path, "expected a reference (\"#Path\", \"#Path:Class\", \"@Asset\" or null)");
+            std::string text(value.GetString(), value.GetStringLength());
+            std::string wanted = ClassOfPPtr(pptrType);
+            const Kolvi::Type* wantedType = Kolvi::Type::FindTypeByName(wanted.c_str());
+            if (wantedType == nullptr)
+                Fail(pending.file, path, "the field refers to class '" + wanted + "', which this build does not have");
+            Object* target = nullptr;
+            if (text[0] == kInstancePrefix)
+                target = FindObjectByInstanceID(int32_t(std::stol(text.substr(1))));
+            else if (text[0] == '@')
+            {
+                auto it = m_Assets.find(text.substr(1));
+                if (it == m_Assets.end())
+                    Fail(pending.file, path, "unresolved reference '" + text + "': no asset of that name");
+                target = it->second;
+            }
+            else if (text[0] == '#')
+            {
+                if (pending.scene == nullptr)
+                    Fail(pending.file, path, "unresolved reference '" + text + "': scene paths only work in scenes");
+                std::string goPath = text.substr(1);
+                std::string cls;
+                size_t colon = goPath.find(':');
+                if (colon != std::string::npos)
+                {
+                    cls = goPath.substr(colon + 1);
+                    goPath = goPath.substr(0, colon);
+                }
+                auto it = pending.scene->byPath.find(goPath);
+                if (it == pending.scene->byPath.end())
+                    Fail(pending.file, path, "unresolved reference '" + text + "': no game object at '" + goPath + "'");
+                GameObject* go = it->second;
+                if (cls.empty() && TypeOf<GameObject>()->IsDerivedFrom(wantedType))
+                    target = go;
+                else
+                {
+                    const Kolvi::Type* find = wantedType;
+                    if (!cls.empty())
+                    {
+                        find = Kolvi::Type::FindTypeByName(cls.c_str());
+                        if (find == nullptr)
+                            Fail(pending.file, path,
+                                 "unresolved reference '" + text + "': unknown class '" + cls + "'");
+                    }
+                    target = FindComponent(go, find);
+                    if (target == nullptr)
+                        Fail(pending.file, path,
+                             "unresolved reference '" + text + "': '" + goPath + "' has no " + find->GetName());
+                }
+            }
+            else
+                Fail(pending.file, path,
+                     "expected a reference (\"#Path\", \"#Path:Class\", \"@Asset\" or null), found '" + text + "'");
+            if (target == nullptr)
+                Fail(pending.file, path, "unresolved reference '" + text + "'");
+            if (!target->IsDerivedFrom(wantedType))
+                Fail(pending.file, path,
+                     "reference '" + text + "' is a " + target->GetType()->GetName() + ", the field wants a " + wanted);
+            return target->GetInstanceID();
+        }
+
+        Object* FindComponent(GameObject* go, const Kolvi::Type* type)
+        {
+            for (const PendingFields& p : m_Pending)
+            {
+                if (p.object == go || !p.object->IsDerivedFrom(TypeOf<Kolvi::Component>()))
+                    continue;
+                auto owner = p.fields.FindMember("m_GameObject");
+                if (owner == p.fields.MemberEnd() || !owner->value.IsString())
+                    continue;
+                if (std::stol(std::string(owner->value.GetString() + 1)) == go->GetInstanceID() &&
+                    p.object->IsDerivedFrom(type))
+                    return p.object;
+            }
+            return nullptr;
+        }
+
+        void SetFields(PendingFields& pending)
+        {
+            // The hierarchy joins the transform's fields here, once every object exists.
+            for (HierarchyEntry& h : m_Hierarchy)
+            {
+                if (h.transform != pending.object)
+                    continue;
+                AddField(pending.fields, "m_Father", h.parent != nullptr ? Ref(h.parent) : Value());
+                AddField(pending.fields, "m_Children", Value(h.children, m_Alloc));
+            }
+            CheckMethods(pending.fields, pending.path, pending);
+            Object& object = *pending.object;
+            SetPersistentIDConverters(&IdentityToInstance, &IdentityToPersistent);
+            std::vector<uint8_t> defaults, bytes;
+            WriteObjectToVector(object, defaults, kReadWriteFromSerializedFile);
+            TypeTree tree;
+            BuildObjectTypeTree(&object, kReadWriteFromSerializedFile, tree);
+            FieldEncoder encoder(pending.file, [&](const Value& v, const std::string& type, const std::string& path)
+                                 { return Resolve(v, type, path, pending); });
+            try
+            {
+                encoder.Encode(tree, defaults, pending.fields, pending.path, bytes);
+            }
+            catch (...)
+            {
+                SetPersistentIDConverters(nullptr, nullptr);
+                throw;
+            }
+            ReadObjectFromVector(object, bytes, kReadWriteFromSerializedFile);
+            SetPersistentIDConverters(nullptr, nullptr);
+        }
+
+        // A persistent call ({"m_Target": reference, "m_MethodName": name, ...}) whose target is
+        // a script component must name a method its class has.
+        void CheckMethods(const Value& value, const std::string& path, const PendingFields& pending)
+        {
+            if (value.IsArray())
+            {
+                for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+                    CheckMethods(value[i], JsonPathIndex(path, i), pending);
+                return;
+            }
+            if (!value.IsObject())
+                return;
+            for (auto m = value.MemberBegin(); m != value.MemberEnd(); ++m)
+                CheckMethods(m->value, JsonPathMember(path, m->name.GetString()), pending);
+            const Value* target = Member(value, "m_Target");
+            const Value* method = Member(value, "m_MethodName");
+            if (target == nullptr || method == nullptr || !target->IsString() || !method->IsString())
+                return;
+            int32_t id = Resolve(*target, "PPtr<Object>", JsonPathMember(path, "m_Target"), pending);
+            auto script = m_BehaviourScripts.find(FindObjectByInstanceID(id));
+            if (script == m_BehaviourScripts.end() || m_Checks.hasMethod == nullptr)
+                return;
+            const auto& [ns, name] = m_ScriptNames[script->second];
+            const char* assembly = Member(m_Bundle, "scriptAssembly")->GetString();
+            if (!m_Checks.hasMethod(assembly, ns.c_str(), name.c_str(), method->GetString()))
+                Fail(pending.file, JsonPathMember(path, "m_MethodName"),
+                     std::string("no method '") + method->GetString() + "' on script class '" +
+                         (ns.empty() ? name : ns + "." + name) + "'");
+        }
+
+        // --- Output ---
+
+        void WriteFile(int index, const std::string& path)
+        {
+            SerializedFileWriter writer;
+            std::map<int, int> externals;
+            std::string error;
+            g_Placements = &m_Placements;
+            g_Files = &m_Files;
+            g_Writer = &writer;
+            g_WritingFile = index;
+            g_ExternalIndex = &externals;
+            g_WriteError = &error;
+            SetPersistentIDConverters(nullptr, &PlacedToPersistent);
+            for (Object* object : m_Files[size_t(index)].objects)
+                writer.WriteObject(*object, m_Placements[object->GetInstanceID()].localID);
+            SetPersistentIDConverters(nullptr, nullptr);
+            g_Writer = nullptr;
+            if (!error.empty())
+                throw BakeError(m_Folder + ": " + m_Files[size_t(index)].name + ": " + error);
+            if (!writer.WriteToFile(path.c_str()))
+                throw BakeError(path + ": cannot write");
+        }
+
+        void WriteText(const std::string& path, const std::string& text)
+        {
+            FILE* f = fopen(path.c_str(), "wb");
+            if (f == nullptr)
+                throw BakeError(path + ": cannot write: " + strerror(errno));
+            bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+            if (fclose(f) != 0 || !ok)
+                throw BakeError(path + ": cannot write");
+        }
+
+        void WriteInfo(const std::string& app)
+        {
+            const Value* info = Member(m_Bundle, "info");
+            if (info == nullptr || !info->IsObject() || !info->HasMember("CFBundleIdentifier"))
+                Fail(m_BundleFile, "/info", "expected an object with \"CFBundleIdentifier\"");
+            rapidjson::StringBuffer buffer;
+            rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+            info->Accept(writer);
+            WriteText((fs::path(app) / "Info.json").string(), std::string(buffer.GetString()) + "\n");
+        }
+
+        void WriteBootConfig(const std::string& app)
+        {
+            const Value* boot = Member(m_Bundle, "bootConfig");
+            if (boot == nullptr)
+                return;
+            if (!boot->IsObject())
+                Fail(m_BundleFile, "/bootConfig", "expected an object of strings");
+            std::string text;
+            for (auto m = boot->MemberBegin(); m != boot->MemberEnd(); ++m)
+            {
+                if (!m->value.IsString())
+                    Fail(m_BundleFile, JsonPathMember("/bootConfig", m->name.GetString()), "expected a string");
+                std::string key = m->name.GetString(), value = m->value.GetString();
+                if (key.empty() || key.find_first_of("=\n") != std::string::npos ||
+                    value.find('\n') != std::string::npos)
+                    Fail(m_BundleFile, JsonPathMember("/bootConfig", key.c_str()),
+                         "keys and values are single lines; keys hold no '='");
+                text += key + "=" + value + "\n";
+            }
+            WriteText((fs::path(app) / "Data" / "boot.config").string(), text);
+        }
+
+        enum
+        {
+            kGlobalManagers = 0,
+            kGlobalManagerAssets = 1,
+            kSharedAssets = 2,
+        };
+
+        struct HierarchyEntry
+        {
+            Transform* transform;
+            Transform* parent;
+            Value children;
+        };
+
+        std::string m_Folder;
+        BakeScriptChecks m_Checks;
+        std::string m_BundleFile;
+        rapidjson::Document m_Bundle;
+        rapidjson::Document m_Scratch;
+        rapidjson::Document::AllocatorType& m_Alloc = m_Scratch.GetAllocator();
+        std::vector<std::unique_ptr<rapidjson::Document>> m_SceneDocs;
+        std::vector<std::unique_ptr<Scene>> m_Scenes;
+        std::vector<std::string> m_ScenePaths;
+        std::vector<OutputFile> m_Files;
+        std::vector<Object*> m_Produced;
+        bool m_OwnsFileSystem = false;
+        std::unordered_map<int32_t, Placement> m_Placements;
+        std::vector<PendingFields> m_Pending;
+        std::vector<HierarchyEntry> m_Hierarchy;
+        std::map<std::string, Object*> m_Assets;
+        std::map<std::string, Object*> m_Scripts;
+        std::map<Object*, std::pair<std::string, std::string>> m_ScriptNames;
+        std::map<Object*, Object*> m_BehaviourScripts;
+    };
+} // namespace
+
+void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks)
+{
+    Bake bake(bundleFolder, checks);
+    bake.Run(outputApp);
+}

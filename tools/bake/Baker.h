@@ -1,0 +1,35 @@
+#pragma once
+// The bake: turns one content bundle (a folder with "bundle.json" and the scene files it
+// names) into the Data folder the player starts from:
+//   <Name>.app/Info.json
+//   <Name>.app/Data/boot.config, globalgamemanagers, globalgamemanagers.assets,
+//   level<N> per scene, sharedassets0.assets (assets and script records)
+// Objects are produced through the engine's type registry, their fields are set from the
+// JSON through their own transfer functions, and every file is written with the
+// serialized-file writer.
+//
+// bundle.json: {"info": {... copied to Info.json}, "bootConfig": {"key": "value"},
+//   "managers": {"ClassName": {fields}}, "scenes": ["file.json"], "assets": [{"name", "class",
+//   "fields"}], "scriptAssembly": "Name.dll"}
+// Scene file: {"path": "Assets/Scenes/X.kolvi", "gameObjects": [{"name", "fields",
+//   "components": [{"class", "fields"} | {"script": "Namespace.Class", "fields"}],
+//   "children": [...]}]}
+// References: null, "#Root/Child" (a game object of the scene, or its first component of
+// the wanted class), "#Root/Child:Class" (its component of that class), "@Name" (an asset).
+//
+// Registers the engine's classes (idempotent) and frees the objects it made. Main thread.
+
+#include <string>
+
+// Script classes are checked against the managed runtime's class tables when the tool
+// links them; without them every script name is accepted.
+struct BakeScriptChecks
+{
+    // True when the class exists in the assembly and derives from the behaviour base.
+    bool (*hasBehaviourClass)(const char* assembly, const char* nameSpace, const char* name) = nullptr;
+    // True when the class (or a base) has a method of that name.
+    bool (*hasMethod)(const char* assembly, const char* nameSpace, const char* name, const char* method) = nullptr;
+};
+
+// Throws BakeError. The output folder is replaced only when the whole bake succeeded.
+void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks = {});

@@ -1,0 +1,37 @@
+#include "tools/bake/ScriptChecks.h"
+
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "tools/bake/Baker.h"
+
+namespace
+{
+    ScriptingClassPtr FindClass(const char* assembly, const char* nameSpace, const char* name)
+    {
+        if (!ScriptingRuntime::IsInitialized() && !ScriptingRuntime::Init("Bake Domain", "v4.0.30319"))
+            return nullptr;
+        ScriptingAssemblyPtr opened = ScriptingRuntime::OpenAssembly(assembly);
+        ScriptingImagePtr image = opened != nullptr ? ScriptingRuntime::AssemblyGetImage(opened) : nullptr;
+        return image != nullptr ? ScriptingClassFromName(image, nameSpace, name) : nullptr;
+    }
+
+    bool HasBehaviourClass(const char* assembly, const char* nameSpace, const char* name)
+    {
+        ScriptingClassPtr klass = FindClass(assembly, nameSpace, name);
+        ScriptingClassPtr base = FindClass("KolviEngine.CoreModule.dll", "KolviEngine", "MonoBehaviour");
+        return klass != nullptr && base != nullptr && ScriptingClassIsSubclassOf(klass, base);
+    }
+
+    bool HasMethod(const char* assembly, const char* nameSpace, const char* name, const char* method)
+    {
+        ScriptingClassPtr klass = FindClass(assembly, nameSpace, name);
+        return klass != nullptr && ScriptingClassFindMethodByName(klass, method) != nullptr;
+    }
+} // namespace
+
+BakeScriptChecks GetManagedScriptChecks()
+{
+    BakeScriptChecks checks;
+    checks.hasBehaviourClass = &HasBehaviourClass;
+    checks.hasMethod = &HasMethod;
+    return checks;
+}
