@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
@@ -167,6 +168,7 @@ bool InitializeEngine()
         return true;
     RegisterObjectModelClasses();
     RegisterTransformModule();
+    RegisterCameraClass();
     RegisterInputAndTimeManagers();
     GetManagerContext().InitializeClasses();
     AwakeFromLoadQueue::RegisterAwakeQueueIndices();
