@@ -214,7 +214,8 @@ PersistentManager::FileSlot& PersistentManager::GetFileSlot(int32_t fileIndex)
     }
     slot.file = file;
     RegisterFileIDs(slot, fileIndex);
-    return slot;
+    // Registering the externals can add file slots, which moves this one.
+    return m_FileSlots[size_t(fileIndex)];
 }
 
 void PersistentManager::RegisterFileIDs(FileSlot& slot, int32_t fileIndex)
