@@ -26,6 +26,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -463,4 +464,38 @@ TEST(MonoManagerForm, ScriptsAndAssembliesRoundTrip)
     EXPECT_STREQ(copy->GetAssemblyNames()[1].c_str(), "Game.dll");
     EXPECT_EQ(copy->GetAssemblyTypes(), (std::vector<int32_t>{0, 2}));
     // Both stay alive: destroying a script manager clears the process-wide class tables.
+}
+
+TEST_F(ScriptingTest, ScriptsMadeAtRunTimeJoinTheScriptSetAndAreFoundByClassAndName)
+{
+    ScriptingClassPtr klass = TestClass("LifecycleB");
+    MonoScript* script = CreateMonoScriptForClass(klass);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetClass(), klass);
+    EXPECT_STREQ(script->GetClassName().c_str(), "LifecycleB");
+    EXPECT_STREQ(script->GetNameSpace().c_str(), "KolviTests");
+    const std::vector<int32_t>& ids = GetMonoManager().GetScriptIDs();
+    EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), script->GetInstanceID()));
+
+    struct
+    {
+        const char* name;
+        bool found;
+    } const cases[] = {{"LifecycleB", true}, {"KolviTests.LifecycleB", true}, {"Other.LifecycleB", false},
+                       {"LifecycleA", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FindMonoScriptByClassName(ids, c.name) == script, c.found) << c.name;
+    EXPECT_EQ(FindMonoScriptForClass(ids, klass), script);
+
+    // A behaviour given the class at run time refers to the listed script.
+    GameObject* go = MakeGameObject("ScriptSet");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, klass);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetManagedReference().GetScriptInstanceID(), script->GetInstanceID());
+
+    const int32_t id = script->GetInstanceID();
+    Object::DestroyAndFree(script);
+    // Unloaded entries of the set are skipped.
+    EXPECT_EQ(FindMonoScriptForClass(GetMonoManager().GetScriptIDs(), klass), nullptr);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
 }
