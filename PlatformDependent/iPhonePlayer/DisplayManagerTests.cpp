@@ -384,6 +384,27 @@ namespace display_manager_tests
         EXPECT_EQ(Surface()->systemWidth, 384u);
         EXPECT_EQ(Surface()->targetWidth, 384u);
     }
+    TEST_F(DisplayManagerTest, DeviceHooksUseTheMainDisplaysContext)
+    {
+        eagl::Context::SetCurrent(nullptr);
+        EXPECT_TRUE(CreateMasterContextGLES());
+        EXPECT_EQ(eagl::Context::Current(), Surface()->context);
+        EXPECT_EQ(CurrentContextGLES(), Surface()->context);
+        ReleaseThreadOwnershipGLES();
+        EXPECT_EQ(eagl::Context::Current(), nullptr);
+        AcquireThreadOwnershipGLES();
+        EXPECT_EQ(eagl::Context::Current(), Surface()->context);
+        bool needsReset = true;
+        EXPECT_TRUE(IsValidStateGLES());
+        EXPECT_TRUE(HandleInvalidStateGLES(&needsReset));
+        EXPECT_FALSE(needsReset);
+
+        // A frame of the shell leaves the context that was current before it.
+        eagl::Context::SetCurrent(nullptr);
+        KolviRepaint();
+        EXPECT_EQ(eagl::Context::Current(), nullptr);
+    }
+
     int s_EngineFrames = 0;
 
     TEST_F(DisplayManagerTest, RecreationDuringARotationRendersTwoFramesWithoutPresentingThem)

@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -304,5 +305,31 @@ namespace view_handling_tests
         EXPECT_EQ(KolviScreenScaleForTargetDPI(&screen), -1.0f);
         settings.resolutionScalingMode = oldMode;
         settings.targetPixelDensity = oldDensity;
+    }
+    hk::View* s_MainView = nullptr;
+
+    TEST_F(ViewHandlingTest, TouchesOnTheEngineViewReachTheInputBackEnd)
+    {
+        Launch();
+        s_MainView = m_Controller->kolviView();
+        ASSERT_TRUE(m_Controller->engineView()->multipleTouchEnabled);
+        iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
+        hooks = iphone::InputBackendHooks();
+        hooks.mainView = [] { return s_MainView; };
+        iphone::InitInput();
+        hk::TouchSample sample;
+        sample.finger = 0;
+        sample.phase = hk::TouchPhase::Began;
+        sample.location = {100, 200};
+        m_App->injectTouch(sample);
+        m_App->runTurns(1);
+        iphone::FinishInputFrame();
+        EXPECT_EQ(iphone::GetActiveTouchCount(), 1);
+        Touch touch;
+        ASSERT_TRUE(iphone::GetTouch(0, touch));
+        EXPECT_EQ(touch.phase, int32_t(kTouchPhaseBegan));
+        iphone::ShutdownInput();
+        hooks = iphone::InputBackendHooks();
+        s_MainView = nullptr;
     }
 } // namespace view_handling_tests
