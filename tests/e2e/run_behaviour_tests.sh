@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# End-to-end tests through the test bundle's behaviours (content/TestBundle, baked by
+# kolvi-bake): the life-cycle logger, the touch logger and the preferences counter run
+# inside kolvi-player and log what the engine gave them.
+# usage: run_behaviour_tests.sh PLAYER BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+APP=$2/TestBundle.app
+WORK=$3
+rm -rf "$WORK"
+mkdir -p "$WORK"
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+failures=0
+[ -f "$APP/Data/level0" ] || { echo "no baked test bundle at $APP"; exit 1; }
+
+fail() {
+    echo "FAIL [$case]: $*"
+    echo "---- output ----"
+    cat "$out"
+    echo "----------------"
+    failures=$((failures + 1))
+}
+
+# run NAME EXPECTED_EXIT ARGS...: the player's log lines in $out, without the stack
+# text the engine appends to script log entries.
+run() {
+    case=$1
+    local expected=$2
+    shift 2
+    out="$WORK/$case.log"
+    timeout 60 "$PLAYER" --bundle "$APP" "$@" 2>&1 | grep -v '^(Filename: \|^[A-Za-z]*:[A-Za-z]*(' |
+        sed 's/ KolviEngine.StackTraceUtility:ExtractStackTrace()$//' >"$out"
+    code=${PIPESTATUS[0]}
+    if [ "$code" -ne "$expected" ]; then
+        fail "exit $code, expected $expected"
+        return 1
+    fi
+    return 0
+}
+
+expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
+expect_order() {
+    local last=0 n
+    for text in "$@"; do
+        n=$(awk -v after="$last" -v t="$text" 'NR > after && index($0, t) { print NR; exit }' "$out")
+        if [ -z "$n" ]; then
+            fail "'$text' missing or out of order"
+            return
+        fi
+        last=$n
+    done
+}
+
+# Three frames and quit: the messages in the engine's order, quit after the shell's end.
+if run lifecycle 0 --home "$WORK/home1" --frames 3; then
+    expect_order "-> applicationDidBecomeActive()" "[Lifecycle] Awake" "[Lifecycle] OnEnable" \
+        "[Lifecycle] Start frame=1" "[Lifecycle] Update frame=1 " "[Lifecycle] Update frame=2 " \
+        "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
+        "-> applicationWillTerminate()" "[Lifecycle] OnApplicationQuit"
+    expect_line "host: frames=3 errors=0 exit=0"
+fi
+
+# Focus follows resign and activate.
+printf 'wait 2\nresign\nwait 1\nactivate\nwait 2\n' >"$WORK/focus.ks"
+if run focus 0 --home "$WORK/home2" --script "$WORK/focus.ks"; then
+    expect_order "[Lifecycle] Start" "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
+        "-> applicationDidBecomeActive()" "[Lifecycle] OnApplicationFocus focused=True" "-> applicationWillTerminate()"
+    expect_line "errors=0 exit=0"
+fi
+
+# Time follows the virtual clock: each frame's deltaTime is the step of "time", the
+# fixed updates so far are those due by "time" at the 0.02 s fixed step, and frames
+# settle at the display link's 30 per second while the application is active.
+if run clock 0 --home "$WORK/home3" --frames 12; then
+    problems=$(awk '/^-> applicationWillResignActive/ { resigned = 1 }
+        /^\[Lifecycle\] Update frame=/ {
+            for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+            n++
+            if (n > 1 && (v["time"] - last - v["deltaTime"]) ^ 2 > 0.0002 ^ 2)
+                print "frame " v["frame"] ": deltaTime " v["deltaTime"] " but time moved " v["time"] - last
+            due = int(v["time"] / 0.02 + 0.0001) + 1
+            if (v["fixedUpdates"] != due)
+                print "frame " v["frame"] ": " v["fixedUpdates"] " fixed updates at time " v["time"] ", expected " due
+            if (v["frame"] >= 5 && !resigned && v["deltaTime"] != "0.0333")
+                print "frame " v["frame"] ": deltaTime " v["deltaTime"] ", expected 0.0333"
+            last = v["time"]
+        }
+        END { if (n < 12) print "only " n " Update lines" }' "$out")
+    [ -z "$problems" ] || fail "$problems"
+fi
+
+# A scripted drag reaches the touch logger: phases in order, one finger, positions in
+# screen pixels with the origin at the bottom left (90 x 160 at scale 1: y = 160 - y).
+cat >"$WORK/touch.ks" <<'SCRIPT'
+wait 2
+down 1 10 20
+move 1 60 20 over 3
+up 1
+wait 3
+tap 30 40
+wait 3
+tap 30 40
+wait 2
+SCRIPT
+if run touch 0 --home "$WORK/home4" --screen 160x90@1 --script "$WORK/touch.ks"; then
+    expect_order "phase=Began position=(" "phase=Moved position=(" "phase=Ended position=(60.0, 140.0) tapCount=1" \
+        "phase=Began position=(30.0, 120.0) tapCount=1" "phase=Ended position=(30.0, 120.0) tapCount=1" \
+        "phase=Began position=(30.0, 120.0) tapCount=2" "phase=Ended position=(30.0, 120.0) tapCount=2"
+    [ "$(grep -c '^\[TouchLogger\]' "$out")" -eq 7 ] || fail "expected 7 touch lines"
+    grep '^\[TouchLogger\]' "$out" | grep -vq 'fingerId=0 ' && fail "a touch with another finger id"
+    # The drag moves right along one row.
+    xs=$(grep -o 'phase=[A-Za-z]* position=([0-9.]*, 140.0)' "$out" | sed 's/.*(\([0-9.]*\),.*/\1/' | tr '\n' ' ')
+    sorted=$(echo "$xs" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')
+    [ "$xs" = "$sorted" ] || fail "drag positions not increasing: $xs"
+    expect_line "errors=0 exit=0"
+fi
+
+# A preference written in one run is read in the next.
+if run prefs-first 0 --home "$WORK/home5" --frames 2; then
+    expect_line "[PrefsCounter] value=1"
+fi
+if run prefs-second 0 --home "$WORK/home5" --frames 2; then
+    expect_line "[PrefsCounter] value=2"
+fi
+case=prefs-file
+prefs=$WORK/home5/Library/Preferences/com.kolvi.testbundle.json
+grep -q '"TestBundleCounter": *2' "$prefs" 2>/dev/null || { out=$prefs; fail "preferences file does not hold 2"; }
+
+# Runs killed at different moments around the save (it happens between the behaviours'
+# Awake and the counter's log line) leave the old or the new file, never a damaged one;
+# the next full run counts on from it.
+case=prefs-killed
+prefs=$WORK/home6/Library/Preferences/com.kolvi.testbundle.json
+previous=0
+# "s" delays count from the start, "a" delays from the Awake line.
+for moment in s0.1 s0.2 s0.3 a0 a0.001 a0.002 a0.005 a0.01 a0.05; do
+    delay=${moment#?}
+    log=$WORK/killed-$moment.log
+    "$PLAYER" --bundle "$APP" --home "$WORK/home6" --frames 100000 >"$log" 2>&1 &
+    pid=$!
+    for _ in $(seq 2000); do
+        [ "${moment:0:1}" = s ] && break
+        grep -q '^\[Lifecycle\] Awake' "$log" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.005
+    done
+    sleep "$delay"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    [ -f "$prefs" ] || continue
+    value=$(sed -n 's/^{"TestBundleCounter": *\([0-9]*\)}$/\1/p' "$prefs")
+    if [ -z "$value" ] || [ "$value" -lt "$previous" ] || [ "$value" -gt $((previous + 1)) ]; then
+        out=$prefs
+        fail "after a kill at $moment the file holds '$(cat "$prefs")', previous value $previous"
+        break
+    fi
+    previous=$value
+done
+if run prefs-after-kills 0 --home "$WORK/home6" --frames 2; then
+    expect_line "[PrefsCounter] value=$((previous + 1))"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all behaviour cases passed"
