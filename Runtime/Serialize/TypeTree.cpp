@@ -66,7 +66,7 @@ namespace
 
 // --- TypeTreeData ---------------------------------------------------------------------
 
-TypeTreeData::TypeTreeData(MemLabelId aLabel) : label(aLabel)
+TypeTreeData::TypeTreeData(MemLabelId aLabel) : nodes(aLabel), strings(aLabel), byteOffsets(aLabel), label(aLabel)
 {
     nodes.resize(1);
     nodes[0].m_ByteSize = -1;
@@ -159,7 +159,7 @@ const char* TypeTree::GetString(uint32_t offset) const
         uint32_t o = offset & ~kCommonStringBit;
         return o < kCommonStringBufferSize ? kCommonStringBuffer + o : "";
     }
-    const std::vector<char>& s = m_Data->strings;
+    const dynamic_array<char>& s = m_Data->strings;
     if (offset >= s.size() || memchr(s.data() + offset, 0, s.size() - offset) == nullptr)
         return "";
     return s.data() + offset;
@@ -169,7 +169,7 @@ uint32_t TypeTree::GetOrAddString(const char* text)
 {
     if (const char* common = FindCommonString(text))
         return uint32_t(common - kCommonStringBuffer) | kCommonStringBit;
-    std::vector<char>& s = m_Data->strings;
+    dynamic_array<char>& s = m_Data->strings;
     size_t i = 0;
     while (i < s.size())
     {
@@ -185,7 +185,7 @@ uint32_t TypeTree::GetOrAddString(const char* text)
 
 void TypeTree::SetByteOffset(int nodeIndex, uint32_t offset)
 {
-    std::vector<uint32_t>& offsets = m_Data->byteOffsets;
+    dynamic_array<uint32_t>& offsets = m_Data->byteOffsets;
     int32_t index = m_Data->nodes[nodeIndex].m_Index;
     if (index < 0)
         return;
@@ -204,8 +204,8 @@ uint32_t TypeTree::GetByteOffset(int nodeIndex) const
 
 bool TypeTree::IsValid() const
 {
-    const std::vector<TypeTreeEntry>& nodes = m_Data->nodes;
-    const std::vector<char>& strings = m_Data->strings;
+    const dynamic_array<TypeTreeEntry>& nodes = m_Data->nodes;
+    const dynamic_array<char>& strings = m_Data->strings;
     if (nodes.empty() || nodes[0].m_Level != 0)
         return false;
     if (!strings.empty() && strings.back() != 0)
@@ -247,7 +247,7 @@ namespace
         ByteInput in;
         int version;
         TypeTree& tree;
-        std::vector<TypeTreeEntry> nodes;
+        dynamic_array<TypeTreeEntry> nodes;
 
         bool ReadNode(int level)
         {
@@ -355,7 +355,7 @@ bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int vers
         if (uint64_t(count) * nodeSize + stringSize > available)
             return false;
         TypeTree candidate(m_Data->label);
-        std::vector<TypeTreeEntry>& nodes = candidate.m_Data->nodes;
+        dynamic_array<TypeTreeEntry>& nodes = candidate.m_Data->nodes;
         nodes.resize(count);
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -368,7 +368,8 @@ bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int vers
                 e.m_TypeFlags = e.m_TypeFlags != 0 ? 1 : 0;
         }
         in.cur += size_t(count) * nodeSize;
-        candidate.m_Data->strings.assign(in.cur, in.cur + stringSize);
+        candidate.m_Data->strings.assign(reinterpret_cast<const char*>(in.cur),
+                                         reinterpret_cast<const char*>(in.cur) + stringSize);
         in.cur += stringSize;
         if (!candidate.IsValid())
             return false;
@@ -381,7 +382,7 @@ bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int vers
 
     TypeTree candidate(m_Data->label);
     candidate.m_Data->nodes.clear();
-    RecursiveReader reader{ByteInput{cursor, end, swap}, version, candidate, {}};
+    RecursiveReader reader{ByteInput{cursor, end, swap}, version, candidate, dynamic_array<TypeTreeEntry>(m_Data->label)};
     if (!reader.ReadNode(0))
         return false;
     candidate.m_Data->nodes.swap(reader.nodes);
@@ -401,7 +402,7 @@ void TypeTree::WriteTypeTree(std::vector<uint8_t>& out, int version, bool swap) 
         WriteRecursive(*this, Root(), version, swap, out);
         return;
     }
-    const std::vector<TypeTreeEntry>& nodes = m_Data->nodes;
+    const dynamic_array<TypeTreeEntry>& nodes = m_Data->nodes;
     PutU32(out, uint32_t(nodes.size()), swap);
     PutU32(out, uint32_t(m_Data->strings.size()), swap);
     size_t nodeSize = version >= 18 ? 32 : 24;

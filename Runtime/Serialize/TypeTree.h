@@ -9,6 +9,7 @@
 // only read afterwards.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 #include <cstddef>
@@ -38,9 +39,9 @@ struct TypeTreeData
 {
     explicit TypeTreeData(MemLabelId label);
 
-    std::vector<TypeTreeEntry> nodes;
-    std::vector<char> strings;
-    std::vector<uint32_t> byteOffsets;
+    dynamic_array<TypeTreeEntry> nodes;
+    dynamic_array<char> strings;
+    dynamic_array<uint32_t> byteOffsets;
     int32_t generationFlags = 0;
     std::atomic<int32_t> refCount{1};
     MemLabelId label;
