@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -498,4 +499,39 @@ TEST_F(ScriptingTest, ScriptsMadeAtRunTimeJoinTheScriptSetAndAreFoundByClassAndN
     // Unloaded entries of the set are skipped.
     EXPECT_EQ(FindMonoScriptForClass(GetMonoManager().GetScriptIDs(), klass), nullptr);
     EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+}
+
+TEST_F(MonoScriptFileTest, ScriptReadThroughATreeWithoutTheAssemblyNameKeepsItsOwn)
+{
+    MonoScript* script = MakeScript(TestClass("LifecycleA"));
+    script->SetExecutionOrder(5);
+    // An older writer's form: the same fields up to "m_Namespace".
+    TypeTree tree(kMemTypeTree, true);
+    ASSERT_TRUE(BuildObjectTypeTree(script, kReadWriteFromSerializedFile, tree));
+    dynamic_array<TypeTreeEntry>& nodes = tree.GetData().nodes;
+    size_t last = nodes.size();
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].m_Level == 1 && std::strcmp(tree.At(uint32_t(i)).Name(), "m_AssemblyName") == 0)
+            last = i;
+    ASSERT_LT(last, nodes.size());
+    nodes.resize_uninitialized(last);
+    if (tree.GetData().byteOffsets.size() > last)
+        tree.GetData().byteOffsets.resize_uninitialized(last);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*script, bytes, kReadWriteFromSerializedFile);
+    const size_t assemblyBytes = 4 + ((script->GetAssemblyName().size() + 3) & ~size_t(3));
+    bytes.resize(bytes.size() - assemblyBytes);
+    SerializedFileWriter writer;
+    writer.AddObject(1, writer.AddType(kPersistentTypeID_MonoScript, &tree), bytes);
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    Object::DestroyAndFree(script);
+
+    LoadFile();
+    MonoScript* read = Loaded<MonoScript>(1);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetExecutionOrder(), 5);
+    EXPECT_STREQ(read->GetClassName().c_str(), "LifecycleA");
+    EXPECT_STREQ(read->GetNameSpace().c_str(), "KolviTests");
+    EXPECT_STREQ(read->GetAssemblyName().c_str(), ""); // a new script's, untouched
+    EXPECT_EQ(CountLogsContaining("Mismatched serialization"), 0);
 }
