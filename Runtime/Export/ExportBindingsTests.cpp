@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <cstring>
@@ -24,6 +25,9 @@ namespace export_bindings_tests
       protected:
         static void SetUpTestSuite()
         {
+            // Modules before the scripting classes, as at start-up: the class
+            // tables built by the first suite only know the modules registered by then.
+            RegisterTransformModule();
             ScriptingTest::SetUpTestSuite();
             RegisterDebugBindings();
             RegisterTimeBindings();
