@@ -47,11 +47,95 @@ namespace
         ScriptingCustomAttrsFree(info);
     }
 
+    // Usage of an attribute class (its AttributeUsageAttribute, found on the
+    // class or the nearest base below System.Attribute; the defaults otherwise).
+    ManagedAttributeManager::AttributeUsage ResolveUsageUncached(ScriptingClassPtr attributeClass)
+    {
+        ManagedAttributeManager::AttributeUsage usage;
+        CommonScriptingClasses* common = GetCommonScriptingClasses();
+        ScriptingClassPtr usageClass = common ? common->attributeUsageAttribute : nullptr;
+        if (attributeClass == nullptr || usageClass == nullptr)
+            return usage;
+        if (attributeClass == usageClass)
+        {
+            usage.targets = 4;
+            return usage;
+        }
+        ScriptingFieldPtr targetsField = ScriptingClassGetField(usageClass, "m_attributeTarget");
+        ScriptingFieldPtr inheritedField = ScriptingClassGetField(usageClass, "m_inherited");
+        ScriptingFieldPtr multipleField = ScriptingClassGetField(usageClass, "m_allowMultiple");
+        if (targetsField == nullptr)
+        {
+            targetsField = ScriptingClassGetField(usageClass, "valid_on");
+            inheritedField = ScriptingClassGetField(usageClass, "inherited");
+            multipleField = ScriptingClassGetField(usageClass, "allow_multiple");
+        }
+        std::vector<ScriptingObjectPtr> found;
+        for (ScriptingClassPtr current = attributeClass; current != nullptr && current != common->attribute;
+             current = ScriptingClassGetParent(current))
+        {
+            ScriptingGCHandle keep;
+            ConstructOwnAttributes(current, usageClass, found, keep);
+            if (!found.empty())
+            {
+                ScriptingObjectPtr declared = found[0];
+                const char* base = static_cast<const char*>(declared);
+                if (multipleField != nullptr)
+                    usage.allowMultiple = base[ScriptingFieldGetOffset(multipleField)] != 0;
+                if (inheritedField != nullptr)
+                    usage.inherited = base[ScriptingFieldGetOffset(inheritedField)] != 0;
+                if (targetsField != nullptr)
+                    usage.targets = *reinterpret_cast<const int32_t*>(base + ScriptingFieldGetOffset(targetsField));
+                keep.ReleaseAndClear();
+                return usage;
+            }
+            keep.ReleaseAndClear();
+        }
+        return usage;
+    }
+
+    std::map<ScriptingClassPtr, ManagedAttributeManager::AttributeUsage>& UsageCache()
+    {
+        static std::map<ScriptingClassPtr, ManagedAttributeManager::AttributeUsage> s_Cache;
+        return s_Cache;
+    }
+
     template <class T> T ReadField(ScriptingObjectPtr object, ScriptingFieldPtr field)
     {
         return *reinterpret_cast<const T*>(static_cast<const char*>(object) + ScriptingFieldGetOffset(field));
     }
 } // namespace
+
+ManagedAttributeManager::AttributeUsage ManagedAttributeManager::ResolveUsage(ScriptingClassPtr attributeClass)
+{
+    auto found = UsageCache().find(attributeClass);
+    if (found != UsageCache().end())
+        return found->second;
+    AttributeUsage usage = ResolveUsageUncached(attributeClass);
+    UsageCache()[attributeClass] = usage;
+    return usage;
+}
+
+ScriptingClassPtr ManagedAttributeManager::FindAttributeCarrier(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
+{
+    if (klass == nullptr || attributeClass == nullptr)
+        return nullptr;
+    const bool inherited = ResolveUsage(attributeClass).inherited;
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
+    {
+        if (common != nullptr && (current == common->systemObject || current == common->valueType))
+            break;
+        ScriptingCustomAttrsPtr info = ScriptingClassGetCustomAttrs(current);
+        const bool carries = ScriptingCustomAttrsHasAttribute(info, attributeClass);
+        ScriptingCustomAttrsFree(info);
+        if (carries)
+            return current;
+        if (!inherited)
+            break;
+    }
+    return nullptr;
+}
 
 ScriptingClassPtr ManagedAttributeManager::GetDisallowMultipleClass(ScriptingClassPtr klass)
 {
@@ -60,14 +144,11 @@ ScriptingClassPtr ManagedAttributeManager::GetDisallowMultipleClass(ScriptingCla
         return found->second;
     ScriptingClassPtr attributeClass = GetCoreScriptingClasses().disallowMultipleComponent;
     ScriptingClassPtr result = nullptr;
+    // The most basic class of the chain on which a search finds the attribute.
     for (ScriptingClassPtr current = klass; attributeClass != nullptr && current != nullptr;
          current = ScriptingClassGetParent(current))
-    {
-        ScriptingCustomAttrsPtr info = ScriptingClassGetCustomAttrs(current);
-        if (ScriptingCustomAttrsHasAttribute(info, attributeClass))
+        if (FindAttributeCarrier(current, attributeClass) != nullptr)
             result = current;
-        ScriptingCustomAttrsFree(info);
-    }
     DisallowCache()[klass] = result;
     return result;
 }
@@ -88,10 +169,15 @@ void ManagedAttributeManager::GetRequiredComponents(ScriptingClassPtr klass, std
                                        ScriptingClassGetField(attributeClass, "m_Type1"),
                                        ScriptingClassGetField(attributeClass, "m_Type2")};
         std::vector<ScriptingObjectPtr> attributes;
+        // A search per class of the chain; an inherited attribute is found
+        // again from each class below its carrier, and then listed again.
         for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
         {
+            ScriptingClassPtr carrier = FindAttributeCarrier(current, attributeClass);
+            if (carrier == nullptr)
+                continue;
             ScriptingGCHandle keep;
-            ConstructOwnAttributes(current, attributeClass, attributes, keep);
+            ConstructOwnAttributes(carrier, attributeClass, attributes, keep);
             for (ScriptingObjectPtr attribute : attributes)
                 for (ScriptingFieldPtr field : fields)
                     if (field != nullptr)
@@ -111,19 +197,16 @@ int32_t ManagedAttributeManager::GetDefaultExecutionOrder(ScriptingClassPtr klas
     int32_t order = 0;
     ScriptingClassPtr attributeClass = GetCoreScriptingClasses().defaultExecutionOrder;
     ScriptingFieldPtr field = attributeClass ? ScriptingClassGetField(attributeClass, "m_Order") : nullptr;
-    std::vector<ScriptingObjectPtr> attributes;
-    for (ScriptingClassPtr current = klass; field != nullptr && current != nullptr;
-         current = ScriptingClassGetParent(current))
-    {
-        ScriptingGCHandle keep;
-        ConstructOwnAttributes(current, attributeClass, attributes, keep);
-        const bool hit = !attributes.empty();
-        if (hit)
-            order = ReadField<int32_t>(attributes[0], field);
-        keep.ReleaseAndClear();
-        if (hit)
-            break;
-    }
+    if (field != nullptr)
+        if (ScriptingClassPtr carrier = FindAttributeCarrier(klass, attributeClass))
+        {
+            std::vector<ScriptingObjectPtr> attributes;
+            ScriptingGCHandle keep;
+            ConstructOwnAttributes(carrier, attributeClass, attributes, keep);
+            if (!attributes.empty())
+                order = ReadField<int32_t>(attributes[0], field);
+            keep.ReleaseAndClear();
+        }
     OrderCache()[klass] = order;
     return order;
 }
@@ -133,4 +216,5 @@ void ManagedAttributeManager::ClearCaches()
     DisallowCache().clear();
     RequiredCache().clear();
     OrderCache().clear();
+    UsageCache().clear();
 }

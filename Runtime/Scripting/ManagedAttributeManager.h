@@ -4,7 +4,9 @@
 // DisallowMultipleComponent (the most basic class in the chain carrying it),
 // RequireComponent (required classes of the class, then of its bases, in
 // m_Type0..2 order) and DefaultExecutionOrder (m_Order of the nearest carrier;
-// 0 without one). Missing classes or fields give the default answers.
+// 0 without one). Each search honours the attribute's declared usage: an
+// attribute whose AttributeUsage says Inherited = false is only found on the
+// class that carries it. Missing classes or fields give the default answers.
 //
 // Main thread; ClearCaches must run before managed classes become invalid
 // (the script manager's clear pass calls it).
@@ -15,6 +17,20 @@
 
 namespace ManagedAttributeManager
 {
+struct AttributeUsage
+{
+    bool allowMultiple = false;
+    bool inherited = true;
+    // Attribute-target bits (4 classes, 64 methods, ...); -1 for all.
+    int32_t targets = -1;
+};
+// The declared usage of an attribute class (cached until ClearCaches).
+AttributeUsage ResolveUsage(ScriptingClassPtr attributeClass);
+// The class on which a search from `klass` finds `attributeClass`: the class
+// itself, or for an inherited attribute its nearest base carrying it (below
+// System.Object and System.ValueType); null when none.
+ScriptingClassPtr FindAttributeCarrier(ScriptingClassPtr klass, ScriptingClassPtr attributeClass);
+
 ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass);
 void GetRequiredComponents(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& list);
 int32_t GetDefaultExecutionOrder(ScriptingClassPtr klass);

@@ -3,11 +3,13 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Mono/LazyScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourMessageArguments.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -372,4 +374,59 @@ TEST_F(ScriptMessagesTest, ScriptableObject_ConstructedWithNewWarnsAndStillWorks
     Scripting::CreateScriptableObject(instance);
     EXPECT_EQ(CountLogsContaining("must be instantiated"), 1);
     EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(instance), host);
+}
+
+// ---- attribute usage --------------------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, AttributeUsage_NotInheritedIsOnlyFoundOnItsCarrier)
+{
+    ScriptingClassPtr notInherited = TestClass("NotInheritedMark");
+    ScriptingClassPtr inherited = TestClass("InheritedMark");
+    ScriptingClassPtr base = TestClass("MarkedBase");
+    ScriptingClassPtr derived = TestClass("MarkedDerived");
+    ASSERT_NE(notInherited, nullptr);
+    ASSERT_NE(derived, nullptr);
+
+    const ManagedAttributeManager::AttributeUsage declared = ManagedAttributeManager::ResolveUsage(notInherited);
+    EXPECT_FALSE(declared.inherited);
+    EXPECT_TRUE(declared.allowMultiple);
+    EXPECT_EQ(declared.targets, 4);
+    const ManagedAttributeManager::AttributeUsage defaults = ManagedAttributeManager::ResolveUsage(inherited);
+    EXPECT_TRUE(defaults.inherited);
+    EXPECT_FALSE(defaults.allowMultiple);
+    EXPECT_EQ(defaults.targets, -1);
+
+    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(base, notInherited), base);
+    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, notInherited), nullptr);
+    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, inherited), base);
+    EXPECT_EQ(ManagedAttributeManager::FindAttributeCarrier(derived, nullptr), nullptr);
+}
+
+// ---- collector marker ---------------------------------------------------------------------
+
+namespace
+{
+    std::vector<int> g_GCMarkerEvents;
+    void RecordGCMarkerEvent(const ProfilerMarker*, uint16_t eventType, uint16_t, const ProfilerMarkerData*, void*)
+    {
+        g_GCMarkerEvents.push_back(eventType);
+    }
+} // namespace
+
+TEST_F(ScriptMessagesTest, FullCollectionRunsInsideTheGCCollectMarker)
+{
+    ProfilerManager* profiler = GetProfilerManager();
+    ASSERT_NE(profiler, nullptr);
+    ProfilerMarker* marker = const_cast<ProfilerMarker*>(profiler->GetMarker("GC.Collect"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetCategory(), kProfilerCategoryGC);
+    ProfilerMarkerCallbackRecord record;
+    record.callback = &RecordGCMarkerEvent;
+    g_GCMarkerEvents.clear();
+    profiler->AddMarkerEventCallback(marker, &record);
+    ScriptingGCCollect();
+    profiler->RemoveMarkerEventCallback(marker, &record);
+    ASSERT_EQ(g_GCMarkerEvents.size(), 2u);
+    EXPECT_EQ(g_GCMarkerEvents[0], kProfilerMarkerEventBegin);
+    EXPECT_EQ(g_GCMarkerEvents[1], kProfilerMarkerEventEnd);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -520,9 +521,27 @@ void ScriptingRuntime::Shutdown() { xk_shutdown(); }
 ScriptingAssemblyPtr ScriptingRuntime::OpenAssembly(const char* fileName) { return xk_assembly_open(xk_get_domain(), fileName); }
 ScriptingImagePtr ScriptingRuntime::AssemblyGetImage(ScriptingAssemblyPtr assembly) { return assembly ? xk_assembly_get_image(assembly) : nullptr; }
 
+namespace
+{
+    // Created when the program loads; full collections run inside it.
+    ProfilerMarker g_GCCollectMarker(kProfilerCategoryGC, "GC.Collect");
+    void (*g_ProfilerGcEvent)(void*, int32_t) = nullptr;
+
+    void OnRuntimeGcEvent(void* userData, int32_t event)
+    {
+        if (event == kXkGcEventStart)
+            g_GCCollectMarker.Begin();
+        if (g_ProfilerGcEvent != nullptr)
+            g_ProfilerGcEvent(userData, event);
+        if (event == kXkGcEventEnd)
+            g_GCCollectMarker.End();
+    }
+} // namespace
+
 void ScriptingRuntime::InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t))
 {
-    XkProfilerCallbacks callbacks{userData, onGcEvent};
+    g_ProfilerGcEvent = onGcEvent;
+    XkProfilerCallbacks callbacks{userData, &OnRuntimeGcEvent};
     xk_install_profiler(&callbacks);
 }
 

@@ -238,6 +238,8 @@ bool IsInitialized();
 void Shutdown();
 ScriptingAssemblyPtr OpenAssembly(const char* fileName);
 ScriptingImagePtr AssemblyGetImage(ScriptingAssemblyPtr assembly);
+// Once installed, every full collection (ScriptingGCCollect) runs inside the
+// profiler marker "GC.Collect" (category 17); onGcEvent also hears the events.
 void InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t));
 void AddInternalCall(const char* name, const void* function);
 const void* ResolveInternalCall(const char* signature);

@@ -703,7 +703,17 @@ int64_t xk_gc_get_heap_size()
 }
 void xk_gc_collect()
 {
+    // Events 6 and 9 bracket a full collection for the installed profiler.
+    XkProfilerCallbacks profiler;
+    {
+        std::lock_guard<std::mutex> lock(Start().mutex);
+        profiler = Start().profiler;
+    }
+    if (profiler.onGcEvent != nullptr)
+        profiler.onGcEvent(profiler.userData, kXkGcEventStart);
     GC_gcollect();
+    if (profiler.onGcEvent != nullptr)
+        profiler.onGcEvent(profiler.userData, kXkGcEventEnd);
 }
 void xk_gc_wait_for_pending_finalizers()
 {

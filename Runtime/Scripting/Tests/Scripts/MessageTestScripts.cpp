@@ -120,4 +120,23 @@ XK_BEGIN_CLASS(KolviTests::AudioFilterUser, "KolviTestScripts.dll", "KolviTests"
     XK_CTOR()
     XK_METHOD(OnAudioFilterRead, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::NotInheritedMark, "KolviTestScripts.dll", "KolviTests", "NotInheritedMark", xk::TA_Public | xk::TA_Sealed)
+    XK_CLASS_ATTRS(::xk::AttrEntry{&::xk::ClassOfFn<System::AttributeUsageAttribute>, +[]() -> void* {
+        auto usage = xk::New<System::AttributeUsageAttribute>(System::AttributeTargets::Class);
+        usage->set_Inherited(false);
+        usage->set_AllowMultiple(true);
+        return usage.raw();
+    }})
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::InheritedMark, "KolviTestScripts.dll", "KolviTests", "InheritedMark", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::MarkedBase, "KolviTestScripts.dll", "KolviTests", "MarkedBase", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(KolviTests::NotInheritedMark), XK_ATTR(KolviTests::InheritedMark))
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::MarkedDerived, "KolviTestScripts.dll", "KolviTests", "MarkedDerived", xk::TA_Public)
+    XK_CTOR()
+XK_END_CLASS()
 // clang-format on

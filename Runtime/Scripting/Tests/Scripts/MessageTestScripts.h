@@ -5,6 +5,7 @@
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/array.h"
+#include "xk/attributes.h"
 #include "xk/string.h"
 
 namespace KolviTests
@@ -91,5 +92,24 @@ class AudioFilterUser : public KolviEngine::MonoBehaviour
     XK_CLASS(AudioFilterUser, KolviEngine::MonoBehaviour)
 public:
     void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
+};
+// Attribute usage: NotInheritedMark declares Inherited = false (targets
+// classes, allow multiple); InheritedMark declares nothing. MarkedBase carries
+// both, MarkedDerived neither.
+class NotInheritedMark : public System::Attribute
+{
+    XK_CLASS(NotInheritedMark, System::Attribute)
+};
+class InheritedMark : public System::Attribute
+{
+    XK_CLASS(InheritedMark, System::Attribute)
+};
+class MarkedBase : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(MarkedBase, KolviEngine::MonoBehaviour)
+};
+class MarkedDerived : public MarkedBase
+{
+    XK_CLASS(MarkedDerived, MarkedBase)
 };
 } // namespace KolviTests

@@ -33,6 +33,14 @@ struct LivenessState;
 using XkLogCallback = void (*)(const char* message);
 
 // ---- start-up and shutdown ------------------------------------------------------
+// Collector events reported to the profiler: a full collection (xk_gc_collect)
+// starts with kXkGcEventStart and ends with kXkGcEventEnd, both on the
+// collecting thread and outside the collector's lock.
+enum : int32_t
+{
+    kXkGcEventStart = 6,
+    kXkGcEventEnd = 9,
+};
 struct XkProfilerCallbacks
 {
     void* userData;
