@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
@@ -36,6 +38,26 @@ namespace
     void LogError(const char* message, int32_t instanceID)
     {
         DebugStringToFile(message, __FILE__, __LINE__, LogTypeToMode(kLogTypeError), instanceID);
+    }
+
+    // The coroutine that waits for each operation: an operation is yielded once.
+    std::unordered_map<AsyncOperation*, Coroutine*>& WaitedOperations()
+    {
+        static std::unordered_map<AsyncOperation*, Coroutine*> s_Waited;
+        return s_Waited;
+    }
+
+    void OnAsyncOperationCompleted(AsyncOperation*, void* userData)
+    {
+        Coroutine* coroutine = static_cast<Coroutine*>(userData);
+        Coroutine::DetachFromAsyncOperation(coroutine);
+        if (coroutine->behaviour != nullptr)
+        {
+            bool exception = false;
+            Coroutine::Run(coroutine, &exception);
+        }
+        // The reference taken when the operation was yielded.
+        Coroutine::Release(coroutine);
     }
 
     void FreeRecord(Coroutine* coroutine)
@@ -180,6 +202,30 @@ void Coroutine::HandleCoroutineReturnValue(Coroutine* coroutine, ScriptingObject
         Queue(coroutine, nextFrame, 0.0);
         return;
     }
+    if (core.asyncOperation && ScriptingClassIsSubclassOf(klass, core.asyncOperation))
+    {
+        // The managed operation keeps its native one in its first field.
+        AsyncOperation* operation = static_cast<AsyncOperation*>(ScriptingObjectGetCachedPtr(value));
+        if (operation == nullptr || operation->IsDone())
+        {
+            Queue(coroutine, nextFrame, 0.0);
+            return;
+        }
+        if (WaitedOperations().count(operation) != 0)
+        {
+            ErrorString("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                        "operation can only be yielded once.");
+            Queue(coroutine, nextFrame, 0.0);
+            return;
+        }
+        ++coroutine->refCount;
+        DetachFromAsyncOperation(coroutine);
+        operation->Retain();
+        coroutine->asyncOperation = operation;
+        WaitedOperations()[operation] = coroutine;
+        operation->SetCompletionCallback(&OnAsyncOperationCompleted, coroutine);
+        return;
+    }
     if (core.coroutine && ScriptingClassIsSubclassOf(klass, core.coroutine))
     {
         Coroutine* child = static_cast<Coroutine*>(ScriptingObjectGetCachedPtr(value));
@@ -237,12 +283,24 @@ bool Coroutine::Release(Coroutine* coroutine)
         coroutine->waitingFor = nullptr;
     }
     coroutine->RemoveFromList();
+    DetachFromAsyncOperation(coroutine);
     coroutine->enumerator.ReleaseAndClear();
     if (coroutine->managedObject.m_Weakness == ScriptingGCHandle::kNone)
         FreeRecord(coroutine);
     else
         coroutine->managedObject.ReleaseAndClear();
     return false;
+}
+
+void Coroutine::DetachFromAsyncOperation(Coroutine* coroutine)
+{
+    AsyncOperation* operation = coroutine->asyncOperation;
+    if (operation == nullptr)
+        return;
+    coroutine->asyncOperation = nullptr;
+    WaitedOperations().erase(operation);
+    operation->SetCompletionCallback(nullptr, nullptr);
+    operation->Release();
 }
 
 void Coroutine::CleanupCoroutineGC(void* userData)
@@ -404,6 +462,14 @@ void MonoBehaviour::StopCoroutineRecord(Coroutine* coroutine)
             inner = inner->waitingFor;
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
                                                   &Coroutine::CompareCoroutineDirect, inner);
+    }
+    else if (coroutine->asyncOperation != nullptr)
+    {
+        Coroutine::DetachFromAsyncOperation(coroutine);
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &Coroutine::ContinueCoroutine,
+                                                  &Coroutine::CompareCoroutineDirect, coroutine);
+        // The completion callback will not come: drop the reference it held.
+        Coroutine::Release(coroutine);
     }
 }
 

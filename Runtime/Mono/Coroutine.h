@@ -11,6 +11,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+class AsyncOperation;
 class MonoBehaviour;
 class Object;
 
@@ -30,6 +31,9 @@ struct Coroutine
     bool doneRunning = false;
     bool nestedEnumerator = false;
     ScriptingGCHandle managedObject;
+    // The operation this coroutine waits for (one reference held on it); the
+    // operation's completion callback resumes the coroutine.
+    AsyncOperation* asyncOperation = nullptr;
 
     bool IsInList() const { return listNext != nullptr; }
     void RemoveFromList();
@@ -47,6 +51,9 @@ struct Coroutine
     static void CleanupCoroutineGC(void* userData);
     // Release with a result: whether references remain.
     static bool Release(Coroutine* coroutine);
+    // Clears the waited operation's completion callback and drops the
+    // reference on it; nothing when the coroutine waits for none.
+    static void DetachFromAsyncOperation(Coroutine* coroutine);
 
     static bool CompareCoroutineDirect(void* queued, void* wanted);
     static bool CompareCoroutineMethodName(void* queued, void* name);

@@ -63,8 +63,7 @@ bool ManagedMonoBehaviourRef::BeforeRebind(Object& owner)
         return true;
     const bool stateMachine = m_ScriptCache->IsStateMachineBehaviour();
     const bool scriptable = !stateMachine && IsScriptableKind(m_ScriptCache->GetScriptKind());
-    const bool stateMachineOwned =
-        stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !owner.IsPersistent());
+    const bool stateMachineOwned = stateMachine && (m_ScriptCache->IsSharedBetweenAnimators() || !owner.IsPersistent());
     if (!scriptable && !stateMachineOwned)
         return true;
     if (GetMethod(kMessageOnDisable) != nullptr)

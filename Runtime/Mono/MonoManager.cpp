@@ -227,8 +227,7 @@ namespace
     void OnGcEvent(void*, int32_t) {}
 } // namespace
 
-bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc,
-                                const char* const* argv)
+bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc, const char* const* argv)
 {
     // The player starts the runtime before the engine registers its classes:
     // the script classes join the engine's type registration, which also

@@ -135,8 +135,8 @@ namespace
             return true;
         if (paramType != nullptr && (ScriptingTypeIsByRef(paramType) || ScriptingTypeIsOutParameter(paramType)))
         {
-            error = std::string(ScriptingTypeIsOutParameter(paramType) ? "out" : "ref") + " keyword is not allowed in " +
-                    typeName + " parameter.\n";
+            error = std::string(ScriptingTypeIsOutParameter(paramType) ? "out" : "ref") +
+                    " keyword is not allowed in " + typeName + " parameter.\n";
             return false;
         }
         const Kolvi::Type* expected = message.parameterType;
@@ -373,8 +373,8 @@ void MonoScriptCache::Build(ScriptingClassPtr klass, Object* host)
         }
         if (ScriptingMethodGetParamCount(method) > 0)
         {
-            LogScriptError(std::string("Script error (") + className + "): " + fixed.name + "() can not take parameters.",
-                           host);
+            LogScriptError(
+                std::string("Script error (") + className + "): " + fixed.name + "() can not take parameters.", host);
             continue;
         }
         if (ReturnsEnumerator(method))
@@ -399,9 +399,9 @@ void MonoScriptCache::Build(ScriptingClassPtr klass, Object* host)
     for (size_t i = 0; i < callbacks.size(); ++i)
         if (!callbacks[i].removed)
             callbacks[i].callback(this, callbacks[i].userData);
-    callbacks.erase(std::remove_if(callbacks.begin(), callbacks.end(),
-                                   [](const CreatedCallbackEntry& e) { return e.removed; }),
-                    callbacks.end());
+    callbacks.erase(
+        std::remove_if(callbacks.begin(), callbacks.end(), [](const CreatedCallbackEntry& e) { return e.removed; }),
+        callbacks.end());
 }
 
 void MonoScriptCache::BuildMessageEntries(ScriptingClassPtr klass, Object* host, const void* methodMap)

@@ -93,10 +93,13 @@ namespace
             for (size_t i = 0; i < objects.size(); ++i)
                 ids[objects[i]->GetInstanceID()] = int64_t(i + 1);
             s_LocalIDs = &ids;
-            SetPersistentIDConverters(nullptr, [](int32_t instanceID) {
-                auto it = s_LocalIDs->find(instanceID);
-                return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
-            });
+            SetPersistentIDConverters(
+                nullptr,
+                [](int32_t instanceID)
+                {
+                    auto it = s_LocalIDs->find(instanceID);
+                    return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+                });
             SerializedFileWriter writer;
             for (Object* object : objects)
                 writer.WriteObject(*object, ids[object->GetInstanceID()]);
@@ -122,7 +125,8 @@ namespace
             for (int i = 1; i <= count; ++i)
                 identifiers.push_back(i);
             std::vector<int32_t> ids(size_t(count), 0);
-            EXPECT_FALSE(GetPersistentManager().LoadFileThreaded(path.c_str(), identifiers.data(), ids.data(), count, 1));
+            EXPECT_FALSE(
+                GetPersistentManager().LoadFileThreaded(path.c_str(), identifiers.data(), ids.data(), count, 1));
             GetPersistentManager().IntegrateAllLoadedObjects();
             loaded.insert(loaded.end(), ids.begin(), ids.end());
             return ids;
@@ -167,7 +171,8 @@ TEST_F(ScriptingTest, ScriptRecord_MessageTableFollowsTheDeclaredSignatures)
         {"BadMessages", kMessageUpdate, false, "Script error (BadMessages): Update() can not be a coroutine.", true},
         {"BadMessages", kMessageAwake, false, "Script error (BadMessages): Awake() can not take parameters.", true},
         {"BadMessages", kMessageFixedCount + kApplicationQuit.messageID, false,
-         "Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.", true},
+         "Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.",
+         true},
         {"BadMessages", kMessageFixedCount + kTransformParentChanged.messageID, true, "OnTransformParentChanged",
          false},
     };
@@ -201,14 +206,14 @@ TEST_F(ScriptingTest, ScriptRecord_KindOfEachClass)
         const char* className;
         int32_t kind;
     } const cases[] = {
-        {"StartRoutine", kScriptKindBehaviour},     {"PlainAsset", kScriptKindScriptableObject},
-        {"AbstractScript", kScriptKindAbstract},    {"NotAScript", kScriptKindNotDerived},
+        {"StartRoutine", kScriptKindBehaviour},  {"PlainAsset", kScriptKindScriptableObject},
+        {"AbstractScript", kScriptKindAbstract}, {"NotAScript", kScriptKindNotDerived},
         {nullptr, kScriptKindNoClass},
     };
     for (const auto& c : cases)
     {
-        MonoScriptCache* record = MonoScriptCache::GetOrCreate(c.className ? MonoTestClass(c.className) : nullptr,
-                                                               nullptr, 0);
+        MonoScriptCache* record =
+            MonoScriptCache::GetOrCreate(c.className ? MonoTestClass(c.className) : nullptr, nullptr, 0);
         record->Retain();
         EXPECT_EQ(record->GetScriptKind(), c.kind) << (c.className ? c.className : "(null)");
         if (c.kind < 0)
@@ -482,8 +487,11 @@ TEST_F(ScriptingTest, ScriptsMadeAtRunTimeJoinTheScriptSetAndAreFoundByClassAndN
     {
         const char* name;
         bool found;
-    } const cases[] = {{"LifecycleB", true}, {"KolviTests.LifecycleB", true}, {"Other.LifecycleB", false},
-                       {"LifecycleA", false}, {"", false}};
+    } const cases[] = {{"LifecycleB", true},
+                       {"KolviTests.LifecycleB", true},
+                       {"Other.LifecycleB", false},
+                       {"LifecycleA", false},
+                       {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(FindMonoScriptByClassName(ids, c.name) == script, c.found) << c.name;
     EXPECT_EQ(FindMonoScriptForClass(ids, klass), script);

@@ -5,20 +5,20 @@
 
 namespace KolviEngine
 {
-Ref<System::String> TextAsset::get_text()
-{
-    return XK_ICALL(Ref<System::String>(Ref<TextAsset>), "KolviEngine.TextAsset::get_text()")(this);
-}
+    Ref<System::String> TextAsset::get_text()
+    {
+        return XK_ICALL(Ref<System::String>(Ref<TextAsset>), "KolviEngine.TextAsset::get_text()")(this);
+    }
 
-Ref<xk::Array<uint8_t>> TextAsset::get_bytes()
-{
-    return XK_ICALL(Ref<xk::Array<uint8_t>>(Ref<TextAsset>), "KolviEngine.TextAsset::get_bytes()")(this);
-}
+    Ref<xk::Array<uint8_t>> TextAsset::get_bytes()
+    {
+        return XK_ICALL(Ref<xk::Array<uint8_t>>(Ref<TextAsset>), "KolviEngine.TextAsset::get_bytes()")(this);
+    }
 
-Ref<System::String> TextAsset::ToString()
-{
-    return get_text();
-}
+    Ref<System::String> TextAsset::ToString()
+    {
+        return get_text();
+    }
 } // namespace KolviEngine
 
 // clang-format off

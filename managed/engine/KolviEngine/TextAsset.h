@@ -8,12 +8,12 @@
 
 namespace KolviEngine
 {
-class TextAsset : public Object
-{
-    XK_CLASS(TextAsset, Object)
-public:
-    Ref<System::String> get_text();
-    Ref<xk::Array<uint8_t>> get_bytes();
-    Ref<System::String> ToString() override;
-};
+    class TextAsset : public Object
+    {
+        XK_CLASS(TextAsset, Object)
+      public:
+        Ref<System::String> get_text();
+        Ref<xk::Array<uint8_t>> get_bytes();
+        Ref<System::String> ToString() override;
+    };
 } // namespace KolviEngine

@@ -4,22 +4,22 @@
 
 namespace KolviMonoTests
 {
-xk::Iterator StartRoutine::Start()
-{
-    co_yield nullptr;
-}
+    xk::Iterator StartRoutine::Start()
+    {
+        co_yield nullptr;
+    }
 
-xk::Iterator BadMessages::Update()
-{
-    co_yield nullptr;
-}
-void BadMessages::Awake(int32_t) {}
-void BadMessages::OnApplicationQuit(int32_t) {}
-void BadMessages::OnTransformParentChanged() {}
+    xk::Iterator BadMessages::Update()
+    {
+        co_yield nullptr;
+    }
+    void BadMessages::Awake(int32_t) {}
+    void BadMessages::OnApplicationQuit(int32_t) {}
+    void BadMessages::OnTransformParentChanged() {}
 
-void BaseWithUpdate::Update() {}
-void DerivedWithUpdate::Update() {}
-void AbstractScript::Update() {}
+    void BaseWithUpdate::Update() {}
+    void DerivedWithUpdate::Update() {}
+    void AbstractScript::Update() {}
 } // namespace KolviMonoTests
 
 void LinkMonoTestScripts() {}

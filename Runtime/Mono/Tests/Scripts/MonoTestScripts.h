@@ -8,54 +8,54 @@
 
 namespace KolviMonoTests
 {
-// Start is a coroutine.
-class StartRoutine : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(StartRoutine, KolviEngine::MonoBehaviour)
-public:
-    xk::Iterator Start();
-};
+    // Start is a coroutine.
+    class StartRoutine : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(StartRoutine, KolviEngine::MonoBehaviour)
+      public:
+        xk::Iterator Start();
+    };
 
-// Update is a coroutine (refused); Awake takes a parameter (refused).
-class BadMessages : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(BadMessages, KolviEngine::MonoBehaviour)
-public:
-    xk::Iterator Update();
-    void Awake(int32_t value);
-    void OnApplicationQuit(int32_t value);
-    void OnTransformParentChanged();
-};
+    // Update is a coroutine (refused); Awake takes a parameter (refused).
+    class BadMessages : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BadMessages, KolviEngine::MonoBehaviour)
+      public:
+        xk::Iterator Update();
+        void Awake(int32_t value);
+        void OnApplicationQuit(int32_t value);
+        void OnTransformParentChanged();
+    };
 
-class BaseWithUpdate : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(BaseWithUpdate, KolviEngine::MonoBehaviour)
-public:
-    void Update();
-};
-class DerivedWithUpdate : public BaseWithUpdate
-{
-    XK_CLASS(DerivedWithUpdate, BaseWithUpdate)
-public:
-    void Update();
-};
+    class BaseWithUpdate : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BaseWithUpdate, KolviEngine::MonoBehaviour)
+      public:
+        void Update();
+    };
+    class DerivedWithUpdate : public BaseWithUpdate
+    {
+        XK_CLASS(DerivedWithUpdate, BaseWithUpdate)
+      public:
+        void Update();
+    };
 
-class AbstractScript : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(AbstractScript, KolviEngine::MonoBehaviour)
-public:
-    void Update();
-};
+    class AbstractScript : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AbstractScript, KolviEngine::MonoBehaviour)
+      public:
+        void Update();
+    };
 
-class PlainAsset : public KolviEngine::ScriptableObject
-{
-    XK_CLASS(PlainAsset, KolviEngine::ScriptableObject)
-};
+    class PlainAsset : public KolviEngine::ScriptableObject
+    {
+        XK_CLASS(PlainAsset, KolviEngine::ScriptableObject)
+    };
 
-class NotAScript : public System::Object
-{
-    XK_CLASS(NotAScript, System::Object)
-};
+    class NotAScript : public System::Object
+    {
+        XK_CLASS(NotAScript, System::Object)
+    };
 } // namespace KolviMonoTests
 
 // Keeps the image linked.
