@@ -60,7 +60,25 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::ReleaseScript()
 {
+    // A record stored straight into the alias was retained for it alone.
+    if (m_ScriptCache != nullptr && m_ScriptCache != m_ManagedRef.GetCacheRecord())
+    {
+        MonoScriptCache* record = m_ScriptCache;
+        m_ScriptCache = nullptr;
+        record->Release();
+    }
     m_ManagedRef.SetCacheRecord(*this, nullptr);
+}
+
+void MonoBehaviour::BindScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
+{
+    MonoScriptCache* record = MonoScriptCache::GetOrCreate(klass, this, 0);
+    record->Retain();
+    int32_t script = 0;
+    if (MonoManager* manager = GetMonoManagerPtr())
+        if (MonoScript* found = klass ? FindMonoScriptForClass(manager->GetScriptIDs(), klass) : nullptr)
+            script = found->GetInstanceID();
+    m_ManagedRef.SetClassWithRecord(*this, record, script, instance);
 }
 
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)

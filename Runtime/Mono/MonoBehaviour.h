@@ -54,6 +54,9 @@ class MonoBehaviour : public Behaviour
     // shared cache record is made, i.e. by its first behaviour. The behaviour
     // must not yet be awake.
     void SetScriptClass(ScriptingClassPtr klass, int32_t executionOrder = 0);
+    // Binds the class with an existing managed instance (made by managed
+    // code); no constructor runs. Null instance: as SetScriptClass.
+    void BindScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
     ScriptingClassPtr GetScriptClass() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     // Binds the behaviour to a script asset (null unbinds) as the reference
