@@ -1,10 +1,13 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 #include "PlatformDependent/iPhonePlayer/GfxDeviceNull.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -33,8 +36,7 @@ namespace
 {
     iphone::ShellInputSeams s_InputSeams;
     AssetCatalogFileSystemHandler* s_AssetCatalogFileSystem = nullptr;
-    void* s_FirstSceneLoadOperation = nullptr;
-    bool s_FirstSceneLoaded = false;
+    iphone::FirstSceneLoad s_FirstScene;
     bool s_SkipNextPauseMessage = false;
     bool s_InputResetDone = false;
     // The deferred pause/resume message: 0 none, 1 pause, 2 resume.
@@ -82,6 +84,8 @@ namespace iphone
             GetBootConfig().InitFromArguments(args, count);
         }
         CommandLine::Initialize(argc, argv);
+        // The player loop's platform step carries out what platform callbacks queued.
+        GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
         StartEngineRuntime();
         InstallGfxDeviceNullSeams();
     }
@@ -105,6 +109,8 @@ namespace iphone
         if (!PlayerInitEngineNoGraphics(dataFolder, appFolder))
             FailStartup("engine initialization failed");
         KolviApplyScreenSettings();
+        // Behind the shell's screen entry points from here on (ScreenEntryPoints.h).
+        ScreenManagerIPhone::Create();
     }
 
     void InitializeEngineGraphics()
@@ -129,26 +135,23 @@ namespace iphone
     void LoadFirstScene()
     {
         SendDisplayListToScripts();
-        PlayerSettings* settings = GetPlayerSettingsOrNull();
-        bool splash = settings != nullptr && settings->m_ShowKolviSplashScreen;
-        if (!splash)
+        if (!SplashSequenceEnabled())
         {
             PlayerStartFirstScene(false);
-            s_FirstSceneLoaded = true;
+            s_FirstScene.MarkLoaded();
         }
         else
         {
-            s_FirstSceneLoadOperation = PlayerStartFirstScene(true);
-            // Without a scene system there is no operation to wait for.
-            if (s_FirstSceneLoadOperation == nullptr)
-                s_FirstSceneLoaded = true;
+            // Activation is held back until the splash sequence leaves its logo phase
+            // (PlayerLoopFrame); a VR device starting the scene itself gives no operation.
+            s_FirstScene.Start(PlayerStartFirstScene(true));
         }
         GfxDeviceNullBeginFrameStats();
     }
 
     bool IsFirstSceneLoaded()
     {
-        return s_FirstSceneLoaded;
+        return s_FirstScene.IsLoaded();
     }
 
     void PlayerLoopFrameEntry(void*, int b)
@@ -160,7 +163,7 @@ namespace iphone
     {
         CommandLine::SetBatchMode(batchMode != 0);
         SetRenderThisFrame(batchMode == 0);
-        if (s_FirstSceneLoaded)
+        if (s_FirstScene.Advance(GetPlayerServiceSeams().updatePreloading) == FirstSceneLoad::kRunPlayerLoop)
         {
             TimeManagerFrameStart();
             PlayerLoop::RunPass();
@@ -168,9 +171,6 @@ namespace iphone
         }
         else
         {
-            PlayerServiceSeams& seams = GetPlayerServiceSeams();
-            if (seams.updatePreloading != nullptr)
-                seams.updatePreloading();
             PlayerRenderFrame(true);
         }
         if (s_InputSeams.exitRequested != nullptr && s_InputSeams.exitRequested())
@@ -221,6 +221,7 @@ namespace iphone
 
     void DeliverPlatformEvents()
     {
+        KolviRunEnginePlatformRequests();
         int pending = s_PendingPauseMessage;
         s_PendingPauseMessage = 0;
         if (pending != 0)
@@ -229,7 +230,7 @@ namespace iphone
 
     void UpdateSensorsAndJoysticks()
     {
-        if (GetPlayerPause() != 0)
+        if (GetPlayerPause() != 0 || !SplashSequenceFinished())
             return;
         if (!s_InputResetDone)
         {
@@ -250,6 +251,9 @@ namespace iphone
 
     void Shutdown()
     {
+        // A load still pending holds a reference the preload manager's teardown must not
+        // outlive.
+        s_FirstScene.Abandon();
         if (s_AssetCatalogFileSystem != nullptr)
         {
             if (VirtualFileSystem* fs = GetFileSystem())
@@ -266,6 +270,7 @@ namespace iphone
         }
         KolviDestroyDisplaySurfaces();
         DestroyGfxDevice();
+        ScreenManagerIPhone::Destroy();
         if (IsEngineRuntimeStarted())
         {
             CleanupScriptingRuntime();

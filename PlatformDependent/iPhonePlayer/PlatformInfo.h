@@ -1,7 +1,12 @@
 #pragma once
-// Platform information the engine asks the shell for, and the requests engine code
-// raises between frames that the shell carries out before the next frame. Returned
-// strings are kept by the shell for the life of the process. Main thread.
+// Platform information the engine asks the shell for: folders, device facts, language,
+// identifiers and the system copy buffer, with the device tables (model string to
+// generation, DPI, upside-down support, orientation mask) that are the engine's only
+// source of such facts. Most answers are computed on first use and kept; returned C
+// strings are heap copies the shell keeps for the life of the process.
+// Thread: main thread.
+
+#include "Runtime/Core/Containers/String.h"
 
 // The application bundle folder (the host's --bundle).
 const char* KolviBundleDir();
@@ -11,22 +16,55 @@ const char* KolviDocumentsDir();
 const char* KolviLibraryDir();
 const char* KolviCachesDir();
 const char* KolviApplicationIdentifier();
-const char* KolviDeviceModel();
+// Sets (flag true) or removes the path's backup-exclusion attribute; true on success.
+bool KolviSetExcludeFromBackup(const char* path, bool flag);
+// Null-terminated list of 18 font names, built once from the first preferred language.
+const char** KolviFontFallbackList();
+// Null until the advertising-identifier manager answers; the pointer changes only when
+// the identifier does.
+const char* KolviAdvertisingIdentifier();
+bool KolviAdvertisingTrackingEnabled();
+const char* KolviVendorIdentifier();
+const char* KolviDeviceName();
+const char* KolviSystemName();
 const char* KolviSystemVersion();
+const char* KolviDeviceModel();
+int KolviGetCPUCount();
+// Mebibytes.
+int KolviGetPhysicalMemory();
+// The first preferred language ("AppleLanguages"), or null while there is none.
+const char* KolviSystemLanguage();
+int KolviDeviceGeneration();
+bool KolviDeviceSupportsUpsideDown();
+// Bit n for orientation n (30: all four).
+int KolviDeviceSupportedOrientationMask();
+// Stylus support of the touch input.
+bool KolviDeviceGenerationFlag();
+bool KolviDeviceSupportsWideColorGamut();
+float KolviDeviceDPI();
+bool KolviRethrowManagedExceptionsFlag();
+core::string KolviGetSystemCopyBuffer();
+void KolviSetSystemCopyBuffer(const core::string& text);
+
+// Old name of KolviGetCPUCount, kept for existing callers.
 int KolviProcessorCount();
 
-// Deferred requests (raised by engine code, run by the frame loop before the frame).
-enum KolviPlatformRequest
+namespace iphone
 {
-    kKolviRequestShowKeyboard = 1 << 0,
-    kKolviRequestHomeIndicator = 1 << 1,
-    kKolviRequestDeferredGestures = 1 << 2,
-};
-void KolviRequestPlatformAction(int request);
-int KolviPendingPlatformRequests();
-void KolviRunPendingPlatformRequests();
+    // The device tables, for any model or generation (the Kolvi* functions above apply
+    // them to this device).
+    int DeviceGenerationFromModel(const char* model);
+    float DeviceDPIForGeneration(int generation);
+    bool DeviceSupportsUpsideDownForGeneration(int generation);
+    int DeviceOrientationMaskForGeneration(int generation);
+    // The fallback list for a language code (null or empty: the default order).
+    const char* const* FontFallbackListForLanguage(const char* language);
+    // Forgets every kept answer (tests change the device between cases).
+    void ResetPlatformInfoCaches();
+} // namespace iphone
 
-// Screen set-up from the player settings (allowed orientations, default orientation).
+// Screen set-up from the player settings (allowed orientations, default orientation),
+// used before a screen manager exists.
 void KolviApplyScreenSettings();
 int KolviRequestedOrientation();
 int KolviAllowedOrientationMask();

@@ -1,0 +1,337 @@
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
+#include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+    ScreenManagerIPhone* s_Instance = nullptr;
+
+    void InstallScreenStateSeams()
+    {
+        iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
+        seams.updateScreenSizeAndOrientation = [](unsigned w, unsigned h, int o) {
+            return s_Instance->UpdateScreenSizeAndOrientation(w, h, o);
+        };
+        seams.setSafeArea = [](float x, float y, float w, float h) { s_Instance->SetSafeArea(x, y, w, h); };
+        seams.setCutoutsFromShell = [](const float* x, const float* y, const float* w, const float* h, int n) {
+            s_Instance->SetCutoutsFromShell(x, y, w, h, n);
+        };
+        seams.setReportedSize = [](int w, int h) { s_Instance->SetReportedSize(w, h); };
+        seams.getReportedSize = [](int* w, int* h) {
+            *w = s_Instance->GetWidth();
+            *h = s_Instance->GetHeight();
+        };
+        seams.getRequestedSize = [](int* w, int* h) {
+            *w = s_Instance->GetRequestedWidthState();
+            *h = s_Instance->GetRequestedHeightState();
+        };
+        seams.getSystemSize = [](unsigned* w, unsigned* h) {
+            *w = s_Instance->GetSystemWidth();
+            *h = s_Instance->GetSystemHeight();
+        };
+        seams.reportedOrientation = [] { return s_Instance->ReportedOrientation(); };
+        seams.isOrientationAllowed = [](int o) { return s_Instance->IsOrientationAllowed(o); };
+        seams.orientationRequestPending = [] { return s_Instance->IsOrientationRequestPending(); };
+        seams.autorotationRequested = [] { return s_Instance->IsAutorotationRequested(); };
+        seams.allowedOrientationsChanged = [] { return s_Instance->HaveAllowedOrientationsChanged(); };
+        seams.orientationRequestApplied = [] { s_Instance->OrientationRequestApplied(); };
+        seams.screenDPI = [] { return s_Instance->GetDPI(); };
+        seams.deviceGeneration = [] { return KolviDeviceGeneration(); };
+    }
+
+    void RemoveScreenStateSeams()
+    {
+        iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
+        iphone::ScreenStateSeams cleared;
+        // The quality-level factor belongs to another owner; keep it.
+        cleared.fixedDPIFactor = seams.fixedDPIFactor;
+        seams = cleared;
+    }
+
+    bool IsPortrait(int o)
+    {
+        return o == 1 || o == 2;
+    }
+
+    bool IsLandscape(int o)
+    {
+        return o == 3 || o == 4;
+    }
+} // namespace
+
+void (*ScreenManagerIPhone::s_OnReportedSizeChanged)() = nullptr;
+
+ScreenManagerIPhone::ScreenManagerIPhone() : m_Cutouts(KOLVI_NEW(std::vector<Rectf>, kMemDefault)())
+{
+}
+
+ScreenManagerIPhone::~ScreenManagerIPhone()
+{
+    KOLVI_DELETE(m_Cutouts, kMemDefault);
+}
+
+void ScreenManagerIPhone::AlignRequestedSize(int orientation)
+{
+    int& w = m_RequestedWidthState;
+    int& h = m_RequestedHeightState;
+    if (w <= 0 || h <= 0)
+        return;
+    if ((IsPortrait(orientation) && h < w) || (IsLandscape(orientation) && w < h))
+    {
+        int t = w;
+        w = h;
+        h = t;
+    }
+}
+
+void ScreenManagerIPhone::RequestResolution(int width, int height, int fullScreenMode, int refreshRate)
+{
+    ScreenManager::RequestResolution(width, height, fullScreenMode, refreshRate);
+    m_RequestedWidthState = width;
+    m_RequestedHeightState = height;
+    AlignRequestedSize(ReportedOrientation());
+}
+
+Resolution ScreenManagerIPhone::GetSystemResolution()
+{
+    Resolution r;
+    r.width = int(m_SystemWidth);
+    r.height = int(m_SystemHeight);
+    r.refreshRate = KolviScreenMaximumFramesPerSecond();
+    return r;
+}
+
+Resolution ScreenManagerIPhone::GetCurrentResolution()
+{
+    Resolution r;
+    r.width = m_Width;
+    r.height = m_Height;
+    r.refreshRate = KolviScreenMaximumFramesPerSecond();
+    return r;
+}
+
+float ScreenManagerIPhone::GetBrightness()
+{
+    return KolviGetScreenBrightness();
+}
+
+void ScreenManagerIPhone::SetBrightness(float value)
+{
+    KolviSetScreenBrightness(value);
+}
+
+int ScreenManagerIPhone::GetSleepTimeout()
+{
+    return iphone::IsIdleTimerEnabled() ? 15 : -1;
+}
+
+void ScreenManagerIPhone::SetSleepTimeout(int value)
+{
+    iphone::SetIdleTimerEnabled(value != -1);
+}
+
+Rectf ScreenManagerIPhone::GetSafeArea()
+{
+    // Before the first report there is no drawable to scale from.
+    if (m_SystemWidth == 0 || m_SystemHeight == 0)
+        return Rectf(0.0f, 0.0f, float(m_Width), float(m_Height));
+    float sx = float(m_Width) / float(m_SystemWidth);
+    float sy = float(m_Height) / float(m_SystemHeight);
+    return Rectf(std::round(m_SafeArea.x * sx), std::round(m_SafeArea.y * sy), std::round(m_SafeArea.width * sx),
+                 std::round(m_SafeArea.height * sy));
+}
+
+void ScreenManagerIPhone::GetCutouts(std::vector<Rectf>& out)
+{
+    out.clear();
+    if (m_SystemWidth == 0 || m_SystemHeight == 0)
+        return;
+    float sx = float(m_Width) / float(m_SystemWidth);
+    float sy = float(m_Height) / float(m_SystemHeight);
+    for (const Rectf& r : *m_Cutouts)
+        out.push_back(Rectf(std::trunc(r.x * sx), std::trunc(r.y * sy), std::trunc(r.width * sx),
+                            std::trunc(r.height * sy)));
+}
+
+void ScreenManagerIPhone::SetCutouts(const std::vector<Rectf>& cutouts)
+{
+    *m_Cutouts = cutouts;
+}
+
+float ScreenManagerIPhone::GetDPI()
+{
+    return KolviDeviceDPI();
+}
+
+int ScreenManagerIPhone::RequestOrientation(int orientation)
+{
+    ScreenManager::RequestOrientation(orientation);
+    if (orientation == 5)
+    {
+        m_RequestedOrientationState = 5;
+        m_AutorotationRequested = true;
+        m_OrientationRequestPending = true;
+    }
+    else
+    {
+        if (orientation == 2 && !KolviDeviceSupportsUpsideDown())
+        {
+            printf("This device does not support UpsideDown orientation, so we use Portrait instead.\n");
+            orientation = 1;
+        }
+        if (orientation >= 1 && orientation <= 4 && (KolviDeviceSupportedOrientationMask() & (1 << orientation)) != 0)
+        {
+            m_RequestedOrientationState = orientation;
+            m_AutorotationRequested = false;
+            m_OrientationRequestPending = true;
+        }
+    }
+    int inEffect = ReportedOrientation();
+    AlignRequestedSize(inEffect);
+    return inEffect;
+}
+
+void ScreenManagerIPhone::SetScreenOrientation(int)
+{
+    printf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+}
+
+void ScreenManagerIPhone::SetAllowedAutorotation(int orientationBit, bool allowed)
+{
+    ScreenManager::SetAllowedAutorotation(orientationBit, allowed);
+    m_AllowedOrientationsChanged = true;
+}
+
+int ScreenManagerIPhone::UpdateScreenSizeAndOrientation(unsigned w, unsigned h, int o)
+{
+    m_SystemWidth = w;
+    m_SystemHeight = h;
+    m_Orientation = o;
+    if (o == 0)
+        return 0;
+    if (h < w)
+    {
+        if (o == 1)
+            o = 3;
+        else if (o == 2)
+            o = 4;
+    }
+    else if (w < h)
+    {
+        if (o == 3)
+            o = 2;
+        else if (o == 4)
+            o = 1;
+    }
+    m_Orientation = o;
+    AlignRequestedSize(o);
+    m_Width = m_RequestedWidthState > 0 ? m_RequestedWidthState : int(w);
+    m_Height = m_RequestedHeightState > 0 ? m_RequestedHeightState : int(h);
+    return o;
+}
+
+void ScreenManagerIPhone::SetSafeArea(float x, float y, float width, float height)
+{
+    m_SafeArea = Rectf(x, y, width, height);
+}
+
+void ScreenManagerIPhone::SetCutoutsFromShell(const float* x, const float* y, const float* width, const float* height,
+                                              int count)
+{
+    std::vector<Rectf> cutouts;
+    if (x != nullptr && y != nullptr && width != nullptr && height != nullptr)
+    {
+        float W = float(m_SystemWidth), H = float(m_SystemHeight);
+        for (int i = 0; i < count; ++i)
+        {
+            float cx = x[i], cy = y[i], cw = width[i], ch = height[i];
+            switch (m_Orientation)
+            {
+                case 2:
+                    cutouts.push_back(Rectf(W - cx - cw, H - cy - ch, cw, ch));
+                    break;
+                case 3:
+                    cutouts.push_back(Rectf(W - cy - ch, cx, ch, cw));
+                    break;
+                case 4:
+                    cutouts.push_back(Rectf(cy, H - cx - cw, ch, cw));
+                    break;
+                default:
+                    cutouts.push_back(Rectf(cx, cy, cw, ch));
+                    break;
+            }
+        }
+    }
+    SetCutouts(cutouts);
+}
+
+void ScreenManagerIPhone::SetReportedSize(int width, int height)
+{
+    bool changed = width != m_Width || height != m_Height;
+    m_Width = width;
+    m_Height = height;
+    if (changed && s_OnReportedSizeChanged != nullptr)
+        s_OnReportedSizeChanged();
+}
+
+void ScreenManagerIPhone::OrientationRequestApplied()
+{
+    m_AllowedOrientationsChanged = false;
+    m_OrientationRequestPending = false;
+    m_RequestedOrientationState = 0;
+}
+
+int ScreenManagerIPhone::GetDeferSystemGesturesEdges() const
+{
+    PlayerSettings* settings = GetPlayerSettingsOrNull();
+    return settings != nullptr ? (settings->deferSystemGesturesMode & 15) : 0;
+}
+
+bool ScreenManagerIPhone::GetHideHomeIndicator() const
+{
+    PlayerSettings* settings = GetPlayerSettingsOrNull();
+    return settings != nullptr && settings->hideHomeButton;
+}
+
+ScreenManagerIPhone* ScreenManagerIPhone::Create()
+{
+    if (s_Instance != nullptr)
+        return s_Instance;
+    s_Instance = KOLVI_NEW(ScreenManagerIPhone, kMemDefault)();
+    SetScreenManager(s_Instance);
+    InstallScreenStateSeams();
+    if (PlayerSettings* settings = GetPlayerSettingsOrNull())
+    {
+        s_Instance->SetAllowedOrientationsFromPlayerSettings();
+        if (settings->defaultScreenOrientation == 4)
+            s_Instance->RequestOrientation(5);
+        else
+            s_Instance->SetDefaultOrientation(settings->defaultScreenOrientation);
+    }
+    return s_Instance;
+}
+
+void ScreenManagerIPhone::Destroy()
+{
+    if (s_Instance == nullptr)
+        return;
+    RemoveScreenStateSeams();
+    SetScreenManager(nullptr);
+    ScreenManagerIPhone* instance = s_Instance;
+    s_Instance = nullptr;
+    KOLVI_DELETE(instance, kMemDefault);
+}
+
+ScreenManagerIPhone* ScreenManagerIPhone::Get()
+{
+    return s_Instance;
+}

@@ -1,0 +1,88 @@
+#include "Runtime/Graphics/ScreenManager.h"
+
+#include "Runtime/Misc/PlayerSettings.h"
+
+namespace
+{
+    ScreenManager* s_ScreenManager = nullptr;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    return s_ScreenManager;
+}
+
+void SetScreenManager(ScreenManager* manager)
+{
+    s_ScreenManager = manager;
+}
+
+void ScreenManager::RequestResolution(int width, int height, int fullScreenMode, int refreshRate)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullScreenMode = fullScreenMode;
+    m_RequestedRefreshRate = refreshRate;
+}
+
+bool ScreenManager::UpdateResolution()
+{
+    if (!CanApplyResolution())
+        return false;
+    if (m_RequestedWidth == -1 && m_RequestedHeight == -1 && m_RequestedFullScreenMode == -1 &&
+        m_RequestedRefreshRate == -1)
+        return false;
+    int width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
+    int height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();
+    int mode = m_RequestedFullScreenMode != -1 ? m_RequestedFullScreenMode : GetFullScreenMode();
+    int rate = m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : 0;
+    SetResolutionImmediate(width, height, mode, rate);
+    m_RequestedWidth = m_RequestedHeight = m_RequestedFullScreenMode = m_RequestedRefreshRate = -1;
+    return true;
+}
+
+Resolution ScreenManager::GetCurrentResolution()
+{
+    Resolution r;
+    r.width = GetWidth();
+    r.height = GetHeight();
+    r.refreshRate = 0;
+    return r;
+}
+
+Rectf ScreenManager::GetSafeArea()
+{
+    return Rectf(0.0f, 0.0f, float(GetWidth()), float(GetHeight()));
+}
+
+int ScreenManager::RequestOrientation(int orientation)
+{
+    m_RequestedOrientation = orientation;
+    return orientation;
+}
+
+void ScreenManager::SetAllowedAutorotation(int orientationBit, bool allowed)
+{
+    if (allowed)
+        m_AllowedAutorotation |= orientationBit;
+    else
+        m_AllowedAutorotation &= ~orientationBit;
+}
+
+void ScreenManager::SetAllowedOrientationsFromPlayerSettings()
+{
+    PlayerSettings* settings = GetPlayerSettingsOrNull();
+    if (settings == nullptr)
+        return;
+    SetAllowedAutorotation(0x1, settings->allowedAutorotateToPortrait);
+    SetAllowedAutorotation(0x2, settings->allowedAutorotateToPortraitUpsideDown);
+    SetAllowedAutorotation(0x8, settings->allowedAutorotateToLandscapeRight);
+    SetAllowedAutorotation(0x4, settings->allowedAutorotateToLandscapeLeft);
+}
+
+void ScreenManager::SetDefaultOrientation(int defaultScreenOrientation)
+{
+    static const int kOrientation[] = {1, 2, 4, 3};
+    if (defaultScreenOrientation >= 0 && defaultScreenOrientation < 4)
+        RequestOrientation(kOrientation[defaultScreenOrientation]);
+}

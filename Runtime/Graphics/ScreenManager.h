@@ -1,0 +1,84 @@
+#pragma once
+// The engine's single record of the screen the player renders to: resolution requests
+// and their application once per frame, orientation and the orientations the screen may
+// rotate to, brightness, sleep timeout, DPI, safe area and cutouts. Abstract: the one
+// instance is the platform's subclass, created at start-up (SetScreenManager) and
+// deleted at shutdown.
+// Thread: main thread.
+
+#include "Runtime/Math/Rect.h"
+
+#include <vector>
+
+struct Resolution
+{
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;
+};
+
+class ScreenManager
+{
+public:
+    ScreenManager() = default;
+    virtual ~ScreenManager() = default;
+    ScreenManager(const ScreenManager&) = delete;
+    ScreenManager& operator=(const ScreenManager&) = delete;
+
+    // Stores the request; -1 for a value means "keep the current one".
+    virtual void RequestResolution(int width, int height, int fullScreenMode, int refreshRate);
+    // Applies a pending request through SetResolutionImmediate; true when one was applied.
+    virtual bool UpdateResolution();
+    virtual bool CanApplyResolution() { return true; }
+    virtual bool SetResolutionImmediate(int width, int height, int fullScreenMode, int refreshRate) { return false; }
+    virtual Resolution GetSystemResolution() { return GetCurrentResolution(); }
+    virtual Resolution GetCurrentResolution();
+    virtual float GetBrightness() { return 1.0f; }
+    virtual void SetBrightness(float) {}
+    // Seconds; -1 never sleeps.
+    virtual int GetSleepTimeout() { return -1; }
+    virtual void SetSleepTimeout(int) {}
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+    virtual Rectf GetSafeArea();
+    virtual void GetCutouts(std::vector<Rectf>& out) { out.clear(); }
+    virtual void SetCutouts(const std::vector<Rectf>&) {}
+    virtual float GetDPI() { return 0.0f; }
+    virtual int GetFullScreenMode() const { return m_FullScreenMode; }
+    // Orientation 1..4, or 5 for automatic rotation.
+    virtual int RequestOrientation(int orientation);
+    virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
+    virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
+    // Orientation bit 1 << (orientation - 1).
+    virtual void SetAllowedAutorotation(int orientationBit, bool allowed);
+
+    bool IsOrientationAllowed(int orientation) const
+    {
+        return orientation >= 1 && orientation <= 4 && (m_AllowedAutorotation & (1 << (orientation - 1))) != 0;
+    }
+    int GetAllowedAutorotationMask() const { return m_AllowedAutorotation; }
+    int GetRequestedOrientation() const { return m_RequestedOrientation; }
+    int GetRequestedWidth() const { return m_RequestedWidth; }
+    int GetRequestedHeight() const { return m_RequestedHeight; }
+
+    // From the player settings: the allowed set, then the default orientation (a default
+    // of 4 requests automatic rotation).
+    void SetAllowedOrientationsFromPlayerSettings();
+    void SetDefaultOrientation(int defaultScreenOrientation);
+
+protected:
+    int m_RequestedWidth = -1;
+    int m_RequestedHeight = -1;
+    int m_RequestedFullScreenMode = -1;
+    int m_RequestedRefreshRate = -1;
+    int m_FullScreenMode = -1;
+    int m_AllowedAutorotation = 0;
+    int m_ScreenOrientation = 1;
+    int m_RequestedOrientation = 0;
+};
+
+// Null before the platform created it.
+ScreenManager* GetScreenManagerPtr();
+// Installs the instance (ownership stays with the platform, which clears it before
+// deleting the manager).
+void SetScreenManager(ScreenManager* manager);

@@ -1,0 +1,90 @@
+#include "platform/hostkit/SystemServices.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace hk
+{
+    namespace
+    {
+        const char kBackupAttribute[] = "user.com.apple.MobileBackup";
+
+        std::unique_ptr<Alert>& PresentedAlert()
+        {
+            static std::unique_ptr<Alert> s_Alert;
+            return s_Alert;
+        }
+    } // namespace
+
+    void Alert::Present(Alert alert)
+    {
+        PresentedAlert() = std::make_unique<Alert>(std::move(alert));
+    }
+
+    const Alert* Alert::Presented()
+    {
+        return PresentedAlert().get();
+    }
+
+    bool Alert::Press(const std::string& actionTitle)
+    {
+        std::unique_ptr<Alert>& slot = PresentedAlert();
+        if (!slot)
+            return false;
+        for (const Action& action : slot->m_Actions)
+        {
+            if (action.title != actionTitle)
+                continue;
+            // The handler may present another alert: take this one out first.
+            std::function<void()> handler = action.handler;
+            slot.reset();
+            if (handler)
+                handler();
+            return true;
+        }
+        return false;
+    }
+
+    SystemServices::SystemServices()
+    {
+        long pages = sysconf(_SC_PHYS_PAGES);
+        long pageSize = sysconf(_SC_PAGE_SIZE);
+        if (pages > 0 && pageSize > 0)
+            m_PhysicalMemory = uint64_t(pages) * uint64_t(pageSize);
+    }
+
+    SystemServices& SystemServices::Current()
+    {
+        static SystemServices s_Services;
+        return s_Services;
+    }
+
+    bool SystemServices::reachabilityFlags(uint32_t* flags) const
+    {
+        if (!m_HasReachability)
+            return false;
+        *flags = m_Reachability;
+        return true;
+    }
+
+    bool SystemServices::SetExcludeFromBackup(const std::string& path, bool exclude)
+    {
+        if (exclude)
+        {
+            const unsigned char one = 1;
+            return setxattr(path.c_str(), kBackupAttribute, &one, 1, 0) == 0;
+        }
+        if (removexattr(path.c_str(), kBackupAttribute) == 0)
+            return true;
+        return errno == ENODATA && access(path.c_str(), F_OK) == 0;
+    }
+
+    bool SystemServices::IsExcludedFromBackup(const std::string& path)
+    {
+        unsigned char value = 0;
+        return getxattr(path.c_str(), kBackupAttribute, &value, 1) == 1 && value == 1;
+    }
+} // namespace hk

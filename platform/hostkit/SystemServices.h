@@ -1,0 +1,117 @@
+#pragma once
+// Small system services that the shell's platform queries read: physical memory, the
+// general pasteboard, network reachability flags, the advertising-identifier manager,
+// the backup-exclusion attribute of files, the display gamut and modal alerts.
+//
+// On this host the answers are host settings with sensible defaults (memory from the
+// machine, no network, no advertising framework, sRGB gamut); tests and the host's
+// options change them through the setters.
+// Thread: main thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hk
+{
+    // Reachability flag bits, as the system reports them for an address.
+    enum ReachabilityFlag : uint32_t
+    {
+        kReachabilityReachable = 1u << 1,
+        kReachabilityConnectionRequired = 1u << 2,
+        kReachabilityIsWWAN = 1u << 18,
+    };
+
+    // A modal alert with buttons; the user (a script or a test) presses one.
+    class Alert
+    {
+    public:
+        struct Action
+        {
+            std::string title;
+            int style = 0; // 0 default, 1 cancel, 2 destructive
+            std::function<void()> handler;
+        };
+        Alert(std::string title, std::string message) : m_Title(std::move(title)), m_Message(std::move(message)) {}
+        void addAction(Action action) { m_Actions.push_back(std::move(action)); }
+        const std::string& title() const { return m_Title; }
+        const std::string& message() const { return m_Message; }
+        const std::vector<Action>& actions() const { return m_Actions; }
+
+        // Shows the alert; it stays presented until an action is pressed. A second
+        // alert replaces the first (the first is dismissed without an action).
+        static void Present(Alert alert);
+        // The presented alert, or null.
+        static const Alert* Presented();
+        // Presses the presented alert's action of that title: dismisses the alert, then
+        // runs the action's handler. False when no such alert or action is presented.
+        static bool Press(const std::string& actionTitle);
+
+    private:
+        std::string m_Title;
+        std::string m_Message;
+        std::vector<Action> m_Actions;
+    };
+
+    class SystemServices
+    {
+    public:
+        static SystemServices& Current();
+
+        // Bytes of physical memory (default: the machine's).
+        uint64_t physicalMemory() const { return m_PhysicalMemory; }
+        void setPhysicalMemory(uint64_t bytes) { m_PhysicalMemory = bytes; }
+
+        // The general pasteboard's string; empty with `hasString` false when none.
+        bool pasteboardHasString() const { return m_HasPasteboardString; }
+        const std::string& pasteboardString() const { return m_Pasteboard; }
+        void setPasteboardString(std::string text)
+        {
+            m_Pasteboard = std::move(text);
+            m_HasPasteboardString = true;
+        }
+
+        // Reachability of the any-address: false when no flags can be read.
+        bool reachabilityFlags(uint32_t* flags) const;
+        void setReachabilityFlags(bool available, uint32_t flags)
+        {
+            m_HasReachability = available;
+            m_Reachability = flags;
+        }
+
+        // The advertising-identifier manager (absent by default).
+        bool advertisingManagerAvailable() const { return m_AdvertisingAvailable; }
+        const std::string& advertisingIdentifier() const { return m_AdvertisingIdentifier; }
+        bool advertisingTrackingEnabled() const { return m_AdvertisingTracking; }
+        void setAdvertising(bool available, std::string identifier, bool trackingEnabled)
+        {
+            m_AdvertisingAvailable = available;
+            m_AdvertisingIdentifier = std::move(identifier);
+            m_AdvertisingTracking = trackingEnabled;
+        }
+
+        // Display gamut of the main screen: 0 sRGB, 1 P3.
+        int displayGamut() const { return m_DisplayGamut; }
+        void setDisplayGamut(int gamut) { m_DisplayGamut = gamut; }
+
+        // Sets (one byte 1) or removes the file's backup-exclusion attribute
+        // ("user.com.apple.MobileBackup"). False when the file system refuses (no such
+        // file, no extended attributes). Removing an absent attribute succeeds.
+        static bool SetExcludeFromBackup(const std::string& path, bool exclude);
+        // Whether the attribute is set to 1.
+        static bool IsExcludedFromBackup(const std::string& path);
+
+    private:
+        SystemServices();
+        uint64_t m_PhysicalMemory = 0;
+        std::string m_Pasteboard;
+        bool m_HasPasteboardString = false;
+        bool m_HasReachability = true;
+        uint32_t m_Reachability = 0;
+        bool m_AdvertisingAvailable = false;
+        std::string m_AdvertisingIdentifier;
+        bool m_AdvertisingTracking = false;
+        int m_DisplayGamut = 0;
+    };
+} // namespace hk
