@@ -74,6 +74,11 @@ namespace iphone
         return &r;
     }
 
+    hk::Screen* GetDisplayScreen(int index)
+    {
+        return index >= 0 && unsigned(index) < s_Count ? s_Records[index].screen : nullptr;
+    }
+
     bool IsPrimaryDisplayIndex(int index)
     {
         return index == 0;

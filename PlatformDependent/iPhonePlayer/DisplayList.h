@@ -32,6 +32,8 @@ namespace iphone
     // access (KolviActivateScreenForRendering).
     DisplayRecord* GetDisplayRecord(int index);
     bool IsPrimaryDisplayIndex(int index);
+    // The screen of a slot without preparing it (null for a free or unused slot).
+    hk::Screen* GetDisplayScreen(int index);
     int GetDisplayCount();
     // Whether the slot was prepared since the table or the display last changed.
     bool IsDisplayActivated(int index);

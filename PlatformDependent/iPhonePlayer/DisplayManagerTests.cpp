@@ -306,13 +306,15 @@ namespace display_manager_tests
             KolviSetScreenBrightness(c.in);
             EXPECT_FLOAT_EQ(KolviGetScreenBrightness(), c.out) << c.in;
         }
-        hk::DeviceProfile profile = hk::Device::Current().profile();
+        const hk::DeviceProfile saved = hk::Device::Current().profile();
+        hk::DeviceProfile profile = saved;
         profile.systemVersion = "10.2";
         hk::Device::Current().setProfile(profile);
         EXPECT_EQ(KolviScreenMaximumFramesPerSecond(), 30);
         profile.systemVersion = "10.3";
         hk::Device::Current().setProfile(profile);
         EXPECT_EQ(KolviScreenMaximumFramesPerSecond(), 60);
+        hk::Device::Current().setProfile(saved);
     }
 
     TEST_F(DisplayManagerTest, StateCacheSkipsRepeatedBindsAndHonoursNoExtensions)

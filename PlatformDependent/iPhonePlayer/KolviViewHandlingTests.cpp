@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Application.h"
@@ -68,6 +69,27 @@ namespace view_handling_tests
         { s_State.safeArea[0] = x, s_State.safeArea[1] = y, s_State.safeArea[2] = w, s_State.safeArea[3] = h; };
     }
 
+    // Player settings for one test: made when the context has none, and taken away again
+    // afterwards, so that later tests see the context as it was.
+    class ScopedPlayerSettings
+    {
+      public:
+        ScopedPlayerSettings() : m_Made(GetPlayerSettingsOrNull() == nullptr), m_Settings(GetPlayerSettings()) {}
+        ~ScopedPlayerSettings()
+        {
+            if (m_Made)
+            {
+                SetManagerInContext(kPlayerSettings, nullptr);
+                Object::DestroyAndFree(&m_Settings);
+            }
+        }
+        PlayerSettings& operator*() { return m_Settings; }
+
+      private:
+        bool m_Made;
+        PlayerSettings& m_Settings;
+    };
+
     class ViewHandlingTest : public ::testing::Test
     {
       protected:
@@ -78,8 +100,11 @@ namespace view_handling_tests
         }
         void TearDown() override
         {
+            if (m_App)
+                hk::Device::Current().endGeneratingDeviceOrientationNotifications();
             m_App.reset();
             m_Controller.reset();
+            hk::Device::Current().setOrientation(1);
             iphone::GetScreenStateSeams() = iphone::ScreenStateSeams();
             hk::Screen::RemoveAll();
         }
@@ -195,7 +220,8 @@ namespace view_handling_tests
         EXPECT_EQ(root->preferredStatusBarStyle(), 0);
         EXPECT_TRUE(root->shouldAutorotate());
 
-        PlayerSettings& settings = GetPlayerSettings();
+        ScopedPlayerSettings scoped;
+        PlayerSettings& settings = *scoped;
         const int oldMode = settings.deferSystemGesturesMode;
         const bool oldHide = settings.hideHomeButton;
         settings.deferSystemGesturesMode = 1 | 8;
@@ -291,7 +317,8 @@ namespace view_handling_tests
     {
         Launch();
         hk::Screen screen(hk::Size{375, 667}, 3, 3, 60);
-        PlayerSettings& settings = GetPlayerSettings();
+        ScopedPlayerSettings scoped;
+        PlayerSettings& settings = *scoped;
         const int oldMode = settings.resolutionScalingMode, oldDensity = settings.targetPixelDensity;
         settings.resolutionScalingMode = 1;
         settings.targetPixelDensity = 200;

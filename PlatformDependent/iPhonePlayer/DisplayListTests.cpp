@@ -1,0 +1,60 @@
+#include "PlatformDependent/iPhonePlayer/DisplayList.h"
+
+#include "platform/hostkit/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace display_list_tests
+{
+    class DisplayListTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            iphone::ResetDisplayList();
+            for (int i = 0; i < 10; ++i)
+                m_Screens.push_back(std::make_unique<hk::Screen>(hk::Size{100, 100}, 1, 1, 60));
+        }
+        void TearDown() override { iphone::ResetDisplayList(); }
+
+        hk::Screen* S(int i) { return m_Screens[size_t(i)].get(); }
+
+        std::vector<std::unique_ptr<hk::Screen>> m_Screens;
+    };
+
+    TEST_F(DisplayListTest, EightSlotsAtMostAndAFreedSlotIsReusedInPlace)
+    {
+        std::vector<hk::Screen*> nine;
+        for (int i = 0; i < 9; ++i)
+            nine.push_back(S(i));
+        iphone::UpdateDisplayList(nine.data(), int(nine.size()));
+        EXPECT_EQ(iphone::GetDisplayCount(), 8) << "the ninth screen is left out";
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(iphone::GetDisplayScreen(i), S(i));
+
+        // Screen 3 leaves: its slot is freed, the count stays, no index moves.
+        std::vector<hk::Screen*> without3 = {S(0), S(1), S(2), S(4), S(5), S(6), S(7)};
+        iphone::UpdateDisplayList(without3.data(), int(without3.size()));
+        EXPECT_EQ(iphone::GetDisplayCount(), 8);
+        EXPECT_EQ(iphone::GetDisplayRecord(3), nullptr);
+        EXPECT_EQ(iphone::GetDisplayScreen(4), S(4));
+        EXPECT_FALSE(iphone::IsDisplayActivated(4)) << "every slot is prepared again";
+
+        // A new screen takes the free slot 3.
+        std::vector<hk::Screen*> with9 = {S(0), S(1), S(2), S(4), S(5), S(6), S(7), S(9)};
+        iphone::UpdateDisplayList(with9.data(), int(with9.size()));
+        EXPECT_EQ(iphone::GetDisplayCount(), 8);
+        EXPECT_EQ(iphone::GetDisplayScreen(3), S(9));
+        EXPECT_EQ(iphone::InvalidateDisplay(S(9)), S(9));
+
+        EXPECT_TRUE(iphone::IsPrimaryDisplayIndex(0));
+        EXPECT_FALSE(iphone::IsPrimaryDisplayIndex(1));
+        EXPECT_EQ(iphone::GetDisplayRecord(-1), nullptr);
+        EXPECT_EQ(iphone::GetDisplayRecord(8), nullptr);
+        iphone::UpdateDisplayList(nullptr, 3);
+        EXPECT_EQ(iphone::GetDisplayRecord(0), nullptr) << "an empty list frees every slot";
+    }
+} // namespace display_list_tests
