@@ -3,12 +3,14 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Mono/LazyScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourMessageArguments.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
@@ -429,4 +431,85 @@ TEST_F(ScriptMessagesTest, FullCollectionRunsInsideTheGCCollectMarker)
     ASSERT_EQ(g_GCMarkerEvents.size(), 2u);
     EXPECT_EQ(g_GCMarkerEvents[0], kProfilerMarkerEventBegin);
     EXPECT_EQ(g_GCMarkerEvents[1], kProfilerMarkerEventEnd);
+}
+
+// ---- coroutines waiting for asynchronous operations ---------------------------------------
+
+namespace
+{
+    class TestOperation : public AsyncOperation
+    {
+      public:
+        TestOperation() : AsyncOperation(kMemBaseObject) {}
+        bool IsDone() override { return done; }
+        float GetProgress() override { return done ? 1.0f : 0.0f; }
+        int GetPriority() override { return 0; }
+        void SetPriority(int) override {}
+        bool done = false;
+    };
+
+    // A managed AsyncOperation over the native one (cleared again before the
+    // collector may finalize it).
+    ScriptingObjectPtr WrapOperation(AsyncOperation* operation)
+    {
+        ScriptingObjectPtr managed = ScriptingObjectNew(GetCoreScriptingClasses().asyncOperation);
+        ScriptingObjectSetCachedPtr(managed, operation);
+        return managed;
+    }
+} // namespace
+
+TEST_F(ScriptMessagesTest, CoroutineYieldingAnOperationResumesWhenItCompletes)
+{
+    TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
+    ScriptingGCHandle managed;
+    managed.AcquireStrong(WrapOperation(operation));
+    GameObject* go = MakeGameObject("Waiter");
+    MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
+    MonoBehaviour* second = AddScriptComponent(*go, TestClass("AsyncWaiter"));
+    TestScriptEvents().clear();
+
+    waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
+    EXPECT_EQ(operation->GetRefCount(), 2);
+    // The same operation yielded again: an error, and that coroutine goes on next frame.
+    second->StartCoroutineManaged("WaitFor", managed.Resolve());
+    EXPECT_EQ(CountLogsContaining("This asynchronous operation is already being yielded from another coroutine."), 1);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.before AW.after");
+
+    operation->done = true;
+    operation->InvokeCompletionEvent();
+    EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.before AW.after AW.after");
+    EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    // Completed operations resume at once on the next frame.
+    TestScriptEvents().clear();
+    waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
+    RunFrame();
+    EXPECT_EQ(TestScriptEventsJoined(), "AW.before AW.after");
+
+    ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
+    managed.ReleaseAndClear();
+    operation->Release();
+}
+
+TEST_F(ScriptMessagesTest, StoppedCoroutineLetsGoOfItsOperation)
+{
+    TestOperation* operation = KOLVI_NEW(TestOperation, kMemBaseObject)();
+    ScriptingGCHandle managed;
+    managed.AcquireStrong(WrapOperation(operation));
+    GameObject* go = MakeGameObject("Stopped");
+    MonoBehaviour* waiter = AddScriptComponent(*go, TestClass("AsyncWaiter"));
+    waiter->StartCoroutineManaged("WaitFor", managed.Resolve());
+    EXPECT_EQ(operation->GetRefCount(), 2);
+    waiter->StopAllCoroutines();
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_EQ(waiter->GetActiveCoroutineCount(), 0);
+    operation->done = true;
+    operation->InvokeCompletionEvent();
+    EXPECT_EQ(TestScriptEventsJoined(), "AW.before");
+
+    ScriptingObjectSetCachedPtr(managed.Resolve(), nullptr);
+    managed.ReleaseAndClear();
+    operation->Release();
 }

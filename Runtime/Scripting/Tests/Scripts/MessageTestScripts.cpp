@@ -65,6 +65,13 @@ void RenderHooksUser::Start() { Record("RH.Start"); }
 void RenderHooksUser::OnRenderObject() { Record("RH.OnRenderObject"); }
 void RenderHooksUser::OnGUI() { Record("RH.OnGUI"); }
 
+xk::Iterator AsyncWaiter::WaitFor(Ref<KolviEngine::AsyncOperation> operation)
+{
+    Record("AW.before");
+    co_yield operation;
+    Record("AW.after");
+}
+
 void AudioFilterUser::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("AF.Read"); }
 } // namespace KolviTests
 
@@ -119,6 +126,10 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::AudioFilterUser, "KolviTestScripts.dll", "KolviTests", "AudioFilterUser", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnAudioFilterRead, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::AsyncWaiter, "KolviTestScripts.dll", "KolviTests", "AsyncWaiter", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(WaitFor, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::NotInheritedMark, "KolviTestScripts.dll", "KolviTests", "NotInheritedMark", xk::TA_Public | xk::TA_Sealed)
     XK_CLASS_ATTRS(::xk::AttrEntry{&::xk::ClassOfFn<System::AttributeUsageAttribute>, +[]() -> void* {

@@ -6,6 +6,7 @@
 #include "KolviEngine/ScriptableObject.h"
 #include "xk/array.h"
 #include "xk/attributes.h"
+#include "xk/iterator.h"
 #include "xk/string.h"
 
 namespace KolviTests
@@ -93,6 +94,14 @@ class AudioFilterUser : public KolviEngine::MonoBehaviour
 public:
     void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
 };
+// WaitFor(op): "AW.before", yield op, "AW.after".
+class AsyncWaiter : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(AsyncWaiter, KolviEngine::MonoBehaviour)
+public:
+    xk::Iterator WaitFor(Ref<KolviEngine::AsyncOperation> operation);
+};
+
 // Attribute usage: NotInheritedMark declares Inherited = false (targets
 // classes, allow multiple); InheritedMark declares nothing. MarkedBase carries
 // both, MarkedDerived neither.
