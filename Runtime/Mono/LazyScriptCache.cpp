@@ -39,10 +39,19 @@ namespace
     MethodMap* g_Cache = nullptr;
     size_t g_SearchCount = 0;
 
-    void ClearCallback() { LazyScriptCache::Clear(); }
+    void ClearCallback()
+    {
+        LazyScriptCache::Clear();
+    }
 
-    void InitializeNode(void*) { LazyScriptCache::Initialize(); }
-    void CleanupNode(void*) { LazyScriptCache::Cleanup(); }
+    void InitializeNode(void*)
+    {
+        LazyScriptCache::Initialize();
+    }
+    void CleanupNode(void*)
+    {
+        LazyScriptCache::Cleanup();
+    }
 
     RuntimeInitializeAndCleanupNode g_Node;
     struct NodeRegistrar

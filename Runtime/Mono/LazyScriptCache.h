@@ -14,15 +14,15 @@
 
 namespace LazyScriptCache
 {
-// The instance method `name` of the class or a base (any parameter count), or
-// null. Null class or name: null, nothing cached.
-ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name);
-// Frees the map's storage; later lookups search again.
-void Clear();
+    // The instance method `name` of the class or a base (any parameter count), or
+    // null. Null class or name: null, nothing cached.
+    ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name);
+    // Frees the map's storage; later lookups search again.
+    void Clear();
 
-// Number of class searches done so far (tests check that answers are reused).
-size_t GetSearchCount();
-// Creates the cache and hooks Clear (what the start-up node does). Idempotent.
-void Initialize();
-void Cleanup();
+    // Number of class searches done so far (tests check that answers are reused).
+    size_t GetSearchCount();
+    // Creates the cache and hooks Clear (what the start-up node does). Idempotent.
+    void Initialize();
+    void Cleanup();
 } // namespace LazyScriptCache

@@ -18,7 +18,7 @@
 class Object;
 namespace Kolvi
 {
-class Type;
+    class Type;
 }
 
 // What a binding acts on: the object the curve is bound to.

@@ -22,7 +22,7 @@ class MonoBehaviour;
 class Object;
 namespace Kolvi
 {
-class Type;
+    class Type;
 }
 
 // Image filter record handed to a camera, in field order.

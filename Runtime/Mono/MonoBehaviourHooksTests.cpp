@@ -22,8 +22,14 @@ namespace
 
     std::vector<MonoBehaviourImageFilter> g_Filters;
     int g_RemovedFilters = 0;
-    void AddFilter(GameObject&, const MonoBehaviourImageFilter& filter) { g_Filters.push_back(filter); }
-    void RemoveFilter(GameObject&, const MonoBehaviourImageFilter&) { ++g_RemovedFilters; }
+    void AddFilter(GameObject&, const MonoBehaviourImageFilter& filter)
+    {
+        g_Filters.push_back(filter);
+    }
+    void RemoveFilter(GameObject&, const MonoBehaviourImageFilter&)
+    {
+        ++g_RemovedFilters;
+    }
 
     int32_t CallOnGUIThroughTheModule(int32_t, MonoBehaviourGUIState* state, int32_t, int32_t,
                                       ScriptingMethodPtr method, int32_t instanceID)
@@ -36,8 +42,14 @@ namespace
         return 1;
     }
     int g_LinkedGUI = 0;
-    void LinkOnGUI(BehaviourListNode&) { ++g_LinkedGUI; }
-    int32_t LayoutFlag(ScriptingClassPtr) { return 5; }
+    void LinkOnGUI(BehaviourListNode&)
+    {
+        ++g_LinkedGUI;
+    }
+    int32_t LayoutFlag(ScriptingClassPtr)
+    {
+        return 5;
+    }
 
     struct FakeFilter
     {
@@ -50,9 +62,18 @@ namespace
         ++g_CreatedFilters;
         return new FakeFilter();
     }
-    void* FilterHandle(void* filter) { return filter; }
-    void* FilterDSP(void* filter) { return filter; }
-    void SetBypass(void* handle, bool bypass) { static_cast<FakeFilter*>(handle)->bypass = bypass; }
+    void* FilterHandle(void* filter)
+    {
+        return filter;
+    }
+    void* FilterDSP(void* filter)
+    {
+        return filter;
+    }
+    void SetBypass(void* handle, bool bypass)
+    {
+        static_cast<FakeFilter*>(handle)->bypass = bypass;
+    }
     void ReleaseFilter(void* filter)
     {
         ++g_ReleasedFilters;

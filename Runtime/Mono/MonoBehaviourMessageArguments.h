@@ -12,7 +12,7 @@
 class MessageData;
 namespace Kolvi
 {
-class Type;
+    class Type;
 }
 
 typedef ScriptingObjectPtr (*MessageArgumentConverter)(const MessageData& data);

@@ -229,7 +229,8 @@ namespace
                                         (const void*)&Component_BroadcastMessage);
         Scripting::RegisterInternalCall("KolviEngine.Object::Destroy", (const void*)&Object_Destroy);
         Scripting::RegisterInternalCall("KolviEngine.Object::DestroyImmediate", (const void*)&Object_DestroyImmediate);
-        Scripting::RegisterInternalCall("KolviEngine.Object::FindObjectsOfType", (const void*)&Object_FindObjectsOfType);
+        Scripting::RegisterInternalCall("KolviEngine.Object::FindObjectsOfType",
+                                        (const void*)&Object_FindObjectsOfType);
         Scripting::RegisterInternalCall("KolviEngine.Resources::FindObjectsOfTypeAll",
                                         (const void*)&Resources_FindObjectsOfTypeAll);
         Scripting::RegisterInternalCall("KolviEngine.ScriptableObject::CreateScriptableObjectInstanceFromType",

@@ -27,7 +27,8 @@ namespace
 {
     Kolvi::Type* TestCollisionType()
     {
-        static Kolvi::Type* s_Type = [] {
+        static Kolvi::Type* s_Type = []
+        {
             static Kolvi::Type type;
             RegisterNonObjectType(&type, 100100, "TestCollision");
             return &type;
