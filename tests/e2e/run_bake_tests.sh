@@ -50,6 +50,7 @@ unresolved-reference|TestBundle|bundle.json|s/"managers": {/"managers": {"MonoMa
 unknown-manager|Smoke|bundle.json|s/"PlayerSettings"/"PlayerSetting"/|bundle.json: /managers/PlayerSetting: unknown manager class
 missing-script-class|TestBundle|TestScene.scene.json|s/"script": "TouchLogger"/"script": "TouchLoger"/|TestScene.scene.json: /gameObjects/1/components/1/script: no script class 'TouchLoger' deriving from MonoBehaviour in Assembly-CSharp.dll
 bad-json|Smoke|Smoke.scene.json|s/"name": "Main Camera",/"name": "Main Camera",,/|Smoke.scene.json: offset 108 (line 5, column 35): Missing a name for object member.
+empty-json|Smoke|Smoke.scene.json|/.*/d|Smoke.scene.json: offset 0 (line 1, column 1): The document is empty.
 missing-scene-file|Smoke|bundle.json|s/Smoke.scene.json/Nothing.scene.json/|Nothing.scene.json: cannot read: No such file or directory
 CASES
 

@@ -67,6 +67,7 @@ if run three-frames 0 --bundle "$SMOKE" --home "$WORK/home1" --frames 3; then
     expect_order "Built from '" "-> applicationDidFinishLaunching()" "-> applicationDidBecomeActive()" \
         "-> applicationWillResignActive()" "-> applicationDidEnterBackground()" "-> applicationWillTerminate()"
     expect_line "host: frames=3 errors=0 exit=0"
+    expect_no_line "first scene cannot be loaded"
     [ -d "$WORK/home1/Documents" ] || fail "sandbox folders not created"
 fi
 

@@ -9,6 +9,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -87,6 +88,7 @@ namespace baketests
         "info": {"CFBundleIdentifier": "com.kolvi.baketest", "CFBundleShortVersionString": "2.0"},
         "bootConfig": {"gfx-enable-gfx-jobs": "1"},
         "managers": {"PlayerSettings": {"productName": "Bake Test"}},
+        "assets": [{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}],
         "scenes": ["main.json"]
     })";
 
@@ -101,7 +103,7 @@ namespace baketests
                  "components": [
                     {"class": "Camera", "fields": {"m_BackGroundColor": [0.2, 0.4, 0.6, 1], "far clip plane": 50}},
                     {"class": "BakeProbe", "fields": {"m_Target": "#Root", "m_Follow": "#Root",
-                        "m_Things": ["#Root/Eye:Camera", null, "#Root"], "m_Label": "probe",
+                        "m_Things": ["#Root/Eye:Camera", null, "#Root", "@Notes"], "m_Label": "probe",
                         "m_Speed": 2.25, "m_Count": -4, "m_Flag": true}}
                  ]}
              ]},
@@ -166,6 +168,8 @@ namespace baketests
                 Object::DestroyAndFree(o);
             if (GetPersistentManagerPtr() != nullptr)
                 DestroyPersistentManager();
+            if (changedDirectory)
+                GetFileSystem()->SetCurrentDirectory(savedDirectory.c_str());
             if (ownsAsyncRead)
                 AsyncReadManagerThreaded::Destroy();
             if (ownsFileSystem)
@@ -188,12 +192,17 @@ namespace baketests
             return std::string();
         }
 
+        // Reads an object as the player does: files by name, relative to the Data folder,
+        // so references across files meet the same file.
         template <class T> T* Load(const std::string& file, int64_t localID)
         {
             if (GetPersistentManagerPtr() == nullptr)
+            {
                 PathNamePersistentManager::Create();
-            std::string path = app + "/Data/" + file;
-            int32_t id = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), localID);
+                savedDirectory = GetFileSystem()->SetCurrentDirectory((app + "/Data").c_str()).c_str();
+                changedDirectory = true;
+            }
+            int32_t id = GetPersistentManager().PathAndLocalIDToInstanceID(file.c_str(), localID);
             Object* object = ReadObjectFromPersistentManager(id);
             if (object != nullptr && std::find(loaded.begin(), loaded.end(), object) == loaded.end())
                 loaded.insert(loaded.begin(), object);
@@ -202,6 +211,8 @@ namespace baketests
 
         std::string root, content, app;
         std::vector<Object*> loaded;
+        std::string savedDirectory;
+        bool changedDirectory = false;
         bool ownsFileSystem = false;
         bool ownsAsyncRead = false;
     };
@@ -235,10 +246,16 @@ namespace baketests
 
         EXPECT_EQ(probe->m_Target.GetInstanceID(), rootObject->GetInstanceID());
         EXPECT_EQ(probe->m_Follow.GetInstanceID(), rootTransform->GetInstanceID());
-        ASSERT_EQ(probe->m_Things.size(), 3u);
+        ASSERT_EQ(probe->m_Things.size(), 4u);
         EXPECT_EQ(probe->m_Things[0].GetInstanceID(), camera->GetInstanceID());
         EXPECT_EQ(probe->m_Things[1].GetInstanceID(), 0);
         EXPECT_EQ(probe->m_Things[2].GetInstanceID(), rootObject->GetInstanceID());
+        // An asset of another file, reached through the scene file's externals.
+        TextAsset* notes = Load<TextAsset>("sharedassets0.assets", 1);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(probe->m_Things[3].GetInstanceID(), notes->GetInstanceID());
+        EXPECT_STREQ(notes->GetName(), "Notes");
+        EXPECT_STREQ(notes->GetScript().c_str(), "hello");
         EXPECT_STREQ(probe->m_Label.c_str(), "probe");
         EXPECT_FLOAT_EQ(probe->m_Speed, 2.25f);
         EXPECT_EQ(probe->m_Count, -4);
@@ -307,7 +324,7 @@ namespace baketests
              "/bundle.json: /managers/PlayerSetings: unknown manager class"},
             {"missing scene file", "bundle.json", "\"main.json\"", "\"none.json\"", "/none.json: cannot read"},
             {"bad JSON", "main.json", "\"name\": \"Second\"", "\"name\": \"Second\",,",
-             "/main.json: offset 790 (line 16, column 31): Missing a name for object member."},
+             "/main.json: offset 800 (line 16, column 31): Missing a name for object member."},
         };
         for (const FailureCase& c : cases)
         {
