@@ -45,3 +45,8 @@ class IDecompressor
 // with DestroyDecompressor and the same label.
 IDecompressor* CreateDecompressor(int32_t type, MemLabelId label);
 void DestroyDecompressor(IDecompressor* decompressor, MemLabelId label);
+
+// The most bytes `compressedSize` stored bytes of the type can decode to (with room to
+// spare); a header that claims more is lying, and nothing needs to be allocated for it.
+// Types without a decoder answer the largest value.
+uint64_t GetMaxDecodedSize(int32_t type, uint64_t compressedSize);

@@ -272,3 +272,25 @@ TEST_F(DecompressorFixture, LzmaStreamKeepsNoMoreHistoryThanItsDecodedSize)
     d->ReleaseState(state);
     DestroyDecompressor(d, kMemFile);
 }
+
+TEST_F(DecompressorFixture, DecodedSizeBoundHoldsForTheMostCompressibleData)
+{
+    // Zeros compress best; the bound must still admit what each codec really produces.
+    const std::vector<uint8_t> zeros(4u << 20, 0);
+    std::vector<char> lz4(size_t(LZ4_compressBound(int(zeros.size()))));
+    const int lz4Size = LZ4_compress_default(reinterpret_cast<const char*>(zeros.data()), lz4.data(), int(zeros.size()),
+                                             int(lz4.size()));
+    const int lz4hcSize = LZ4_compress_HC(reinterpret_cast<const char*>(zeros.data()), lz4.data(), int(zeros.size()),
+                                          int(lz4.size()), LZ4HC_CLEVEL_MAX);
+    const std::vector<uint8_t> lzma = LzmaCompress(zeros, false);
+    ASSERT_GT(lz4Size, 0);
+    ASSERT_GT(lz4hcSize, 0);
+    EXPECT_GE(GetMaxDecodedSize(kCompressionLz4, uint64_t(lz4Size)), zeros.size());
+    EXPECT_GE(GetMaxDecodedSize(kCompressionLz4HC, uint64_t(lz4hcSize)), zeros.size());
+    EXPECT_GE(GetMaxDecodedSize(kCompressionLzma, lzma.size()), zeros.size());
+    // And it stays far below what a lying 32-bit header can claim for a small input.
+    EXPECT_LT(GetMaxDecodedSize(kCompressionLz4, 1000), 1u << 20);
+    EXPECT_LT(GetMaxDecodedSize(kCompressionLzma, 1000), 32u << 20);
+    EXPECT_EQ(GetMaxDecodedSize(kCompressionNone, 10), UINT64_MAX);
+    EXPECT_EQ(GetMaxDecodedSize(kCompressionLzma, UINT64_MAX / 2), UINT64_MAX);
+}

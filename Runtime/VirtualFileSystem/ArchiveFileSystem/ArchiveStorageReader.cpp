@@ -304,7 +304,10 @@ int ArchiveStorageReader::ParseKolviFS(ArchiveParseSource& source, uint64_t arch
         const uint32_t compressedSize = h.blockInfoCompressedSize;
         const uint32_t uncompressedSize = h.blockInfoUncompressedSize;
         result = 1;
-        if (compressedSize <= source.Remaining())
+        // A claimed size its bytes cannot decode to fails like the decode would, without
+        // allocating it first.
+        if (compressedSize <= source.Remaining() &&
+            uncompressedSize <= GetMaxDecodedSize(int32_t(blobType), compressedSize))
         {
             uint8_t stackCompressed[kMaxStackBlobBuffer];
             uint8_t stackDecoded[kMaxStackBlobBuffer];

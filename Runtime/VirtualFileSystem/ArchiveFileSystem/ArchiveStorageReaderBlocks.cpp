@@ -469,12 +469,12 @@ int ArchiveStorageReader::FillWholeBlock(BlockCacheEntry& entry)
     const MemLabelId label = GetMemoryLabel();
     entry.outputLength = 0;
     entry.windowStart = 0;
-    if (!entry.outputExternal && !EnsureCapacity(entry.output, entry.outputCapacity, info.uncompressedSize, label))
-        return kFillDecodeFailed;
     const uint64_t storedPosition = m_StoredOffsets[entry.block];
     const uint32_t type = info.GetCompressionType();
     if (type == kCompressionNone || info.compressedSize == info.uncompressedSize)
     {
+        if (!entry.outputExternal && !EnsureCapacity(entry.output, entry.outputCapacity, info.uncompressedSize, label))
+            return kFillDecodeFailed;
         uint64_t got = 0;
         if (!ReadStored(storedPosition, info.uncompressedSize, entry.output, got))
             return kFillReadFailed;
@@ -496,6 +496,10 @@ int ArchiveStorageReader::FillWholeBlock(BlockCacheEntry& entry)
         return kFillReadFailed;
     if (got < info.compressedSize)
         return kFillShortData;
+    // A decoded size the stored bytes cannot reach fails as the decode would, unallocated.
+    if (info.uncompressedSize > GetMaxDecodedSize(int32_t(type), info.compressedSize) ||
+        (!entry.outputExternal && !EnsureCapacity(entry.output, entry.outputCapacity, info.uncompressedSize, label)))
+        return kFillDecodeFailed;
     size_t sourceCount = info.compressedSize;
     size_t decodedCount = info.uncompressedSize;
     if (!decompressor->Decompress(entry.input, &sourceCount, entry.output, &decodedCount) ||
