@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/OrientationSupport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/SplashScreen.h"
 
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Bundle.h"
@@ -166,6 +167,7 @@ void KolviAppController::createUI()
         return;
     m_Window->makeKeyAndVisible();
     hk::View::setAnimationsEnabled(false);
+    ShowSplashScreen(m_Window.get());
     updateAppOrientation(KolviOrientationOfViewController(m_Window->rootViewController()));
     const hk::Value* appearance =
         hk::Bundle::Main().objectForInfoDictionaryKey("UIViewControllerBasedStatusBarAppearance");
@@ -180,6 +182,7 @@ void KolviAppController::createUI()
 
 void KolviAppController::showGameUI()
 {
+    HideSplashScreen();
     checkOrientationRequest();
     if (m_View != nullptr)
         m_View->recreateRenderingSurface();

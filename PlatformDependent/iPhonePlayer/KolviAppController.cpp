@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 #include "Runtime/Misc/PlayerStartup.h"
@@ -72,10 +73,13 @@ bool KolviAppController::willFinishLaunching(hk::Application&, const hk::Value& 
     return true;
 }
 
-bool KolviAppController::didFinishLaunching(hk::Application& app, const hk::Value&)
+bool KolviAppController::didFinishLaunching(hk::Application& app, const hk::Value& options)
 {
     m_App = &app;
     Puts("-> applicationDidFinishLaunching()");
+    // A launch from a local notification records it before the engine starts.
+    if (const hk::Value* notification = options.find("UIApplicationLaunchOptionsLocalNotificationKey"))
+        iphone::AddReceivedLocalNotification(*notification);
     hk::Device& device = hk::Device::Current();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
@@ -173,6 +177,7 @@ void KolviAppController::willTerminate(hk::Application&)
 
 bool KolviAppController::openURL(hk::Application&, const std::string& url, const hk::Value& options)
 {
+    iphone::HandleDeepLink(url.c_str());
     hk::Value::DictionaryType entries;
     entries["url"] = hk::Value::String(url);
     hk::Value info = hk::Value::Dictionary(std::move(entries));
@@ -180,8 +185,16 @@ bool KolviAppController::openURL(hk::Application&, const std::string& url, const
     return true;
 }
 
-bool KolviAppController::continueUserActivity(hk::Application&, const std::string&)
+void KolviAppController::didReceiveLocalNotification(hk::Application&, const hk::Value& notification)
 {
+    iphone::AddReceivedLocalNotification(notification);
+    hk::NotificationCenter::Default().post("kKolviDidReceiveLocalNotification", this, notification);
+}
+
+bool KolviAppController::continueUserActivity(hk::Application&, const std::string& webpageURL)
+{
+    if (!webpageURL.empty())
+        iphone::HandleDeepLink(webpageURL.c_str());
     return true;
 }
 

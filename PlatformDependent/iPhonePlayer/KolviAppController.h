@@ -45,6 +45,9 @@ class KolviAppController : public hk::ApplicationDelegate
     void willTerminate(hk::Application&) override;
     bool openURL(hk::Application&, const std::string& url, const hk::Value& options) override;
     bool continueUserActivity(hk::Application&, const std::string& webpageURL) override;
+    // Recorded for managed code (iphone::AddReceivedLocalNotification), then posted for
+    // plug-ins as "kKolviDidReceiveLocalNotification".
+    void didReceiveLocalNotification(hk::Application&, const hk::Value& notification) override;
     int supportedInterfaceOrientationsForWindow(hk::Application&, hk::Window* window) override;
     void willChangeStatusBarOrientation(hk::Application&, int orientation, double duration) override;
 

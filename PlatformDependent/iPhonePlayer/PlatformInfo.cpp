@@ -5,6 +5,7 @@
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/Device.h"
 #include "platform/hostkit/Sandbox.h"
+#include "platform/hostkit/Screen.h"
 #include "platform/hostkit/SystemServices.h"
 #include "platform/hostkit/UserDefaults.h"
 
@@ -359,7 +360,8 @@ bool KolviDeviceGenerationFlag()
 bool KolviDeviceSupportsWideColorGamut()
 {
     // Every system version this host pretends to run is 10 or later.
-    return hk::SystemServices::Current().displayGamut() == 1;
+    hk::Screen* screen = hk::Screen::Main();
+    return screen != nullptr && screen->displayGamut == 1;
 }
 
 float KolviDeviceDPI()

@@ -4,7 +4,7 @@
 // the backup-exclusion attribute of files, the display gamut and modal alerts.
 //
 // On this host the answers are host settings with sensible defaults (memory from the
-// machine, no network, no advertising framework, sRGB gamut); tests and the host's
+// machine, no network, no advertising framework); tests and the host's
 // options change them through the setters.
 // Thread: main thread.
 
@@ -91,10 +91,6 @@ namespace hk
             m_AdvertisingTracking = trackingEnabled;
         }
 
-        // Display gamut of the main screen: 0 sRGB, 1 P3.
-        int displayGamut() const { return m_DisplayGamut; }
-        void setDisplayGamut(int gamut) { m_DisplayGamut = gamut; }
-
         // Sets (one byte 1) or removes the file's backup-exclusion attribute
         // ("user.com.apple.MobileBackup"). False when the file system refuses (no such
         // file, no extended attributes). Removing an absent attribute succeeds.
@@ -112,6 +108,5 @@ namespace hk
         bool m_AdvertisingAvailable = false;
         std::string m_AdvertisingIdentifier;
         bool m_AdvertisingTracking = false;
-        int m_DisplayGamut = 0;
     };
 } // namespace hk

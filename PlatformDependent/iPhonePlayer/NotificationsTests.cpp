@@ -1,0 +1,102 @@
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
+
+#include "Runtime/Input/TimeManager.h"
+
+#include "platform/hostkit/RunLoop.h"
+#include "platform/hostkit/SystemServices.h"
+#include "platform/hostkit/Value.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    hk::Value MakeNotification(const char* body)
+    {
+        hk::Value::DictionaryType entries;
+        entries["alertBody"] = hk::Value::String(body);
+        return hk::Value::Dictionary(std::move(entries));
+    }
+} // namespace
+
+TEST(Notifications, ReceivedLocalNotificationsAreKeptAsCopies)
+{
+    size_t before = iphone::GetReceivedLocalNotificationCount();
+    {
+        hk::Value launch = MakeNotification("launch");
+        iphone::AddReceivedLocalNotification(launch);
+    }
+    iphone::AddReceivedLocalNotification(MakeNotification("first"));
+    iphone::AddReceivedLocalNotification(MakeNotification("second"));
+    ASSERT_EQ(before + 3, iphone::GetReceivedLocalNotificationCount());
+    iphone::LocalNotificationHolder* launch = iphone::GetReceivedLocalNotification(before);
+    ASSERT_NE(nullptr, launch);
+    ASSERT_NE(nullptr, launch->notification);
+    EXPECT_EQ("launch", launch->notification->find("alertBody")->asString());
+    EXPECT_EQ(nullptr, iphone::GetReceivedLocalNotification(before + 3));
+
+    iphone::DestroyLocalNotification(launch);
+    EXPECT_EQ(nullptr, launch->notification);
+    iphone::DestroyLocalNotification(launch); // a cleared holder stays harmless
+    iphone::DestroyLocalNotification(nullptr);
+}
+
+TEST(Notifications, RemoteNotificationRecordIsEmptiedOnDestroy)
+{
+    iphone::RemoteNotification record;
+    record.alertBody = core::string("hello");
+    record.userInfo = new hk::Value(hk::Value::Dictionary());
+    iphone::DestroyRemoteNotification(&record);
+    EXPECT_EQ(nullptr, record.userInfo);
+    EXPECT_EQ(0u, record.alertBody.size());
+}
+
+TEST(Notifications, DisplayTargetFrameRate)
+{
+    int32_t saved = GetTargetFrameRate();
+    SetTargetFrameRate(60);
+    EXPECT_EQ(60, iphone::GetDisplayTargetFrameRate());
+    SetTargetFrameRate(-1);
+    EXPECT_EQ(30, iphone::GetDisplayTargetFrameRate());
+
+    iphone::VRDisplaySeams& vr = iphone::GetVRDisplaySeams();
+    iphone::VRDisplaySeams savedVR = vr;
+    vr.present = [] { return true; };
+    vr.displayQuery = [] { return false; };
+    vr.refreshRate = [] { return 89.9f; };
+    EXPECT_EQ(89, iphone::GetDisplayTargetFrameRate());
+    vr.displayQuery = [] { return true; };
+    EXPECT_EQ(30, iphone::GetDisplayTargetFrameRate());
+    vr = savedVR;
+    SetTargetFrameRate(saved);
+}
+
+TEST(Notifications, DictionaryHelpers)
+{
+    hk::Value* headers = iphone::CreateMutableDictionary(4);
+    iphone::SetDictionaryString(headers, core::string("Content-Type"), core::string("application/json"));
+    EXPECT_EQ("application/json", headers->find("Content-Type")->asString());
+    iphone::SetDictionaryString(nullptr, core::string("a"), core::string("b"));
+    delete headers;
+}
+
+TEST(Notifications, DebuggerWaitAlertReturnsOnlyAfterOkAndTicksMeanwhile)
+{
+    static int s_Ticks = 0;
+    s_Ticks = 0;
+    hk::RunLoop& loop = hk::RunLoop::Main();
+    // The user presses "Ok" a little after the alert appeared.
+    loop.post(
+        [] {
+            const hk::Alert* alert = hk::Alert::Presented();
+            ASSERT_NE(nullptr, alert);
+            EXPECT_EQ("Debug", alert->title());
+            EXPECT_EQ("Attach now", alert->message());
+            EXPECT_FALSE(hk::Alert::Press("Cancel"));
+            EXPECT_TRUE(hk::Alert::Press("Ok"));
+        },
+        0.35);
+    iphone::ShowDebuggerWaitAlert("Attach now", [] { ++s_Ticks; });
+    EXPECT_EQ(nullptr, hk::Alert::Presented());
+    EXPECT_GE(s_Ticks, 3);
+    EXPECT_LE(s_Ticks, 5);
+}
