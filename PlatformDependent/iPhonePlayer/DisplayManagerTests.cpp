@@ -259,6 +259,12 @@ namespace display_manager_tests
         ASSERT_NE(d->surface(), nullptr);
         EXPECT_NE(d->surfaceGLES()->context, Surface()->context);
         EXPECT_EQ(eagl::Context::Current(), Surface()->context) << "the main context is current again";
+        int w = -1, h = -1;
+        KolviGetDisplaySystemResolution(nullptr, &w, &h);
+        EXPECT_EQ(w, -1) << "a nil screen is ignored";
+        KolviGetDisplaySystemResolution(external, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 360);
 
         s_ReleasedColor = nullptr;
         s_Released = 0;

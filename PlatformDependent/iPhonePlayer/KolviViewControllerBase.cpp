@@ -1,10 +1,9 @@
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/OrientationSupport.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
-
-#include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/Diagnostics.h"
@@ -39,24 +38,6 @@ namespace
         KolviPostViewNotification(name);
     }
 
-    // Screen-related player settings (edges: 1 top, 2 left, 4 bottom, 8 right).
-    unsigned DeferredGestureEdges()
-    {
-        PlayerSettings* settings = GetPlayerSettingsOrNull();
-        return settings != nullptr ? unsigned(settings->deferSystemGesturesMode) & 15u : 0u;
-    }
-
-    bool HideHomeIndicator()
-    {
-        PlayerSettings* settings = GetPlayerSettingsOrNull();
-        return settings != nullptr && settings->hideHomeButton;
-    }
-
-    bool UseOSAutorotation()
-    {
-        PlayerSettings* settings = GetPlayerSettingsOrNull();
-        return settings == nullptr || settings->useOSAutorotation;
-    }
 } // namespace
 
 void KolviViewControllerBase::ResetCachedInfoAnswers()
@@ -84,12 +65,21 @@ int KolviViewControllerBase::preferredStatusBarStyle() const
 
 unsigned KolviViewControllerBase::preferredScreenEdgesDeferringSystemGestures() const
 {
-    return DeferredGestureEdges();
+    unsigned edges = 0;
+    if (iphone::DeferSystemGesturesTopEdge())
+        edges |= 1;
+    if (iphone::DeferSystemGesturesLeftEdge())
+        edges |= 2;
+    if (iphone::DeferSystemGesturesBottomEdge())
+        edges |= 4;
+    if (iphone::DeferSystemGesturesRightEdge())
+        edges |= 8;
+    return edges;
 }
 
 bool KolviViewControllerBase::prefersHomeIndicatorAutoHidden() const
 {
-    return HideHomeIndicator();
+    return iphone::HideHomeIndicator();
 }
 
 void KolviViewControllerBase::viewWillTransitionToSize(hk::Size size, hk::TransitionCoordinator* coordinator)
@@ -101,7 +91,7 @@ void KolviViewControllerBase::viewWillTransitionToSize(hk::Size size, hk::Transi
     KolviAppController* app = KolviAppControllerInstance;
     if ((supportedInterfaceOrientations() & (1 << after)) != 0 && app != nullptr)
     {
-        hk::View::setAnimationsEnabled(UseOSAutorotation());
+        hk::View::setAnimationsEnabled(iphone::UseOSAutorotation());
         app->interfaceWillChangeOrientationTo(after);
         auto completion = [this, before]
         {
