@@ -22,6 +22,8 @@
 //   - bundle: path, Info dictionary, resource lookup (Bundle.h)
 //   - sandbox folders under a home root (Sandbox.h)
 //   - motion manager: accelerometer, gyroscope, device motion, injected (MotionManager.h)
+//   - physical memory, pasteboard, reachability flags, advertising identifier,
+//     backup-exclusion attribute, modal alerts (SystemServices.h)
 //   - assertion, uncaught-exception and debugger checks (Diagnostics.h); log hook (Log.h)
 //   - windowed mode: X11 window, mouse as finger 0, present target (X11Host.h)
 // Not implemented here:
