@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <cstring>
@@ -58,11 +59,14 @@ const MessageIdentifier* MessageIdentifier::FindMessageByName(const char* name)
     return nullptr;
 }
 
-MessageIdentifier kDidAddComponent("OnDidAddComponent", MessageIdentifier::kNoOptions);
-MessageIdentifier kDidRemoveComponent("OnDidRemoveComponent", MessageIdentifier::kNoOptions);
+// Only the record's address is taken here, so the component type need not be
+// registered yet.
+MessageIdentifier kDidAddComponent("OnDidAddComponent", MessageIdentifier::kNoOptions, TypeOf<Kolvi::Component>());
+MessageIdentifier kDidRemoveComponent("OnDidRemoveComponent", MessageIdentifier::kNoOptions,
+                                      TypeOf<Kolvi::Component>());
 MessageIdentifier kLayerChanged("OnLayersChanged", MessageIdentifier::kNoOptions);
 MessageIdentifier kTransformParentChanged("OnTransformParentChanged", MessageIdentifier::kSendToScripts);
 MessageIdentifier kApplicationQuit("OnApplicationQuit", MessageIdentifier::kSendToScripts);
 MessageIdentifier kApplicationPause("OnApplicationPause", MessageIdentifier::kSendToScripts, nullptr, "bool");
 MessageIdentifier kApplicationFocus("OnApplicationFocus", MessageIdentifier::kSendToScripts, nullptr, "bool");
-MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts);
+MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts, nullptr, "int");

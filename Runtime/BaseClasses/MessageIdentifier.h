@@ -49,12 +49,12 @@ class MessageIdentifier
     int32_t maskBit;
 };
 
-// Messages of the object model itself.
-extern MessageIdentifier kDidAddComponent;
-extern MessageIdentifier kDidRemoveComponent;
-extern MessageIdentifier kLayerChanged;
-extern MessageIdentifier kTransformParentChanged;
-extern MessageIdentifier kApplicationQuit;
-extern MessageIdentifier kApplicationPause;
-extern MessageIdentifier kApplicationFocus;
-extern MessageIdentifier kLevelWasLoaded;
+// Messages of the object model itself, with the argument they carry.
+extern MessageIdentifier kDidAddComponent;        // the component (native handlers only)
+extern MessageIdentifier kDidRemoveComponent;     // the component (native handlers only)
+extern MessageIdentifier kLayerChanged;           // none
+extern MessageIdentifier kTransformParentChanged; // none
+extern MessageIdentifier kApplicationQuit;        // none
+extern MessageIdentifier kApplicationPause;       // bool: paused
+extern MessageIdentifier kApplicationFocus;       // bool: has focus
+extern MessageIdentifier kLevelWasLoaded;         // int: the loaded scene's build index

@@ -1,8 +1,9 @@
 #pragma once
-// Shared set-up of the scripting bridge tests: the runtime started once, a
-// script manager over the core module and the test scripts image, a clock the
-// delayed calls read, a player loop reduced to the script steps, and captured
-// log entries.
+// Shared set-up of the scripting bridge tests: the object model and the transform
+// module registered before the scripting classes (as start-up does), the runtime
+// started once, a script manager over the core module and the test scripts image, a
+// clock the delayed calls read, a player loop reduced to the script steps, and
+// captured log entries.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"

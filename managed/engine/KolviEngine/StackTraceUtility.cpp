@@ -10,12 +10,20 @@ namespace KolviEngine
 {
 void StackTraceUtility::SetProjectFolder(Ref<System::String> folder)
 {
-    projectFolder = folder;
+    projectFolder = System::String::IsNullOrEmpty(folder) ? folder : folder->Replace(u"\\"_s, u"/"_s);
 }
 
 Ref<System::String> StackTraceUtility::ExtractStackTrace()
 {
-    return xk::CurrentStackTrace();
+    Ref<System::String> trace = xk::CurrentStackTrace();
+    // Called through the runtime, this method is the innermost recorded frame; the
+    // text describes the caller's stack, so that frame is left out.
+    if (trace.raw() && trace->StartsWith(u"KolviEngine.StackTraceUtility:ExtractStackTrace("_s))
+    {
+        int32_t end = trace->IndexOf(u'\n');
+        return end < 0 ? u""_s : trace->Substring(end + 1);
+    }
+    return trace;
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,

@@ -12,7 +12,10 @@ class StackTraceUtility : public System::Object
 public:
     static inline constinit Ref<System::String> projectFolder;
 
+    // Stores the folder with every backslash turned into '/'.
     static void SetProjectFolder(Ref<System::String> folder);
+    // The caller's managed frames, innermost first, one line each; the extractor's own
+    // frame is not part of it. Empty when no managed frame is running.
     static Ref<System::String> ExtractStackTrace();
     // message: "Class: Message"; stackTrace: the exception's frames, then those
     // of its inner exceptions. A null exception raises ArgumentException.

@@ -73,6 +73,14 @@ xk::Iterator AsyncWaiter::WaitFor(Ref<KolviEngine::AsyncOperation> operation)
 }
 
 void AudioFilterUser::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("AF.Read"); }
+
+void ApplicationMessages::OnApplicationQuit() { Record("Q.OnApplicationQuit"); }
+void ApplicationMessages::OnLevelWasLoaded(int32_t level)
+{
+    TestScriptEvents().push_back("Q.OnLevelWasLoaded:" + std::to_string(level));
+}
+void ApplicationMessages::OnDisable() { Record("Q.OnDisable"); }
+void ApplicationMessages::OnDestroy() { Record("Q.OnDestroy"); }
 } // namespace KolviTests
 
 // clang-format off
@@ -126,6 +134,13 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::AudioFilterUser, "KolviTestScripts.dll", "KolviTests", "AudioFilterUser", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(OnAudioFilterRead, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::ApplicationMessages, "KolviTestScripts.dll", "KolviTests", "ApplicationMessages", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnApplicationQuit, xk::MA_Private)
+    XK_METHOD(OnLevelWasLoaded, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::AsyncWaiter, "KolviTestScripts.dll", "KolviTests", "AsyncWaiter", xk::TA_Public)
     XK_CTOR()

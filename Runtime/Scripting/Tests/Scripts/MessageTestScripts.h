@@ -102,6 +102,18 @@ public:
     xk::Iterator WaitFor(Ref<KolviEngine::AsyncOperation> operation);
 };
 
+// Records "Q.<message>" for the application messages and its own teardown;
+// OnLevelWasLoaded records the level it receives ("Q.OnLevelWasLoaded:3").
+class ApplicationMessages : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(ApplicationMessages, KolviEngine::MonoBehaviour)
+public:
+    void OnApplicationQuit();
+    void OnLevelWasLoaded(int32_t level);
+    void OnDisable();
+    void OnDestroy();
+};
+
 // Attribute usage: NotInheritedMark declares Inherited = false (targets
 // classes, allow multiple); InheritedMark declares nothing. MarkedBase carries
 // both, MarkedDerived neither.
