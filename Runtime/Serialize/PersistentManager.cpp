@@ -213,16 +213,20 @@ PersistentManager::FileSlot& PersistentManager::GetFileSlot(int32_t fileIndex)
         return slot;
     }
     slot.file = file;
-    RegisterFileIDs(slot, fileIndex);
+    RegisterFileIDs(fileIndex);
     // Registering the externals can add file slots, which moves this one.
     return m_FileSlots[size_t(fileIndex)];
 }
 
-void PersistentManager::RegisterFileIDs(FileSlot& slot, int32_t fileIndex)
+void PersistentManager::RegisterFileIDs(int32_t fileIndex)
 {
+    // Adding the externals' paths adds file slots and may move the slot array: no slot
+    // reference is kept across it.
+    FileSlot& slot = m_FileSlots[size_t(fileIndex)];
     slot.highestLocalIdentifier = std::max(slot.highestLocalIdentifier, slot.file->GetHighestLocalIdentifier());
+    SerializedFile* file = slot.file;
     int32_t i = 1;
-    for (const ExternalFileRecord& external : slot.file->GetExternals())
+    for (const ExternalFileRecord& external : file->GetExternals())
     {
         int32_t global = AddPathName(external.pathName.c_str(), true);
         m_LocalToGlobal[size_t(fileIndex)][i] = global;

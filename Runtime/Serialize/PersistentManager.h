@@ -202,7 +202,7 @@ private:
     class LockScope;
 
     FileSlot& GetFileSlot(int32_t fileIndex);
-    void RegisterFileIDs(FileSlot& slot, int32_t fileIndex);
+    void RegisterFileIDs(int32_t fileIndex);
     SerializedFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t localIdentifier);
     Object* LoadAndQueue(int32_t instanceID, const FileObjectKey& key, SerializedFile* file, bool isPersistent);
     Object* CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID, bool readRequested);

@@ -622,3 +622,39 @@ TEST_F(PersistentManagerTest, LoadedObjectsMoveIntoAnAwakeQueue)
         loaded.push_back(id);
     }
 }
+
+TEST_F(PersistentManagerTest, OpeningAFileRegistersEveryExternalEvenWhenTheSlotTableGrows)
+{
+    // Each external path is new, so registering them adds many file slots while the
+    // opened file's own slot is being filled.
+    std::string many = path + ".externals";
+    SerializedFileWriter writer;
+    PMTestNode* node = Object::Produce<PMTestNode>();
+    writer.WriteObject(*node, 1);
+    Object::DestroyAndFree(node);
+    const int kExternals = 70;
+    for (int i = 0; i < kExternals; ++i)
+    {
+        ExternalFileRecord record;
+        record.pathName = ("shared/external" + std::to_string(i) + ".assets").c_str();
+        writer.AddExternal(record);
+    }
+    ASSERT_TRUE(writer.WriteToFile(many.c_str()));
+
+    int32_t index = manager->AddPathName(many.c_str(), true);
+    SerializedFile* file = manager->GetSerializedFile(index);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(manager->GetSerializedFileByPath(many.c_str()), file); // the slot kept its file
+    for (int i : {0, kExternals - 1})
+    {
+        int32_t global = manager->AddPathName(("shared/external" + std::to_string(i) + ".assets").c_str(), false);
+        ASSERT_GE(global, 0) << i;
+        // A reference read from this file with file ID i + 1 names the external's object.
+        FileObjectKey key;
+        int32_t viaExternal = manager->PersistentIDToInstanceID(index, SerializedPPtrID{i + 1, 7});
+        ASSERT_TRUE(manager->InstanceIDToFileObjectKey(viaExternal, key));
+        EXPECT_EQ(key, (FileObjectKey{global, 7}));
+    }
+    manager->UnloadStream(many.c_str(), true);
+    FileSystemEntry(many.c_str()).Delete(false);
+}
