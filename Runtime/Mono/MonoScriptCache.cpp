@@ -140,6 +140,9 @@ namespace
             return false;
         }
         const Kolvi::Type* expected = message.parameterType;
+        // Messages carrying any managed object: the dispatch checks the object's class.
+        if (expected != nullptr && expected == Scripting::GetManagedObjectMessageDataType())
+            return true;
         if (paramClass != nullptr)
         {
             if (expected != nullptr && IsEngineObjectType(expected))

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -41,6 +42,8 @@ namespace
                                                              MessageIdentifier::kUseNotificationManager));
     MessageIdentifier kTestEnabledOnly("OnTestEnabledOnly", MessageIdentifier::kSendToScriptsAndDontSendToDisabled);
     MessageIdentifier kTestCollision("OnTestCollision", MessageIdentifier::kSendToScripts, TestCollisionType());
+    MessageIdentifier kTestTyped("OnTestTyped", MessageIdentifier::kSendToScripts,
+                                 Scripting::GetManagedObjectMessageDataType());
     MessageIdentifier kTestObject("OnTestObject", MessageIdentifier::kSendToScripts,
                                   Scripting::GetManagedObjectMessageDataType());
 
@@ -181,6 +184,18 @@ TEST_F(ScriptMessagesTest, BroadcastMessage_DepthFirstThroughChildren)
     EXPECT_EQ(TestScriptEventsJoined(), "S.Ping");
 }
 
+TEST_F(ScriptMessagesTest, SendMessage_DuringAwakeWarnsAndStillDelivers)
+{
+    GameObject* go = MakeGameObject("Restricted");
+    Add(*go, "MessageReceiver");
+    TestScriptEvents().clear();
+    const uint32_t previous = SetObjectOperationRestrictions(kDisallowSendMessage);
+    EXPECT_TRUE(Scripting::SendMessage(*go, "Ping", nullptr));
+    SetObjectOperationRestrictions(previous);
+    EXPECT_EQ(CountLogsContaining("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."), 1);
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Ping");
+}
+
 // ---- lazy script method cache -------------------------------------------------------------
 
 TEST_F(ScriptMessagesTest, LazyCache_AnswersRepeatedQuestionsWithoutSearching)
@@ -198,7 +213,8 @@ TEST_F(ScriptMessagesTest, LazyCache_AnswersRepeatedQuestionsWithoutSearching)
     EXPECT_NE(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Ping"), nullptr);
     EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("MessageReceiver"), "Missing"), nullptr);
     EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 2);
-    LazyScriptCache::Clear();
+    // The engine's list that empties per-class managed caches clears it too.
+    GlobalCallbacks::Get().clearManagedClassCaches.Invoke();
     Scripting::SendMessage(*go, "Ping", nullptr);
     EXPECT_EQ(LazyScriptCache::GetSearchCount(), before + 3);
     // Base-class methods count (Ping is declared on the script class itself,
@@ -251,6 +267,25 @@ TEST_F(ScriptMessagesTest, EngineMessage_ManagedObjectArgumentAndSupportedMask)
     EXPECT_EQ(second->GetSupportedMessages() & (1u << kTestAlways.maskBit), 0u);
     EXPECT_FALSE(MonoBehaviour::CanHandleMessage(second, kTestAlways.messageID));
     EXPECT_TRUE(MonoBehaviour::CanHandleMessage(receiver, kTestAlways.messageID));
+}
+
+TEST_F(ScriptMessagesTest, EngineMessage_ObjectOfTheWrongClassIsRefusedWithAnError)
+{
+    GameObject* go = MakeGameObject("Typed");
+    MonoBehaviour* receiver = Add(*go, "MessageReceiver");
+    TestScriptEvents().clear();
+    MessageData text(ScriptingObjectPtr(ScriptingStringNew("fits")), Scripting::GetManagedObjectMessageDataType());
+    GetMessageHandler().HandleMessage(receiver, kTestTyped.messageID, text);
+    ScriptingObjectPtr wrongObject = ScriptingClassGetTypeObject(TestClass("MessageReceiver"));
+    MessageData wrong(wrongObject, Scripting::GetManagedObjectMessageDataType());
+    GetMessageHandler().HandleMessage(receiver, kTestTyped.messageID, wrong);
+    EXPECT_EQ(TestScriptEventsJoined(), "R.Typed:fits");
+    const std::string expected = std::string("OnTestTyped couldn't be called because the expected parameter String "
+                                             "doesn't match ") +
+                                 ScriptingClassGetName(ScriptingObjectGetClass(wrongObject)) + ".";
+    EXPECT_EQ(CountLogsContaining(expected.c_str()), 1);
+    ASSERT_FALSE(Logs().empty());
+    EXPECT_EQ(Logs().back().instanceID, receiver->GetInstanceID());
 }
 
 // ---- Destroy from scripts -----------------------------------------------------------------

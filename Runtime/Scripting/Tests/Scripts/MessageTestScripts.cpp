@@ -39,6 +39,8 @@ void MessageReceiver::OnTestEnabledOnly() { Record("R.EnabledOnly"); }
 void MessageReceiver::OnTestCollision() { Record("R.Collision"); }
 void MessageReceiver::OnTestObject(Ref<System::Object> value) { RecordWith("R.Object:", xk::As<System::String>(value)); }
 
+void MessageReceiver::OnTestTyped(Ref<System::String> value) { RecordWith("R.Typed:", value); }
+
 void SecondReceiver::Ping() { Record("S.Ping"); }
 void ChildReceiver::Ping() { Record("C.Ping"); }
 
@@ -93,6 +95,7 @@ XK_BEGIN_CLASS(KolviTests::MessageReceiver, "KolviTestScripts.dll", "KolviTests"
     XK_METHOD(OnTestEnabledOnly, xk::MA_Private)
     XK_METHOD(OnTestCollision, xk::MA_Private)
     XK_METHOD(OnTestObject, xk::MA_Private)
+    XK_METHOD(OnTestTyped, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::SecondReceiver, "KolviTestScripts.dll", "KolviTests", "SecondReceiver", xk::TA_Public)
     XK_CTOR()

@@ -26,6 +26,7 @@ public:
     void OnTestEnabledOnly();
     void OnTestCollision();
     void OnTestObject(Ref<System::Object> value);
+    void OnTestTyped(Ref<System::String> value);
 };
 
 class SecondReceiver : public KolviEngine::MonoBehaviour
