@@ -514,8 +514,14 @@ TEST_F(MonoScriptFileTest, ScriptReadThroughATreeWithoutTheAssemblyNameKeepsItsO
     MonoScript* script = MakeScript(TestClass("LifecycleA"));
     script->SetExecutionOrder(5);
     // An older writer's form: the same fields up to "m_Namespace".
+    // A private copy: the built tree may be the shared, cached one.
+    TypeTree built(kMemTypeTree, true);
+    ASSERT_TRUE(BuildObjectTypeTree(script, kReadWriteFromSerializedFile, built));
+    std::vector<uint8_t> blob;
+    built.WriteTypeTree(blob, kSerializedFileCurrentVersion, false);
     TypeTree tree(kMemTypeTree, true);
-    ASSERT_TRUE(BuildObjectTypeTree(script, kReadWriteFromSerializedFile, tree));
+    const uint8_t* cursor = blob.data();
+    ASSERT_TRUE(tree.ReadTypeTree(cursor, blob.data() + blob.size(), kSerializedFileCurrentVersion, false));
     dynamic_array<TypeTreeEntry>& nodes = tree.GetData().nodes;
     size_t last = nodes.size();
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -542,4 +548,53 @@ TEST_F(MonoScriptFileTest, ScriptReadThroughATreeWithoutTheAssemblyNameKeepsItsO
     EXPECT_STREQ(read->GetNameSpace().c_str(), "KolviTests");
     EXPECT_STREQ(read->GetAssemblyName().c_str(), ""); // a new script's, untouched
     EXPECT_EQ(CountLogsContaining("Mismatched serialization"), 0);
+}
+
+TEST_F(MonoScriptFileTest, BehaviourWhoseTypeNamesItsScriptIsBoundAsTheLoaderCreatesIt)
+{
+    MonoScript* script = MakeScript(TestClass("LifecycleB"));
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    ASSERT_TRUE(behaviour->SetScript(script));
+    // Script at local ID 1, behaviour at 2; the behaviour's type record names the script.
+    std::map<int32_t, int64_t> ids = {{script->GetInstanceID(), 1}, {behaviour->GetInstanceID(), 2}};
+    s_LocalIDs = &ids;
+    SetPersistentIDConverters(nullptr,
+                              [](int32_t instanceID)
+                              {
+                                  auto it = s_LocalIDs->find(instanceID);
+                                  return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
+                              });
+    SerializedFileWriter writer;
+    writer.WriteObject(*script, 1);
+    TypeTree tree(kMemTypeTree, true);
+    ASSERT_TRUE(BuildObjectTypeTree(behaviour, kReadWriteFromSerializedFile, tree));
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*behaviour, bytes, kReadWriteFromSerializedFile);
+    const int scriptType = writer.AddScriptType(FileLocalObjectRef{0, 1});
+    writer.AddObject(2, writer.AddType(kPersistentTypeID_MonoBehaviour, &tree, false, int16_t(scriptType)), bytes);
+    SetPersistentIDConverters(nullptr, nullptr);
+    s_LocalIDs = nullptr;
+    ASSERT_TRUE(writer.WriteToFile(path.c_str()));
+    Object::DestroyAndFree(behaviour);
+    Object::DestroyAndFree(script);
+
+    if (GetPersistentManagerPtr() == nullptr)
+        PathNamePersistentManager::Create();
+    const int32_t scriptID = GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), 1);
+    MonoScript* readScript = dynamic_kolvi_object_cast<MonoScript>(ReadObjectFromPersistentManager(scriptID));
+    loaded.push_back(scriptID);
+    ASSERT_NE(readScript, nullptr);
+    EXPECT_STREQ(readScript->GetClassName().c_str(), "LifecycleB");
+    EXPECT_EQ(readScript->GetClass(), TestClass("LifecycleB"));
+    MonoBehaviour* read = dynamic_kolvi_object_cast<MonoBehaviour>(
+        ReadObjectFromPersistentManager(GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), 2)));
+    loaded.insert(loaded.begin(), read ? read->GetInstanceID() : 0);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetScript(), readScript);
+    EXPECT_EQ(read->GetScriptClass(), TestClass("LifecycleB"));
+    EXPECT_EQ(read->GetScriptCache(), readScript->GetScriptCache());
+    ASSERT_NE(read->GetInstance(), nullptr);
+    EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(read->GetInstance()), read);
+    EXPECT_EQ(Logs().size(), 0u);
 }
