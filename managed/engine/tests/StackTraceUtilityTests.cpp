@@ -94,7 +94,7 @@ TEST_F(StackTraceUtilityTest, WithoutManagedFramesTheTraceIsEmpty)
 
 TEST_F(StackTraceUtilityTest, ProjectFolderIsStoredWithForwardSlashes)
 {
-    Ref<System::String> saved = KolviEngine::StackTraceUtility::projectFolder;
+    xk::Ref<System::String> saved = KolviEngine::StackTraceUtility::projectFolder;
     KolviEngine::StackTraceUtility::SetProjectFolder(u"C:\\proj\\Game/"_s);
     EXPECT_TRUE(KolviEngine::StackTraceUtility::projectFolder == u"C:/proj/Game/"_s);
     KolviEngine::StackTraceUtility::SetProjectFolder(u""_s);
