@@ -1,5 +1,6 @@
 #include "tools/bake/BakeError.h"
 #include "tools/bake/Baker.h"
+#include "tools/bake/ScriptChecks.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -406,6 +407,22 @@ namespace baketests
             EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
             WriteFile(file, original);
         }
+    }
+
+    TEST(BakeScriptChecksTest, TheLinkedClassTablesAnswerForClassesAndMethods)
+    {
+        BakeScriptChecks checks = GetManagedScriptChecks();
+        ASSERT_NE(checks.hasBehaviourClass, nullptr);
+        ASSERT_NE(checks.hasMethod, nullptr);
+        EXPECT_TRUE(checks.hasBehaviourClass("Assembly-CSharp.dll", "", "LifecycleLogger"));
+        EXPECT_TRUE(checks.hasBehaviourClass("Assembly-CSharp.dll", "", "TouchLogger"));
+        EXPECT_FALSE(checks.hasBehaviourClass("Assembly-CSharp.dll", "", "LifecycleLoger"));
+        EXPECT_FALSE(checks.hasBehaviourClass("Other.dll", "", "LifecycleLogger"));
+        // A class that exists but is no behaviour.
+        EXPECT_FALSE(checks.hasBehaviourClass("KolviEngine.CoreModule.dll", "KolviEngine", "Object"));
+        EXPECT_TRUE(checks.hasMethod("Assembly-CSharp.dll", "", "LifecycleLogger", "OnApplicationQuit"));
+        EXPECT_FALSE(checks.hasMethod("Assembly-CSharp.dll", "", "LifecycleLogger", "OnApplicationQuitt"));
+        EXPECT_FALSE(checks.hasMethod("Assembly-CSharp.dll", "", "Missing", "Update"));
     }
 
     TEST_F(BakeTest, AFailedBakeLeavesThePreviousBundle)
