@@ -22,14 +22,14 @@ fail() {
 }
 
 # run NAME EXPECTED_EXIT ARGS...: the player's log lines in $out, without the stack
-# text the engine appends to script log entries.
+# text the engine adds to script log entries (on the entry's line or on lines of its own).
 run() {
     case=$1
     local expected=$2
     shift 2
     out="$WORK/$case.log"
-    timeout 60 "$PLAYER" --bundle "$APP" "$@" 2>&1 | grep -v '^(Filename: \|^[A-Za-z]*:[A-Za-z]*(' |
-        sed 's/ KolviEngine.StackTraceUtility:ExtractStackTrace()$//' >"$out"
+    timeout 60 "$PLAYER" --bundle "$APP" "$@" 2>&1 | grep -v '^(Filename: \|^[A-Za-z.]*:[A-Za-z_]*(' |
+        sed 's/ KolviEngine.StackTraceUtility:ExtractStackTrace()$//; s/^\(\[[A-Za-z]*\] .*\) [A-Za-z.]*:[A-Za-z_]*([^)]*)$/\1/' >"$out"
     code=${PIPESTATUS[0]}
     if [ "$code" -ne "$expected" ]; then
         fail "exit $code, expected $expected"
