@@ -276,7 +276,12 @@ TEST_F(ScriptingTest, TextAsset_ManagedBytesAndTextKeepTheWholePayload)
     TextAsset* asset = Object::Produce<TextAsset>();
     const char payload[] = {'h', 0, '\xc3', '\xa9'}; // "h", a zero byte, "é" in UTF-8
     asset->SetScript(payload, sizeof(payload));
-    ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(asset);
+    // Made directly: the native-type map belongs to whichever script manager is current.
+    ScriptingAssemblyPtr core = ScriptingRuntime::OpenAssembly("KolviEngine.CoreModule.dll");
+    ScriptingClassPtr managedClass =
+        core ? ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(core), "KolviEngine", "TextAsset") : nullptr;
+    ASSERT_NE(managedClass, nullptr);
+    ScriptingObjectPtr wrapper = Scripting::ConnectManagedWrapper(ScriptingObjectNew(managedClass), asset);
     ASSERT_NE(wrapper, nullptr);
     ScriptingExceptionPtr exception = nullptr;
     ScriptingInvocation bytesCall(wrapper, "get_bytes");
