@@ -33,7 +33,7 @@ namespace iphone
 
     class FirstSceneLoad
     {
-    public:
+      public:
         enum Step
         {
             // The frame renders without a player-loop pass.
@@ -62,7 +62,7 @@ namespace iphone
         bool IsLoaded() const { return m_Loaded; }
         PreloadManagerOperation* GetPendingOperation() const { return m_Operation; }
 
-    private:
+      private:
         PreloadManagerOperation* m_Operation = nullptr;
         bool m_Loaded = false;
         bool m_ClockFrozen = false;

@@ -16,7 +16,7 @@ namespace
     // scene load whose objects are already read does.
     class FakeSceneLoad : public PreloadManagerOperation
     {
-    public:
+      public:
         explicit FakeSceneLoad(bool* destroyed) : PreloadManagerOperation(kMemDefault), m_Destroyed(destroyed) {}
         ~FakeSceneLoad() override { *m_Destroyed = true; }
         void Perform() override {}
@@ -30,7 +30,7 @@ namespace
         bool allow = true;
         bool finishWhenAllowed = true;
 
-    private:
+      private:
         bool* m_Destroyed;
     };
 
@@ -46,7 +46,7 @@ namespace
 
     class FirstSceneLoadTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             s_Events.clear();

@@ -228,7 +228,5 @@ namespace iphone
             hk::Value::String(std::string(value.c_str(), value.size()));
     }
 
-    void OnPlayerPauseChanged(int)
-    {
-    }
+    void OnPlayerPauseChanged(int) {}
 } // namespace iphone

@@ -86,7 +86,8 @@ TEST(Notifications, DebuggerWaitAlertReturnsOnlyAfterOkAndTicksMeanwhile)
     hk::RunLoop& loop = hk::RunLoop::Main();
     // The user presses "Ok" a little after the alert appeared.
     loop.post(
-        [] {
+        []
+        {
             const hk::Alert* alert = hk::Alert::Presented();
             ASSERT_NE(nullptr, alert);
             EXPECT_EQ("Debug", alert->title());

@@ -65,23 +65,19 @@ namespace
 
     // Searched in this order; the first matching row wins.
     const GenerationRow kGenerations[] = {
-        {kKindPhone, 2, 1, 1, 3},     {kKindPhone, 3, 1, 3, 8},     {kKindPhone, 4, 1, 1, 11},
-        {kKindPhone, 5, 3, 4, 17},    {kKindPhone, 5, 1, 2, 13},    {kKindPhone, 6, 1, 2, 18},
-        {kKindPhone, 7, 2, 2, 21},    {kKindPhone, 7, 1, 1, 22},    {kKindPhone, 8, 1, 1, 25},
-        {kKindPhone, 8, 2, 2, 26},    {kKindPhone, 8, 4, 4, 29},    {kKindPhone, 9, 1, 1, 31},
-        {kKindPhone, 9, 3, 3, 31},    {kKindPhone, 9, 2, 2, 32},    {kKindPhone, 9, 4, 4, 32},
-        {kKindPhone, 10, 1, 1, 37},   {kKindPhone, 10, 4, 4, 37},   {kKindPhone, 10, 2, 2, 38},
-        {kKindPhone, 10, 5, 5, 38},   {kKindPhone, 10, 3, 3, 39},   {kKindPhone, 10, 6, 6, 39},
-        {kKindPhone, 11, 8, 8, 42},   {kKindPhone, 11, 2, 2, 40},   {kKindPhone, 11, 4, 4, 41},
-        {kKindPhone, 11, 6, 6, 41},   {kKindPhone, 12, 1, 1, 48},   {kKindPhone, 12, 3, 3, 49},
-        {kKindPhone, 12, 5, 5, 50},   {kKindPod, 4, 1, 1, 9},       {kKindPod, 5, 1, 1, 14},
-        {kKindPod, 7, 1, 1, 33},      {kKindPad, 2, 5, 7, 15},      {kKindPad, 4, 4, 6, 20},
-        {kKindPad, 4, 7, 9, 23},      {kKindPad, 5, 1, 2, 28},      {kKindPad, 2, 1, 4, 10},
-        {kKindPad, 3, 1, 3, 12},      {kKindPad, 3, 4, 6, 16},      {kKindPad, 6, 11, 12, 34},
-        {kKindPad, 7, 5, 6, 45},      {kKindPad, 4, 1, 3, 19},      {kKindPad, 5, 3, 4, 24},
-        {kKindPad, 6, 7, 8, 27},      {kKindPad, 7, 1, 2, 35},      {kKindPad, 6, 3, 4, 30},
-        {kKindPad, 7, 3, 4, 36},      {kKindPad, 8, 1, 4, 43},      {kKindPad, 8, 5, 8, 44},
-        {kKindTV, 5, 3, 3, 1001},     {kKindTV, 6, 2, 2, 1002},
+        {kKindPhone, 2, 1, 1, 3},   {kKindPhone, 3, 1, 3, 8},   {kKindPhone, 4, 1, 1, 11},  {kKindPhone, 5, 3, 4, 17},
+        {kKindPhone, 5, 1, 2, 13},  {kKindPhone, 6, 1, 2, 18},  {kKindPhone, 7, 2, 2, 21},  {kKindPhone, 7, 1, 1, 22},
+        {kKindPhone, 8, 1, 1, 25},  {kKindPhone, 8, 2, 2, 26},  {kKindPhone, 8, 4, 4, 29},  {kKindPhone, 9, 1, 1, 31},
+        {kKindPhone, 9, 3, 3, 31},  {kKindPhone, 9, 2, 2, 32},  {kKindPhone, 9, 4, 4, 32},  {kKindPhone, 10, 1, 1, 37},
+        {kKindPhone, 10, 4, 4, 37}, {kKindPhone, 10, 2, 2, 38}, {kKindPhone, 10, 5, 5, 38}, {kKindPhone, 10, 3, 3, 39},
+        {kKindPhone, 10, 6, 6, 39}, {kKindPhone, 11, 8, 8, 42}, {kKindPhone, 11, 2, 2, 40}, {kKindPhone, 11, 4, 4, 41},
+        {kKindPhone, 11, 6, 6, 41}, {kKindPhone, 12, 1, 1, 48}, {kKindPhone, 12, 3, 3, 49}, {kKindPhone, 12, 5, 5, 50},
+        {kKindPod, 4, 1, 1, 9},     {kKindPod, 5, 1, 1, 14},    {kKindPod, 7, 1, 1, 33},    {kKindPad, 2, 5, 7, 15},
+        {kKindPad, 4, 4, 6, 20},    {kKindPad, 4, 7, 9, 23},    {kKindPad, 5, 1, 2, 28},    {kKindPad, 2, 1, 4, 10},
+        {kKindPad, 3, 1, 3, 12},    {kKindPad, 3, 4, 6, 16},    {kKindPad, 6, 11, 12, 34},  {kKindPad, 7, 5, 6, 45},
+        {kKindPad, 4, 1, 3, 19},    {kKindPad, 5, 3, 4, 24},    {kKindPad, 6, 7, 8, 27},    {kKindPad, 7, 1, 2, 35},
+        {kKindPad, 6, 3, 4, 30},    {kKindPad, 7, 3, 4, 36},    {kKindPad, 8, 1, 4, 43},    {kKindPad, 8, 5, 8, 44},
+        {kKindTV, 5, 3, 3, 1001},   {kKindTV, 6, 2, 2, 1002},
     };
 
     // Reads a decimal number; false when there is no digit. Saturates instead of
@@ -101,10 +97,10 @@ namespace
         return true;
     }
 
-    const char* const kFallbackTail[] = {".Sukhumvit Set UI", "AppleGothic", "Noto Sans Yi", "Helvetica",
-                                         "Helvetica Neue", "Arial Hebrew", "Kohinoor Devanagari",
-                                         "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", "Geeza Pro",
-                                         "Kailasa", ".PhoneFallback", ".LastResort"};
+    const char* const kFallbackTail[] = {".Sukhumvit Set UI", "AppleGothic",   "Noto Sans Yi",        "Helvetica",
+                                         "Helvetica Neue",    "Arial Hebrew",  "Kohinoor Devanagari", "Kohinoor Bangla",
+                                         "Kohinoor Telugu",   "Lao Sangam MN", "Geeza Pro",           "Kailasa",
+                                         ".PhoneFallback",    ".LastResort"};
 
     struct FallbackList
     {
@@ -133,8 +129,10 @@ namespace iphone
             const char* text;
             int kind, fallback;
         };
-        static const Prefix kPrefixes[] = {
-            {"iPhone", kKindPhone, 10001}, {"iPad", kKindPad, 10002}, {"iPod", kKindPod, 10003}, {"AppleTV", kKindTV, 0}};
+        static const Prefix kPrefixes[] = {{"iPhone", kKindPhone, 10001},
+                                           {"iPad", kKindPad, 10002},
+                                           {"iPod", kKindPod, 10003},
+                                           {"AppleTV", kKindTV, 0}};
         int kind = kKindOther, fallback = 0;
         const char* p = model;
         for (const Prefix& prefix : kPrefixes)
@@ -166,31 +164,54 @@ namespace iphone
     {
         switch (g)
         {
-            case 3:
-            case 15:
-                return 163.0f;
-            case 10:
-                return 132.0f;
-            case 12: case 16: case 19: case 24: case 27: case 30: case 34: case 35: case 36: case 43: case 44:
-            case 45: case 10002:
-                return 264.0f;
-            case 22: case 26: case 32: case 38:
-                return 401.0f;
-            case 39: case 40: case 41: case 49: case 50:
-                return 458.0f;
-            case 4: case 5: case 6: case 7: case 46: case 47:
-                return 0.0f;
-            case 10001:
-            case 10003:
-                return 326.0f;
-            default:
-                return g >= 3 && g <= 50 ? 326.0f : 0.0f;
+        case 3:
+        case 15:
+            return 163.0f;
+        case 10:
+            return 132.0f;
+        case 12:
+        case 16:
+        case 19:
+        case 24:
+        case 27:
+        case 30:
+        case 34:
+        case 35:
+        case 36:
+        case 43:
+        case 44:
+        case 45:
+        case 10002:
+            return 264.0f;
+        case 22:
+        case 26:
+        case 32:
+        case 38:
+            return 401.0f;
+        case 39:
+        case 40:
+        case 41:
+        case 49:
+        case 50:
+            return 458.0f;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 46:
+        case 47:
+            return 0.0f;
+        case 10001:
+        case 10003:
+            return 326.0f;
+        default:
+            return g >= 3 && g <= 50 ? 326.0f : 0.0f;
         }
     }
 
     bool DeviceSupportsUpsideDownForGeneration(int g)
     {
-        static const bool kUpsideDown[12] = {false, false, false, false, true, true,
+        static const bool kUpsideDown[12] = {false, false, false, false, true,  true,
                                              true,  true,  true,  false, false, false};
         return g >= 39 && g <= 50 ? kUpsideDown[g - 39] : true;
     }

@@ -18,7 +18,7 @@ namespace
 {
     class PlatformInfoTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override { iphone::ResetPlatformInfoCaches(); }
         void TearDown() override
         {
@@ -28,8 +28,7 @@ namespace
         }
         void SetLanguage(const char* code)
         {
-            hk::UserDefaults::Standard().setValue("AppleLanguages",
-                                                  hk::Value::Array({hk::Value::String(code)}));
+            hk::UserDefaults::Standard().setValue("AppleLanguages", hk::Value::Array({hk::Value::String(code)}));
         }
     };
 } // namespace
@@ -41,10 +40,22 @@ TEST(DeviceTables, ModelStringsMapToGenerations)
         const char* model;
         int generation;
     } kCases[] = {
-        {"iPhone10,3", 39}, {"iPhone10,7", 10001}, {"iPhone10,3x", 10001}, {"iPad8,6", 44},
-        {"iPad99,1", 10002}, {"AppleTV5,3", 1001}, {"Watch3,1", 0},      {"iPhone5,3", 17},
-        {"iPhone5,1", 13},   {"iPod7,1", 33},      {"iPod9,1", 10003},   {"AppleTV9,9", 0},
-        {"iPhone", 10001},   {"iPhone10", 10001},  {"iPhone10,", 10001}, {"", 0},
+        {"iPhone10,3", 39},
+        {"iPhone10,7", 10001},
+        {"iPhone10,3x", 10001},
+        {"iPad8,6", 44},
+        {"iPad99,1", 10002},
+        {"AppleTV5,3", 1001},
+        {"Watch3,1", 0},
+        {"iPhone5,3", 17},
+        {"iPhone5,1", 13},
+        {"iPod7,1", 33},
+        {"iPod9,1", 10003},
+        {"AppleTV9,9", 0},
+        {"iPhone", 10001},
+        {"iPhone10", 10001},
+        {"iPhone10,", 10001},
+        {"", 0},
         {"iPhone99999999999999999,1", 10001},
     };
     for (const auto& c : kCases)
@@ -60,8 +71,8 @@ TEST(DeviceTables, DPIUpsideDownAndMaskByGeneration)
         bool upsideDown;
         int mask;
     } kCases[] = {
-        {39, 458, false, 26}, {44, 264, true, 30}, {1001, 0, true, 30}, {3, 163, true, 30},
-        {10, 132, true, 30},  {5, 0, true, 30},    {37, 326, true, 30}, {10001, 326, true, 30},
+        {39, 458, false, 26},   {44, 264, true, 30},  {1001, 0, true, 30}, {3, 163, true, 30},
+        {10, 132, true, 30},    {5, 0, true, 30},     {37, 326, true, 30}, {10001, 326, true, 30},
         {10002, 264, true, 30}, {48, 326, false, 26}, {0, 0, true, 30},
     };
     for (const auto& c : kCases)
@@ -219,7 +230,8 @@ TEST(PlatformQueries, FullScreenMovieIsNotRestartedWhileOnePlays)
     iphone::FullScreenMovieSeams saved = seams;
     seams.isPlaying = [] { return s_Playing; };
     seams.hideKeyboard = [] { ++s_Hides; };
-    seams.play = [](const char*, const float color[4], int, int) {
+    seams.play = [](const char*, const float color[4], int, int)
+    {
         ++s_Plays;
         memcpy(s_Color, color, sizeof(s_Color));
         s_Playing = true;

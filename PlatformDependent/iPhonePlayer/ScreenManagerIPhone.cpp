@@ -18,23 +18,24 @@ namespace
     void InstallScreenStateSeams()
     {
         iphone::ScreenStateSeams& seams = iphone::GetScreenStateSeams();
-        seams.updateScreenSizeAndOrientation = [](unsigned w, unsigned h, int o) {
-            return s_Instance->UpdateScreenSizeAndOrientation(w, h, o);
-        };
+        seams.updateScreenSizeAndOrientation = [](unsigned w, unsigned h, int o)
+        { return s_Instance->UpdateScreenSizeAndOrientation(w, h, o); };
         seams.setSafeArea = [](float x, float y, float w, float h) { s_Instance->SetSafeArea(x, y, w, h); };
-        seams.setCutoutsFromShell = [](const float* x, const float* y, const float* w, const float* h, int n) {
-            s_Instance->SetCutoutsFromShell(x, y, w, h, n);
-        };
+        seams.setCutoutsFromShell = [](const float* x, const float* y, const float* w, const float* h, int n)
+        { s_Instance->SetCutoutsFromShell(x, y, w, h, n); };
         seams.setReportedSize = [](int w, int h) { s_Instance->SetReportedSize(w, h); };
-        seams.getReportedSize = [](int* w, int* h) {
+        seams.getReportedSize = [](int* w, int* h)
+        {
             *w = s_Instance->GetWidth();
             *h = s_Instance->GetHeight();
         };
-        seams.getRequestedSize = [](int* w, int* h) {
+        seams.getRequestedSize = [](int* w, int* h)
+        {
             *w = s_Instance->GetRequestedWidthState();
             *h = s_Instance->GetRequestedHeightState();
         };
-        seams.getSystemSize = [](unsigned* w, unsigned* h) {
+        seams.getSystemSize = [](unsigned* w, unsigned* h)
+        {
             *w = s_Instance->GetSystemWidth();
             *h = s_Instance->GetSystemHeight();
         };
@@ -70,9 +71,7 @@ namespace
 
 void (*ScreenManagerIPhone::s_OnReportedSizeChanged)() = nullptr;
 
-ScreenManagerIPhone::ScreenManagerIPhone() : m_Cutouts(KOLVI_NEW(std::vector<Rectf>, kMemDefault)())
-{
-}
+ScreenManagerIPhone::ScreenManagerIPhone() : m_Cutouts(KOLVI_NEW(std::vector<Rectf>, kMemDefault)()) {}
 
 ScreenManagerIPhone::~ScreenManagerIPhone()
 {
@@ -158,8 +157,8 @@ void ScreenManagerIPhone::GetCutouts(std::vector<Rectf>& out)
     float sx = float(m_Width) / float(m_SystemWidth);
     float sy = float(m_Height) / float(m_SystemHeight);
     for (const Rectf& r : *m_Cutouts)
-        out.push_back(Rectf(std::trunc(r.x * sx), std::trunc(r.y * sy), std::trunc(r.width * sx),
-                            std::trunc(r.height * sy)));
+        out.push_back(
+            Rectf(std::trunc(r.x * sx), std::trunc(r.y * sy), std::trunc(r.width * sx), std::trunc(r.height * sy)));
 }
 
 void ScreenManagerIPhone::SetCutouts(const std::vector<Rectf>& cutouts)
@@ -256,18 +255,18 @@ void ScreenManagerIPhone::SetCutoutsFromShell(const float* x, const float* y, co
             float cx = x[i], cy = y[i], cw = width[i], ch = height[i];
             switch (m_Orientation)
             {
-                case 2:
-                    cutouts.push_back(Rectf(W - cx - cw, H - cy - ch, cw, ch));
-                    break;
-                case 3:
-                    cutouts.push_back(Rectf(W - cy - ch, cx, ch, cw));
-                    break;
-                case 4:
-                    cutouts.push_back(Rectf(cy, H - cx - cw, ch, cw));
-                    break;
-                default:
-                    cutouts.push_back(Rectf(cx, cy, cw, ch));
-                    break;
+            case 2:
+                cutouts.push_back(Rectf(W - cx - cw, H - cy - ch, cw, ch));
+                break;
+            case 3:
+                cutouts.push_back(Rectf(W - cy - ch, cx, ch, cw));
+                break;
+            case 4:
+                cutouts.push_back(Rectf(cy, H - cx - cw, ch, cw));
+                break;
+            default:
+                cutouts.push_back(Rectf(cx, cy, cw, ch));
+                break;
             }
         }
     }

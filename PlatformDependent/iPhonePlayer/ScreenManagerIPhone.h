@@ -12,7 +12,7 @@
 
 class ScreenManagerIPhone : public ScreenManager
 {
-public:
+  public:
     ScreenManagerIPhone();
     ~ScreenManagerIPhone() override;
 
@@ -45,7 +45,10 @@ public:
     // Rectangles in the shell's view coordinates; converted to drawable pixels in the
     // orientation-independent frame by the current orientation.
     void SetCutoutsFromShell(const float* x, const float* y, const float* width, const float* height, int count);
-    int ReportedOrientation() const { return m_OrientationRequestPending ? m_RequestedOrientationState : m_Orientation; }
+    int ReportedOrientation() const
+    {
+        return m_OrientationRequestPending ? m_RequestedOrientationState : m_Orientation;
+    }
     void SetReportedSize(int width, int height);
 
     unsigned GetSystemWidth() const { return m_SystemWidth; }
@@ -73,7 +76,7 @@ public:
     // recompute it); null when nothing listens.
     static void (*s_OnReportedSizeChanged)();
 
-private:
+  private:
     void AlignRequestedSize(int orientation);
 
     std::vector<Rectf>* m_Cutouts;

@@ -15,7 +15,7 @@ namespace
 {
     class ScreenManagerIPhoneTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             m_SavedProfile = hk::Device::Current().profile();
@@ -94,8 +94,8 @@ TEST_F(ScreenManagerIPhoneTest, SafeAreaAndCutoutsAreScaledToTheReportedSize)
     std::vector<Rectf> cutouts = {Rectf(9, 9, 9, 9), Rectf(1, 1, 1, 1)};
     m_Manager->GetCutouts(cutouts);
     ASSERT_EQ(1u, cutouts.size());
-    EXPECT_EQ(1, cutouts[0].x);  // 1.5 truncated
-    EXPECT_EQ(2, cutouts[0].y);  // 2.49 truncated
+    EXPECT_EQ(1, cutouts[0].x); // 1.5 truncated
+    EXPECT_EQ(2, cutouts[0].y); // 2.49 truncated
     EXPECT_EQ(50, cutouts[0].width);
     EXPECT_EQ(30, cutouts[0].height);
 }

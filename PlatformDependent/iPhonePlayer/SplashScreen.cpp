@@ -148,9 +148,7 @@ int SplashFixedOrientation()
     return s_FixedOrientation;
 }
 
-SplashScreen::SplashScreen(hk::Rect frame) : hk::View(frame)
-{
-}
+SplashScreen::SplashScreen(hk::Rect frame) : hk::View(frame) {}
 
 SplashScreen::~SplashScreen()
 {
@@ -185,7 +183,8 @@ void SplashScreen::updateOrientation(int orientation, const SplashSupportedOrien
     }
 
     hk::Size screen = MainScreenSize();
-    std::vector<std::string> names = LaunchImageNames(idiom, supported, screen.width, screen.height, orientation, scale);
+    std::vector<std::string> names =
+        LaunchImageNames(idiom, supported, screen.width, screen.height, orientation, scale);
     std::string found;
     for (int pass = 0; pass < 2 && found.empty(); ++pass)
     {
@@ -322,10 +321,13 @@ void SplashScreenController::viewWillTransitionToSize(hk::Size size, hk::Transit
         s_Splash->updateOrientation(orientation, supportedOrientations);
     if (coordinator != nullptr)
     {
-        coordinator->animateAlongsideTransition({}, [this] {
-            if (!s_Rotating && s_Splash)
-                KolviApplyTransformToView(this, s_Splash.get(), s_FixedOrientation);
-        });
+        coordinator->animateAlongsideTransition({},
+                                                [this]
+                                                {
+                                                    if (!s_Rotating && s_Splash)
+                                                        KolviApplyTransformToView(this, s_Splash.get(),
+                                                                                  s_FixedOrientation);
+                                                });
     }
     hk::ViewController::viewWillTransitionToSize(size, coordinator);
 }

@@ -33,7 +33,7 @@ struct SplashSupportedOrientations
 
 class SplashScreen : public hk::View
 {
-public:
+  public:
     explicit SplashScreen(hk::Rect frame);
     ~SplashScreen() override;
 
@@ -49,7 +49,7 @@ public:
 
     static SplashScreen* Instance();
 
-private:
+  private:
     hk::View* m_XibView = nullptr;
     hk::View* m_ImageView = nullptr;
     std::string m_ImagePath;
@@ -57,7 +57,7 @@ private:
 
 class SplashScreenController : public hk::ViewController
 {
-public:
+  public:
     SplashScreenController();
     void create(hk::Window* window);
 

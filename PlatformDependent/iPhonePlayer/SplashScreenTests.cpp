@@ -33,7 +33,7 @@ namespace
 
     class SplashScreenTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             m_SavedBundle = hk::Bundle::Main().path();

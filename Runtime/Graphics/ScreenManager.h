@@ -19,7 +19,7 @@ struct Resolution
 
 class ScreenManager
 {
-public:
+  public:
     ScreenManager() = default;
     virtual ~ScreenManager() = default;
     ScreenManager(const ScreenManager&) = delete;
@@ -66,7 +66,7 @@ public:
     void SetAllowedOrientationsFromPlayerSettings();
     void SetDefaultOrientation(int defaultScreenOrientation);
 
-protected:
+  protected:
     int m_RequestedWidth = -1;
     int m_RequestedHeight = -1;
     int m_RequestedFullScreenMode = -1;

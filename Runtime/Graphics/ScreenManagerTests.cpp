@@ -6,7 +6,7 @@ namespace
 {
     class RecordingScreenManager : public ScreenManager
     {
-    public:
+      public:
         int GetWidth() const override { return 1334; }
         int GetHeight() const override { return 750; }
         bool SetResolutionImmediate(int width, int height, int mode, int rate) override

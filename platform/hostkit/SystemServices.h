@@ -26,7 +26,7 @@ namespace hk
     // A modal alert with buttons; the user (a script or a test) presses one.
     class Alert
     {
-    public:
+      public:
         struct Action
         {
             std::string title;
@@ -48,7 +48,7 @@ namespace hk
         // runs the action's handler. False when no such alert or action is presented.
         static bool Press(const std::string& actionTitle);
 
-    private:
+      private:
         std::string m_Title;
         std::string m_Message;
         std::vector<Action> m_Actions;
@@ -56,7 +56,7 @@ namespace hk
 
     class SystemServices
     {
-    public:
+      public:
         static SystemServices& Current();
 
         // Bytes of physical memory (default: the machine's).
@@ -98,7 +98,7 @@ namespace hk
         // Whether the attribute is set to 1.
         static bool IsExcludedFromBackup(const std::string& path);
 
-    private:
+      private:
         SystemServices();
         uint64_t m_PhysicalMemory = 0;
         std::string m_Pasteboard;
