@@ -17,6 +17,16 @@
 // References: null, "#Root/Child" (a game object of the scene, or its first component of
 // the wanted class), "#Root/Child:Class" (its component of that class), "@Name" (an asset).
 //
+// What the bake fills itself (and refuses in the JSON): game objects' "m_Name" and
+// "m_Component", components' "m_GameObject", transforms' "m_Father" and "m_Children",
+// behaviours' "m_Script" (one script record per class in sharedassets0.assets). A game
+// object without a listed transform gets one as its first component. Every global
+// manager class of this build is written at its slot + 1 (not the delayed-call manager,
+// the script manager only when scenes use scripts); BuildSettings "scenes" defaults to
+// the scene paths, MonoManager "m_Scripts" to the script records. Local IDs follow the
+// description order, so the same content gives the same bytes. A persistent call
+// ({"m_Target", "m_MethodName"}) aimed at a script component must name a method of its class.
+//
 // Registers the engine's classes (idempotent) and frees the objects it made. Main thread.
 
 #include <string>
