@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerStartup.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -101,6 +102,46 @@ namespace
         RegisterSceneManagerRuntimeSteps();
     }
 
+    // Destroys the scene's roots first to last; a root whose destruction is refused
+    // leaves the list so the loop ends.
+    void DestroySceneRoots(RuntimeSceneManager& scenes, KolviScene& scene)
+    {
+        std::vector<Transform*> roots;
+        for (;;)
+        {
+            roots.clear();
+            scene.GetRootTransforms(roots);
+            if (roots.empty())
+                return;
+            int32_t id = roots.front()->GetInstanceID();
+            GameObjectUtility::DestroyObjectIfAllowed(roots.front()->GetGameObjectPtr());
+            Transform* survivor = dynamic_kolvi_object_cast<Transform>(FindObjectByInstanceID(id));
+            if (survivor != nullptr && survivor->m_SceneRootLink.IsLinked() && survivor->m_Scene == &scene)
+                scenes.RemoveRoot(*survivor);
+        }
+    }
+
+    // Scene objects go while scripts, modules and managers still exist, the way any
+    // scene unload takes them: each root game object is deactivated (OnDisable) and
+    // then destroyed (OnDestroy). Scenes go in list order, the DontDestroyOnLoad
+    // scene's objects last. Every scene is marked unloading first so that unloading
+    // the active one does not hand activity to another scene on the way out.
+    void UnloadScenesAtShutdown()
+    {
+        RuntimeSceneManager* scenes = GetSceneManagerPtr();
+        if (scenes == nullptr)
+            return;
+        for (int i = 0; i < scenes->GetSceneCount(); ++i)
+            scenes->GetSceneAt(i)->SetLoadingState(KolviScene::kUnloading);
+        while (scenes->GetSceneCount() > 0)
+        {
+            KolviScene& scene = *scenes->GetSceneAt(0);
+            scenes->UnloadSceneInternal(scene, 0);
+            scenes->RemoveScene(scene);
+        }
+        DestroySceneRoots(*scenes, scenes->GetDontDestroyOnLoadScene());
+    }
+
     PreloadManagerOperation* LoadFirstLevel(bool async)
     {
         RuntimeSceneManager& scenes = GetSceneManager();
@@ -195,6 +236,7 @@ bool InitializeEngine()
 
 void StopEngineCore()
 {
+    UnloadScenesAtShutdown();
     if (!s_EngineInitialized)
         return;
     s_EngineInitialized = false;

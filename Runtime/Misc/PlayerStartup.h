@@ -55,7 +55,10 @@ bool IsEngineRuntimeStarted();
 
 // Registers modules, classes, managers and engine services; false on failure.
 bool InitializeEngine();
-// Module and manager teardown.
+// Module and manager teardown. First every scene is unloaded (list order, then the
+// DontDestroyOnLoad scene's objects): each root game object is deactivated and then
+// destroyed, so behaviours get OnDisable and then OnDestroy while scripting still runs.
+// The scene unload happens even when the engine was never initialised.
 void StopEngineCore();
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);

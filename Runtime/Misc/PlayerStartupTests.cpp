@@ -11,8 +11,12 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -304,7 +308,9 @@ namespace playerstartuptests
                 objects.push_back(t);
             }
             if (withLevel0)
+            {
                 ASSERT_TRUE(WriteFile(dataFolder + "/level0", objects));
+            }
             GameObjectUtility::DestroyObjectHighLevel(player->GetGameObjectPtr());
             GameObjectUtility::DestroyObjectHighLevel(light->GetGameObjectPtr());
             m_ByName.clear();
@@ -468,6 +474,79 @@ namespace playerstartuptests
             EXPECT_EQ(scenes.GetSceneAt(i)->GetLoadingState(), KolviScene::kLoaded);
         ASSERT_NE(scenes.GetActiveScene(), nullptr);
         EXPECT_EQ(scenes.GetActiveScene()->GetLoadingState(), KolviScene::kLoaded);
+    }
+
+    // Script behaviours in two scenes and in the DontDestroyOnLoad scene, taken down the
+    // way the player quits: the quit protocol, then the engine core's teardown.
+    class ShutdownScenesTest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ScriptingTest::SetUp();
+            DestroySceneManager();
+            savedSeams = GetPlayerStartupSeams();
+            GetPlayerStartupSeams() = PlayerStartupSeams();
+            savedSettings = GetManagerFromContext(kPlayerSettings);
+            settings = Object::Produce<PlayerSettings>();
+            SetManagerInContext(kPlayerSettings, settings);
+        }
+        void TearDown() override
+        {
+            SetManagerInContext(kPlayerSettings, savedSettings);
+            Object::DestroyAndFree(settings);
+            GetPlayerStartupSeams() = savedSeams;
+            DestroySceneManager();
+            ScriptingTest::TearDown();
+        }
+
+        int32_t Root(KolviScene& scene, const char* name, const char* script)
+        {
+            GameObject* go = GameObjectUtility::CreateGameObject(name, "Transform", nullptr);
+            EXPECT_NE(AddScriptComponent(*go, LookupScriptingClass("KolviTestScripts.dll", "KolviTests", script)),
+                      nullptr);
+            Transform* transform = go->QueryComponent<Transform>();
+            EXPECT_NE(transform, nullptr);
+            if (transform != nullptr)
+            {
+                GetSceneManager().RemoveRoot(*transform);
+                GetSceneManager().AddRoot(scene, *transform);
+            }
+            return go->GetInstanceID();
+        }
+
+        PlayerStartupSeams savedSeams;
+        Object* savedSettings = nullptr;
+        PlayerSettings* settings = nullptr;
+    };
+
+    TEST_F(ShutdownScenesTest, QuitThenEveryObjectIsDisabledAndDestroyedSceneBySceneKeptObjectsLast)
+    {
+        RuntimeSceneManager& scenes = GetSceneManager();
+        KolviScene* first = scenes.CreateEmptyScene(0);
+        KolviScene* second = scenes.CreateAndActivateEmptyScene(); // active, but listed second
+        std::vector<int32_t> ids;
+        ids.push_back(Root(*first, "First", "LifecycleA"));
+        ids.push_back(Root(*second, "Second", "SelfDestroyer"));
+        int32_t kept = Root(*second, "Kept", "ApplicationMessages");
+        ids.push_back(kept);
+        Transform* keptTransform =
+            static_cast<GameObject*>(FindObjectByInstanceID(kept))->QueryComponent<Transform>();
+        ASSERT_NE(keptTransform, nullptr);
+        ASSERT_TRUE(scenes.DontDestroyOnLoad(*keptTransform));
+        TestScriptEvents().clear();
+
+        // PlayerShutdown's order: quit protocol, then the engine core goes.
+        EXPECT_TRUE(PlayerPrepareQuit(true));
+        StopEngineCore();
+
+        EXPECT_EQ(TestScriptEventsJoined(),
+                  "Q.OnApplicationQuit A.OnDisable A.OnDestroy D.OnDestroy Q.OnDisable Q.OnDestroy");
+        EXPECT_EQ(scenes.GetSceneCount(), 0);
+        EXPECT_EQ(scenes.GetDontDestroyOnLoadScene().GetRootCount(), 0);
+        for (int32_t id : ids)
+            EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+        EXPECT_EQ(CountExceptionLogs(), 0);
     }
 
     INSTANTIATE_TEST_SUITE_P(LoadKind, FirstSceneTest, ::testing::Values(false, true),
