@@ -6,6 +6,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Transform/Transform.h"
@@ -71,6 +73,17 @@ void ScriptingTest::TearDownTestSuite()
 
 void ScriptingTest::SetUp()
 {
+    // Start-up registers every class before the script manager maps native types to
+    // managed classes. Other suites of this binary register classes as they run, which
+    // renumbers the runtime type indices the map is keyed by: map again whenever the
+    // registry has grown since.
+    static uint32_t s_MappedTypeCount = 0;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager != nullptr && Kolvi::Type::GetTypeCount() != s_MappedTypeCount)
+    {
+        manager->RebuildClassTypeMap();
+        s_MappedTypeCount = Kolvi::Type::GetTypeCount();
+    }
     TestScriptEvents().clear();
     Logs().clear();
     SetLogConsoleOutputEnabled(false);
@@ -132,4 +145,9 @@ int ScriptingTest::CountExceptionLogs() const
         if (e.mode == 0x420100)
             ++count;
     return count;
+}
+
+ScriptingClassPtr TestClass(const char* name)
+{
+    return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
 }
