@@ -51,20 +51,23 @@ expect_order() {
     done
 }
 
-# Three frames and quit: the messages in the engine's order, quit after the shell's end.
+# Three frames and quit: the messages in the engine's order; quit after the shell's end,
+# then the scene goes (OnDisable, OnDestroy).
 if run lifecycle 0 --home "$WORK/home1" --frames 3; then
     expect_order "-> applicationDidBecomeActive()" "[Lifecycle] Awake" "[Lifecycle] OnEnable" \
         "[Lifecycle] Start frame=1" "[Lifecycle] Update frame=1 " "[Lifecycle] Update frame=2 " \
         "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
-        "-> applicationWillTerminate()" "[Lifecycle] OnApplicationQuit"
-    expect_line "host: frames=3 errors=0 exit=0"
+        "[Lifecycle] OnApplicationPause paused=True" "-> applicationWillTerminate()" "[Lifecycle] OnApplicationQuit" \
+        "[Lifecycle] OnDisable" "[Lifecycle] OnDestroy" "host: frames=3 errors=0 exit=0"
 fi
 
-# Focus follows resign and activate.
+# Focus and pause follow resign and activate.
 printf 'wait 2\nresign\nwait 1\nactivate\nwait 2\n' >"$WORK/focus.ks"
 if run focus 0 --home "$WORK/home2" --script "$WORK/focus.ks"; then
     expect_order "[Lifecycle] Start" "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
-        "-> applicationDidBecomeActive()" "[Lifecycle] OnApplicationFocus focused=True" "-> applicationWillTerminate()"
+        "[Lifecycle] OnApplicationPause paused=True" "-> applicationDidBecomeActive()" \
+        "[Lifecycle] OnApplicationFocus focused=True" "[Lifecycle] OnApplicationPause paused=False" \
+        "-> applicationWillTerminate()"
     expect_line "errors=0 exit=0"
 fi
 
