@@ -34,9 +34,9 @@ namespace
         bool operator()(const MethodKey& a, const MethodKey& b) const { return a == b; }
     };
 
-    typedef core::hash_map<MethodKey, ScriptingMethodPtr, MethodKeyHash, MethodKeyEqual> MethodMap;
+    typedef core::hash_map<MethodKey, ScriptingMethodPtr, MethodKeyHash, MethodKeyEqual> LazyMethodMap;
 
-    MethodMap* g_Cache = nullptr;
+    LazyMethodMap* g_Cache = nullptr;
     size_t g_SearchCount = 0;
 
     void ClearCallback()
@@ -64,7 +64,7 @@ void LazyScriptCache::Initialize()
 {
     if (g_Cache != nullptr)
         return;
-    g_Cache = KOLVI_NEW(MethodMap, kMemLazyScriptCache)(MethodKeyHash(), MethodKeyEqual(), kMemLazyScriptCache);
+    g_Cache = KOLVI_NEW(LazyMethodMap, kMemLazyScriptCache)(MethodKeyHash(), MethodKeyEqual(), kMemLazyScriptCache);
     CallbackArray& clearList = GlobalCallbacks::Get().clearManagedClassCaches;
     if (!clearList.IsRegistered(&ClearCallback))
         clearList.Register(&ClearCallback);
@@ -86,7 +86,7 @@ ScriptingMethodPtr LazyScriptCache::FindMethod(ScriptingClassPtr klass, const ch
     // Code that runs without the start-up nodes still gets a cache.
     Initialize();
     MethodKey key{reinterpret_cast<uint64_t>(klass), ComputeXXHash32(name, std::strlen(name), kStringHashSeed)};
-    MethodMap::iterator found = g_Cache->find(key);
+    LazyMethodMap::iterator found = g_Cache->find(key);
     if (found != g_Cache->end())
         return found->second;
     ++g_SearchCount;

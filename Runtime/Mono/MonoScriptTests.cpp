@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -34,6 +36,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -45,10 +48,6 @@ namespace
         return image ? ScriptingClassFromName(image, "KolviMonoTests", name) : nullptr;
     }
 
-    ScriptingClassPtr TestClass(const char* name)
-    {
-        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
-    }
 
     std::map<int32_t, int64_t>* s_LocalIDs = nullptr;
 
@@ -602,4 +601,33 @@ TEST_F(MonoScriptFileTest, BehaviourWhoseTypeNamesItsScriptIsBoundAsTheLoaderCre
     ASSERT_NE(read->GetInstance(), nullptr);
     EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(read->GetInstance()), read);
     EXPECT_EQ(Logs().size(), 0u);
+}
+
+namespace
+{
+    std::vector<std::string> g_WakeSteps;
+    void RecordCreateCaches() { g_WakeSteps.push_back("caches"); }
+    void RecordDomainLoaded(int32_t argument) { g_WakeSteps.push_back("domain " + std::to_string(argument)); }
+} // namespace
+
+TEST_F(ScriptingTest, ManagerWake_BuildsTransferCachesThenRunsTheDomainLoadedCallbacks)
+{
+    ASSERT_NE(ScriptingProfiler::Get(), nullptr);
+    EXPECT_EQ(*ScriptingProfiler::Get(), int32_t(ScriptingProfiler::kDefaultSettings));
+
+    const ManagedFieldTransferHooks saved = GetManagedFieldTransferHooks();
+    ManagedFieldTransferHooks hooks = saved;
+    hooks.createCaches = &RecordCreateCaches;
+    SetManagedFieldTransferHooks(hooks);
+    GlobalCallbacks::Get().domainLoaded.Register(&RecordDomainLoaded);
+    g_WakeSteps.clear();
+
+    GetMonoManager().AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    GlobalCallbacks::Get().domainLoaded.Unregister(&RecordDomainLoaded);
+    SetManagedFieldTransferHooks(saved);
+    EXPECT_EQ(g_WakeSteps, (std::vector<std::string>{"caches", "domain 0"}));
+    // The wake rebuilt the tables the other tests rely on.
+    EXPECT_NE(GetCommonScriptingClasses()->iEnumerator, nullptr);
+    EXPECT_NE(LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA"), nullptr);
 }

@@ -11,7 +11,7 @@
 
 namespace
 {
-    MonoBehaviour* AsBehaviour(Object& object)
+    MonoBehaviour* AsLoadedBehaviour(Object& object)
     {
         return dynamic_kolvi_object_cast<MonoBehaviour>(&object);
     }
@@ -39,7 +39,7 @@ namespace
 
     void SetScriptInstanceID(Object& object, int32_t scriptID)
     {
-        if (MonoBehaviour* behaviour = AsBehaviour(object))
+        if (MonoBehaviour* behaviour = AsLoadedBehaviour(object))
             behaviour->GetManagedReference().SetScriptInstanceID(scriptID);
     }
 
@@ -47,7 +47,7 @@ namespace
     // bound after the behaviour's "m_Script" is read.
     void PrepareHolder(Object& object, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed, Object* script)
     {
-        MonoBehaviour* behaviour = AsBehaviour(object);
+        MonoBehaviour* behaviour = AsLoadedBehaviour(object);
         MonoScript* asScript = script != nullptr ? dynamic_kolvi_object_cast<MonoScript>(script) : nullptr;
         if (behaviour == nullptr || scriptClass == nullptr || asScript == nullptr ||
             asScript->GetScriptCache() == nullptr)
@@ -59,13 +59,13 @@ namespace
 
     int32_t ScriptExecutionOrder(Object& object)
     {
-        MonoBehaviour* behaviour = AsBehaviour(object);
+        MonoBehaviour* behaviour = AsLoadedBehaviour(object);
         return behaviour != nullptr ? behaviour->GetExecutionOrder() : 0;
     }
 
     ScriptingClassPtr ScriptClassOfBehaviour(Object& object)
     {
-        MonoBehaviour* behaviour = AsBehaviour(object);
+        MonoBehaviour* behaviour = AsLoadedBehaviour(object);
         return behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
     }
 } // namespace

@@ -9,10 +9,6 @@
 
 namespace
 {
-    ScriptingClassPtr TestClass(const char* name)
-    {
-        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
-    }
 } // namespace
 
 TEST_F(ScriptingTest, Behaviours_ReceiveLifeCycleThenPerFrameMessagesInExecutionOrder)

@@ -47,10 +47,6 @@ namespace
     MessageIdentifier kTestObject("OnTestObject", MessageIdentifier::kSendToScripts,
                                   Scripting::GetManagedObjectMessageDataType());
 
-    ScriptingClassPtr TestClass(const char* name)
-    {
-        return LookupScriptingClass("KolviTestScripts.dll", "KolviTests", name);
-    }
 
     void DestroyGameObjectHook(ScriptingObjectPtr self)
     {
@@ -408,6 +404,12 @@ TEST_F(ScriptMessagesTest, ScriptableObject_ConstructedWithNewWarnsAndStillWorks
                                   "ScriptableObject.CreateInstance method instead of new TestScriptable."),
               1);
     EXPECT_EQ(TestScriptEventsJoined(), "SO.Awake SO.OnEnable");
+    // The instance is bound through the script reference, whose record the behaviour's alias mirrors.
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(host);
+    EXPECT_EQ(behaviour->GetInstance(), instance);
+    ASSERT_NE(behaviour->GetManagedReference().GetCacheRecord(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptCache(), behaviour->GetManagedReference().GetCacheRecord());
+    EXPECT_EQ(behaviour->GetScriptClass(), TestClass("TestScriptable"));
     // A second call on the same object changes nothing.
     Scripting::CreateScriptableObject(instance);
     EXPECT_EQ(CountLogsContaining("must be instantiated"), 1);

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 class GameObject;
+
+// A class of the "KolviTestScripts.dll" test image (namespace "KolviTests"); null when absent.
+ScriptingClassPtr TestClass(const char* name);
 
 struct CapturedLogEntry
 {
