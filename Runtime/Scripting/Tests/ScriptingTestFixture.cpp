@@ -46,6 +46,9 @@ std::vector<CapturedLogEntry>& ScriptingTest::Logs()
 void ScriptingTest::SetUpTestSuite()
 {
     RegisterObjectModelClasses();
+    // Modules before the scripting classes, as at start-up: whichever suite builds the
+    // managed class tables first must see the native types every suite relies on.
+    RegisterTransformModule();
     RegisterScriptingClasses();
     LinkTestScripts();
     static const bool s_Started = InitializeScriptingRuntime("", "", 0, nullptr);
