@@ -8,13 +8,16 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GameCode/UnloadObjects.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 
 #include <set>
 
@@ -50,6 +53,10 @@ void LoadSceneOperation::Perform()
 {
     PersistentManager& pm = GetPersistentManager();
     const core::string& shared = m_Scene->GetSharedAssetsPath();
+    const SceneLoadHooks& hooks = GetSceneLoadHooks();
+    const bool realtimeGI = hooks.prepareRealtimeGISceneLoad != nullptr;
+    if (realtimeGI)
+        hooks.prepareRealtimeGISceneLoad(m_Scene->GetHandle());
 
     // The shared-assets file names, in its PreloadData, the assets to read ahead of it.
     std::vector<int32_t> preload;
@@ -67,7 +74,10 @@ void LoadSceneOperation::Perform()
     // the time-slice queue ahead of them. Global managers in a level file are not loaded.
     std::vector<int64_t> storedIDs;
     std::vector<const Kolvi::Type*> storedTypes;
+    Mutex& loadingLock = pm.GetLoadingMutex();
+    loadingLock.Lock();
     pm.GetLoadableObjects(m_LevelPath.c_str(), storedIDs, storedTypes);
+    loadingLock.Unlock();
     std::vector<int64_t> objects;
     std::vector<size_t> embeddedIndices;
     std::vector<size_t> sceneAwakeIndices;
@@ -90,13 +100,22 @@ void LoadSceneOperation::Perform()
     LoadProgress progress;
     InitProgress(progress, float(objects.size() + preload.size()));
     pm.LoadObjectsInBackground(preload.data(), int(preload.size()), &progress, false);
+    // Objects of the level file count as the scene's memory.
+    if (SerializedFile* levelFile = pm.GetSerializedFileByPath(m_LevelPath.c_str()))
+        levelFile->SetObjectMemoryLabel(m_Scene->GetMemoryLabel());
     if (!shared.empty())
         pm.LoadFileThreaded(shared.c_str(), nullptr, nullptr, -1, 0, &progress);
     CopyFinishedToTimeSliceQueue();
 
+    // From here to the closing of the files nothing else may read or close them.
+    Mutex::AutoLock lock(loadingLock);
+    // Loading the shared assets may have closed and reopened the level file.
+    if (SerializedFile* levelFile = pm.GetSerializedFileByPath(m_LevelPath.c_str(), kLoadingLock))
+        levelFile->SetObjectMemoryLabel(m_Scene->GetMemoryLabel());
     std::vector<int32_t> ids(objects.size(), 0);
     if (!objects.empty())
-        pm.LoadFileThreaded(m_LevelPath.c_str(), objects.data(), ids.data(), int(objects.size()), 1, &progress);
+        pm.LoadFileThreaded(m_LevelPath.c_str(), objects.data(), ids.data(), int(objects.size()), 1, &progress,
+                            kLoadingLock);
 
     std::vector<int32_t>& embedded = m_Scene->GetEmbeddedObjects();
     for (size_t index : embeddedIndices)
@@ -107,7 +126,7 @@ void LoadSceneOperation::Perform()
     for (size_t index : sceneAwakeIndices)
         if (ids[index] != 0)
             sceneAwake.push_back(ids[index]);
-    pm.MoveIntegratedToAwakeQueue(sceneAwake.data(), int(sceneAwake.size()), m_AwakeQueue);
+    pm.MoveIntegratedToAwakeQueue(sceneAwake.data(), int(sceneAwake.size()), m_AwakeQueue, kLoadingLock);
     CopyFinishedToTimeSliceQueue();
     // Script-backed assets stored in the scene (scriptable objects) belong to it as well.
     for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(AwakeFromLoadQueue::kMaxQueues - 1))
@@ -116,6 +135,25 @@ void LoadSceneOperation::Perform()
         const int32_t kind = behaviour != nullptr ? behaviour->GetManagedReference().GetScriptKind() : -1;
         if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableObjectOther)
             embedded.push_back(item.instanceID);
+    }
+
+    if (realtimeGI)
+    {
+        const Kolvi::Type* lightmapSettingsType = FindTypeByName("LightmapSettings");
+        if (hooks.setRealtimeGISceneLighting != nullptr && lightmapSettingsType != nullptr)
+            for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetQueue(0))
+                if (item.object != nullptr && item.type != nullptr && item.type->IsDerivedFrom(lightmapSettingsType))
+                {
+                    hooks.setRealtimeGISceneLighting(m_Scene->GetHandle(), item.object);
+                    break;
+                }
+        if (hooks.isRealtimeGIEnabled != nullptr && hooks.isRealtimeGIEnabled())
+        {
+            if (hooks.updateRealtimeGI != nullptr)
+                hooks.updateRealtimeGI();
+            if (hooks.updateRealtimeGISystems != nullptr)
+                hooks.updateRealtimeGISystems();
+        }
     }
 
     // What was read stays in memory; the files reopen on the next request.
@@ -188,9 +226,10 @@ void LoadSceneOperation::AwakenSceneObjects(bool installLevelManagers)
     scenes.BindLevelManagers(*m_Scene, &m_AwakeQueue);
     if (installLevelManagers)
         scenes.InstallLevelManagers(*m_Scene);
-    callbacks.sceneObjectsLoaded.Invoke();
+    const int32_t handle = m_Scene->GetHandle();
+    callbacks.sceneObjectsLoaded.Invoke(handle, &m_AwakeQueue, m_LoadMode);
     m_AwakeQueue.AwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
-    callbacks.sceneObjectsAwakened.Invoke();
+    callbacks.sceneObjectsAwakened.Invoke(handle, &m_AwakeQueue, m_LoadMode);
     scenes.CollectRoots(*m_Scene, m_AwakeQueue);
 }
 
@@ -198,6 +237,7 @@ void LoadSceneOperation::IntegrateOnMainThread()
 {
     RuntimeSceneManager& scenes = GetSceneManager();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    const SceneLoadHooks& hooks = GetSceneLoadHooks();
     scenes.BeginSceneIntegration(*m_Scene);
     m_TimeSlice.Clear();
     callbacks.preloadingUpdated.Invoke(true);
@@ -210,6 +250,8 @@ void LoadSceneOperation::IntegrateOnMainThread()
     }
     else
     {
+        if (hooks.hideOnScreenKeyboard != nullptr)
+            hooks.hideOnScreenKeyboard();
         // Every other scene goes before the new one wakes; what DontDestroyOnLoad objects
         // reach survives.
         std::set<int32_t> kept;
@@ -217,20 +259,34 @@ void LoadSceneOperation::IntegrateOnMainThread()
         std::vector<Object*> marked;
         MarkKept(kept, marked);
         callbacks.preloadingUpdated.Invoke(true);
+        if (hooks.audioLevelWillChange != nullptr)
+            hooks.audioLevelWillChange();
         UnloadScenesAndUnusedObjects();
         ClearKept(marked, kept);
+        if (hooks.refreshGameControllers != nullptr)
+            hooks.refreshGameControllers();
         m_AwakeQueue.RegisterObjectInstanceIDs();
         AwakenSceneObjects(true);
+        if (hooks.afterLevelLoadHousekeeping != nullptr)
+            hooks.afterLevelLoadHousekeeping();
         callbacks.preloadingUpdated.Invoke(true);
         if (m_LoadMode == RuntimeSceneManager::kLoadSingle)
             SendLevelWasLoaded(m_Scene->GetBuildIndex());
         callbacks.didLoadScene.Invoke();
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->OnSceneLoaded();
         if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene)
+        {
             callbacks.preloadingUpdated.Invoke(true);
+            if (hooks.awakePhysicsManager != nullptr)
+                hooks.awakePhysicsManager();
+        }
     }
 
     callbacks.preloadingUpdated.Invoke(true);
     scenes.EndSceneIntegration(*m_Scene, m_LoadMode);
+    if (m_LoadMode == RuntimeSceneManager::kLoadFirstScene && hooks.runAfterSceneLoadInitializeMethods != nullptr)
+        hooks.runAfterSceneLoadInitializeMethods();
     m_AwakeQueue.Clear();
     m_TimeSlice.Clear();
     SetProgress(1.0f);

@@ -3,10 +3,14 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -75,7 +79,13 @@ bool PreloadManager::HasPendingOperations()
 
 void* PreloadManager::ThreadEntry(void* self)
 {
-    static_cast<PreloadManager*>(self)->ThreadLoop();
+    PreloadManager* manager = static_cast<PreloadManager*>(self);
+    // Objects read on this thread may create managed wrappers. Without a managed runtime
+    // there is nothing to attach to (attaching would start one).
+    std::optional<ScriptingThreadAttachScope> attach;
+    if (manager->m_Domain != nullptr)
+        attach.emplace(manager->m_Domain);
+    manager->ThreadLoop();
     return nullptr;
 }
 
@@ -86,6 +96,8 @@ void PreloadManager::ThreadLoop()
         m_WakeUp.WaitForSignal();
         m_GateMutex.Lock();
         m_GateMutex.Unlock();
+        // Temporary memory handed to managed code during this step ends with it.
+        ManagedTempMemScope tempMemScope(false);
         GlobalCallbacks::Get().preloadThreadTick.Invoke();
         if (m_Thread.IsQuitSignaled())
             break;
@@ -130,6 +142,7 @@ void PreloadManager::StartThreadIfNeeded()
         if (m_Queue.empty())
             return;
     }
+    m_Domain = ScriptingRuntime::IsInitialized() ? ScriptingGetDomain() : nullptr;
     int stackSize = GetBootConfigInt(GetBootConfig(), "preload-manager-thread-stack-size", 0);
     m_Thread.SetTempAllocatorSize(0x40000);
     m_Thread.Run(&PreloadManager::ThreadEntry, this, stackSize > 0 ? size_t(stackSize) : 0);
@@ -252,6 +265,7 @@ void PreloadManager::Stop()
         op->Release();
     }
     m_Queue.clear();
+    m_Domain = nullptr;
 }
 
 PreloadManager& GetPreloadManager()

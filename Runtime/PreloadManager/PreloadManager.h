@@ -7,7 +7,11 @@
 // Threads: AddToQueue and HasPendingOperations from any thread; UpdatePreloading,
 // RunPreloadStep, DrainAllOperations and Stop on the main thread only.
 // Ownership: the queue and the in-progress list each hold one reference per operation.
+// Managed code: the loading thread is attached to the managed domain that was current when
+// it started (none while the managed runtime is not running) and runs each step inside a
+// managed temporary-memory scope.
 
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -46,6 +50,9 @@ class PreloadManager
     // One pass of the asynchronous GPU upload side, run at the start of every main-thread
     // step so that textures and meshes waiting in time-slice queues can finish (null: none).
     static void SetAsyncUploadPass(void (*pass)());
+    // The domain the loading thread attaches to; null while the thread is not running or
+    // no managed runtime was up when it started.
+    ScriptingDomainPtr GetCapturedDomain() const { return m_Domain; }
 
   private:
     static void* ThreadEntry(void* self);
@@ -60,6 +67,7 @@ class PreloadManager
     std::vector<PreloadManagerOperation*> m_Queue;
     std::deque<PreloadManagerOperation*> m_InProgress;
     bool m_ThreadStarted = false;
+    ScriptingDomainPtr m_Domain = nullptr;
 };
 
 // Process-wide instance, created on first use.

@@ -1,6 +1,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -9,8 +10,12 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Transform/TransformTestFixture.h"
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -518,3 +524,228 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
 const DataLayout kLayouts[] = {{"LooseFiles", -1}, {"KolviFSWithLZ4Blocks", 2}, {"KolviFSWithLZMABlocks", 1}};
 INSTANTIATE_TEST_SUITE_P(DataFolder, SceneLoadTest, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<DataLayout>& info) { return info.param.label; });
+
+namespace
+{
+    // What the load sequence called, in order, from either thread.
+    struct SequenceRecorder
+    {
+        static std::mutex mutex;
+        static std::vector<std::string> calls;
+        static bool loadingLockHeldDuringGIUpdate;
+        static void Add(const char* name)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back(name);
+        }
+        static void Install()
+        {
+            calls.clear();
+            loadingLockHeldDuringGIUpdate = false;
+            SceneLoadHooks hooks;
+            hooks.prepareRealtimeGISceneLoad = [](int32_t) { Add("prepareRealtimeGI"); };
+            hooks.setRealtimeGISceneLighting = [](int32_t, Object*) { Add("setRealtimeGILighting"); };
+            hooks.isRealtimeGIEnabled = []
+            {
+                Add("isRealtimeGIEnabled");
+                return true;
+            };
+            hooks.updateRealtimeGI = []
+            {
+                Add("updateRealtimeGI");
+                // Another thread cannot take the loading lock while the loader is here.
+                bool taken = false;
+                std::thread other(
+                    [&taken]
+                    {
+                        taken = GetPersistentManager().GetLoadingMutex().TryLock();
+                        if (taken)
+                            GetPersistentManager().GetLoadingMutex().Unlock();
+                    });
+                other.join();
+                loadingLockHeldDuringGIUpdate = !taken;
+            };
+            hooks.updateRealtimeGISystems = [] { Add("updateRealtimeGISystems"); };
+            hooks.hideOnScreenKeyboard = [] { Add("hideKeyboard"); };
+            hooks.audioLevelWillChange = [] { Add("audio"); };
+            hooks.refreshGameControllers = [] { Add("gameControllers"); };
+            hooks.afterLevelLoadHousekeeping = [] { Add("housekeeping"); };
+            hooks.awakePhysicsManager = [] { Add("physics"); };
+            hooks.runAfterSceneLoadInitializeMethods = [] { Add("afterSceneLoadMethods"); };
+            SetSceneLoadHooks(hooks);
+            GlobalCallbacks::Get().sceneObjectsLoaded.Register(&ObjectsLoaded);
+            GlobalCallbacks::Get().sceneObjectsAwakened.Register(&ObjectsAwakened);
+            GlobalCallbacks::Get().didLoadScene.Register(&DidLoadScene);
+        }
+        static void Uninstall()
+        {
+            SetSceneLoadHooks(SceneLoadHooks());
+            GlobalCallbacks::Get().sceneObjectsLoaded.Unregister(&ObjectsLoaded);
+            GlobalCallbacks::Get().sceneObjectsAwakened.Unregister(&ObjectsAwakened);
+            GlobalCallbacks::Get().didLoadScene.Unregister(&DidLoadScene);
+        }
+        static std::string Describe(const char* what, int32_t handle, AwakeFromLoadQueue* queue, int32_t mode)
+        {
+            KolviScene* scene = GetSceneManager().GetSceneByHandle(handle);
+            size_t gameObjects = 0;
+            if (queue != nullptr)
+                for (int i = 0; i < AwakeFromLoadQueue::kMaxQueues; ++i)
+                    for (const AwakeFromLoadQueue::Item& item : queue->GetQueue(i))
+                        gameObjects += dynamic_kolvi_object_cast<GameObject>(item.object) != nullptr ? 1 : 0;
+            return std::string(what) + "(" + (scene ? scene->GetName().c_str() : "?") + "," +
+                   std::to_string(gameObjects) + "," + std::to_string(mode) + ")";
+        }
+        static void ObjectsLoaded(int32_t handle, AwakeFromLoadQueue* queue, int32_t mode)
+        {
+            Add(Describe("sceneObjectsLoaded", handle, queue, mode).c_str());
+        }
+        static void ObjectsAwakened(int32_t handle, AwakeFromLoadQueue* queue, int32_t mode)
+        {
+            Add(Describe("sceneObjectsAwakened", handle, queue, mode).c_str());
+        }
+        static void DidLoadScene() { Add("didLoadScene"); }
+    };
+    std::mutex SequenceRecorder::mutex;
+    std::vector<std::string> SequenceRecorder::calls;
+    bool SequenceRecorder::loadingLockHeldDuringGIUpdate = false;
+} // namespace
+
+TEST_P(SceneLoadTest, SubsystemSeamsRunAtTheirPlaceInTheLoadSequence)
+{
+    if (GetParam().archiveCompression >= 0)
+        GTEST_SKIP() << "the sequence does not depend on the data layout";
+    Transform* a = Make("A");
+    Transform* b = Make("B", a);
+    std::map<int32_t, int64_t> ids;
+    std::vector<Object*> objects = {a->GetGameObjectPtr(), a, b->GetGameObjectPtr(), b};
+    int64_t next = 1;
+    for (Object* o : objects)
+        ids[o->GetInstanceID()] = next++;
+    std::map<std::string, std::vector<uint8_t>> files;
+    files["level0"] = Serialize(objects, ids);
+    GameObjectUtility::DestroyObjectHighLevel(a->GetGameObjectPtr());
+    m_ByName.clear();
+    m_Made.clear();
+    Store(files);
+    if (HasFatalFailure())
+        return;
+    PathNamePersistentManager::Create();
+    SequenceRecorder::Install();
+
+    RuntimeSceneManager& scenes = GetSceneManager();
+    const std::string level = dir + "/level0";
+    PreloadManagerOperation* first = scenes.CreateSceneAndLoadOperation("Assets/Scenes/First.kolvi", level.c_str(),
+                                                                        "", 0, RuntimeSceneManager::kLoadFirstScene, true);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(first->IsDone());
+    const std::vector<std::string> loading = {"prepareRealtimeGI", "isRealtimeGIEnabled", "updateRealtimeGI",
+                                              "updateRealtimeGISystems"};
+    std::vector<std::string> expected = loading;
+    for (const char* call : {"hideKeyboard", "audio", "gameControllers", "sceneObjectsLoaded(First,2,2)",
+                             "sceneObjectsAwakened(First,2,2)", "housekeeping", "didLoadScene", "physics",
+                             "afterSceneLoadMethods"})
+        expected.push_back(call);
+    EXPECT_EQ(SequenceRecorder::calls, expected);
+    EXPECT_TRUE(SequenceRecorder::loadingLockHeldDuringGIUpdate);
+
+    // The level file's objects were created as the scene's memory.
+    KolviScene& firstScene = static_cast<LoadSceneOperation*>(first)->GetScene();
+    ASSERT_EQ(firstScene.GetRootCount(), 1);
+    Object* root = FindObjectByInstanceID(firstScene.GetRootTransforms()[0]);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetMemoryLabel().identifier, firstScene.GetMemoryLabel().identifier);
+    first->Release();
+
+    // A single load: no physics wake-up and no after-first-scene methods; an additive load
+    // reaches none of the single-load subsystems.
+    SequenceRecorder::calls.clear();
+    PreloadManagerOperation* single = scenes.CreateSceneAndLoadOperation("Assets/Scenes/Second.kolvi", level.c_str(),
+                                                                         "", 0, RuntimeSceneManager::kLoadSingle, true);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(single->IsDone());
+    expected = loading;
+    for (const char* call : {"hideKeyboard", "audio", "gameControllers", "sceneObjectsLoaded(Second,2,0)",
+                             "sceneObjectsAwakened(Second,2,0)", "housekeeping", "didLoadScene"})
+        expected.push_back(call);
+    EXPECT_EQ(SequenceRecorder::calls, expected);
+    single->Release();
+
+    SequenceRecorder::calls.clear();
+    PreloadManagerOperation* additive = scenes.CreateSceneAndLoadOperation(
+        "Assets/Scenes/Third.kolvi", level.c_str(), "", 0, RuntimeSceneManager::kLoadAdditive, true);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(additive->IsDone());
+    expected = loading;
+    for (const char* call : {"sceneObjectsLoaded(Third,2,1)", "sceneObjectsAwakened(Third,2,1)"})
+        expected.push_back(call);
+    EXPECT_EQ(SequenceRecorder::calls, expected);
+    additive->Release();
+    SequenceRecorder::Uninstall();
+
+    for (int i = scenes.GetSceneCount() - 1; i >= 0; --i)
+        scenes.UnloadSceneInternal(*scenes.GetSceneAt(i), 0);
+}
+
+namespace
+{
+    // Looks at the loading thread from inside an operation's loading half.
+    class ThreadStateOperation : public PreloadManagerOperation
+    {
+      public:
+        ThreadStateOperation() : PreloadManagerOperation(kMemDefault) {}
+        void Perform() override
+        {
+            attached = ScriptingThreadIsAttached();
+            tempScopeOpen = ManagedTempMemScope::GetCurrent() != nullptr;
+            // Managed temporary memory is available on this thread during the step.
+            tempAllocation = ManagedTempMemScope::Allocate(64, 16) != nullptr;
+            // A managed call from the loading thread.
+            ScriptingStringPtr text = ScriptingStringNew("loaded on the preload thread");
+            managedCallWorked = text != nullptr;
+        }
+        void IntegrateOnMainThread() override {}
+        bool attached = false;
+        bool tempScopeOpen = false;
+        bool tempAllocation = false;
+        bool managedCallWorked = false;
+    };
+} // namespace
+
+TEST(PreloadManager, LoadingThreadIsAttachedToTheManagedDomainAndStepsInATempMemoryScope)
+{
+    ASSERT_NE(ScriptingGetDomain(), nullptr); // starts the managed runtime when needed
+    PreloadManager manager;
+    ThreadStateOperation* op = KOLVI_NEW(ThreadStateOperation, kMemDefault)();
+    manager.AddToQueue(op);
+    RunUntilDone(manager, *op);
+    ASSERT_TRUE(op->IsDone());
+    EXPECT_EQ(manager.GetCapturedDomain(), ScriptingGetDomain());
+    EXPECT_TRUE(op->attached);
+    EXPECT_TRUE(op->tempScopeOpen);
+    EXPECT_TRUE(op->tempAllocation);
+    EXPECT_TRUE(op->managedCallWorked);
+    manager.Stop();
+    EXPECT_EQ(manager.GetCapturedDomain(), nullptr);
+    op->Release();
+}
+
+TEST(PreloadManager, CompletionCallbackKeepsItsOwnerAndTheManagedObjectIsHeldWeakly)
+{
+    ASSERT_NE(ScriptingGetDomain(), nullptr);
+    std::vector<int> order;
+    RecordingOperation* op = KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 1);
+    static int s_Completed;
+    s_Completed = 0;
+    op->SetCompletionCallback([](AsyncOperation*, void*) { ++s_Completed; }, nullptr, 1234);
+    EXPECT_EQ(op->GetCompletionOwnerInstanceID(), 1234);
+    EXPECT_EQ(op->GetManagedObject(), nullptr);
+    ScriptingStringPtr managed = ScriptingStringNew("operation wrapper");
+    op->SetManagedObject(managed);
+    EXPECT_EQ(op->GetManagedObject(), managed);
+    // A managed object that is not an operation wrapper has no completion method to run.
+    op->InvokeCompletionEvent();
+    EXPECT_EQ(s_Completed, 1);
+    op->SetManagedObject(nullptr);
+    EXPECT_EQ(op->GetManagedObject(), nullptr);
+    op->Release();
+}

@@ -169,6 +169,10 @@ public:
     void UnloadUnusedStreams();
     void DetachFromFile(int32_t instanceID, int mode);
 
+    // The loading lock (recursive) for callers that read a file in several calls and must not
+    // see it change in between; calls made while holding it pass kLoadingLock.
+    Mutex& GetLoadingMutex() { return m_LoadingMutex; }
+
     Remapper& GetRemapper() { return m_Remapper; }
     MemLabelId GetMemoryLabel() const { return m_Label; }
     void SetAbortLoading(bool abort) { m_AbortLoading.store(abort ? 1 : 0); }

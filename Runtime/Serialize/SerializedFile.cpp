@@ -145,7 +145,7 @@ StoredTypeRecord::~StoredTypeRecord()
     }
 }
 
-SerializedFile::SerializedFile(MemLabelId label) : m_Label(label)
+SerializedFile::SerializedFile(MemLabelId label) : m_Label(label), m_ObjectLabel(label)
 {
 }
 
@@ -729,7 +729,7 @@ bool SerializedFile::GetObjectInfo(int64_t localIdentifier, const Kolvi::Type*& 
     outScript = FileLocalObjectRef{-1, 0};
     if (record.scriptTypeIndex >= 0 && size_t(record.scriptTypeIndex) < m_ScriptTypes.size())
         outScript = m_ScriptTypes[size_t(record.scriptTypeIndex)];
-    outLabel = m_Label;
+    outLabel = m_ObjectLabel;
     return true;
 }
 

@@ -128,6 +128,11 @@ public:
     // clear; nothing in the loader sets them, their owners are the tools that hold a file.
     bool GetKeepFlag(int which) const { return m_KeepFlags[which & 1]; }
     void SetKeepFlag(int which, bool keep) { m_KeepFlags[which & 1] = keep; }
+    // The memory label objects read from this file are created under (the file's own label
+    // until set). The file's own memory keeps the label it was allocated under. Set it before
+    // the objects are read: objects already created keep theirs.
+    MemLabelId GetObjectMemoryLabel() const { return m_ObjectLabel; }
+    void SetObjectMemoryLabel(MemLabelId label) { m_ObjectLabel = label; }
     // The class ID objects of this entry are read as (after deprecated-class remapping).
     int32_t GetClassIDOfObject(const ObjectTableEntry& entry) const;
 
@@ -146,6 +151,7 @@ private:
     std::deque<StoredTypeRecord> m_Types;
     std::deque<StoredTypeRecord> m_ReferenceTypes;
     MemLabelId m_Label;
+    MemLabelId m_ObjectLabel;
     uint32_t m_StartOffset = 0;
     uint64_t m_FileLength = 0;
     std::vector<ObjectTableEntry> m_Objects;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+class AwakeFromLoadQueue;
 class Camera;
 class GameObject;
 
@@ -57,8 +58,10 @@ class GlobalCallbacks
     CallbackArray didLoadScene;
     CallbackArray preloadThreadTick;
     CallbackArrayWithArg<bool> preloadingUpdated;
-    CallbackArray sceneObjectsLoaded;
-    CallbackArray sceneObjectsAwakened;
+    // (scene handle, the scene's awake-from-load queue, load mode) just before and just
+    // after the loaded scene objects are awakened; the queue is only valid during the call.
+    CallbackArrayT<int32_t, AwakeFromLoadQueue*, int32_t> sceneObjectsLoaded;
+    CallbackArrayT<int32_t, AwakeFromLoadQueue*, int32_t> sceneObjectsAwakened;
     // (scene, loaded objects record, load mode).
     CallbackArrayT<int32_t, const void*, int32_t> sceneLoaded;
     // (scene, scene path, load mode; 2 = first scene at player start-up).
