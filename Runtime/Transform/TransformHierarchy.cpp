@@ -333,6 +333,48 @@ void TransformHierarchy::FixBackPointers(int32_t firstSlot)
     }
 }
 
+void TransformHierarchy::RestoreChildLists(const dynamic_array<Transform*>* const* sourceChildLists,
+                                           CloneChildMapper mapChild, void* userData, int32_t firstSlot)
+{
+    // Copied slots carry their deep counts but not their parent slots; the
+    // parents follow from the pre-order run and those counts.
+    struct Open
+    {
+        int32_t slot;
+        uint32_t end;
+    };
+    const uint32_t n = subtreeSizes[firstSlot];
+    dynamic_array<Open> open(kMemTempAlloc);
+    int32_t s = firstSlot;
+    for (uint32_t i = 0; i < n && s >= 0; ++i, s = nextInDepthOrder[s])
+    {
+        while (!open.empty() && open.back().end <= i)
+            open.pop_back();
+        if (i > 0)
+            parentSlots[s] = open.empty() ? -1 : open.back().slot;
+        else if (s == 0)
+            parentSlots[s] = -1;
+        open.push_back(Open{s, i + subtreeSizes[s]});
+
+        Transform* transform = transforms[s];
+        if (transform == nullptr)
+            continue;
+        transform->m_HierarchyAccess.hierarchy = this;
+        transform->m_HierarchyAccess.index = uint32_t(s);
+        const int32_t parentSlot = parentSlots[s];
+        transform->m_Father = parentSlot >= 0 ? transforms[parentSlot] : nullptr;
+        transform->m_Children.clear();
+        const dynamic_array<Transform*>* originals = sourceChildLists != nullptr ? sourceChildLists[i] : nullptr;
+        if (originals == nullptr || mapChild == nullptr)
+            continue;
+        for (Transform* original : *originals)
+        {
+            if (Transform* copy = original != nullptr ? mapChild(original, userData) : nullptr)
+                transform->m_Children.push_back(copy);
+        }
+    }
+}
+
 int32_t TransformHierarchy::Advance(int32_t slot, uint32_t steps) const
 {
     for (uint32_t i = 0; i < steps && slot >= 0; ++i)

@@ -20,6 +20,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array_fwd.h"
 
 #include <cstdint>
 #include <utility>
@@ -110,6 +111,16 @@ struct TransformHierarchy
     // For the subtree starting at firstSlot: every transform points back to
     // this record and its slot, and parent slots follow "m_Father".
     void FixBackPointers(int32_t firstSlot);
+    // For object cloning, after the slots were copied from the original's record
+    // and `transforms` holds the copies: for every slot of the subtree at
+    // firstSlot (chain order, i-th slot = i-th entry of sourceChildLists) the copy
+    // points back to this record and slot, its parent is the copy in its parent
+    // slot (null for a slot without parent), and its children are the i-th
+    // original's children mapped through mapChild in the same order. A child
+    // that mapChild answers null for is left out.
+    using CloneChildMapper = Transform* (*)(const Transform* originalChild, void* userData);
+    void RestoreChildLists(const dynamic_array<Transform*>* const* sourceChildLists, CloneChildMapper mapChild,
+                           void* userData, int32_t firstSlot);
     // The slot `steps` positions after `slot` on its chain (-1 past the end).
     int32_t Advance(int32_t slot, uint32_t steps) const;
     // Last slot of the subtree of `slot`.

@@ -349,3 +349,52 @@ TEST_F(TransformHierarchyTest, ClonedTreeGetsItsOwnStorage)
     EXPECT_EQ(movedTransform->GetLocalPosition(), Vector3f(-9, 2, 3));
     EXPECT_TRUE(HierarchyIsValid(*Find("H")));
 }
+
+TEST_F(TransformHierarchyTest, RestoreChildListsRebuildsTheCopiesRelations)
+{
+    BuildForest();
+    Find("C")->SetLocalPosition(Vector3f(1, 2, 3));
+    // The copies: the same shape as B(C, D), without storage and with their
+    // relations scrambled, as the cloning code has them before the restore.
+    Transform* x = Make("X");
+    Transform* y = Make("Y", x);
+    Transform* z = Make("Z", x);
+    x->ReleaseTransformHierarchy();
+    x->GetChildrenInternal().clear();
+    y->SetParentInternal(nullptr);
+    z->SetParentInternal(nullptr);
+
+    const TransformAccess source = Find("B")->GetTransformAccess();
+    TransformHierarchy* record = TransformHierarchy::Create(3, kMemDefault);
+    record->CopySubtreeToFront(*source.hierarchy, int32_t(source.index), false, 0, 0, 0);
+    std::map<const Transform*, Transform*> copies = {{Find("B"), x}, {Find("C"), y}, {Find("D"), z}};
+    std::vector<const dynamic_array<Transform*>*> originalChildren;
+    for (int32_t s = 0; s >= 0; s = record->nextInDepthOrder[s])
+    {
+        originalChildren.push_back(&record->transforms[s]->GetChildrenInternal());
+        record->transforms[s] = copies[record->transforms[s]];
+    }
+    ASSERT_EQ(originalChildren.size(), 3u);
+
+    auto mapChild = [](const Transform* original, void* user) -> Transform*
+    {
+        auto& map = *static_cast<std::map<const Transform*, Transform*>*>(user);
+        auto it = map.find(original);
+        return it != map.end() ? it->second : nullptr;
+    };
+    record->RestoreChildLists(originalChildren.data(), mapChild, &copies, 0);
+
+    EXPECT_EQ(x->GetParent(), nullptr);
+    EXPECT_EQ(y->GetParent(), x);
+    EXPECT_EQ(z->GetParent(), x);
+    ASSERT_EQ(x->GetChildrenCount(), 2);
+    EXPECT_EQ(&x->GetChild(0), y);
+    EXPECT_EQ(&x->GetChild(1), z);
+    EXPECT_EQ(y->GetTransformAccess().hierarchy, record);
+    EXPECT_EQ(y->GetLocalPosition(), Vector3f(1, 2, 3));
+    EXPECT_TRUE(HierarchyIsValid(*x));
+    // The originals are untouched.
+    EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
+    EXPECT_EQ(&Find("B")->GetChild(0), Find("C"));
+    EXPECT_TRUE(HierarchyIsValid(*Find("A")));
+}
