@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -631,6 +633,21 @@ TEST_P(SceneLoadTest, SubsystemSeamsRunAtTheirPlaceInTheLoadSequence)
         return;
     PathNamePersistentManager::Create();
     SequenceRecorder::Install();
+    // The time manager hears of the load: time since the scene load restarts from there.
+    RegisterClass_TimeManager();
+    VirtualProcessClock clock;
+    SetProcessClock(&clock);
+    GetTimeSinceStartup();
+    TimeManager* time = Object::Produce<TimeManager>();
+    const int32_t timeID = time->GetInstanceID();
+    SetManagerInContext(kTimeManager, time);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        clock.AdvanceSeconds(0.25);
+        time->OnFrameBoundary(0);
+        time->AdvanceFrameTime();
+    }
+    EXPECT_GT(time->GetTimeSinceSceneLoad(), 0.0);
 
     RuntimeSceneManager& scenes = GetSceneManager();
     const std::string level = dir + "/level0";
@@ -647,6 +664,15 @@ TEST_P(SceneLoadTest, SubsystemSeamsRunAtTheirPlaceInTheLoadSequence)
         expected.push_back(call);
     EXPECT_EQ(SequenceRecorder::calls, expected);
     EXPECT_TRUE(SequenceRecorder::loadingLockHeldDuringGIUpdate);
+    const bool timeAlive = FindObjectByInstanceID(timeID) == time;
+    EXPECT_TRUE(timeAlive);
+    if (timeAlive)
+    {
+        EXPECT_DOUBLE_EQ(time->GetTimeSinceSceneLoad(), 0.0);
+        Object::DestroyAndFree(time);
+    }
+    SetManagerInContext(kTimeManager, nullptr);
+    SetProcessClock(nullptr);
 
     // The level file's objects were created as the scene's memory.
     KolviScene& firstScene = static_cast<LoadSceneOperation*>(first)->GetScene();
