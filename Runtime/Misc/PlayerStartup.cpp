@@ -25,6 +25,7 @@
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
@@ -203,14 +204,20 @@ void StopEngineRuntime()
     }
 }
 
-bool InitializeEngine()
+void RegisterPlayerDataClasses()
 {
-    if (s_EngineInitialized)
-        return true;
     RegisterObjectModelClasses();
     RegisterTransformModule();
     RegisterCameraClass();
     RegisterInputAndTimeManagers();
+    RegisterPreloadDataClass();
+}
+
+bool InitializeEngine()
+{
+    if (s_EngineInitialized)
+        return true;
+    RegisterPlayerDataClasses();
     GetManagerContext().InitializeClasses();
     AwakeFromLoadQueue::RegisterAwakeQueueIndices();
     InstallArchiveFileSystemFactory();

@@ -53,6 +53,9 @@ void StartEngineRuntime();
 void StopEngineRuntime();
 bool IsEngineRuntimeStarted();
 
+// Registers every native class a player's data files may hold. Start-up and the
+// bundle baker both call it so a baked file never names a class the player lacks.
+void RegisterPlayerDataClasses();
 // Registers modules, classes, managers and engine services; false on failure.
 bool InitializeEngine();
 // Module and manager teardown. First every scene is unloaded (list order, then the

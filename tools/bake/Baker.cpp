@@ -6,8 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Input/InputModule.h"
+#include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
@@ -118,10 +117,7 @@ namespace
 
     void RegisterBakeClasses()
     {
-        RegisterObjectModelClasses();
-        RegisterTransformModule();
-        RegisterInputAndTimeManagers();
-        RegisterCameraClass();
+        RegisterPlayerDataClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
         GetManagerContext().InitializeClasses();
