@@ -57,7 +57,7 @@ namespace display_manager_tests
             m_App = std::make_unique<hk::Application>(config, m_Controller.get());
             m_App->setStatusBarOrientation(3);
             m_Controller->selectRenderingAPI();
-            if (m_Controller->renderingAPI() == 0)
+            if (m_Controller->selectedRenderingAPI() == 0)
                 GTEST_SKIP() << "no GL ES context on this machine";
             m_Controller->createViews();
             m_Controller->callbackGfxInited();

@@ -9,6 +9,15 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/KolviMain.h"
+
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 
 #include "Runtime/Misc/PlayerStartup.h"
 
@@ -33,8 +42,45 @@ KolviAppController* KolviAppControllerInstance = nullptr;
 
 namespace
 {
-    // The engine's frame rate until scripts set a target.
-    const int kDefaultFramesPerSecond = 30;
+    // Bundles baked without a device list get the host's order (OpenGL ES 3, then 2)
+    // rather than OpenGL ES 2 alone.
+    const int32_t kHostDeviceTypes[] = {11, 8};
+
+    // The touch back end's questions, answered by the shell: positions are measured in
+    // the engine view and scaled to the screen manager's pixels.
+    void InstallShellInputHooks()
+    {
+        iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
+        hooks.mainView = &KolviGetMainView;
+        hooks.screenWidth = []
+        {
+            ScreenManager* sm = GetScreenManagerPtr();
+            hk::View* v = KolviGetMainView();
+            return sm != nullptr ? float(sm->GetWidth()) : v != nullptr ? float(v->bounds().size.width) : 0.0f;
+        };
+        hooks.screenHeight = []
+        {
+            ScreenManager* sm = GetScreenManagerPtr();
+            hk::View* v = KolviGetMainView();
+            return sm != nullptr ? float(sm->GetHeight()) : v != nullptr ? float(v->bounds().size.height) : 0.0f;
+        };
+        hooks.forceTouchAvailable = []
+        {
+            const hk::Screen* screen = hk::Screen::Main();
+            return screen != nullptr && screen->forceTouchCapability == 2;
+        };
+        hooks.stylusSupported = [] { return KolviIOSVersionFlag() != 0 && KolviDeviceGenerationFlag(); };
+        hooks.multipleTouchEnabled = []
+        {
+            hk::View* v = KolviGetMainView();
+            return v != nullptr && v->multipleTouchEnabled;
+        };
+        hooks.legacyInputDisabled = []
+        {
+            PlayerSettings* settings = GetPlayerSettingsOrNull();
+            return settings != nullptr && settings->disableOldInputManagerSupport;
+        };
+    }
 
     void Puts(const char* line)
     {
@@ -51,6 +97,9 @@ KolviAppController::KolviAppController()
 KolviAppController::~KolviAppController()
 {
     destroyDisplayLink();
+    if (m_SnapshotView != nullptr)
+        m_SnapshotView->removeFromSuperview();
+    m_SnapshotView.reset();
     // The display surfaces hold GL objects of contexts in the main context's group.
     DisplayManager::Destroy();
     eagl::Context::SetCurrent(nullptr);
@@ -84,6 +133,7 @@ bool KolviAppController::didFinishLaunching(hk::Application& app, const hk::Valu
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
     iphone::InitializeEngineNoGraphics(hk::Bundle::Main().path().c_str());
+    InstallShellInputHooks();
     selectRenderingAPI();
     createViews();
     return true;
@@ -104,6 +154,7 @@ void KolviAppController::createViews()
 void KolviAppController::didBecomeActive(hk::Application& app)
 {
     Puts("-> applicationDidBecomeActive()");
+    removeSnapshotView(app);
     if (m_EngineReady)
     {
         if (iphone::IsPlayerPaused() && !m_PausedBeforeResign)
@@ -141,14 +192,41 @@ void KolviAppController::willResignActive(hk::Application& app)
     {
         iphone::SetFocus(0);
         m_PausedBeforeResign = iphone::IsPlayerPaused();
-        if (!m_PausedBeforeResign)
+        if (!m_PausedBeforeResign && !iphone::UseCustomAppBackgroundBehavior())
         {
             iphone::QueuePauseMessage();
             repaint(false);
             KolviPause(1);
+            // An activation that comes first clears the halt, and no snapshot is shown.
+            app.runLoop().post(
+                [this]
+                {
+                    if (!m_RenderingHalted || m_SnapshotView != nullptr)
+                        return;
+                    m_SnapshotView = createSnapshotView();
+                    if (m_SnapshotView != nullptr && m_RootView != nullptr)
+                        m_RootView->addSubview(m_SnapshotView.get());
+                });
         }
     }
     m_RenderingHalted = true;
+}
+
+std::unique_ptr<hk::View> KolviAppController::createSnapshotView()
+{
+    return nullptr;
+}
+
+void KolviAppController::removeSnapshotView(hk::Application& app)
+{
+    app.runLoop().post(
+        [this]
+        {
+            if (m_SnapshotView == nullptr)
+                return;
+            m_SnapshotView->removeFromSuperview();
+            m_SnapshotView.reset();
+        });
 }
 
 void KolviAppController::didEnterBackground(hk::Application&)
@@ -177,9 +255,16 @@ void KolviAppController::willTerminate(hk::Application&)
 
 bool KolviAppController::openURL(hk::Application&, const std::string& url, const hk::Value& options)
 {
-    iphone::HandleDeepLink(url.c_str());
     hk::Value::DictionaryType entries;
-    entries["url"] = hk::Value::String(url);
+    if (!url.empty())
+    {
+        entries["url"] = hk::Value::String(url);
+        iphone::HandleDeepLink(url.c_str());
+    }
+    if (const hk::Value* source = options.find("sourceApplication"); source != nullptr && !source->isNull())
+        entries["sourceApplication"] = *source;
+    if (const hk::Value* annotation = options.find("annotation"); annotation != nullptr && !annotation->isNull())
+        entries["annotation"] = *annotation;
     hk::Value info = hk::Value::Dictionary(std::move(entries));
     hk::NotificationCenter::Default().post("kKolviOnOpenURL", this, info);
     return true;
@@ -212,16 +297,50 @@ void KolviAppController::willChangeStatusBarOrientation(hk::Application&, int or
 
 void KolviAppController::selectRenderingAPI()
 {
-    // The engine's preferred list: Metal, then OpenGL ES 3, then 2. The Metal layer is
-    // not present on this host, so the first GL context that can be made decides.
-    m_Context = eagl::Context::Create(eagl::API::GLES3);
-    if (m_Context)
+    if (m_RenderingAPISelected)
+        hk::HandleAssertionFailure("-[KolviAppController selectRenderingAPI]", "KolviAppController+Rendering", 142,
+                                   "[KolviAppController selectRenderingApi] called twice");
+    m_RenderingAPISelected = true;
+    const BuildSettings* settings = GetBuildSettingsOrNull();
+    std::vector<int> candidates =
+        settings != nullptr && !settings->m_GraphicsAPIs.empty()
+            ? KolviPreferredRenderingAPIs(settings->m_GraphicsAPIs.data(), settings->m_GraphicsAPIs.size())
+            : KolviPreferredRenderingAPIs(kHostDeviceTypes, 2);
+    RenderingAPIProbes probes;
+    probes.createGLES = [this](int api)
     {
-        m_RenderingAPI = 3;
+        m_Context = eagl::Context::Create(api == 3 ? eagl::API::GLES3 : eagl::API::GLES2);
+        return m_Context != nullptr;
+    };
+    probes.createMetal = [] { return KolviCreateMetalSystemDefaultDevice(); };
+    m_RenderingAPI = KolviSelectRenderingAPIFrom(candidates, probes);
+}
+
+int KolviAppController::renderingAPI() const
+{
+    if (m_RenderingAPI == 0)
+        hk::HandleAssertionFailure("-[KolviAppController renderingAPI]", "KolviAppController+Rendering", 148,
+                                   "[KolviAppController renderingAPI] called before [KolviAppController "
+                                   "selectRenderingApi]");
+    return m_RenderingAPI;
+}
+
+void KolviAppController::callbackFramerateChange(int rate)
+{
+    const hk::Screen* screen = hk::Screen::Main();
+    int maxFps = screen != nullptr && screen->maximumFramesPerSecond() > 0 ? screen->maximumFramesPerSecond() : 60;
+    KolviDisplayLinkTiming timing = KolviDisplayLinkTimingFor(rate, maxFps, KolviGetCPUCount());
+    m_ProcessTouchEvents = timing.processTouchEvents;
+    if (m_DisplayLink)
+        m_DisplayLink->setPreferredFramesPerSecond(timing.preferredFramesPerSecond);
+}
+
+void KolviAppController::processTouchEvents()
+{
+    hk::Application* app = m_App != nullptr ? m_App : hk::Application::Shared();
+    if (!m_ProcessTouchEvents || app == nullptr || app->ignoringInteractionEvents)
         return;
-    }
-    m_Context = eagl::Context::Create(eagl::API::GLES2);
-    m_RenderingAPI = m_Context ? 2 : 0;
+    app->runLoop().acceptInput();
 }
 
 void KolviAppController::createDisplayLink()
@@ -229,7 +348,9 @@ void KolviAppController::createDisplayLink()
     if (m_DisplayLink)
         return;
     m_DisplayLink = std::make_unique<hk::DisplayLink>([this](hk::DisplayLink&) { repaintDisplayLink(); });
-    m_DisplayLink->setPreferredFramesPerSecond(kDefaultFramesPerSecond);
+    callbackFramerateChange(-1);
+    // Scripts setting a target frame rate retime the link.
+    SetFramerateChangeCallback(&KolviFramerateChangeCallback);
     m_DisplayLink->addToRunLoop(m_App != nullptr ? m_App->runLoop() : hk::Application::Shared()->runLoop());
 }
 
@@ -237,6 +358,7 @@ void KolviAppController::destroyDisplayLink()
 {
     if (!m_DisplayLink)
         return;
+    SetFramerateChangeCallback(nullptr);
     m_DisplayLink->invalidate();
     m_DisplayLink.reset();
 }
@@ -247,7 +369,10 @@ void KolviAppController::repaintDisplayLink()
     if (m_DisplayLink)
         m_DisplayLink->setPaused(true);
     if (!m_RenderingHalted && m_EngineReady)
+    {
         repaint(true);
+        processTouchEvents();
+    }
     if (m_DisplayLink)
         m_DisplayLink->setPaused(false);
     if (afterTick)
@@ -342,7 +467,13 @@ void KolviQuit()
 
 int KolviSelectedRenderingAPI()
 {
-    return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->renderingAPI() : 0;
+    return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->selectedRenderingAPI() : 0;
+}
+
+void KolviFramerateChangeCallback(int32_t rate)
+{
+    if (KolviAppControllerInstance != nullptr)
+        KolviAppControllerInstance->callbackFramerateChange(rate);
 }
 
 void KolviGfxInitedCallback()

@@ -52,12 +52,27 @@ class KolviAppController : public hk::ApplicationDelegate
     void willChangeStatusBarOrientation(hk::Application&, int orientation, double duration) override;
 
     void startKolvi();
+    // The view shown over the game while the application is inactive (none by default).
+    virtual std::unique_ptr<hk::View> createSnapshotView();
+    hk::View* snapshotView() const { return m_SnapshotView.get(); }
+    // Queued for the next run-loop turn: takes the snapshot view away.
+    void removeSnapshotView(hk::Application& app);
     // The launch step after the API choice: layer kind, window, engine view, display
     // manager and main display, then createUI.
     void createViews();
-    // Rendering: API choice (4 Metal, 3 GLES 3, 2 GLES 2; 0 none), display link, frames.
+    // Rendering: API choice (4 Metal, 3 GLES 3, 2 GLES 2; 0 none) from the build
+    // settings' device list, once (a second call is an assertion failure, then chooses
+    // again). renderingAPI() asserts while nothing is selected; selectedRenderingAPI()
+    // does not.
     void selectRenderingAPI();
-    int renderingAPI() const { return m_RenderingAPI; }
+    int renderingAPI() const;
+    int selectedRenderingAPI() const { return m_RenderingAPI; }
+    // Display-link rate for a target frame rate (≤ 0: the display's target rate), and
+    // whether each frame ends with an extra input pass of the run loop.
+    void callbackFramerateChange(int rate);
+    bool processesTouchEvents() const { return m_ProcessTouchEvents; }
+    // The extra input pass: delivers input already pending, without waiting.
+    void processTouchEvents();
     void createDisplayLink();
     void destroyDisplayLink();
     void repaintDisplayLink();
@@ -134,11 +149,14 @@ class KolviAppController : public hk::ApplicationDelegate
     std::unique_ptr<hk::Window> m_Window;
     std::unique_ptr<KolviView> m_View;
     std::unique_ptr<KolviViewControllerBase> m_ViewControllerForOrientation[5];
+    std::unique_ptr<hk::View> m_SnapshotView;
     hk::View* m_RootView = nullptr;
     hk::ViewController* m_RootController = nullptr;
     DisplayConnection* m_MainDisplay = nullptr;
     std::unique_ptr<hk::DisplayLink> m_DisplayLink;
     int m_RenderingAPI = 0;
+    bool m_RenderingAPISelected = false;
+    bool m_ProcessTouchEvents = false;
     int m_CurOrientation = 0;
     bool m_GfxInited = false;
     bool m_InDisplayLinkFrame = false;
@@ -159,6 +177,8 @@ hk::View* KolviGetMainView();
 void KolviDestroyDisplayLink();
 void KolviQuit();
 int KolviSelectedRenderingAPI();
+// Called by the engine whenever scripts set the target frame rate.
+void KolviFramerateChangeCallback(int32_t rate);
 void KolviGfxInitedCallback();
 void KolviDestroyDisplaySurfaces();
 void KolviPresentCallback(const KolviFrameStats* stats);

@@ -8,6 +8,7 @@
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Device.h"
 #include "platform/hostkit/Diagnostics.h"
+#include "platform/hostkit/Log.h"
 
 #include <csignal>
 #include <cstdio>
@@ -56,8 +57,15 @@ void KolviInitTrampoline()
     const std::string& version = hk::Device::Current().systemVersion();
     for (int i = 0; i < 12; ++i)
         s_VersionFlags[i] = CompareVersions(version, kVersionNames[i]) >= 0 ? 1 : 0;
-    // Engine console output reaches standard output either way on this host; the
-    // system-log hook would only duplicate it.
+    // Under a debugger the console already shows standard output.
+    if (!hk::IsDebuggerAttached())
+        SetConsoleLogHook(&KolviLogToSystemLog);
+}
+
+int KolviLogToSystemLog(int, const char* format, va_list args)
+{
+    hk::SystemLogV(format, args);
+    return 1;
 }
 
 void KolviInitFeatureFlags()

@@ -406,6 +406,26 @@ namespace iphone
         return g_InputFrame;
     }
 
+    bool IsForceTouchAvailable()
+    {
+        return ForceTouchAvailable();
+    }
+
+    bool IsStylusSupported()
+    {
+        return StylusSupported();
+    }
+
+    bool IsTouchPressureSupported()
+    {
+        return ForceTouchAvailable() || StylusSupported();
+    }
+
+    bool IsMultipleTouchEnabled()
+    {
+        return g_Hooks.multipleTouchEnabled != nullptr && g_Hooks.multipleTouchEnabled();
+    }
+
     bool IsMousePresent()
     {
         return false;

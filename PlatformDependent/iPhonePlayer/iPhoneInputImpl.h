@@ -63,6 +63,13 @@ namespace iphone
     std::vector<AccelerationEvent> GetAccelerationEvents();
     uint32_t GetInputFrameNumber();
     bool IsMousePresent();
+    // Device answers through the hooks (they do not change while the process runs).
+    bool IsForceTouchAvailable();
+    bool IsStylusSupported();
+    // Force touch, else a stylus.
+    bool IsTouchPressureSupported();
+    // The engine main view's multiple-touch setting (false without a hook).
+    bool IsMultipleTouchEnabled();
     void ShutdownInput();
 
     // Installs the back end: the shell's input seams (init, reset, finish frame) and the

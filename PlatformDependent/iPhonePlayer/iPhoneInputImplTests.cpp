@@ -206,3 +206,26 @@ TEST_F(InputBackendTest, WithoutLegacyInputTouchesBecomeGuiMouseEvents)
     iphone::GetInputBackendHooks().legacyInputDisabled = nullptr;
     iphone::InitInput();
 }
+
+TEST_F(InputBackendTest, PressureSupportFromForceTouchOrStylus)
+{
+    struct Case
+    {
+        bool force, stylus, pressure;
+    };
+    static Case s_Case;
+    iphone::InputBackendHooks& hooks = iphone::GetInputBackendHooks();
+    hooks.forceTouchAvailable = []() { return s_Case.force; };
+    hooks.stylusSupported = []() { return s_Case.stylus; };
+    const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases)
+    {
+        s_Case = c;
+        EXPECT_EQ(iphone::IsForceTouchAvailable(), c.force);
+        EXPECT_EQ(iphone::IsStylusSupported(), c.stylus);
+        EXPECT_EQ(iphone::IsTouchPressureSupported(), c.pressure);
+    }
+    EXPECT_FALSE(iphone::IsMultipleTouchEnabled()); // no hook: no answer
+    hooks.multipleTouchEnabled = []() { return g_View != nullptr && g_View->multipleTouchEnabled; };
+    EXPECT_TRUE(iphone::IsMultipleTouchEnabled());
+}

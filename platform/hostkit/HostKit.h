@@ -24,7 +24,8 @@
 //   - motion manager: accelerometer, gyroscope, device motion, injected (MotionManager.h)
 //   - physical memory, pasteboard, reachability flags, advertising identifier,
 //     backup-exclusion attribute, modal alerts (SystemServices.h)
-//   - assertion, uncaught-exception and debugger checks (Diagnostics.h); log hook (Log.h)
+//   - assertion, uncaught-exception and debugger checks (Diagnostics.h); log hook and
+//     system log (Log.h)
 //   - windowed mode: X11 window, mouse as finger 0, present target (X11Host.h)
 // Not implemented here:
 //   - GL contexts and layer storage (platform/eagl; views create eagl::Layer objects)

@@ -1,0 +1,88 @@
+// Delegate paths of the application controller that need no engine: the URL-open
+// notification and the display link's timing.
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+
+#include "Runtime/Input/TimeManager.h"
+
+#include "platform/hostkit/Application.h"
+#include "platform/hostkit/DisplayLink.h"
+#include "platform/hostkit/NotificationCenter.h"
+#include "platform/hostkit/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace app_controller_tests
+{
+    class AppControllerTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            m_Controller = std::make_unique<KolviAppController>();
+            m_App = std::make_unique<hk::Application>(hk::ApplicationConfig(), m_Controller.get());
+            m_SavedRate = GetTargetFrameRate();
+        }
+        void TearDown() override
+        {
+            m_Controller->destroyDisplayLink();
+            SetTargetFrameRate(m_SavedRate);
+            m_App.reset();
+            m_Controller.reset();
+            hk::Screen::RemoveAll();
+        }
+        std::unique_ptr<KolviAppController> m_Controller;
+        std::unique_ptr<hk::Application> m_App;
+        int m_SavedRate = -1;
+    };
+
+    TEST_F(AppControllerTest, OpenURLPostsOnlyTheEntriesThatArePresent)
+    {
+        hk::Value info;
+        int posts = 0;
+        hk::NotificationCenter& centre = hk::NotificationCenter::Default();
+        hk::NotificationCenter::Token token = centre.addObserver("kKolviOnOpenURL", m_Controller.get(),
+                                                                 [&](const hk::Notification& n)
+                                                                 {
+                                                                     info = n.userInfo;
+                                                                     ++posts;
+                                                                 });
+        hk::Value::DictionaryType options;
+        options["sourceApplication"] = hk::Value::String("com.example.mail");
+        EXPECT_TRUE(m_Controller->openURL(*m_App, "kolvi://open?x=1", hk::Value::Dictionary(options)));
+        ASSERT_EQ(posts, 1);
+        ASSERT_NE(info.find("url"), nullptr);
+        EXPECT_EQ(info.find("url")->asString(), "kolvi://open?x=1");
+        ASSERT_NE(info.find("sourceApplication"), nullptr);
+        EXPECT_EQ(info.find("sourceApplication")->asString(), "com.example.mail");
+        EXPECT_EQ(info.find("annotation"), nullptr);
+
+        EXPECT_TRUE(m_Controller->openURL(*m_App, "", hk::Value()));
+        EXPECT_EQ(posts, 2);
+        EXPECT_TRUE(info.dictionary().empty());
+        centre.removeObserver(token);
+    }
+
+    TEST_F(AppControllerTest, DisplayLinkFollowsScriptTargetFrameRate)
+    {
+        SetTargetFrameRate(-1);
+        m_Controller->createDisplayLink();
+        hk::DisplayLink* link = m_Controller->kolviDisplayLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->preferredFramesPerSecond(), 30);
+        EXPECT_FALSE(m_Controller->processesTouchEvents());
+
+        int maxFps = hk::Screen::Main()->maximumFramesPerSecond();
+        SetTargetFrameRate(maxFps * 2);
+        EXPECT_EQ(link->preferredFramesPerSecond(), maxFps);
+        EXPECT_EQ(m_Controller->processesTouchEvents(), KolviGetCPUCount() > 1);
+
+        // Once the link is gone scripts no longer reach the controller.
+        m_Controller->destroyDisplayLink();
+        SetTargetFrameRate(20);
+        EXPECT_EQ(m_Controller->kolviDisplayLink(), nullptr);
+    }
+} // namespace app_controller_tests

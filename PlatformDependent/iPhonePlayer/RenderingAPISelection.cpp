@@ -1,0 +1,69 @@
+#include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
+
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+    std::atomic<KolviMetalDeviceFactory> s_MetalFactory{nullptr};
+}
+
+std::vector<int> KolviPreferredRenderingAPIs(const int32_t* engineDeviceTypes, size_t count)
+{
+    std::vector<int> apis;
+    for (size_t i = 0; engineDeviceTypes != nullptr && i < count && i < 3; ++i)
+    {
+        switch (engineDeviceTypes[i])
+        {
+        case 8:
+            apis.push_back(2);
+            break;
+        case 11:
+            apis.push_back(3);
+            break;
+        case 16:
+            apis.push_back(4);
+            break;
+        default:
+            break;
+        }
+    }
+    if (apis.empty())
+        apis.push_back(2);
+    return apis;
+}
+
+int KolviSelectRenderingAPIFrom(const std::vector<int>& candidates, const RenderingAPIProbes& probes)
+{
+    for (int api : candidates)
+    {
+        if ((api == 2 || api == 3) && probes.createGLES && probes.createGLES(api))
+            return api;
+        if (api == 4 && probes.createMetal && probes.createMetal())
+            return api;
+    }
+    return 0;
+}
+
+void KolviSetMetalDeviceFactory(KolviMetalDeviceFactory factory)
+{
+    s_MetalFactory.store(factory);
+}
+
+bool KolviCreateMetalSystemDefaultDevice()
+{
+    KolviMetalDeviceFactory factory = s_MetalFactory.load();
+    return factory != nullptr && factory();
+}
+
+KolviDisplayLinkTiming KolviDisplayLinkTimingFor(int rate, int maxFps, int cpuCount)
+{
+    if (rate <= 0)
+        rate = iphone::GetDisplayTargetFrameRate();
+    KolviDisplayLinkTiming timing;
+    timing.processTouchEvents = rate >= maxFps && cpuCount > 1;
+    timing.preferredFramesPerSecond = std::min(rate, maxFps);
+    return timing;
+}
