@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/RuntimeStatic.h"
+#include "Runtime/Misc/BuiltinResourceManagerBindings.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -137,6 +139,8 @@ namespace
     }
 
     RuntimeStatic<BuiltinResourceManager> g_BuiltinResourceManager(kMemResource);
+    // Registered with the other internal calls when the managed runtime starts.
+    const bool g_BindingsRegistrarAdded = (AddInternalCallRegistrar(&RegisterBuiltinResourceBindings), true);
 } // namespace
 
 BuiltinResourceManager::BuiltinResourceManager() : m_AllowAll(false) {}
