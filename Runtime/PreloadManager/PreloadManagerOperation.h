@@ -15,7 +15,7 @@
 
 class AsyncOperation
 {
-public:
+  public:
     typedef void (*CompletionCallback)(AsyncOperation* operation, void* userData);
 
     explicit AsyncOperation(MemLabelId label) : m_Label(label) {}
@@ -67,7 +67,7 @@ public:
     }
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
-private:
+  private:
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
     CompletionCallback m_Callback = nullptr;
@@ -81,7 +81,7 @@ private:
 
 class PreloadManagerOperation : public AsyncOperation
 {
-public:
+  public:
     enum Status
     {
         kQueuedOrLoading = 0,
@@ -112,7 +112,7 @@ public:
     int64_t timeSlicedTicks = 0;
     int64_t loadingDurationTicks = 0;
 
-private:
+  private:
     std::atomic<int> m_Status{kQueuedOrLoading};
     std::atomic<int> m_Priority{0};
     std::atomic<float> m_Progress{0.0f};

@@ -651,16 +651,16 @@ TEST_P(SceneLoadTest, SubsystemSeamsRunAtTheirPlaceInTheLoadSequence)
 
     RuntimeSceneManager& scenes = GetSceneManager();
     const std::string level = dir + "/level0";
-    PreloadManagerOperation* first = scenes.CreateSceneAndLoadOperation("Assets/Scenes/First.kolvi", level.c_str(),
-                                                                        "", 0, RuntimeSceneManager::kLoadFirstScene, true);
+    PreloadManagerOperation* first = scenes.CreateSceneAndLoadOperation("Assets/Scenes/First.kolvi", level.c_str(), "",
+                                                                        0, RuntimeSceneManager::kLoadFirstScene, true);
     GetPreloadManager().UpdatePreloading();
     ASSERT_TRUE(first->IsDone());
     const std::vector<std::string> loading = {"prepareRealtimeGI", "isRealtimeGIEnabled", "updateRealtimeGI",
                                               "updateRealtimeGISystems"};
     std::vector<std::string> expected = loading;
-    for (const char* call : {"hideKeyboard", "audio", "gameControllers", "sceneObjectsLoaded(First,2,2)",
-                             "sceneObjectsAwakened(First,2,2)", "housekeeping", "didLoadScene", "physics",
-                             "afterSceneLoadMethods"})
+    for (const char* call :
+         {"hideKeyboard", "audio", "gameControllers", "sceneObjectsLoaded(First,2,2)",
+          "sceneObjectsAwakened(First,2,2)", "housekeeping", "didLoadScene", "physics", "afterSceneLoadMethods"})
         expected.push_back(call);
     EXPECT_EQ(SequenceRecorder::calls, expected);
     EXPECT_TRUE(SequenceRecorder::loadingLockHeldDuringGIUpdate);
