@@ -8,8 +8,10 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformBindings.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -311,6 +313,7 @@ void RegisterTransformModule()
                                             &UnregisterAccessArraySystems, 0);
         RegisterClass_Transform();
         UI::RegisterClass_RectTransform();
+        AddInternalCallRegistrar(&RegisterTransformBindings);
     }
     // Start-up normally runs the nodes; code that registers the module
     // directly (tools, tests) gets the same state.
