@@ -85,4 +85,21 @@ namespace app_controller_tests
         SetTargetFrameRate(20);
         EXPECT_EQ(m_Controller->kolviDisplayLink(), nullptr);
     }
+
+    TEST_F(AppControllerTest, WillFinishLaunchingPostsTheLaunchOptions)
+    {
+        hk::Value::DictionaryType notification;
+        notification["alertBody"] = hk::Value::String("ready");
+        hk::Value::DictionaryType entries;
+        entries["UIApplicationLaunchOptionsLocalNotificationKey"] = hk::Value::Dictionary(notification);
+        const hk::Value options = hk::Value::Dictionary(entries);
+        hk::Value posted;
+        hk::NotificationCenter& centre = hk::NotificationCenter::Default();
+        hk::NotificationCenter::Token token =
+            centre.addObserver("kKolviWillFinishLaunchingWithOptions", m_Controller.get(),
+                               [&](const hk::Notification& n) { posted = n.userInfo; });
+        EXPECT_TRUE(m_Controller->willFinishLaunching(*m_App, options));
+        centre.removeObserver(token);
+        EXPECT_EQ(posted, options);
+    }
 } // namespace app_controller_tests

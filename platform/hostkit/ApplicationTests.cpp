@@ -20,7 +20,7 @@ namespace hk
         // Starts a display link one turn after becoming active, as the shell does.
         class RecordingDelegate : public ApplicationDelegate
         {
-        public:
+          public:
             std::vector<std::string> log;
             std::unique_ptr<DisplayLink> link;
             int frames = 0;
@@ -34,14 +34,18 @@ namespace hk
                 note("didBecomeActive");
                 if (!link)
                 {
-                    app.runLoop().post([this, &app] {
-                        link = std::make_unique<DisplayLink>([this, &app](DisplayLink&) {
-                            ++frames;
-                            if (onFrame)
-                                onFrame(app, frames);
+                    app.runLoop().post(
+                        [this, &app]
+                        {
+                            link = std::make_unique<DisplayLink>(
+                                [this, &app](DisplayLink&)
+                                {
+                                    ++frames;
+                                    if (onFrame)
+                                        onFrame(app, frames);
+                                });
+                            link->addToRunLoop(app.runLoop());
                         });
-                        link->addToRunLoop(app.runLoop());
-                    });
                 }
             }
             void willResignActive(Application&) override { note("willResign"); }
@@ -55,7 +59,7 @@ namespace hk
                 note("statusBar " + std::to_string(o));
             }
 
-        private:
+          private:
             bool note(const std::string& s)
             {
                 log.push_back(s);
@@ -67,7 +71,7 @@ namespace hk
 
         class MaskController : public ViewController
         {
-        public:
+          public:
             explicit MaskController(int mask) : m_Mask(mask) {}
             int supportedInterfaceOrientations() const override { return m_Mask; }
             void viewWillTransitionToSize(Size size, TransitionCoordinator* coordinator) override
@@ -75,9 +79,8 @@ namespace hk
                 transitions.push_back(size);
                 targets.push_back(coordinator->targetTransform());
                 orientationAtTransition = Application::Shared()->statusBarOrientation();
-                coordinator->animateAlongsideTransition(nullptr, [this] {
-                    completedAt = Application::Shared()->statusBarOrientation();
-                });
+                coordinator->animateAlongsideTransition(
+                    nullptr, [this] { completedAt = Application::Shared()->statusBarOrientation(); });
             }
             void viewWillAppear(bool) override { ++appeared; }
 
@@ -87,7 +90,7 @@ namespace hk
             int completedAt = 0;
             int appeared = 0;
 
-        private:
+          private:
             int m_Mask;
         };
     } // namespace
@@ -105,17 +108,46 @@ namespace hk
         NotificationCenter::Default().removeObserver(token);
         EXPECT_EQ(d.frames, 3);
         EXPECT_EQ(d.log, (Log{"willFinish", "didFinish", "didBecomeActive", "willResign", "didEnterBackground",
-                               "willTerminate"}));
+                              "willTerminate"}));
         EXPECT_EQ(notes, (std::vector<std::string>{notifications::kApplicationWillTerminate}));
         EXPECT_EQ(app.state(), ApplicationState::Terminated);
         // The link was made by the first turn's task and fired in that turn already.
         EXPECT_EQ(app.runLoop().turnCount(), 3u);
     }
 
+    TEST(Application, LaunchOptionsReachBothLaunchCallbacks)
+    {
+        struct OptionsDelegate : ApplicationDelegate
+        {
+            std::vector<Value> seen;
+            bool willFinishLaunching(Application&, const Value& o) override
+            {
+                seen.push_back(o);
+                return true;
+            }
+            bool didFinishLaunching(Application&, const Value& o) override
+            {
+                seen.push_back(o);
+                return true;
+            }
+        } d;
+        ApplicationConfig config;
+        Value::DictionaryType entries;
+        entries["UIApplicationLaunchOptionsLocalNotificationKey"] = Value::Dictionary();
+        config.launchOptions = Value::Dictionary(entries);
+        Application app(config, &d);
+        ASSERT_TRUE(app.launch());
+        ASSERT_EQ(d.seen.size(), 2u);
+        EXPECT_EQ(d.seen[0], config.launchOptions);
+        EXPECT_EQ(d.seen[1], config.launchOptions);
+        app.finish();
+    }
+
     TEST(Application, AnExitRequestedByTheApplicationSkipsTheEndCallbacks)
     {
         RecordingDelegate d;
-        d.onFrame = [](Application& app, int frame) {
+        d.onFrame = [](Application& app, int frame)
+        {
             if (frame == 2)
                 app.requestExit(0);
         };
@@ -128,7 +160,8 @@ namespace hk
     TEST(Application, ATerminateRequestEndsLikeTheSystemWithItsExitCode)
     {
         RecordingDelegate d;
-        d.onFrame = [](Application& app, int frame) {
+        d.onFrame = [](Application& app, int frame)
+        {
             if (frame == 1)
                 app.requestTerminate(2);
         };
@@ -151,7 +184,7 @@ namespace hk
         app.becomeActive();
         app.receiveMemoryWarning();
         EXPECT_EQ(d.log, (Log{"willResign", "didEnterBackground", "willEnterForeground", "didBecomeActive",
-                               "willResign", "didBecomeActive", "memoryWarning"}));
+                              "willResign", "didBecomeActive", "memoryWarning"}));
         EXPECT_EQ(app.state(), ApplicationState::Active);
     }
 
@@ -201,8 +234,8 @@ namespace hk
         int connected = 0, disconnected = 0;
         auto& nc = NotificationCenter::Default();
         auto a = nc.addObserver(notifications::kScreenDidConnect, nullptr, [&](const Notification&) { ++connected; });
-        auto b = nc.addObserver(notifications::kScreenDidDisconnect, nullptr,
-                                [&](const Notification&) { ++disconnected; });
+        auto b =
+            nc.addObserver(notifications::kScreenDidDisconnect, nullptr, [&](const Notification&) { ++disconnected; });
         std::vector<Screen*> extra;
         for (int i = 0; i < 8; ++i)
             extra.push_back(Screen::Connect(std::make_unique<Screen>(Size{1920, 1080}, 1, 1, 60)));
@@ -219,7 +252,7 @@ namespace hk
 
     class OrientationTest : public ::testing::Test
     {
-    protected:
+      protected:
         OrientationTest() : m_App(ApplicationConfig{}, &m_Delegate)
         {
             m_Window = std::make_unique<Window>(Screen::Main()->bounds());
@@ -296,11 +329,13 @@ namespace hk
         auto t1 = nc.addObserver("Ping", &objA, [&](const Notification&) { ++a; });
         auto t2 = nc.addObserver("Ping", &objB, [&](const Notification&) { ++b; });
         NotificationCenter::Token t3 = 0;
-        t3 = nc.addObserver("Ping", nullptr, [&](const Notification& n) {
-            ++any;
-            EXPECT_EQ(n.userInfo.find("k")->asInteger(), 5);
-            nc.removeObserver(t2); // removal during a post takes effect at once
-        });
+        t3 = nc.addObserver("Ping", nullptr,
+                            [&](const Notification& n)
+                            {
+                                ++any;
+                                EXPECT_EQ(n.userInfo.find("k")->asInteger(), 5);
+                                nc.removeObserver(t2); // removal during a post takes effect at once
+                            });
         nc.post("Ping", &objA, Value::Dictionary({{"k", Value::Integer(5)}}));
         nc.post("Ping", &objB, Value::Dictionary({{"k", Value::Integer(5)}}));
         nc.post("Pong", &objA);
