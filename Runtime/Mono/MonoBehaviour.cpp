@@ -20,6 +20,8 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 
+#include <cstdio>
+
 namespace
 {
     // Loaders bind a behaviour's script reference as they create it.
@@ -60,13 +62,7 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::ReleaseScript()
 {
-    // A record stored straight into the alias was retained for it alone.
-    if (m_ScriptCache != nullptr && m_ScriptCache != m_ManagedRef.GetCacheRecord())
-    {
-        MonoScriptCache* record = m_ScriptCache;
-        m_ScriptCache = nullptr;
-        record->Release();
-    }
+    // The alias only mirrors the reference's record, so releasing it there clears both.
     m_ManagedRef.SetCacheRecord(*this, nullptr);
 }
 
@@ -280,13 +276,14 @@ void MonoBehaviour::CallUpdateMethod(int message)
 
 Coroutine* MonoBehaviour::CallMethodInferringParameters(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
-    ScriptingInvocation invocation(GetInstance(), method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    if (ScriptingMethodGetParamCount(method) == 1)
-        invocation.Arguments().AddObject(argument);
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = invocation.Invoke(&exception, true);
-    if (exception != nullptr || result == nullptr || !IsInstanceAlive())
+    ScriptingObjectPtr result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, GetInstanceID(), nullptr, true);
+        return nullptr;
+    }
+    if (result == nullptr || !IsInstanceAlive())
         return nullptr;
     CommonScriptingClasses* common = GetCommonScriptingClasses();
     if (common == nullptr || common->iEnumerator == nullptr ||
@@ -295,6 +292,119 @@ Coroutine* MonoBehaviour::CallMethodInferringParameters(ScriptingMethodPtr metho
     Coroutine* coroutine = nullptr;
     CreateCoroutine(result, method, &coroutine);
     return coroutine;
+}
+
+namespace
+{
+    // Runtime type codes of the primitive, string and reference kinds.
+    enum
+    {
+        kTypeBoolean = 2,
+        kTypeInt32 = 8,
+        kTypeSingle = 12,
+        kTypeDouble = 13,
+        kTypeString = 14,
+        kTypeValueType = 17,
+        kTypeClass = 18,
+        kTypeObject = 28,
+    };
+
+    int ArgumentTypeCode(ScriptingObjectPtr argument)
+    {
+        return ScriptingTypeGetTypeEnum(ScriptingClassGetType(ScriptingObjectGetClass(argument)));
+    }
+
+    // Adds `argument` for a parameter of `parameterType` when its kind allows
+    // it; a primitive of another kind is converted between int, float and double.
+    void AddInferredArgument(ScriptingArguments& arguments, ScriptingTypePtr parameterType, ScriptingObjectPtr argument)
+    {
+        const int code = ScriptingTypeGetTypeEnum(parameterType);
+        ScriptingClassPtr parameterClass = ScriptingTypeToClass(parameterType);
+        ScriptingClassPtr argumentClass = ScriptingObjectGetClass(argument);
+        if (code >= kTypeBoolean && code <= kTypeDouble)
+        {
+            const int given = ArgumentTypeCode(argument);
+            const void* data = ScriptingObjectUnbox(argument);
+            if (given == code)
+                arguments.AddStruct(const_cast<void*>(data));
+            else if (code == kTypeInt32 && given == kTypeSingle)
+                arguments.AddInt(int32_t(*static_cast<const float*>(data)));
+            else if (code == kTypeInt32 && given == kTypeDouble)
+                arguments.AddInt(int32_t(*static_cast<const double*>(data)));
+            else if (code == kTypeDouble && given == kTypeSingle)
+                arguments.AddDouble(double(*static_cast<const float*>(data)));
+            else if (code == kTypeDouble && given == kTypeInt32)
+                arguments.AddDouble(double(*static_cast<const int32_t*>(data)));
+            else if (code == kTypeSingle && given == kTypeDouble)
+                arguments.AddFloat(float(*static_cast<const double*>(data)));
+            else if (code == kTypeSingle && given == kTypeInt32)
+                arguments.AddFloat(float(*static_cast<const int32_t*>(data)));
+            return;
+        }
+        switch (code)
+        {
+        case kTypeString:
+            if (ArgumentTypeCode(argument) == kTypeString)
+                arguments.AddStringObject(argument);
+            break;
+        case kTypeObject:
+            arguments.AddObject(argument);
+            break;
+        case kTypeValueType:
+            if (argumentClass == parameterClass)
+                arguments.AddStruct(ScriptingObjectUnbox(argument));
+            break;
+        case kTypeClass:
+            if (parameterClass != nullptr && ScriptingClassIsSubclassOf(argumentClass, parameterClass))
+                arguments.AddObject(argument);
+            break;
+        default:
+            break;
+        }
+    }
+} // namespace
+
+ScriptingObjectPtr MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                                                  ScriptingExceptionPtr* exceptionOut)
+{
+    *exceptionOut = nullptr;
+    const int parameterCount = ScriptingMethodGetParamCount(method);
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = false;
+    if (parameterCount == 0)
+        return invocation.Invoke(exceptionOut);
+    if (argument == nullptr || parameterCount > 1)
+    {
+        ScriptingClassPtr klass = GetScriptClass();
+        const char* methodName = ScriptingMethodGetName(method);
+        char text[1024];
+        const int length = std::snprintf(text, sizeof(text), "Failed to call function %s of class %s\n", methodName,
+                                         klass ? ScriptingClassGetName(klass) : "");
+        if (length > 0 && size_t(length) < sizeof(text))
+            std::snprintf(text + length, sizeof(text) - size_t(length),
+                          argument == nullptr ? "Calling function %s with no parameters but the function requires %d."
+                                              : "Calling function %s with 1 parameter but the function requires %d.",
+                          methodName, parameterCount);
+        ErrorStringObject(text, GetInstanceID());
+        return nullptr;
+    }
+    AddInferredArgument(invocation.Arguments(), ScriptingMethodGetParamType(method, 0), argument);
+    if (invocation.Arguments().GetCount() != 1)
+    {
+        // Kinds the native side cannot pass are resolved by managed code.
+        ScriptingMethodPtr invokeMember = GetCoreScriptingClasses().setupCoroutine_InvokeMember;
+        if (invokeMember == nullptr)
+            return nullptr;
+        ScriptingInvocation fallback(invokeMember);
+        fallback.objectInstanceIDContextForException = GetInstanceID();
+        fallback.logException = false;
+        fallback.Arguments().AddObject(GetInstance());
+        fallback.Arguments().AddString(ScriptingMethodGetName(method));
+        fallback.Arguments().AddObject(argument);
+        return fallback.Invoke(exceptionOut);
+    }
+    return invocation.Invoke(exceptionOut);
 }
 
 void MonoBehaviour::WillDestroyComponent()
@@ -306,7 +416,17 @@ void MonoBehaviour::WillDestroyComponent()
     }
     m_IsDestroying = 1;
     Super::WillDestroyComponent();
-    if (m_ScriptCache != nullptr && m_DidAwake && IsInstanceAlive())
+    if (m_ScriptCache == nullptr || !m_DidAwake || !IsInstanceAlive())
+        return;
+    // A ScriptableObject is never disabled by a game object, so it hears OnDisable here.
+    const int kind = m_ScriptCache->GetScriptKind();
+    if (kind == kScriptKindScriptableObject || kind == kScriptKindScriptableObjectOther)
+    {
+        CallMessage(kMessageOnDisable);
+        if (IsInstanceAlive())
+            CallMessage(kMessageOnDisableInternal);
+    }
+    if (IsInstanceAlive())
         CallMessage(kMessageOnDestroy);
 }
 

@@ -79,6 +79,13 @@ class MonoBehaviour : public Behaviour
     // Invokes a method with no or one argument; a returned enumerator starts a
     // coroutine (the record is returned when it keeps running).
     Coroutine* CallMethodInferringParameters(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Invokes a method with no or one argument, exceptions not logged. The
+    // argument is passed by the parameter's kind (int, float and double convert
+    // into one another; other kinds must match); a kind that cannot be passed
+    // here goes through the managed SetupCoroutine.InvokeMember. A missing or
+    // surplus parameter is logged as an error and nothing is called (null).
+    ScriptingObjectPtr InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                                      ScriptingExceptionPtr* exceptionOut);
     // Invokes a message method with the behaviour as exception context; true when it completed.
     bool CallMessage(int message);
 

@@ -160,7 +160,7 @@ void MonoBehaviour::StartCoroutineIfEnumerator(ScriptingObjectPtr result, Script
 
 void MonoBehaviour::SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
 {
-    GetManagedReference().SetClass(*this, klass, instance);
+    BindScriptInstance(klass, instance);
 }
 
 // ---- internal calls --------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/ExecutionOrderManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptLoadingHooks.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -173,6 +176,10 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
     SetupScriptingClasses();
     RebuildClassTypeMap();
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
+    if (void (*createCaches)() = GetManagedFieldTransferHooks().createCaches)
+        createCaches();
+    // Modules rebuild what depends on managed classes.
+    GlobalCallbacks::Get().domainLoaded.Invoke(0);
 }
 
 ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, const char* ns, const char* name)
@@ -208,6 +215,7 @@ void RegisterScriptingClasses()
     if (s_Registered)
         return;
     s_Registered = true;
+    CreateExecutionOrderManager();
     RegisterClass_ScriptingManager();
     RegisterClass_MonoManager();
     RegisterMonoScriptClass();
@@ -220,12 +228,6 @@ void RegisterScriptingClasses()
     if (g_RuntimeRunning)
         RegisterAllInternalCalls();
 }
-
-namespace
-{
-    bool g_ProfilerInstalled = false;
-    void OnGcEvent(void*, int32_t) {}
-} // namespace
 
 bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc, const char* const* argv)
 {
@@ -241,11 +243,7 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
     if (!ScriptingRuntime::Init("XENKAP Root Domain", "v4.0.30319"))
         return false;
     ScriptingRuntime::SetAppConfig("unused_application_configuration");
-    if (!g_ProfilerInstalled)
-    {
-        g_ProfilerInstalled = true;
-        ScriptingRuntime::InstallProfiler(nullptr, &OnGcEvent);
-    }
+    ScriptingProfiler::Initialize();
     ScriptingClassUserDataOffset();
     Scripting::InstallManagedWrapperHooks();
     InstallScriptingThreadHooks();
@@ -261,4 +259,6 @@ void CleanupScriptingRuntime()
     g_RuntimeRunning = false;
     SetScriptingStackTraceCallback(nullptr);
     ScriptingRuntime::Shutdown();
+    ScriptingProfiler::Shutdown();
+    DestroyExecutionOrderManager();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/ExecutionOrderManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -630,4 +631,34 @@ TEST_F(ScriptingTest, ManagerWake_BuildsTransferCachesThenRunsTheDomainLoadedCal
     // The wake rebuilt the tables the other tests rely on.
     EXPECT_NE(GetCommonScriptingClasses()->iEnumerator, nullptr);
     EXPECT_NE(LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "LifecycleA"), nullptr);
+}
+
+TEST_F(ScriptingTest, ExecutionOrder_ScriptsAnswerWithTheirOwnOthersWithTheirTypes)
+{
+    GameObject* go = GameObjectUtility::CreateGameObject("Ordered", nullptr);
+    ASSERT_NE(go, nullptr);
+    MonoBehaviour* early = AddScriptComponent(*go, TestClass("Early"));
+    MonoBehaviour* plain = AddScriptComponent(*go, TestClass("LifecycleB"));
+    ASSERT_NE(early, nullptr);
+    ASSERT_NE(plain, nullptr);
+
+    ExecutionOrderManager orders;
+    const Kolvi::Type* gameObjectType = go->GetType();
+    EXPECT_EQ(orders.GetQueueOrder(gameObjectType), int32_t(ExecutionOrderManager::kQueueOrderUnset));
+    EXPECT_EQ(orders.GetExecutionOrder(go->GetInstanceID()), 0);
+    orders.SetTypeOrders(gameObjectType, 5, 7);
+    EXPECT_EQ(orders.GetQueueOrder(gameObjectType), 5);
+    EXPECT_EQ(orders.GetExecutionOrder(go->GetInstanceID()), 7);
+    // A script's own order wins over its type's.
+    EXPECT_EQ(orders.GetExecutionOrder(early->GetInstanceID()), -100);
+    EXPECT_EQ(orders.GetExecutionOrderForType(plain->GetInstanceID(), gameObjectType), 0);
+    EXPECT_EQ(orders.GetExecutionOrderForType(0, gameObjectType), 0);
+    EXPECT_EQ(orders.GetExecutionOrder(0), 0);
+
+    CreateExecutionOrderManager();
+    ASSERT_NE(GetExecutionOrderManager(), nullptr);
+    EXPECT_TRUE(CompareExecutionOrder(early->GetInstanceID(), plain->GetInstanceID()));
+    EXPECT_FALSE(CompareExecutionOrder(plain->GetInstanceID(), early->GetInstanceID()));
+    EXPECT_FALSE(CompareExecutionOrder(0, plain->GetInstanceID()));
+    GameObjectUtility::DestroyObjectHighLevel(go);
 }

@@ -34,6 +34,9 @@ struct ManagedFieldTransferHooks
     void (*remapPPtr)(RemapPPtrTransfer&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
     void (*typeTree)(TypeTreeBuilder&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
     void (*safeRead)(SafeBinaryRead&, ScriptingObjectPtr instance, MonoScriptCache& record) = nullptr;
+    // Builds the per-back-end command caches; the script manager calls it after
+    // every domain load, before the domain-loaded callbacks.
+    void (*createCaches)() = nullptr;
 };
 void SetManagedFieldTransferHooks(const ManagedFieldTransferHooks& hooks);
 const ManagedFieldTransferHooks& GetManagedFieldTransferHooks();

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -150,3 +151,13 @@ void ManagedTempMemScope::ShutdownPool()
         KOLVI_FREE(kMemPoolAlloc, node);
     Pool().clear();
 }
+
+namespace
+{
+    // The pooled blocks and the fallback scope go with the engine's static cleanup at shutdown.
+    void ShutdownPoolAtCleanup(void*)
+    {
+        ManagedTempMemScope::ShutdownPool();
+    }
+    const RuntimeInitializeAndCleanupRegistration g_PoolCleanup(nullptr, &ShutdownPoolAtCleanup, 0);
+} // namespace

@@ -108,7 +108,7 @@ ScriptingObjectPtr GetManagedWrapperForObject(Object* object)
     if (object->IsScriptBacked())
         return nullptr;
     ScriptingManager* manager = GetScriptingManagerPtr();
-    ScriptingClassPtr klass = manager ? manager->GetClassForNativeType(object->GetType()) : nullptr;
+    ScriptingClassPtr klass = manager ? manager->FindClassForNativeType(object->GetType()) : nullptr;
     if (klass == nullptr)
         return nullptr;
     return CreateManagedWrapperOfClass(klass, object);
@@ -179,6 +179,19 @@ ScriptingObjectPtr NewObjectLoggingException(ScriptingClassPtr klass)
     ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(klass, &exception);
     if (exception != nullptr)
         LogException(exception, 0, nullptr, true);
+    return object;
+}
+
+ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass)
+{
+    if (ScriptingObjectPtr live = record.Resolve())
+        return live;
+    record.ReleaseAndClear();
+    ScriptingObjectPtr object = ScriptingObjectNewIfClass(klass);
+    if (object == nullptr)
+        return nullptr;
+    record.AcquireStrong(object);
+    ScriptingObjectSetCachedPtr(object, &record);
     return object;
 }
 

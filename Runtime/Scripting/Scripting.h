@@ -11,6 +11,7 @@
 
 class Object;
 class GameObject;
+struct ScriptingGCHandle;
 namespace Kolvi
 {
 class Type;
@@ -40,6 +41,12 @@ ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID, int32_t fl
 Object* GetEngineObjectFromWrapper(ScriptingObjectPtr wrapper);
 const Kolvi::Type* FindNativeTypeForManagedClass(ScriptingClassPtr klass);
 ScriptingObjectPtr NewObjectLoggingException(ScriptingClassPtr klass);
+// The record's live target; otherwise the record's old handle is released and
+// a new object of the class (no constructor) is held by a strong handle in the
+// record, with the record's address written into the object's first field. The
+// class's first field must be pointer-sized; null class or failed allocation:
+// null, record cleared.
+ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass);
 // Managed log handler first (Debug.CallOverridenDebugHandler); otherwise an
 // exception entry (mode 0x420100) with the managed stack text.
 void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward);

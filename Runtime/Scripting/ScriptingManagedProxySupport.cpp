@@ -2,16 +2,15 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-
-#include <vector>
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace Scripting
 {
 class ManagedProxyRegistry
 {
   public:
-    ManagedProxyRegistry() { entries.reserve(128); }
-    std::vector<ManagedProxyEntry> entries;
+    ManagedProxyRegistry() : entries(kMemDynamicArray) { entries.reserve(128); }
+    dynamic_array<ManagedProxyEntry> entries;
 };
 
 namespace

@@ -118,6 +118,15 @@ ScriptingClassPtr ScriptingManager::GetClassForNativeType(const Kolvi::Type* typ
     return type && index < m_ClassPerType.size() ? m_ClassPerType[index] : nullptr;
 }
 
+ScriptingClassPtr ScriptingManager::FindClassForNativeType(const Kolvi::Type* type) const
+{
+    const Kolvi::Type* root = TypeOf<Object>();
+    for (const Kolvi::Type* t = type; t != nullptr && t != root; t = t->GetBaseClass())
+        if (ScriptingClassPtr klass = GetClassForNativeType(t))
+            return klass;
+    return nullptr;
+}
+
 MonoScriptCache* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
 {
     auto it = m_ScriptCaches.find(~reinterpret_cast<uint64_t>(klass));

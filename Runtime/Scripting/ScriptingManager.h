@@ -31,6 +31,11 @@ class ScriptingManager : public GlobalGameManager
     void RebuildClassTypeMap();
     const Kolvi::Type* GetNativeTypeForClass(ScriptingClassPtr klass) const;
     ScriptingClassPtr GetClassForNativeType(const Kolvi::Type* type) const;
+    // The entry of exactly this type (null when it has none).
+    ScriptingClassPtr GetClassForNativeTypeExact(const Kolvi::Type* type) const { return GetClassForNativeType(type); }
+    // The entry of the type, then of each base type, stopping before the root
+    // type Object; null when none is set.
+    ScriptingClassPtr FindClassForNativeType(const Kolvi::Type* type) const;
 
     MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
     void RegisterScriptCache(MonoScriptCache* cache);

@@ -1,17 +1,26 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace
 {
-    std::vector<Scripting::InternalCallObserver>& Observers()
+    dynamic_array<Scripting::InternalCallObserver>& Observers()
     {
-        static std::vector<Scripting::InternalCallObserver> s_Observers;
+        static dynamic_array<Scripting::InternalCallObserver> s_Observers(kMemDynamicArray);
         return s_Observers;
     }
+
+    // The observer list is given back by the engine's static cleanup at shutdown.
+    void FreeObservers(void*)
+    {
+        Scripting::ClearInternalCallObservers();
+    }
+    const RuntimeInitializeAndCleanupRegistration g_ObserverCleanup(nullptr, &FreeObservers, 1);
     std::vector<InternalCallRegistrar>& Registrars()
     {
         static std::vector<InternalCallRegistrar> s_Registrars;
@@ -21,7 +30,7 @@ namespace
 
 void Scripting::RegisterInternalCall(const char* name, const void* function)
 {
-    const std::vector<InternalCallObserver>& observers = Observers();
+    const dynamic_array<InternalCallObserver>& observers = Observers();
     for (size_t i = 0; i < observers.size(); ++i)
         observers[i](name, function);
     ScriptingRuntime::AddInternalCall(name, function);
@@ -34,8 +43,7 @@ void Scripting::AddInternalCallObserver(InternalCallObserver observer)
 
 void Scripting::ClearInternalCallObservers()
 {
-    Observers().clear();
-    Observers().shrink_to_fit();
+    Observers().clear_dealloc();
 }
 
 void AddInternalCallRegistrar(InternalCallRegistrar registrar)

@@ -416,6 +416,86 @@ TEST_F(ScriptMessagesTest, ScriptableObject_ConstructedWithNewWarnsAndStillWorks
     EXPECT_EQ(Scripting::GetEngineObjectFromWrapper(instance), host);
 }
 
+TEST_F(ScriptMessagesTest, ScriptableObject_DestroyedHearsOnDisableThenOnDestroy)
+{
+    ScriptingObjectPtr type = ScriptingClassGetTypeObject(TestClass("TestScriptable"));
+    ScriptingObjectPtr instance = Scripting::CreateScriptableObjectInstanceFromType(type, true);
+    ASSERT_NE(instance, nullptr);
+    Object* host = Scripting::GetEngineObjectFromWrapper(instance);
+    ASSERT_NE(host, nullptr);
+    TestScriptEvents().clear();
+    GameObjectUtility::DestroyObjectHighLevel(host);
+    EXPECT_EQ(TestScriptEventsJoined(), "SO.OnDisable SO.OnDestroy");
+}
+
+// ---- calls with an inferred parameter -------------------------------------------------------
+
+TEST_F(ScriptMessagesTest, InferredParameter_StartWantingAnIntIsNotCalledAndSaysWhy)
+{
+    GameObject* go = MakeWithTransform("Typed");
+    MonoBehaviour* receiver = Add(*go, "TypedReceiver");
+    ASSERT_NE(receiver, nullptr);
+    ScriptingMethodPtr start = ScriptingClassFindMethodByName(TestClass("TypedReceiver"), "Start", -1);
+    ASSERT_NE(start, nullptr);
+    TestScriptEvents().clear();
+    EXPECT_EQ(receiver->CallMethodInferringParameters(start, nullptr), nullptr);
+    EXPECT_EQ(TestScriptEventsJoined(), "");
+    EXPECT_EQ(CountLogsContaining("Failed to call function Start of class TypedReceiver\nCalling function Start with "
+                                  "no parameters but the function requires 1."),
+              1);
+}
+
+TEST_F(ScriptMessagesTest, InferredParameter_PrimitivesConvertBetweenIntFloatAndDouble)
+{
+    GameObject* go = MakeWithTransform("Typed");
+    ASSERT_NE(Add(*go, "TypedReceiver"), nullptr);
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    const int32_t three = 3;
+    const double twoPointNine = 2.9;
+    const float half = 0.5f;
+    ScriptingObjectPtr boxedThree = ScriptingValueBox(common->int32, &three);
+    ScriptingObjectPtr boxedDouble = ScriptingValueBox(common->floatDouble, &twoPointNine);
+    ScriptingObjectPtr boxedHalf = ScriptingValueBox(common->floatSingle, &half);
+
+    struct Case
+    {
+        const char* method;
+        ScriptingObjectPtr argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TakeFloat", boxedThree, "T.Float:3.000000"},  {"TakeInt", boxedDouble, "T.Int:2"},
+        {"TakeInt", boxedThree, "T.Int:3"},             {"TakeDouble", boxedHalf, "T.Double:0.500000"},
+        {"TakeDouble", boxedThree, "T.Double:3.000000"}, {"TakeFloat", boxedDouble, "T.Float:2.900000"},
+        {"TakeInt", boxedHalf, "T.Int:0"},
+    };
+    for (const Case& c : cases)
+    {
+        TestScriptEvents().clear();
+        EXPECT_TRUE(Scripting::SendMessage(*go, c.method, c.argument));
+        EXPECT_EQ(TestScriptEventsJoined(), c.expected) << c.method;
+    }
+    EXPECT_EQ(CountExceptionLogs(), 0);
+}
+
+TEST_F(ScriptMessagesTest, InferredParameter_OtherKindsGoThroughManagedCodeAndSurplusParametersAreRefused)
+{
+    GameObject* go = MakeWithTransform("Typed");
+    ASSERT_NE(Add(*go, "TypedReceiver"), nullptr);
+    const int32_t five = 5;
+    ScriptingObjectPtr boxedFive = ScriptingValueBox(GetCommonScriptingClasses()->int32, &five);
+
+    // The native side does not widen an int to a long; the managed fallback refuses it as the runtime does.
+    TestScriptEvents().clear();
+    Scripting::SendMessage(*go, "TakeLong", boxedFive);
+    EXPECT_EQ(TestScriptEventsJoined(), "");
+    EXPECT_EQ(CountLogsContaining("cannot be converted to type 'System.Int64'"), 1);
+
+    Scripting::SendMessage(*go, "TakeTwo", boxedFive);
+    EXPECT_EQ(TestScriptEventsJoined(), "");
+    EXPECT_EQ(CountLogsContaining("Calling function TakeTwo with 1 parameter but the function requires 2."), 1);
+}
+
 // ---- attribute usage --------------------------------------------------------------------
 
 TEST_F(ScriptMessagesTest, AttributeUsage_NotInheritedIsOnlyFoundOnItsCarrier)

@@ -118,6 +118,21 @@ TEST_F(ScriptingTest, Invocation_ChecksAndResults)
     EXPECT_EQ(surplus.Arguments().GetCount(), 2);
 }
 
+TEST_F(ScriptingTest, Invocation_StructMethodReceivesTheUnboxedDataAsItsReceiver)
+{
+    ScriptingClassPtr span = LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "Span");
+    ASSERT_NE(span, nullptr);
+    ASSERT_TRUE(ScriptingClassIsValueType(span));
+    ScriptingInvocation invocation(span, "Length");
+    ASSERT_NE(invocation.method, nullptr);
+    // The managed struct's fields: from, to.
+    int32_t data[2] = {3, 10};
+    invocation.valueTarget = data;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(invocation.InvokeReturningInt(&exception), 7);
+    EXPECT_EQ(exception, nullptr);
+}
+
 TEST_F(ScriptingTest, Invocation_ThrowingMethodLogsOnlyWhenAsked)
 {
     ScriptingMethodPtr run = ScriptingClassFindMethodByName(CallsMissingClass(), "Run");
@@ -289,6 +304,39 @@ TEST_F(ScriptingTest, Wrappers_BehaviourWithoutScriptGetsNone)
     MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
     EXPECT_EQ(Scripting::GetManagedWrapperForObject(behaviour), nullptr);
     Object::DestroyAndFree(behaviour);
+}
+
+TEST_F(ScriptingTest, CachedManagedObject_MadeOnceAndPointsBackAtItsRecord)
+{
+    ScriptingClassPtr holder = LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "CachedHolder");
+    ASSERT_NE(holder, nullptr);
+    ScriptingGCHandle record;
+    ScriptingObjectPtr first = Scripting::GetOrCreateCachedManagedObject(record, holder);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(record.m_Weakness, ScriptingGCHandle::kStrong);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(first), static_cast<void*>(&record));
+    EXPECT_EQ(Scripting::GetOrCreateCachedManagedObject(record, holder), first);
+
+    // A record whose target is gone gets a fresh object.
+    record.ReleaseAndClear();
+    ScriptingObjectPtr second = Scripting::GetOrCreateCachedManagedObject(record, holder);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(record.m_Handle, ScriptingGCHandle::kInvalid);
+    record.ReleaseAndClear();
+
+    EXPECT_EQ(Scripting::GetOrCreateCachedManagedObject(record, nullptr), nullptr);
+    EXPECT_EQ(record.m_Handle, ScriptingGCHandle::kInvalid);
+}
+
+TEST_F(ScriptingTest, ClassForNativeType_NearestAncestorWithAClassBelowObject)
+{
+    ScriptingManager& manager = GetScriptingManager();
+    const Kolvi::Type* root = TypeOf<Object>();
+    EXPECT_EQ(manager.FindClassForNativeType(nullptr), nullptr);
+    EXPECT_EQ(manager.FindClassForNativeType(root), nullptr);
+    const Kolvi::Type* behaviour = Kolvi::Type::FindTypeByName("MonoBehaviour");
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(manager.FindClassForNativeType(behaviour), manager.GetClassForNativeTypeExact(behaviour));
 }
 
 TEST_F(ScriptingTest, NativeTypeOfManagedClasses)

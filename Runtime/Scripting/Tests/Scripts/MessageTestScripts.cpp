@@ -54,6 +54,15 @@ void SelfDestroyer::OnDestroy() { Record("D.OnDestroy"); }
 
 void TestScriptable::Awake() { Record("SO.Awake"); }
 void TestScriptable::OnEnable() { Record("SO.OnEnable"); }
+void TestScriptable::OnDisable() { Record("SO.OnDisable"); }
+void TestScriptable::OnDestroy() { Record("SO.OnDestroy"); }
+
+void TypedReceiver::Start(int32_t value) { Record(("T.Start:" + std::to_string(value)).c_str()); }
+void TypedReceiver::TakeFloat(float value) { Record(("T.Float:" + std::to_string(value)).c_str()); }
+void TypedReceiver::TakeInt(int32_t value) { Record(("T.Int:" + std::to_string(value)).c_str()); }
+void TypedReceiver::TakeDouble(double value) { Record(("T.Double:" + std::to_string(value)).c_str()); }
+void TypedReceiver::TakeLong(int64_t value) { Record(("T.Long:" + std::to_string(value)).c_str()); }
+void TypedReceiver::TakeTwo(int32_t a, int32_t b) { Record(("T.Two:" + std::to_string(a + b)).c_str()); }
 Ref<TestScriptable> TestScriptable::MakeWithNew() { return xk::New<TestScriptable>(); }
 
 void OpaqueEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("OE.OnRenderImage"); }
@@ -116,7 +125,18 @@ XK_BEGIN_CLASS(KolviTests::TestScriptable, "KolviTestScripts.dll", "KolviTests",
     XK_CTOR()
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(MakeWithNew, xk::MA_Public | xk::MA_Static)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::TypedReceiver, "KolviTestScripts.dll", "KolviTests", "TypedReceiver", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(TakeFloat, xk::MA_Private)
+    XK_METHOD(TakeInt, xk::MA_Private)
+    XK_METHOD(TakeDouble, xk::MA_Private)
+    XK_METHOD(TakeLong, xk::MA_Private)
+    XK_METHOD(TakeTwo, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::OpaqueEffect, "KolviTestScripts.dll", "KolviTests", "OpaqueEffect", xk::TA_Public)
     XK_CTOR()

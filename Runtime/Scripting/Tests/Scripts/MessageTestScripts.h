@@ -29,6 +29,20 @@ public:
     void OnTestTyped(Ref<System::String> value);
 };
 
+// One-parameter methods of each kind the native call converts or passes;
+// each records "<method>:<value>". Start wants an int it never gets.
+class TypedReceiver : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(TypedReceiver, KolviEngine::MonoBehaviour)
+public:
+    void Start(int32_t value);
+    void TakeFloat(float value);
+    void TakeInt(int32_t value);
+    void TakeDouble(double value);
+    void TakeLong(int64_t value);
+    void TakeTwo(int32_t a, int32_t b);
+};
+
 class SecondReceiver : public KolviEngine::MonoBehaviour
 {
     XK_CLASS(SecondReceiver, KolviEngine::MonoBehaviour)
@@ -60,6 +74,8 @@ public:
     int32_t value = 7;
     void Awake();
     void OnEnable();
+    void OnDisable();
+    void OnDestroy();
     // `new TestScriptable()` in managed code.
     static Ref<TestScriptable> MakeWithNew();
 };

@@ -138,4 +138,12 @@ XK_BEGIN_CLASS(KolviTests::Early, "KolviTestScripts.dll", "KolviTests", "Early",
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::CachedHolder, "KolviTestScripts.dll", "KolviTests", "CachedHolder", xk::TA_Public)
+    XK_FIELD(m_Holder, xk::FA_Private)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(KolviTests::Span, "KolviTestScripts.dll", "KolviTests", "Span", xk::TA_Public)
+    XK_FIELD(from, xk::FA_Public)
+    XK_FIELD(to, xk::FA_Public)
+    XK_METHOD(Length, xk::MA_Public)
+XK_END_CLASS()
 // clang-format on

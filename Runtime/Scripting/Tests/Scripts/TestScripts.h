@@ -82,4 +82,20 @@ public:
     static int32_t Add(int32_t a, int32_t b) { return a + b; }
     virtual int32_t VirtualAdd(int32_t a, int32_t b) { return a + b; }
 };
+// A managed cache object whose first field points back at its native holder.
+class CachedHolder : public System::Object
+{
+    XK_CLASS(CachedHolder, System::Object)
+public:
+    void* m_Holder;
+};
+
+// A value type with an instance method: calls reach it through the unboxed data.
+struct Span
+{
+    XK_STRUCT(Span)
+    int32_t from = 0;
+    int32_t to = 0;
+    int32_t Length() { return to - from; }
+};
 } // namespace KolviTests
