@@ -413,6 +413,15 @@ namespace display_manager_tests
         EXPECT_EQ(eagl::Context::Current(), nullptr);
     }
 
+    TEST_F(DisplayManagerTest, MainDisplayEntryPointsHandOutItsEngineSurfaces)
+    {
+        EXPECT_NE(KolviMainDisplayColorSurface(), nullptr);
+        EXPECT_EQ(KolviMainDisplayColorSurface(), Surface()->renderColorBuffer);
+        EXPECT_EQ(KolviMainDisplayDepthSurface(), Surface()->renderDepthBuffer);
+        EXPECT_EQ(KolviSelectedRenderingAPI(), m_Controller->renderingAPI());
+        EXPECT_EQ(KolviGetMetalDevice(), nullptr);
+    }
+
     int s_EngineFrames = 0;
 
     TEST_F(DisplayManagerTest, RecreationDuringARotationRendersTwoFramesWithoutPresentingThem)

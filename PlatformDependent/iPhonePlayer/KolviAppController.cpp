@@ -470,6 +470,35 @@ int KolviSelectedRenderingAPI()
     return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->selectedRenderingAPI() : 0;
 }
 
+RenderSurfaceBase* KolviMainDisplayColorSurface()
+{
+    KolviAppController* app = KolviAppControllerInstance;
+    DisplayConnection* main = app != nullptr ? app->mainDisplay() : nullptr;
+    return main != nullptr && main->surface() != nullptr ? main->surface()->renderColorBuffer : nullptr;
+}
+
+RenderSurfaceBase* KolviMainDisplayDepthSurface()
+{
+    KolviAppController* app = KolviAppControllerInstance;
+    DisplayConnection* main = app != nullptr ? app->mainDisplay() : nullptr;
+    return main != nullptr && main->surface() != nullptr ? main->surface()->renderDepthBuffer : nullptr;
+}
+
+void KolviEndFrameRenderingCallback()
+{
+    DisplayManager::Instance().endFrameRendering();
+}
+
+void* KolviGetMetalBundle()
+{
+    return nullptr;
+}
+
+void* KolviGetMetalDevice()
+{
+    return nullptr;
+}
+
 void KolviFramerateChangeCallback(int32_t rate)
 {
     if (KolviAppControllerInstance != nullptr)

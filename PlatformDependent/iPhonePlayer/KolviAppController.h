@@ -25,6 +25,7 @@ namespace hk
     class Window;
 } // namespace hk
 class DisplayConnection;
+struct RenderSurfaceBase;
 class KolviView;
 class KolviViewControllerBase;
 struct KolviFrameStats;
@@ -177,6 +178,16 @@ hk::View* KolviGetMainView();
 void KolviDestroyDisplayLink();
 void KolviQuit();
 int KolviSelectedRenderingAPI();
+// The main display surface's engine colour and depth surfaces (null before it exists).
+RenderSurfaceBase* KolviMainDisplayColorSurface();
+RenderSurfaceBase* KolviMainDisplayDepthSurface();
+// The end of a frame's rendering on every display (display manager).
+void KolviEndFrameRenderingCallback();
+// The Metal framework bundle and system device: Metal is never the selected API on
+// this host (KolviSetMetalDeviceFactory only lets tests take the Metal branch of the
+// choice), so both are null.
+void* KolviGetMetalBundle();
+void* KolviGetMetalDevice();
 // Called by the engine whenever scripts set the target frame rate.
 void KolviFramerateChangeCallback(int32_t rate);
 void KolviGfxInitedCallback();
