@@ -17,7 +17,7 @@
 
 namespace
 {
-    const char* const kVersionNames[12] = {"8.1", "8.2", "8.3", "9.0", "9.1", "10.0",
+    const char* const kVersionNames[12] = {"8.1",  "8.2",  "8.3",  "9.0",  "9.1",  "10.0",
                                            "10.1", "10.2", "10.3", "11.0", "11.1", "11.2"};
     unsigned char s_VersionFlags[12] = {};
     hk::UncaughtExceptionHandler s_PreviousHandler = nullptr;
@@ -75,11 +75,26 @@ void KolviInitFeatureFlags()
         input.setStylusTouchDataEnabled(false);
 }
 
-int KolviIOSVersionFlag() { return s_VersionFlags[4]; }
-int KolviIOS100OrNewer() { return s_VersionFlags[5]; }
-int KolviIOS102OrNewer() { return s_VersionFlags[7]; }
-int KolviIOS110OrNewer() { return s_VersionFlags[9]; }
-int KolviIOS111OrNewer() { return s_VersionFlags[10]; }
+int KolviIOSVersionFlag()
+{
+    return s_VersionFlags[4];
+}
+int KolviIOS100OrNewer()
+{
+    return s_VersionFlags[5];
+}
+int KolviIOS102OrNewer()
+{
+    return s_VersionFlags[7];
+}
+int KolviIOS110OrNewer()
+{
+    return s_VersionFlags[9];
+}
+int KolviIOS111OrNewer()
+{
+    return s_VersionFlags[10];
+}
 
 void KolviForceCrash()
 {

@@ -17,9 +17,18 @@ namespace
     {
       public:
         using hk::View::View;
-        void touchesBegan(const hk::TouchSet& t, const hk::TouchEvent& e) override { iphone::HandleTouches(t, e.allTouches()); }
-        void touchesMoved(const hk::TouchSet& t, const hk::TouchEvent& e) override { iphone::HandleTouches(t, e.allTouches()); }
-        void touchesEnded(const hk::TouchSet& t, const hk::TouchEvent& e) override { iphone::HandleTouches(t, e.allTouches()); }
+        void touchesBegan(const hk::TouchSet& t, const hk::TouchEvent& e) override
+        {
+            iphone::HandleTouches(t, e.allTouches());
+        }
+        void touchesMoved(const hk::TouchSet& t, const hk::TouchEvent& e) override
+        {
+            iphone::HandleTouches(t, e.allTouches());
+        }
+        void touchesEnded(const hk::TouchSet& t, const hk::TouchEvent& e) override
+        {
+            iphone::HandleTouches(t, e.allTouches());
+        }
         void touchesCancelled(const hk::TouchSet& t, const hk::TouchEvent& e) override
         {
             iphone::HandleTouches(t, e.allTouches());
@@ -182,7 +191,7 @@ TEST_F(InputBackendTest, AccelerationEventsOfOneInputFrame)
     iphone::FinishInputFrame();
     iphone::AddAccelerationEvent(1, 2, 3, 2.5);
     events = iphone::GetAccelerationEvents();
-    ASSERT_EQ(events.size(), 1u); // a new input frame starts a new list
+    ASSERT_EQ(events.size(), 1u);                                     // a new input frame starts a new list
     EXPECT_NEAR(events[0].deltaTime, 2.5 - (1.0 + 120 * 0.01), 1e-5); // real delta after a clear
 }
 
