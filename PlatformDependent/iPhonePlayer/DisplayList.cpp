@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
 namespace
 {
@@ -51,6 +52,9 @@ namespace iphone
         }
         for (unsigned i = 0; i < s_Count; ++i)
             s_Activated[i] = false;
+        // Scripts hear of the change at the engine's next platform step, not inside the
+        // screen callback that brought it.
+        KolviRequestPlatformAction(kKolviRequestDisplayListChanged);
     }
 
     hk::Screen* InvalidateDisplay(hk::Screen* screen)

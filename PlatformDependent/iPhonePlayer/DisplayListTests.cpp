@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 
+#include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
+
 #include "platform/hostkit/Screen.h"
 
 #include <gtest/gtest.h>
@@ -56,5 +58,24 @@ namespace display_list_tests
         EXPECT_EQ(iphone::GetDisplayRecord(8), nullptr);
         iphone::UpdateDisplayList(nullptr, 3);
         EXPECT_EQ(iphone::GetDisplayRecord(0), nullptr) << "an empty list frees every slot";
+    }
+
+    int s_Announcements = 0;
+
+    TEST_F(DisplayListTest, AnUpdateRaisesOneDeferredDisplayListRequest)
+    {
+        KolviRunEnginePlatformRequests(); // whatever an earlier test left
+        iphone::PlatformRequestHandlers saved = iphone::GetPlatformRequestHandlers();
+        s_Announcements = 0;
+        iphone::GetPlatformRequestHandlers().displayListChanged = [] { ++s_Announcements; };
+        hk::Screen* screens[] = {S(0), S(1)};
+        iphone::UpdateDisplayList(screens, 2);
+        iphone::UpdateDisplayList(screens, 1);
+        EXPECT_EQ(s_Announcements, 0);
+        EXPECT_NE(KolviPendingPlatformRequests() & kKolviRequestDisplayListChanged, 0);
+        KolviRunEnginePlatformRequests();
+        EXPECT_EQ(s_Announcements, 1);
+        EXPECT_EQ(KolviPendingPlatformRequests() & kKolviRequestDisplayListChanged, 0);
+        iphone::GetPlatformRequestHandlers() = saved;
     }
 } // namespace display_list_tests

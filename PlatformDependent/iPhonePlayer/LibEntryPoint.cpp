@@ -86,6 +86,7 @@ namespace iphone
         CommandLine::Initialize(argc, argv);
         // The player loop's platform step carries out what platform callbacks queued.
         GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
+        GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         StartEngineRuntime();
         InstallGfxDeviceNullSeams();
     }
@@ -130,6 +131,15 @@ namespace iphone
     {
         // The managed display list is built by the scripting layer once it exposes the
         // display class; until then the native table (KolviDisplayCount) is the source.
+    }
+
+    void (*displaysChangedToScripts)() = nullptr;
+
+    void SendDisplaysChanged()
+    {
+        SendDisplayListToScripts();
+        if (displaysChangedToScripts != nullptr)
+            displaysChangedToScripts();
     }
 
     void LoadFirstScene()

@@ -31,6 +31,11 @@ namespace iphone
     void InitializeEngineGraphics();
     void LoadFirstScene();
     void SendDisplayListToScripts();
+    // The deferred display-list-changed request: the display list to scripts, then the
+    // scripts' changed-displays announcement (displaysChangedToScripts, null until the
+    // scripting layer exposes its display class).
+    void SendDisplaysChanged();
+    extern void (*displaysChangedToScripts)();
     void PlayerLoopFrameEntry(void* ignored, int b);
     void PlayerLoopFrame(int batchMode, int b);
     void SetFocus(int focused);
