@@ -80,6 +80,7 @@ namespace
     }
 
     thread_local StackAllocator* t_tempAllocator = nullptr;
+    thread_local bool t_reportedTempLeftovers = false;
 
 
     std::mutex& RegistryMutex()
@@ -424,6 +425,22 @@ void MemoryManager::FrameMaintenance(bool cleanup)
     TempJobAllocator().FrameMaintenance(cleanup);
     if (cleanup)
         malloc_trim(0);
+}
+
+size_t MemoryManager::ThreadTempFrameMaintenance()
+{
+    StackAllocator* allocator = t_tempAllocator;
+    if (allocator == nullptr)
+        return 0;
+    const size_t live = allocator->GetLiveAllocationCount();
+    if (live != 0 && !t_reportedTempLeftovers)
+    {
+        t_reportedTempLeftovers = true;
+        ErrorStringFormat("Temporary allocator '%s' still holds %zu block(s) at the end of a step; temporary "
+                          "memory must be freed before the step ends",
+                          allocator->GetName(), live);
+    }
+    return live;
 }
 
 int64_t MemoryManager::GetAllocatedBytes(MemLabelId label)

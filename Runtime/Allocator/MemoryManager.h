@@ -32,6 +32,11 @@ public:
     // Runs every allocator's frame maintenance: advances the frame-aged allocator
     // and reports its overdue blocks. `cleanup` also returns cached idle memory.
     static void FrameMaintenance(bool cleanup);
+    // Iteration boundary of the calling thread's temporary allocator, for threads that
+    // run their own loop (the loading thread calls it once per step). Temporary blocks
+    // must not outlive the step that made them: any still live are reported, once per
+    // thread, and their count is returned.
+    static size_t ThreadTempFrameMaintenance();
 
     // Bytes and blocks currently allocated under a label (heap bytes as the heap
     // reports them, temporary bytes as requested).

@@ -3,9 +3,11 @@
 #include "Runtime/Allocator/ScopedTempAllocation.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -218,4 +220,36 @@ TEST(MemoryManager, TempJobAllocIsServedByTheFrameAgedAllocator)
     std::thread t([p] { MemFree(p, kMemTempJobAlloc); });
     t.join();
     EXPECT_EQ(jobs.GetLiveAllocationCount(), before);
+}
+
+static std::atomic<int> s_TempLeftoverReports{0};
+
+static void CountTempLeftoverReports(const LogEntry& entry, LogType, bool)
+{
+    if (std::strstr(entry.message, "still holds") != nullptr)
+        ++s_TempLeftoverReports;
+}
+
+// A thread that loops on its own ends each step with an empty temporary stack; a
+// block left behind is reported once per thread, not once per step.
+TEST(TempAllocator, StepBoundaryReportsLeftoverBlocksOncePerThread)
+{
+    s_TempLeftoverReports = 0;
+    RegisterLogCallback(&CountTempLeftoverReports);
+    OnFreshThread(1024, [](StackAllocator&) {
+        void* a = MALLOC_TEMP(16);
+        FREE_TEMP(a);
+        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
+        EXPECT_EQ(s_TempLeftoverReports.load(), 0);
+
+        void* left = MALLOC_TEMP(16);
+        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
+        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
+        EXPECT_EQ(s_TempLeftoverReports.load(), 1);
+        FREE_TEMP(left);
+        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
+    });
+    UnregisterLogCallback(&CountTempLeftoverReports);
+    std::thread bare([] { EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u); });
+    bare.join();
 }

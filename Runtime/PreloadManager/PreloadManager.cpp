@@ -1,5 +1,6 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -98,6 +99,12 @@ void PreloadManager::ThreadLoop()
         m_GateMutex.Unlock();
         // Temporary memory handed to managed code during this step ends with it.
         ManagedTempMemScope tempMemScope(false);
+        // Declared after the scope so it runs first: the temporary allocator's step
+        // boundary, then the managed scope closes.
+        struct StepEnd
+        {
+            ~StepEnd() { MemoryManager::ThreadTempFrameMaintenance(); }
+        } stepEnd;
         GlobalCallbacks::Get().preloadThreadTick.Invoke();
         if (m_Thread.IsQuitSignaled())
             break;
