@@ -30,7 +30,7 @@ core::string Hash128ToString(const Hash128& hash)
     return core::string(text, 32);
 }
 
-static int HexValue(char c)
+static int HashHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -49,8 +49,8 @@ bool StringToHash128(const char* text, size_t length, Hash128& out)
     unsigned char bytes[16];
     for (int i = 0; i < 16; ++i)
     {
-        int hi = HexValue(text[i * 2]);
-        int lo = HexValue(text[i * 2 + 1]);
+        int hi = HashHexDigit(text[i * 2]);
+        int lo = HashHexDigit(text[i * 2 + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = static_cast<unsigned char>(hi << 4 | lo);
