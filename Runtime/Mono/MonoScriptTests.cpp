@@ -72,12 +72,18 @@ namespace
         }
         void TearDown() override
         {
+            // Every object of the file, asked for or not, so no file-backed object
+            // outlives the test and collides with the next test's instance IDs.
+            if (GetPersistentManagerPtr() != nullptr)
+                for (int64_t localID = 1; localID <= writtenCount; ++localID)
+                    loaded.push_back(GetPersistentManager().PathAndLocalIDToInstanceID(path.c_str(), localID));
             for (int32_t id : loaded)
                 if (Object* object = FindObjectByInstanceID(id))
                 {
                     if (GameObject* go = dynamic_kolvi_object_cast<GameObject>(object))
                         GameObjectUtility::DestroyObjectHighLevel(go);
-                    else if (!object->IsDerivedFrom<Kolvi::Component>())
+                    else if (!object->IsDerivedFrom<Kolvi::Component>() ||
+                             static_cast<Kolvi::Component*>(object)->GetGameObjectPtr() == nullptr)
                         Object::DestroyAndFree(object);
                 }
             if (ownsPersistentManager && GetPersistentManagerPtr() != nullptr)
@@ -100,6 +106,7 @@ namespace
                     auto it = s_LocalIDs->find(instanceID);
                     return it == s_LocalIDs->end() ? SerializedPPtrID{} : SerializedPPtrID{0, it->second};
                 });
+            writtenCount = int64_t(objects.size());
             SerializedFileWriter writer;
             for (Object* object : objects)
                 writer.WriteObject(*object, ids[object->GetInstanceID()]);
@@ -151,6 +158,7 @@ namespace
         std::string path;
         bool ownsPersistentManager = false;
         std::vector<int32_t> loaded;
+        int64_t writtenCount = 0;
     };
 
     struct RecordCase
