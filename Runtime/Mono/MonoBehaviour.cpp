@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -144,6 +145,18 @@ ScriptingClassPtr MonoBehaviour::GetScriptClass() const
 int32_t MonoBehaviour::GetExecutionOrder() const
 {
     return m_ScriptCache ? m_ScriptCache->GetExecutionOrder() : 0;
+}
+
+IManagedObjectHost* CastToManagedObjectHost(Object* object)
+{
+    if (object == nullptr || !object->Is<MonoBehaviour>())
+        return nullptr;
+    return static_cast<MonoBehaviour*>(object);
+}
+
+void MonoBehaviour::GetRequiredComponentsOfClass(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& list)
+{
+    ManagedAttributeManager::GetRequiredComponents(klass, list);
 }
 
 bool MonoBehaviour::IsInstanceAlive() const

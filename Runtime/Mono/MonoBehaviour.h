@@ -17,8 +17,11 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/IManagedObjectHost.h"
 #include "Runtime/Mono/ManagedMonoBehaviourRef.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
+#include <vector>
 
 class MonoScript;
 class MonoScriptCache;
@@ -26,7 +29,7 @@ class MessageData;
 struct Coroutine;
 struct MonoBehaviourGUIState;
 
-class MonoBehaviour : public Behaviour
+class MonoBehaviour : public Behaviour, public IManagedObjectHost
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
     DECLARE_OBJECT_SERIALIZE()
@@ -65,10 +68,15 @@ class MonoBehaviour : public Behaviour
     bool SetScript(MonoScript* script);
     // The stored script asset, loaded when needed; null when missing.
     MonoScript* GetScript() const { return m_ManagedRef.GetScript(); }
-    ManagedMonoBehaviourRef& GetManagedReference() { return m_ManagedRef; }
+    ManagedMonoBehaviourRef& GetManagedReference() override { return m_ManagedRef; }
     const ManagedMonoBehaviourRef& GetManagedReference() const { return m_ManagedRef; }
     // Lets the managed instance go and releases the script record.
     void ReleaseManagedObject() { m_ManagedRef.Release(*this); }
+    void ReleaseManagedObjectForOwner() override { ReleaseManagedObject(); }
+    // Component adding: the component classes named by the RequireComponent
+    // attributes of `klass` and its bases (cached per class). `list` is
+    // emptied first unless the answer is cached, in which case it is appended.
+    static void GetRequiredComponentsOfClass(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& list);
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }
     bool IsInstanceAlive() const;
     int32_t GetExecutionOrder() const;

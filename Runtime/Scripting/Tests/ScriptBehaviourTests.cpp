@@ -156,3 +156,54 @@ TEST_F(ScriptingTest, DefaultExecutionOrderOfABaseClass_RunsTheBehaviourFirst)
     EXPECT_EQ(ManagedAttributeManager::GetDefaultExecutionOrder(TestClass("Early")), -100);
     EXPECT_EQ(ManagedAttributeManager::GetDefaultExecutionOrder(TestClass("LifecycleA")), 0);
 }
+
+TEST_F(ScriptingTest, RequiredComponentsOfClass_OwnAttributesFirstThenTheBases)
+{
+    ScriptingClassPtr derived = TestClass("Requiring");
+    ScriptingClassPtr plain = TestClass("RequiringPlain");
+    ASSERT_NE(derived, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const std::vector<ScriptingClassPtr> expected = {TestClass("Early"), TestClass("EarlyBase"),
+                                                     TestClass("CoroutineUser")};
+
+    std::vector<ScriptingClassPtr> list = {TestClass("LifecycleA")};
+    MonoBehaviour::GetRequiredComponentsOfClass(derived, list);
+    EXPECT_EQ(list, expected);
+    // A cached answer is appended to what the caller already holds.
+    list = {TestClass("LifecycleA")};
+    MonoBehaviour::GetRequiredComponentsOfClass(derived, list);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0], TestClass("LifecycleA"));
+    EXPECT_EQ(std::vector<ScriptingClassPtr>(list.begin() + 1, list.end()), expected);
+
+    // The inherited attribute is found from the class and again from its base.
+    list.clear();
+    MonoBehaviour::GetRequiredComponentsOfClass(plain, list);
+    EXPECT_EQ(list, std::vector<ScriptingClassPtr>(2, TestClass("CoroutineUser")));
+
+    list.clear();
+    MonoBehaviour::GetRequiredComponentsOfClass(TestClass("LifecycleA"), list);
+    EXPECT_TRUE(list.empty());
+    MonoBehaviour::GetRequiredComponentsOfClass(nullptr, list);
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_EQ(ManagedAttributeManager::GetDisallowMultipleClass(derived), TestClass("RequiringBase"));
+    EXPECT_EQ(ManagedAttributeManager::GetDisallowMultipleClass(TestClass("LifecycleA")), nullptr);
+}
+
+TEST_F(ScriptingTest, ManagedObjectHost_IsTheBehavioursSecondBase)
+{
+    GameObject* go = MakeGameObject("Host");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("LifecycleA"));
+    ASSERT_NE(behaviour, nullptr);
+    IManagedObjectHost* host = CastToManagedObjectHost(behaviour);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(static_cast<void*>(host), static_cast<void*>(static_cast<IManagedObjectHost*>(behaviour)));
+    EXPECT_EQ(&host->GetManagedReference(), &behaviour->GetManagedReference());
+    EXPECT_EQ(CastToManagedObjectHost(go), nullptr);
+    EXPECT_EQ(CastToManagedObjectHost(nullptr), nullptr);
+
+    ASSERT_NE(behaviour->GetInstance(), nullptr);
+    host->ReleaseManagedObjectForOwner();
+    EXPECT_EQ(behaviour->GetScriptClass(), nullptr);
+}

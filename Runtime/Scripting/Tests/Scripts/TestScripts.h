@@ -73,6 +73,23 @@ public:
     void Update();
 };
 
+// [DisallowMultipleComponent, RequireComponent(typeof(CoroutineUser))] on a
+// base; [RequireComponent(typeof(Early), typeof(EarlyBase))] on the derived class.
+class RequiringBase : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(RequiringBase, KolviEngine::MonoBehaviour)
+};
+class Requiring : public RequiringBase
+{
+    XK_CLASS(Requiring, RequiringBase)
+};
+// No attribute of its own: finds its base's RequireComponent from itself and
+// again from the base.
+class RequiringPlain : public RequiringBase
+{
+    XK_CLASS(RequiringPlain, RequiringBase)
+};
+
 // Calls an internal call nobody registered.
 class CallsMissing : public System::Object
 {
