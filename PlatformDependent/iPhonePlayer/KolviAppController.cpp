@@ -276,6 +276,15 @@ void KolviAppController::didReceiveLocalNotification(hk::Application&, const hk:
     hk::NotificationCenter::Default().post("kKolviDidReceiveLocalNotification", this, notification);
 }
 
+void KolviAppController::handleEventsForBackgroundURLSession(hk::Application&, const std::string& identifier,
+                                                             std::function<void()> completionHandler)
+{
+    hk::Value::DictionaryType entries;
+    entries[identifier] = hk::Value::Callable(std::move(completionHandler));
+    hk::NotificationCenter::Default().post("kKolviHandleEventsForBackgroundURLSession", this,
+                                           hk::Value::Dictionary(std::move(entries)));
+}
+
 bool KolviAppController::continueUserActivity(hk::Application&, const std::string& webpageURL)
 {
     if (!webpageURL.empty())

@@ -49,6 +49,11 @@ class KolviAppController : public hk::ApplicationDelegate
     // Recorded for managed code (iphone::AddReceivedLocalNotification), then posted for
     // plug-ins as "kKolviDidReceiveLocalNotification".
     void didReceiveLocalNotification(hk::Application&, const hk::Value& notification) override;
+    // Posted for plug-ins as "kKolviHandleEventsForBackgroundURLSession" with a one-entry
+    // dictionary {identifier: the handler as a Callable}; the controller never calls the
+    // handler itself: an observer that takes the session's events calls it.
+    void handleEventsForBackgroundURLSession(hk::Application&, const std::string& identifier,
+                                             std::function<void()> completionHandler) override;
     int supportedInterfaceOrientationsForWindow(hk::Application&, hk::Window* window) override;
     void willChangeStatusBarOrientation(hk::Application&, int orientation, double duration) override;
 

@@ -66,6 +66,32 @@ namespace app_controller_tests
         centre.removeObserver(token);
     }
 
+    TEST_F(AppControllerTest, BackgroundSessionEventsPostTheHandlerWithoutCallingIt)
+    {
+        hk::Value info;
+        int posts = 0;
+        int calls = 0;
+        hk::NotificationCenter& centre = hk::NotificationCenter::Default();
+        hk::NotificationCenter::Token token = centre.addObserver("kKolviHandleEventsForBackgroundURLSession",
+                                                                 m_Controller.get(),
+                                                                 [&](const hk::Notification& n)
+                                                                 {
+                                                                     info = n.userInfo;
+                                                                     ++posts;
+                                                                 });
+        m_App->handleEventsForBackgroundURLSession("com.example.transfers", [&] { ++calls; });
+        centre.removeObserver(token);
+        ASSERT_EQ(posts, 1);
+        EXPECT_EQ(calls, 0);
+        ASSERT_EQ(info.dictionary().size(), 1u);
+        const hk::Value* handler = info.find("com.example.transfers");
+        ASSERT_NE(handler, nullptr);
+        ASSERT_TRUE(handler->isCallable());
+        // The observer's copy still reaches the system's handler after the post is over.
+        EXPECT_TRUE(handler->call());
+        EXPECT_EQ(calls, 1);
+    }
+
     TEST_F(AppControllerTest, DisplayLinkFollowsScriptTargetFrameRate)
     {
         SetTargetFrameRate(-1);

@@ -213,6 +213,12 @@ namespace hk
         return m_OpenURL ? m_OpenURL(url) : false;
     }
 
+    void Application::handleEventsForBackgroundURLSession(const std::string& identifier,
+                                                          std::function<void()> completionHandler)
+    {
+        m_Delegate->handleEventsForBackgroundURLSession(*this, identifier, std::move(completionHandler));
+    }
+
     int Application::statusBarOrientation() const
     {
         Screen* s = Screen::Main();

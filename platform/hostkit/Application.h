@@ -59,6 +59,13 @@ namespace hk
         virtual bool openURL(Application&, const std::string& url, const Value& options) { return false; }
         virtual bool continueUserActivity(Application&, const std::string& webpageURL) { return false; }
         virtual void didReceiveLocalNotification(Application&, const Value& notification) {}
+        // Transfers of the background URL session `identifier` have events waiting. The
+        // delegate keeps `completionHandler` and calls it once, on the main thread, when it
+        // has handled them (the system may then suspend the process again).
+        virtual void handleEventsForBackgroundURLSession(Application&, const std::string& identifier,
+                                                         std::function<void()> completionHandler)
+        {
+        }
         // Orientations the application allows in `window` (mask); 30 = no restriction.
         virtual int supportedInterfaceOrientationsForWindow(Application&, Window* window) { return 30; }
         virtual void willChangeStatusBarOrientation(Application&, int orientation, double duration) {}
@@ -119,6 +126,8 @@ namespace hk
         ApplicationState state() const { return m_State; }
 
         bool openURL(const std::string& url);
+        // Host side: the system hands waiting background-session events to the delegate.
+        void handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
         // Host side: what openURL does (default: refuse).
         void setOpenURLHandler(std::function<bool(const std::string&)> handler) { m_OpenURL = std::move(handler); }
 

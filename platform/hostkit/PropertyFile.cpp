@@ -277,6 +277,7 @@ namespace hk
             switch (v.kind())
             {
                 case Value::Kind::Null:
+                case Value::Kind::Callable: // code has no file form
                     w.Null();
                     break;
                 case Value::Kind::Bool:
@@ -313,7 +314,7 @@ namespace hk
                     w.StartObject();
                     for (const auto& [key, e] : v.dictionary())
                     {
-                        if (e.isNull())
+                        if (e.isNull() || e.isCallable())
                             continue;
                         std::string k = WellFormedUtf8(key);
                         if (!k.empty() && k[0] == '$')

@@ -28,7 +28,8 @@ namespace hk
     // Reads a whole file; false when it cannot be opened or parsed.
     bool ReadPropertyFileAtPath(const std::string& path, Value& out, std::string* error = nullptr);
 
-    // Compact JSON text of `value` with a trailing newline.
+    // Compact JSON text of `value` with a trailing newline. A Callable has no file form:
+    // it is written as null (left out of dictionaries).
     std::string WritePropertyFile(const Value& value);
 
     // Standard base64 (with padding). Decoding rejects anything else.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace hk
@@ -108,5 +109,38 @@ namespace hk
         EXPECT_TRUE(v.find("arr")->array()[2].isInteger());
         // Two members: a dictionary, not data.
         EXPECT_TRUE(v.find("one")->isDictionary());
+    }
+
+    TEST(Value, CallableCopiesShareOneFunctionAndHaveNoFileForm)
+    {
+        int calls = 0;
+        Value fn = Value::Callable([&] { ++calls; });
+        Value copy = fn;
+        EXPECT_TRUE(copy.isCallable());
+        EXPECT_EQ(copy, fn);
+        EXPECT_NE(Value::Callable([&] { ++calls; }), fn);
+        EXPECT_TRUE(copy.call());
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(Value::Callable(nullptr).isNull());
+        EXPECT_FALSE(Value::String("x").call());
+        EXPECT_FALSE(fn.asBool());
+
+        // A function that drops the last value holding it runs to its end.
+        auto holder = std::make_unique<Value>();
+        *holder = Value::Callable(
+            [&]
+            {
+                holder.reset();
+                ++calls;
+            });
+        const Value& self = *holder;
+        EXPECT_TRUE(self.call());
+        EXPECT_EQ(calls, 2);
+
+        Value::DictionaryType entries;
+        entries["fn"] = fn;
+        entries["n"] = Value::Integer(1);
+        EXPECT_EQ(WritePropertyFile(Value::Dictionary(entries)), "{\"n\":1}\n");
+        EXPECT_EQ(WritePropertyFile(Value::Array({fn})), "[null]\n");
     }
 } // namespace hk

@@ -60,6 +60,26 @@ namespace hk
         return r;
     }
 
+    Value Value::Callable(std::function<void()> fn)
+    {
+        Value r;
+        if (!fn)
+            return r;
+        r.m_Kind = Kind::Callable;
+        r.m_Callable = std::make_shared<const std::function<void()>>(std::move(fn));
+        return r;
+    }
+
+    bool Value::call() const
+    {
+        if (!isCallable())
+            return false;
+        // Held locally: the function may drop the last copy of this value while it runs.
+        std::shared_ptr<const std::function<void()>> fn = m_Callable;
+        (*fn)();
+        return true;
+    }
+
     bool Value::asBool() const
     {
         if (isInteger())
@@ -147,6 +167,8 @@ namespace hk
                 return m_Array == o.m_Array;
             case Kind::Dictionary:
                 return m_Dict == o.m_Dict;
+            case Kind::Callable:
+                return m_Callable == o.m_Callable;
         }
         return false;
     }
