@@ -13,6 +13,7 @@
 #include "platform/hostkit/SystemServices.h"
 #include "platform/hostkit/Value.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,28 @@ namespace
     }
 
     iphone::VRDisplaySeams s_VRSeams;
+
+    // Both directions built at start-up, in the platform's numbering.
+    struct CalendarTables
+    {
+        std::map<int, std::string> byNumber;
+        std::map<std::string, int> byIdentifier;
+
+        CalendarTables()
+        {
+            static const char* const kIdentifiers[] = {"gregorian", "buddhist", "chinese", "hebrew",
+                                                       "islamic",   "islamic-civil", "japanese", "roc",
+                                                       "persian",   "indian",   "iso8601"};
+            int number = 0;
+            for (const char* identifier : kIdentifiers)
+            {
+                byNumber[number] = identifier;
+                byIdentifier[identifier] = number;
+                ++number;
+            }
+        }
+    };
+    const CalendarTables s_Calendars;
 
     int DeferredEdges()
     {
@@ -42,6 +65,20 @@ namespace
 
 namespace iphone
 {
+    const char* GetCalendarIdentifier(int number)
+    {
+        auto it = s_Calendars.byNumber.find(number);
+        return it == s_Calendars.byNumber.end() ? nullptr : it->second.c_str();
+    }
+
+    int GetCalendarNumber(const char* identifier)
+    {
+        if (identifier == nullptr)
+            return -1;
+        auto it = s_Calendars.byIdentifier.find(identifier);
+        return it == s_Calendars.byIdentifier.end() ? -1 : it->second;
+    }
+
     void AddReceivedLocalNotification(const hk::Value& notification)
     {
         LocalNotificationHolder* holder = KOLVI_NEW(LocalNotificationHolder, kMemDefault)();

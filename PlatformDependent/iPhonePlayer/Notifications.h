@@ -42,6 +42,11 @@ namespace iphone
     // Releases the user info and empties the strings (the caller frees the block).
     void DestroyRemoteNotification(RemoteNotification* record);
 
+    // The platform's calendar identifiers ("gregorian", "buddhist", ..., "iso8601") by
+    // number 0 to 10 and back, built when the process starts. Null / -1 when unknown.
+    const char* GetCalendarIdentifier(int number);
+    int GetCalendarNumber(const char* identifier);
+
     // Device information through the shell's entry points.
     int GetProcessorCount();
     const char* GetDeviceModel();

@@ -70,6 +70,28 @@ TEST(Notifications, DisplayTargetFrameRate)
     SetTargetFrameRate(saved);
 }
 
+TEST(Notifications, CalendarTablesMapBothWays)
+{
+    struct Case
+    {
+        int number;
+        const char* identifier;
+    };
+    const Case cases[] = {{0, "gregorian"}, {5, "islamic-civil"}, {7, "roc"}, {10, "iso8601"}};
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(iphone::GetCalendarIdentifier(c.number), nullptr) << c.number;
+        EXPECT_STREQ(iphone::GetCalendarIdentifier(c.number), c.identifier);
+        EXPECT_EQ(iphone::GetCalendarNumber(c.identifier), c.number);
+    }
+    for (int n = 0; n < 11; ++n)
+        EXPECT_EQ(iphone::GetCalendarNumber(iphone::GetCalendarIdentifier(n)), n);
+    EXPECT_EQ(iphone::GetCalendarIdentifier(-1), nullptr);
+    EXPECT_EQ(iphone::GetCalendarIdentifier(11), nullptr);
+    EXPECT_EQ(iphone::GetCalendarNumber("Gregorian"), -1);
+    EXPECT_EQ(iphone::GetCalendarNumber(nullptr), -1);
+}
+
 TEST(Notifications, DictionaryHelpers)
 {
     hk::Value* headers = iphone::CreateMutableDictionary(4);
