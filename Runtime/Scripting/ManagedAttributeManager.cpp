@@ -1,5 +1,8 @@
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/AttributeIterator.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -100,10 +103,6 @@ namespace
         return s_Cache;
     }
 
-    template <class T> T ReadField(ScriptingObjectPtr object, ScriptingFieldPtr field)
-    {
-        return *reinterpret_cast<const T*>(static_cast<const char*>(object) + ScriptingFieldGetOffset(field));
-    }
 } // namespace
 
 ManagedAttributeManager::AttributeUsage ManagedAttributeManager::ResolveUsage(ScriptingClassPtr attributeClass)
@@ -137,18 +136,52 @@ ScriptingClassPtr ManagedAttributeManager::FindAttributeCarrier(ScriptingClassPt
     return nullptr;
 }
 
+namespace
+{
+    ManagedAttributeManager* s_Instance = nullptr;
+} // namespace
+
+void ManagedAttributeManager::Create()
+{
+    if (s_Instance != nullptr)
+        return;
+    s_Instance = KOLVI_NEW(ManagedAttributeManager, kMemManagedAttributeManager)();
+    if (!GlobalCallbacks::Get().clearManagedClassCaches.IsRegistered(&ManagedAttributeManager::ClearCaches))
+        GlobalCallbacks::Get().clearManagedClassCaches.Register(&ManagedAttributeManager::ClearCaches);
+}
+
+void ManagedAttributeManager::Destroy()
+{
+    if (s_Instance == nullptr)
+        return;
+    GlobalCallbacks::Get().clearManagedClassCaches.Unregister(&ManagedAttributeManager::ClearCaches);
+    KOLVI_DELETE(s_Instance, kMemManagedAttributeManager);
+}
+
+ManagedAttributeManager* ManagedAttributeManager::Get()
+{
+    return s_Instance;
+}
+
 ScriptingClassPtr ManagedAttributeManager::GetDisallowMultipleClass(ScriptingClassPtr klass)
 {
     auto found = DisallowCache().find(klass);
     if (found != DisallowCache().end())
         return found->second;
-    ScriptingClassPtr attributeClass = GetCoreScriptingClasses().disallowMultipleComponent;
     ScriptingClassPtr result = nullptr;
-    // The most basic class of the chain on which a search finds the attribute.
-    for (ScriptingClassPtr current = klass; attributeClass != nullptr && current != nullptr;
-         current = ScriptingClassGetParent(current))
-        if (FindAttributeCarrier(current, attributeClass) != nullptr)
-            result = current;
+    AttributeQuery query;
+    if (query.AddClass(GetCoreScriptingClasses().disallowMultipleComponent))
+    {
+        // The most basic class of the chain on which a search finds the attribute.
+        AttributeIterator it;
+        for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
+        {
+            AttributeIterator::Begin(it, current, query);
+            if (AttributeIterator::Next(it) != nullptr)
+                result = current;
+            AttributeIterator::End(it);
+        }
+    }
     DisallowCache()[klass] = result;
     return result;
 }
@@ -163,27 +196,27 @@ void ManagedAttributeManager::GetRequiredComponents(ScriptingClassPtr klass, std
     }
     list.clear();
     ScriptingClassPtr attributeClass = GetCoreScriptingClasses().requireComponent;
-    if (attributeClass != nullptr)
+    AttributeQuery query;
+    if (query.AddClass(attributeClass))
     {
         ScriptingFieldPtr fields[3] = {ScriptingClassGetField(attributeClass, "m_Type0"),
                                        ScriptingClassGetField(attributeClass, "m_Type1"),
                                        ScriptingClassGetField(attributeClass, "m_Type2")};
-        std::vector<ScriptingObjectPtr> attributes;
         // A search per class of the chain; an inherited attribute is found
         // again from each class below its carrier, and then listed again.
+        AttributeIterator it;
         for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
         {
-            ScriptingClassPtr carrier = FindAttributeCarrier(current, attributeClass);
-            if (carrier == nullptr)
-                continue;
-            ScriptingGCHandle keep;
-            ConstructOwnAttributes(carrier, attributeClass, attributes, keep);
-            for (ScriptingObjectPtr attribute : attributes)
-                for (ScriptingFieldPtr field : fields)
-                    if (field != nullptr)
-                        if (ScriptingObjectPtr type = ReadField<ScriptingObjectPtr>(attribute, field))
+            AttributeIterator::Begin(it, current, query);
+            while (AttributeMatch* match = AttributeIterator::Next(it))
+            {
+                AttributeMatch::ConstructInstances(*match);
+                for (int32_t n = 0; n < match->instanceCount; ++n)
+                    for (ScriptingFieldPtr field : fields)
+                        if (ScriptingObjectPtr type = AttributeMatch::ReadReference(*match, n, field))
                             list.push_back(ScriptingClassFromSystemType(type));
-            keep.ReleaseAndClear();
+            }
+            AttributeIterator::End(it);
         }
     }
     RequiredCache()[klass] = list;
@@ -196,17 +229,18 @@ int32_t ManagedAttributeManager::GetDefaultExecutionOrder(ScriptingClassPtr klas
         return found->second;
     int32_t order = 0;
     ScriptingClassPtr attributeClass = GetCoreScriptingClasses().defaultExecutionOrder;
-    ScriptingFieldPtr field = attributeClass ? ScriptingClassGetField(attributeClass, "m_Order") : nullptr;
-    if (field != nullptr)
-        if (ScriptingClassPtr carrier = FindAttributeCarrier(klass, attributeClass))
+    AttributeQuery query;
+    if (klass != nullptr && query.AddClass(attributeClass))
+    {
+        AttributeIterator it;
+        AttributeIterator::Begin(it, klass, query);
+        if (AttributeMatch* match = AttributeIterator::Next(it))
         {
-            std::vector<ScriptingObjectPtr> attributes;
-            ScriptingGCHandle keep;
-            ConstructOwnAttributes(carrier, attributeClass, attributes, keep);
-            if (!attributes.empty())
-                order = ReadField<int32_t>(attributes[0], field);
-            keep.ReleaseAndClear();
+            AttributeMatch::ConstructInstances(*match);
+            order = AttributeMatch::ReadInt32(*match, 0, ScriptingClassGetField(attributeClass, "m_Order"));
         }
+        AttributeIterator::End(it);
+    }
     OrderCache()[klass] = order;
     return order;
 }

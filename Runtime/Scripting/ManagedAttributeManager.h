@@ -15,24 +15,36 @@
 
 #include <vector>
 
-namespace ManagedAttributeManager
+class ManagedAttributeManager
 {
-struct AttributeUsage
-{
-    bool allowMultiple = false;
-    bool inherited = true;
-    // Attribute-target bits (4 classes, 64 methods, ...); -1 for all.
-    int32_t targets = -1;
-};
-// The declared usage of an attribute class (cached until ClearCaches).
-AttributeUsage ResolveUsage(ScriptingClassPtr attributeClass);
-// The class on which a search from `klass` finds `attributeClass`: the class
-// itself, or for an inherited attribute its nearest base carrying it (below
-// System.Object and System.ValueType); null when none.
-ScriptingClassPtr FindAttributeCarrier(ScriptingClassPtr klass, ScriptingClassPtr attributeClass);
+  public:
+    struct AttributeUsage
+    {
+        bool allowMultiple = false;
+        bool inherited = true;
+        // Attribute-target bits (4 classes, 64 methods, ...); -1 for all.
+        int32_t targets = -1;
+    };
 
-ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass);
-void GetRequiredComponents(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& list);
-int32_t GetDefaultExecutionOrder(ScriptingClassPtr klass);
-void ClearCaches();
-} // namespace ManagedAttributeManager
+    // The engine-wide instance: Create allocates it and registers ClearCaches
+    // with the engine's managed-class-cache callbacks (once, during the
+    // engine's initialisation); Destroy frees it; Get returns it (null before
+    // Create). The queries below are static and work without an instance.
+    static void Create();
+    static void Destroy();
+    static ManagedAttributeManager* Get();
+
+    // The declared usage of an attribute class (cached until ClearCaches).
+    static AttributeUsage ResolveUsage(ScriptingClassPtr attributeClass);
+    // The class on which a search from `klass` finds `attributeClass`: the class
+    // itself, or for an inherited attribute its nearest base carrying it (below
+    // System.Object and System.ValueType); null when none.
+    static ScriptingClassPtr FindAttributeCarrier(ScriptingClassPtr klass, ScriptingClassPtr attributeClass);
+
+    static ScriptingClassPtr GetDisallowMultipleClass(ScriptingClassPtr klass);
+    // On a cache hit the cached classes are appended to `list`; otherwise
+    // `list` is emptied and receives the answer.
+    static void GetRequiredComponents(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& list);
+    static int32_t GetDefaultExecutionOrder(ScriptingClassPtr klass);
+    static void ClearCaches();
+};
