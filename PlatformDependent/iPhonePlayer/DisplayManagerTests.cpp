@@ -7,10 +7,12 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Profiler/FrameTimingRecord.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
@@ -26,6 +28,8 @@
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 
 namespace display_manager_tests
@@ -206,6 +210,45 @@ namespace display_manager_tests
         EXPECT_EQ(s->resolvedColorBuffer->glTexture, s->targetColorTexture);
         image = PresentCleared(0, 1, 1);
         EXPECT_EQ(image.pixel(1000, 700), 0x00ffffffu);
+    }
+
+    // Records the messages in order; asks for multisampling on every recreation.
+    class RecordingRenderDelegate : public RenderPluginDelegate
+    {
+      public:
+        void onBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override
+        {
+            log += "before;";
+            params->msaaSampleCount = 4;
+        }
+        void onAfterMainDisplaySurfaceRecreate() override { log += "after;"; }
+        void onFrameResolved() override
+        {
+            log += "resolved;";
+            // Outside the surface's context scope: no surface context is current.
+            contextWhenResolved = eagl::Context::Current();
+        }
+        std::string log;
+        eagl::Context* contextWhenResolved = reinterpret_cast<eagl::Context*>(1);
+    };
+
+    TEST_F(DisplayManagerTest, RenderDelegateSeesRecreationAndEveryResolvedFrame)
+    {
+        auto delegate = std::make_shared<RecordingRenderDelegate>();
+        m_Controller->renderDelegate = delegate;
+        m_Controller->engineView()->recreateRenderingSurface();
+        EXPECT_EQ(delegate->log, "before;after;");
+        EXPECT_EQ(Surface()->sampleCount, 4) << "the delegate's change of the parameters is used";
+
+        delegate->log.clear();
+        eagl::Image image = PresentCleared(0, 1, 0);
+        EXPECT_EQ(delegate->log, "resolved;");
+        EXPECT_EQ(delegate->contextWhenResolved, nullptr);
+        EXPECT_EQ(image.pixel(100, 100), 0x00ff00ffu);
+
+        m_Controller->renderDelegate.reset();
+        PresentCleared(0, 0, 1);
+        EXPECT_EQ(delegate->log, "resolved;");
     }
 
     TEST_F(DisplayManagerTest, NoDepthStencilLeavesAPlaceholderDepthSurface)
@@ -455,5 +498,29 @@ namespace display_manager_tests
         PresentFrameHookGLES();
         EXPECT_EQ(layer->presentCount(), presents + 1);
         iphone::GetShellInputSeams() = saved;
+    }
+
+    TEST(FrameStats, TimingRecordIsCopiedAndDeviceCountersAreZero)
+    {
+        FrameTimingRecord* timing = GetFrameTimingRecord();
+        const FrameTimingRecord saved = *timing;
+        for (int i = 0; i < 7; ++i)
+            timing->values[i] = 0x100000000ull * (i + 1) + i;
+        timing->value32 = 0xfedcba98u;
+
+        KolviFrameStats stats;
+        std::memset(&stats, 0xcd, sizeof(stats));
+        CollectFrameStatsGLES(&stats);
+        *timing = saved;
+
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(stats.values[i], 0x100000000ull * (i + 1) + i) << i;
+        EXPECT_EQ(stats.values[7], 0xfedcba98u);
+        EXPECT_EQ(stats.values[8], 0u);
+        EXPECT_EQ(stats.ints0[0], 0);
+        EXPECT_EQ(stats.value9, 0u);
+        EXPECT_EQ(stats.value10, 0u);
+        for (int32_t v : stats.ints2)
+            EXPECT_EQ(v, 0);
     }
 } // namespace display_manager_tests

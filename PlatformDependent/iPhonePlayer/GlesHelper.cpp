@@ -2,9 +2,11 @@
 
 #include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Profiler/FrameTimingRecord.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/GLLoader.h"
@@ -424,6 +426,10 @@ void PreparePresentGLES(KolviDisplaySurfaceGLES* surface)
         // Frame captures are read from the layer when its renderbuffer is presented.
     }
 
+    // Outside the surface's scope: the delegate may use its own context.
+    if (KolviAppControllerInstance != nullptr && KolviAppControllerInstance->renderDelegate != nullptr)
+        KolviAppControllerInstance->renderDelegate->onFrameResolved();
+
     if (surface->targetColorTexture != 0)
     {
         GLESContextScope scope(MainSurfaceGLES());
@@ -627,9 +633,20 @@ void DestroyPresentBlitterGLES()
     // The screen copy keeps no GL objects between frames.
 }
 
+void CollectFrameStatsGLES(KolviFrameStats* stats)
+{
+    std::memset(stats, 0, sizeof(*stats));
+    if (const FrameTimingRecord* timing = GetFrameTimingRecord())
+    {
+        for (int i = 0; i < 7; ++i)
+            stats->values[i] = timing->values[i];
+        stats->values[7] = timing->value32;
+    }
+}
+
 void PresentFrameHookGLES()
 {
     KolviFrameStats stats;
-    std::memset(&stats, 0, sizeof(stats));
+    CollectFrameStatsGLES(&stats);
     KolviPresentCallback(&stats);
 }

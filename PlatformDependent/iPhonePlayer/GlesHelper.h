@@ -121,3 +121,7 @@ void DestroyPresentBlitterGLES();
 void ForgetDeviceContextGLES(eagl::Context* context);
 // Collects the frame statistics and calls the application controller's present callback.
 void PresentFrameHookGLES();
+// The statistics of the frame being presented: values[0..6] and values[7] (the 32-bit
+// value, widened) are the engine's frame timing record, copied whole; the device's
+// counters of the finished frame follow. The null device counts nothing, so they are 0.
+void CollectFrameStatsGLES(KolviFrameStats* stats);

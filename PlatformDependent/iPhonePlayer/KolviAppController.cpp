@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
@@ -429,6 +430,8 @@ void KolviAppController::callbackGfxInited()
         InitRenderingGLES();
     KolviInitMainScreenRenderingCallback();
     m_GfxInited = true;
+    if (renderDelegate != nullptr)
+        renderDelegate->mainDisplayInited(m_MainDisplay != nullptr ? m_MainDisplay->surface() : nullptr);
     if (m_View != nullptr)
         m_View->recreateRenderingSurface();
     if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr)

@@ -28,6 +28,7 @@ class DisplayConnection;
 struct RenderSurfaceBase;
 class KolviView;
 class KolviViewControllerBase;
+class RenderPluginDelegate;
 struct KolviFrameStats;
 
 class KolviAppController : public hk::ApplicationDelegate
@@ -138,6 +139,8 @@ class KolviAppController : public hk::ApplicationDelegate
 
     // Replaces the process exit on a quit request.
     std::function<void()> quitHandler;
+    // Optional observer of rendering events (shared: plug-ins may keep it too).
+    std::shared_ptr<RenderPluginDelegate> renderDelegate;
     // Host hooks, with the display-link tick number (from 1): around the present of a
     // display-link frame (a capture may be requested before), and after every tick,
     // also those in which rendering is halted.

@@ -5,6 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/OrientationSupport.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
@@ -191,7 +192,11 @@ void KolviView::recreateRenderingSurface()
     }
     int w = 0, h = 0;
     KolviRequestedRenderingSize(&w, &h);
-    const RenderingSurfaceParams params = KolviDefaultRenderingSurfaceParams(w, h);
+    RenderingSurfaceParams params = KolviDefaultRenderingSurfaceParams(w, h);
+    // Held for the whole recreation: the delegate may be replaced from its own messages.
+    const std::shared_ptr<RenderPluginDelegate> delegate = app->renderDelegate;
+    if (delegate != nullptr)
+        delegate->onBeforeMainDisplaySurfaceRecreate(&params);
     DisplayConnection* main = app->mainDisplay();
     if (main != nullptr)
     {
@@ -199,6 +204,8 @@ void KolviView::recreateRenderingSurface()
         if (KolviDisplaySurfaceBase* s = main->surface())
             KolviUpdateBackBuffer(s->renderColorBuffer, s->renderDepthBuffer);
     }
+    if (delegate != nullptr)
+        delegate->onAfterMainDisplaySurfaceRecreate();
     if (app->engineReady())
     {
         // The new surface gets a rendered frame before the next presented one.
