@@ -17,8 +17,11 @@ public:
     // The caller's managed frames, innermost first, one line each; the extractor's own
     // frame is not part of it. Empty when no managed frame is running.
     static Ref<System::String> ExtractStackTrace();
-    // message: "Class: Message"; stackTrace: the exception's frames, then those
-    // of its inner exceptions. A null exception raises ArgumentException.
+    // message: the innermost exception's short class name, then ": " and its
+    // message unless that is blank. stackTrace: the innermost exception's
+    // frames first, then for each outer exception a "Rethrow as Class: Message"
+    // line and its frames, then a line end and the caller's frames. A null or
+    // non-exception argument raises ArgumentException.
     static void ExtractStringFromExceptionInternal(Ref<System::Object> exceptionObject,
                                                    xk::Out<Ref<System::String>> message,
                                                    xk::Out<Ref<System::String>> stackTrace);

@@ -255,7 +255,7 @@ TEST_F(CoreModule, AttributeHelpersAndExceptionText)
     xk_runtime_invoke(extract, nullptr, args, &exc);
     ASSERT_EQ(exc, nullptr);
     char* text = xk_string_to_utf8(message);
-    EXPECT_STREQ(text, "KolviEngine.KolviException: broken");
+    EXPECT_STREQ(text, "KolviException: broken");
     xk_free(text);
     EXPECT_NE(trace, nullptr);
     void* nullArgs[] = {nullptr, &message, &trace};
