@@ -5,24 +5,24 @@
 
 namespace
 {
-    bool TargetsTypes(const AttributeQueryUsage& usage)
+    bool UsageTargetsTypes(const AttributeQueryUsage& usage)
     {
         return (usage.targets & AttributeQuery::kTypeTargets) != 0;
     }
-    bool TargetsMethods(const AttributeQueryUsage& usage)
+    bool UsageTargetsMethods(const AttributeQueryUsage& usage)
     {
         return (usage.targets & AttributeQuery::kMethodTargets) != 0;
     }
 
     // Effective mode: a kind of target no entry can have is not searched.
-    uint32_t EffectiveMode(const AttributeQuery& query)
+    uint32_t EffectiveQueryMode(const AttributeQuery& query)
     {
         bool types = false;
         bool methods = false;
         for (int32_t i = 0; i < query.count; ++i)
         {
-            types = types || TargetsTypes(query.usage[i]);
-            methods = methods || TargetsMethods(query.usage[i]);
+            types = types || UsageTargetsTypes(query.usage[i]);
+            methods = methods || UsageTargetsMethods(query.usage[i]);
         }
         uint32_t mode = query.mode;
         if (!types)
@@ -32,14 +32,15 @@ namespace
         return mode;
     }
 
-    ScriptingCustomAttrsPtr Collect(AttributeIterator& it, ScriptingCustomAttrsPtr info)
+    ScriptingCustomAttrsPtr CollectAttrInfo(AttributeIterator& it, ScriptingCustomAttrsPtr info)
     {
         if (info != nullptr)
             it.infos.push_back(info);
         return info;
     }
 
-    AttributeMatch* Report(AttributeIterator& it, int32_t entry, ScriptingCustomAttrsPtr info, ScriptingMethodPtr method)
+    AttributeMatch* ReportAttributeMatch(AttributeIterator& it, int32_t entry, ScriptingCustomAttrsPtr info,
+                                         ScriptingMethodPtr method)
     {
         AttributeMatch& match = it.match;
         match.valid = true;
@@ -50,7 +51,7 @@ namespace
         return &match;
     }
 
-    void ResetMethods(AttributeIterator& it)
+    void ResetIteratorMethods(AttributeIterator& it)
     {
         it.methods.clear();
         it.methodIndex = 0;
@@ -61,7 +62,7 @@ namespace
 
     // The class that carries the entry's attribute for an inherited search:
     // the class itself, then its bases below System.Object / System.ValueType.
-    ScriptingCustomAttrsPtr FindInChain(AttributeIterator& it, ScriptingClassPtr attributeClass)
+    ScriptingCustomAttrsPtr FindAttrInfoInChain(AttributeIterator& it, ScriptingClassPtr attributeClass)
     {
         CommonScriptingClasses* common = GetCommonScriptingClasses();
         for (ScriptingClassPtr current = it.klass; current != nullptr; current = ScriptingClassGetParent(current))
@@ -69,7 +70,7 @@ namespace
             if (common != nullptr && (current == common->systemObject || current == common->valueType))
                 break;
             ScriptingCustomAttrsPtr info =
-                current == it.klass ? it.classInfo : Collect(it, ScriptingClassGetCustomAttrs(current));
+                current == it.klass ? it.classInfo : CollectAttrInfo(it, ScriptingClassGetCustomAttrs(current));
             if (info != nullptr && ScriptingCustomAttrsHasAttribute(info, attributeClass))
                 return info;
         }
@@ -91,7 +92,8 @@ void AttributeQuery::ResolveUsage(AttributeQuery& query, int32_t index)
 {
     if (index < 0 || index >= kMaxClasses)
         return;
-    const ManagedAttributeManager::AttributeUsage declared = ManagedAttributeManager::ResolveUsage(query.classes[index]);
+    const ManagedAttributeManager::AttributeUsage declared =
+        ManagedAttributeManager::ResolveUsage(query.classes[index]);
     query.usage[index].allowMultiple = declared.allowMultiple ? 1 : 0;
     query.usage[index].inherited = declared.inherited ? 1 : 0;
     query.usage[index].targets = declared.targets;
@@ -175,10 +177,10 @@ void AttributeIterator::Begin(AttributeIterator& it, ScriptingClassPtr klass, co
     it.classCount = 0;
     it.klass = klass;
     it.query = &query;
-    it.mode = EffectiveMode(query);
+    it.mode = EffectiveQueryMode(query);
     it.entry = 0;
     it.classInfo = nullptr;
-    ResetMethods(it);
+    ResetIteratorMethods(it);
     it.state = klass != nullptr && query.count > 0 ? kNextClass : kEnd;
 }
 
@@ -209,16 +211,16 @@ AttributeMatch* AttributeIterator::Next(AttributeIterator& it)
                 }
                 it.klass = ScriptingImageGetClass(it.image, it.classIndex++);
             }
-            ResetMethods(it);
+            ResetIteratorMethods(it);
             it.entry = 0;
             it.classInfo = nullptr;
             it.state = kMethods;
             if (it.klass != nullptr && (it.mode & AttributeQuery::kClassAttributes) != 0)
             {
-                it.classInfo = Collect(it, ScriptingClassGetCustomAttrs(it.klass));
+                it.classInfo = CollectAttrInfo(it, ScriptingClassGetCustomAttrs(it.klass));
                 bool inherited = false;
                 for (int32_t i = 0; i < q->count; ++i)
-                    inherited = inherited || (TargetsTypes(q->usage[i]) && q->usage[i].inherited);
+                    inherited = inherited || (UsageTargetsTypes(q->usage[i]) && q->usage[i].inherited);
                 if (inherited)
                     it.state = kInheritedClassAttributes;
                 else if (it.classInfo != nullptr)
@@ -231,15 +233,15 @@ AttributeMatch* AttributeIterator::Next(AttributeIterator& it)
             while (it.entry < q->count)
             {
                 const int32_t entry = it.entry++;
-                if (!TargetsTypes(q->usage[entry]))
+                if (!UsageTargetsTypes(q->usage[entry]))
                     continue;
                 ScriptingCustomAttrsPtr info = nullptr;
                 if (q->usage[entry].inherited)
-                    info = FindInChain(it, q->classes[entry]);
+                    info = FindAttrInfoInChain(it, q->classes[entry]);
                 else if (it.classInfo != nullptr && ScriptingCustomAttrsHasAttribute(it.classInfo, q->classes[entry]))
                     info = it.classInfo;
                 if (info != nullptr)
-                    return Report(it, entry, info, nullptr);
+                    return ReportAttributeMatch(it, entry, info, nullptr);
             }
             it.state = kMethods;
             break;
@@ -250,7 +252,7 @@ AttributeMatch* AttributeIterator::Next(AttributeIterator& it)
             {
                 const int32_t entry = it.entry++;
                 if (ScriptingCustomAttrsHasAttribute(it.classInfo, q->classes[entry]))
-                    return Report(it, entry, it.classInfo, nullptr);
+                    return ReportAttributeMatch(it, entry, it.classInfo, nullptr);
             }
             it.state = kMethods;
             break;
@@ -262,10 +264,10 @@ AttributeMatch* AttributeIterator::Next(AttributeIterator& it)
             while (it.entry < q->count)
             {
                 const int32_t entry = it.entry++;
-                if (onlyMethodTargets && !TargetsMethods(q->usage[entry]))
+                if (onlyMethodTargets && !UsageTargetsMethods(q->usage[entry]))
                     continue;
                 if (it.methodInfo != nullptr && ScriptingCustomAttrsHasAttribute(it.methodInfo, q->classes[entry]))
-                    return Report(it, entry, it.methodInfo, it.method);
+                    return ReportAttributeMatch(it, entry, it.methodInfo, it.method);
             }
             it.state = kMethods;
             break;
@@ -282,11 +284,11 @@ AttributeMatch* AttributeIterator::Next(AttributeIterator& it)
                 if (it.methodIndex < it.methods.size())
                 {
                     it.method = it.methods[it.methodIndex++];
-                    it.methodInfo = Collect(it, ScriptingMethodGetCustomAttrs(it.method));
+                    it.methodInfo = CollectAttrInfo(it, ScriptingMethodGetCustomAttrs(it.method));
                     it.entry = 0;
                     bool inherited = false;
                     for (int32_t i = 0; i < q->count; ++i)
-                        inherited = inherited || (TargetsMethods(q->usage[i]) && q->usage[i].inherited);
+                        inherited = inherited || (UsageTargetsMethods(q->usage[i]) && q->usage[i].inherited);
                     if (inherited)
                         it.state = kInheritedMethodAttributes;
                     else if (it.methodInfo != nullptr)
@@ -298,7 +300,7 @@ AttributeMatch* AttributeIterator::Next(AttributeIterator& it)
             if (it.query->visitBaseClasses && parent != nullptr)
             {
                 it.klass = parent;
-                ResetMethods(it);
+                ResetIteratorMethods(it);
             }
             else
                 it.state = it.image != nullptr ? kNextClass : kEnd;

@@ -115,7 +115,8 @@ ManagedAttributeManager::AttributeUsage ManagedAttributeManager::ResolveUsage(Sc
     return usage;
 }
 
-ScriptingClassPtr ManagedAttributeManager::FindAttributeCarrier(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
+ScriptingClassPtr ManagedAttributeManager::FindAttributeCarrier(ScriptingClassPtr klass,
+                                                                ScriptingClassPtr attributeClass)
 {
     if (klass == nullptr || attributeClass == nullptr)
         return nullptr;
@@ -138,29 +139,29 @@ ScriptingClassPtr ManagedAttributeManager::FindAttributeCarrier(ScriptingClassPt
 
 namespace
 {
-    ManagedAttributeManager* s_Instance = nullptr;
+    ManagedAttributeManager* s_AttributeManagerInstance = nullptr;
 } // namespace
 
 void ManagedAttributeManager::Create()
 {
-    if (s_Instance != nullptr)
+    if (s_AttributeManagerInstance != nullptr)
         return;
-    s_Instance = KOLVI_NEW(ManagedAttributeManager, kMemManagedAttributeManager)();
+    s_AttributeManagerInstance = KOLVI_NEW(ManagedAttributeManager, kMemManagedAttributeManager)();
     if (!GlobalCallbacks::Get().clearManagedClassCaches.IsRegistered(&ManagedAttributeManager::ClearCaches))
         GlobalCallbacks::Get().clearManagedClassCaches.Register(&ManagedAttributeManager::ClearCaches);
 }
 
 void ManagedAttributeManager::Destroy()
 {
-    if (s_Instance == nullptr)
+    if (s_AttributeManagerInstance == nullptr)
         return;
     GlobalCallbacks::Get().clearManagedClassCaches.Unregister(&ManagedAttributeManager::ClearCaches);
-    KOLVI_DELETE(s_Instance, kMemManagedAttributeManager);
+    KOLVI_DELETE(s_AttributeManagerInstance, kMemManagedAttributeManager);
 }
 
 ManagedAttributeManager* ManagedAttributeManager::Get()
 {
-    return s_Instance;
+    return s_AttributeManagerInstance;
 }
 
 ScriptingClassPtr ManagedAttributeManager::GetDisallowMultipleClass(ScriptingClassPtr klass)

@@ -10,17 +10,17 @@
 
 namespace
 {
-    struct FoundMatch
+    struct FoundAttributeMatch
     {
         ScriptingClassPtr attributeClass;
         ScriptingClassPtr visitedClass;
         ScriptingMethodPtr method;
-        bool operator==(const FoundMatch&) const = default;
+        bool operator==(const FoundAttributeMatch&) const = default;
     };
 
-    std::vector<FoundMatch> RunOn(ScriptingClassPtr klass, const AttributeQuery& query)
+    std::vector<FoundAttributeMatch> RunAttributeQueryOn(ScriptingClassPtr klass, const AttributeQuery& query)
     {
-        std::vector<FoundMatch> found;
+        std::vector<FoundAttributeMatch> found;
         AttributeIterator it;
         AttributeIterator::Begin(it, klass, query);
         while (AttributeMatch* match = AttributeIterator::Next(it))
@@ -51,7 +51,7 @@ TEST_F(ScriptingTest, AttributeIterator_ClassEntriesHonourTheirInheritedUsage)
     struct Case
     {
         ScriptingClassPtr klass;
-        std::vector<FoundMatch> expected;
+        std::vector<FoundAttributeMatch> expected;
     };
     const Case cases[] = {
         {base, {{notInherited, base, nullptr}, {inherited, base, nullptr}}},
@@ -60,7 +60,7 @@ TEST_F(ScriptingTest, AttributeIterator_ClassEntriesHonourTheirInheritedUsage)
         {nullptr, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RunOn(c.klass, query), c.expected);
+        EXPECT_EQ(RunAttributeQueryOn(c.klass, query), c.expected);
 }
 
 TEST_F(ScriptingTest, AttributeIterator_MethodEntriesReportTheCarryingMethod)
@@ -71,16 +71,16 @@ TEST_F(ScriptingTest, AttributeIterator_MethodEntriesReportTheCarryingMethod)
     query.mode = AttributeQuery::kMethodAttributes | AttributeQuery::kClassAttributes;
     ASSERT_TRUE(query.AddClass(opaque));
 
-    const std::vector<FoundMatch> found = RunOn(TestClass("OpaqueEffect"), query);
+    const std::vector<FoundAttributeMatch> found = RunAttributeQueryOn(TestClass("OpaqueEffect"), query);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].attributeClass, opaque);
     ASSERT_NE(found[0].method, nullptr);
     EXPECT_STREQ(ScriptingMethodGetName(found[0].method), "OnRenderImage");
-    EXPECT_TRUE(RunOn(TestClass("PlainEffect"), query).empty());
+    EXPECT_TRUE(RunAttributeQueryOn(TestClass("PlainEffect"), query).empty());
 
     // Class-only mode never looks at methods.
     query.mode = AttributeQuery::kClassAttributes;
-    EXPECT_TRUE(RunOn(TestClass("OpaqueEffect"), query).empty());
+    EXPECT_TRUE(RunAttributeQueryOn(TestClass("OpaqueEffect"), query).empty());
 }
 
 TEST_F(ScriptingTest, AttributeIterator_WholeImageFindsEveryCarrierAndInheritor)
