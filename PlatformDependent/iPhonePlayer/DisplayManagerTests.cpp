@@ -34,6 +34,33 @@
 
 namespace display_manager_tests
 {
+    class InitedRecorder : public RenderPluginDelegate
+    {
+      public:
+        explicit InitedRecorder(std::string& log) : m_Log(log) {}
+        void mainDisplayInited(KolviDisplaySurfaceBase* surface) override
+        {
+            RenderPluginDelegate::mainDisplayInited(surface);
+            m_Log += "inited;";
+        }
+
+      private:
+        std::string& m_Log;
+    };
+
+    // Attaches its render delegate from the hook, as a plug-in host would.
+    class HookedController : public KolviAppController
+    {
+      public:
+        void preStartKolvi() override { hooks += "preStart;"; }
+        void shouldAttachRenderDelegate() override
+        {
+            hooks += "attach;";
+            renderDelegate = std::make_shared<InitedRecorder>(hooks);
+        }
+        std::string hooks;
+    };
+
     class DisplayManagerTest : public ::testing::Test
     {
       protected:
@@ -52,7 +79,7 @@ namespace display_manager_tests
             eagl::UseSurfacelessDisplay();
             if (!eagl::IsAvailable())
                 GTEST_SKIP() << "no EGL display on this machine";
-            m_Controller = std::make_unique<KolviAppController>();
+            m_Controller = std::make_unique<HookedController>();
             hk::ApplicationConfig config;
             // 512 x 384 points at scale 2: a 1024 x 768 landscape drawable.
             config.device.widthPoints = 384;
@@ -99,10 +126,17 @@ namespace display_manager_tests
             return image;
         }
 
-        std::unique_ptr<KolviAppController> m_Controller;
+        std::unique_ptr<HookedController> m_Controller;
         std::unique_ptr<hk::Application> m_App;
         DisplayConnection* m_Main = nullptr;
     };
+
+    TEST_F(DisplayManagerTest, LaunchAndGraphicsHooksRunInOrderAndTheDelegateGetsTheMainSurface)
+    {
+        EXPECT_EQ(m_Controller->hooks, "preStart;attach;inited;");
+        ASSERT_NE(m_Controller->renderDelegate, nullptr);
+        EXPECT_EQ(m_Controller->renderDelegate->mainDisplaySurface, m_Main->surface());
+    }
 
     TEST_F(DisplayManagerTest, SystemSizedTargetRendersStraightIntoTheLayer)
     {

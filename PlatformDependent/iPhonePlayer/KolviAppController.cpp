@@ -150,6 +150,7 @@ void KolviAppController::createViews()
     if (m_MainDisplay != nullptr)
         m_MainDisplay->createWithWindow(m_Window.get(), m_View.get());
     createUI();
+    preStartKolvi();
 }
 
 void KolviAppController::didBecomeActive(hk::Application& app)
@@ -430,6 +431,7 @@ void KolviAppController::callbackGfxInited()
         InitRenderingGLES();
     KolviInitMainScreenRenderingCallback();
     m_GfxInited = true;
+    shouldAttachRenderDelegate();
     if (renderDelegate != nullptr)
         renderDelegate->mainDisplayInited(m_MainDisplay != nullptr ? m_MainDisplay->surface() : nullptr);
     if (m_View != nullptr)

@@ -65,8 +65,12 @@ class KolviAppController : public hk::ApplicationDelegate
     // Queued for the next run-loop turn: takes the snapshot view away.
     void removeSnapshotView(hk::Application& app);
     // The launch step after the API choice: layer kind, window, engine view, display
-    // manager and main display, then createUI.
+    // manager and main display, then createUI and preStartKolvi.
     void createViews();
+    // Subclass hooks (empty here): after the UI is made at launch; when the graphics
+    // device is ready, just before the render delegate hears mainDisplayInited.
+    virtual void preStartKolvi() {}
+    virtual void shouldAttachRenderDelegate() {}
     // Rendering: API choice (4 Metal, 3 GLES 3, 2 GLES 2; 0 none) from the build
     // settings' device list, once (a second call is an assertion failure, then chooses
     // again). renderingAPI() asserts while nothing is selected; selectedRenderingAPI()
