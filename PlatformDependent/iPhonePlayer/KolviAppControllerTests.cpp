@@ -72,13 +72,13 @@ namespace app_controller_tests
         int posts = 0;
         int calls = 0;
         hk::NotificationCenter& centre = hk::NotificationCenter::Default();
-        hk::NotificationCenter::Token token = centre.addObserver("kKolviHandleEventsForBackgroundURLSession",
-                                                                 m_Controller.get(),
-                                                                 [&](const hk::Notification& n)
-                                                                 {
-                                                                     info = n.userInfo;
-                                                                     ++posts;
-                                                                 });
+        hk::NotificationCenter::Token token =
+            centre.addObserver("kKolviHandleEventsForBackgroundURLSession", m_Controller.get(),
+                               [&](const hk::Notification& n)
+                               {
+                                   info = n.userInfo;
+                                   ++posts;
+                               });
         m_App->handleEventsForBackgroundURLSession("com.example.transfers", [&] { ++calls; });
         centre.removeObserver(token);
         ASSERT_EQ(posts, 1);

@@ -35,9 +35,9 @@ namespace
 
         CalendarTables()
         {
-            static const char* const kIdentifiers[] = {"gregorian", "buddhist", "chinese", "hebrew",
+            static const char* const kIdentifiers[] = {"gregorian", "buddhist",      "chinese",  "hebrew",
                                                        "islamic",   "islamic-civil", "japanese", "roc",
-                                                       "persian",   "indian",   "iso8601"};
+                                                       "persian",   "indian",        "iso8601"};
             int number = 0;
             for (const char* identifier : kIdentifiers)
             {
