@@ -30,6 +30,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -219,6 +220,8 @@ bool InitializeEngine()
         return true;
     RegisterPlayerDataClasses();
     GetManagerContext().InitializeClasses();
+    if (ManagedAttributeManager::Get() == nullptr)
+        ManagedAttributeManager::Create();
     AwakeFromLoadQueue::RegisterAwakeQueueIndices();
     InstallArchiveFileSystemFactory();
     PlayerStartupSeams& seams = s_Seams;
@@ -248,6 +251,7 @@ void StopEngineCore()
         return;
     s_EngineInitialized = false;
     ModuleRegistry::Get().CleanupModules();
+    ManagedAttributeManager::Destroy();
     for (int slot = 0; slot < kManagerCount; ++slot)
         SetManagerInContext(slot, nullptr);
 }
