@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Scripting/ManagedTempMemScope.h"
 
 #include <map>
 
@@ -106,16 +107,22 @@ void BaseBehaviourManager::CommonUpdate(BehaviourCall call)
 
 void BehaviourManager::Update()
 {
+    // Temporary memory taken by the scripts lives until the loop ends.
+    ManagedTempMemScope tempMemScope(true);
     CommonUpdate([](Behaviour& behaviour) { behaviour.Update(); });
 }
 
 void FixedBehaviourManager::Update()
 {
+    // Temporary memory taken by the scripts lives until the loop ends.
+    ManagedTempMemScope tempMemScope(true);
     CommonUpdate([](Behaviour& behaviour) { behaviour.FixedUpdate(); });
 }
 
 void LateBehaviourManager::Update()
 {
+    // Temporary memory taken by the scripts lives until the loop ends.
+    ManagedTempMemScope tempMemScope(true);
     CommonUpdate([](Behaviour& behaviour) { behaviour.LateUpdate(); });
 }
 
