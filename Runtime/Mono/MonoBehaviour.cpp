@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/UnsafeUtilityBindings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -557,6 +558,7 @@ void RegisterMonoBehaviourClass()
     RegisterClass_MonoBehaviour();
     GameObjectUtility::SetScriptClassMatcher(&MatchScriptClass);
     AddInternalCallRegistrar(&RegisterBehaviourInternalCalls);
+    RegisterUnsafeUtilityBindings();
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldRename("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     RegisterMonoBehaviourMessageHandling();

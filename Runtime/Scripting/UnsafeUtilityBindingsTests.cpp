@@ -1,0 +1,50 @@
+#include "Runtime/Scripting/UnsafeUtilityBindings.h"
+
+#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+TEST(UnsafeUtilityBindings, MallocServesOnlyTheTemporaryAllocatorWithSaneArguments)
+{
+    ManagedTempMemScope scope(true);
+    struct Case
+    {
+        int64_t size;
+        int32_t alignment;
+        int32_t allocator;
+        bool served;
+    };
+    const Case cases[] = {
+        {64, 16, 2, true},  {1, 1, 2, true},    {40000, 64, 2, true}, // larger than the scope's block
+        {64, 16, 4, false}, {64, 16, 3, false}, {-1, 16, 2, false},
+        {64, 0, 2, false},  {64, 24, 2, false}, {64, -8, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        void* p = UnsafeUtility_Malloc(c.size, c.alignment, c.allocator);
+        EXPECT_EQ(p != nullptr, c.served) << c.size << " " << c.alignment << " " << c.allocator;
+        if (p != nullptr)
+        {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % uintptr_t(c.alignment), 0u);
+            static_cast<char*>(p)[c.size - 1] = 1;
+        }
+    }
+}
+
+TEST(UnsafeUtilityBindings, TemporaryMallocOnAWorkerWithoutAScopeIsNull)
+{
+    void* result = reinterpret_cast<void*>(1);
+    Thread worker;
+    worker.Run(
+        [](void* userData) -> void*
+        {
+            *static_cast<void**>(userData) = UnsafeUtility_Malloc(16, 8, 2);
+            return nullptr;
+        },
+        &result);
+    worker.WaitForExit();
+    EXPECT_EQ(result, nullptr);
+}
