@@ -214,8 +214,6 @@ void MonoBehaviour::AddToManager()
     if (m_ScriptCache->GetMethod(kMessageStart) || m_ScriptCache->GetMethod(kMessageMain))
         GetDelayedCallManager().CallDelayed(&DelayedStart, GetInstanceID(), nullptr, nullptr, 7, -10.0);
     AddToUpdateLists();
-    AddImageEffect();
-    SetAudioCustomFilterBypass(false);
     if (!m_DidAwake)
     {
         CallAwake();
@@ -231,21 +229,27 @@ void MonoBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    // Only a behaviour that survived its Awake and OnEnable still enabled
+    // takes part in rendering and audio filtering.
+    AddImageEffect();
+    SetAudioCustomFilterBypass(false);
 }
 
 void MonoBehaviour::RemoveFromManager()
 {
     RemoveFromUpdateLists();
-    SetAudioCustomFilterBypass(true);
+    RemoveImageEffect();
     if (m_ScriptCache == nullptr || m_ScriptCache->IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
-    RemoveImageEffect();
     if (IsInstanceAlive() && m_DidAwake)
         CallMessage(kMessageOnDisable);
     if (IsInstanceAlive() && m_DidAwake)
         CallMessage(kMessageOnDisableInternal);
     if (IsInstanceAlive() && (m_ScriptCache->GetMethod(kMessageStart) || m_ScriptCache->GetMethod(kMessageMain)))
         GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &DelayedStart, nullptr, nullptr);
+    // The filter keeps running through OnDisable; it is bypassed once the behaviour is off.
+    if (IsInstanceAlive())
+        SetAudioCustomFilterBypass(true);
 }
 
 void MonoBehaviour::CallAwake()

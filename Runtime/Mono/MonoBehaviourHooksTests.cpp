@@ -22,13 +22,22 @@ namespace
 
     std::vector<MonoBehaviourImageFilter> g_Filters;
     int g_RemovedFilters = 0;
+    // When set, the fake hooks add their calls to the script event log.
+    bool g_LogHookCalls = false;
+    void LogHookCall(const char* text)
+    {
+        if (g_LogHookCalls)
+            TestScriptEvents().push_back(text);
+    }
     void AddFilter(GameObject&, const MonoBehaviourImageFilter& filter)
     {
         g_Filters.push_back(filter);
+        LogHookCall("addImageFilter");
     }
     void RemoveFilter(GameObject&, const MonoBehaviourImageFilter&)
     {
         ++g_RemovedFilters;
+        LogHookCall("removeImageFilter");
     }
 
     int32_t CallOnGUIThroughTheModule(int32_t, MonoBehaviourGUIState* state, int32_t, int32_t,
@@ -73,6 +82,7 @@ namespace
     void SetBypass(void* handle, bool bypass)
     {
         static_cast<FakeFilter*>(handle)->bypass = bypass;
+        LogHookCall(bypass ? "bypass" : "unbypass");
     }
     void ReleaseFilter(void* filter)
     {
@@ -92,6 +102,7 @@ namespace
             g_LinkedGUI = 0;
             g_CreatedFilters = 0;
             g_ReleasedFilters = 0;
+            g_LogHookCalls = false;
             MonoBehaviourRenderHooks render;
             render.onRenderObjectList = &m_RenderObjects;
             // Any game object with a Transform counts as carrying a camera here.
@@ -215,6 +226,33 @@ TEST_F(BehaviourHooksTest, AudioFilterCreatedWhenActive_BypassedWhenDisabled_Rel
     EXPECT_EQ(g_CreatedFilters, 1);
     GameObjectUtility::DestroyObjectHighLevel(go);
     EXPECT_EQ(g_ReleasedFilters, 1);
+}
+
+TEST_F(BehaviourHooksTest, ImageEffectAndAudioFilterJoinAfterOnEnableAndLeaveAroundOnDisable)
+{
+    GameObject* go = MakeCamera("Ordered");
+    go->SetActive(false);
+    MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("HookOrder"));
+    TestScriptEvents().clear();
+    g_LogHookCalls = true;
+    go->SetActive(true);
+    EXPECT_EQ(TestScriptEventsJoined(), "HO.Awake HO.OnEnable addImageFilter unbypass");
+    TestScriptEvents().clear();
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(TestScriptEventsJoined(), "removeImageFilter HO.OnDisable bypass");
+}
+
+TEST_F(BehaviourHooksTest, BehaviourDisabledByItsAwakeNeverJoinsRenderingOrAudio)
+{
+    GameObject* go = MakeCamera("Failing");
+    go->SetActive(false);
+    MonoBehaviour* behaviour = AddScriptComponent(*go, HookClass("FailingEffect"));
+    go->SetActive(true);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    EXPECT_TRUE(g_Filters.empty());
+    auto* filter = static_cast<FakeFilter*>(behaviour->GetAudioCustomFilterDSP());
+    if (filter != nullptr)
+        EXPECT_TRUE(filter->bypass);
 }
 
 TEST_F(BehaviourHooksTest, AnimatingEnabledUsesTheThreshold)

@@ -85,6 +85,20 @@ xk::Iterator AsyncWaiter::WaitFor(Ref<KolviEngine::AsyncOperation> operation)
 
 void AudioFilterUser::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("AF.Read"); }
 
+void HookOrder::Awake() { Record("HO.Awake"); }
+void HookOrder::OnEnable() { Record("HO.OnEnable"); }
+void HookOrder::OnDisable() { Record("HO.OnDisable"); }
+void HookOrder::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("HO.OnRenderImage"); }
+void HookOrder::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("HO.Read"); }
+
+void FailingEffect::Awake()
+{
+    Record("FE.Awake");
+    xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("awake failed")));
+}
+void FailingEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("FE.OnRenderImage"); }
+void FailingEffect::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("FE.Read"); }
+
 void ApplicationMessages::OnApplicationQuit() { Record("Q.OnApplicationQuit"); }
 void ApplicationMessages::OnLevelWasLoaded(int32_t level)
 {
@@ -156,6 +170,20 @@ XK_BEGIN_CLASS(KolviTests::RenderHooksUser, "KolviTestScripts.dll", "KolviTests"
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::AudioFilterUser, "KolviTestScripts.dll", "KolviTests", "AudioFilterUser", xk::TA_Public)
     XK_CTOR()
+    XK_METHOD(OnAudioFilterRead, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::HookOrder, "KolviTestScripts.dll", "KolviTests", "HookOrder", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnEnable, xk::MA_Private)
+    XK_METHOD(OnDisable, xk::MA_Private)
+    XK_METHOD(OnRenderImage, xk::MA_Private)
+    XK_METHOD(OnAudioFilterRead, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::FailingEffect, "KolviTestScripts.dll", "KolviTests", "FailingEffect", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(OnRenderImage, xk::MA_Private)
     XK_METHOD(OnAudioFilterRead, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::ApplicationMessages, "KolviTestScripts.dll", "KolviTests", "ApplicationMessages", xk::TA_Public)

@@ -111,6 +111,28 @@ class AudioFilterUser : public KolviEngine::MonoBehaviour
 public:
     void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
 };
+// Records "HO.<Method>"; with an image effect and an audio filter.
+class HookOrder : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(HookOrder, KolviEngine::MonoBehaviour)
+public:
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnRenderImage(Ref<System::Object> source, Ref<System::Object> destination);
+    void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
+};
+
+// Awake throws; with an image effect and an audio filter.
+class FailingEffect : public KolviEngine::MonoBehaviour
+{
+    XK_CLASS(FailingEffect, KolviEngine::MonoBehaviour)
+public:
+    void Awake();
+    void OnRenderImage(Ref<System::Object> source, Ref<System::Object> destination);
+    void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
+};
+
 // WaitFor(op): "AW.before", yield op, "AW.after".
 class AsyncWaiter : public KolviEngine::MonoBehaviour
 {
