@@ -1,36 +1,36 @@
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <cstdint>
-#include <vector>
 
+// The stack link comes first so that the pool can hand nodes back and forth
+// as AtomicNode.
 struct ManagedTempMemScope::Node
 {
     enum
     {
         kBlockSize = 16384
     };
-    size_t used = 0;
-    alignas(16) unsigned char block[kBlockSize];
+    Node() : allocator("ManagedTempMem", kBlockSize, kMemPoolAlloc) {}
+    AtomicNode link = {};
+    StackAllocator allocator;
 };
 
 namespace
 {
     thread_local ManagedTempMemScope* t_CurrentScope = nullptr;
 
-    Mutex& PoolMutex()
+    // Idle nodes, shared by every thread without a lock. Nodes stay allocated
+    // until shutdown so that a concurrent Pop never touches freed memory.
+    AtomicStack& Pool()
     {
-        static Mutex s_Mutex;
-        return s_Mutex;
-    }
-    std::vector<ManagedTempMemScope::Node*>& Pool()
-    {
-        static std::vector<ManagedTempMemScope::Node*> s_Pool;
-        return s_Pool;
+        static AtomicStack* s_Pool = AtomicStack::Create(kMemUtility);
+        return *s_Pool;
     }
     ManagedTempMemScope* g_Fallback = nullptr;
 } // namespace
@@ -53,17 +53,9 @@ void ManagedTempMemScope::Open(bool releaseFallback)
         KOLVI_FREE(kMemTempJobAlloc, g_Fallback);
         g_Fallback = nullptr;
     }
-    {
-        Mutex::AutoLock lock(PoolMutex());
-        if (!Pool().empty())
-        {
-            m_Node = Pool().back();
-            Pool().pop_back();
-        }
-    }
+    m_Node = reinterpret_cast<Node*>(Pool().Pop());
     if (m_Node == nullptr)
         m_Node = new (KOLVI_MALLOC_ALIGNED(kMemPoolAlloc, sizeof(Node), 64)) Node();
-    m_Node->used = 0;
     m_Previous = t_CurrentScope;
     t_CurrentScope = this;
 }
@@ -80,9 +72,8 @@ void ManagedTempMemScope::Close()
         t_CurrentScope = m_Previous;
     if (m_Node != nullptr)
     {
-        m_Node->used = 0;
-        Mutex::AutoLock lock(PoolMutex());
-        Pool().push_back(m_Node);
+        m_Node->allocator.ReleaseAll();
+        Pool().Push(&m_Node->link);
         m_Node = nullptr;
     }
 }
@@ -91,14 +82,12 @@ void* ManagedTempMemScope::AllocateInScope(size_t size, size_t alignment)
 {
     if (alignment < 1)
         alignment = 1;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(m_Node->block);
-    const uintptr_t start = (base + m_Node->used + alignment - 1) & ~(uintptr_t(alignment) - 1);
-    if (alignment <= 64 && start + size <= base + Node::kBlockSize)
-    {
-        m_Node->used = start + size - base;
-        return reinterpret_cast<void*>(start);
-    }
+    // Fits the block: a bump, released with the scope, nothing recorded.
+    if (void* onStack = m_Node->allocator.Allocate(size, alignment))
+        return onStack;
     void* heap = KOLVI_MALLOC_ALIGNED(kMemTempJobAlloc, size, alignment < 16 ? 16 : alignment);
+    if (heap == nullptr)
+        return nullptr;
     if (m_HeapCount == m_HeapCapacity)
     {
         const size_t capacity = m_HeapCapacity ? m_HeapCapacity * 2 : 8;
@@ -146,10 +135,14 @@ void ManagedTempMemScope::ShutdownPool()
         KOLVI_FREE(kMemTempJobAlloc, g_Fallback);
         g_Fallback = nullptr;
     }
-    Mutex::AutoLock lock(PoolMutex());
-    for (Node* node : Pool())
+    AtomicNode* idle = Pool().PopAll();
+    while (idle != nullptr)
+    {
+        Node* node = reinterpret_cast<Node*>(idle);
+        idle = idle->next;
+        node->~Node();
         KOLVI_FREE(kMemPoolAlloc, node);
-    Pool().clear();
+    }
 }
 
 namespace

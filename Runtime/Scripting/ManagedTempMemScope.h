@@ -5,7 +5,7 @@
 // the scope frees them too. Scopes nest per thread and close in reverse order.
 //
 // Threads: a scope belongs to the thread that opened it; the pool of blocks is
-// shared (locked). The main thread has a fallback scope for allocations made
+// shared through a lock-free stack. The main thread has a fallback scope for allocations made
 // outside any scope, released by the next outermost scope opened with
 // releaseFallback set.
 
