@@ -59,6 +59,24 @@ namespace
             KolviGLESSetCurrentContext(ctx);
         }
     }
+
+    // The screen's surface, built for rendering first; null for an unknown screen.
+    const KolviDisplaySurfaceBase* PreparedSurfaceOf(hk::Screen* screen)
+    {
+        DisplayConnection* d = screen != nullptr ? DisplayManager::Instance().display(screen) : nullptr;
+        if (d == nullptr)
+            return nullptr;
+        PrepareDisplayForRendering(d);
+        return d->surface();
+    }
+
+    void WriteSize(unsigned w, unsigned h, int* width, int* height)
+    {
+        if (width != nullptr)
+            *width = int(w);
+        if (height != nullptr)
+            *height = int(h);
+    }
 } // namespace
 
 void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceBase* color, RenderSurfaceBase* depth))
@@ -472,30 +490,14 @@ int KolviMainDisplayIndex()
 
 void KolviGetDisplaySystemResolution(hk::Screen* screen, int* width, int* height)
 {
-    DisplayConnection* d = screen != nullptr ? DisplayManager::Instance().display(screen) : nullptr;
-    if (d == nullptr)
-        return;
-    PrepareDisplayForRendering(d);
-    if (d->surface() == nullptr)
-        return;
-    if (width != nullptr)
-        *width = int(d->surface()->systemWidth);
-    if (height != nullptr)
-        *height = int(d->surface()->systemHeight);
+    if (const KolviDisplaySurfaceBase* surface = PreparedSurfaceOf(screen))
+        WriteSize(surface->systemWidth, surface->systemHeight, width, height);
 }
 
 void KolviActivateScreenForRendering(hk::Screen* screen, int* width, int* height)
 {
-    DisplayConnection* d = screen != nullptr ? DisplayManager::Instance().display(screen) : nullptr;
-    if (d == nullptr)
-        return;
-    PrepareDisplayForRendering(d);
-    if (d->surface() == nullptr)
-        return;
-    if (width != nullptr)
-        *width = int(d->surface()->targetWidth);
-    if (height != nullptr)
-        *height = int(d->surface()->targetHeight);
+    if (const KolviDisplaySurfaceBase* surface = PreparedSurfaceOf(screen))
+        WriteSize(surface->targetWidth, surface->targetHeight, width, height);
 }
 
 void* KolviGetMainDisplayContextGLES()

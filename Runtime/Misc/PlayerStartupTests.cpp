@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -44,16 +45,7 @@ namespace playerstartuptests
         {
             RegisterObjectModelClasses();
             GetManagerContext().InitializeClasses();
-            if (GetFileSystem() == nullptr)
-            {
-                CreateFileSystem();
-                ownsFileSystem = true;
-            }
-            if (AsyncReadManagerThreaded::Get() == nullptr)
-            {
-                AsyncReadManagerThreaded::Create();
-                ownsAsyncRead = true;
-            }
+            fileServices.Acquire();
             const char* base = getenv("KOLVI_TEST_TMP");
             std::string dir = base ? base : "/tmp";
             mkdir(dir.c_str(), 0755);
@@ -79,10 +71,7 @@ namespace playerstartuptests
             FileSystemEntry(path.c_str()).Delete(false);
             GetPlayerStartupSeams() = savedSeams;
             SetPlayerPauseState(0);
-            if (ownsAsyncRead)
-                AsyncReadManagerThreaded::Destroy();
-            if (ownsFileSystem)
-                DestroyFileSystem();
+            fileServices.Release();
         }
 
         // Writes every required manager this build has, at slot + 1; `overrides` puts
@@ -108,8 +97,7 @@ namespace playerstartuptests
         }
 
         std::string path;
-        bool ownsFileSystem = false;
-        bool ownsAsyncRead = false;
+        TestFileServices fileServices;
         PlayerStartupSeams savedSeams;
         Object* savedManagers[kManagerCount] = {};
     };
@@ -201,16 +189,7 @@ namespace playerstartuptests
             TransformTest::Fixture::SetUp();
             GetManagerContext().InitializeClasses();
             DestroySceneManager();
-            if (GetFileSystem() == nullptr)
-            {
-                CreateFileSystem();
-                ownsFileSystem = true;
-            }
-            if (AsyncReadManagerThreaded::Get() == nullptr)
-            {
-                AsyncReadManagerThreaded::Create();
-                ownsAsyncRead = true;
-            }
+            fileServices.Acquire();
             for (int slot = 0; slot < kManagerCount; ++slot)
                 savedManagers[slot] = GetManagerFromContext(slot);
             const char* base = getenv("KOLVI_TEST_TMP");
@@ -246,10 +225,7 @@ namespace playerstartuptests
                 FileSystemEntry((dataFolder + "/" + name).c_str()).Delete(false);
             rmdir(dataFolder.c_str());
             rmdir(root.c_str());
-            if (ownsAsyncRead)
-                AsyncReadManagerThreaded::Destroy();
-            if (ownsFileSystem)
-                DestroyFileSystem();
+            fileServices.Release();
             TransformTest::Fixture::TearDown();
         }
 
@@ -321,8 +297,7 @@ namespace playerstartuptests
         std::string dataFolder;
         PlayerStartupSeams savedSeams;
         core::string previousDirectory;
-        bool ownsFileSystem = false;
-        bool ownsAsyncRead = false;
+        TestFileServices fileServices;
         Object* savedManagers[kManagerCount] = {};
     };
     std::map<int32_t, int64_t>* FirstSceneTest::s_LocalIDs = nullptr;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -70,16 +71,7 @@ namespace scenemanagertests
             DestroySceneManager();
             manager = &GetSceneManager();
             // Load operations read through the persistent manager on the loading thread.
-            if (GetFileSystem() == nullptr)
-            {
-                CreateFileSystem();
-                ownsFileSystem = true;
-            }
-            if (AsyncReadManagerThreaded::Get() == nullptr)
-            {
-                AsyncReadManagerThreaded::Create();
-                ownsAsyncRead = true;
-            }
+            fileServices.Acquire();
             if (GetPersistentManagerPtr() == nullptr)
             {
                 PathNamePersistentManager::Create();
@@ -109,10 +101,7 @@ namespace scenemanagertests
             DestroySceneManager();
             if (ownsPersistentManager)
                 DestroyPersistentManager();
-            if (ownsAsyncRead)
-                AsyncReadManagerThreaded::Destroy();
-            if (ownsFileSystem)
-                DestroyFileSystem();
+            fileServices.Release();
             TransformTest::Fixture::TearDown();
         }
 
@@ -134,8 +123,7 @@ namespace scenemanagertests
         }
 
         RuntimeSceneManager* manager = nullptr;
-        bool ownsFileSystem = false;
-        bool ownsAsyncRead = false;
+        TestFileServices fileServices;
         bool ownsPersistentManager = false;
     };
 

@@ -1,4 +1,5 @@
 #include "tools/bake/BakeError.h"
+#include "Runtime/File/Tests/TestFileServices.h"
 #include "tools/bake/Baker.h"
 #include "tools/bake/ScriptChecks.h"
 
@@ -143,16 +144,7 @@ namespace baketests
             if (!TypeOf<BakeProbe>()->IsRegistered())
                 RegisterClass_BakeProbe();
             GetManagerContext().InitializeClasses();
-            if (GetFileSystem() == nullptr)
-            {
-                CreateFileSystem();
-                ownsFileSystem = true;
-            }
-            if (AsyncReadManagerThreaded::Get() == nullptr)
-            {
-                AsyncReadManagerThreaded::Create();
-                ownsAsyncRead = true;
-            }
+            fileServices.Acquire();
             const char* base = getenv("KOLVI_TEST_TMP");
             static int counter = 0;
             root = std::string(base ? base : "/tmp") + "/bake-" + std::to_string(getpid()) + "-" +
@@ -171,10 +163,7 @@ namespace baketests
                 DestroyPersistentManager();
             if (changedDirectory)
                 GetFileSystem()->SetCurrentDirectory(savedDirectory.c_str());
-            if (ownsAsyncRead)
-                AsyncReadManagerThreaded::Destroy();
-            if (ownsFileSystem)
-                DestroyFileSystem();
+            fileServices.Release();
             std::error_code ec;
             fs::remove_all(root, ec);
         }
@@ -214,8 +203,7 @@ namespace baketests
         std::vector<Object*> loaded;
         std::string savedDirectory;
         bool changedDirectory = false;
-        bool ownsFileSystem = false;
-        bool ownsAsyncRead = false;
+        TestFileServices fileServices;
     };
 
     TEST_F(BakeTest, SceneObjectsHierarchyAndReferencesReadBackThroughTheLoader)
