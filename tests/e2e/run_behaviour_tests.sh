@@ -10,50 +10,24 @@ WORK=$3
 rm -rf "$WORK"
 mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
-failures=0
+source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked test bundle at $APP"; exit 1; }
 
-fail() {
-    echo "FAIL [$case]: $*"
-    echo "---- output ----"
-    cat "$out"
-    echo "----------------"
-    failures=$((failures + 1))
+# The player always runs the test bundle; script log entries lose the stack text the engine
+# adds (on the entry's line or on lines of their own).
+player_output_filter() {
+    grep -v '^(Filename: \|^[A-Za-z.]*:[A-Za-z_]*(' |
+        sed 's/^\(\[[A-Za-z]*\] .*\) [A-Za-z.]*:[A-Za-z_]*([^)]*)$/\1/'
 }
-
-# run NAME EXPECTED_EXIT ARGS...: the player's log lines in $out, without the stack
-# text the engine adds to script log entries (on the entry's line or on lines of its own).
-run() {
-    case=$1
-    local expected=$2
+run_app() {
+    local name=$1 expected=$2
     shift 2
-    out="$WORK/$case.log"
-    timeout 60 "$PLAYER" --bundle "$APP" "$@" 2>&1 | grep -v '^(Filename: \|^[A-Za-z.]*:[A-Za-z_]*(' |
-        sed 's/ KolviEngine.StackTraceUtility:ExtractStackTrace()$//; s/^\(\[[A-Za-z]*\] .*\) [A-Za-z.]*:[A-Za-z_]*([^)]*)$/\1/' >"$out"
-    code=${PIPESTATUS[0]}
-    if [ "$code" -ne "$expected" ]; then
-        fail "exit $code, expected $expected"
-        return 1
-    fi
-    return 0
-}
-
-expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
-expect_order() {
-    local last=0 n
-    for text in "$@"; do
-        n=$(awk -v after="$last" -v t="$text" 'NR > after && index($0, t) { print NR; exit }' "$out")
-        if [ -z "$n" ]; then
-            fail "'$text' missing or out of order"
-            return
-        fi
-        last=$n
-    done
+    run "$name" "$expected" --bundle "$APP" "$@"
 }
 
 # Three frames and quit: the messages in the engine's order; quit after the shell's end,
 # then the scene goes (OnDisable, OnDestroy).
-if run lifecycle 0 --home "$WORK/home1" --frames 3; then
+if run_app lifecycle 0 --home "$WORK/home1" --frames 3; then
     expect_order "-> applicationDidBecomeActive()" "[Lifecycle] Awake" "[Lifecycle] OnEnable" \
         "[Lifecycle] Start frame=1" "[Lifecycle] Update frame=1 " "[Lifecycle] Update frame=2 " \
         "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
@@ -63,7 +37,7 @@ fi
 
 # Focus and pause follow resign and activate.
 printf 'wait 2\nresign\nwait 1\nactivate\nwait 2\n' >"$WORK/focus.ks"
-if run focus 0 --home "$WORK/home2" --script "$WORK/focus.ks"; then
+if run_app focus 0 --home "$WORK/home2" --script "$WORK/focus.ks"; then
     expect_order "[Lifecycle] Start" "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
         "[Lifecycle] OnApplicationPause paused=True" "-> applicationDidBecomeActive()" \
         "[Lifecycle] OnApplicationFocus focused=True" "[Lifecycle] OnApplicationPause paused=False" \
@@ -74,7 +48,7 @@ fi
 # Time follows the virtual clock: each frame's deltaTime is the step of "time", the
 # fixed updates so far are those due by "time" at the 0.02 s fixed step, and frames
 # settle at the display link's 30 per second while the application is active.
-if run clock 0 --home "$WORK/home3" --frames 12; then
+if run_app clock 0 --home "$WORK/home3" --frames 12; then
     problems=$(awk '/^-> applicationWillResignActive/ { resigned = 1 }
         /^\[Lifecycle\] Update frame=/ {
             for (i = 1; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
@@ -105,7 +79,7 @@ wait 3
 tap 30 40
 wait 2
 SCRIPT
-if run touch 0 --home "$WORK/home4" --screen 160x90@1 --script "$WORK/touch.ks"; then
+if run_app touch 0 --home "$WORK/home4" --screen 160x90@1 --script "$WORK/touch.ks"; then
     expect_order "phase=Began position=(" "phase=Moved position=(" "phase=Ended position=(60.0, 140.0) tapCount=1" \
         "phase=Began position=(30.0, 120.0) tapCount=1" "phase=Ended position=(30.0, 120.0) tapCount=1" \
         "phase=Began position=(30.0, 120.0) tapCount=2" "phase=Ended position=(30.0, 120.0) tapCount=2"
@@ -119,10 +93,10 @@ if run touch 0 --home "$WORK/home4" --screen 160x90@1 --script "$WORK/touch.ks";
 fi
 
 # A preference written in one run is read in the next.
-if run prefs-first 0 --home "$WORK/home5" --frames 2; then
+if run_app prefs-first 0 --home "$WORK/home5" --frames 2; then
     expect_line "[PrefsCounter] value=1"
 fi
-if run prefs-second 0 --home "$WORK/home5" --frames 2; then
+if run_app prefs-second 0 --home "$WORK/home5" --frames 2; then
     expect_line "[PrefsCounter] value=2"
 fi
 case=prefs-file
@@ -159,7 +133,7 @@ for moment in s0.1 s0.2 s0.3 a0 a0.001 a0.002 a0.005 a0.01 a0.05; do
     fi
     previous=$value
 done
-if run prefs-after-kills 0 --home "$WORK/home6" --frames 2; then
+if run_app prefs-after-kills 0 --home "$WORK/home6" --frames 2; then
     expect_line "[PrefsCounter] value=$((previous + 1))"
 fi
 

@@ -12,46 +12,7 @@ SMOKE=$BUNDLES/Smoke.app
 rm -rf "$WORK"
 mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
-failures=0
-
-fail() {
-    echo "FAIL [$case]: $*"
-    echo "---- output ----"
-    cat "$out"
-    echo "----------------"
-    failures=$((failures + 1))
-}
-
-# run NAME EXPECTED_EXIT ARGS...: runs the player with its output in $out.
-run() {
-    case=$1
-    local expected=$2
-    shift 2
-    out="$WORK/$case.log"
-    timeout 60 "$PLAYER" "$@" >"$out" 2>&1
-    code=$?
-    if [ "$code" -ne "$expected" ]; then
-        fail "exit $code, expected $expected"
-        return 1
-    fi
-    return 0
-}
-
-expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
-expect_no_line() { ! grep -qF -- "$1" "$out" || fail "unexpected line: $1"; }
-expect_count() { [ "$(grep -cF -- "$1" "$out")" -eq "$2" ] || fail "'$1' not exactly $2 times"; }
-# Lines appear in this order (each found after the one before).
-expect_order() {
-    local last=0 n
-    for text in "$@"; do
-        n=$(awk -v after="$last" -v t="$text" 'NR > after && index($0, t) { print NR; exit }' "$out")
-        if [ -z "$n" ]; then
-            fail "'$text' missing or out of order"
-            return
-        fi
-        last=$n
-    done
-}
+source "$(dirname "$0")/player_test_lib.sh"
 
 [ -f "$SMOKE/Data/level0" ] || { echo "no baked smoke bundle at $SMOKE"; exit 1; }
 # The smoke bundle less one file; a manager of the wrong class only make_bundle writes.

@@ -1,0 +1,45 @@
+# Shared by the end-to-end scripts that run kolvi-player: case bookkeeping and checks
+# over the output of the current case. The sourcing script sets PLAYER and WORK, and may
+# define player_output_filter to rewrite the player's output before it is checked.
+failures=0
+
+fail() {
+    echo "FAIL [$case]: $*"
+    echo "---- output ----"
+    cat "$out"
+    echo "----------------"
+    failures=$((failures + 1))
+}
+
+player_output_filter() { cat; }
+
+# run NAME EXPECTED_EXIT ARGS...: runs the player with its filtered output in $out.
+run() {
+    case=$1
+    local expected=$2
+    shift 2
+    out="$WORK/$case.log"
+    timeout 60 "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
+    code=${PIPESTATUS[0]}
+    if [ "$code" -ne "$expected" ]; then
+        fail "exit $code, expected $expected"
+        return 1
+    fi
+    return 0
+}
+
+expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
+expect_no_line() { ! grep -qF -- "$1" "$out" || fail "unexpected line: $1"; }
+expect_count() { [ "$(grep -cF -- "$1" "$out")" -eq "$2" ] || fail "'$1' not exactly $2 times"; }
+# Lines appear in this order (each found after the one before).
+expect_order() {
+    local last=0 n
+    for text in "$@"; do
+        n=$(awk -v after="$last" -v t="$text" 'NR > after && index($0, t) { print NR; exit }' "$out")
+        if [ -z "$n" ]; then
+            fail "'$text' missing or out of order"
+            return
+        fi
+        last=$n
+    done
+}
