@@ -10,53 +10,48 @@ namespace hostoptionstests
         return ParseHostOptions(int(args.size()), args.data(), o, engine, error);
     }
 
-TEST(HostOptions, HostOptionsAreRemovedAndEngineArgumentsKeptInOrder)
-{
-    HostOptions o;
-    std::vector<std::string> engine;
-    std::string error;
-    ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
-                       "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--", "--bundle"},
-                      o, engine, error))
-        << error;
-    EXPECT_EQ(o.bundle, "B.app");
-    EXPECT_EQ(o.frames, 3u);
-    EXPECT_TRUE(o.framesGiven);
-    EXPECT_TRUE(o.window);
-    ASSERT_EQ(o.screenshots.size(), 2u);
-    EXPECT_EQ(o.screenshots[0].first, 2u);
-    EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");
-    EXPECT_EQ(o.screenshots[1].second, "b.png");
-    EXPECT_EQ(engine, (std::vector<std::string>{"kolvi-player", "-force-gfx-direct", "-key", "v", "--bundle"}));
-}
-
-TEST(HostOptions, BadOptionsGiveOneClearError)
-{
-    struct Case
-    {
-        std::vector<const char*> args;
-        const char* fragment;
-    };
-    const Case cases[] = {
-        {{"--frames"}, "needs a value"},
-        {{"--frames", "-1"}, "whole number"},
-        {{"--frames", "3x"}, "whole number"},
-        {{"--frames", "99999999999999999999999"}, "whole number"},
-        {{"--bundle="}, "needs a value"},
-        {{"--window=1"}, "takes no value"},
-        {{"--screenshot", "5"}, "FRAME:PATH"},
-        {{"--screenshot", "0:a.png"}, "FRAME:PATH"},
-        {{"--screenshot", "3:"}, "FRAME:PATH"},
-        {{"--frame", "3"}, "unknown option '--frame'"},
-    };
-    for (const Case& c : cases)
+    TEST(HostOptions, HostOptionsAreRemovedAndEngineArgumentsKeptInOrder)
     {
         HostOptions o;
         std::vector<std::string> engine;
         std::string error;
-        EXPECT_FALSE(Parse(c.args, o, engine, error)) << c.args[0];
-        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
+        ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
+                           "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--", "--bundle"},
+                          o, engine, error))
+            << error;
+        EXPECT_EQ(o.bundle, "B.app");
+        EXPECT_EQ(o.frames, 3u);
+        EXPECT_TRUE(o.framesGiven);
+        EXPECT_TRUE(o.window);
+        ASSERT_EQ(o.screenshots.size(), 2u);
+        EXPECT_EQ(o.screenshots[0].first, 2u);
+        EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");
+        EXPECT_EQ(o.screenshots[1].second, "b.png");
+        EXPECT_EQ(engine, (std::vector<std::string>{"kolvi-player", "-force-gfx-direct", "-key", "v", "--bundle"}));
     }
-}
+
+    TEST(HostOptions, BadOptionsGiveOneClearError)
+    {
+        struct Case
+        {
+            std::vector<const char*> args;
+            const char* fragment;
+        };
+        const Case cases[] = {
+            {{"--frames"}, "needs a value"},        {{"--frames", "-1"}, "whole number"},
+            {{"--frames", "3x"}, "whole number"},   {{"--frames", "99999999999999999999999"}, "whole number"},
+            {{"--bundle="}, "needs a value"},       {{"--window=1"}, "takes no value"},
+            {{"--screenshot", "5"}, "FRAME:PATH"},  {{"--screenshot", "0:a.png"}, "FRAME:PATH"},
+            {{"--screenshot", "3:"}, "FRAME:PATH"}, {{"--frame", "3"}, "unknown option '--frame'"},
+        };
+        for (const Case& c : cases)
+        {
+            HostOptions o;
+            std::vector<std::string> engine;
+            std::string error;
+            EXPECT_FALSE(Parse(c.args, o, engine, error)) << c.args[0];
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+        }
+    }
 } // namespace hostoptionstests

@@ -117,7 +117,8 @@ bool HostScript::parse(const std::string& text, std::string& error)
         size_t hash = line.find('#');
         if (hash != std::string::npos && line.find('"') == std::string::npos)
             line = line.substr(0, hash);
-        auto fail = [&](const std::string& why) {
+        auto fail = [&](const std::string& why)
+        {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
@@ -139,8 +140,7 @@ bool HostScript::parse(const std::string& text, std::string& error)
         {
             bool isMove = op == "move";
             bool over = isMove && w.size() == 6 && w[4] == "over";
-            if (!(w.size() == 4 || over) || !ToFinger(w[1], c.finger) || !ToNumber(w[2], c.x) ||
-                !ToNumber(w[3], c.y))
+            if (!(w.size() == 4 || over) || !ToFinger(w[1], c.finger) || !ToNumber(w[2], c.x) || !ToNumber(w[3], c.y))
                 return fail("expected '" + op + " ID X Y" + (isMove ? " [over K]'" : "'"));
             uint64_t steps = 1;
             if (over && (!ToCount(w[5], steps, 100000) || steps == 0))
@@ -238,7 +238,8 @@ void HostScript::run(hk::Application& app, uint64_t frame)
     while (m_Next < m_Commands.size())
     {
         const Command& c = m_Commands[m_Next++];
-        auto last = [&](int finger) -> std::pair<double, double>* {
+        auto last = [&](int finger) -> std::pair<double, double>*
+        {
             for (auto& f : m_Fingers)
                 if (f.first == finger)
                     return &f.second;

@@ -30,7 +30,7 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& err
 
 class HostScript
 {
-public:
+  public:
     enum class Op
     {
         Wait,
@@ -70,7 +70,7 @@ public:
     bool wantsScreenshot(uint64_t frame) const;
     std::vector<std::string> screenshotPaths(uint64_t frame) const;
 
-private:
+  private:
     void run(hk::Application& app, uint64_t frame);
 
     std::vector<Command> m_Commands;

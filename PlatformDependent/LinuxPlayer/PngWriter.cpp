@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-bool WritePngRGBA(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-                  std::string& error)
+bool WritePngRGBA(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error)
 {
     if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4)
     {

@@ -6,5 +6,4 @@
 #include <string>
 #include <vector>
 
-bool WritePngRGBA(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-                  std::string& error);
+bool WritePngRGBA(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error);

@@ -31,7 +31,7 @@ namespace
     // virtual fixed-step clock in headless runs.
     class HostProcessClock : public ProcessClock
     {
-    public:
+      public:
         uint64_t GetTicks() override
         {
             double s = hk::HostTimeSeconds();
@@ -84,9 +84,18 @@ namespace
         return true;
     }
 
-    core::string HostBundleDir() { return core::string(hk::Bundle::Main().path().c_str()); }
-    core::string HostLibraryDir() { return core::string(hk::Sandbox::Current().library().c_str()); }
-    core::string HostCachesDir() { return core::string(hk::Sandbox::Current().caches().c_str()); }
+    core::string HostBundleDir()
+    {
+        return core::string(hk::Bundle::Main().path().c_str());
+    }
+    core::string HostLibraryDir()
+    {
+        return core::string(hk::Sandbox::Current().library().c_str());
+    }
+    core::string HostCachesDir()
+    {
+        return core::string(hk::Sandbox::Current().caches().c_str());
+    }
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,49 +188,53 @@ int main(int argc, char** argv)
     args.push_back(nullptr);
 
     int scriptStatus = 0;
-    int code = KolviMain(int(engineArgs.size()), args.data(), config,
-                         [&](KolviAppController& controller, hk::Application& app) {
-                             controller.quitHandler = [&app] { app.requestExit(0); };
-                             script.attach(app);
-                             controller.beforePresent = [&](uint64_t frame) {
-                                 bool want = script.wantsScreenshot(frame);
-                                 for (auto& shot : options.screenshots)
-                                     want = want || shot.first == frame;
-                                 hk::View* view = controller.kolviView();
-                                 if (want && view != nullptr && view->glLayer() != nullptr)
-                                     view->glLayer()->requestCapture();
-                             };
-                             controller.afterPresent = [&](uint64_t frame) {
-                                 hk::View* view = controller.kolviView();
-                                 eagl::Image image;
-                                 if (view != nullptr && view->glLayer() != nullptr &&
-                                     view->glLayer()->takeCapture(image))
-                                 {
-                                     std::vector<std::string> paths = script.screenshotPaths(frame);
-                                     for (auto& shot : options.screenshots)
-                                         if (shot.first == frame)
-                                             paths.push_back(shot.second);
-                                     for (const std::string& path : paths)
-                                     {
-                                         std::string err;
-                                         if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
-                                         {
-                                             fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
-                                             scriptStatus = 2;
-                                         }
-                                     }
-                                 }
-                             };
-                             controller.afterTick = [&](uint64_t frame) {
-                                 s_Frames = frame;
-                                 if (!script.step(app, frame, error))
-                                 {
-                                     fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
-                                     scriptStatus = 2;
-                                     app.requestTerminate(2);
-                                 }
-                             };
-                         });
+    int code =
+        KolviMain(int(engineArgs.size()), args.data(), config,
+                  [&](KolviAppController& controller, hk::Application& app)
+                  {
+                      controller.quitHandler = [&app] { app.requestExit(0); };
+                      script.attach(app);
+                      controller.beforePresent = [&](uint64_t frame)
+                      {
+                          bool want = script.wantsScreenshot(frame);
+                          for (auto& shot : options.screenshots)
+                              want = want || shot.first == frame;
+                          hk::View* view = controller.kolviView();
+                          if (want && view != nullptr && view->glLayer() != nullptr)
+                              view->glLayer()->requestCapture();
+                      };
+                      controller.afterPresent = [&](uint64_t frame)
+                      {
+                          hk::View* view = controller.kolviView();
+                          eagl::Image image;
+                          if (view != nullptr && view->glLayer() != nullptr && view->glLayer()->takeCapture(image))
+                          {
+                              std::vector<std::string> paths = script.screenshotPaths(frame);
+                              for (auto& shot : options.screenshots)
+                                  if (shot.first == frame)
+                                      paths.push_back(shot.second);
+                              for (const std::string& path : paths)
+                              {
+                                  std::string err;
+                                  if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
+                                  {
+                                      fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
+                                      scriptStatus = 2;
+                                  }
+                              }
+                          }
+                      };
+                      controller.afterTick = [&](uint64_t frame)
+                      {
+                          s_Frames = frame;
+                          if (!script.step(app, frame, error))
+                          {
+                              fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
+                              scriptStatus = 2;
+                              app.requestTerminate(2);
+                          }
+                      };
+                  });
     if (code == 0 && scriptStatus != 0)
         code = scriptStatus;
     return code;

@@ -49,9 +49,7 @@ bool KolviLoadDataAsset(const char* name, std::vector<uint8_t>& outData)
     return !in.bad();
 }
 
-AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix) : m_Prefix(prefix)
-{
-}
+AssetCatalogFileSystemHandler::AssetCatalogFileSystemHandler(const char* prefix) : m_Prefix(prefix) {}
 
 AssetCatalogFileSystemHandler::~AssetCatalogFileSystemHandler() = default;
 

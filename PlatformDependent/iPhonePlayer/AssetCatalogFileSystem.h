@@ -22,7 +22,7 @@ std::string AssetCatalogAssetName(const char* prefix, const char* path);
 
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {
-public:
+  public:
     explicit AssetCatalogFileSystemHandler(const char* prefix);
     ~AssetCatalogFileSystemHandler() override;
 
@@ -50,6 +50,6 @@ public:
     bool Enumerate(FileSystemEntry&, DirectoryItemList&, bool, uint64_t&, uint32_t) override { return false; }
     bool Exists(FileSystemEntry& entry) override;
 
-private:
+  private:
     core::string m_Prefix;
 };

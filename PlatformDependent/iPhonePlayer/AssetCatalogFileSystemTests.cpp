@@ -26,7 +26,7 @@ namespace assetcatalogtests
 
     class AssetCatalogTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             // The bundle folder is fixed on first use, so every test shares one.
@@ -77,8 +77,8 @@ namespace assetcatalogtests
             int64_t position;
         };
         const SeekCase seeks[] = {
-            {3, 1, true, 3},  {2, 2, true, 5},   {4, 3, true, 6},  {11, 1, false, 6},
-            {-7, 2, false, 6}, {11, 3, false, 6}, {5, 9, true, 0},  {10, 1, true, 10},
+            {3, 1, true, 3},   {2, 2, true, 5},   {4, 3, true, 6}, {11, 1, false, 6},
+            {-7, 2, false, 6}, {11, 3, false, 6}, {5, 9, true, 0}, {10, 1, true, 10},
         };
         for (const SeekCase& s : seeks)
         {

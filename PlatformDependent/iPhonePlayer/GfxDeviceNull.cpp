@@ -40,11 +40,13 @@ void InstallGfxDeviceNullSeams()
     gfx.hasDevice = [] { return s_Device != nullptr; };
     gfx.isValidState = [] { return s_Device == nullptr || s_Device->IsValidState(); };
     gfx.isInsideFrame = [] { return s_Device != nullptr && s_Device->IsInsideFrame(); };
-    gfx.beginFrame = [] {
+    gfx.beginFrame = []
+    {
         if (s_Device != nullptr)
             s_Device->BeginFrame();
     };
-    gfx.endFrame = [] {
+    gfx.endFrame = []
+    {
         if (s_Device != nullptr)
             s_Device->EndFrame();
     };

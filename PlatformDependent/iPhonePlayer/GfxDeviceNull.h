@@ -8,7 +8,7 @@
 
 class GfxDevice
 {
-public:
+  public:
     virtual ~GfxDevice() = default;
     // The rendering API the device was created for (2, 3, 4; 0 for none).
     virtual int GetRenderer() const = 0;
@@ -18,13 +18,13 @@ public:
     virtual void BeginFrameStats() {}
     bool IsInsideFrame() const { return m_InsideFrame; }
 
-protected:
+  protected:
     bool m_InsideFrame = false;
 };
 
 class GfxDeviceNull : public GfxDevice
 {
-public:
+  public:
     explicit GfxDeviceNull(int api) : m_API(api) {}
     int GetRenderer() const override { return m_API; }
     void BeginFrame() override { m_InsideFrame = true; }
@@ -32,7 +32,7 @@ public:
     void BeginFrameStats() override { ++m_FrameStatsBegun; }
     int frameStatsBegun() const { return m_FrameStatsBegun; }
 
-private:
+  private:
     int m_API;
     int m_FrameStatsBegun = 0;
 };

@@ -64,8 +64,8 @@ void UserDefaultsPlayerPrefsStore::Synchronize()
 
 namespace
 {
-    void CollectPreferenceDefaults(const std::string& path, hk::Value::DictionaryType& out,
-                                   const hk::Bundle& settings, std::set<std::string>& walking)
+    void CollectPreferenceDefaults(const std::string& path, hk::Value::DictionaryType& out, const hk::Bundle& settings,
+                                   std::set<std::string>& walking)
     {
         if (path.empty() || walking.count(path) != 0)
             return;

@@ -17,7 +17,7 @@
 
 class BatchAllocator
 {
-public:
+  public:
     static constexpr int kMaxAllocations = 64;
 
     BatchAllocator() : m_count(0), m_totalSize(0), m_maxAlignment(kDefaultMemoryAlignment) {}
@@ -25,8 +25,7 @@ public:
     // Plans `count` elements of `elementSize` bytes at `alignment`, whose address is written to *dst on Commit.
     void Add(void** dst, size_t elementSize, size_t count, size_t alignment);
 
-    template<class T>
-    void Allocate(T*& dst, size_t count = 1, size_t alignment = alignof(T))
+    template <class T> void Allocate(T*& dst, size_t count = 1, size_t alignment = alignof(T))
     {
         Add(reinterpret_cast<void**>(&dst), sizeof(T), count, alignment);
     }
@@ -36,7 +35,7 @@ public:
 
     size_t GetTotalSize() const { return m_totalSize; }
 
-private:
+  private:
     struct Entry
     {
         void** dst;

@@ -13,7 +13,7 @@
 
 class FixedSizeAllocator
 {
-public:
+  public:
     static constexpr unsigned kRecordsPerBlock = 255;
 
     FixedSizeAllocator(size_t recordSize, MemLabelId label);
@@ -30,7 +30,7 @@ public:
     size_t GetBlockCount() const;
     size_t GetLiveCount() const { return m_live; }
 
-private:
+  private:
     struct Trailer;
     Trailer* TrailerOf(unsigned char* block) const;
     unsigned char* NewBlock();

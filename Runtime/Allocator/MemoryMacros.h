@@ -59,19 +59,27 @@ void MemFree(void* ptr, MemLabelId label);
 // The same as MemFree, for destructors and clean-up paths.
 void MemFreeNoThrow(void* ptr, MemLabelId label) noexcept;
 
-#define KOLVI_MALLOC(label, size) MemAlloc((size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, __FILE__, __LINE__)
-#define KOLVI_MALLOC_ALIGNED(label, size, align) MemAlloc((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define KOLVI_MALLOC(label, size)                                                                                      \
+    MemAlloc((size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define KOLVI_MALLOC_ALIGNED(label, size, align)                                                                       \
+    MemAlloc((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
 #define KOLVI_REALLOC(label, ptr, size) MemRealloc((ptr), (size), kDefaultMemoryAlignment, (label), __FILE__, __LINE__)
 #define KOLVI_FREE(label, ptr) MemFree((ptr), (label))
 
 // Placement-constructs T under a label; KOLVI_DELETE runs the destructor and frees.
-#define KOLVI_NEW(type, label) new (MemAlloc(sizeof(type), alignof(type) > kDefaultMemoryAlignment ? alignof(type) : kDefaultMemoryAlignment, (label), kAllocateOptionNone, __FILE__, __LINE__)) type
-template<class T>
-inline void KolviDeleteImpl(T* p, MemLabelId label)
+#define KOLVI_NEW(type, label)                                                                                         \
+    new (MemAlloc(sizeof(type), alignof(type) > kDefaultMemoryAlignment ? alignof(type) : kDefaultMemoryAlignment,     \
+                  (label), kAllocateOptionNone, __FILE__, __LINE__)) type
+template <class T> inline void KolviDeleteImpl(T* p, MemLabelId label)
 {
     if (p == nullptr)
         return;
     p->~T();
     MemFree(p, label);
 }
-#define KOLVI_DELETE(ptr, label) do { KolviDeleteImpl((ptr), (label)); (ptr) = nullptr; } while (0)
+#define KOLVI_DELETE(ptr, label)                                                                                       \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        KolviDeleteImpl((ptr), (label));                                                                               \
+        (ptr) = nullptr;                                                                                               \
+    } while (0)

@@ -68,8 +68,8 @@ namespace
         s_counterSlots[slot].store(nullptr);
     }
 
-    int64_t SumCounters(std::atomic<int64_t> (ThreadCounters::*field)[kMemLabelCount],
-                        std::atomic<int64_t>* totals, int label)
+    int64_t SumCounters(std::atomic<int64_t> (ThreadCounters::*field)[kMemLabelCount], std::atomic<int64_t>* totals,
+                        int label)
     {
         std::lock_guard<std::mutex> lock(s_counterMutex);
         int64_t sum = totals[label].load(std::memory_order_relaxed);
@@ -81,7 +81,6 @@ namespace
 
     thread_local StackAllocator* t_tempAllocator = nullptr;
     thread_local bool t_reportedTempLeftovers = false;
-
 
     std::mutex& RegistryMutex()
     {
@@ -233,29 +232,29 @@ void* MemAlloc(size_t size, size_t align, MemLabelId label, AllocateOptions opti
     void* p = nullptr;
     switch (label.identifier)
     {
-        case kMemLabel_TempAlloc:
-            if (StackAllocator* s = t_tempAllocator)
-            {
-                p = s->Allocate(size, align);
-                if (p != nullptr)
-                {
-                    Count(label, static_cast<int64_t>(size), 1);
-                    return p;
-                }
-            }
-            break; // no stack or exhausted: the heap serves it
-        case kMemLabel_TempJobAlloc:
-            p = TempJobAllocator().Allocate(size, align);
+    case kMemLabel_TempAlloc:
+        if (StackAllocator* s = t_tempAllocator)
+        {
+            p = s->Allocate(size, align);
             if (p != nullptr)
             {
                 Count(label, static_cast<int64_t>(size), 1);
                 return p;
             }
-            if (options & kAllocateOptionReturnNullIfOutOfMemory)
-                return nullptr;
-            OutOfMemory(size, label, file, line);
-        default:
-            break;
+        }
+        break; // no stack or exhausted: the heap serves it
+    case kMemLabel_TempJobAlloc:
+        p = TempJobAllocator().Allocate(size, align);
+        if (p != nullptr)
+        {
+            Count(label, static_cast<int64_t>(size), 1);
+            return p;
+        }
+        if (options & kAllocateOptionReturnNullIfOutOfMemory)
+            return nullptr;
+        OutOfMemory(size, label, file, line);
+    default:
+        break;
     }
     p = HeapAllocate(size, align);
     if (p == nullptr)
@@ -279,29 +278,29 @@ void MemFree(void* ptr, MemLabelId label)
         return;
     switch (label.identifier)
     {
-        case kMemLabel_TempAlloc:
+    case kMemLabel_TempAlloc:
+    {
+        StackAllocator* s = t_tempAllocator;
+        if (s != nullptr && s->Contains(ptr))
         {
-            StackAllocator* s = t_tempAllocator;
-            if (s != nullptr && s->Contains(ptr))
-            {
-                Count(label, -static_cast<int64_t>(s->GetAllocationSize(ptr)), -1);
-                s->Free(ptr);
-                return;
-            }
-            if (BelongsToOtherStack(ptr))
-            {
-                ErrorString("A TempAlloc block was freed on a thread other than the one that allocated it; the "
-                            "block is left in place");
-                return;
-            }
-            break;
-        }
-        case kMemLabel_TempJobAlloc:
-            Count(label, -static_cast<int64_t>(TempJobAllocator().GetAllocationSize(ptr)), -1);
-            TempJobAllocator().Free(ptr);
+            Count(label, -static_cast<int64_t>(s->GetAllocationSize(ptr)), -1);
+            s->Free(ptr);
             return;
-        default:
-            break;
+        }
+        if (BelongsToOtherStack(ptr))
+        {
+            ErrorString("A TempAlloc block was freed on a thread other than the one that allocated it; the "
+                        "block is left in place");
+            return;
+        }
+        break;
+    }
+    case kMemLabel_TempJobAlloc:
+        Count(label, -static_cast<int64_t>(TempJobAllocator().GetAllocationSize(ptr)), -1);
+        TempJobAllocator().Free(ptr);
+        return;
+    default:
+        break;
     }
     Count(label, -static_cast<int64_t>(malloc_usable_size(ptr)), -1);
     std::free(ptr);
@@ -322,41 +321,41 @@ void* MemRealloc(void* ptr, size_t size, size_t align, MemLabelId label, Allocat
     align = NormalizeAlign(align);
     switch (label.identifier)
     {
-        case kMemLabel_TempAlloc:
+    case kMemLabel_TempAlloc:
+    {
+        StackAllocator* s = t_tempAllocator;
+        if (s != nullptr && s->Contains(ptr))
         {
-            StackAllocator* s = t_tempAllocator;
-            if (s != nullptr && s->Contains(ptr))
+            size_t old = s->GetAllocationSize(ptr);
+            if (s->TryReallocateInPlace(ptr, size) != nullptr)
             {
-                size_t old = s->GetAllocationSize(ptr);
-                if (s->TryReallocateInPlace(ptr, size) != nullptr)
-                {
-                    Count(label, static_cast<int64_t>(size) - static_cast<int64_t>(old), 0);
-                    return ptr;
-                }
-                void* fresh = MemAlloc(size, align, label, options, file, line);
-                if (fresh == nullptr)
-                    return nullptr;
-                std::memcpy(fresh, ptr, old < size ? old : size);
-                MemFree(ptr, label);
-                return fresh;
+                Count(label, static_cast<int64_t>(size) - static_cast<int64_t>(old), 0);
+                return ptr;
             }
-            break; // heap fallback block: stays on the heap
-        }
-        case kMemLabel_TempJobAlloc:
-        {
-            size_t old = TempJobAllocator().GetAllocationSize(ptr);
-            void* fresh = TempJobAllocator().Reallocate(ptr, size, align);
+            void* fresh = MemAlloc(size, align, label, options, file, line);
             if (fresh == nullptr)
-            {
-                if (options & kAllocateOptionReturnNullIfOutOfMemory)
-                    return nullptr;
-                OutOfMemory(size, label, file, line);
-            }
-            Count(label, static_cast<int64_t>(size) - static_cast<int64_t>(old), 0);
+                return nullptr;
+            std::memcpy(fresh, ptr, old < size ? old : size);
+            MemFree(ptr, label);
             return fresh;
         }
-        default:
-            break;
+        break; // heap fallback block: stays on the heap
+    }
+    case kMemLabel_TempJobAlloc:
+    {
+        size_t old = TempJobAllocator().GetAllocationSize(ptr);
+        void* fresh = TempJobAllocator().Reallocate(ptr, size, align);
+        if (fresh == nullptr)
+        {
+            if (options & kAllocateOptionReturnNullIfOutOfMemory)
+                return nullptr;
+            OutOfMemory(size, label, file, line);
+        }
+        Count(label, static_cast<int64_t>(size) - static_cast<int64_t>(old), 0);
+        return fresh;
+    }
+    default:
+        break;
     }
     size_t old = malloc_usable_size(ptr);
     void* fresh = HeapReallocate(ptr, size, align);
@@ -397,8 +396,8 @@ void MemoryManager::ThreadCleanup()
         if (s->GetLiveAllocationCount() != 0)
         {
             // Keep the block registered: a late free of one of these blocks must not reach the heap.
-            ErrorStringFormat("%s: %zu temporary allocation(s) were not freed before the thread ended",
-                              s->GetName(), s->GetLiveAllocationCount());
+            ErrorStringFormat("%s: %zu temporary allocation(s) were not freed before the thread ended", s->GetName(),
+                              s->GetLiveAllocationCount());
         }
         else
         {

@@ -15,7 +15,7 @@ class ThreadsafeLinearAllocator;
 
 class MemoryManager
 {
-public:
+  public:
     // Default size of a thread's temporary stack allocator ("ALLOC_TEMP_THREAD").
     static constexpr size_t kDefaultTempAllocatorSize = 64 * 1024;
     // Block size of the frame-aged linear allocator behind TempJobAlloc.

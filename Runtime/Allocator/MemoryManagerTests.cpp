@@ -63,79 +63,89 @@ TEST(MemoryManager, OutOfMemoryCanReturnNull)
 }
 
 // Each case runs on its own thread so the thread's temporary allocator starts empty.
-template<class F>
-static void OnFreshThread(size_t tempSize, F f)
+template <class F> static void OnFreshThread(size_t tempSize, F f)
 {
-    std::thread t([&] {
-        MemoryManager::ThreadInitialize(tempSize);
-        f(*MemoryManager::GetThreadTempAllocator());
-        MemoryManager::ThreadCleanup();
-    });
+    std::thread t(
+        [&]
+        {
+            MemoryManager::ThreadInitialize(tempSize);
+            f(*MemoryManager::GetThreadTempAllocator());
+            MemoryManager::ThreadCleanup();
+        });
     t.join();
 }
 
 TEST(TempAllocator, ExhaustionFallsBackToTheHeap)
 {
-    OnFreshThread(1024, [](StackAllocator& stack) {
-        EXPECT_STREQ(stack.GetName(), "ALLOC_TEMP_THREAD");
-        void* a = MALLOC_TEMP(300);
-        void* b = MALLOC_TEMP(300);
-        void* c = MALLOC_TEMP(300);
-        void* d = MALLOC_TEMP(300); // no room left: heap
-        EXPECT_TRUE(stack.Contains(a));
-        EXPECT_TRUE(stack.Contains(b));
-        EXPECT_TRUE(stack.Contains(c));
-        EXPECT_FALSE(stack.Contains(d));
-        std::memset(d, 0xAB, 300);
-        FREE_TEMP(d);
-        FREE_TEMP(c);
-        FREE_TEMP(b);
-        FREE_TEMP(a);
-        EXPECT_EQ(stack.GetUsedBytes(), 0u);
-        EXPECT_EQ(stack.GetLiveAllocationCount(), 0u);
-    });
+    OnFreshThread(1024,
+                  [](StackAllocator& stack)
+                  {
+                      EXPECT_STREQ(stack.GetName(), "ALLOC_TEMP_THREAD");
+                      void* a = MALLOC_TEMP(300);
+                      void* b = MALLOC_TEMP(300);
+                      void* c = MALLOC_TEMP(300);
+                      void* d = MALLOC_TEMP(300); // no room left: heap
+                      EXPECT_TRUE(stack.Contains(a));
+                      EXPECT_TRUE(stack.Contains(b));
+                      EXPECT_TRUE(stack.Contains(c));
+                      EXPECT_FALSE(stack.Contains(d));
+                      std::memset(d, 0xAB, 300);
+                      FREE_TEMP(d);
+                      FREE_TEMP(c);
+                      FREE_TEMP(b);
+                      FREE_TEMP(a);
+                      EXPECT_EQ(stack.GetUsedBytes(), 0u);
+                      EXPECT_EQ(stack.GetLiveAllocationCount(), 0u);
+                  });
 }
 
 TEST(TempAllocator, OutOfOrderFreesAreReclaimedWhenTheTopIsFreed)
 {
-    OnFreshThread(4096, [](StackAllocator& stack) {
-        void* a = MALLOC_TEMP(100);
-        size_t afterA = stack.GetUsedBytes();
-        void* b = MALLOC_TEMP(100);
-        void* c = MALLOC_TEMP(100);
-        size_t afterC = stack.GetUsedBytes();
-        FREE_TEMP(b); // not the top: only marked
-        EXPECT_EQ(stack.GetUsedBytes(), afterC);
-        FREE_TEMP(c); // pops c and the already freed b
-        EXPECT_EQ(stack.GetUsedBytes(), afterA);
-        FREE_TEMP(a);
-        EXPECT_EQ(stack.GetUsedBytes(), 0u);
-    });
+    OnFreshThread(4096,
+                  [](StackAllocator& stack)
+                  {
+                      void* a = MALLOC_TEMP(100);
+                      size_t afterA = stack.GetUsedBytes();
+                      void* b = MALLOC_TEMP(100);
+                      void* c = MALLOC_TEMP(100);
+                      size_t afterC = stack.GetUsedBytes();
+                      FREE_TEMP(b); // not the top: only marked
+                      EXPECT_EQ(stack.GetUsedBytes(), afterC);
+                      FREE_TEMP(c); // pops c and the already freed b
+                      EXPECT_EQ(stack.GetUsedBytes(), afterA);
+                      FREE_TEMP(a);
+                      EXPECT_EQ(stack.GetUsedBytes(), 0u);
+                  });
 }
 
 TEST(TempAllocator, ReallocGrowsTheNewestBlockInPlace)
 {
-    OnFreshThread(4096, [](StackAllocator& stack) {
-        char* p = static_cast<char*>(MALLOC_TEMP(16));
-        std::memcpy(p, "temporary", 10);
-        char* q = static_cast<char*>(MemRealloc(p, 1000, 16, kMemTempAlloc, __FILE__, __LINE__));
-        EXPECT_EQ(p, q);
-        char* r = static_cast<char*>(MemRealloc(q, 8000, 16, kMemTempAlloc, __FILE__, __LINE__)); // too big: heap
-        EXPECT_FALSE(stack.Contains(r));
-        EXPECT_STREQ(r, "temporary");
-        EXPECT_EQ(stack.GetUsedBytes(), 0u);
-        FREE_TEMP(r);
-    });
+    OnFreshThread(4096,
+                  [](StackAllocator& stack)
+                  {
+                      char* p = static_cast<char*>(MALLOC_TEMP(16));
+                      std::memcpy(p, "temporary", 10);
+                      char* q = static_cast<char*>(MemRealloc(p, 1000, 16, kMemTempAlloc, __FILE__, __LINE__));
+                      EXPECT_EQ(p, q);
+                      char* r = static_cast<char*>(
+                          MemRealloc(q, 8000, 16, kMemTempAlloc, __FILE__, __LINE__)); // too big: heap
+                      EXPECT_FALSE(stack.Contains(r));
+                      EXPECT_STREQ(r, "temporary");
+                      EXPECT_EQ(stack.GetUsedBytes(), 0u);
+                      FREE_TEMP(r);
+                  });
 }
 
 TEST(TempAllocator, ThreadWithoutAllocatorUsesTheHeap)
 {
-    std::thread t([] {
-        EXPECT_EQ(MemoryManager::GetThreadTempAllocator(), nullptr);
-        void* p = MALLOC_TEMP(64);
-        EXPECT_NE(p, nullptr);
-        FREE_TEMP(p);
-    });
+    std::thread t(
+        []
+        {
+            EXPECT_EQ(MemoryManager::GetThreadTempAllocator(), nullptr);
+            void* p = MALLOC_TEMP(64);
+            EXPECT_NE(p, nullptr);
+            FREE_TEMP(p);
+        });
     t.join();
 }
 
@@ -178,10 +188,12 @@ TEST(ThreadsafeLinearAllocator, BlocksAreFreedOnAnyThreadAndRecycled)
     }
     const size_t blockCount = alloc.GetBlockCount();
     EXPECT_GE(blockCount, 2u);
-    std::thread t([&] {
-        for (void* p : blocks)
-            alloc.Free(p);
-    });
+    std::thread t(
+        [&]
+        {
+            for (void* p : blocks)
+                alloc.Free(p);
+        });
     t.join();
     EXPECT_EQ(alloc.GetLiveAllocationCount(), 0u);
     for (void*& p : blocks)
@@ -236,19 +248,21 @@ TEST(TempAllocator, StepBoundaryReportsLeftoverBlocksOncePerThread)
 {
     s_TempLeftoverReports = 0;
     RegisterLogCallback(&CountTempLeftoverReports);
-    OnFreshThread(1024, [](StackAllocator&) {
-        void* a = MALLOC_TEMP(16);
-        FREE_TEMP(a);
-        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
-        EXPECT_EQ(s_TempLeftoverReports.load(), 0);
+    OnFreshThread(1024,
+                  [](StackAllocator&)
+                  {
+                      void* a = MALLOC_TEMP(16);
+                      FREE_TEMP(a);
+                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
+                      EXPECT_EQ(s_TempLeftoverReports.load(), 0);
 
-        void* left = MALLOC_TEMP(16);
-        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
-        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
-        EXPECT_EQ(s_TempLeftoverReports.load(), 1);
-        FREE_TEMP(left);
-        EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
-    });
+                      void* left = MALLOC_TEMP(16);
+                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
+                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
+                      EXPECT_EQ(s_TempLeftoverReports.load(), 1);
+                      FREE_TEMP(left);
+                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
+                  });
     UnregisterLogCallback(&CountTempLeftoverReports);
     std::thread bare([] { EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u); });
     bare.join();

@@ -89,8 +89,8 @@ void* MemoryPool::Allocate(size_t size)
 {
     if (size > m_elementSize)
     {
-        ErrorStringFormat("MemoryPool '%s': requested %zu bytes but elements are %zu bytes", m_name ? m_name : "",
-                          size, m_elementSize);
+        ErrorStringFormat("MemoryPool '%s': requested %zu bytes but elements are %zu bytes", m_name ? m_name : "", size,
+                          m_elementSize);
         return nullptr;
     }
     return Allocate();

@@ -14,7 +14,7 @@
 
 class MemoryPool
 {
-public:
+  public:
     MemoryPool(MemLabelId label, const char* name, size_t elementSize, size_t blockSize,
                size_t alignment = kDefaultMemoryAlignment);
     MemoryPool(MemLabelId label, bool threadSafe, const char* name, size_t elementSize, size_t blockSize,
@@ -39,7 +39,7 @@ public:
     size_t GetAllocatedCount() const { return m_allocatedCount; }
     MemLabelId GetMemoryLabel() const { return m_label; }
 
-private:
+  private:
     struct Block;
     void AllocNewBlock();
     void Lock();

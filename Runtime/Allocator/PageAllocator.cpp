@@ -21,7 +21,8 @@ PageAllocator::~PageAllocator()
 
 void* PageAllocator::AllocatePage(size_t size)
 {
-    Page* page = static_cast<Page*>(MemAlloc(sizeof(Page) + size, 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+    Page* page =
+        static_cast<Page*>(MemAlloc(sizeof(Page) + size, 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
     std::lock_guard<std::mutex> lock(*static_cast<std::mutex*>(m_mutex));
     page->next = m_pages;
     m_pages = page;
@@ -64,7 +65,8 @@ void* PerThreadPageAllocator::Allocate(size_t size, size_t align)
 {
     if (align == 0)
         align = 1;
-    auto alignedOffset = [&]() -> size_t {
+    auto alignedOffset = [&]() -> size_t
+    {
         uintptr_t base = reinterpret_cast<uintptr_t>(m_buffer.data);
         uintptr_t at = (base + m_buffer.used + align - 1) & ~(uintptr_t)(align - 1);
         return static_cast<size_t>(at - base);

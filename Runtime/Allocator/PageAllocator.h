@@ -13,7 +13,7 @@
 
 class PageAllocator
 {
-public:
+  public:
     static constexpr size_t kDefaultPageSize = 32 * 1024;
 
     PageAllocator(const char* name, MemLabelId label);
@@ -26,7 +26,7 @@ public:
     size_t GetPageCount() const;
     const char* GetName() const { return m_name; }
 
-private:
+  private:
     struct Page;
     const char* m_name;
     MemLabelId m_label;
@@ -48,11 +48,11 @@ struct PageAllocatorBuffer
 
 class PerThreadPageAllocator
 {
-public:
+  public:
     explicit PerThreadPageAllocator(PageAllocator& pageAllocator) { m_buffer.allocator = &pageAllocator; }
     void* Allocate(size_t size, size_t align = kDefaultMemoryAlignment);
     const PageAllocatorBuffer& GetBuffer() const { return m_buffer; }
 
-private:
+  private:
     PageAllocatorBuffer m_buffer;
 };

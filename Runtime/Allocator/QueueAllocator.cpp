@@ -21,7 +21,8 @@ QueueAllocator::QueueAllocator(size_t size, MemLabelId label)
     if (m_capacity > 0xFFFFFFF0u)
         m_capacity = 0xFFFFFFF0u;
     if (m_capacity > 0)
-        m_buffer = static_cast<unsigned char*>(MemAlloc(m_capacity, 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        m_buffer =
+            static_cast<unsigned char*>(MemAlloc(m_capacity, 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
 }
 
 void QueueAllocator::Destroy()

@@ -13,7 +13,7 @@
 
 class QueueAllocator
 {
-public:
+  public:
     QueueAllocator(size_t size, MemLabelId label);
     ~QueueAllocator() { Destroy(); }
     QueueAllocator(const QueueAllocator&) = delete;
@@ -26,7 +26,7 @@ public:
     size_t GetCapacity() const { return m_capacity; }
     void Destroy();
 
-private:
+  private:
     struct Header;
     void Reclaim();
     void Place(size_t offset, size_t bytes, bool wrapMarker);
@@ -34,7 +34,7 @@ private:
     unsigned char* m_buffer;
     size_t m_capacity;
     MemLabelId m_label;
-    size_t m_head; // oldest block (live or not yet reclaimed)
-    size_t m_tail; // where the next block goes
+    size_t m_head;   // oldest block (live or not yet reclaimed)
+    size_t m_tail;   // where the next block goes
     size_t m_blocks; // blocks between head and tail, wrap markers included
 };

@@ -15,7 +15,7 @@
 
 class ScopedTempAllocation
 {
-public:
+  public:
     static constexpr size_t kStackBytes = 1999;
 
     ScopedTempAllocation(size_t size, size_t align, const char* file, int line) : m_data(nullptr), m_heap(false)
@@ -47,7 +47,7 @@ public:
     // True when the buffer came from the temporary allocator rather than this object.
     bool IsAllocated() const { return m_heap; }
 
-private:
+  private:
     void* m_data;
     bool m_heap;
     unsigned char m_stack[kStackBytes];
@@ -56,13 +56,15 @@ private:
 #define KOLVI_TEMP_CONCAT2(a, b) a##b
 #define KOLVI_TEMP_CONCAT(a, b) KOLVI_TEMP_CONCAT2(a, b)
 
-#define ALLOC_TEMP_ALIGNED(ptr, type, count, align)                                                                   \
+#define ALLOC_TEMP_ALIGNED(ptr, type, count, align)                                                                    \
     ScopedTempAllocation KOLVI_TEMP_CONCAT(ptr, _tempAllocation)(sizeof(type) * (count), (align), __FILE__, __LINE__); \
     type* ptr = static_cast<type*>(KOLVI_TEMP_CONCAT(ptr, _tempAllocation).GetData())
 
 #define ALLOC_TEMP(ptr, type, count)                                                                                   \
-    ALLOC_TEMP_ALIGNED(ptr, type, count, (alignof(type) > kDefaultMemoryAlignment ? alignof(type) : kDefaultMemoryAlignment))
+    ALLOC_TEMP_ALIGNED(ptr, type, count,                                                                               \
+                       (alignof(type) > kDefaultMemoryAlignment ? alignof(type) : kDefaultMemoryAlignment))
 
 // Heap-style temporary blocks that outlive a scope; free them with FREE_TEMP on the same thread.
-#define MALLOC_TEMP(size) MemAlloc((size), kDefaultMemoryAlignment, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__)
+#define MALLOC_TEMP(size)                                                                                              \
+    MemAlloc((size), kDefaultMemoryAlignment, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__)
 #define FREE_TEMP(ptr) MemFree((ptr), kMemTempAlloc)

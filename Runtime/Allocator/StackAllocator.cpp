@@ -7,7 +7,7 @@
 // 8 bytes right before every allocation.
 struct StackAllocator::Header
 {
-    uint32_t previousTop; // the `m_top` value before this allocation
+    uint32_t previousTop;  // the `m_top` value before this allocation
     uint32_t sizeAndFreed; // size in the low 31 bits, bit 31 set once freed
 };
 
@@ -32,7 +32,8 @@ StackAllocator::~StackAllocator()
 
 StackAllocator::Header* StackAllocator::HeaderOf(const void* ptr) const
 {
-    return reinterpret_cast<Header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(ptr)) - sizeof(Header));
+    return reinterpret_cast<Header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(ptr)) -
+                                     sizeof(Header));
 }
 
 void* StackAllocator::Allocate(size_t size, size_t align)

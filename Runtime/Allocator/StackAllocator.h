@@ -13,7 +13,7 @@
 
 class StackAllocator
 {
-public:
+  public:
     // Allocates the block of `blockSize` bytes under `label`. `name` must outlive the allocator.
     StackAllocator(const char* name, size_t blockSize, MemLabelId label);
     ~StackAllocator();
@@ -39,7 +39,7 @@ public:
     // Allocations not yet freed (including ones freed out of order but not yet reclaimed: no).
     size_t GetLiveAllocationCount() const { return m_liveCount; }
 
-private:
+  private:
     struct Header;
     Header* HeaderOf(const void* ptr) const;
 

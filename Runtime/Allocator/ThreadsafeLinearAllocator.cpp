@@ -86,7 +86,8 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
         unsigned char* raw = static_cast<unsigned char*>(std::malloc(reserve));
         if (raw == nullptr)
             return nullptr;
-        uintptr_t user = (reinterpret_cast<uintptr_t>(raw) + sizeof(AllocationHeader) + align - 1) & ~(uintptr_t)(align - 1);
+        uintptr_t user =
+            (reinterpret_cast<uintptr_t>(raw) + sizeof(AllocationHeader) + align - 1) & ~(uintptr_t)(align - 1);
         AllocationHeader* h = HeaderOf(reinterpret_cast<void*>(user));
         h->magic = kHeaderMagic;
         h->blockIndex = kHeapBlockIndex;

@@ -14,7 +14,7 @@
 
 class ThreadsafeLinearAllocator
 {
-public:
+  public:
     static constexpr uint32_t kMaxFrameAge = 4;
 
     ThreadsafeLinearAllocator(const char* name, size_t blockSize, MemLabelId label);
@@ -43,7 +43,7 @@ public:
     size_t GetOverdueAllocationCount() const;
     const char* GetName() const { return m_name; }
 
-private:
+  private:
     struct Impl;
     void TrimIdleBlocksLocked(size_t keep);
     const char* m_name;

@@ -11,7 +11,7 @@
 
 class VersionedIndexAllocator
 {
-public:
+  public:
     static constexpr uint32_t kIndexBits = 24;
     static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
     static constexpr uint32_t kMaxSlots = 1u << kIndexBits;
@@ -30,10 +30,10 @@ public:
     static uint32_t GetVersion(uint32_t id) { return id >> kIndexBits; }
     size_t GetLiveCount() const { return m_versions.size() - (m_free.size() - m_freeHead); }
 
-private:
+  private:
     dynamic_array<uint8_t> m_versions; // current version of every slot
-    dynamic_array<uint8_t> m_alive; // 1 while the slot's current id is handed out
-    dynamic_array<uint32_t> m_free; // free slot indices, reused oldest first
+    dynamic_array<uint8_t> m_alive;    // 1 while the slot's current id is handed out
+    dynamic_array<uint32_t> m_free;    // free slot indices, reused oldest first
     size_t m_freeHead = 0;
 };
 
@@ -41,16 +41,15 @@ private:
 // after `reuseDelay` later frees, so late users of a stale handle rarely hit a new owner.
 class HandleManager
 {
-public:
-    explicit HandleManager(size_t reuseDelay, MemLabelId label = kMemDefault)
-        : m_reuseDelay(reuseDelay), m_freed(label)
+  public:
+    explicit HandleManager(size_t reuseDelay, MemLabelId label = kMemDefault) : m_reuseDelay(reuseDelay), m_freed(label)
     {
     }
     uint32_t Allocate();
     void Free(uint32_t handle);
     uint32_t GetHighestHandle() const { return m_next - 1; }
 
-private:
+  private:
     size_t m_reuseDelay;
     uint32_t m_next = 1;
     dynamic_array<uint32_t> m_freed; // FIFO of freed handles

@@ -17,9 +17,9 @@ namespace
     TEST_F(ObjectModelMessagesTest, ScriptMethodsReceiveTheArgumentOfTheApplicationMessages)
     {
         GameObject* go = MakeGameObject("Receiver");
-        ASSERT_NE(AddScriptComponent(*go, LookupScriptingClass("KolviTestScripts.dll", "KolviTests",
-                                                               "ApplicationMessages")),
-                  nullptr);
+        ASSERT_NE(
+            AddScriptComponent(*go, LookupScriptingClass("KolviTestScripts.dll", "KolviTests", "ApplicationMessages")),
+            nullptr);
         EXPECT_EQ(CountLogsContaining("Script error"), 0);
         TestScriptEvents().clear();
 

@@ -12,7 +12,7 @@ namespace
         ~AsyncReadLock() { mutex.Unlock(); }
         Mutex& mutex;
     };
-}
+} // namespace
 
 void AsyncReadManagerThreaded::Create()
 {

@@ -51,7 +51,7 @@ struct AsyncReadCommand
 
 class AsyncReadManagerThreaded
 {
-public:
+  public:
     static void Create();
     static void Destroy();
     // Null before Create and after Destroy.
@@ -67,7 +67,7 @@ public:
     AsyncReadManagerThreaded();
     ~AsyncReadManagerThreaded();
 
-private:
+  private:
     static void* ThreadEntry(void* self);
     void Run();
     int32_t Perform(AsyncReadCommand& command, OpenFileCache& cache, bool withChunks);

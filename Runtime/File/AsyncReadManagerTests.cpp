@@ -17,7 +17,7 @@ namespace
 {
     class AsyncReadTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             CreateFileSystem();
@@ -65,7 +65,7 @@ namespace
         command.status.store(status);
         c->done.Signal();
     }
-}
+} // namespace
 
 TEST_F(AsyncReadTest, OpenFileCacheKeepsTheTenMostRecentlyUsed)
 {
@@ -212,7 +212,7 @@ namespace
         probe->order.push_back(command.path.c_str());
         probe->finished.Signal();
     }
-}
+} // namespace
 
 TEST_F(AsyncReadTest, PriorityCommandOvertakesQueuedOnesButNotTheCurrentOne)
 {
@@ -224,7 +224,8 @@ TEST_F(AsyncReadTest, PriorityCommandOvertakesQueuedOnesButNotTheCurrentOne)
     probe.finished.Create();
     uint8_t buffer[8];
     AsyncReadCommand blocker, first, second, urgent;
-    auto setup = [&](AsyncReadCommand& c, const std::string& path, AsyncReadCommand::Callback callback) {
+    auto setup = [&](AsyncReadCommand& c, const std::string& path, AsyncReadCommand::Callback callback)
+    {
         c.path = path.c_str();
         c.buffer = buffer;
         c.size = 8;

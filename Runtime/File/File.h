@@ -7,7 +7,7 @@
 
 class File
 {
-public:
+  public:
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -23,7 +23,7 @@ public:
     const core::string& GetPath() const { return m_Path; }
     uint64_t GetFileLength();
 
-private:
+  private:
     core::string m_Path;
     FileAccessor* m_Accessor = nullptr;
     uint64_t m_Position = 0;

@@ -60,7 +60,8 @@ bool ListDirectory(const char* path, std::vector<core::string>& outPaths, bool r
     std::sort(outPaths.begin(), outPaths.end(),
               [](const core::string& a, const core::string& b) { return strcmp(a.c_str(), b.c_str()) < 0; });
     outPaths.erase(std::unique(outPaths.begin(), outPaths.end(),
-                               [](const core::string& a, const core::string& b) { return strcmp(a.c_str(), b.c_str()) == 0; }),
+                               [](const core::string& a, const core::string& b)
+                               { return strcmp(a.c_str(), b.c_str()) == 0; }),
                    outPaths.end());
     return true;
 }

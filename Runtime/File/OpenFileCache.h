@@ -12,7 +12,7 @@ struct AsyncReadCommand;
 
 class OpenFileCache
 {
-public:
+  public:
     enum
     {
         kCacheSize = 10
@@ -30,7 +30,7 @@ public:
     // Whether the path is held open (tests).
     bool IsOpen(const char* path) const;
 
-private:
+  private:
     MemLabelId m_Label;
     File m_Files[kCacheSize];
     core::string m_Paths[kCacheSize];

@@ -15,8 +15,7 @@ struct StreamedResource
     uint64_t m_Size = 0;
 
     static const char* GetTypeString() { return "StreamedResource"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(m_Source);
         TRANSFER(m_Offset);

@@ -48,17 +48,17 @@ namespace
             n[c] = "world " + std::to_string(c - 160);
         for (int c = 256; c <= 265; ++c)
             n[c] = "[" + std::to_string(c - 256) + "]";
-        const char* const keypad[] = {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up", "down", "right",
-                                      "left", "insert", "home", "end", "page up", "page down"};
+        const char* const keypad[] = {"[.]",  "[/]",   "[*]",  "[-]",    "[+]",  "enter", "equals",  "up",
+                                      "down", "right", "left", "insert", "home", "end",   "page up", "page down"};
         for (int i = 0; i < 16; ++i)
             n[266 + i] = keypad[i];
         for (int c = 282; c <= 296; ++c)
             n[c] = "f" + std::to_string(c - 281);
-        const char* const modifiers[] = {"numlock",    "caps lock", "scroll lock",  "right shift", "left shift",
-                                         "right ctrl", "left ctrl", "right alt",    "left alt",    "right cmd",
-                                         "left cmd",   "left super", "right super", "alt gr",      "compose",
-                                         "help",       "print screen", "sys req",   "break",       "menu",
-                                         "power",      "euro",      "undo"};
+        const char* const modifiers[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
+                                         "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
+                                         "left cmd",   "left super",   "right super", "alt gr",      "compose",
+                                         "help",       "print screen", "sys req",     "break",       "menu",
+                                         "power",      "euro",         "undo"};
         for (int i = 0; i < 23; ++i)
             n[300 + i] = modifiers[i];
         for (int c = 323; c <= 329; ++c)

@@ -117,15 +117,31 @@ class InputManager : public GlobalGameManager
 
     // Plain fields.
     const float* GetMousePosition() const { return m_MousePosition; }
-    void SetMousePosition(float x, float y) { m_MousePosition[0] = x; m_MousePosition[1] = y; }
+    void SetMousePosition(float x, float y)
+    {
+        m_MousePosition[0] = x;
+        m_MousePosition[1] = y;
+    }
     const float* GetMouseDelta() const { return m_MouseDelta; }
-    void SetMouseDelta(float x, float y) { m_MouseDelta[0] = x; m_MouseDelta[1] = y; }
+    void SetMouseDelta(float x, float y)
+    {
+        m_MouseDelta[0] = x;
+        m_MouseDelta[1] = y;
+    }
     const float* GetScrollDelta() const { return m_ScrollDelta; }
-    void SetScrollDelta(float x, float y) { m_ScrollDelta[0] = x; m_ScrollDelta[1] = y; }
+    void SetScrollDelta(float x, float y)
+    {
+        m_ScrollDelta[0] = x;
+        m_ScrollDelta[1] = y;
+    }
     core::string& GetInputString() { return m_InputString; }
     core::string& GetCompositionString() { return m_CompositionString; }
     const float* GetCompositionCursorPos() const { return m_CompositionCursorPos; }
-    void SetCompositionCursorPos(float x, float y) { m_CompositionCursorPos[0] = x; m_CompositionCursorPos[1] = y; }
+    void SetCompositionCursorPos(float x, float y)
+    {
+        m_CompositionCursorPos[0] = x;
+        m_CompositionCursorPos[1] = y;
+    }
     bool GetTextFieldInput() const { return m_TextFieldInput; }
     void SetTextFieldInput(bool on) { m_TextFieldInput = on; }
     int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }

@@ -85,10 +85,10 @@ TEST_F(TimeManagerFixture, ClockSequences)
         {"first frames, then a 2 s stall that does not carry over",
          1.0f,
          {
-             {0.016, 1, 0.0, 0.02f, 1, 0.0},                          // reset frame: time stands, one fixed step
-             {0.016, 2, 0.02, 0.02f, 1, 0.02},                         // first frame after reset: exactly 0.02
-             {0.016, 3, 0.036, 0.016f, 0, 0.02},                       // real clock from here
-             {2.0, 4, 0.036 + double(third), third, 17, 0.36},         // capped at the maximum timestep
+             {0.016, 1, 0.0, 0.02f, 1, 0.0},                             // reset frame: time stands, one fixed step
+             {0.016, 2, 0.02, 0.02f, 1, 0.02},                           // first frame after reset: exactly 0.02
+             {0.016, 3, 0.036, 0.016f, 0, 0.02},                         // real clock from here
+             {2.0, 4, 0.036 + double(third), third, 17, 0.36},           // capped at the maximum timestep
              {0.016, 5, 0.036 + double(third) + 0.016, 0.016f, 1, 0.38}, // stall forgotten
          }},
         {"half time scale",

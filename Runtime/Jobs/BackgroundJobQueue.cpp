@@ -10,11 +10,10 @@ namespace
 {
     constexpr MemLabelId kCallbackLabel = kMemJobScheduler;
     constexpr int kCallbackNodesPerAllocation = 32;
-}
+} // namespace
 
 BackgroundJobQueue::BackgroundJobQueue()
-    : m_Queue(new JobQueue(0, 0, -1, 0, "Background Job", "Worker")),
-      m_Callbacks(AtomicQueue::Create(kCallbackLabel)),
+    : m_Queue(new JobQueue(0, 0, -1, 0, "Background Job", "Worker")), m_Callbacks(AtomicQueue::Create(kCallbackLabel)),
       m_FreeNodes(new ConcurrentFreeList(kCallbackLabel, sizeof(AtomicNode), kCallbackNodesPerAllocation))
 {
 }

@@ -19,7 +19,7 @@ class ConcurrentFreeList;
 
 class BackgroundJobQueue
 {
-public:
+  public:
     typedef void (*CallbackFunc)(void* userData);
 
     BackgroundJobQueue();
@@ -39,7 +39,7 @@ public:
     void StartWorkers();
     void Shutdown();
 
-private:
+  private:
     JobQueue* m_Queue;
     AtomicQueue* m_Callbacks;
     ConcurrentFreeList* m_FreeNodes;

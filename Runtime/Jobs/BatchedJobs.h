@@ -17,7 +17,7 @@ class JobQueue;
 
 class BatchedJobs
 {
-public:
+  public:
     // kickThreshold -1 (or any value below 1) never kicks automatically.
     explicit BatchedJobs(int flags = 0, int kickThreshold = -1);
     // Kicks whatever is still pending.
@@ -39,7 +39,7 @@ public:
     void KickJobs();
     int GetPendingJobCount() const { return m_PendingCount; }
 
-private:
+  private:
     void AddPending(const JobFence& fence);
 
     JobQueue* m_Queue;

@@ -32,7 +32,8 @@ int ConfigureBlockRangesWithMinIndicesPerJob(BlockRange* ranges, int count, int 
     if (workers > 0)
     {
         jobCount = 2 * workers + 2;
-        int byMinimum = count > 0 ? static_cast<int>((static_cast<int64_t>(count) + minIndicesPerJob - 1) / minIndicesPerJob) : 0;
+        int byMinimum =
+            count > 0 ? static_cast<int>((static_cast<int64_t>(count) + minIndicesPerJob - 1) / minIndicesPerJob) : 0;
         if (byMinimum < jobCount)
             jobCount = byMinimum;
         if (jobCount > kMaxBlockRangeJobs)

@@ -25,7 +25,7 @@ enum JobFenceWaitMode : int
 
 class JobFence
 {
-public:
+  public:
     JobFence() = default;
 
     bool IsNull() const { return group == nullptr; }

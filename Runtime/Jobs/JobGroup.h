@@ -75,4 +75,4 @@ namespace jobs
     // dependency anyway. Returns the dependency by value, since the output
     // fence and the dependency may be the same object.
     JobFence PrepareOutputFence(JobFence& fence, const JobFence& depends);
-}
+} // namespace jobs

@@ -96,31 +96,31 @@ namespace
     {
         switch (group->kind)
         {
-            case JobGroup::kSingle:
-                group->func(group->data);
-                break;
-            case JobGroup::kForEach:
-                for (;;)
-                {
-                    unsigned index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
-                    if (index >= group->count)
-                        break;
-                    group->forEachFunc(group->data, index);
-                }
-                break;
-            case JobGroup::kBatch:
-                for (;;)
-                {
-                    unsigned index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
-                    if (index >= group->count)
-                        break;
-                    const JobBatchEntry& entry = group->entries[index];
-                    if (entry.func != nullptr)
-                        entry.func(entry.data);
-                }
-                break;
-            case JobGroup::kEmpty:
-                break;
+        case JobGroup::kSingle:
+            group->func(group->data);
+            break;
+        case JobGroup::kForEach:
+            for (;;)
+            {
+                unsigned index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
+                if (index >= group->count)
+                    break;
+                group->forEachFunc(group->data, index);
+            }
+            break;
+        case JobGroup::kBatch:
+            for (;;)
+            {
+                unsigned index = group->nextIndex.fetch_add(1, std::memory_order_relaxed);
+                if (index >= group->count)
+                    break;
+                const JobBatchEntry& entry = group->entries[index];
+                if (entry.func != nullptr)
+                    entry.func(entry.data);
+            }
+            break;
+        case JobGroup::kEmpty:
+            break;
         }
         if (group->runnersLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
         {
@@ -129,7 +129,7 @@ namespace
             FinishGroup(group);
         }
     }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Group operations
@@ -223,13 +223,11 @@ void jobs::WaitForFence(const JobFence& fence, JobFenceWaitMode mode)
     // Besides the main queue, a thread helps the fence's own queue when that
     // queue has nobody else to run it: no workers, or the waiter is one of them.
     JobQueue* ownQueue = group->queue.load(std::memory_order_relaxed);
-    if (ownQueue == mainQueue || ownQueue == nullptr ||
-        (ownQueue->GetThreadCount() > 0 && t_WorkerOf != ownQueue))
+    if (ownQueue == mainQueue || ownQueue == nullptr || (ownQueue->GetThreadCount() > 0 && t_WorkerOf != ownQueue))
         ownQueue = nullptr;
 
-    auto helpAvailable = [&]() {
-        return help && (mainQueue->HasQueuedJobs() || (ownQueue != nullptr && ownQueue->HasQueuedJobs()));
-    };
+    auto helpAvailable = [&]()
+    { return help && (mainQueue->HasQueuedJobs() || (ownQueue != nullptr && ownQueue->HasQueuedJobs())); };
 
     Waiting& state = WaitState();
     for (;;)
@@ -278,7 +276,8 @@ static void* JobQueueWorkerMain(void* data)
         JobGroup* group;
         {
             std::unique_lock<std::mutex> lock(impl->mutex);
-            impl->workAvailable.wait(lock, [impl]() { return impl->stopNow || impl->stopWhenEmpty || !impl->ready.empty(); });
+            impl->workAvailable.wait(lock,
+                                     [impl]() { return impl->stopNow || impl->stopWhenEmpty || !impl->ready.empty(); });
             if (impl->stopNow || impl->ready.empty())
                 break;
             group = impl->ready.front();
@@ -456,7 +455,7 @@ namespace
         jobs::ReleaseDependency(group);
         return fence;
     }
-}
+} // namespace
 
 JobFence JobQueue::ScheduleJob(JobFunc func, void* data, const JobFence& depends, int mode)
 {

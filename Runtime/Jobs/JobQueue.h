@@ -26,7 +26,7 @@ enum ThreadPriority : int;
 
 class JobQueue
 {
-public:
+  public:
     enum ShutdownMode : int
     {
         // Each worker stops after the job it is running.
@@ -75,6 +75,6 @@ public:
     void EnqueueReadyGroup(JobGroup* group);
     struct Impl;
 
-private:
+  private:
     Impl* m_Impl;
 };

@@ -12,7 +12,7 @@ namespace
 {
     constexpr int kMaxJobWorkerThreads = 16;
     std::atomic<bool> s_Created{false};
-}
+} // namespace
 
 JobQueue& GetJobQueue()
 {
@@ -71,8 +71,7 @@ void ScheduleJobDepends(JobFence& fence, JobFunc func, void* data, const JobFenc
     fence = GetJobQueue().ScheduleJob(func, data, dependency, flags);
 }
 
-void ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count, JobFunc completion,
-                        int flags)
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count, JobFunc completion, int flags)
 {
     jobs::PrepareOutputFence(fence, JobFence());
     fence = GetJobQueue().ScheduleJobForEach(func, data, count, completion, JobFence(), flags);

@@ -30,8 +30,8 @@ JobFence ScheduleJob(JobFunc func, void* data, int flags = 0);
 void ScheduleJobDepends(JobFence& fence, JobFunc func, void* data, const JobFence& depends, int flags = 0);
 // Calls func(data, i) for every i below `count`, then completion(data) once
 // (when given) before the fence reads done.
-void ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count,
-                        JobFunc completion = nullptr, int flags = 0);
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc func, void* data, unsigned count, JobFunc completion = nullptr,
+                        int flags = 0);
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc func, void* data, unsigned count,
                                const JobFence& depends, JobFunc completion = nullptr, int flags = 0);
 // All entries as one group without a dependency.

@@ -18,7 +18,7 @@ namespace
 {
     class JobSystemTests : public ::testing::TestWithParam<int>
     {
-    protected:
+      protected:
         void SetUp() override
         {
             ShutdownJobSystem();
@@ -77,7 +77,7 @@ namespace
             d->allHitBeforeCompletion++;
         d->completions++;
     }
-}
+} // namespace
 
 TEST_P(JobSystemTests, WorkerCountIsWhatWasAskedFor)
 {
@@ -186,7 +186,9 @@ TEST_P(JobSystemTests, ForEachAfterADependency)
     } check{&chain};
     JobFence fence;
     ScheduleJobForEachDepends(
-        fence, [](void* data, unsigned) {
+        fence,
+        [](void* data, unsigned)
+        {
             Check* c = static_cast<Check*>(data);
             if (c->chain->produced != 5)
                 c->wrong++;
@@ -314,7 +316,8 @@ TEST_P(JobSystemTests, JobWaitingForAnotherJobDoesNotDeadlock)
     {
         ScheduleJob(
             fence,
-            [](void* data) {
+            [](void* data)
+            {
                 Nested* n = static_cast<Nested*>(data);
                 JobFence inner;
                 ScheduleJob(inner, &Increment, &n->inner);
@@ -341,13 +344,15 @@ TEST_P(JobSystemTests, BackgroundCallbacksRunOnlyInRunQueuedCallbacksOnTheCallin
     } record;
 
     JobFence fence = queue.ScheduleDependsOn(
-        [](void* data) {
+        [](void* data)
+        {
             Record* r = static_cast<Record*>(data);
             r->jobRanOffMain = !Thread::CurrentThreadIsMainThread();
             for (int i = 0; i < 3; ++i)
             {
                 GetBackgroundJobQueue().QueueCallback(
-                    [](void* d) {
+                    [](void* d)
+                    {
                         Record* rec = static_cast<Record*>(d);
                         if (!Thread::CurrentThreadIsMainThread())
                             rec->offMainThread++;
@@ -463,7 +468,8 @@ TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
 {
     static Mutex nameMutex;
     static std::string workerName;
-    auto hook = [](Thread* thread, void*) {
+    auto hook = [](Thread* thread, void*)
+    {
         Mutex::AutoLock lock(nameMutex);
         if (std::strncmp(thread->GetName(), "CloudJob", 8) == 0)
             workerName = thread->GetName();
@@ -481,7 +487,8 @@ TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
         for (int i = 0; i < 50; ++i)
         {
             fences.push_back(queue.ScheduleJob(
-                [](void* data) {
+                [](void* data)
+                {
                     Order* o = static_cast<Order*>(data);
                     o->seen.push_back(o->next++);
                 },
@@ -502,7 +509,8 @@ TEST(JobQueueTests, OneWorkerQueueRunsJobsInOrderOnANamedWorker)
 TEST(JobQueueTests, ShutdownRunsWhatIsQueuedAndLeavesNoWorkers)
 {
     std::atomic<int> started{0};
-    auto hook = [](Thread* thread, void* data) {
+    auto hook = [](Thread* thread, void* data)
+    {
         if (std::strncmp(thread->GetName(), "Job.Worker", 10) == 0 ||
             std::strncmp(thread->GetName(), "Background Job.Worker", 21) == 0)
             static_cast<std::atomic<int>*>(data)->fetch_add(1);

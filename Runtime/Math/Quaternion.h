@@ -177,8 +177,7 @@ Quaternionf FromToQuaternion(const Vector3f& from, const Vector3f& to);
 
 // Writes the rotation of q (not normalised) into the upper 3x3 of any matrix
 // type with Get(row, column); shared by the 3x3 and 4x4 conversions.
-template<class Matrix>
-inline void WriteQuaternionRotation(const Quaternionf& q, Matrix& m)
+template <class Matrix> inline void WriteQuaternionRotation(const Quaternionf& q, Matrix& m)
 {
     float x = q.x, y = q.y, z = q.z, w = q.w;
     m.Get(0, 0) = 1.0f - 2.0f * (y * y + z * z);

@@ -16,12 +16,12 @@
 
 class AssetBundleManager
 {
-public:
+  public:
     explicit AssetBundleManager(MemLabelId label) : m_Label(label) {}
 
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
-private:
+  private:
     MemLabelId m_Label;
     std::vector<std::string> m_LoadedNames;
     std::set<int> m_LoadedIDs;
@@ -39,13 +39,11 @@ AssetBundleManager* GetAssetBundleManagerPtr();
 
 const char* Hash128ByteFieldName(int index);
 
-template<>
-struct SerializeTraits<Hash128>
+template <> struct SerializeTraits<Hash128>
 {
     static const char* GetTypeString() { return "Hash128"; }
     static constexpr bool IsBasicType() { return false; }
-    template<class TransferFunction>
-    static void Transfer(Hash128& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(Hash128& data, TransferFunction& transfer)
     {
         uint8_t* bytes = reinterpret_cast<uint8_t*>(data.u64);
         for (int i = 0; i < 16; ++i)

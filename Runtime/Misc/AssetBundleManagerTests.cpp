@@ -14,8 +14,7 @@ namespace
     struct HashWithoutByte7
     {
         static const char* GetTypeString() { return "Hash128"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             for (int i = 0; i < 16; ++i)
                 if (i != 7)
@@ -24,8 +23,7 @@ namespace
         uint8_t bytes[16] = {};
     };
 
-    template<class T>
-    void BuildTree(T& value, TypeTree& tree)
+    template <class T> void BuildTree(T& value, TypeTree& tree)
     {
         TypeTreeBuilder builder(tree, 0);
         builder.BeginTransfer("Base", "Hash128", nullptr, kNoTransferFlags);
@@ -33,8 +31,7 @@ namespace
         builder.EndTransfer();
     }
 
-    template<class T>
-    std::vector<uint8_t> Write(T& value)
+    template <class T> std::vector<uint8_t> Write(T& value)
     {
         std::vector<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
@@ -44,7 +41,7 @@ namespace
         writer.GetCachedWriter().CompleteWriting();
         return bytes;
     }
-}
+} // namespace
 
 TEST(Hash128Transfer, PlainRoundTripMovesSixteenBytesInMemoryOrder)
 {

@@ -505,8 +505,7 @@ namespace playerstartuptests
         ids.push_back(Root(*second, "Second", "SelfDestroyer"));
         int32_t kept = Root(*second, "Kept", "ApplicationMessages");
         ids.push_back(kept);
-        Transform* keptTransform =
-            static_cast<GameObject*>(FindObjectByInstanceID(kept))->QueryComponent<Transform>();
+        Transform* keptTransform = static_cast<GameObject*>(FindObjectByInstanceID(kept))->QueryComponent<Transform>();
         ASSERT_NE(keptTransform, nullptr);
         ASSERT_TRUE(scenes.DontDestroyOnLoad(*keptTransform));
         TestScriptEvents().clear();

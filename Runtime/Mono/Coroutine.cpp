@@ -345,9 +345,9 @@ bool MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMeth
 {
     *out = nullptr;
     CommonScriptingClasses* common = GetCommonScriptingClasses();
-    ScriptingMethodPtr moveNext =
-        common && common->iEnumeratorMoveNext ? ScriptingObjectGetVirtualMethod(enumerator, common->iEnumeratorMoveNext)
-                                              : nullptr;
+    ScriptingMethodPtr moveNext = common && common->iEnumeratorMoveNext
+                                      ? ScriptingObjectGetVirtualMethod(enumerator, common->iEnumeratorMoveNext)
+                                      : nullptr;
     ScriptingMethodPtr current = common && common->iEnumeratorGetCurrent
                                      ? ScriptingObjectGetVirtualMethod(enumerator, common->iEnumeratorGetCurrent)
                                      : nullptr;
@@ -355,7 +355,8 @@ bool MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMeth
     if (moveNext == nullptr || current == nullptr)
     {
         if (method != nullptr)
-            std::snprintf(buffer, sizeof(buffer), "Coroutine '%s' couldn't be started!", ScriptingMethodGetName(method));
+            std::snprintf(buffer, sizeof(buffer), "Coroutine '%s' couldn't be started!",
+                          ScriptingMethodGetName(method));
         else
             std::snprintf(buffer, sizeof(buffer), "Coroutine couldn't be started!");
         LogPlain(buffer, GetInstanceID());

@@ -383,7 +383,7 @@ namespace
 } // namespace
 
 ScriptingObjectPtr MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
-                                                                  ScriptingExceptionPtr* exceptionOut)
+                                                                 ScriptingExceptionPtr* exceptionOut)
 {
     *exceptionOut = nullptr;
     const int parameterCount = ScriptingMethodGetParamCount(method);
@@ -526,8 +526,7 @@ namespace
     {
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
         ScriptingClassPtr klass = behaviour->GetScriptClass();
-        return klass != nullptr &&
-               ScriptingClassIsSubclassOf(klass, static_cast<ScriptingClassPtr>(script));
+        return klass != nullptr && ScriptingClassIsSubclassOf(klass, static_cast<ScriptingClassPtr>(script));
     }
 
     int32_t MonoBehaviour_IsObjectMonoBehaviour(ScriptingObjectPtr object)

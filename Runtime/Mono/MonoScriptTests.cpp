@@ -49,7 +49,6 @@ namespace
         return image ? ScriptingClassFromName(image, "KolviMonoTests", name) : nullptr;
     }
 
-
     std::map<int32_t, int64_t>* s_LocalIDs = nullptr;
 
     // Scripts, behaviours and game objects written to and read from real
@@ -615,8 +614,14 @@ TEST_F(MonoScriptFileTest, BehaviourWhoseTypeNamesItsScriptIsBoundAsTheLoaderCre
 namespace
 {
     std::vector<std::string> g_WakeSteps;
-    void RecordCreateCaches() { g_WakeSteps.push_back("caches"); }
-    void RecordDomainLoaded(int32_t argument) { g_WakeSteps.push_back("domain " + std::to_string(argument)); }
+    void RecordCreateCaches()
+    {
+        g_WakeSteps.push_back("caches");
+    }
+    void RecordDomainLoaded(int32_t argument)
+    {
+        g_WakeSteps.push_back("domain " + std::to_string(argument));
+    }
 } // namespace
 
 TEST_F(ScriptingTest, ManagerWake_BuildsTransferCachesThenRunsTheDomainLoadedCallbacks)

@@ -22,7 +22,7 @@ namespace
         Mutex::AutoLock lock(PluginsLock());
         return s_Plugins ? *s_Plugins : std::vector<LoadedPluginRecord>();
     }
-}
+} // namespace
 
 void CreateLoadedPluginList()
 {

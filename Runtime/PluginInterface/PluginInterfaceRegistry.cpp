@@ -63,7 +63,8 @@ namespace
         GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(callback);
     }
 
-    GraphicsEventsInterface s_GraphicsEvents = [] {
+    GraphicsEventsInterface s_GraphicsEvents = []
+    {
         GraphicsEventsInterface table;
         table.GetDeviceType = &GetPluginDeviceType;
         table.AddDeviceEventCallback = &AddDeviceEventCallbackImpl;
@@ -89,11 +90,11 @@ namespace
     {
         CreateProfilerCallbacksRegistry();
         RegisterInterfaceImpl(kProfilerCallbacksInterfaceGUID,
-                              reinterpret_cast<IKolviInterface*>(const_cast<ProfilerCallbacksInterface*>(
-                                  GetProfilerCallbacksInterface())));
+                              reinterpret_cast<IKolviInterface*>(
+                                  const_cast<ProfilerCallbacksInterface*>(GetProfilerCallbacksInterface())));
         RegisterInterfaceImpl(kProfilerCallbacksInterfaceV2GUID,
-                              reinterpret_cast<IKolviInterface*>(const_cast<ProfilerCallbacksInterfaceV2*>(
-                                  GetProfilerCallbacksInterfaceV2())));
+                              reinterpret_cast<IKolviInterface*>(
+                                  const_cast<ProfilerCallbacksInterfaceV2*>(GetProfilerCallbacksInterfaceV2())));
     }
     void CleanupProfilerInterfaces(void*)
     {
@@ -107,7 +108,7 @@ namespace
     RuntimeInitializeAndCleanupNode s_MapNode;
     RuntimeInitializeAndCleanupNode s_ProfilerNode;
     RuntimeInitializeAndCleanupNode s_GraphicsNode;
-}
+} // namespace
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {

@@ -41,7 +41,7 @@ namespace
 
     ProfilerMarker s_MarkerA(kProfilerCategoryInternal, "PluginInterfaceTests.A");
     ProfilerMarker s_MarkerB(kProfilerCategoryInternal, "PluginInterfaceTests.B");
-}
+} // namespace
 
 TEST(PluginInterfaceRegistry, LookupRegistrationAndEngineInterfaces)
 {
@@ -63,7 +63,8 @@ TEST(PluginInterfaceRegistry, LookupRegistrationAndEngineInterfaces)
     EXPECT_EQ(graphics->ReserveEventIds(1), 12);
     EXPECT_EQ(graphics->ReserveEventIds(3), 15);
     auto* v1 = reinterpret_cast<ProfilerCallbacksInterface*>(registry->GetInterface(kProfilerCallbacksInterfaceGUID));
-    auto* v2 = reinterpret_cast<ProfilerCallbacksInterfaceV2*>(registry->GetInterface(kProfilerCallbacksInterfaceV2GUID));
+    auto* v2 =
+        reinterpret_cast<ProfilerCallbacksInterfaceV2*>(registry->GetInterface(kProfilerCallbacksInterfaceV2GUID));
     ASSERT_NE(v1, nullptr);
     ASSERT_NE(v2, nullptr);
     EXPECT_EQ(v2->ReservedCallbackA(), 0);
@@ -145,9 +146,17 @@ TEST(PluginInterface, QueriesAndEventsReachLoadedPlugins)
     calls = 0;
     events.clear();
     LoadedPluginRecord yes, no;
-    yes.queryCallback = [](int32_t, int32_t) { ++calls; return true; };
+    yes.queryCallback = [](int32_t, int32_t)
+    {
+        ++calls;
+        return true;
+    };
     yes.eventCallback = [](int32_t id, void*) { events.push_back(id); };
-    no.queryCallback = [](int32_t, int32_t) { ++calls; return false; };
+    no.queryCallback = [](int32_t, int32_t)
+    {
+        ++calls;
+        return false;
+    };
     AddLoadedPluginRecord(yes);
     AddLoadedPluginRecord(no);
     EXPECT_FALSE(PluginInterface::QueryExtensions(1, 0));
@@ -162,10 +171,12 @@ TEST(PluginInterface, QueriesAndEventsReachLoadedPlugins)
     PluginInterface::InvokeExtensionEvent(7, nullptr);
     EXPECT_EQ(events, std::vector<int>{7});
     static std::vector<int> inserted;
-    SetInsertCustomMarkerCallbackFunction([](KolviRenderingEvent callback, int32_t id, void* data) {
-        inserted.push_back(id);
-        callback(id, data);
-    });
+    SetInsertCustomMarkerCallbackFunction(
+        [](KolviRenderingEvent callback, int32_t id, void* data)
+        {
+            inserted.push_back(id);
+            callback(id, data);
+        });
     PluginInterface::InvokeExtensionEventOnRenderThread(9, nullptr);
     SetInsertCustomMarkerCallbackFunction(nullptr);
     EXPECT_EQ(inserted, std::vector<int>{9});

@@ -32,7 +32,7 @@ namespace
 
     class ProfilerCallbacksRegistry
     {
-    public:
+      public:
         explicit ProfilerCallbacksRegistry(MemLabelId label) : m_Label(label)
         {
             m_MarkerCreated.reserve(kMaxMarkerCreatedCallbacks);
@@ -59,7 +59,7 @@ namespace
         int AddMarkerEvent(const ProfilerMarker* marker, KolviProfilerMarkerEventCallback callback, void* userData);
         int RemoveMarkerEvent(const ProfilerMarker* marker, KolviProfilerMarkerEventCallback callback, void* userData);
 
-    private:
+      private:
         void FreeWaitingRecords();
 
         ReadWriteSpinLock m_CategoryLock;
@@ -158,8 +158,8 @@ namespace
         return 0;
     }
 
-    int ProfilerCallbacksRegistry::AddMarkerEvent(const ProfilerMarker* marker, KolviProfilerMarkerEventCallback callback,
-                                                  void* userData)
+    int ProfilerCallbacksRegistry::AddMarkerEvent(const ProfilerMarker* marker,
+                                                  KolviProfilerMarkerEventCallback callback, void* userData)
     {
         ProfilerManager* profiler = GetProfilerManager();
         if (profiler == nullptr || marker == nullptr || callback == nullptr)
@@ -299,7 +299,8 @@ namespace
         return 0;
     }
 
-    const ProfilerCallbacksInterfaceV2 s_InterfaceV2 = [] {
+    const ProfilerCallbacksInterfaceV2 s_InterfaceV2 = []
+    {
         ProfilerCallbacksInterfaceV2 table;
         table.AddCategoryCreatedCallback = &AddCategoryCreatedCallback;
         table.RemoveCategoryCreatedCallback = &RemoveCategoryCreatedCallback;
@@ -316,7 +317,7 @@ namespace
         return table;
     }();
     const ProfilerCallbacksInterface s_Interface = s_InterfaceV2;
-}
+} // namespace
 
 const ProfilerCallbacksInterface* GetProfilerCallbacksInterface()
 {
@@ -331,8 +332,9 @@ const ProfilerCallbacksInterfaceV2* GetProfilerCallbacksInterfaceV2()
 void CreateProfilerCallbacksRegistry()
 {
     if (s_ProfilerCallbacks == nullptr)
-        s_ProfilerCallbacks = new (MemAlloc(sizeof(ProfilerCallbacksRegistry), 64, kMemProfiler, kAllocateOptionNone, __FILE__,
-                                   __LINE__)) ProfilerCallbacksRegistry(kMemProfiler);
+        s_ProfilerCallbacks =
+            new (MemAlloc(sizeof(ProfilerCallbacksRegistry), 64, kMemProfiler, kAllocateOptionNone, __FILE__, __LINE__))
+                ProfilerCallbacksRegistry(kMemProfiler);
 }
 
 void DestroyProfilerCallbacksRegistry()

@@ -11,7 +11,7 @@ namespace
         static std::vector<ShaderCompilerExtensionRecord> records;
         return records;
     }
-}
+} // namespace
 
 void KolviShaderCompilerExtPluginConfigure::ReserveKeyword(const char* keyword)
 {

@@ -16,7 +16,7 @@ struct ShaderCompilerExtensionRecord
 
 class IKolviShaderCompilerExtPluginConfigure
 {
-public:
+  public:
     virtual ~IKolviShaderCompilerExtPluginConfigure() {}
     virtual void ReserveKeyword(const char* keyword) = 0;
     virtual void AddProgramTypeMask(uint32_t bits) = 0;
@@ -25,7 +25,7 @@ public:
 
 class KolviShaderCompilerExtPluginConfigure : public IKolviShaderCompilerExtPluginConfigure
 {
-public:
+  public:
     // Nothing for null; else the bit of the keyword's global index (through the resolver).
     void ReserveKeyword(const char* keyword) override;
     void AddProgramTypeMask(uint32_t bits) override { m_ProgramTypeMask |= bits; }
@@ -35,7 +35,7 @@ public:
     uint32_t GetProgramTypeMask() const { return m_ProgramTypeMask; }
     uint32_t GetShaderTypeMask() const { return m_ShaderTypeMask; }
 
-private:
+  private:
     uint64_t m_ReservedKeywords[kShaderReservedKeywordWords] = {};
     uint32_t m_ProgramTypeMask = 0;
     uint32_t m_ShaderTypeMask = 0;

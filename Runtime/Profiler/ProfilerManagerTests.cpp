@@ -17,7 +17,7 @@ namespace
     void OnEvent(const ProfilerMarker* marker, uint16_t type, uint16_t, const ProfilerMarkerData*, void* userData)
     {
         g_ProfilerEvents.push_back(std::string(static_cast<const char*>(userData)) + (type == 0 ? "+" : "-") +
-                           marker->GetName());
+                                   marker->GetName());
     }
 } // namespace
 

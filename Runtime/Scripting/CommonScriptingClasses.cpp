@@ -120,8 +120,8 @@ ScriptingMethodPtr LookupScriptingMethod(const char* assemblyFileName, const cha
     return klass ? ScriptingClassFindMethodByName(klass, methodName, -1) : nullptr;
 }
 
-ScriptingMethodPtr LookupScriptingMethodOrLogError(const char* assemblyFileName, const char* ns,
-                                                   const char* className, const char* methodName)
+ScriptingMethodPtr LookupScriptingMethodOrLogError(const char* assemblyFileName, const char* ns, const char* className,
+                                                   const char* methodName)
 {
     ScriptingMethodPtr method = LookupScriptingMethod(assemblyFileName, ns, className, methodName);
     if (method == nullptr)

@@ -58,8 +58,8 @@ ScriptingClassPtr LookupScriptingClass(const char* assemblyFileName, const char*
 ScriptingClassPtr LookupScriptingClassOrLogError(const char* assemblyFileName, const char* ns, const char* name);
 ScriptingMethodPtr LookupScriptingMethod(const char* assemblyFileName, const char* ns, const char* className,
                                          const char* methodName);
-ScriptingMethodPtr LookupScriptingMethodOrLogError(const char* assemblyFileName, const char* ns,
-                                                   const char* className, const char* methodName);
+ScriptingMethodPtr LookupScriptingMethodOrLogError(const char* assemblyFileName, const char* ns, const char* className,
+                                                   const char* methodName);
 ScriptingClassPtr LookupCorlibClassOrLogError(const char* ns, const char* name);
 ScriptingMethodPtr LookupCorlibMethodOrLogError(const char* ns, const char* className, const char* methodName);
 

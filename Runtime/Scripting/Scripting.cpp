@@ -24,470 +24,475 @@
 
 namespace Scripting
 {
-namespace
-{
-    int32_t AcquireWrapperHandle(ScriptingObjectPtr wrapper)
+    namespace
     {
-        ScriptingGCHandle handle;
-        handle.AcquireStrong(wrapper);
-        return static_cast<int32_t>(handle.m_Handle);
-    }
-
-    void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle)
-    {
-        if (wrapper != nullptr)
-            ScriptingObjectSetCachedPtr(wrapper, nullptr);
-        if (handle != -1)
+        int32_t AcquireWrapperHandle(ScriptingObjectPtr wrapper)
         {
-            ScriptingGCHandle record;
-            record.m_Handle = static_cast<uint32_t>(handle);
-            record.Free();
+            ScriptingGCHandle handle;
+            handle.AcquireStrong(wrapper);
+            return static_cast<int32_t>(handle.m_Handle);
         }
-    }
 
-    struct ObjectCreationLock
-    {
-        ObjectCreationLock() { LockObjectCreation(); }
-        ~ObjectCreationLock() { UnlockObjectCreation(); }
-    };
-} // namespace
-
-void InstallManagedWrapperHooks()
-{
-    ScriptingWrapperHooks hooks;
-    hooks.acquireHandle = &AcquireWrapperHandle;
-    hooks.releaseWrapper = &ReleaseWrapper;
-    SetScriptingWrapperHooks(hooks);
-}
-
-ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingClassPtr klass, Object* object)
-{
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);
-    if (wrapper == nullptr)
-        return nullptr;
-    return ConnectManagedWrapper(wrapper, object);
-}
-
-ScriptingObjectPtr CreateManagedWrapperOfClassAndConstruct(ScriptingClassPtr klass, Object* object,
-                                                           ScriptingExceptionPtr* exceptionOut)
-{
-    ScriptingObjectPtr wrapper = CreateManagedWrapperOfClass(klass, object);
-    if (wrapper != nullptr)
-    {
-        ScriptingMethodPtr ctor = ScriptingClassFindMethod(klass, ".ctor", 0, kScriptingMethodInstanceOnly, nullptr);
-        if (ctor != nullptr)
+        void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle)
         {
-            ScriptingArguments none;
-            ScriptingMethodInvoke(ctor, wrapper, none, exceptionOut, false);
-        }
-    }
-    return wrapper;
-}
-
-void RunDefaultConstructor(ScriptingObjectPtr object)
-{
-    if (object == nullptr)
-        return;
-    ScriptingMethodPtr ctor =
-        ScriptingClassFindMethod(ScriptingObjectGetClass(object), ".ctor", 0, kScriptingMethodInstanceOnly, nullptr);
-    if (ctor == nullptr)
-        return;
-    ScriptingArguments none;
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingMethodInvoke(ctor, object, none, &exception, false);
-    if (exception != nullptr)
-        LogException(exception, 0, nullptr, true);
-}
-
-ScriptingObjectPtr GetManagedWrapperForObject(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
-        return cached;
-    if (object->IsScriptBacked())
-        return nullptr;
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    ScriptingClassPtr klass = manager ? manager->FindClassForNativeType(object->GetType()) : nullptr;
-    if (klass == nullptr)
-        return nullptr;
-    return CreateManagedWrapperOfClass(klass, object);
-}
-
-ScriptingObjectPtr ConnectManagedWrapper(ScriptingObjectPtr wrapper, Object* object)
-{
-    ObjectCreationLock lock;
-    if (ScriptingObjectPtr existing = object->GetCachedScriptingObject())
-        return existing;
-    ScriptingObjectSetCachedPtr(wrapper, object);
-    object->SetCachedScriptingObject(wrapper);
-    return wrapper;
-}
-
-Object* GetEngineObjectFromWrapper(ScriptingObjectPtr wrapper)
-{
-    return static_cast<Object*>(ScriptingObjectGetCachedPtr(wrapper));
-}
-
-int32_t GetInstanceIDFromManagedWrapper(ScriptingObjectPtr wrapper)
-{
-    Object* object = GetEngineObjectFromWrapper(wrapper);
-    return object ? object->GetInstanceID() : 0;
-}
-
-ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID, int32_t flags)
-{
-    if (instanceID == 0)
-        return nullptr;
-    if ((flags & kThreadSafeWrapperLookup) != 0)
-    {
-        ObjectCreationLock lock;
-        return GetManagedWrapperForObject(FindObjectByInstanceID(instanceID));
-    }
-    return GetManagedWrapperForObject(Object::IDToPointer(instanceID));
-}
-
-const Kolvi::Type* FindNativeTypeForManagedClass(ScriptingClassPtr klass)
-{
-    const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    if (core.object == nullptr)
-        return nullptr;
-    const Kolvi::Type* monoBehaviourType = Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_MonoBehaviour);
-    const bool script = (core.monoBehaviour && ScriptingClassIsSubclassOf(klass, core.monoBehaviour)) ||
-                        (core.scriptableObject && ScriptingClassIsSubclassOf(klass, core.scriptableObject));
-    for (ScriptingClassPtr current = klass; current != nullptr && ScriptingClassIsSubclassOf(current, core.object);
-         current = ScriptingClassGetParent(current))
-    {
-        const char* name = ScriptingClassGetName(current);
-        if (std::strcmp(name, "ScriptableObject") == 0 &&
-            std::strcmp(ScriptingClassGetNamespace(current), "KolviEngine") == 0)
-            name = "MonoBehaviour";
-        const Kolvi::Type* type = Kolvi::Type::FindTypeByName(name);
-        if (type != nullptr)
-        {
-            const bool isScriptType = monoBehaviourType != nullptr && type->IsDerivedFrom(monoBehaviourType);
-            if (isScriptType == script)
-                return type;
-        }
-    }
-    return nullptr;
-}
-
-ScriptingObjectPtr NewObjectLoggingException(ScriptingClassPtr klass)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(klass, &exception);
-    if (exception != nullptr)
-        LogException(exception, 0, nullptr, true);
-    return object;
-}
-
-ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass)
-{
-    if (ScriptingObjectPtr live = record.Resolve())
-        return live;
-    record.ReleaseAndClear();
-    ScriptingObjectPtr object = ScriptingObjectNewIfClass(klass);
-    if (object == nullptr)
-        return nullptr;
-    record.AcquireStrong(object);
-    ScriptingObjectSetCachedPtr(object, &record);
-    return object;
-}
-
-void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward)
-{
-    ScriptingMethodPtr handler = GetCoreScriptingClasses().debug_CallOverridenDebugHandler;
-    if (handler != nullptr)
-    {
-        ScriptingObjectPtr context = GetManagedWrapperForInstanceID(contextInstanceID);
-        ScriptingInvocation invocation(handler);
-        invocation.Arguments().AddObject(exception);
-        invocation.Arguments().AddObject(context);
-        invocation.logException = false;
-        ScriptingExceptionPtr nested = nullptr;
-        if (invocation.InvokeReturningBool(&nested))
-            return;
-    }
-    LogExceptionNative(exception, contextInstanceID, prefix, forward);
-}
-
-void LogExceptionNative(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward)
-{
-    ExceptionInformation info;
-    ExtractExceptionInformation(exception, info);
-    core::string message(kMemString);
-    if (prefix != nullptr)
-        message.append(prefix);
-    message.append(info.message.c_str());
-    LogEntry entry;
-    entry.message = message.c_str();
-    entry.strippedStacktrace = info.stackTrace.c_str();
-    entry.stacktrace = info.rawStackTrace.c_str();
-    entry.file = info.file.c_str();
-    entry.line = info.line;
-    entry.mode = 0x420100;
-    entry.instanceID = contextInstanceID;
-    entry.forwardToLogCallbacks = forward;
-    PostLogEntry(entry);
-}
-
-// ---- messages and object queries from scripts --------------------------------------------
-
-namespace
-{
-    // Not a persistent class: a pseudo type number beside int, bool and float.
-    constexpr int32_t kPersistentTypeID_ManagedObject = 100003;
-
-    MonoBehaviour* AsScriptBehaviour(Kolvi::Component* component)
-    {
-        return component != nullptr && component->IsDerivedFrom<MonoBehaviour>() ? static_cast<MonoBehaviour*>(component)
-                                                                                : nullptr;
-    }
-
-    GameObject* GameObjectOfWrapper(ScriptingObjectPtr self)
-    {
-        Object* object = GetEngineObjectFromWrapper(self);
-        if (object == nullptr)
-            return nullptr;
-        if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(object))
-            return gameObject;
-        if (object->IsDerivedFrom<Kolvi::Component>())
-            return static_cast<Kolvi::Component*>(object)->GetGameObjectPtr();
-        return nullptr;
-    }
-} // namespace
-
-const Kolvi::Type* GetManagedObjectMessageDataType()
-{
-    // Message identifiers ask for it during static initialisation.
-    static Kolvi::Type* s_Type = [] {
-        static Kolvi::Type type;
-        RegisterNonObjectType(&type, kPersistentTypeID_ManagedObject, "MonoObject");
-        return &type;
-    }();
-    return s_Type;
-}
-
-GameObject* ResolveGameObjectByInstanceID(int32_t instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        if (PersistentManager* manager = GetPersistentManagerPtr())
-            object = manager->LoadObject(instanceID);
-    return dynamic_kolvi_object_cast<GameObject>(object);
-}
-
-bool SendMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
-{
-    if (!gameObject.IsActive())
-        return false;
-    if ((GetObjectOperationRestrictions() & kDisallowSendMessage) != 0)
-        WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
-    const int32_t gameObjectID = gameObject.GetInstanceID();
-    GameObject* current = &gameObject;
-    bool found = false;
-    // Receivers may add or remove components: walk by index and re-check the bounds.
-    for (int i = 0; current != nullptr && i < current->GetComponentCount(); ++i)
-    {
-        MonoBehaviour* behaviour = AsScriptBehaviour(current->GetComponentPtrAtIndex(i));
-        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
-            continue;
-        ScriptingMethodPtr method = LazyScriptCache::FindMethod(behaviour->GetScriptClass(), name);
-        if (method == nullptr)
-            continue;
-        found = true;
-        behaviour->CallMethodInferringParameters(method, argument);
-        current = dynamic_kolvi_object_cast<GameObject>(Object::IDToPointer(gameObjectID));
-    }
-    return found;
-}
-
-bool BroadcastMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
-{
-    bool found = SendMessage(gameObject, name, argument);
-    GameObject* self = dynamic_kolvi_object_cast<GameObject>(Object::IDToPointer(gameObject.GetInstanceID()));
-    if (self == nullptr)
-        return found;
-    std::vector<GameObject*> children;
-    self->GetChildren(children);
-    std::vector<int32_t> ids;
-    ids.reserve(children.size());
-    for (GameObject* child : children)
-        ids.push_back(child->GetInstanceID());
-    for (int32_t id : ids)
-        if (GameObject* child = ResolveGameObjectByInstanceID(id))
-            found |= BroadcastMessage(*child, name, argument);
-    return found;
-}
-
-bool SendMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument, int32_t)
-{
-    GameObject* gameObject = GameObjectOfWrapper(self);
-    if (gameObject == nullptr)
-        RaiseNullReferenceExceptionEmpty();
-    core::string text = ScriptingStringToCoreString(name);
-    return SendMessage(*gameObject, text.c_str(), argument);
-}
-
-bool BroadcastMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument,
-                                 int32_t)
-{
-    GameObject* gameObject = GameObjectOfWrapper(self);
-    if (gameObject == nullptr)
-        RaiseNullReferenceExceptionEmpty();
-    core::string text = ScriptingStringToCoreString(name);
-    return BroadcastMessage(*gameObject, text.c_str(), argument);
-}
-
-void DisableBehavioursOfGameObject(GameObject& gameObject)
-{
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (MonoBehaviour* behaviour = AsScriptBehaviour(gameObject.GetComponentPtrAtIndex(i)))
-            behaviour->SetEnabled(false);
-}
-
-void DestroyObjectFromScript(int32_t instanceID, float delay)
-{
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        return;
-    if (delay <= 0.0f)
-    {
-        if (object->IsDerivedFrom<Behaviour>())
-            static_cast<Behaviour*>(object)->SetEnabled(false);
-        else if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(object))
-        {
-            DisableBehavioursOfGameObject(*gameObject);
-            std::vector<GameObject*> children;
-            gameObject->GetChildren(children);
-            for (GameObject* child : children)
-                DisableBehavioursOfGameObject(*child);
-        }
-        // Disabling runs OnDisable, which may destroy the object already.
-        object = Object::IDToPointer(instanceID);
-        if (object == nullptr)
-            return;
-    }
-    if (GameObjectUtility::CheckDestroyAllowed(object))
-        DestroyObjectDelayed(object, delay);
-}
-
-void DestroyObjectFromScriptImmediate(Object* object, bool, ScriptingExceptionPtr* exceptionOut)
-{
-    if (exceptionOut != nullptr)
-        *exceptionOut = nullptr;
-    if (object != nullptr && GameObjectUtility::CheckDestroyAllowed(object))
-        GameObjectUtility::DestroyObjectIfAllowed(object, 0);
-}
-
-ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
-{
-    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
-    if (klass == nullptr)
-    {
-        ErrorString("FindAllObjectsOfType: Invalid Type");
-        return nullptr;
-    }
-    const Kolvi::Type* nativeType = FindNativeTypeForManagedClass(klass);
-    if (nativeType == nullptr)
-    {
-        core::string message("FindAllObjectsOfType: The type has to be derived from KolviEngine.Object. Type is ",
-                             kMemString);
-        message.append(ScriptingClassGetName(klass));
-        message.append(".");
-        ErrorString(message.c_str());
-        return nullptr;
-    }
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjects(nativeType, objects, true);
-    // Wrappers go straight into a managed array (native blocks are not scanned
-    // by the collector); the array is trimmed when the filter dropped some.
-    ScriptingArrayPtr result = ScriptingArrayNew(klass, sizeof(void*), int64_t(objects.size()));
-    if (result == nullptr)
-        return nullptr;
-    int32_t count = 0;
-    for (Object* object : objects)
-    {
-        if (mode != kFindAnything)
-        {
-            if ((object->GetHideFlags() & 4u) != 0)
-                continue;
-            if (mode == kFindActiveSceneObjects)
+            if (wrapper != nullptr)
+                ScriptingObjectSetCachedPtr(wrapper, nullptr);
+            if (handle != -1)
             {
-                if (object->IsPersistent())
-                    continue;
-                if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(object))
-                {
-                    if (!gameObject->IsActive())
-                        continue;
-                }
-                else if (object->IsDerivedFrom<Kolvi::Component>())
-                {
-                    MonoBehaviour* behaviour = AsScriptBehaviour(static_cast<Kolvi::Component*>(object));
-                    const bool hostedScriptableObject = behaviour != nullptr && behaviour->GetScriptCache() != nullptr &&
-                                                        behaviour->GetScriptCache()->GetScriptKind() == 1;
-                    if (!hostedScriptableObject && !static_cast<Kolvi::Component*>(object)->IsActive())
-                        continue;
-                }
+                ScriptingGCHandle record;
+                record.m_Handle = static_cast<uint32_t>(handle);
+                record.Free();
             }
         }
-        ScriptingObjectPtr wrapper = GetManagedWrapperForObject(object);
-        if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
-            ScriptingArraySetRef(result, count++, wrapper);
-    }
-    if (count == int32_t(objects.size()))
-        return result;
-    ScriptingArrayPtr trimmed = ScriptingArrayNew(klass, sizeof(void*), count);
-    for (int32_t i = 0; trimmed != nullptr && i < count; ++i)
-        ScriptingArraySetRef(trimmed, i, *ScriptingArrayElementPtrRef(result, i));
-    return trimmed;
-}
 
-ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr systemType, bool resetAndAwake)
-{
-    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
-    if (klass == nullptr)
-        return nullptr;
-    MonoBehaviour* host = Object::Produce<MonoBehaviour>(0, kMemBaseObject);
-    if (host == nullptr)
-        return nullptr;
-    host->SetScriptClass(klass);
-    if (resetAndAwake)
+        struct ObjectCreationLock
+        {
+            ObjectCreationLock() { LockObjectCreation(); }
+            ~ObjectCreationLock() { UnlockObjectCreation(); }
+        };
+    } // namespace
+
+    void InstallManagedWrapperHooks()
     {
+        ScriptingWrapperHooks hooks;
+        hooks.acquireHandle = &AcquireWrapperHandle;
+        hooks.releaseWrapper = &ReleaseWrapper;
+        SetScriptingWrapperHooks(hooks);
+    }
+
+    ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingClassPtr klass, Object* object)
+    {
+        ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);
+        if (wrapper == nullptr)
+            return nullptr;
+        return ConnectManagedWrapper(wrapper, object);
+    }
+
+    ScriptingObjectPtr CreateManagedWrapperOfClassAndConstruct(ScriptingClassPtr klass, Object* object,
+                                                               ScriptingExceptionPtr* exceptionOut)
+    {
+        ScriptingObjectPtr wrapper = CreateManagedWrapperOfClass(klass, object);
+        if (wrapper != nullptr)
+        {
+            ScriptingMethodPtr ctor =
+                ScriptingClassFindMethod(klass, ".ctor", 0, kScriptingMethodInstanceOnly, nullptr);
+            if (ctor != nullptr)
+            {
+                ScriptingArguments none;
+                ScriptingMethodInvoke(ctor, wrapper, none, exceptionOut, false);
+            }
+        }
+        return wrapper;
+    }
+
+    void RunDefaultConstructor(ScriptingObjectPtr object)
+    {
+        if (object == nullptr)
+            return;
+        ScriptingMethodPtr ctor = ScriptingClassFindMethod(ScriptingObjectGetClass(object), ".ctor", 0,
+                                                           kScriptingMethodInstanceOnly, nullptr);
+        if (ctor == nullptr)
+            return;
+        ScriptingArguments none;
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingMethodInvoke(ctor, object, none, &exception, false);
+        if (exception != nullptr)
+            LogException(exception, 0, nullptr, true);
+    }
+
+    ScriptingObjectPtr GetManagedWrapperForObject(Object* object)
+    {
+        if (object == nullptr)
+            return nullptr;
+        if (ScriptingObjectPtr cached = object->GetCachedScriptingObject())
+            return cached;
+        if (object->IsScriptBacked())
+            return nullptr;
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        ScriptingClassPtr klass = manager ? manager->FindClassForNativeType(object->GetType()) : nullptr;
+        if (klass == nullptr)
+            return nullptr;
+        return CreateManagedWrapperOfClass(klass, object);
+    }
+
+    ScriptingObjectPtr ConnectManagedWrapper(ScriptingObjectPtr wrapper, Object* object)
+    {
+        ObjectCreationLock lock;
+        if (ScriptingObjectPtr existing = object->GetCachedScriptingObject())
+            return existing;
+        ScriptingObjectSetCachedPtr(wrapper, object);
+        object->SetCachedScriptingObject(wrapper);
+        return wrapper;
+    }
+
+    Object* GetEngineObjectFromWrapper(ScriptingObjectPtr wrapper)
+    {
+        return static_cast<Object*>(ScriptingObjectGetCachedPtr(wrapper));
+    }
+
+    int32_t GetInstanceIDFromManagedWrapper(ScriptingObjectPtr wrapper)
+    {
+        Object* object = GetEngineObjectFromWrapper(wrapper);
+        return object ? object->GetInstanceID() : 0;
+    }
+
+    ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID, int32_t flags)
+    {
+        if (instanceID == 0)
+            return nullptr;
+        if ((flags & kThreadSafeWrapperLookup) != 0)
+        {
+            ObjectCreationLock lock;
+            return GetManagedWrapperForObject(FindObjectByInstanceID(instanceID));
+        }
+        return GetManagedWrapperForObject(Object::IDToPointer(instanceID));
+    }
+
+    const Kolvi::Type* FindNativeTypeForManagedClass(ScriptingClassPtr klass)
+    {
+        const CoreScriptingClasses& core = GetCoreScriptingClasses();
+        if (core.object == nullptr)
+            return nullptr;
+        const Kolvi::Type* monoBehaviourType = Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_MonoBehaviour);
+        const bool script = (core.monoBehaviour && ScriptingClassIsSubclassOf(klass, core.monoBehaviour)) ||
+                            (core.scriptableObject && ScriptingClassIsSubclassOf(klass, core.scriptableObject));
+        for (ScriptingClassPtr current = klass; current != nullptr && ScriptingClassIsSubclassOf(current, core.object);
+             current = ScriptingClassGetParent(current))
+        {
+            const char* name = ScriptingClassGetName(current);
+            if (std::strcmp(name, "ScriptableObject") == 0 &&
+                std::strcmp(ScriptingClassGetNamespace(current), "KolviEngine") == 0)
+                name = "MonoBehaviour";
+            const Kolvi::Type* type = Kolvi::Type::FindTypeByName(name);
+            if (type != nullptr)
+            {
+                const bool isScriptType = monoBehaviourType != nullptr && type->IsDerivedFrom(monoBehaviourType);
+                if (isScriptType == script)
+                    return type;
+            }
+        }
+        return nullptr;
+    }
+
+    ScriptingObjectPtr NewObjectLoggingException(ScriptingClassPtr klass)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(klass, &exception);
+        if (exception != nullptr)
+            LogException(exception, 0, nullptr, true);
+        return object;
+    }
+
+    ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass)
+    {
+        if (ScriptingObjectPtr live = record.Resolve())
+            return live;
+        record.ReleaseAndClear();
+        ScriptingObjectPtr object = ScriptingObjectNewIfClass(klass);
+        if (object == nullptr)
+            return nullptr;
+        record.AcquireStrong(object);
+        ScriptingObjectSetCachedPtr(object, &record);
+        return object;
+    }
+
+    void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward)
+    {
+        ScriptingMethodPtr handler = GetCoreScriptingClasses().debug_CallOverridenDebugHandler;
+        if (handler != nullptr)
+        {
+            ScriptingObjectPtr context = GetManagedWrapperForInstanceID(contextInstanceID);
+            ScriptingInvocation invocation(handler);
+            invocation.Arguments().AddObject(exception);
+            invocation.Arguments().AddObject(context);
+            invocation.logException = false;
+            ScriptingExceptionPtr nested = nullptr;
+            if (invocation.InvokeReturningBool(&nested))
+                return;
+        }
+        LogExceptionNative(exception, contextInstanceID, prefix, forward);
+    }
+
+    void LogExceptionNative(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix,
+                            bool forward)
+    {
+        ExceptionInformation info;
+        ExtractExceptionInformation(exception, info);
+        core::string message(kMemString);
+        if (prefix != nullptr)
+            message.append(prefix);
+        message.append(info.message.c_str());
+        LogEntry entry;
+        entry.message = message.c_str();
+        entry.strippedStacktrace = info.stackTrace.c_str();
+        entry.stacktrace = info.rawStackTrace.c_str();
+        entry.file = info.file.c_str();
+        entry.line = info.line;
+        entry.mode = 0x420100;
+        entry.instanceID = contextInstanceID;
+        entry.forwardToLogCallbacks = forward;
+        PostLogEntry(entry);
+    }
+
+    // ---- messages and object queries from scripts --------------------------------------------
+
+    namespace
+    {
+        // Not a persistent class: a pseudo type number beside int, bool and float.
+        constexpr int32_t kPersistentTypeID_ManagedObject = 100003;
+
+        MonoBehaviour* AsScriptBehaviour(Kolvi::Component* component)
+        {
+            return component != nullptr && component->IsDerivedFrom<MonoBehaviour>()
+                       ? static_cast<MonoBehaviour*>(component)
+                       : nullptr;
+        }
+
+        GameObject* GameObjectOfWrapper(ScriptingObjectPtr self)
+        {
+            Object* object = GetEngineObjectFromWrapper(self);
+            if (object == nullptr)
+                return nullptr;
+            if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(object))
+                return gameObject;
+            if (object->IsDerivedFrom<Kolvi::Component>())
+                return static_cast<Kolvi::Component*>(object)->GetGameObjectPtr();
+            return nullptr;
+        }
+    } // namespace
+
+    const Kolvi::Type* GetManagedObjectMessageDataType()
+    {
+        // Message identifiers ask for it during static initialisation.
+        static Kolvi::Type* s_Type = []
+        {
+            static Kolvi::Type type;
+            RegisterNonObjectType(&type, kPersistentTypeID_ManagedObject, "MonoObject");
+            return &type;
+        }();
+        return s_Type;
+    }
+
+    GameObject* ResolveGameObjectByInstanceID(int32_t instanceID)
+    {
+        if (instanceID == 0)
+            return nullptr;
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr)
+            if (PersistentManager* manager = GetPersistentManagerPtr())
+                object = manager->LoadObject(instanceID);
+        return dynamic_kolvi_object_cast<GameObject>(object);
+    }
+
+    bool SendMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
+    {
+        if (!gameObject.IsActive())
+            return false;
+        if ((GetObjectOperationRestrictions() & kDisallowSendMessage) != 0)
+            WarningString("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.");
+        const int32_t gameObjectID = gameObject.GetInstanceID();
+        GameObject* current = &gameObject;
+        bool found = false;
+        // Receivers may add or remove components: walk by index and re-check the bounds.
+        for (int i = 0; current != nullptr && i < current->GetComponentCount(); ++i)
+        {
+            MonoBehaviour* behaviour = AsScriptBehaviour(current->GetComponentPtrAtIndex(i));
+            if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+                continue;
+            ScriptingMethodPtr method = LazyScriptCache::FindMethod(behaviour->GetScriptClass(), name);
+            if (method == nullptr)
+                continue;
+            found = true;
+            behaviour->CallMethodInferringParameters(method, argument);
+            current = dynamic_kolvi_object_cast<GameObject>(Object::IDToPointer(gameObjectID));
+        }
+        return found;
+    }
+
+    bool BroadcastMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
+    {
+        bool found = SendMessage(gameObject, name, argument);
+        GameObject* self = dynamic_kolvi_object_cast<GameObject>(Object::IDToPointer(gameObject.GetInstanceID()));
+        if (self == nullptr)
+            return found;
+        std::vector<GameObject*> children;
+        self->GetChildren(children);
+        std::vector<int32_t> ids;
+        ids.reserve(children.size());
+        for (GameObject* child : children)
+            ids.push_back(child->GetInstanceID());
+        for (int32_t id : ids)
+            if (GameObject* child = ResolveGameObjectByInstanceID(id))
+                found |= BroadcastMessage(*child, name, argument);
+        return found;
+    }
+
+    bool SendMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument, int32_t)
+    {
+        GameObject* gameObject = GameObjectOfWrapper(self);
+        if (gameObject == nullptr)
+            RaiseNullReferenceExceptionEmpty();
+        core::string text = ScriptingStringToCoreString(name);
+        return SendMessage(*gameObject, text.c_str(), argument);
+    }
+
+    bool BroadcastMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument,
+                                     int32_t)
+    {
+        GameObject* gameObject = GameObjectOfWrapper(self);
+        if (gameObject == nullptr)
+            RaiseNullReferenceExceptionEmpty();
+        core::string text = ScriptingStringToCoreString(name);
+        return BroadcastMessage(*gameObject, text.c_str(), argument);
+    }
+
+    void DisableBehavioursOfGameObject(GameObject& gameObject)
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = AsScriptBehaviour(gameObject.GetComponentPtrAtIndex(i)))
+                behaviour->SetEnabled(false);
+    }
+
+    void DestroyObjectFromScript(int32_t instanceID, float delay)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr)
+            return;
+        if (delay <= 0.0f)
+        {
+            if (object->IsDerivedFrom<Behaviour>())
+                static_cast<Behaviour*>(object)->SetEnabled(false);
+            else if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(object))
+            {
+                DisableBehavioursOfGameObject(*gameObject);
+                std::vector<GameObject*> children;
+                gameObject->GetChildren(children);
+                for (GameObject* child : children)
+                    DisableBehavioursOfGameObject(*child);
+            }
+            // Disabling runs OnDisable, which may destroy the object already.
+            object = Object::IDToPointer(instanceID);
+            if (object == nullptr)
+                return;
+        }
+        if (GameObjectUtility::CheckDestroyAllowed(object))
+            DestroyObjectDelayed(object, delay);
+    }
+
+    void DestroyObjectFromScriptImmediate(Object* object, bool, ScriptingExceptionPtr* exceptionOut)
+    {
+        if (exceptionOut != nullptr)
+            *exceptionOut = nullptr;
+        if (object != nullptr && GameObjectUtility::CheckDestroyAllowed(object))
+            GameObjectUtility::DestroyObjectIfAllowed(object, 0);
+    }
+
+    ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
+    {
+        ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+        if (klass == nullptr)
+        {
+            ErrorString("FindAllObjectsOfType: Invalid Type");
+            return nullptr;
+        }
+        const Kolvi::Type* nativeType = FindNativeTypeForManagedClass(klass);
+        if (nativeType == nullptr)
+        {
+            core::string message("FindAllObjectsOfType: The type has to be derived from KolviEngine.Object. Type is ",
+                                 kMemString);
+            message.append(ScriptingClassGetName(klass));
+            message.append(".");
+            ErrorString(message.c_str());
+            return nullptr;
+        }
+        std::vector<Object*> objects;
+        Object::FindAllDerivedObjects(nativeType, objects, true);
+        // Wrappers go straight into a managed array (native blocks are not scanned
+        // by the collector); the array is trimmed when the filter dropped some.
+        ScriptingArrayPtr result = ScriptingArrayNew(klass, sizeof(void*), int64_t(objects.size()));
+        if (result == nullptr)
+            return nullptr;
+        int32_t count = 0;
+        for (Object* object : objects)
+        {
+            if (mode != kFindAnything)
+            {
+                if ((object->GetHideFlags() & 4u) != 0)
+                    continue;
+                if (mode == kFindActiveSceneObjects)
+                {
+                    if (object->IsPersistent())
+                        continue;
+                    if (GameObject* gameObject = dynamic_kolvi_object_cast<GameObject>(object))
+                    {
+                        if (!gameObject->IsActive())
+                            continue;
+                    }
+                    else if (object->IsDerivedFrom<Kolvi::Component>())
+                    {
+                        MonoBehaviour* behaviour = AsScriptBehaviour(static_cast<Kolvi::Component*>(object));
+                        const bool hostedScriptableObject = behaviour != nullptr &&
+                                                            behaviour->GetScriptCache() != nullptr &&
+                                                            behaviour->GetScriptCache()->GetScriptKind() == 1;
+                        if (!hostedScriptableObject && !static_cast<Kolvi::Component*>(object)->IsActive())
+                            continue;
+                    }
+                }
+            }
+            ScriptingObjectPtr wrapper = GetManagedWrapperForObject(object);
+            if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+                ScriptingArraySetRef(result, count++, wrapper);
+        }
+        if (count == int32_t(objects.size()))
+            return result;
+        ScriptingArrayPtr trimmed = ScriptingArrayNew(klass, sizeof(void*), count);
+        for (int32_t i = 0; trimmed != nullptr && i < count; ++i)
+            ScriptingArraySetRef(trimmed, i, *ScriptingArrayElementPtrRef(result, i));
+        return trimmed;
+    }
+
+    ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr systemType, bool resetAndAwake)
+    {
+        ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+        if (klass == nullptr)
+            return nullptr;
+        MonoBehaviour* host = Object::Produce<MonoBehaviour>(0, kMemBaseObject);
+        if (host == nullptr)
+            return nullptr;
+        host->SetScriptClass(klass);
+        if (resetAndAwake)
+        {
+            host->Reset();
+            host->ResetFromContext();
+            host->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        }
+        return host->GetInstance();
+    }
+
+    void CreateScriptableObject(ScriptingObjectPtr instance)
+    {
+        if (instance == nullptr || GetEngineObjectFromWrapper(instance) != nullptr)
+            return;
+        ScriptingClassPtr klass = ScriptingObjectGetClass(instance);
+        const char* ns = ScriptingClassGetNamespace(klass);
+        const char* name = ScriptingClassGetName(klass);
+        core::string message(kMemString);
+        message.append(ns);
+        if (ns[0] != '\0')
+            message.append(".");
+        message.append(name);
+        message.append(" must be instantiated using the ScriptableObject.CreateInstance method instead of new ");
+        message.append(name);
+        message.append(".");
+        WarningString(message.c_str());
+        MonoBehaviour* host = Object::Produce<MonoBehaviour>(0, kMemBaseObject);
+        if (host == nullptr)
+            return;
+        host->SetScriptClassWithInstance(klass, instance);
         host->Reset();
         host->ResetFromContext();
         host->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     }
-    return host->GetInstance();
-}
-
-void CreateScriptableObject(ScriptingObjectPtr instance)
-{
-    if (instance == nullptr || GetEngineObjectFromWrapper(instance) != nullptr)
-        return;
-    ScriptingClassPtr klass = ScriptingObjectGetClass(instance);
-    const char* ns = ScriptingClassGetNamespace(klass);
-    const char* name = ScriptingClassGetName(klass);
-    core::string message(kMemString);
-    message.append(ns);
-    if (ns[0] != '\0')
-        message.append(".");
-    message.append(name);
-    message.append(" must be instantiated using the ScriptableObject.CreateInstance method instead of new ");
-    message.append(name);
-    message.append(".");
-    WarningString(message.c_str());
-    MonoBehaviour* host = Object::Produce<MonoBehaviour>(0, kMemBaseObject);
-    if (host == nullptr)
-        return;
-    host->SetScriptClassWithInstance(klass, instance);
-    host->Reset();
-    host->ResetFromContext();
-    host->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-}
 } // namespace Scripting
 
 bool IsDictionaryClass(ScriptingClassPtr klass)
@@ -525,7 +530,8 @@ ScriptingMethodPtr ScriptingClassFindMethodBelow(const char* name, ScriptingClas
 {
     for (ScriptingClassPtr current = klass; current != nullptr && current != stop;
          current = ScriptingClassGetParent(current))
-        if (ScriptingMethodPtr method = ScriptingClassFindMethod(current, name, -1, kScriptingMethodThisClassOnly, nullptr))
+        if (ScriptingMethodPtr method =
+                ScriptingClassFindMethod(current, name, -1, kScriptingMethodThisClassOnly, nullptr))
             return method;
     return nullptr;
 }

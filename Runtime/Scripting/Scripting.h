@@ -14,101 +14,103 @@ class GameObject;
 struct ScriptingGCHandle;
 namespace Kolvi
 {
-class Type;
+    class Type;
 }
 
 namespace Scripting
 {
-enum
-{
-    kThreadSafeWrapperLookup = 0x800000
-};
+    enum
+    {
+        kThreadSafeWrapperLookup = 0x800000
+    };
 
-ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingClassPtr klass, Object* object);
-ScriptingObjectPtr CreateManagedWrapperOfClassAndConstruct(ScriptingClassPtr klass, Object* object,
-                                                           ScriptingExceptionPtr* exceptionOut);
-// Null does nothing; an exception is logged without context.
-void RunDefaultConstructor(ScriptingObjectPtr object);
+    ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingClassPtr klass, Object* object);
+    ScriptingObjectPtr CreateManagedWrapperOfClassAndConstruct(ScriptingClassPtr klass, Object* object,
+                                                               ScriptingExceptionPtr* exceptionOut);
+    // Null does nothing; an exception is logged without context.
+    void RunDefaultConstructor(ScriptingObjectPtr object);
 
-// The cached wrapper, or a new one for objects that are not script-backed.
-ScriptingObjectPtr GetManagedWrapperForObject(Object* object);
-// Under the object-creation lock: the object's live wrapper when it has one,
-// else `wrapper` connected to it.
-ScriptingObjectPtr ConnectManagedWrapper(ScriptingObjectPtr wrapper, Object* object);
-int32_t GetInstanceIDFromManagedWrapper(ScriptingObjectPtr wrapper);
-ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID, int32_t flags = 0);
-// The engine object behind a wrapper (null for a destroyed or null wrapper).
-Object* GetEngineObjectFromWrapper(ScriptingObjectPtr wrapper);
-const Kolvi::Type* FindNativeTypeForManagedClass(ScriptingClassPtr klass);
-ScriptingObjectPtr NewObjectLoggingException(ScriptingClassPtr klass);
-// The record's live target; otherwise the record's old handle is released and
-// a new object of the class (no constructor) is held by a strong handle in the
-// record, with the record's address written into the object's first field. The
-// class's first field must be pointer-sized; null class or failed allocation:
-// null, record cleared.
-ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass);
-// Managed log handler first (Debug.CallOverridenDebugHandler); otherwise an
-// exception entry (mode 0x420100) with the managed stack text.
-void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward);
-void LogExceptionNative(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward);
+    // The cached wrapper, or a new one for objects that are not script-backed.
+    ScriptingObjectPtr GetManagedWrapperForObject(Object* object);
+    // Under the object-creation lock: the object's live wrapper when it has one,
+    // else `wrapper` connected to it.
+    ScriptingObjectPtr ConnectManagedWrapper(ScriptingObjectPtr wrapper, Object* object);
+    int32_t GetInstanceIDFromManagedWrapper(ScriptingObjectPtr wrapper);
+    ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID, int32_t flags = 0);
+    // The engine object behind a wrapper (null for a destroyed or null wrapper).
+    Object* GetEngineObjectFromWrapper(ScriptingObjectPtr wrapper);
+    const Kolvi::Type* FindNativeTypeForManagedClass(ScriptingClassPtr klass);
+    ScriptingObjectPtr NewObjectLoggingException(ScriptingClassPtr klass);
+    // The record's live target; otherwise the record's old handle is released and
+    // a new object of the class (no constructor) is held by a strong handle in the
+    // record, with the record's address written into the object's first field. The
+    // class's first field must be pointer-sized; null class or failed allocation:
+    // null, record cleared.
+    ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass);
+    // Managed log handler first (Debug.CallOverridenDebugHandler); otherwise an
+    // exception entry (mode 0x420100) with the managed stack text.
+    void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward);
+    void LogExceptionNative(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix,
+                            bool forward);
 
-// Installs the wrapper hooks of the object model (strong handle per wrapper;
-// native pointer zeroed when the object lets its wrapper go). Idempotent.
-void InstallManagedWrapperHooks();
+    // Installs the wrapper hooks of the object model (strong handle per wrapper;
+    // native pointer zeroed when the object lets its wrapper go). Idempotent.
+    void InstallManagedWrapperHooks();
 
-// ---- messages and object queries from scripts (main thread) ----
+    // ---- messages and object queries from scripts (main thread) ----
 
-// Calls the method `name` (zero or one parameter; one receives `argument`) on
-// every script of an active game object, disabled ones included, in component
-// order; stops when a receiver destroys the game object. True when a receiver
-// was found; an inactive game object answers false and calls nothing.
-bool SendMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument);
-// SendMessage on the game object, then depth first on its children in
-// transform order; the results are OR-ed.
-bool BroadcastMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument);
-// Internal calls "KolviEngine.GameObject::SendMessage",
-// "KolviEngine.Component::SendMessage" and "KolviEngine.Component::BroadcastMessage":
-// `self` is the managed game object or component; `options` is not used.
-bool SendMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument,
-                            int32_t options);
-bool BroadcastMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument,
-                                 int32_t options);
+    // Calls the method `name` (zero or one parameter; one receives `argument`) on
+    // every script of an active game object, disabled ones included, in component
+    // order; stops when a receiver destroys the game object. True when a receiver
+    // was found; an inactive game object answers false and calls nothing.
+    bool SendMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument);
+    // SendMessage on the game object, then depth first on its children in
+    // transform order; the results are OR-ed.
+    bool BroadcastMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument);
+    // Internal calls "KolviEngine.GameObject::SendMessage",
+    // "KolviEngine.Component::SendMessage" and "KolviEngine.Component::BroadcastMessage":
+    // `self` is the managed game object or component; `options` is not used.
+    bool SendMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument,
+                                int32_t options);
+    bool BroadcastMessageFromManaged(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr argument,
+                                     int32_t options);
 
-// Object.Destroy: with delay <= 0 a behaviour is disabled at once (a game
-// object's scripts and those of its direct children too); the object itself is
-// destroyed by a delayed call once `delay` seconds of game time have passed.
-void DestroyObjectFromScript(int32_t instanceID, float delay);
-// Object.DestroyImmediate; `exceptionOut` is cleared and never set.
-void DestroyObjectFromScriptImmediate(Object* object, bool allowDestroyingAssets, ScriptingExceptionPtr* exceptionOut);
-// Disables every script behaviour of the game object.
-void DisableBehavioursOfGameObject(GameObject& gameObject);
+    // Object.Destroy: with delay <= 0 a behaviour is disabled at once (a game
+    // object's scripts and those of its direct children too); the object itself is
+    // destroyed by a delayed call once `delay` seconds of game time have passed.
+    void DestroyObjectFromScript(int32_t instanceID, float delay);
+    // Object.DestroyImmediate; `exceptionOut` is cleared and never set.
+    void DestroyObjectFromScriptImmediate(Object* object, bool allowDestroyingAssets,
+                                          ScriptingExceptionPtr* exceptionOut);
+    // Disables every script behaviour of the game object.
+    void DisableBehavioursOfGameObject(GameObject& gameObject);
 
-enum FindObjectsMode
-{
-    kFindActiveSceneObjects = 1, // Object.FindObjectsOfType
-    kFindAnything = 2,           // Resources.FindObjectsOfTypeAll
-};
-// New managed array of the requested class with the wrappers of the live
-// objects of the type, sorted by instance ID; null (with an error) for a type
-// that is missing or not derived from KolviEngine.Object.
-ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
+    enum FindObjectsMode
+    {
+        kFindActiveSceneObjects = 1, // Object.FindObjectsOfType
+        kFindAnything = 2,           // Resources.FindObjectsOfTypeAll
+    };
+    // New managed array of the requested class with the wrappers of the live
+    // objects of the type, sorted by instance ID; null (with an error) for a type
+    // that is missing or not derived from KolviEngine.Object.
+    ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
 
-// ScriptableObject.CreateInstance: a new script host bound to the class (its
-// constructor runs); with `resetAndAwake` also Reset and AwakeFromLoad. Null
-// for a missing type or when no instance could be made.
-ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr systemType, bool resetAndAwake);
-// From the managed ScriptableObject constructor: an instance made with `new`
-// gets its native host here (with a warning); one made by
-// CreateScriptableObjectInstanceFromType already has one.
-void CreateScriptableObject(ScriptingObjectPtr instance);
+    // ScriptableObject.CreateInstance: a new script host bound to the class (its
+    // constructor runs); with `resetAndAwake` also Reset and AwakeFromLoad. Null
+    // for a missing type or when no instance could be made.
+    ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr systemType, bool resetAndAwake);
+    // From the managed ScriptableObject constructor: an instance made with `new`
+    // gets its native host here (with a warning); one made by
+    // CreateScriptableObjectInstanceFromType already has one.
+    void CreateScriptableObject(ScriptingObjectPtr instance);
 
-// The game object of the instance ID, loading it through the persistent
-// manager when it is not in memory; null otherwise.
-GameObject* ResolveGameObjectByInstanceID(int32_t instanceID);
+    // The game object of the instance ID, loading it through the persistent
+    // manager when it is not in memory; null otherwise.
+    GameObject* ResolveGameObjectByInstanceID(int32_t instanceID);
 
-// The data type of engine messages that carry a managed object (MessageData's
-// value is then the object). Registered on first use.
-const Kolvi::Type* GetManagedObjectMessageDataType();
+    // The data type of engine messages that carry a managed object (MessageData's
+    // value is then the object). Registered on first use.
+    const Kolvi::Type* GetManagedObjectMessageDataType();
 } // namespace Scripting
 
 bool IsDictionaryClass(ScriptingClassPtr klass);

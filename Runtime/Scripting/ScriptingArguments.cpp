@@ -139,19 +139,45 @@ void ScriptingArguments::CopyArguments(const ScriptingArguments& other)
         const Value& v = other.values[i];
         switch (other.kinds[i])
         {
-            case kBoolean: AddBoolean(v.b != 0); break;
-            case kInt: AddInt(v.i); break;
-            case kFloat: AddFloat(v.f); break;
-            case kDouble: AddDouble(v.d); break;
-            case kEnum: AddEnum(v.i); break;
-            case kInt64: AddInt64(v.i64); break;
-            case kUInt64: AddUInt64(v.u64); break;
-            case kIntPtr: AddIntPtr(v.ip); break;
-            case kString: AddStringObject(other.arguments[i]); break;
-            case kObject: AddObject(other.arguments[i]); break;
-            case kArray: AddArray(other.arguments[i]); break;
-            case kStruct: AddStruct(other.arguments[i]); break;
-            default: AddRawPointer(other.arguments[i]); break;
+        case kBoolean:
+            AddBoolean(v.b != 0);
+            break;
+        case kInt:
+            AddInt(v.i);
+            break;
+        case kFloat:
+            AddFloat(v.f);
+            break;
+        case kDouble:
+            AddDouble(v.d);
+            break;
+        case kEnum:
+            AddEnum(v.i);
+            break;
+        case kInt64:
+            AddInt64(v.i64);
+            break;
+        case kUInt64:
+            AddUInt64(v.u64);
+            break;
+        case kIntPtr:
+            AddIntPtr(v.ip);
+            break;
+        case kString:
+            AddStringObject(other.arguments[i]);
+            break;
+        case kObject:
+            AddObject(other.arguments[i]);
+            break;
+        case kArray:
+            AddArray(other.arguments[i]);
+            break;
+        case kStruct:
+            AddStruct(other.arguments[i]);
+            break;
+        default:
+            AddRawPointer(other.arguments[i]);
+            break;
         }
     }
 }

@@ -10,113 +10,116 @@
 
 namespace Scripting
 {
-namespace
-{
-    ScriptingExceptionPtr CreateSystem(const char* className, const char* format, va_list args)
+    namespace
     {
-        return CreateExceptionFormatted("System", className, format, args);
-    }
-} // namespace
+        ScriptingExceptionPtr CreateSystem(const char* className, const char* format, va_list args)
+        {
+            return CreateExceptionFormatted("System", className, format, args);
+        }
+    } // namespace
 
-ScriptingExceptionPtr CreateExceptionFormatted(const char* ns, const char* className, const char* format,
-                                               va_list args)
-{
-    char buffer[kExceptionMessageBufferSize];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    return CreateExceptionByName(ScriptingGetCorlib(), ns, className, buffer);
-}
+    ScriptingExceptionPtr CreateExceptionFormatted(const char* ns, const char* className, const char* format,
+                                                   va_list args)
+    {
+        char buffer[kExceptionMessageBufferSize];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        return CreateExceptionByName(ScriptingGetCorlib(), ns, className, buffer);
+    }
 
 #define KOLVI_CREATE_SYSTEM(ClassName)                                                                                 \
     va_list args;                                                                                                      \
     va_start(args, format);                                                                                            \
-    ScriptingExceptionPtr result = CreateSystem(ClassName, format, args);                                             \
+    ScriptingExceptionPtr result = CreateSystem(ClassName, format, args);                                              \
     va_end(args);                                                                                                      \
     return result;
 
-ScriptingExceptionPtr CreateArgumentException(const char* format, ...) { KOLVI_CREATE_SYSTEM("ArgumentException") }
-ScriptingExceptionPtr CreateNullReferenceExceptionFormatted(const char* format, ...)
-{
-    KOLVI_CREATE_SYSTEM("NullReferenceException")
-}
-ScriptingExceptionPtr CreateInvalidOperationException(const char* format, ...)
-{
-    KOLVI_CREATE_SYSTEM("InvalidOperationException")
-}
-ScriptingExceptionPtr CreateIndexOutOfRangeException(const char* format, ...)
-{
-    KOLVI_CREATE_SYSTEM("IndexOutOfRangeException")
-}
+    ScriptingExceptionPtr CreateArgumentException(const char* format,
+                                                  ...){KOLVI_CREATE_SYSTEM("ArgumentException")} ScriptingExceptionPtr
+        CreateNullReferenceExceptionFormatted(const char* format,
+                                              ...){KOLVI_CREATE_SYSTEM("NullReferenceException")} ScriptingExceptionPtr
+        CreateInvalidOperationException(const char* format,
+                                        ...){KOLVI_CREATE_SYSTEM("InvalidOperationException")} ScriptingExceptionPtr
+        CreateIndexOutOfRangeException(const char* format, ...){KOLVI_CREATE_SYSTEM("IndexOutOfRangeException")}
 #undef KOLVI_CREATE_SYSTEM
 
-ScriptingExceptionPtr CreateNullReferenceException()
-{
-    return CreateExceptionByName(ScriptingGetCorlib(), "System", "NullReferenceException", "");
-}
-
-ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName)
-{
-    return CreateArgumentNullExceptionObject(parameterName);
-}
-
-ScriptingExceptionPtr CreateKolviException(const char* format, ...)
-{
-    char buffer[kExceptionMessageBufferSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr)
-        return nullptr;
-    for (int i = 0; i < manager->GetAssemblyCount(); ++i)
+    ScriptingExceptionPtr CreateNullReferenceException()
     {
-        if (manager->GetAssemblyName(i) == "KolviEngine.CoreModule.dll")
-        {
-            ScriptingImagePtr image = manager->GetAssemblyImage(i);
-            return image ? CreateExceptionByName(image, "KolviEngine", "KolviException", buffer) : nullptr;
-        }
+        return CreateExceptionByName(ScriptingGetCorlib(), "System", "NullReferenceException", "");
     }
-    return nullptr;
-}
 
-void RaiseExceptionFormattedV(const char* ns, const char* className, const char* format, va_list args)
-{
-    RaiseManagedException(CreateExceptionFormatted(ns, className, format, args));
-}
+    ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName)
+    {
+        return CreateArgumentNullExceptionObject(parameterName);
+    }
 
-void RaiseSystemException(const char* className, const char* format, va_list args)
-{
-    RaiseExceptionFormattedV("System", className, format, args);
-}
+    ScriptingExceptionPtr CreateKolviException(const char* format, ...)
+    {
+        char buffer[kExceptionMessageBufferSize];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        va_end(args);
+        MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr)
+            return nullptr;
+        for (int i = 0; i < manager->GetAssemblyCount(); ++i)
+        {
+            if (manager->GetAssemblyName(i) == "KolviEngine.CoreModule.dll")
+            {
+                ScriptingImagePtr image = manager->GetAssemblyImage(i);
+                return image ? CreateExceptionByName(image, "KolviEngine", "KolviException", buffer) : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    void RaiseExceptionFormattedV(const char* ns, const char* className, const char* format, va_list args)
+    {
+        RaiseManagedException(CreateExceptionFormatted(ns, className, format, args));
+    }
+
+    void RaiseSystemException(const char* className, const char* format, va_list args)
+    {
+        RaiseExceptionFormattedV("System", className, format, args);
+    }
 
 #define KOLVI_RAISE_SYSTEM(ClassName)                                                                                  \
     va_list args;                                                                                                      \
     va_start(args, format);                                                                                            \
-    ScriptingExceptionPtr exception = CreateSystem(ClassName, format, args);                                          \
+    ScriptingExceptionPtr exception = CreateSystem(ClassName, format, args);                                           \
     va_end(args);                                                                                                      \
     RaiseManagedException(exception);
 
-void RaiseNullReferenceException(const char* format, ...) { KOLVI_RAISE_SYSTEM("NullReferenceException") }
-void RaiseArgumentException(const char* format, ...) { KOLVI_RAISE_SYSTEM("ArgumentException") }
-void RaiseInvalidOperationException(const char* format, ...) { KOLVI_RAISE_SYSTEM("InvalidOperationException") }
+    void RaiseNullReferenceException(const char* format, ...)
+    {
+        KOLVI_RAISE_SYSTEM("NullReferenceException")
+    }
+    void RaiseArgumentException(const char* format, ...)
+    {
+        KOLVI_RAISE_SYSTEM("ArgumentException")
+    }
+    void RaiseInvalidOperationException(const char* format, ...)
+    {
+        KOLVI_RAISE_SYSTEM("InvalidOperationException")
+    }
 #undef KOLVI_RAISE_SYSTEM
 
-void RaiseArgumentNullException(const char* parameterName)
-{
-    RaiseManagedException(CreateArgumentNullException(parameterName));
-}
+    void RaiseArgumentNullException(const char* parameterName)
+    {
+        RaiseManagedException(CreateArgumentNullException(parameterName));
+    }
 
-void RaiseNullReferenceExceptionEmpty()
-{
-    RaiseManagedException(CreateNullReferenceException());
-}
+    void RaiseNullReferenceExceptionEmpty()
+    {
+        RaiseManagedException(CreateNullReferenceException());
+    }
 
-void* CheckNotNull(void* pointer)
-{
-    if (pointer == nullptr)
-        RaiseNullReferenceException("(null)");
-    return pointer;
-}
+    void* CheckNotNull(void* pointer)
+    {
+        if (pointer == nullptr)
+            RaiseNullReferenceException("(null)");
+        return pointer;
+    }
 } // namespace Scripting
 
 static_assert(sizeof(ManagedTempMemScope) <= 48, "scope storage");

@@ -11,38 +11,39 @@
 
 namespace Scripting
 {
-enum
-{
-    kExceptionMessageBufferSize = 5120
-};
+    enum
+    {
+        kExceptionMessageBufferSize = 5120
+    };
 
-ScriptingExceptionPtr CreateExceptionFormatted(const char* ns, const char* className, const char* format,
-                                               va_list args);
-ScriptingExceptionPtr CreateArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-ScriptingExceptionPtr CreateNullReferenceExceptionFormatted(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
-ScriptingExceptionPtr CreateInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-ScriptingExceptionPtr CreateIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-ScriptingExceptionPtr CreateNullReferenceException();
-ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName);
-// KolviEngine.KolviException in the image of "KolviEngine.CoreModule.dll"; null
-// when no loaded assembly has that name.
-ScriptingExceptionPtr CreateKolviException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    ScriptingExceptionPtr CreateExceptionFormatted(const char* ns, const char* className, const char* format,
+                                                   va_list args);
+    ScriptingExceptionPtr CreateArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    ScriptingExceptionPtr CreateNullReferenceExceptionFormatted(const char* format, ...)
+        __attribute__((format(printf, 1, 2)));
+    ScriptingExceptionPtr CreateInvalidOperationException(const char* format, ...)
+        __attribute__((format(printf, 1, 2)));
+    ScriptingExceptionPtr CreateIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    ScriptingExceptionPtr CreateNullReferenceException();
+    ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName);
+    // KolviEngine.KolviException in the image of "KolviEngine.CoreModule.dll"; null
+    // when no loaded assembly has that name.
+    ScriptingExceptionPtr CreateKolviException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-[[noreturn]] void RaiseExceptionFormattedV(const char* ns, const char* className, const char* format, va_list args);
-[[noreturn]] void RaiseSystemException(const char* className, const char* format, va_list args);
-[[noreturn]] void RaiseNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void RaiseArgumentNullException(const char* parameterName);
-[[noreturn]] void RaiseNullReferenceExceptionEmpty();
+    [[noreturn]] void RaiseExceptionFormattedV(const char* ns, const char* className, const char* format, va_list args);
+    [[noreturn]] void RaiseSystemException(const char* className, const char* format, va_list args);
+    [[noreturn]] void RaiseNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    [[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    [[noreturn]] void RaiseArgumentNullException(const char* parameterName);
+    [[noreturn]] void RaiseNullReferenceExceptionEmpty();
 
-// Returns the pointer; null raises NullReferenceException "(null)".
-void* CheckNotNull(void* pointer);
-template <class T> T* CheckNotNull(T* pointer)
-{
-    return static_cast<T*>(CheckNotNull(static_cast<void*>(pointer)));
-}
+    // Returns the pointer; null raises NullReferenceException "(null)".
+    void* CheckNotNull(void* pointer);
+    template <class T> T* CheckNotNull(T* pointer)
+    {
+        return static_cast<T*>(CheckNotNull(static_cast<void*>(pointer)));
+    }
 } // namespace Scripting
 
 // Prepares an engine thread for managed calls: opens a temporary-memory scope

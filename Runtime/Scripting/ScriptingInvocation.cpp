@@ -30,8 +30,8 @@ ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr receiver, ScriptingM
 
 ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr receiver, const char* methodName)
 {
-    Init(receiver, receiver ? ScriptingClassFindMethodByName(ScriptingObjectGetClass(receiver), methodName, -1)
-                            : nullptr);
+    Init(receiver,
+         receiver ? ScriptingClassFindMethodByName(ScriptingObjectGetClass(receiver), methodName, -1) : nullptr);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyFileName, const char* ns, const char* className,
@@ -91,8 +91,7 @@ int32_t ScriptingInvocation::InvokeReturningInt(ScriptingExceptionPtr* exception
     return *static_cast<const int32_t*>(ScriptingObjectUnbox(result));
 }
 
-ScriptingArrayPtr ScriptingInvocation::InvokeReturningArray(ScriptingExceptionPtr* exceptionOut,
-                                                            bool convertArguments)
+ScriptingArrayPtr ScriptingInvocation::InvokeReturningArray(ScriptingExceptionPtr* exceptionOut, bool convertArguments)
 {
     return Invoke(exceptionOut, convertArguments);
 }

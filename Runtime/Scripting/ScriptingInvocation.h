@@ -16,8 +16,7 @@ class ScriptingInvocation
     ScriptingInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method);
     // Method found by name (any parameter count, base classes included).
     ScriptingInvocation(ScriptingObjectPtr object, const char* methodName);
-    ScriptingInvocation(const char* assemblyFileName, const char* ns, const char* className,
-                        const char* methodName);
+    ScriptingInvocation(const char* assemblyFileName, const char* ns, const char* className, const char* methodName);
     ScriptingInvocation(ScriptingClassPtr klass, const char* methodName);
 
     ScriptingArguments& Arguments() { return arguments; }

@@ -7,27 +7,27 @@
 
 namespace Scripting
 {
-typedef void (*ManagedProxyFunction)();
+    typedef void (*ManagedProxyFunction)();
 
-struct ManagedProxyEntry
-{
-    const char* name;
-    ManagedProxyFunction lookup;
-    ManagedProxyFunction clear;
-};
+    struct ManagedProxyEntry
+    {
+        const char* name;
+        ManagedProxyFunction lookup;
+        ManagedProxyFunction clear;
+    };
 
-class ManagedProxyRegistry;
+    class ManagedProxyRegistry;
 
-// Null before CreateManagedProxyRegistry and after DestroyManagedProxyRegistry.
-ManagedProxyRegistry* GetManagedProxyRegistry();
-// Idempotent; the scripting start-up node (order -1) calls it.
-void CreateManagedProxyRegistry();
-void DestroyManagedProxyRegistry();
-// Appends; no duplicate check.
-void RegisterManagedProxy(ManagedProxyRegistry* registry, const char* name, ManagedProxyFunction lookup,
-                          ManagedProxyFunction clear);
-void LookUpAllManagedProxies(ManagedProxyRegistry* registry);
-void ClearAllManagedProxies(ManagedProxyRegistry* registry);
-size_t GetManagedProxyCount(const ManagedProxyRegistry* registry);
-const ManagedProxyEntry* GetManagedProxyEntry(const ManagedProxyRegistry* registry, size_t index);
+    // Null before CreateManagedProxyRegistry and after DestroyManagedProxyRegistry.
+    ManagedProxyRegistry* GetManagedProxyRegistry();
+    // Idempotent; the scripting start-up node (order -1) calls it.
+    void CreateManagedProxyRegistry();
+    void DestroyManagedProxyRegistry();
+    // Appends; no duplicate check.
+    void RegisterManagedProxy(ManagedProxyRegistry* registry, const char* name, ManagedProxyFunction lookup,
+                              ManagedProxyFunction clear);
+    void LookUpAllManagedProxies(ManagedProxyRegistry* registry);
+    void ClearAllManagedProxies(ManagedProxyRegistry* registry);
+    size_t GetManagedProxyCount(const ManagedProxyRegistry* registry);
+    const ManagedProxyEntry* GetManagedProxyEntry(const ManagedProxyRegistry* registry, size_t index);
 } // namespace Scripting

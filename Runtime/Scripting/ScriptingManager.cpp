@@ -35,11 +35,13 @@ ScriptingObjectPtr ScriptingObjectNewIfClass(ScriptingClassPtr klass)
 
 ScriptingClassPtr FindEngineClassInModule(const char* className, const char* moduleName)
 {
-    static const char* const kNamespaces[] = {
-        "KolviEngine",          "KolviEngine.Audio",      "KolviEngine.Playables", "KolviEngine.Playables.Audio",
-        "KolviEngine.Z2I",      "KolviEngine.AI",         "KolviEngine.Profiling", "KolviEngine.XR",
-        "KolviEngine.Rendering", "KolviEngine.Animations", "KolviEngine.Tilemaps", "KolviEngine.Experimental.Z2I",
-        "KolviEngine.Video",    "KolviEngine.Experimental.VFX"};
+    static const char* const kNamespaces[] = {"KolviEngine",           "KolviEngine.Audio",
+                                              "KolviEngine.Playables", "KolviEngine.Playables.Audio",
+                                              "KolviEngine.Z2I",       "KolviEngine.AI",
+                                              "KolviEngine.Profiling", "KolviEngine.XR",
+                                              "KolviEngine.Rendering", "KolviEngine.Animations",
+                                              "KolviEngine.Tilemaps",  "KolviEngine.Experimental.Z2I",
+                                              "KolviEngine.Video",     "KolviEngine.Experimental.VFX"};
     char assembly[256];
     std::snprintf(assembly, sizeof(assembly), "KolviEngine.%sModule.dll", moduleName ? moduleName : "");
     for (const char* ns : kNamespaces)
@@ -88,7 +90,8 @@ void ScriptingManager::RebuildClassTypeMap()
             ScriptingClassSetUserData(own[i], const_cast<Kolvi::Type*>(types[i]));
         }
     }
-    auto addValuePair = [&](ScriptingClassPtr klass, const char* typeName) {
+    auto addValuePair = [&](ScriptingClassPtr klass, const char* typeName)
+    {
         const Kolvi::Type* type = Kolvi::Type::FindTypeByName(typeName);
         if (klass != nullptr && type != nullptr)
             m_ClassTypePairs.emplace_back(klass, type);
@@ -190,8 +193,8 @@ bool ScriptingGCCollectIncrementalWithBudget(int64_t nanoseconds)
             ScriptingGCSetMaxTimeSlice(previous);
             return false;
         }
-        budget -= std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                      .count();
+        budget -=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     }
     ScriptingGCSetMaxTimeSlice(previous);
     return true;

@@ -137,85 +137,84 @@ void PostprocessStacktrace(const char* rawText, const char* projectFolder, core:
 
 namespace Scripting
 {
-void ExtractStackTraceForLog(const char* file, int line, int mode, core::string& processedOut,
-                             core::string& rawOut)
-{
-    if ((mode & 0x40000) != 0 || !ScriptingThreadIsAttached())
-        return;
-    ScriptingMethodPtr extract = GetCoreScriptingClasses().stackTraceUtility_ExtractStackTrace;
-    if (extract == nullptr)
-        return;
-    ScriptingInvocation invocation(extract);
-    invocation.logException = false;
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr text = invocation.Invoke(&exception);
-    if (exception != nullptr)
+    void ExtractStackTraceForLog(const char* file, int line, int mode, core::string& processedOut, core::string& rawOut)
     {
-        LogPrintf("Failed to extract xenkap stacktrace from Log message\n");
-        return;
+        if ((mode & 0x40000) != 0 || !ScriptingThreadIsAttached())
+            return;
+        ScriptingMethodPtr extract = GetCoreScriptingClasses().stackTraceUtility_ExtractStackTrace;
+        if (extract == nullptr)
+            return;
+        ScriptingInvocation invocation(extract);
+        invocation.logException = false;
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr text = invocation.Invoke(&exception);
+        if (exception != nullptr)
+        {
+            LogPrintf("Failed to extract xenkap stacktrace from Log message\n");
+            return;
+        }
+        rawOut = ScriptingStringToCoreString(text);
+        if (rawOut.empty())
+            return;
+        if ((mode & 0x4000) == 0)
+        {
+            std::string formatted(rawOut.c_str());
+            char suffix[1200];
+            std::snprintf(suffix, sizeof(suffix), "\n[%s line %d]", file ? file : "", line);
+            formatted += suffix;
+            rawOut.assign(formatted.data(), formatted.size());
+        }
+        PostprocessStacktrace(rawOut.c_str(), processedOut);
     }
-    rawOut = ScriptingStringToCoreString(text);
-    if (rawOut.empty())
-        return;
-    if ((mode & 0x4000) == 0)
-    {
-        std::string formatted(rawOut.c_str());
-        char suffix[1200];
-        std::snprintf(suffix, sizeof(suffix), "\n[%s line %d]", file ? file : "", line);
-        formatted += suffix;
-        rawOut.assign(formatted.data(), formatted.size());
-    }
-    PostprocessStacktrace(rawOut.c_str(), processedOut);
-}
 
-bool ExtractStackTraceForLog(const char* /*message*/, char* processedOut, char* rawOut, int capacity,
-                             const char* file, int line, int /*column*/, int mode)
-{
-    core::string processed(kMemString);
-    core::string raw(kMemString);
-    ExtractStackTraceForLog(file, line, mode, processed, raw);
-    if (raw.empty() || capacity <= 0)
-        return false;
-    std::snprintf(processedOut, size_t(capacity), "%s", processed.c_str());
-    std::snprintf(rawOut, size_t(capacity), "%s", raw.c_str());
-    return true;
-}
-
-void ExtractExceptionInformation(ScriptingExceptionPtr exception, ExceptionInformation& info)
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || manager->IsBeingDestroyed())
-        return;
-    ScriptingMethodPtr extract = GetCoreScriptingClasses().stackTraceUtility_ExtractStringFromExceptionInternal;
-    if (extract == nullptr)
-        return;
-    ScriptingStringPtr messageCell = nullptr;
-    ScriptingStringPtr stackCell = nullptr;
-    ScriptingInvocation invocation(extract);
-    invocation.Arguments().AddObject(exception);
-    invocation.Arguments().AddRawPointer(&messageCell);
-    invocation.Arguments().AddRawPointer(&stackCell);
-    invocation.logException = false;
-    ScriptingExceptionPtr nested = nullptr;
-    invocation.Invoke(&nested);
-    if (nested != nullptr)
+    bool ExtractStackTraceForLog(const char* /*message*/, char* processedOut, char* rawOut, int capacity,
+                                 const char* file, int line, int /*column*/, int mode)
     {
-        std::string message = "Couldn't extract exception string from exception (another exception of class '";
-        message += ScriptingClassGetName(ScriptingObjectGetClass(nested));
-        message += "' was thrown while processing the stack trace)";
-        LogEntry entry;
-        entry.message = message.c_str();
-        entry.file = "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap";
-        entry.mode = LogTypeToMode(kLogTypeError);
-        PostLogEntry(entry);
-        return;
+        core::string processed(kMemString);
+        core::string raw(kMemString);
+        ExtractStackTraceForLog(file, line, mode, processed, raw);
+        if (raw.empty() || capacity <= 0)
+            return false;
+        std::snprintf(processedOut, size_t(capacity), "%s", processed.c_str());
+        std::snprintf(rawOut, size_t(capacity), "%s", raw.c_str());
+        return true;
     }
-    if (messageCell != nullptr)
-        info.message = ScriptingStringToCoreString(messageCell);
-    if (stackCell != nullptr)
-        info.rawStackTrace = ScriptingStringToCoreString(stackCell);
-    PostprocessStacktrace(info.rawStackTrace.c_str(), info.stackTrace);
-    info.file = "currently not available on xenkap";
-    info.line = -1;
-}
+
+    void ExtractExceptionInformation(ScriptingExceptionPtr exception, ExceptionInformation& info)
+    {
+        MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr || manager->IsBeingDestroyed())
+            return;
+        ScriptingMethodPtr extract = GetCoreScriptingClasses().stackTraceUtility_ExtractStringFromExceptionInternal;
+        if (extract == nullptr)
+            return;
+        ScriptingStringPtr messageCell = nullptr;
+        ScriptingStringPtr stackCell = nullptr;
+        ScriptingInvocation invocation(extract);
+        invocation.Arguments().AddObject(exception);
+        invocation.Arguments().AddRawPointer(&messageCell);
+        invocation.Arguments().AddRawPointer(&stackCell);
+        invocation.logException = false;
+        ScriptingExceptionPtr nested = nullptr;
+        invocation.Invoke(&nested);
+        if (nested != nullptr)
+        {
+            std::string message = "Couldn't extract exception string from exception (another exception of class '";
+            message += ScriptingClassGetName(ScriptingObjectGetClass(nested));
+            message += "' was thrown while processing the stack trace)";
+            LogEntry entry;
+            entry.message = message.c_str();
+            entry.file = "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap";
+            entry.mode = LogTypeToMode(kLogTypeError);
+            PostLogEntry(entry);
+            return;
+        }
+        if (messageCell != nullptr)
+            info.message = ScriptingStringToCoreString(messageCell);
+        if (stackCell != nullptr)
+            info.rawStackTrace = ScriptingStringToCoreString(stackCell);
+        PostprocessStacktrace(info.rawStackTrace.c_str(), info.stackTrace);
+        info.file = "currently not available on xenkap";
+        info.line = -1;
+    }
 } // namespace Scripting

@@ -21,13 +21,13 @@ struct ExceptionInformation
 
 namespace Scripting
 {
-// Matches ScriptingStackTraceCallback of the log.
-bool ExtractStackTraceForLog(const char* message, char* processedOut, char* rawOut, int capacity, const char* file,
-                             int line, int column, int mode);
-// Engine-string form of the hook (processed and raw outputs).
-void ExtractStackTraceForLog(const char* file, int line, int mode, core::string& processedOut,
-                             core::string& rawOut);
-void ExtractExceptionInformation(ScriptingExceptionPtr exception, ExceptionInformation& info);
+    // Matches ScriptingStackTraceCallback of the log.
+    bool ExtractStackTraceForLog(const char* message, char* processedOut, char* rawOut, int capacity, const char* file,
+                                 int line, int column, int mode);
+    // Engine-string form of the hook (processed and raw outputs).
+    void ExtractStackTraceForLog(const char* file, int line, int mode, core::string& processedOut,
+                                 core::string& rawOut);
+    void ExtractExceptionInformation(ScriptingExceptionPtr exception, ExceptionInformation& info);
 } // namespace Scripting
 
 // Rewrites raw stack text (see the rules in the .cpp); null leaves out unchanged.

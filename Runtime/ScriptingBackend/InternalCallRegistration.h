@@ -8,13 +8,13 @@
 
 namespace Scripting
 {
-typedef void (*InternalCallObserver)(const char* name, const void* function);
+    typedef void (*InternalCallObserver)(const char* name, const void* function);
 
-// Observers first (in the order they were added), then the runtime's table.
-void RegisterInternalCall(const char* name, const void* function);
-// Only registrations made afterwards reach the observer.
-void AddInternalCallObserver(InternalCallObserver observer);
-void ClearInternalCallObservers();
+    // Observers first (in the order they were added), then the runtime's table.
+    void RegisterInternalCall(const char* name, const void* function);
+    // Only registrations made afterwards reach the observer.
+    void AddInternalCallObserver(InternalCallObserver observer);
+    void ClearInternalCallObservers();
 } // namespace Scripting
 
 // The binding code of each module adds its registration function here once

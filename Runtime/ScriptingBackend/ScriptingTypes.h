@@ -6,14 +6,14 @@
 
 namespace xk
 {
-struct ClassInfo;
-struct MethodInfo;
-struct FieldInfo;
-struct TypeInfo;
-struct ImageInfo;
-struct DomainInfo;
-struct AttrInfo;
-struct LivenessState;
+    struct ClassInfo;
+    struct MethodInfo;
+    struct FieldInfo;
+    struct TypeInfo;
+    struct ImageInfo;
+    struct DomainInfo;
+    struct AttrInfo;
+    struct LivenessState;
 } // namespace xk
 
 typedef xk::ClassInfo* ScriptingClassPtr;

@@ -14,11 +14,9 @@ namespace
         return key;
     }
     bool s_ConvertersRegistered = false;
-}
+} // namespace
 
-PathNamePersistentManager::PathNamePersistentManager(MemLabelId label) : PersistentManager(label)
-{
-}
+PathNamePersistentManager::PathNamePersistentManager(MemLabelId label) : PersistentManager(label) {}
 
 PathNamePersistentManager::~PathNamePersistentManager() = default;
 

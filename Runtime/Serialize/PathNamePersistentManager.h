@@ -11,7 +11,7 @@
 
 class PathNamePersistentManager : public PersistentManager
 {
-public:
+  public:
     explicit PathNamePersistentManager(MemLabelId label = kMemManager);
     ~PathNamePersistentManager() override;
 
@@ -24,7 +24,7 @@ public:
     // DestroyPersistentManager frees it.
     static PathNamePersistentManager* Create();
 
-private:
+  private:
     std::map<std::string, int32_t> m_PathToIndex;
     std::vector<core::string> m_Paths;
 };

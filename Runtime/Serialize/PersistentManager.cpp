@@ -31,12 +31,12 @@ namespace
     {
         return s_Manager ? s_Manager->ReadObject(instanceID) : nullptr;
     }
-}
+} // namespace
 
 // Takes a lock unless the caller's lock bits say it is held; releases exactly what it took.
 class PersistentManager::LockScope
 {
-public:
+  public:
     LockScope(Mutex& mutex, int held, int bit) : m_Mutex(mutex), m_Taken((held & bit) == 0)
     {
         if (m_Taken)
@@ -50,7 +50,7 @@ public:
         m_Taken = false;
     }
 
-private:
+  private:
     Mutex& m_Mutex;
     bool m_Taken;
 };
@@ -123,9 +123,7 @@ void PersistentManager::SetObjectCreationCallback(PersistentObjectCreationCallba
     m_ObjectCreationUserData = userData;
 }
 
-PersistentManager::PersistentManager(MemLabelId label) : m_FileSlots(label), m_Label(label)
-{
-}
+PersistentManager::PersistentManager(MemLabelId label) : m_FileSlots(label), m_Label(label) {}
 
 PersistentManager::~PersistentManager()
 {
@@ -280,9 +278,8 @@ bool PersistentManager::IsPathInPathSet(const char* path)
 
 bool PersistentManager::IsDestroyed(const FileSlot& slot, int64_t localIdentifier) const
 {
-    return slot.destroyedObjects &&
-           std::find(slot.destroyedObjects->begin(), slot.destroyedObjects->end(), localIdentifier) !=
-               slot.destroyedObjects->end();
+    return slot.destroyedObjects && std::find(slot.destroyedObjects->begin(), slot.destroyedObjects->end(),
+                                              localIdentifier) != slot.destroyedObjects->end();
 }
 
 SerializedFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileIndex, int64_t localIdentifier)
@@ -450,10 +447,11 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const FileObjectK
     else
     {
         if (type)
-            ErrorStringFormat("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
-                              "the build even though it is needed. Try disabling 'Strip Engine Code' in Player "
-                              "Settings.",
-                              type->GetPersistentTypeID());
+            ErrorStringFormat(
+                "Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
+                "the build even though it is needed. Try disabling 'Strip Engine Code' in Player "
+                "Settings.",
+                type->GetPersistentTypeID());
         else
             ErrorString("Could not produce class with NULL type.");
     }
@@ -466,8 +464,9 @@ void PersistentManager::ConnectScript(Object& object, const FileObjectKey& key, 
     const PersistentManagerScriptingHooks& hooks = s_ScriptingHooks;
     int32_t scriptID = 0;
     if (scriptRef.localID != 0)
-        scriptID = PersistentIDToInstanceID(key.fileIndex, SerializedPPtrID{scriptRef.localFileIndex, scriptRef.localID},
-                                            kLoadingLock | kIntegrationLock);
+        scriptID =
+            PersistentIDToInstanceID(key.fileIndex, SerializedPPtrID{scriptRef.localFileIndex, scriptRef.localID},
+                                     kLoadingLock | kIntegrationLock);
     Object* script = nullptr;
     if (scriptID != 0)
     {
@@ -589,8 +588,7 @@ void PersistentManager::LoadRemainingQueued(int locks)
             }
             ordered.emplace_back(key, id);
         }
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& [key, id] : ordered)
         {
             if (m_AbortLoading.load())
@@ -736,7 +734,8 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
     // Whole-file loads read forward through large read-ahead blocks.
     CacheReaderBase* previousCacher = file->GetCacheReader();
     core::string absolute = RemapToAbsolutePath(FileIndexToPathName(index).c_str());
-    FileCacherRead* readAhead = KOLVI_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, absolute.c_str(), 1048576, true);
+    FileCacherRead* readAhead =
+        KOLVI_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, absolute.c_str(), 1048576, true);
     file->SetCacheReader(readAhead);
 
     std::vector<int64_t> identifiers;

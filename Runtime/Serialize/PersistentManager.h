@@ -102,7 +102,7 @@ struct PersistentManagerScriptingHooks
 
 class PersistentManager
 {
-public:
+  public:
     explicit PersistentManager(MemLabelId label);
     virtual ~PersistentManager();
 
@@ -183,10 +183,10 @@ public:
     static void SetScriptingHooks(const PersistentManagerScriptingHooks& hooks);
     static const PersistentManagerScriptingHooks& GetScriptingHooks();
 
-protected:
+  protected:
     void AddFileSlot();
 
-private:
+  private:
     struct FileSlot
     {
         SerializedFile* file = nullptr;

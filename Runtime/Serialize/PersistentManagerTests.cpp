@@ -30,7 +30,7 @@ namespace
     {
         DECLARE_OBJECT_CLASS(PMTestNode, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         PMTestNode(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         void AwakeFromLoad(AwakeFromLoadMode mode) override
         {
@@ -45,8 +45,7 @@ namespace
         int awakeCount = 0;
     };
 
-    template<class TransferFunction>
-    void PMTestNode::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void PMTestNode::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         TRANSFER(m_Value);
@@ -66,7 +65,7 @@ namespace
 
     class PersistentManagerTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -114,7 +113,7 @@ namespace
         PathNamePersistentManager* manager = nullptr;
         std::vector<int32_t> loaded;
     };
-}
+} // namespace
 
 TEST(Remapper, IDsRangesAndLookups)
 {
@@ -276,7 +275,7 @@ namespace
     {
         static_cast<std::vector<int32_t>*>(userData)->push_back(object.GetInstanceID());
     }
-}
+} // namespace
 
 TEST_F(PersistentManagerTest, BackgroundLoadSkipsLoadedObjectsReadsInFileOrderAndReportsProgress)
 {
@@ -389,11 +388,10 @@ namespace
     {
         DECLARE_OBJECT_CLASS(PMScript, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         PMScript(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     };
-    template<class TransferFunction>
-    void PMScript::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void PMScript::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
     }
@@ -404,11 +402,10 @@ namespace
     {
         DECLARE_OBJECT_CLASS(PMScriptHolder, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         PMScriptHolder(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     };
-    template<class TransferFunction>
-    void PMScriptHolder::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void PMScriptHolder::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
     }
@@ -442,7 +439,7 @@ namespace
 
     class PersistentManagerScriptTest : public PersistentManagerTest
     {
-    protected:
+      protected:
         void SetUp() override
         {
             PersistentManagerTest::SetUp();
@@ -466,17 +463,16 @@ namespace
 
             s_Seams = &seams;
             PersistentManagerScriptingHooks hooks;
-            hooks.connectManagedWrapper = [](ScriptingObjectPtr managed, Object& object) {
-                s_Seams->connected.emplace_back(managed, object.GetInstanceID());
-            };
+            hooks.connectManagedWrapper = [](ScriptingObjectPtr managed, Object& object)
+            { s_Seams->connected.emplace_back(managed, object.GetInstanceID()); };
             hooks.isScript = [](Object& object) { return object.Is<PMScript>(); };
             hooks.getScriptClass = [](Object&) { return kScriptClass; };
-            hooks.getManagedObjectClass = [](ScriptingObjectPtr managed) {
-                return managed == kManaged ? kScriptClass : nullptr;
-            };
+            hooks.getManagedObjectClass = [](ScriptingObjectPtr managed)
+            { return managed == kManaged ? kScriptClass : nullptr; };
             hooks.setScriptInstanceID = [](Object&, int32_t id) { s_Seams->scriptID = id; };
-            hooks.prepareManagedReferenceHolder = [](Object&, ScriptingClassPtr scriptClass,
-                                                     ScriptingObjectPtr managed, Object* script) {
+            hooks.prepareManagedReferenceHolder =
+                [](Object&, ScriptingClassPtr scriptClass, ScriptingObjectPtr managed, Object* script)
+            {
                 s_Seams->preparedClass = scriptClass;
                 s_Seams->preparedManaged = managed;
                 s_Seams->preparedScript = script;
@@ -503,7 +499,7 @@ namespace
         std::string scriptPath;
         SeamLog seams;
     };
-}
+} // namespace
 
 TEST_F(PersistentManagerScriptTest, PlainObjectGetsTheCreatedManagedObjectConnected)
 {

@@ -21,7 +21,7 @@ struct FileObjectKey
 
 class Remapper
 {
-public:
+  public:
     int32_t GetOrCreateInstanceID(const FileObjectKey& key);
     bool InstanceIDToFileObjectKey(int32_t instanceID, FileObjectKey& out) const;
     // Covers local identifiers 0 to count of fileIndex.
@@ -33,7 +33,7 @@ public:
     int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
     void SetHighestInstanceIDForTests(int32_t id) { m_HighestInstanceID = id; }
 
-private:
+  private:
     std::map<FileObjectKey, int32_t> m_SerializedToInstanceID;
     std::map<int32_t, FileObjectKey> m_InstanceIDToSerialized;
     int32_t m_HighestInstanceID = 0;

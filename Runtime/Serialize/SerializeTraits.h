@@ -17,8 +17,9 @@
 #include <type_traits>
 #include <utility>
 
-template<class T>
-concept SerializeStringLike = requires(T& s) {
+template <class T>
+concept SerializeStringLike = requires(T& s)
+{
     typename T::value_type;
     s.c_str();
     s.size();
@@ -26,8 +27,9 @@ concept SerializeStringLike = requires(T& s) {
     s.data();
 };
 
-template<class T>
-concept SerializeMapLike = requires(T& m) {
+template <class T>
+concept SerializeMapLike = requires(T& m)
+{
     typename T::key_type;
     typename T::mapped_type;
     m.size();
@@ -35,8 +37,9 @@ concept SerializeMapLike = requires(T& m) {
     m.begin();
 };
 
-template<class T>
-concept SerializeArrayLike = !SerializeStringLike<T> && !SerializeMapLike<T> && requires(T& a) {
+template <class T>
+concept SerializeArrayLike = !SerializeStringLike<T> && !SerializeMapLike<T> && requires(T & a)
+{
     typename T::value_type;
     a.size();
     a.resize(size_t(0));
@@ -44,26 +47,22 @@ concept SerializeArrayLike = !SerializeStringLike<T> && !SerializeMapLike<T> && 
     a.end();
 };
 
-template<class T>
-struct SerializeTraits
+template <class T> struct SerializeTraits
 {
     static const char* GetTypeString() { return T::GetTypeString(); }
     static constexpr bool IsBasicType() { return false; }
-    template<class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         data.Transfer(transfer);
     }
 };
 
 #define KOLVI_BASIC_SERIALIZE_TRAITS(cppType, commonName)                                                              \
-    template<>                                                                                                         \
-    struct SerializeTraits<cppType>                                                                                    \
+    template <> struct SerializeTraits<cppType>                                                                        \
     {                                                                                                                  \
         static const char* GetTypeString() { return CommonString(commonName); }                                        \
         static constexpr bool IsBasicType() { return true; }                                                           \
-        template<class TransferFunction>                                                                               \
-        static void Transfer(cppType& data, TransferFunction& transfer)                                                \
+        template <class TransferFunction> static void Transfer(cppType& data, TransferFunction& transfer)              \
         {                                                                                                              \
             transfer.TransferBasicData(data);                                                                          \
         }                                                                                                              \
@@ -83,50 +82,42 @@ KOLVI_BASIC_SERIALIZE_TRAITS(float, float)
 KOLVI_BASIC_SERIALIZE_TRAITS(double, double)
 #undef KOLVI_BASIC_SERIALIZE_TRAITS
 
-template<SerializeStringLike T>
-struct SerializeTraits<T>
+template <SerializeStringLike T> struct SerializeTraits<T>
 {
     static const char* GetTypeString() { return CommonString(string); }
     static constexpr bool IsBasicType() { return false; }
-    template<class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data, kHideInEditorMask);
         transfer.Align();
     }
 };
 
-template<SerializeArrayLike T>
-struct SerializeTraits<T>
+template <SerializeArrayLike T> struct SerializeTraits<T>
 {
     static const char* GetTypeString() { return CommonString(vector); }
     static constexpr bool IsBasicType() { return false; }
-    template<class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data, kNoTransferFlags);
     }
 };
 
-template<SerializeMapLike T>
-struct SerializeTraits<T>
+template <SerializeMapLike T> struct SerializeTraits<T>
 {
     static const char* GetTypeString() { return CommonString(map); }
     static constexpr bool IsBasicType() { return false; }
-    template<class TransferFunction>
-    static void Transfer(T& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(T& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleMap(data, kNoTransferFlags);
     }
 };
 
-template<class A, class B>
-struct SerializeTraits<std::pair<A, B>>
+template <class A, class B> struct SerializeTraits<std::pair<A, B>>
 {
     static const char* GetTypeString() { return CommonString(pair); }
     static constexpr bool IsBasicType() { return false; }
-    template<class TransferFunction>
-    static void Transfer(std::pair<A, B>& data, TransferFunction& transfer)
+    template <class TransferFunction> static void Transfer(std::pair<A, B>& data, TransferFunction& transfer)
     {
         transfer.Transfer(data.first, CommonString(first));
         transfer.Transfer(data.second, CommonString(second));
@@ -134,13 +125,11 @@ struct SerializeTraits<std::pair<A, B>>
 };
 
 // Element type of a container as stored (maps store pairs with a mutable key).
-template<class T>
-struct SerializeElementType
+template <class T> struct SerializeElementType
 {
     using type = typename T::value_type;
 };
-template<SerializeMapLike T>
-struct SerializeElementType<T>
+template <SerializeMapLike T> struct SerializeElementType<T>
 {
     using type = std::pair<typename T::key_type, typename T::mapped_type>;
 };

@@ -54,7 +54,7 @@ namespace
             return t;
         return GetOrCreateUnregisteredType(classID);
     }
-}
+} // namespace
 
 // Every read of the metadata block goes through this cursor: it never reads past the
 // block and remembers the first failure.
@@ -76,8 +76,7 @@ struct SerializedFile::MetadataReader
         }
         return true;
     }
-    template<class T>
-    T Read()
+    template <class T> T Read()
     {
         T value{};
         if (!Need(sizeof(T)))
@@ -145,9 +144,7 @@ StoredTypeRecord::~StoredTypeRecord()
     }
 }
 
-SerializedFile::SerializedFile(MemLabelId label) : m_Label(label), m_ObjectLabel(label)
-{
-}
+SerializedFile::SerializedFile(MemLabelId label) : m_Label(label), m_ObjectLabel(label) {}
 
 SerializedFile::~SerializedFile()
 {
@@ -200,29 +197,29 @@ void SerializedFile::ReportOpenError(ObjectFileOpenResult result, const char* pa
 {
     switch (result)
     {
-        case kOpenFailed:
-            ErrorStringFormat("Unknown error occurred while loading '%s'.", path);
-            break;
-        case kOpenNewerFormat:
-            ErrorStringFormat("Failed to load '%s' because it was serialized with a newer version of Kolvi. (Has a "
-                              "higher SerializedFile version)",
-                              path);
-            break;
-        case kOpenTooLarge:
-            ErrorStringFormat("Serialized file size of %s (%llu bytes) exceeds maximum. File name: '%s'.  Serialized "
-                              "files over %s (%llu bytes) cannot be loaded by the player.  Some likely ways to reduce "
-                              "this are utilizing asset bundles, re-balancing asset locations, or limiting their "
-                              "serialized size e.g. limiting the maximum texture sizes.",
-                              FormatByteCount(size).c_str(), (unsigned long long)size, path,
-                              FormatByteCount(4294967295ull).c_str(), 4294967295ull);
-            break;
-        case kOpenMergeConflict:
-            ErrorStringFormat("The file '%s' seems to have merge conflicts. Please open it in a text editor and fix "
-                              "the merge.\n",
-                              path);
-            break;
-        default:
-            break;
+    case kOpenFailed:
+        ErrorStringFormat("Unknown error occurred while loading '%s'.", path);
+        break;
+    case kOpenNewerFormat:
+        ErrorStringFormat("Failed to load '%s' because it was serialized with a newer version of Kolvi. (Has a "
+                          "higher SerializedFile version)",
+                          path);
+        break;
+    case kOpenTooLarge:
+        ErrorStringFormat("Serialized file size of %s (%llu bytes) exceeds maximum. File name: '%s'.  Serialized "
+                          "files over %s (%llu bytes) cannot be loaded by the player.  Some likely ways to reduce "
+                          "this are utilizing asset bundles, re-balancing asset locations, or limiting their "
+                          "serialized size e.g. limiting the maximum texture sizes.",
+                          FormatByteCount(size).c_str(), (unsigned long long)size, path,
+                          FormatByteCount(4294967295ull).c_str(), 4294967295ull);
+        break;
+    case kOpenMergeConflict:
+        ErrorStringFormat("The file '%s' seems to have merge conflicts. Please open it in a text editor and fix "
+                          "the merge.\n",
+                          path);
+        break;
+    default:
+        break;
     }
 }
 
@@ -288,8 +285,7 @@ ObjectFileOpenResult SerializedFile::ReadHeader(const char* path)
     return kOpenSucceeded;
 }
 
-bool SerializedFile::ReadType(MetadataReader& in, StoredTypeRecord& record, bool withTree,
-                              int32_t* outOriginalClassID)
+bool SerializedFile::ReadType(MetadataReader& in, StoredTypeRecord& record, bool withTree, int32_t* outOriginalClassID)
 {
     const uint32_t v = m_Version;
     int32_t classID = in.Read<int32_t>();
@@ -491,8 +487,8 @@ bool SerializedFile::ParseMetadata(MetadataReader& in)
             }
             else if (record.type->GetPersistentTypeID() != classID)
             {
-                typeIndex = FindOrCreateSerializedType(TypeForClassID(classID), classID, stripped, scriptTypeIndex,
-                                                       typeIndex);
+                typeIndex =
+                    FindOrCreateSerializedType(TypeForClassID(classID), classID, stripped, scriptTypeIndex, typeIndex);
                 m_Types[size_t(typeIndex)].canCompareTree = false;
             }
         }
@@ -560,8 +556,8 @@ bool SerializedFile::ParseMetadata(MetadataReader& in)
             }
             else if (record.scriptTypeIndex != scriptTypeIndex)
             {
-                typeIndex = FindOrCreateSerializedType(record.type, record.persistentTypeID, stripped,
-                                                       scriptTypeIndex, typeIndex);
+                typeIndex = FindOrCreateSerializedType(record.type, record.persistentTypeID, stripped, scriptTypeIndex,
+                                                       typeIndex);
                 m_Types[size_t(typeIndex)].usedByObject = true;
             }
         }
@@ -669,9 +665,9 @@ void SerializedFile::RunDeprecatedClassPass()
                 if (script.localFileIndex >= 1 && size_t(script.localFileIndex - 1) < m_Externals.size())
                 {
                     const ExternalFileRecord& ext = m_Externals[size_t(script.localFileIndex - 1)];
-                    bool defaultResources = (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 &&
-                                             ext.guid[3] == 0) ||
-                                            strcmp(ext.pathName.c_str(), "library/kolvi default resources") == 0;
+                    bool defaultResources =
+                        (ext.guid[0] == 0 && ext.guid[1] == 0 && ext.guid[2] == 14 && ext.guid[3] == 0) ||
+                        strcmp(ext.pathName.c_str(), "library/kolvi default resources") == 0;
                     if (script.localID == 12000 && defaultResources)
                         newClass = kDefaultResourcesScriptClassID;
                 }
@@ -787,7 +783,8 @@ void SerializedFile::ReadObject(int64_t localIdentifier, int loadMode, bool isPe
     {
         object.Reset();
         SafeBinaryRead reader;
-        CachedReader& cache = reader.Init(record.typeTree->Root(), position, entry->byteSize, flags, object.GetMemoryLabel());
+        CachedReader& cache =
+            reader.Init(record.typeTree->Root(), position, entry->byteSize, flags, object.GetMemoryLabel());
         cache.InitRead(*m_Cacher, position, entry->byteSize);
         cache.SetResourceImages(m_ResourceImages);
         reader.BeginTransfer(CommonString(Base), object.GetType() ? object.GetType()->GetName() : "", nullptr, true);

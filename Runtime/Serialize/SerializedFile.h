@@ -82,7 +82,7 @@ struct ObjectTableEntry
 
 class SerializedFile
 {
-public:
+  public:
     explicit SerializedFile(MemLabelId label = kMemSerialization);
 
     // Opens through a FileCacherRead (the read service must exist). resourceImages may be
@@ -136,7 +136,7 @@ public:
     // The class ID objects of this entry are read as (after deprecated-class remapping).
     int32_t GetClassIDOfObject(const ObjectTableEntry& entry) const;
 
-private:
+  private:
     ~SerializedFile();
     struct MetadataReader;
     ObjectFileOpenResult ReadHeader(const char* path);

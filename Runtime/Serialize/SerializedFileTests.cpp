@@ -27,7 +27,7 @@ namespace
     {
         DECLARE_OBJECT_CLASS(SerTestAsset, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         SerTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         void Reset() override
         {
@@ -45,8 +45,7 @@ namespace
         PPtr<Object> m_Other;
     };
 
-    template<class TransferFunction>
-    void SerTestAsset::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void SerTestAsset::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(2);
@@ -65,7 +64,7 @@ namespace
     {
         DECLARE_OBJECT_CLASS(SerTestAssetOld, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         SerTestAssetOld(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         std::vector<std::string> m_Removed;
         uint16_t m_Amount = 0;
@@ -73,8 +72,7 @@ namespace
         std::vector<int32_t> m_Values;
     };
 
-    template<class TransferFunction>
-    void SerTestAssetOld::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void SerTestAssetOld::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         TRANSFER(m_Removed);
@@ -98,7 +96,7 @@ namespace
 
     class SerializedFileTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             RegisterObjectModelClasses();
@@ -117,8 +115,7 @@ namespace
             for (Object* o : created)
                 Object::DestroyAndFree(o);
         }
-        template<class T>
-        T* Make()
+        template <class T> T* Make()
         {
             T* o = Object::Produce<T>();
             created.push_back(o);
@@ -172,7 +169,7 @@ namespace
         writer.Write(bytes);
         return bytes;
     }
-}
+} // namespace
 
 TEST_F(SerializedFileTest, WrittenObjectsReadBackEqualInEveryFormatVersion)
 {
@@ -274,7 +271,8 @@ TEST_F(SerializedFileTest, OlderLayoutReadsThroughStoredTreeAndRename)
 TEST_F(SerializedFileTest, DamagedHeadersAndMetadataGiveTheSpecifiedResult)
 {
     SerTestAsset* sample = MakeSample(3);
-    auto build = [&](uint32_t version, bool trees, auto&& edit) {
+    auto build = [&](uint32_t version, bool trees, auto&& edit)
+    {
         SerializedFileWriter writer(version, trees);
         writer.WriteObject(*sample, 1);
         edit(writer);
@@ -283,7 +281,8 @@ TEST_F(SerializedFileTest, DamagedHeadersAndMetadataGiveTheSpecifiedResult)
         return bytes;
     };
     auto none = [](SerializedFileWriter&) {};
-    auto setBE32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    auto setBE32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v)
+    {
         b[at] = uint8_t(v >> 24);
         b[at + 1] = uint8_t(v >> 16);
         b[at + 2] = uint8_t(v >> 8);
@@ -364,7 +363,14 @@ TEST_F(SerializedFileTest, DamagedHeadersAndMetadataGiveTheSpecifiedResult)
         cases.push_back({"version 16 without types", b, kOpenSucceeded, nullptr});
     }
     cases.push_back({"object type index out of range",
-                     build(20, true, [](SerializedFileWriter& w) { w.GetObjects()[0].typeIndex = 0; w.AddType(5, nullptr); w.GetObjects()[0].typeIndex = 1; w.GetTypes().pop_back(); }),
+                     build(20, true,
+                           [](SerializedFileWriter& w)
+                           {
+                               w.GetObjects()[0].typeIndex = 0;
+                               w.AddType(5, nullptr);
+                               w.GetObjects()[0].typeIndex = 1;
+                               w.GetTypes().pop_back();
+                           }),
                      kOpenFailed, "Unknown error"});
     {
         // The header claims a file one byte shorter: the last object then ends past the data.
@@ -427,7 +433,7 @@ namespace
 {
     class HugeSource : public CacheReaderBase
     {
-    public:
+      public:
         explicit HugeSource(size_t length) : m_Length(length) {}
         void LockCacheBlock(int, uint8_t** start, uint8_t** end) override { *start = *end = nullptr; }
         void UnlockCacheBlock(int) override {}
@@ -436,10 +442,10 @@ namespace
         size_t GetFileLength() const override { return m_Length; }
         void DirectRead(void* dst, size_t, size_t size) override { memset(dst, 0, size); }
 
-    private:
+      private:
         size_t m_Length;
     };
-}
+} // namespace
 
 TEST_F(SerializedFileTest, FilesOverFourGigabytesAreRefused)
 {

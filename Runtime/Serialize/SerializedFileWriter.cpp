@@ -16,8 +16,7 @@ namespace
         size_t blockStart;
         bool swap;
 
-        template<class T>
-        void Put(T value)
+        template <class T> void Put(T value)
         {
             uint8_t b[sizeof(T)];
             memcpy(b, &value, sizeof(T));
@@ -40,7 +39,7 @@ namespace
         p[2] = uint8_t(v >> 8);
         p[3] = uint8_t(v);
     }
-}
+} // namespace
 
 SerializedFileWriter::SerializedFileWriter(uint32_t version, bool withTypeTrees)
     : m_Version(version), m_WithTypeTrees(withTypeTrees), m_EngineVersion(kSerializedFileEngineVersion)
@@ -125,7 +124,8 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
     if (v >= 13)
         out.Put<uint8_t>(m_WithTypeTrees ? 1 : 0);
 
-    auto putType = [&](const TypeEntry& t) {
+    auto putType = [&](const TypeEntry& t)
+    {
         out.Put<int32_t>(t.classID);
         if (v >= 16)
             out.Put<uint8_t>(t.stripped ? 1 : 0);

@@ -13,7 +13,7 @@
 
 class SerializedFileWriter
 {
-public:
+  public:
     struct TypeEntry
     {
         int32_t classID = -1;
@@ -54,7 +54,7 @@ public:
     void Write(std::vector<uint8_t>& out) const;
     bool WriteToFile(const char* path) const;
 
-private:
+  private:
     void WriteMetadata(std::vector<uint8_t>& meta, size_t blockStart, const std::vector<uint32_t>& starts) const;
 
     uint32_t m_Version;

@@ -13,8 +13,7 @@ struct StreamingInfo
     core::string path;
 
     static const char* GetTypeString() { return "StreamingInfo"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TRANSFER(offset);
         TRANSFER(size);

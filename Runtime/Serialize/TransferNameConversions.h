@@ -10,7 +10,7 @@
 
 class TransferNameConversions
 {
-public:
+  public:
     TransferNameConversions() = default;
     TransferNameConversions(const TransferNameConversions&) = delete;
     TransferNameConversions& operator=(const TransferNameConversions&) = delete;
@@ -23,7 +23,7 @@ public:
 
     static TransferNameConversions& Global();
 
-private:
+  private:
     std::map<std::pair<std::string, std::string>, std::set<std::string>> m_Renames;
 };
 

@@ -12,7 +12,7 @@ namespace
 {
     class IDCollectorFunctor : public GenerateIDFunctor
     {
-    public:
+      public:
         explicit IDCollectorFunctor(std::set<int32_t>& ids) : m_IDs(ids) {}
         int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
         {
@@ -30,10 +30,10 @@ namespace
             return instanceID;
         }
 
-    private:
+      private:
         std::set<int32_t>& m_IDs;
     };
-}
+} // namespace
 
 void WriteObjectToVector(Object& object, std::vector<uint8_t>& out, uint32_t flags)
 {

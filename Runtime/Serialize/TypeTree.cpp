@@ -11,8 +11,14 @@ namespace
     constexpr int kMaxRecursiveDepth = 50;
     constexpr uint32_t kMaxRecursiveChildren = 5000;
 
-    uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
-    uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
+    uint16_t Swap16(uint16_t v)
+    {
+        return uint16_t((v >> 8) | (v << 8));
+    }
+    uint32_t Swap32(uint32_t v)
+    {
+        return __builtin_bswap32(v);
+    }
 
     struct ByteInput
     {
@@ -51,7 +57,10 @@ namespace
         out.insert(out.end(), b, b + 4);
     }
 
-    bool UsesFlatForm(int version) { return version == 10 || version >= 12; }
+    bool UsesFlatForm(int version)
+    {
+        return version == 10 || version >= 12;
+    }
 
     void SwapEntry(TypeTreeEntry& e)
     {
@@ -62,7 +71,7 @@ namespace
         e.m_Index = int32_t(Swap32(uint32_t(e.m_Index)));
         e.m_MetaFlag = Swap32(e.m_MetaFlag);
     }
-}
+} // namespace
 
 // --- TypeTreeData ---------------------------------------------------------------------
 
@@ -330,7 +339,7 @@ namespace
         for (TypeTreeIterator c = it.Children(); !c.IsNull(); c = c.Next())
             WriteRecursive(tree, c, version, swap, out);
     }
-}
+} // namespace
 
 bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int version, bool swap)
 {
@@ -382,7 +391,8 @@ bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int vers
 
     TypeTree candidate(m_Data->label);
     candidate.m_Data->nodes.clear();
-    RecursiveReader reader{ByteInput{cursor, end, swap}, version, candidate, dynamic_array<TypeTreeEntry>(m_Data->label)};
+    RecursiveReader reader{ByteInput{cursor, end, swap}, version, candidate,
+                           dynamic_array<TypeTreeEntry>(m_Data->label)};
     if (!reader.ReadNode(0))
         return false;
     candidate.m_Data->nodes.swap(reader.nodes);

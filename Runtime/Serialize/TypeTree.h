@@ -20,7 +20,7 @@ struct TypeTreeEntry
 {
     int16_t m_Version = 1;
     uint8_t m_Level = 0;
-    uint8_t m_TypeFlags = 0; // bit 0: array (children "size" then "data")
+    uint8_t m_TypeFlags = 0;      // bit 0: array (children "size" then "data")
     uint32_t m_TypeStrOffset = 0; // bit 31: offset into the common-string buffer
     uint32_t m_NameStrOffset = 0;
     int32_t m_ByteSize = -1;
@@ -55,7 +55,7 @@ class TypeTree;
 // Cursor over one node of a tree; the null iterator has no data.
 class TypeTreeIterator
 {
-public:
+  public:
     TypeTreeIterator() = default;
     TypeTreeIterator(const TypeTree* tree, const TypeTreeData* data, uint32_t index)
         : m_Tree(tree), m_Data(data), m_Index(index)
@@ -79,7 +79,7 @@ public:
 
     bool operator==(const TypeTreeIterator& o) const { return m_Data == o.m_Data && m_Index == o.m_Index; }
 
-private:
+  private:
     const TypeTree* m_Tree = nullptr;
     const TypeTreeData* m_Data = nullptr;
     uint32_t m_Index = 0;
@@ -87,7 +87,7 @@ private:
 
 class TypeTree
 {
-public:
+  public:
     explicit TypeTree(MemLabelId label = kMemTypeTree, bool separate = false);
     // Shares existing data (reference count + 1).
     explicit TypeTree(TypeTreeData* shared);
@@ -125,7 +125,7 @@ public:
     size_t NodeCount() const { return m_Data->nodes.size(); }
     bool IsValid() const;
 
-private:
+  private:
     void ReleaseShared();
 
     TypeTreeData* m_Data;

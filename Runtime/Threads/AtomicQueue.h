@@ -20,7 +20,7 @@
 
 class AtomicQueue
 {
-public:
+  public:
     // Allocates the queue (64-byte aligned) and its first dummy node under `label`.
     static AtomicQueue* Create(MemLabelId label);
     static void Destroy(AtomicQueue* queue, MemLabelId label);
@@ -30,7 +30,7 @@ public:
     AtomicNode* Dequeue();
     bool IsEmpty() const;
 
-private:
+  private:
     AtomicQueue() = default;
 
     alignas(64) std::atomic<AtomicNode*> m_Tail{nullptr};

@@ -26,7 +26,7 @@ namespace
     {
         return reinterpret_cast<uintptr_t>(node->data[i]);
     }
-}
+} // namespace
 
 TEST(AtomicQueueTests, KeepsOrderAndPayloadOnOneThread)
 {
@@ -61,34 +61,37 @@ TEST(AtomicQueueTests, ManyProducersOneConsumerLoseNothing)
     int received = 0;
     bool inOrder = true;
 
-    threadtest::RunOnThreads(kProducers + 1, [&](int index) {
-        if (index < kProducers)
+    threadtest::RunOnThreads(
+        kProducers + 1,
+        [&](int index)
         {
-            for (int i = 0; i < kPerProducer; ++i)
-                queue->Enqueue(NewNode(kMemThread, static_cast<uintptr_t>(index), static_cast<uintptr_t>(i)));
-            producersDone++;
-            return;
-        }
-        for (;;)
-        {
-            AtomicNode* node = queue->Dequeue();
-            if (node == nullptr)
+            if (index < kProducers)
             {
-                if (producersDone.load() == kProducers && queue->IsEmpty())
-                    break;
-                Thread::YieldProcessor();
-                continue;
+                for (int i = 0; i < kPerProducer; ++i)
+                    queue->Enqueue(NewNode(kMemThread, static_cast<uintptr_t>(index), static_cast<uintptr_t>(i)));
+                producersDone++;
+                return;
             }
-            int producer = static_cast<int>(Word(node, 0));
-            int sequence = static_cast<int>(Word(node, 1));
-            // Elements of one producer leave in the order it put them in.
-            if (sequence != lastSeen[producer] + 1)
-                inOrder = false;
-            lastSeen[producer] = sequence;
-            ++received;
-            KOLVI_FREE(kMemThread, node);
-        }
-    });
+            for (;;)
+            {
+                AtomicNode* node = queue->Dequeue();
+                if (node == nullptr)
+                {
+                    if (producersDone.load() == kProducers && queue->IsEmpty())
+                        break;
+                    Thread::YieldProcessor();
+                    continue;
+                }
+                int producer = static_cast<int>(Word(node, 0));
+                int sequence = static_cast<int>(Word(node, 1));
+                // Elements of one producer leave in the order it put them in.
+                if (sequence != lastSeen[producer] + 1)
+                    inOrder = false;
+                lastSeen[producer] = sequence;
+                ++received;
+                KOLVI_FREE(kMemThread, node);
+            }
+        });
 
     EXPECT_EQ(kProducers * kPerProducer, received);
     EXPECT_TRUE(inOrder);
@@ -132,19 +135,21 @@ TEST(AtomicStackTests, ConcurrentPushAndPopKeepEveryNode)
     // handed to two threads at once.
     std::vector<std::atomic<int>> owners(nodes.size());
     std::atomic<int> doubleOwned{0};
-    threadtest::RunOnThreads(kThreads, [&](int) {
-        for (int round = 0; round < kRounds; ++round)
-        {
-            AtomicNode* node = stack->Pop();
-            if (node == nullptr)
-                continue;
-            size_t index = static_cast<size_t>(node - nodes.data());
-            if (owners[index].fetch_add(1) != 0)
-                doubleOwned++;
-            owners[index].fetch_sub(1);
-            stack->Push(node);
-        }
-    });
+    threadtest::RunOnThreads(kThreads,
+                             [&](int)
+                             {
+                                 for (int round = 0; round < kRounds; ++round)
+                                 {
+                                     AtomicNode* node = stack->Pop();
+                                     if (node == nullptr)
+                                         continue;
+                                     size_t index = static_cast<size_t>(node - nodes.data());
+                                     if (owners[index].fetch_add(1) != 0)
+                                         doubleOwned++;
+                                     owners[index].fetch_sub(1);
+                                     stack->Push(node);
+                                 }
+                             });
     EXPECT_EQ(0, doubleOwned.load());
 
     size_t count = 0;

@@ -77,7 +77,7 @@ namespace
         return swapped;
     }
 #endif
-}
+} // namespace
 
 AtomicStack* AtomicStack::Create(MemLabelId label)
 {

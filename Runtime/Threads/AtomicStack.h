@@ -17,7 +17,7 @@
 
 class AtomicStack
 {
-public:
+  public:
     // Allocates the stack head (64-byte aligned) under `label`.
     static AtomicStack* Create(MemLabelId label);
     static void Destroy(AtomicStack* stack, MemLabelId label);
@@ -31,7 +31,7 @@ public:
     AtomicNode* PopAll();
     bool IsEmpty() const;
 
-private:
+  private:
     AtomicStack() = default;
 
     struct alignas(16) Head

@@ -5,10 +5,8 @@
 #include <cstring>
 
 ConcurrentFreeList::ConcurrentFreeList(MemLabelId label, size_t nodeSize, int nodesPerAllocation)
-    : m_Label(label),
-      m_NodeSize(nodeSize < sizeof(AtomicNode) ? sizeof(AtomicNode) : nodeSize),
-      m_NodesPerAllocation(nodesPerAllocation < 1 ? 1 : nodesPerAllocation),
-      m_Stack(AtomicStack::Create(label))
+    : m_Label(label), m_NodeSize(nodeSize < sizeof(AtomicNode) ? sizeof(AtomicNode) : nodeSize),
+      m_NodesPerAllocation(nodesPerAllocation < 1 ? 1 : nodesPerAllocation), m_Stack(AtomicStack::Create(label))
 {
 }
 

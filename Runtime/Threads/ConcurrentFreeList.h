@@ -19,7 +19,7 @@ struct AtomicNode;
 
 class ConcurrentFreeList
 {
-public:
+  public:
     ConcurrentFreeList(MemLabelId label, size_t nodeSize, int nodesPerAllocation);
     ~ConcurrentFreeList();
     ConcurrentFreeList(const ConcurrentFreeList&) = delete;
@@ -31,7 +31,7 @@ public:
 
     size_t GetNodeSize() const { return m_NodeSize; }
 
-private:
+  private:
     MemLabelId m_Label;
     size_t m_NodeSize;
     int m_NodesPerAllocation;

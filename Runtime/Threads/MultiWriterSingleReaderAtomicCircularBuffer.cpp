@@ -13,7 +13,7 @@ namespace
     {
         return (static_cast<uint64_t>(length) + 3) & ~uint64_t(3);
     }
-}
+} // namespace
 
 MultiWriterSingleReaderAtomicCircularBuffer::MultiWriterSingleReaderAtomicCircularBuffer(size_t size)
 {
@@ -101,7 +101,8 @@ void MultiWriterSingleReaderAtomicCircularBuffer::Commit(const Reservation& rese
         else
             Thread::Sleep(0.000001);
     }
-    m_CommitOffset.store(reservation.offset + kRingPrefixSize + RingPaddedLength(reservation.length), std::memory_order_release);
+    m_CommitOffset.store(reservation.offset + kRingPrefixSize + RingPaddedLength(reservation.length),
+                         std::memory_order_release);
 }
 
 bool MultiWriterSingleReaderAtomicCircularBuffer::Read(void* destination, size_t maxLength, size_t* outLength)

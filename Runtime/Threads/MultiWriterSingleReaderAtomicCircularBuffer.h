@@ -16,7 +16,7 @@
 
 class MultiWriterSingleReaderAtomicCircularBuffer
 {
-public:
+  public:
     struct Reservation
     {
         uint64_t offset = 0;
@@ -42,7 +42,7 @@ public:
 
     size_t GetSize() const { return m_Size; }
 
-private:
+  private:
     void CopyIn(uint64_t offset, const void* data, size_t length);
     void CopyOut(uint64_t offset, void* data, size_t length) const;
 

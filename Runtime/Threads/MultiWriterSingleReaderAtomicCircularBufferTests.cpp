@@ -51,7 +51,8 @@ TEST(MultiWriterSingleReaderAtomicCircularBufferTests, FullRingRefusesAndMessage
     } args{&ring, &b, textB};
     Thread writerOfB;
     writerOfB.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             Args* args = static_cast<Args*>(data);
             // Waits until the earlier reservation is published.
             args->ring->Commit(*args->b, args->text, 28);
@@ -83,36 +84,38 @@ TEST(MultiWriterSingleReaderAtomicCircularBufferTests, ManyWritersOneReaderLoseN
     std::vector<int> lastSeen(kWriters, -1);
     bool inOrder = true;
     int received = 0;
-    threadtest::RunOnThreads(kWriters + 1, [&](int index) {
-        if (index < kWriters)
-        {
-            for (int i = 0; i < kPerWriter; ++i)
-            {
-                int message[3] = {index, i, index * 1000 + i};
-                // Messages of varying length exercise the padding.
-                size_t length = (i % 3 == 0) ? sizeof(int) * 3 : sizeof(int) * 2;
-                MultiWriterSingleReaderAtomicCircularBuffer::Reservation reservation;
-                while (!(reservation = ring.Reserve(length)))
-                    Thread::YieldThread();
-                ring.Commit(reservation, message, length);
-            }
-            return;
-        }
-        while (received < kWriters * kPerWriter)
-        {
-            int message[3] = {};
-            size_t length = 0;
-            if (!ring.Read(message, sizeof(message), &length))
-            {
-                Thread::YieldThread();
-                continue;
-            }
-            if (message[1] != lastSeen[message[0]] + 1)
-                inOrder = false;
-            lastSeen[message[0]] = message[1];
-            ++received;
-        }
-    });
+    threadtest::RunOnThreads(kWriters + 1,
+                             [&](int index)
+                             {
+                                 if (index < kWriters)
+                                 {
+                                     for (int i = 0; i < kPerWriter; ++i)
+                                     {
+                                         int message[3] = {index, i, index * 1000 + i};
+                                         // Messages of varying length exercise the padding.
+                                         size_t length = (i % 3 == 0) ? sizeof(int) * 3 : sizeof(int) * 2;
+                                         MultiWriterSingleReaderAtomicCircularBuffer::Reservation reservation;
+                                         while (!(reservation = ring.Reserve(length)))
+                                             Thread::YieldThread();
+                                         ring.Commit(reservation, message, length);
+                                     }
+                                     return;
+                                 }
+                                 while (received < kWriters * kPerWriter)
+                                 {
+                                     int message[3] = {};
+                                     size_t length = 0;
+                                     if (!ring.Read(message, sizeof(message), &length))
+                                     {
+                                         Thread::YieldThread();
+                                         continue;
+                                     }
+                                     if (message[1] != lastSeen[message[0]] + 1)
+                                         inOrder = false;
+                                     lastSeen[message[0]] = message[1];
+                                     ++received;
+                                 }
+                             });
     EXPECT_EQ(kWriters * kPerWriter, received);
     EXPECT_TRUE(inOrder);
 }

@@ -9,7 +9,7 @@
 
 class Mutex
 {
-public:
+  public:
     Mutex();
     ~Mutex();
     Mutex(const Mutex&) = delete;
@@ -26,17 +26,17 @@ public:
     // Scoped lock: locks on construction, unlocks on destruction.
     class AutoLock
     {
-    public:
+      public:
         explicit AutoLock(Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
         ~AutoLock() { m_Mutex.Unlock(); }
         AutoLock(const AutoLock&) = delete;
         AutoLock& operator=(const AutoLock&) = delete;
 
-    private:
+      private:
         Mutex& m_Mutex;
     };
 
-private:
+  private:
     // Storage of the platform mutex, kept opaque so this header stays light.
     alignas(8) unsigned char m_Platform[48];
 };

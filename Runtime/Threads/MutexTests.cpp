@@ -25,26 +25,28 @@ namespace
         }
     };
 
-    template<class Lock, class Acquire, class Release>
-    int HammerCounter(Lock& lock, Acquire acquire, Release release)
+    template <class Lock, class Acquire, class Release> int HammerCounter(Lock& lock, Acquire acquire, Release release)
     {
         Counter counter;
-        threadtest::RunOnThreads(kThreads, [&](int) {
-            for (int i = 0; i < kIterations; ++i)
-            {
-                acquire(lock);
-                counter.Increment();
-                release(lock);
-            }
-        });
+        threadtest::RunOnThreads(kThreads,
+                                 [&](int)
+                                 {
+                                     for (int i = 0; i < kIterations; ++i)
+                                     {
+                                         acquire(lock);
+                                         counter.Increment();
+                                         release(lock);
+                                     }
+                                 });
         return counter.value;
     }
-}
+} // namespace
 
 TEST(MutexTests, ExcludesUnderContention)
 {
     Mutex mutex;
-    int total = HammerCounter(mutex, [](Mutex& m) { m.Lock(); }, [](Mutex& m) { m.Unlock(); });
+    int total = HammerCounter(
+        mutex, [](Mutex& m) { m.Lock(); }, [](Mutex& m) { m.Unlock(); });
     EXPECT_EQ(kThreads * kIterations, total);
 }
 
@@ -52,13 +54,15 @@ TEST(MutexTests, AutoLockExcludesUnderContention)
 {
     Mutex mutex;
     Counter counter;
-    threadtest::RunOnThreads(kThreads, [&](int) {
-        for (int i = 0; i < kIterations; ++i)
-        {
-            Mutex::AutoLock lock(mutex);
-            counter.Increment();
-        }
-    });
+    threadtest::RunOnThreads(kThreads,
+                             [&](int)
+                             {
+                                 for (int i = 0; i < kIterations; ++i)
+                                 {
+                                     Mutex::AutoLock lock(mutex);
+                                     counter.Increment();
+                                 }
+                             });
     EXPECT_EQ(kThreads * kIterations, counter.value);
 }
 
@@ -74,11 +78,13 @@ TEST(MutexTests, IsRecursiveAndTryLockFailsWhileHeldElsewhere)
     EXPECT_EQ(0, tryResult.load());
 
     mutex.Unlock();
-    threadtest::RunOnThreads(1, [&](int) {
-        tryResult = mutex.TryLock() ? 1 : 0;
-        if (tryResult)
-            mutex.Unlock();
-    });
+    threadtest::RunOnThreads(1,
+                             [&](int)
+                             {
+                                 tryResult = mutex.TryLock() ? 1 : 0;
+                                 if (tryResult)
+                                     mutex.Unlock();
+                             });
     EXPECT_EQ(1, tryResult.load());
     mutex.BlockUntilUnlocked();
 }
@@ -89,39 +95,42 @@ TEST(MutexTests, BlockUntilUnlockedWaitsForTheHolder)
     Semaphore held;
     std::atomic<bool> released{false};
     std::atomic<bool> sawRelease{false};
-    threadtest::RunOnThreads(2, [&](int index) {
-        if (index == 0)
-        {
-            mutex.Lock();
-            held.Signal();
-            // Give the other thread a chance to block; correctness does not
-            // depend on it.
-            Thread::Sleep(0.01);
-            released = true;
-            mutex.Unlock();
-        }
-        else
-        {
-            held.WaitForSignal();
-            mutex.BlockUntilUnlocked();
-            sawRelease = released.load();
-        }
-    });
+    threadtest::RunOnThreads(2,
+                             [&](int index)
+                             {
+                                 if (index == 0)
+                                 {
+                                     mutex.Lock();
+                                     held.Signal();
+                                     // Give the other thread a chance to block; correctness does not
+                                     // depend on it.
+                                     Thread::Sleep(0.01);
+                                     released = true;
+                                     mutex.Unlock();
+                                 }
+                                 else
+                                 {
+                                     held.WaitForSignal();
+                                     mutex.BlockUntilUnlocked();
+                                     sawRelease = released.load();
+                                 }
+                             });
     EXPECT_TRUE(sawRelease.load());
 }
 
 TEST(MutexTests, SimpleLockExcludesUnderContention)
 {
     SimpleLock lock;
-    int total = HammerCounter(lock, [](SimpleLock& l) { l.Lock(); }, [](SimpleLock& l) { l.Unlock(); });
+    int total = HammerCounter(
+        lock, [](SimpleLock& l) { l.Lock(); }, [](SimpleLock& l) { l.Unlock(); });
     EXPECT_EQ(kThreads * kIterations, total);
 }
 
 TEST(ReadWriteSpinLockTests, WriteLockExcludesUnderContention)
 {
     ReadWriteSpinLock lock;
-    int total = HammerCounter(lock, [](ReadWriteSpinLock& l) { l.WriteLock(); },
-                              [](ReadWriteSpinLock& l) { l.WriteUnlock(); });
+    int total = HammerCounter(
+        lock, [](ReadWriteSpinLock& l) { l.WriteLock(); }, [](ReadWriteSpinLock& l) { l.WriteUnlock(); });
     EXPECT_EQ(kThreads * kIterations, total);
 }
 
@@ -145,23 +154,25 @@ TEST(ReadWriteSpinLockTests, ReadersSeeConsistentPairsWhileWritersUpdate)
     volatile int a = 0;
     volatile int b = 0;
     std::atomic<int> torn{0};
-    threadtest::RunOnThreads(kThreads, [&](int index) {
-        for (int i = 0; i < kIterations / 4; ++i)
-        {
-            if (index % 2 == 0)
-            {
-                ReadWriteSpinLock::AutoWriteLock guard(lock);
-                a = a + 1;
-                b = b + 1;
-            }
-            else
-            {
-                ReadWriteSpinLock::AutoReadLock guard(lock);
-                if (a != b)
-                    torn++;
-            }
-        }
-    });
+    threadtest::RunOnThreads(kThreads,
+                             [&](int index)
+                             {
+                                 for (int i = 0; i < kIterations / 4; ++i)
+                                 {
+                                     if (index % 2 == 0)
+                                     {
+                                         ReadWriteSpinLock::AutoWriteLock guard(lock);
+                                         a = a + 1;
+                                         b = b + 1;
+                                     }
+                                     else
+                                     {
+                                         ReadWriteSpinLock::AutoReadLock guard(lock);
+                                         if (a != b)
+                                             torn++;
+                                     }
+                                 }
+                             });
     EXPECT_EQ(0, torn.load());
     EXPECT_EQ(kThreads / 2 * (kIterations / 4), a);
 }
@@ -187,16 +198,18 @@ TEST(SemaphoreTests, CappedSemaphoreWakesBlockedWaiters)
 {
     CappedSemaphore semaphore(8);
     std::atomic<int> passed{0};
-    threadtest::RunOnThreads(4, [&](int index) {
-        if (index == 0)
-        {
-            // Signals arrive in pieces while the others may already block.
-            semaphore.Signal(1);
-            semaphore.Signal(2);
-            return;
-        }
-        semaphore.WaitForSignal();
-        passed++;
-    });
+    threadtest::RunOnThreads(4,
+                             [&](int index)
+                             {
+                                 if (index == 0)
+                                 {
+                                     // Signals arrive in pieces while the others may already block.
+                                     semaphore.Signal(1);
+                                     semaphore.Signal(2);
+                                     return;
+                                 }
+                                 semaphore.WaitForSignal();
+                                 passed++;
+                             });
     EXPECT_EQ(3, passed.load());
 }

@@ -10,7 +10,7 @@
 
 class PlatformSemaphore
 {
-public:
+  public:
     PlatformSemaphore() = default;
     ~PlatformSemaphore() = default;
     PlatformSemaphore(const PlatformSemaphore&) = delete;
@@ -31,7 +31,7 @@ public:
 
     bool IsCreated() const { return m_Created; }
 
-private:
+  private:
     alignas(8) unsigned char m_Platform[32];
     bool m_Created = false;
 };

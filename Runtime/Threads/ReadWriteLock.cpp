@@ -6,10 +6,19 @@ namespace
     constexpr uint64_t kOneWaitingReader = uint64_t(1) << ReadWriteLock::kWaitingReaderShift;
     constexpr uint64_t kOneWriter = uint64_t(1) << ReadWriteLock::kWriterShift;
 
-    inline uint64_t ActiveReaders(uint64_t c) { return c & ReadWriteLock::kFieldMask; }
-    inline uint64_t WaitingReaders(uint64_t c) { return (c >> ReadWriteLock::kWaitingReaderShift) & ReadWriteLock::kFieldMask; }
-    inline uint64_t Writers(uint64_t c) { return c >> ReadWriteLock::kWriterShift; }
-}
+    inline uint64_t ActiveReaders(uint64_t c)
+    {
+        return c & ReadWriteLock::kFieldMask;
+    }
+    inline uint64_t WaitingReaders(uint64_t c)
+    {
+        return (c >> ReadWriteLock::kWaitingReaderShift) & ReadWriteLock::kFieldMask;
+    }
+    inline uint64_t Writers(uint64_t c)
+    {
+        return c >> ReadWriteLock::kWriterShift;
+    }
+} // namespace
 
 ReadWriteLock::ReadWriteLock()
 {
@@ -34,7 +43,8 @@ void ReadWriteLock::AcquireRead()
             newCounter += kOneWaitingReader;
         else
             newCounter += kOneReader;
-    } while (!m_Counter.compare_exchange_weak(oldCounter, newCounter, std::memory_order_acquire, std::memory_order_relaxed));
+    } while (
+        !m_Counter.compare_exchange_weak(oldCounter, newCounter, std::memory_order_acquire, std::memory_order_relaxed));
 
     if (Writers(oldCounter) > 0)
         m_ReadSemaphore.WaitForSignal(-1);
@@ -71,7 +81,8 @@ void ReadWriteLock::ReleaseWrite()
             newCounter &= ~(ReadWriteLock::kFieldMask << kWaitingReaderShift);
             newCounter += waitingReaders * kOneReader;
         }
-    } while (!m_Counter.compare_exchange_weak(oldCounter, newCounter, std::memory_order_release, std::memory_order_relaxed));
+    } while (
+        !m_Counter.compare_exchange_weak(oldCounter, newCounter, std::memory_order_release, std::memory_order_relaxed));
 
     if (waitingReaders > 0)
         m_ReadSemaphore.Signal(static_cast<int>(waitingReaders));

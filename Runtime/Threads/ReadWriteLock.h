@@ -16,7 +16,7 @@
 
 class ReadWriteLock
 {
-public:
+  public:
     ReadWriteLock();
     ~ReadWriteLock();
     ReadWriteLock(const ReadWriteLock&) = delete;
@@ -29,25 +29,25 @@ public:
 
     class AutoReadLock
     {
-    public:
+      public:
         explicit AutoReadLock(ReadWriteLock& lock) : m_Lock(lock) { m_Lock.AcquireRead(); }
         ~AutoReadLock() { m_Lock.ReleaseRead(); }
         AutoReadLock(const AutoReadLock&) = delete;
         AutoReadLock& operator=(const AutoReadLock&) = delete;
 
-    private:
+      private:
         ReadWriteLock& m_Lock;
     };
 
     class AutoWriteLock
     {
-    public:
+      public:
         explicit AutoWriteLock(ReadWriteLock& lock) : m_Lock(lock) { m_Lock.AcquireWrite(); }
         ~AutoWriteLock() { m_Lock.ReleaseWrite(); }
         AutoWriteLock(const AutoWriteLock&) = delete;
         AutoWriteLock& operator=(const AutoWriteLock&) = delete;
 
-    private:
+      private:
         ReadWriteLock& m_Lock;
     };
 
@@ -56,7 +56,7 @@ public:
     static constexpr int kWaitingReaderShift = kReaderBits;
     static constexpr int kWriterShift = 2 * kReaderBits;
 
-private:
+  private:
     std::atomic<uint64_t> m_Counter{0};
     PlatformSemaphore m_ReadSemaphore;
     PlatformSemaphore m_WriteSemaphore;

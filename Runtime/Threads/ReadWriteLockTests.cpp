@@ -15,24 +15,26 @@ TEST(ReadWriteLockTests, WritersExcludeEachOtherAndReaders)
     std::atomic<int> torn{0};
     constexpr int kThreads = 6;
     constexpr int kIterations = 5000;
-    threadtest::RunOnThreads(kThreads, [&](int index) {
-        for (int i = 0; i < kIterations; ++i)
-        {
-            if (index % 3 == 0)
-            {
-                ReadWriteLock::AutoWriteLock guard(lock);
-                int v = a;
-                a = v + 1;
-                b = v + 1;
-            }
-            else
-            {
-                ReadWriteLock::AutoReadLock guard(lock);
-                if (a != b)
-                    torn++;
-            }
-        }
-    });
+    threadtest::RunOnThreads(kThreads,
+                             [&](int index)
+                             {
+                                 for (int i = 0; i < kIterations; ++i)
+                                 {
+                                     if (index % 3 == 0)
+                                     {
+                                         ReadWriteLock::AutoWriteLock guard(lock);
+                                         int v = a;
+                                         a = v + 1;
+                                         b = v + 1;
+                                     }
+                                     else
+                                     {
+                                         ReadWriteLock::AutoReadLock guard(lock);
+                                         if (a != b)
+                                             torn++;
+                                     }
+                                 }
+                             });
     EXPECT_EQ(0, torn.load());
     EXPECT_EQ(2 * kIterations, a);
 }
@@ -43,18 +45,20 @@ TEST(ReadWriteLockTests, ReadersHoldTheLockTogether)
     constexpr int kReaders = 4;
     std::atomic<int> inside{0};
     std::atomic<int> sawAll{0};
-    threadtest::RunOnThreads(kReaders, [&](int) {
-        ReadWriteLock::AutoReadLock guard(lock);
-        inside++;
-        // Every reader waits inside the lock until all are in; an exclusive
-        // lock would never let them meet. The deadline only keeps a broken lock
-        // from hanging the test.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (inside.load() < kReaders && std::chrono::steady_clock::now() < deadline)
-            Thread::YieldThread();
-        if (inside.load() == kReaders)
-            sawAll++;
-    });
+    threadtest::RunOnThreads(kReaders,
+                             [&](int)
+                             {
+                                 ReadWriteLock::AutoReadLock guard(lock);
+                                 inside++;
+                                 // Every reader waits inside the lock until all are in; an exclusive
+                                 // lock would never let them meet. The deadline only keeps a broken lock
+                                 // from hanging the test.
+                                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                 while (inside.load() < kReaders && std::chrono::steady_clock::now() < deadline)
+                                     Thread::YieldThread();
+                                 if (inside.load() == kReaders)
+                                     sawAll++;
+                             });
     EXPECT_EQ(kReaders, sawAll.load());
 }
 
@@ -67,7 +71,8 @@ TEST(ReadWriteLockTests, WaitingWriterGetsInAfterTheLastReader)
     std::pair<ReadWriteLock*, std::atomic<bool>*> args(&lock, &writerIn);
     Thread writer;
     writer.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             auto* args = static_cast<std::pair<ReadWriteLock*, std::atomic<bool>*>*>(data);
             args->first->AcquireWrite();
             args->second->store(true);

@@ -33,7 +33,8 @@ void ReadWriteSpinLock::WriteLock()
     {
         int64_t expected = 0;
         if (m_Counter.load(std::memory_order_relaxed) == 0 &&
-            m_Counter.compare_exchange_weak(expected, kWriterValue, std::memory_order_acquire, std::memory_order_relaxed))
+            m_Counter.compare_exchange_weak(expected, kWriterValue, std::memory_order_acquire,
+                                            std::memory_order_relaxed))
             return;
         ReadWriteSpinWait(spins);
     }

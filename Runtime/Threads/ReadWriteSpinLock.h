@@ -10,7 +10,7 @@
 
 class ReadWriteSpinLock
 {
-public:
+  public:
     static constexpr int64_t kWriterValue = 0xFFFFFFF1;
 
     ReadWriteSpinLock() = default;
@@ -23,34 +23,35 @@ public:
     bool TryWriteLock()
     {
         int64_t expected = 0;
-        return m_Counter.compare_exchange_strong(expected, kWriterValue, std::memory_order_acquire, std::memory_order_relaxed);
+        return m_Counter.compare_exchange_strong(expected, kWriterValue, std::memory_order_acquire,
+                                                 std::memory_order_relaxed);
     }
     void WriteUnlock() { m_Counter.store(0, std::memory_order_release); }
 
     class AutoReadLock
     {
-    public:
+      public:
         explicit AutoReadLock(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
         ~AutoReadLock() { m_Lock.ReadUnlock(); }
         AutoReadLock(const AutoReadLock&) = delete;
         AutoReadLock& operator=(const AutoReadLock&) = delete;
 
-    private:
+      private:
         ReadWriteSpinLock& m_Lock;
     };
 
     class AutoWriteLock
     {
-    public:
+      public:
         explicit AutoWriteLock(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
         ~AutoWriteLock() { m_Lock.WriteUnlock(); }
         AutoWriteLock(const AutoWriteLock&) = delete;
         AutoWriteLock& operator=(const AutoWriteLock&) = delete;
 
-    private:
+      private:
         ReadWriteSpinLock& m_Lock;
     };
 
-private:
+  private:
     std::atomic<int64_t> m_Counter{0};
 };

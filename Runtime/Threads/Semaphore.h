@@ -13,7 +13,7 @@
 
 class Semaphore
 {
-public:
+  public:
     Semaphore() { m_Semaphore.Create(); }
     ~Semaphore() { m_Semaphore.Destroy(); }
 
@@ -21,13 +21,13 @@ public:
     bool WaitForSignal(int timeoutMs = -1) { return m_Semaphore.WaitForSignal(timeoutMs); }
     void Reset() { m_Semaphore.Reset(); }
 
-private:
+  private:
     PlatformSemaphore m_Semaphore;
 };
 
 class CappedSemaphore
 {
-public:
+  public:
     explicit CappedSemaphore(int maxCount);
     ~CappedSemaphore();
 
@@ -37,7 +37,7 @@ public:
     // Lowers the count by one, blocking while it is 0.
     void WaitForSignal();
 
-private:
+  private:
     PlatformSemaphore m_Semaphore;
     // Positive: available signals; negative: number of blocked waiters.
     std::atomic<int> m_Count{0};
@@ -46,7 +46,7 @@ private:
 
 class SimpleLock
 {
-public:
+  public:
     SimpleLock() { m_Semaphore.Create(); }
     ~SimpleLock() { m_Semaphore.Destroy(); }
 
@@ -63,17 +63,17 @@ public:
 
     class AutoLock
     {
-    public:
+      public:
         explicit AutoLock(SimpleLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
         ~AutoLock() { m_Lock.Unlock(); }
         AutoLock(const AutoLock&) = delete;
         AutoLock& operator=(const AutoLock&) = delete;
 
-    private:
+      private:
         SimpleLock& m_Lock;
     };
 
-private:
+  private:
     std::atomic<int> m_Count{0};
     PlatformSemaphore m_Semaphore;
 };

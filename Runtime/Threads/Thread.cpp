@@ -100,7 +100,8 @@ namespace
     // thread keeps the default, as an unprivileged process would anyway.
     void ApplyPlatformPriority(int nativeId, int platformPriority)
     {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), Thread::GetNiceValueOfPlatformPriority(platformPriority));
+        setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId),
+                    Thread::GetNiceValueOfPlatformPriority(platformPriority));
     }
 
     void ApplyPlatformName(const char* name)
@@ -112,7 +113,7 @@ namespace
         if (shortName[0] != '\0')
             pthread_setname_np(pthread_self(), shortName);
     }
-}
+} // namespace
 
 Thread::Thread() = default;
 

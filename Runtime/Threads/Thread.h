@@ -44,7 +44,7 @@ enum ThreadPriority : int
 
 class Thread
 {
-public:
+  public:
     typedef void* (*EntryFunction)(void* userData);
     typedef void (*HookFunction)(Thread* thread, void* userData);
 
@@ -113,7 +113,7 @@ public:
     static bool AddThreadExitHook(HookFunction hook, void* userData);
     static void RemoveThreadExitHook(HookFunction hook, void* userData);
 
-private:
+  private:
     static void* ThreadMain(void* self);
 
     EntryFunction m_Entry = nullptr;

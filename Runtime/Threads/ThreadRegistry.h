@@ -10,7 +10,7 @@ class Thread;
 
 class ThreadRegistry
 {
-public:
+  public:
     typedef void (*ThreadCreatedCallback)(Thread* thread, void* userData);
 
     // False when the hook list is full.

@@ -14,7 +14,7 @@
 
 class ThreadSharedObject
 {
-public:
+  public:
     explicit ThreadSharedObject(MemLabelId label) : m_MemLabel(label) {}
     ThreadSharedObject(const ThreadSharedObject&) = delete;
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
@@ -24,10 +24,10 @@ public:
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetMemoryLabel() const { return m_MemLabel; }
 
-protected:
+  protected:
     virtual ~ThreadSharedObject() = default;
 
-private:
+  private:
     MemLabelId m_MemLabel;
     std::atomic<int> m_RefCount{1};
 };

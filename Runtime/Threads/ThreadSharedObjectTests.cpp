@@ -19,13 +19,13 @@ namespace
     // ThreadSharedObject as the second base: the block to free is not `this`.
     class SharedThing : public OtherBase, public ThreadSharedObject
     {
-    public:
+      public:
         explicit SharedThing(MemLabelId label) : ThreadSharedObject(label) {}
 
-    protected:
+      protected:
         ~SharedThing() override { s_Destroyed++; }
     };
-}
+} // namespace
 
 TEST(ThreadSharedObjectTests, LastReleaseAcrossThreadsDestroysExactlyOnce)
 {
@@ -36,10 +36,12 @@ TEST(ThreadSharedObjectTests, LastReleaseAcrossThreadsDestroysExactlyOnce)
     constexpr int kReferences = 10000;
     for (int i = 0; i < kThreads * kReferences; ++i)
         thing->Retain();
-    threadtest::RunOnThreads(kThreads, [&](int) {
-        for (int i = 0; i < kReferences; ++i)
-            thing->Release();
-    });
+    threadtest::RunOnThreads(kThreads,
+                             [&](int)
+                             {
+                                 for (int i = 0; i < kReferences; ++i)
+                                     thing->Release();
+                             });
     EXPECT_EQ(0, s_Destroyed.load());
     EXPECT_EQ(1, thing->GetRefCount());
     EXPECT_EQ(kMemThread, thing->GetMemoryLabel());

@@ -15,12 +15,11 @@ void FreeThreadLocalKey(ThreadLocalKey key);
 void* GetThreadLocalValue(ThreadLocalKey key);
 void SetThreadLocalValue(ThreadLocalKey key, void* value);
 
-template<class T>
-class ThreadSpecificValue
+template <class T> class ThreadSpecificValue
 {
     static_assert(sizeof(T) <= sizeof(void*), "ThreadSpecificValue holds pointer-sized values");
 
-public:
+  public:
     ThreadSpecificValue() : m_Key(AllocThreadLocalKey()) {}
     ~ThreadSpecificValue() { FreeThreadLocalKey(m_Key); }
     ThreadSpecificValue(const ThreadSpecificValue&) = delete;
@@ -35,6 +34,6 @@ public:
         return *this;
     }
 
-private:
+  private:
     ThreadLocalKey m_Key;
 };

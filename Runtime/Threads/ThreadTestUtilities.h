@@ -26,7 +26,8 @@ namespace threadtest
             threads.push_back(std::make_unique<Thread>());
             threads.back()->SetName(name);
             threads.back()->Run(
-                [](void* data) -> void* {
+                [](void* data) -> void*
+                {
                     Context* context = static_cast<Context*>(data);
                     (*context->body)(context->index);
                     return nullptr;
@@ -36,4 +37,4 @@ namespace threadtest
         for (auto& thread : threads)
             thread->WaitForExit(false);
     }
-}
+} // namespace threadtest

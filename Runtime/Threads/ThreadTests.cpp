@@ -65,7 +65,7 @@ namespace
             Thread::YieldThread();
         return nullptr;
     }
-}
+} // namespace
 
 TEST(ThreadTests, RunsEntryUntilQuitThenClearsRunning)
 {
@@ -102,7 +102,8 @@ TEST(ThreadTests, StartAndExitHooksRunOnEveryEngineThread)
     std::atomic<int> entriesAfterHook{0};
     threadtest::RunOnThreads(
         5,
-        [&](int) {
+        [&](int)
+        {
             if (record.startCalls.load() > 0)
                 entriesAfterHook++;
         },
@@ -118,7 +119,8 @@ TEST(ThreadTests, StartAndExitHooksRunOnEveryEngineThread)
     EXPECT_EQ(0, record.wrongThread.load());
 
     // Removed hooks no longer run.
-    threadtest::RunOnThreads(1, [](int) {}, "HookProbe");
+    threadtest::RunOnThreads(
+        1, [](int) {}, "HookProbe");
     EXPECT_EQ(5, record.startCalls.load());
 }
 
@@ -135,7 +137,8 @@ TEST(ThreadTests, ExitHookAddedWhileAThreadRunsIsNotRunByIt)
     Thread thread;
     thread.SetName("HookProbe");
     thread.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             Gates* g = static_cast<Gates*>(data);
             g->started->Signal();
             g->proceed->WaitForSignal();
@@ -148,7 +151,8 @@ TEST(ThreadTests, ExitHookAddedWhileAThreadRunsIsNotRunByIt)
     thread.WaitForExit();
     EXPECT_EQ(0, record.exitCalls.load()) << "the thread never saw a matching start";
 
-    threadtest::RunOnThreads(1, [](int) {}, "HookProbe");
+    threadtest::RunOnThreads(
+        1, [](int) {}, "HookProbe");
     Thread::RemoveThreadExitHook(&ExitHook, &record);
     EXPECT_EQ(1, record.exitCalls.load());
 }
@@ -174,7 +178,8 @@ TEST(ThreadTests, PriorityClassesMapToTheirPlatformPriorities)
         thread.SetPriority(static_cast<ThreadPriority>(c));
         EXPECT_EQ(expected[c], thread.GetPlatformPriority());
         thread.Run(
-            [](void* data) -> void* {
+            [](void* data) -> void*
+            {
                 auto* out = static_cast<Observed*>(data);
                 sched_param param{};
                 pthread_getschedparam(pthread_self(), &out->policy, &param);
@@ -197,7 +202,8 @@ TEST(ThreadTests, ThreadIsNamedBeforeItsEntryRuns)
     Thread thread;
     thread.SetName("Loading.PreloadManager");
     thread.Run(
-        [](void* data) -> void* {
+        [](void* data) -> void*
+        {
             pthread_getname_np(pthread_self(), static_cast<char*>(data), 32);
             return nullptr;
         },
@@ -222,10 +228,12 @@ TEST(ThreadTests, ThreadSpecificValueStartsAtZeroOnEachThread)
     ThreadSpecificValue<int> value;
     value = 42;
     std::atomic<int> seen{-1};
-    threadtest::RunOnThreads(1, [&](int) {
-        seen = value.Get();
-        value = 7;
-    });
+    threadtest::RunOnThreads(1,
+                             [&](int)
+                             {
+                                 seen = value.Get();
+                                 value = 7;
+                             });
     EXPECT_EQ(0, seen.load());
     EXPECT_EQ(42, value.Get());
 }

@@ -43,7 +43,7 @@ namespace
             return bufferSize;
         return static_cast<uint32_t>(value);
     }
-}
+} // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId dataLabel, BufferMode mode, size_t size)
     : m_Mode(mode), m_DataLabel(dataLabel)
@@ -129,7 +129,8 @@ uint64_t ThreadedStreamBuffer::HandleWriteOverflow(uint64_t startAndEnd)
             capacity = end;
         if (capacity > 0x40000000u)
             AbortProcess("ThreadedStreamBuffer: a stream is limited to 1 GiB");
-        m_Data = static_cast<uint8_t*>(MemRealloc(m_Data, static_cast<size_t>(capacity), 64, m_DataLabel, __FILE__, __LINE__));
+        m_Data = static_cast<uint8_t*>(
+            MemRealloc(m_Data, static_cast<size_t>(capacity), 64, m_DataLabel, __FILE__, __LINE__));
         m_BufferSize = static_cast<uint32_t>(capacity);
         m_WriteEnd = m_BufferSize;
         return StreamPack(start, end);

@@ -40,7 +40,7 @@
 
 class ThreadedStreamBuffer
 {
-public:
+  public:
     enum BufferMode : int
     {
         kModeThreaded = 0,
@@ -75,13 +75,11 @@ public:
     // --- Writer side ---------------------------------------------------------
     // Room for an item of `size` bytes at the next multiple of `alignment`.
     void* GetWriteDataPointer(size_t size, size_t alignment = 4);
-    template<class T>
-    T* GetWritePointer(size_t alignment = 4)
+    template <class T> T* GetWritePointer(size_t alignment = 4)
     {
         return static_cast<T*>(GetWriteDataPointer(sizeof(T), alignment));
     }
-    template<class T>
-    void WriteValueType(const T& value, size_t alignment = 4)
+    template <class T> void WriteValueType(const T& value, size_t alignment = 4)
     {
         std::memcpy(GetWriteDataPointer(sizeof(T), alignment), &value, sizeof(T));
     }
@@ -103,8 +101,7 @@ public:
     // read up to what was published with WriteSubmitData. The pointer stays
     // valid until the read position is published.
     const void* GetReadDataPointer(size_t size, size_t alignment = 4);
-    template<class T>
-    T ReadValueType(size_t alignment = 4)
+    template <class T> T ReadValueType(size_t alignment = 4)
     {
         T value;
         std::memcpy(&value, GetReadDataPointer(sizeof(T), alignment), sizeof(T));
@@ -131,7 +128,7 @@ public:
 
     static constexpr int kSpinRounds = 10000;
 
-private:
+  private:
     void PublishWritten();
     void PublishRead();
 

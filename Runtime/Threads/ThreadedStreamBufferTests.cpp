@@ -14,7 +14,7 @@ namespace
     {
         return KOLVI_NEW(ThreadedStreamBuffer, kMemThread)(kMemThread, mode, size);
     }
-}
+} // namespace
 
 TEST(ThreadedStreamBufferTests, ItemsKeepTheirAlignmentAndValues)
 {
@@ -51,58 +51,61 @@ TEST(ThreadedStreamBufferTests, SmallRingCarriesManyCommandsAcrossThreads)
     ThreadedStreamBuffer* stream = NewStream(ThreadedStreamBuffer::kModeThreaded, 256);
     constexpr int kCommands = 1500;
     std::atomic<int> mismatches{0};
-    threadtest::RunOnThreads(2, [&](int index) {
-        if (index == 0)
+    threadtest::RunOnThreads(
+        2,
+        [&](int index)
         {
+            if (index == 0)
+            {
+                std::vector<uint8_t> block(1000);
+                for (int i = 0; i < kCommands; ++i)
+                {
+                    stream->WriteValueType<uint32_t>(static_cast<uint32_t>(i));
+                    if (i % 7 == 0)
+                        stream->WriteValueType<uint64_t>(static_cast<uint64_t>(i) * 3, 8);
+                    int length = i % 50;
+                    stream->WriteValueType<uint32_t>(static_cast<uint32_t>(length));
+                    uint8_t* bytes = static_cast<uint8_t*>(stream->GetWriteDataPointer(length));
+                    for (int b = 0; b < length; ++b)
+                        bytes[b] = static_cast<uint8_t>(i + b);
+                    if (i % 500 == 0)
+                    {
+                        for (size_t b = 0; b < block.size(); ++b)
+                            block[b] = static_cast<uint8_t>(i ^ b);
+                        stream->WriteStreamingData(block.data(), block.size(), true, 4, 64);
+                    }
+                    stream->WriteSubmitData();
+                    stream->WakeReader();
+                }
+                return;
+            }
             std::vector<uint8_t> block(1000);
             for (int i = 0; i < kCommands; ++i)
             {
-                stream->WriteValueType<uint32_t>(static_cast<uint32_t>(i));
-                if (i % 7 == 0)
-                    stream->WriteValueType<uint64_t>(static_cast<uint64_t>(i) * 3, 8);
-                int length = i % 50;
-                stream->WriteValueType<uint32_t>(static_cast<uint32_t>(length));
-                uint8_t* bytes = static_cast<uint8_t*>(stream->GetWriteDataPointer(length));
-                for (int b = 0; b < length; ++b)
-                    bytes[b] = static_cast<uint8_t>(i + b);
+                if (stream->ReadValueType<uint32_t>() != static_cast<uint32_t>(i))
+                    mismatches++;
+                if (i % 7 == 0 && stream->ReadValueType<uint64_t>(8) != static_cast<uint64_t>(i) * 3)
+                    mismatches++;
+                uint32_t length = stream->ReadValueType<uint32_t>();
+                if (length != static_cast<uint32_t>(i % 50))
+                {
+                    mismatches++;
+                    break;
+                }
+                const uint8_t* bytes = static_cast<const uint8_t*>(stream->GetReadDataPointer(length));
+                for (uint32_t b = 0; b < length; ++b)
+                    if (bytes[b] != static_cast<uint8_t>(i + b))
+                        mismatches++;
                 if (i % 500 == 0)
                 {
+                    stream->ReadReleaseData(block.data(), block.size(), 4, 64);
                     for (size_t b = 0; b < block.size(); ++b)
-                        block[b] = static_cast<uint8_t>(i ^ b);
-                    stream->WriteStreamingData(block.data(), block.size(), true, 4, 64);
+                        if (block[b] != static_cast<uint8_t>(i ^ b))
+                            mismatches++;
                 }
-                stream->WriteSubmitData();
-                stream->WakeReader();
+                stream->ReadSubmitData();
             }
-            return;
-        }
-        std::vector<uint8_t> block(1000);
-        for (int i = 0; i < kCommands; ++i)
-        {
-            if (stream->ReadValueType<uint32_t>() != static_cast<uint32_t>(i))
-                mismatches++;
-            if (i % 7 == 0 && stream->ReadValueType<uint64_t>(8) != static_cast<uint64_t>(i) * 3)
-                mismatches++;
-            uint32_t length = stream->ReadValueType<uint32_t>();
-            if (length != static_cast<uint32_t>(i % 50))
-            {
-                mismatches++;
-                break;
-            }
-            const uint8_t* bytes = static_cast<const uint8_t*>(stream->GetReadDataPointer(length));
-            for (uint32_t b = 0; b < length; ++b)
-                if (bytes[b] != static_cast<uint8_t>(i + b))
-                    mismatches++;
-            if (i % 500 == 0)
-            {
-                stream->ReadReleaseData(block.data(), block.size(), 4, 64);
-                for (size_t b = 0; b < block.size(); ++b)
-                    if (block[b] != static_cast<uint8_t>(i ^ b))
-                        mismatches++;
-            }
-            stream->ReadSubmitData();
-        }
-    });
+        });
     EXPECT_EQ(0, mismatches.load());
     KOLVI_DELETE(stream, kMemThread);
 }

@@ -354,7 +354,8 @@ namespace UI
         // A sprite without a usable scale would give an infinite size; leave the size alone.
         if (!(sprite.pixelsPerUnit > 0.0f))
             return;
-        Vector2f size(sprite.rectSizeInPixels.x / sprite.pixelsPerUnit, sprite.rectSizeInPixels.y / sprite.pixelsPerUnit);
+        Vector2f size(sprite.rectSizeInPixels.x / sprite.pixelsPerUnit,
+                      sprite.rectSizeInPixels.y / sprite.pixelsPerUnit);
         SetSizeDelta(size);
         if (size.x != 0.0f && size.y != 0.0f)
             SetPivot(Vector2f(-sprite.boundsMin.x / size.x, -sprite.boundsMin.y / size.y));

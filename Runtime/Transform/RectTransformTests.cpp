@@ -223,10 +223,12 @@ TEST_F(RectTransformTest, ResetFromContextSizesToTheSpriteRenderersSprite)
         {"flat sprite keeps the pivot", true, Sprite(200, 0, 100, -1, 0), Vector2f(2, 0), Vector2f(0.5f, 0.5f)},
         {"sprite without scale", true, Sprite(200, 100, 0, -1, -1), Vector2f(100, 100), Vector2f(0.5f, 0.5f)},
     };
-    UI::RectTransform::SetSpriteRendererQuery([](GameObject&, UI::RectTransform::SpriteInfo& out) {
-        out = g_Sprite->info;
-        return g_Sprite->hasRenderer;
-    });
+    UI::RectTransform::SetSpriteRendererQuery(
+        [](GameObject&, UI::RectTransform::SpriteInfo& out)
+        {
+            out = g_Sprite->info;
+            return g_Sprite->hasRenderer;
+        });
     for (const SpriteCase& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -309,13 +311,15 @@ TEST_F(RectTransformTest, BindingIsRegisteredOnlyWithAnAnimationModule)
     EXPECT_EQ(UI::GetRectTransformAnimationBinding(), nullptr);
 
     UI::AnimationBindingRegistry registry;
-    registry.registerBinding = [](const Kolvi::Type* type, int kind, UI::RectTransformPropertyBinding* binding) {
+    registry.registerBinding = [](const Kolvi::Type* type, int kind, UI::RectTransformPropertyBinding* binding)
+    {
         EXPECT_EQ(type, TypeOf<UI::RectTransform>());
         EXPECT_EQ(kind, 28);
         EXPECT_NE(binding, nullptr);
         ++registered;
     };
-    registry.unregisterBinding = [](const Kolvi::Type*, int kind) {
+    registry.unregisterBinding = [](const Kolvi::Type*, int kind)
+    {
         EXPECT_EQ(kind, 28);
         ++unregistered;
     };

@@ -450,7 +450,8 @@ void TransformChangeDispatch::RefreshTypeInterest(TransformHierarchy& record, ui
 {
     CopyCachedKindMasks(record);
     uint64_t a = record.interestMasks[slot] & ~m_TypeInterestSystems;
-    a |= CollectTypeInterest(record.transforms[slot], [this](const Kolvi::Type* type) { return GetTypeInterest(type); });
+    a |=
+        CollectTypeInterest(record.transforms[slot], [this](const Kolvi::Type* type) { return GetTypeInterest(type); });
     record.interestMasks[slot] = a;
     record.changedMasks[slot] &= a;
     record.combinedInterestMask |= a;

@@ -214,6 +214,7 @@ void TransformHierarchyChangeDispatch::OnTypeRemoved(TransformHierarchy& record,
 void TransformHierarchyChangeDispatch::RefreshTypeInterest(TransformHierarchy& record, uint32_t slot)
 {
     uint32_t a = record.hierarchyInterests[slot] & ~m_TypeInterestSystems;
-    a |= CollectTypeInterest(record.transforms[slot], [this](const Kolvi::Type* type) { return GetTypeInterest(type); });
+    a |=
+        CollectTypeInterest(record.transforms[slot], [this](const Kolvi::Type* type) { return GetTypeInterest(type); });
     record.hierarchyInterests[slot] = a;
 }

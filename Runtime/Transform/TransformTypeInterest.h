@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
-template<class InterestOf>
+template <class InterestOf>
 inline auto CollectTypeInterest(Transform* transform, InterestOf interestOf) -> decltype(interestOf(nullptr))
 {
     decltype(interestOf(nullptr)) interest = 0;

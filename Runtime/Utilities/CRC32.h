@@ -8,15 +8,15 @@
 
 class CRC32
 {
-public:
+  public:
     static constexpr uint32_t kInitial = 0xFFFFFFFFu;
 
     static uint32_t Update(uint32_t running, const void* data, size_t length);
     static uint32_t Update(uint32_t running, const void* first, const void* end)
     {
-        return Update(running, first,
-                      static_cast<size_t>(static_cast<const unsigned char*>(end) -
-                                          static_cast<const unsigned char*>(first)));
+        return Update(
+            running, first,
+            static_cast<size_t>(static_cast<const unsigned char*>(end) - static_cast<const unsigned char*>(first)));
     }
     // Over a NUL-terminated string, terminator excluded.
     static uint32_t Update(uint32_t running, const char* text);

@@ -90,7 +90,8 @@ namespace
 
     inline Pair WeakHashLen32WithSeeds(const unsigned char* s, uint64_t a, uint64_t b)
     {
-        return WeakHashLen32WithSeeds(LoadLittleEndian64(s), LoadLittleEndian64(s + 8), LoadLittleEndian64(s + 16), LoadLittleEndian64(s + 24), a, b);
+        return WeakHashLen32WithSeeds(LoadLittleEndian64(s), LoadLittleEndian64(s + 8), LoadLittleEndian64(s + 16),
+                                      LoadLittleEndian64(s + 24), a, b);
     }
 
     uint64_t HashLen33to64(const unsigned char* s, size_t len)

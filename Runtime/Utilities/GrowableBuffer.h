@@ -9,7 +9,7 @@
 
 class GrowableBuffer
 {
-public:
+  public:
     explicit GrowableBuffer(MemLabelId label = kMemDefault) : m_data(nullptr), m_capacity(0), m_size(0), m_label(label)
     {
     }
@@ -58,7 +58,7 @@ public:
     size_t GetSize() const { return m_size; }
     size_t GetCapacity() const { return m_capacity; }
 
-private:
+  private:
     unsigned char* m_data;
     size_t m_capacity;
     size_t m_size;

@@ -24,11 +24,7 @@ struct Hash128
 
     // Feeds more bytes into the hash (SpookyHash V2 seeded with the current value).
     void Append(const void* data, size_t length);
-    template<class T>
-    void AppendValue(const T& value)
-    {
-        Append(&value, sizeof(value));
-    }
+    template <class T> void AppendValue(const T& value) { Append(&value, sizeof(value)); }
 
     bool operator==(const Hash128& o) const { return u64[0] == o.u64[0] && u64[1] == o.u64[1]; }
     bool operator!=(const Hash128& o) const { return !(*this == o); }

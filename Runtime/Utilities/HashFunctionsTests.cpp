@@ -73,8 +73,8 @@ TEST(CityHash, EveryLengthPathIsStable)
         uint64_t hash;
     };
     const Row rows[] = {
-        {3, 0xef923a7a1af78eabull},  {5, 0x831f448bdc5600b3ull},  {16, 0x03ead5f21d344056ull},
-        {17, 0x6abbfde37ee03b5bull}, {33, 0xc5dc19b876d37a80ull}, {64, 0xe88419922b87176full},
+        {3, 0xef923a7a1af78eabull},  {5, 0x831f448bdc5600b3ull},   {16, 0x03ead5f21d344056ull},
+        {17, 0x6abbfde37ee03b5bull}, {33, 0xc5dc19b876d37a80ull},  {64, 0xe88419922b87176full},
         {65, 0x105191e0ec8f7f60ull}, {200, 0x07fc98006e25cac9ull}, {299, 0x76a01ca05ae918b5ull},
     };
     for (const Row& r : rows)
@@ -92,10 +92,10 @@ TEST(SpookyHash, ReferenceVectorsAcrossShortAndLongPaths)
         uint64_t h1, h2;
     };
     const Row rows[] = {
-        {0, 0x649abd4b0ce15f6bull, 0x636b90830d11bbe8ull},   {1, 0xeab18b9494a2c45aull, 0x3ac1416c50ba8d64ull},
-        {12, 0xee3a29bbad9ccbe2ull, 0xea8be8e9f84980e9ull},  {15, 0x6a7c9a21923ec238ull, 0x2d15c7342bcb41adull},
-        {33, 0x9543e3415eb89e91ull, 0x59a9083a8fc5aeaaull},  {191, 0x0106890722b40d0cull, 0x7603483c1e5f9bc8ull},
-        {192, 0xb9fb1a047545aaf2ull, 0x330dba051550c0b4ull}, {288, 0x0d96fa526e72b400ull, 0xeb225ec026bd2b2dull},
+        {0, 0x649abd4b0ce15f6bull, 0x636b90830d11bbe8ull},    {1, 0xeab18b9494a2c45aull, 0x3ac1416c50ba8d64ull},
+        {12, 0xee3a29bbad9ccbe2ull, 0xea8be8e9f84980e9ull},   {15, 0x6a7c9a21923ec238ull, 0x2d15c7342bcb41adull},
+        {33, 0x9543e3415eb89e91ull, 0x59a9083a8fc5aeaaull},   {191, 0x0106890722b40d0cull, 0x7603483c1e5f9bc8ull},
+        {192, 0xb9fb1a047545aaf2ull, 0x330dba051550c0b4ull},  {288, 0x0d96fa526e72b400ull, 0xeb225ec026bd2b2dull},
         {1000, 0x3d1613fe98886247ull, 0xd82c19447f18c3c3ull},
     };
     const std::vector<unsigned char> data = Pattern(1000);

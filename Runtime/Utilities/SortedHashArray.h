@@ -13,8 +13,7 @@
 
 #include <cstring>
 
-template<class T>
-struct SortedHashArrayDefaultKey
+template <class T> struct SortedHashArrayDefaultKey
 {
     Hash128 operator()(const T& record) const
     {
@@ -25,10 +24,9 @@ struct SortedHashArrayDefaultKey
     }
 };
 
-template<class T, class KeyOf = SortedHashArrayDefaultKey<T>>
-class SortedHashArray
+template <class T, class KeyOf = SortedHashArrayDefaultKey<T>> class SortedHashArray
 {
-public:
+  public:
     explicit SortedHashArray(MemLabelId label = kMemDynamicArray) : m_data(label) {}
 
     void push_back(const T& record)
@@ -133,7 +131,7 @@ public:
         }
     }
 
-private:
+  private:
     void Sort() const
     {
         if (!m_needsSort)
@@ -150,9 +148,8 @@ private:
         order.reserve(data.size());
         for (size_t i = 0; i < data.size(); ++i)
             order.push_back({KeyOf()(data[i]), i});
-        QSort(order.begin(), order.end(), [](const Entry& x, const Entry& y) {
-            return x.key < y.key || (x.key == y.key && x.index < y.index);
-        });
+        QSort(order.begin(), order.end(),
+              [](const Entry& x, const Entry& y) { return x.key < y.key || (x.key == y.key && x.index < y.index); });
         dynamic_array<T> sorted(data.get_memory_label());
         sorted.reserve(order.size());
         for (size_t i = 0; i < order.size(); ++i)

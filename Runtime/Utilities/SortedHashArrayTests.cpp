@@ -17,32 +17,42 @@ TEST(QSort, MatchesStdSortOnAwkwardInputs)
         std::vector<int> (*make)(size_t n);
     };
     const Case cases[] = {
-        {"random", [](size_t n) {
+        {"random",
+         [](size_t n)
+         {
              std::mt19937 rng(7);
              std::vector<int> v(n);
              for (int& x : v)
                  x = static_cast<int>(rng() % 100000);
              return v;
          }},
-        {"few distinct", [](size_t n) {
+        {"few distinct",
+         [](size_t n)
+         {
              std::vector<int> v(n);
              for (size_t i = 0; i < n; ++i)
                  v[i] = static_cast<int>((i * 7919) % 3);
              return v;
          }},
-        {"sorted", [](size_t n) {
+        {"sorted",
+         [](size_t n)
+         {
              std::vector<int> v(n);
              for (size_t i = 0; i < n; ++i)
                  v[i] = static_cast<int>(i);
              return v;
          }},
-        {"reversed", [](size_t n) {
+        {"reversed",
+         [](size_t n)
+         {
              std::vector<int> v(n);
              for (size_t i = 0; i < n; ++i)
                  v[i] = static_cast<int>(n - i);
              return v;
          }},
-        {"organ pipe", [](size_t n) {
+        {"organ pipe",
+         [](size_t n)
+         {
              std::vector<int> v(n);
              for (size_t i = 0; i < n; ++i)
                  v[i] = static_cast<int>(i < n / 2 ? i : n - i);

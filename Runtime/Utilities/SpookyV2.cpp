@@ -133,56 +133,56 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
     d += static_cast<uint64_t>(length) << 56;
     switch (remainder)
     {
-        case 15:
-            d += static_cast<uint64_t>(p[14]) << 48;
-            [[fallthrough]];
-        case 14:
-            d += static_cast<uint64_t>(p[13]) << 40;
-            [[fallthrough]];
-        case 13:
-            d += static_cast<uint64_t>(p[12]) << 32;
-            [[fallthrough]];
-        case 12:
-            d += LoadLittleEndian32(p + 8);
-            c += LoadLittleEndian64(p);
-            break;
-        case 11:
-            d += static_cast<uint64_t>(p[10]) << 16;
-            [[fallthrough]];
-        case 10:
-            d += static_cast<uint64_t>(p[9]) << 8;
-            [[fallthrough]];
-        case 9:
-            d += static_cast<uint64_t>(p[8]);
-            [[fallthrough]];
-        case 8:
-            c += LoadLittleEndian64(p);
-            break;
-        case 7:
-            c += static_cast<uint64_t>(p[6]) << 48;
-            [[fallthrough]];
-        case 6:
-            c += static_cast<uint64_t>(p[5]) << 40;
-            [[fallthrough]];
-        case 5:
-            c += static_cast<uint64_t>(p[4]) << 32;
-            [[fallthrough]];
-        case 4:
-            c += LoadLittleEndian32(p);
-            break;
-        case 3:
-            c += static_cast<uint64_t>(p[2]) << 16;
-            [[fallthrough]];
-        case 2:
-            c += static_cast<uint64_t>(p[1]) << 8;
-            [[fallthrough]];
-        case 1:
-            c += static_cast<uint64_t>(p[0]);
-            break;
-        case 0:
-            c += kConst;
-            d += kConst;
-            break;
+    case 15:
+        d += static_cast<uint64_t>(p[14]) << 48;
+        [[fallthrough]];
+    case 14:
+        d += static_cast<uint64_t>(p[13]) << 40;
+        [[fallthrough]];
+    case 13:
+        d += static_cast<uint64_t>(p[12]) << 32;
+        [[fallthrough]];
+    case 12:
+        d += LoadLittleEndian32(p + 8);
+        c += LoadLittleEndian64(p);
+        break;
+    case 11:
+        d += static_cast<uint64_t>(p[10]) << 16;
+        [[fallthrough]];
+    case 10:
+        d += static_cast<uint64_t>(p[9]) << 8;
+        [[fallthrough]];
+    case 9:
+        d += static_cast<uint64_t>(p[8]);
+        [[fallthrough]];
+    case 8:
+        c += LoadLittleEndian64(p);
+        break;
+    case 7:
+        c += static_cast<uint64_t>(p[6]) << 48;
+        [[fallthrough]];
+    case 6:
+        c += static_cast<uint64_t>(p[5]) << 40;
+        [[fallthrough]];
+    case 5:
+        c += static_cast<uint64_t>(p[4]) << 32;
+        [[fallthrough]];
+    case 4:
+        c += LoadLittleEndian32(p);
+        break;
+    case 3:
+        c += static_cast<uint64_t>(p[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        c += static_cast<uint64_t>(p[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        c += static_cast<uint64_t>(p[0]);
+        break;
+    case 0:
+        c += kConst;
+        d += kConst;
+        break;
     }
     ShortEnd(a, b, c, d);
     *hash1 = a;

@@ -30,16 +30,14 @@ namespace core
     // True for types that may be moved to a new address by copying their bytes
     // (no pointers into themselves). Containers then relocate with memcpy/realloc.
     // Specialise for such types that are not trivially copyable (core::string is one).
-    template<class T>
-    struct is_trivially_relocatable : std::is_trivially_copyable<T>
+    template <class T> struct is_trivially_relocatable : std::is_trivially_copyable<T>
     {
     };
 } // namespace core
 
-template<class T, size_t Align>
-class dynamic_array
+template <class T, size_t Align> class dynamic_array
 {
-public:
+  public:
     typedef T value_type;
     typedef T* iterator;
     typedef const T* const_iterator;
@@ -312,8 +310,7 @@ public:
             emplace_back_grow(std::move(value));
     }
 
-    template<class... Args>
-    T& emplace_back(Args&&... args)
+    template <class... Args> T& emplace_back(Args&&... args)
     {
         if (m_size < capacity())
         {
@@ -337,8 +334,7 @@ public:
     iterator insert(const_iterator pos, const T& value) { return emplace(pos, value); }
     iterator insert(const_iterator pos, T&& value) { return emplace(pos, std::move(value)); }
 
-    template<class... Args>
-    iterator emplace(const_iterator pos, Args&&... args)
+    template <class... Args> iterator emplace(const_iterator pos, Args&&... args)
     {
         size_t index = pos - m_data;
         T tmp(std::forward<Args>(args)...); // arguments may refer into this array
@@ -358,7 +354,7 @@ public:
         return m_data + index;
     }
 
-    template<class It, class = typename std::iterator_traits<It>::iterator_category>
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
     iterator insert(const_iterator pos, It first, It last)
     {
         size_t index = pos - m_data;
@@ -406,15 +402,14 @@ public:
     }
 
     // --- assignment
-    template<class It, class = typename std::iterator_traits<It>::iterator_category>
+    template <class It, class = typename std::iterator_traits<It>::iterator_category>
     dynamic_array(It first, It last, MemLabelId label = kMemDynamicArray)
         : m_data(nullptr), m_label(label), m_size(0), m_capacity(0)
     {
         assign(first, last);
     }
 
-    template<class It, class = typename std::iterator_traits<It>::iterator_category>
-    void assign(It first, It last)
+    template <class It, class = typename std::iterator_traits<It>::iterator_category> void assign(It first, It last)
     {
         if (range_aliases(first, last))
         {
@@ -474,11 +469,10 @@ public:
     }
     bool operator!=(const dynamic_array& other) const { return !(*this == other); }
 
-private:
+  private:
     static constexpr bool kRelocatable = core::is_trivially_relocatable<T>::value;
 
-    template<class It>
-    static void copy_construct(It first, It last, T* dst)
+    template <class It> static void copy_construct(It first, It last, T* dst)
     {
         for (; first != last; ++first, ++dst)
             new (dst) T(*first);
@@ -505,7 +499,8 @@ private:
 
     T* allocate(size_t count) const
     {
-        return static_cast<T*>(MemAlloc(count * sizeof(T), alignment(), m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        return static_cast<T*>(
+            MemAlloc(count * sizeof(T), alignment(), m_label, kAllocateOptionNone, __FILE__, __LINE__));
     }
 
     static void move_construct(T* dst, T* first, T* last)
@@ -539,7 +534,8 @@ private:
         {
             if (m_data != nullptr && owns_data())
             {
-                m_data = static_cast<T*>(MemRealloc(m_data, count * sizeof(T), alignment(), m_label, __FILE__, __LINE__));
+                m_data =
+                    static_cast<T*>(MemRealloc(m_data, count * sizeof(T), alignment(), m_label, __FILE__, __LINE__));
                 m_capacity = count << 1;
                 return;
             }
@@ -563,8 +559,7 @@ private:
     }
 
     // Kept out of line so the append fast path stays small in callers' loops.
-    template<class... Args>
-    [[gnu::noinline]] T& emplace_back_grow(Args&&... args)
+    template <class... Args> [[gnu::noinline]] T& emplace_back_grow(Args&&... args)
     {
         size_t newCapacity = capacity() == 0 ? 1 : capacity() * 2;
         if constexpr (kRelocatable)
@@ -622,8 +617,7 @@ private:
         m_size += count;
     }
 
-    template<class It>
-    bool range_aliases(It first, It last) const
+    template <class It> bool range_aliases(It first, It last) const
     {
         if constexpr (std::is_pointer_v<It>)
         {
@@ -650,8 +644,7 @@ private:
     size_t m_capacity;
 };
 
-template<class T, size_t A>
-inline void swap(dynamic_array<T, A>& a, dynamic_array<T, A>& b) noexcept
+template <class T, size_t A> inline void swap(dynamic_array<T, A>& a, dynamic_array<T, A>& b) noexcept
 {
     a.swap(b);
 }

@@ -5,5 +5,4 @@
 
 #include <cstddef>
 
-template<class T, size_t Align = 0>
-class dynamic_array;
+template <class T, size_t Align = 0> class dynamic_array;

@@ -42,8 +42,8 @@ void dynamic_bitset::resize(size_t bits, bool value)
     size_t newBlocks = (bits + 31) / 32;
     if (newBlocks != oldBlocks)
     {
-        m_blocks = static_cast<uint32_t*>(MemRealloc(m_blocks, newBlocks * 4, kDefaultMemoryAlignment, m_label,
-                                                     __FILE__, __LINE__));
+        m_blocks = static_cast<uint32_t*>(
+            MemRealloc(m_blocks, newBlocks * 4, kDefaultMemoryAlignment, m_label, __FILE__, __LINE__));
         if (newBlocks > oldBlocks)
             std::memset(m_blocks + oldBlocks, value ? 0xFF : 0, (newBlocks - oldBlocks) * 4);
     }

@@ -8,7 +8,7 @@
 
 class dynamic_bitset
 {
-public:
+  public:
     explicit dynamic_bitset(MemLabelId label = kMemDynamicArray) : m_blocks(nullptr), m_bits(0), m_label(label) {}
     dynamic_bitset(size_t bits, bool value, MemLabelId label = kMemDynamicArray) : dynamic_bitset(label)
     {
@@ -38,7 +38,7 @@ public:
     bool any() const;
     const uint32_t* blocks() const { return m_blocks; }
 
-private:
+  private:
     void clear_unused_bits();
 
     uint32_t* m_blocks;

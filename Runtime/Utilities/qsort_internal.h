@@ -13,8 +13,7 @@
 
 namespace qsort_internal
 {
-    template<class It, class Less>
-    void InsertionSort(It first, It last, Less less)
+    template <class It, class Less> void InsertionSort(It first, It last, Less less)
     {
         if (first == last)
             return;
@@ -28,8 +27,7 @@ namespace qsort_internal
         }
     }
 
-    template<class It, class Less>
-    void SiftDown(It first, ptrdiff_t root, ptrdiff_t count, Less less)
+    template <class It, class Less> void SiftDown(It first, ptrdiff_t root, ptrdiff_t count, Less less)
     {
         for (;;)
         {
@@ -45,8 +43,7 @@ namespace qsort_internal
         }
     }
 
-    template<class It, class Less>
-    void HeapSort(It first, It last, Less less)
+    template <class It, class Less> void HeapSort(It first, It last, Less less)
     {
         ptrdiff_t count = last - first;
         for (ptrdiff_t i = count / 2; i-- > 0;)
@@ -58,8 +55,7 @@ namespace qsort_internal
         }
     }
 
-    template<class It, class Less>
-    It Median3(It a, It b, It c, Less less)
+    template <class It, class Less> It Median3(It a, It b, It c, Less less)
     {
         if (less(*a, *b))
         {
@@ -72,8 +68,7 @@ namespace qsort_internal
         return less(*b, *c) ? c : b;
     }
 
-    template<class It, class Less>
-    void Sort(It first, It last, ptrdiff_t budget, Less less)
+    template <class It, class Less> void Sort(It first, It last, ptrdiff_t budget, Less less)
     {
         while (last - first > 31)
         {
@@ -123,14 +118,12 @@ namespace qsort_internal
     }
 } // namespace qsort_internal
 
-template<class It, class Less>
-void QSort(It first, It last, Less less)
+template <class It, class Less> void QSort(It first, It last, Less less)
 {
     qsort_internal::Sort(first, last, last - first, less);
 }
 
-template<class It>
-void QSort(It first, It last)
+template <class It> void QSort(It first, It last)
 {
     QSort(first, last, [](const auto& a, const auto& b) { return a < b; });
 }

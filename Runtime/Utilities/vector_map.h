@@ -12,17 +12,15 @@
 
 namespace detail
 {
-    template<class K>
-    struct vector_less
+    template <class K> struct vector_less
     {
         bool operator()(const K& a, const K& b) const { return a < b; }
     };
 } // namespace detail
 
-template<class K, class V, class Compare = detail::vector_less<K>>
-class vector_map
+template <class K, class V, class Compare = detail::vector_less<K>> class vector_map
 {
-public:
+  public:
     typedef K key_type;
     typedef V mapped_type;
     typedef std::pair<K, V> value_type;
@@ -100,7 +98,7 @@ public:
     void push_back_unsorted(const value_type& v) { m_data.push_back(v); }
     void sort_and_unique();
 
-private:
+  private:
     size_t lower_index(const K& key) const
     {
         size_t lo = 0, hi = m_data.size();
@@ -132,8 +130,7 @@ private:
     [[no_unique_address]] Compare m_less;
 };
 
-template<class K, class V, class C>
-void vector_map<K, V, C>::sort_and_unique()
+template <class K, class V, class C> void vector_map<K, V, C>::sort_and_unique()
 {
     // Insertion sort keeps equal keys in arrival order so the first one wins; bulk builds are small.
     for (size_t i = 1; i < m_data.size(); ++i)
@@ -160,10 +157,9 @@ void vector_map<K, V, C>::sort_and_unique()
     m_data.erase(m_data.begin() + out, m_data.end());
 }
 
-template<class K, class Compare = detail::vector_less<K>>
-class vector_set
+template <class K, class Compare = detail::vector_less<K>> class vector_set
 {
-public:
+  public:
     typedef K key_type;
     typedef K value_type;
     typedef dynamic_array<K> container;
@@ -228,7 +224,7 @@ public:
     }
     const_iterator erase(const_iterator it) { return m_data.erase(it); }
 
-private:
+  private:
     container m_data;
     [[no_unique_address]] Compare m_less;
 };

@@ -12,7 +12,7 @@ namespace
         memcpy(dst, src, n);
         dst[n] = 0;
     }
-}
+} // namespace
 
 FileSystemEntry::FileSystemEntry(const FileSystemEntry& other)
     : handler(other.handler), accessor(other.accessor), reserved(0), fileData(nullptr), lastError(0)

@@ -44,7 +44,7 @@ struct FileSystemEntry
 // An open file. Closing through the destructor when still open.
 class FileAccessor
 {
-public:
+  public:
     FileAccessor() = default;
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
@@ -64,7 +64,7 @@ public:
     FileSystemEntry& GetEntry() { return m_Entry; }
     bool IsOpenFlagSet() const { return m_IsOpen; }
 
-private:
+  private:
     friend struct FileSystemEntry;
     FileSystemEntry m_Entry;
     bool m_IsOpen = false;

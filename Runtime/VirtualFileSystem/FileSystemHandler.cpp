@@ -8,19 +8,19 @@ FileError ErrnoToFileError(int error)
 {
     switch (error)
     {
-        case 0:
-            return kFileErrorNone;
-        case ENOENT:
-            return kFileErrorNotFound;
-        case EEXIST:
-            return kFileErrorAlreadyExists;
-        case EPERM:
-        case EACCES:
-            return kFileErrorAccessDenied;
-        case EXDEV:
-            return kFileErrorCrossDevice;
-        default:
-            return kFileErrorOther;
+    case 0:
+        return kFileErrorNone;
+    case ENOENT:
+        return kFileErrorNotFound;
+    case EEXIST:
+        return kFileErrorAlreadyExists;
+    case EPERM:
+    case EACCES:
+        return kFileErrorAccessDenied;
+    case EXDEV:
+        return kFileErrorCrossDevice;
+    default:
+        return kFileErrorOther;
     }
 }
 
@@ -31,7 +31,7 @@ namespace
         entry.lastError = kFileErrorNotSupported;
         return false;
     }
-}
+} // namespace
 
 bool FileSystemHandler::GetParentDirectory(FileSystemEntry&, core::string&)
 {

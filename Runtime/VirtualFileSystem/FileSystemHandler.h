@@ -88,7 +88,7 @@ typedef std::vector<DirectoryItem> DirectoryItemList;
 
 class FileAccessorHandler
 {
-public:
+  public:
     virtual ~FileAccessorHandler() = default;
 
     virtual bool Open(FileSystemEntry& entry, int mode, uint32_t flags) = 0;
@@ -106,7 +106,7 @@ public:
 
 class FileSystemHandler : public FileAccessorHandler
 {
-public:
+  public:
     virtual bool HandlesPath(const char* path) = 0;
     virtual core::string ToAbsolutePath(const char* path) = 0;
     virtual bool IsAbsolutePath(const char* path) = 0;
@@ -133,8 +133,7 @@ public:
     virtual bool Move(FileSystemEntry& from, FileSystemEntry& to);
     virtual bool IsAvailable(FileSystemEntry& entry, uint32_t flags);
     // The file's bytes lie uncompressed in the plain file outPath at outOffset.
-    virtual bool GetFileLocation(FileSystemEntry& entry, core::string& outPath, uint64_t& outOffset,
-                                 uint64_t& outSize);
+    virtual bool GetFileLocation(FileSystemEntry& entry, core::string& outPath, uint64_t& outOffset, uint64_t& outSize);
     virtual bool Enumerate(FileSystemEntry& entry, DirectoryItemList& outList, bool recursive, uint64_t& total,
                            uint32_t flags) = 0;
     virtual bool Touch(FileSystemEntry& entry);

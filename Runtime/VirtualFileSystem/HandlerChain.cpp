@@ -5,7 +5,9 @@
 #include <cstring>
 
 // Every rule walks the handlers from the last added to the first.
-#define FOR_EACH_HANDLER_REVERSED(h) for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it) if (FileSystemHandler* h = *it)
+#define FOR_EACH_HANDLER_REVERSED(h)                                                                                   \
+    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it)                                                 \
+        if (FileSystemHandler* h = *it)
 
 FileSystemHandler* HandlerChain::FindExisting(FileSystemEntry& entry)
 {

@@ -5,10 +5,9 @@
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-
 class HandlerChain : public FileSystemHandler
 {
-public:
+  public:
     void Add(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
 
     // An entry opened through the chain is bound to the handler that opened it, so I/O
@@ -57,7 +56,7 @@ public:
     bool SetLastModified(FileSystemEntry& entry, int64_t ticks) override;
     bool Exists(FileSystemEntry& entry) override;
 
-private:
+  private:
     FileSystemHandler* FindExisting(FileSystemEntry& entry);
     dynamic_array<FileSystemHandler*> m_Handlers;
 };

@@ -8,7 +8,7 @@ namespace
     {
         return static_cast<IFile*>(entry.fileData);
     }
-}
+} // namespace
 
 bool IFileAdapter::Open(FileSystemEntry& entry, int, uint32_t)
 {

@@ -7,7 +7,7 @@
 
 class IFile
 {
-public:
+  public:
     virtual ~IFile() = default;
     virtual bool IsOpen() const = 0;
     virtual bool Close() = 0;
@@ -26,7 +26,7 @@ public:
 // when it owns it).
 class IFileAdapter : public FileAccessorHandler
 {
-public:
+  public:
     IFileAdapter(MemLabelId label, IFile* file, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
 
     bool Open(FileSystemEntry& entry, int mode, uint32_t flags) override;
@@ -41,7 +41,7 @@ public:
     bool SetLength(FileSystemEntry& entry, uint64_t length) override;
     uint64_t Size(FileSystemEntry& entry) override;
 
-private:
+  private:
     IFile* m_File;
     MemLabelId m_Label;
     bool m_OwnsFile;

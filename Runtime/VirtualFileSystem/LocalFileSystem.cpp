@@ -29,8 +29,7 @@
 
 namespace
 {
-    template<class F>
-    auto RetryOnInterrupt(F f)
+    template <class F> auto RetryOnInterrupt(F f)
     {
         auto r = f();
         while (r == -1 && errno == EINTR)
@@ -61,7 +60,7 @@ namespace
         size_t a = strlen(text), b = strlen(suffix);
         return a >= b && strcasecmp(text + a - b, suffix) == 0;
     }
-}
+} // namespace
 
 void LocalFileSystemPosix::SetApplicationPath(const char* path)
 {
@@ -86,18 +85,18 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, int mode, uint32_t)
     int flags;
     switch (mode)
     {
-        case kFileModeWrite:
-            flags = O_WRONLY | O_CREAT | O_TRUNC;
-            break;
-        case kFileModeReadWrite:
-            flags = O_RDWR;
-            break;
-        case kFileModeAppend:
-            flags = O_WRONLY | O_APPEND | O_CREAT;
-            break;
-        default:
-            flags = O_RDONLY;
-            break;
+    case kFileModeWrite:
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case kFileModeReadWrite:
+        flags = O_RDWR;
+        break;
+    case kFileModeAppend:
+        flags = O_WRONLY | O_APPEND | O_CREAT;
+        break;
+    default:
+        flags = O_RDONLY;
+        break;
     }
     int fd = RetryOnInterrupt([&] { return open(entry.path, flags | O_CLOEXEC, 0666); });
     if (fd < 0 && mode == kFileModeReadWrite)

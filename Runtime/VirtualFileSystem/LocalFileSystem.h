@@ -17,7 +17,7 @@ class LocalFileSystemHandler : public FileSystemHandler
 
 class LocalFileSystemPosix : public LocalFileSystemHandler
 {
-public:
+  public:
     bool Open(FileSystemEntry& entry, int mode, uint32_t flags) override;
     bool ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outRead) override;
     bool Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* outRead) override;
@@ -78,7 +78,7 @@ public:
     // What GetApplicationPath answers on POSIX.
     static void SetApplicationPath(const char* path);
 
-private:
+  private:
     const core::string& GetHomeDirectory();
     core::string m_HomeDirectory;
 };
@@ -95,7 +95,7 @@ void SetLocalFileSystemHostFolders(const LocalFileSystemHostFolders& folders);
 
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {
-public:
+  public:
     bool SetAttributes(FileSystemEntry& entry, uint32_t mask, uint32_t value) override;
     core::string GetApplicationPath() override;
     core::string GetApplicationContentsPath() override { return GetApplicationPath(); }

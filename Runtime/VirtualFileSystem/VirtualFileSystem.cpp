@@ -28,7 +28,7 @@ namespace
         ~WriteLock() { lock.ReleaseWrite(); }
         ReadWriteLock& lock;
     };
-}
+} // namespace
 
 VirtualFileSystem* GetFileSystem()
 {

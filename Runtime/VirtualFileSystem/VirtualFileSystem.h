@@ -13,14 +13,13 @@
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-
 class LocalFileSystemiPhone;
 class MemoryFileSystem;
 class ReadWriteLock;
 
 class VirtualFileSystem
 {
-public:
+  public:
     explicit VirtualFileSystem(MemLabelId label);
     ~VirtualFileSystem();
     VirtualFileSystem(const VirtualFileSystem&) = delete;
@@ -62,7 +61,7 @@ public:
     };
     static void SetPlayerDataArchiveFactory(const ArchiveFactory& factory);
 
-private:
+  private:
     FileSystemHandler* m_DefaultHandler;
     LocalFileSystemiPhone* m_LocalFileSystem;
     FileSystemHandler* m_PlayerDataArchive = nullptr;

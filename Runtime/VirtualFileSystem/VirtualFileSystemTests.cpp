@@ -22,7 +22,7 @@ namespace
 {
     class VfsTest : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             CreateFileSystem();
@@ -50,14 +50,19 @@ namespace
         }
         std::string dir;
     };
-}
+} // namespace
 
 TEST(FileError, ErrnoMapping)
 {
     const std::pair<int, FileError> cases[] = {
-        {0, kFileErrorNone},          {ENOENT, kFileErrorNotFound},     {EEXIST, kFileErrorAlreadyExists},
-        {EPERM, kFileErrorAccessDenied}, {EACCES, kFileErrorAccessDenied}, {EXDEV, kFileErrorCrossDevice},
-        {EIO, kFileErrorOther},       {ENOSPC, kFileErrorOther},
+        {0, kFileErrorNone},
+        {ENOENT, kFileErrorNotFound},
+        {EEXIST, kFileErrorAlreadyExists},
+        {EPERM, kFileErrorAccessDenied},
+        {EACCES, kFileErrorAccessDenied},
+        {EXDEV, kFileErrorCrossDevice},
+        {EIO, kFileErrorOther},
+        {ENOSPC, kFileErrorOther},
     };
     for (auto& c : cases)
         EXPECT_EQ(ErrnoToFileError(c.first), c.second) << c.first;
@@ -142,8 +147,7 @@ TEST_F(VfsTest, LocalOpenModesAndErrors)
 TEST_F(VfsTest, LocalPathQueries)
 {
     LocalFileSystemPosix& local = GetFileSystem()->GetLocalFileSystem();
-    const std::pair<const char*, const char*> last[] = {
-        {"a/b/c.txt", "c.txt"}, {"a\\b\\c", "c"}, {"plain", "plain"}};
+    const std::pair<const char*, const char*> last[] = {{"a/b/c.txt", "c.txt"}, {"a\\b\\c", "c"}, {"plain", "plain"}};
     for (auto& c : last)
     {
         FileSystemEntry e(c.first);
@@ -173,7 +177,8 @@ TEST_F(VfsTest, LocalEnumerateFlagsAndDelete)
     WriteFile(".hidden", "x");
     WriteFile("old.TMP", "x");
     WriteFile("keep", "x");
-    auto names = [&](uint32_t flags) {
+    auto names = [&](uint32_t flags)
+    {
         DirectoryItemList items;
         GetFileSystem()->Enumerate(dir.c_str(), items, false, flags);
         std::set<std::string> out;
@@ -258,11 +263,13 @@ TEST(MemoryFileSystem, NodesLocksAndCopyOnWrite)
 {
     MemoryFileSystem fs("mem:/");
     FileSystemEntry entry;
-    auto bind = [&](FileSystemEntry& e, const char* path) {
+    auto bind = [&](FileSystemEntry& e, const char* path)
+    {
         strcpy(e.path, path);
         fs.InitEntry(e);
     };
-    auto write = [&](const char* path, const char* text) {
+    auto write = [&](const char* path, const char* text)
+    {
         FileSystemEntry e;
         bind(e, path);
         ASSERT_TRUE(fs.Open(e, kFileModeWrite, 0));
@@ -270,7 +277,8 @@ TEST(MemoryFileSystem, NodesLocksAndCopyOnWrite)
         fs.Write(e, strlen(text), text, &n);
         fs.Close(e);
     };
-    auto read = [&](const char* path) {
+    auto read = [&](const char* path)
+    {
         FileSystemEntry e;
         bind(e, path);
         std::string out;

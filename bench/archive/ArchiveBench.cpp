@@ -45,7 +45,9 @@ namespace
             {
                 x = x * 1103515245u + 12345u;
                 const size_t r = i % 256;
-                node.data[i] = r < 96 ? uint8_t(i / 4096) : r < 176 ? uint8_t("record-field-"[i % 13]) : uint8_t(x >> 24);
+                node.data[i] = r < 96    ? uint8_t(i / 4096)
+                               : r < 176 ? uint8_t("record-field-"[i % 13])
+                                         : uint8_t(x >> 24);
             }
             ArchiveWriterOptions options;
             options.blockCompression = 2;
@@ -129,7 +131,7 @@ namespace
         }
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kArchiveBytes));
     }
-}
+} // namespace
 
 // Reads of whole blocks decode straight into the caller's buffer; 4 KiB reads go through
 // the block cache.

@@ -26,8 +26,7 @@ namespace
         return keys;
     }
 
-    template<class S>
-    std::vector<S> StringKeys(int count, uint32_t seed)
+    template <class S> std::vector<S> StringKeys(int count, uint32_t seed)
     {
         std::mt19937 rng(seed);
         std::vector<S> keys;
@@ -36,7 +35,8 @@ namespace
         for (int i = 0; i < count; ++i)
         {
             // Mixed lengths: some fit the inline buffer, some do not, like object and property names.
-            int n = std::snprintf(text, sizeof(text), (i & 1) ? "Object/Child_%u" : "m_Property%u.value.x", rng() % 100000);
+            int n =
+                std::snprintf(text, sizeof(text), (i & 1) ? "Object/Child_%u" : "m_Property%u.value.x", rng() % 100000);
             keys.emplace_back(text, static_cast<size_t>(n));
         }
         return keys;
@@ -61,8 +61,7 @@ namespace
         typedef std::string Key;
     };
 
-    template<class T>
-    void HashMapInsert(benchmark::State& state)
+    template <class T> void HashMapInsert(benchmark::State& state)
     {
         const std::vector<int> keys = IntKeys(kCount, 1);
         for (auto _ : state)
@@ -75,8 +74,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * kCount);
     }
 
-    template<class T>
-    void HashMapFindHit(benchmark::State& state)
+    template <class T> void HashMapFindHit(benchmark::State& state)
     {
         std::vector<int> keys = IntKeys(kCount, 2);
         typename T::Map map;
@@ -93,8 +91,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * kCount);
     }
 
-    template<class T>
-    void HashMapFindMiss(benchmark::State& state)
+    template <class T> void HashMapFindMiss(benchmark::State& state)
     {
         const std::vector<int> keys = IntKeys(kCount, 4);
         const std::vector<int> misses = IntKeys(kCount, 5);
@@ -111,8 +108,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * kCount);
     }
 
-    template<class T>
-    void HashMapStringInsert(benchmark::State& state)
+    template <class T> void HashMapStringInsert(benchmark::State& state)
     {
         const std::vector<typename T::Key> keys = StringKeys<typename T::Key>(kCount, 6);
         for (auto _ : state)
@@ -125,8 +121,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * kCount);
     }
 
-    template<class T>
-    void HashMapStringFind(benchmark::State& state)
+    template <class T> void HashMapStringFind(benchmark::State& state)
     {
         std::vector<typename T::Key> keys = StringKeys<typename T::Key>(kCount, 7);
         typename T::Map map;
@@ -143,8 +138,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * kCount);
     }
 
-    template<class Array>
-    void ArrayPushBack(benchmark::State& state)
+    template <class Array> void ArrayPushBack(benchmark::State& state)
     {
         const int n = static_cast<int>(state.range(0));
         for (auto _ : state)
@@ -157,8 +151,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * n);
     }
 
-    template<class Array>
-    void ArrayResize(benchmark::State& state)
+    template <class Array> void ArrayResize(benchmark::State& state)
     {
         const int n = static_cast<int>(state.range(0));
         for (auto _ : state)
@@ -171,8 +164,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * n);
     }
 
-    template<class Array>
-    void ArrayPushBackStrings(benchmark::State& state)
+    template <class Array> void ArrayPushBackStrings(benchmark::State& state)
     {
         const int n = static_cast<int>(state.range(0));
         for (auto _ : state)

@@ -27,7 +27,8 @@ namespace
 
     ScriptingClassPtr Setup()
     {
-        static ScriptingClassPtr s_Class = [] {
+        static ScriptingClassPtr s_Class = []
+        {
             RegisterObjectModelClasses();
             RegisterScriptingClasses();
             LinkTestScripts();

@@ -24,7 +24,7 @@ namespace
     {
         DECLARE_OBJECT_CLASS(BenchItem, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         BenchItem(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         int32_t m_A = 0;
         float m_B = 0;
@@ -32,8 +32,7 @@ namespace
         bool m_Flag = false;
     };
 
-    template<class TransferFunction>
-    void BenchItem::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void BenchItem::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         TRANSFER(m_A);
@@ -108,4 +107,4 @@ namespace
         state.SetItemsProcessed(state.iterations() * kObjectCount);
     }
     BENCHMARK(PlainRead)->Unit(benchmark::kMicrosecond);
-}
+} // namespace

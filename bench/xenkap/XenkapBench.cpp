@@ -12,14 +12,14 @@
 
 namespace XkBench
 {
-class Small : public System::Object
-{
-    XK_CLASS(Small, System::Object)
-public:
-    int32_t a = 0;
-    int32_t b = 0;
-    virtual int32_t Add(int32_t x, int32_t y) { return x + y + a; }
-};
+    class Small : public System::Object
+    {
+        XK_CLASS(Small, System::Object)
+      public:
+        int32_t a = 0;
+        int32_t b = 0;
+        virtual int32_t Add(int32_t x, int32_t y) { return x + y + a; }
+    };
 } // namespace XkBench
 
 XK_BEGIN_CLASS(XkBench::Small, "XenkapBench.dll", "XkBench", "Small", xk::TA_Public)
@@ -31,66 +31,66 @@ XK_END_CLASS()
 
 namespace
 {
-using namespace xk;
+    using namespace xk;
 
-void BM_ManagedAlloc(benchmark::State& state)
-{
-    test::EnsureRuntime();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(New<XkBench::Small>().raw());
-}
-BENCHMARK(BM_ManagedAlloc);
-
-void BM_Malloc(benchmark::State& state)
-{
-    for (auto _ : state)
+    void BM_ManagedAlloc(benchmark::State& state)
     {
-        void* p = std::malloc(sizeof(XkBench::Small));
-        benchmark::DoNotOptimize(p);
-        std::free(p);
+        test::EnsureRuntime();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(New<XkBench::Small>().raw());
     }
-}
-BENCHMARK(BM_Malloc);
+    BENCHMARK(BM_ManagedAlloc);
 
-void BM_FullCollection1MLive(benchmark::State& state)
-{
-    test::EnsureRuntime();
-    constexpr int32_t kCount = 1000000;
-    Ref<Array<Ref<XkBench::Small>>> live = Array<Ref<XkBench::Small>>::New(kCount);
-    for (int32_t i = 0; i < kCount; ++i)
-        live->at_unchecked(i) = New<XkBench::Small>();
-    uint32_t keep = xk_gchandle_new(live.raw(), false);
-    for (auto _ : state)
-        xk_gc_collect();
-    state.counters["heapMB"] = double(xk_gc_get_heap_size()) / (1024.0 * 1024.0);
-    xk_gchandle_free(keep);
-}
-BENCHMARK(BM_FullCollection1MLive)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-void BM_RuntimeInvoke(benchmark::State& state)
-{
-    test::EnsureRuntime();
-    Ref<XkBench::Small> obj = New<XkBench::Small>();
-    MethodInfo* add = xk_class_find_method(ClassOf<XkBench::Small>(), "Add", 2, 0, nullptr);
-    int32_t x = 1, y = 2;
-    void* args[] = {&x, &y};
-    void* exc = nullptr;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(xk_runtime_invoke(add, obj.raw(), args, &exc));
-}
-BENCHMARK(BM_RuntimeInvoke);
-
-void BM_DirectVirtualCall(benchmark::State& state)
-{
-    test::EnsureRuntime();
-    Ref<XkBench::Small> obj = New<XkBench::Small>();
-    XkBench::Small* p = obj.get();
-    int32_t x = 1, y = 2;
-    for (auto _ : state)
+    void BM_Malloc(benchmark::State& state)
     {
-        benchmark::DoNotOptimize(p);
-        benchmark::DoNotOptimize(p->Add(x, y));
+        for (auto _ : state)
+        {
+            void* p = std::malloc(sizeof(XkBench::Small));
+            benchmark::DoNotOptimize(p);
+            std::free(p);
+        }
     }
-}
-BENCHMARK(BM_DirectVirtualCall);
+    BENCHMARK(BM_Malloc);
+
+    void BM_FullCollection1MLive(benchmark::State& state)
+    {
+        test::EnsureRuntime();
+        constexpr int32_t kCount = 1000000;
+        Ref<Array<Ref<XkBench::Small>>> live = Array<Ref<XkBench::Small>>::New(kCount);
+        for (int32_t i = 0; i < kCount; ++i)
+            live->at_unchecked(i) = New<XkBench::Small>();
+        uint32_t keep = xk_gchandle_new(live.raw(), false);
+        for (auto _ : state)
+            xk_gc_collect();
+        state.counters["heapMB"] = double(xk_gc_get_heap_size()) / (1024.0 * 1024.0);
+        xk_gchandle_free(keep);
+    }
+    BENCHMARK(BM_FullCollection1MLive)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+    void BM_RuntimeInvoke(benchmark::State& state)
+    {
+        test::EnsureRuntime();
+        Ref<XkBench::Small> obj = New<XkBench::Small>();
+        MethodInfo* add = xk_class_find_method(ClassOf<XkBench::Small>(), "Add", 2, 0, nullptr);
+        int32_t x = 1, y = 2;
+        void* args[] = {&x, &y};
+        void* exc = nullptr;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(xk_runtime_invoke(add, obj.raw(), args, &exc));
+    }
+    BENCHMARK(BM_RuntimeInvoke);
+
+    void BM_DirectVirtualCall(benchmark::State& state)
+    {
+        test::EnsureRuntime();
+        Ref<XkBench::Small> obj = New<XkBench::Small>();
+        XkBench::Small* p = obj.get();
+        int32_t x = 1, y = 2;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(p);
+            benchmark::DoNotOptimize(p->Add(x, y));
+        }
+    }
+    BENCHMARK(BM_DirectVirtualCall);
 } // namespace

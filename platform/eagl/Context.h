@@ -23,7 +23,7 @@ namespace eagl
 
     class Context
     {
-    public:
+      public:
         static std::unique_ptr<Context> Create(API api, const Context* shareWith = nullptr);
         ~Context();
         Context(const Context&) = delete;
@@ -49,7 +49,7 @@ namespace eagl
         // window and swaps. Must be current. False when the renderbuffer has no layer.
         bool presentRenderbuffer(unsigned target);
 
-    private:
+      private:
         Context() = default;
         API m_API = API::GLES3;
         void* m_Display = nullptr;

@@ -12,7 +12,7 @@ namespace eagl
     {
         class EaglTest : public ::testing::Test
         {
-        protected:
+          protected:
             static void SetUpTestSuite()
             {
                 setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);

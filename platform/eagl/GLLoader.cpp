@@ -53,8 +53,8 @@ namespace eagl
             {"glBlitFramebufferANGLE", "GL_ANGLE_framebuffer_blit"},
         };
 
-        const char* const kSuffixes[] = {"EXT", "OES", "KHR", "APPLE", "ANGLE", "ARB", "NV", "AMD", "QCOM", "IMG",
-                                         "INTEL", "MESA", "ARM"};
+        const char* const kSuffixes[] = {"EXT", "OES",  "KHR", "APPLE", "ANGLE", "ARB", "NV",
+                                         "AMD", "QCOM", "IMG", "INTEL", "MESA",  "ARM"};
 
         bool HasSuffix(const char* name)
         {
@@ -70,7 +70,8 @@ namespace eagl
 
         void* Library()
         {
-            static void* lib = [] {
+            static void* lib = []
+            {
                 void* h = dlopen("libGLESv2.so.2", RTLD_NOW | RTLD_GLOBAL);
                 if (!h)
                     h = dlopen("libGLESv2.so", RTLD_NOW | RTLD_GLOBAL);

@@ -29,7 +29,7 @@ namespace eagl
 
     class Layer
     {
-    public:
+      public:
         Layer() = default;
         ~Layer();
         Layer(const Layer&) = delete;
@@ -65,7 +65,7 @@ namespace eagl
         void setWindowSurface(WindowSurface* surface) { m_Window = surface; }
         WindowSurface* windowSurface() const { return m_Window; }
 
-    private:
+      private:
         friend class Context;
         void detachStorage();
 

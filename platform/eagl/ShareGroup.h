@@ -10,7 +10,7 @@ namespace eagl
 
     class ShareGroup
     {
-    public:
+      public:
         std::mutex mutex;
         std::map<unsigned, Layer*> layers;
     };

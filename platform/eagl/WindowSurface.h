@@ -11,7 +11,7 @@ namespace eagl
 {
     class WindowSurface
     {
-    public:
+      public:
         // `xDisplay` an Xlib Display*, `window` an X Window id. Null on failure (logged).
         static std::unique_ptr<WindowSurface> Create(void* xDisplay, unsigned long window);
         ~WindowSurface();
@@ -21,7 +21,7 @@ namespace eagl
         bool present(unsigned renderbuffer, int width, int height);
         uint64_t swapCount() const { return m_Swaps; }
 
-    private:
+      private:
         WindowSurface() = default;
         void* m_Display = nullptr;
         void* m_Surface = nullptr;

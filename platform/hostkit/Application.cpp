@@ -23,14 +23,14 @@ namespace hk
         {
             switch (orientation)
             {
-                case 2:
-                    return M_PI;
-                case 3:
-                    return M_PI / 2;
-                case 4:
-                    return -M_PI / 2;
-                default:
-                    return 0;
+            case 2:
+                return M_PI;
+            case 3:
+                return M_PI / 2;
+            case 4:
+                return -M_PI / 2;
+            default:
+                return 0;
             }
         }
     } // namespace
@@ -286,8 +286,9 @@ namespace hk
         ViewController* root = w ? w->rootViewController() : nullptr;
         Screen* s = Screen::Main();
         const int old = statusBarOrientation();
-        AffineTransform t =
-            AffineTransform::Rotation(RotationAngle(old)).inverted().concat(AffineTransform::Rotation(RotationAngle(orientation)));
+        AffineTransform t = AffineTransform::Rotation(RotationAngle(old))
+                                .inverted()
+                                .concat(AffineTransform::Rotation(RotationAngle(orientation)));
         Size fixed = s->fixedSize();
         Size target = (orientation == 3 || orientation == 4) ? Size{fixed.height, fixed.width} : fixed;
         TransitionCoordinator coordinator(t);

@@ -45,7 +45,7 @@ namespace hk
     // The delegate: every callback is optional.
     class ApplicationDelegate
     {
-    public:
+      public:
         virtual ~ApplicationDelegate() = default;
         virtual bool willFinishLaunching(Application&, const Value& options) { return true; }
         virtual bool didFinishLaunching(Application&, const Value& options) { return true; }
@@ -86,7 +86,7 @@ namespace hk
 
     class Application
     {
-    public:
+      public:
         Application(const ApplicationConfig& config, ApplicationDelegate* delegate);
         ~Application();
         Application(const Application&) = delete;
@@ -127,7 +127,8 @@ namespace hk
 
         bool openURL(const std::string& url);
         // Host side: the system hands waiting background-session events to the delegate.
-        void handleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
+        void handleEventsForBackgroundURLSession(const std::string& identifier,
+                                                 std::function<void()> completionHandler);
         // Host side: what openURL does (default: refuse).
         void setOpenURLHandler(std::function<bool(const std::string&)> handler) { m_OpenURL = std::move(handler); }
 
@@ -152,7 +153,7 @@ namespace hk
         // Windowed mode only (null headless).
         X11Host* x11Host() const { return m_X11.get(); }
 
-    private:
+      private:
         void layoutWindows();
         bool pumpInput();
         void rotateTo(int orientation);

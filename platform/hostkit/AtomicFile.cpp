@@ -79,7 +79,9 @@ namespace hk
     {
         if (path.empty())
             return false;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(path.c_str(), &st) == 0)
             return S_ISDIR(st.st_mode);
         std::string parent = ParentOf(path);

@@ -10,7 +10,9 @@ namespace hk
     {
         bool Exists(const std::string& p)
         {
-            struct stat st{};
+            struct stat st
+            {
+            };
             return ::stat(p.c_str(), &st) == 0;
         }
 
@@ -36,7 +38,9 @@ namespace hk
     {
         m_Path.clear();
         m_Info = Value::Dictionary();
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return false;
         m_Path = path;

@@ -11,7 +11,7 @@ namespace hk
 {
     class Bundle
     {
-    public:
+      public:
         Bundle() = default;
         // Opens a bundle folder; false when `path` is not a folder. A missing or
         // unreadable Info file leaves an empty Info dictionary (and a log line when it
@@ -35,7 +35,7 @@ namespace hk
         static Bundle& Main();
         static bool SetMain(const std::string& path) { return Main().open(path); }
 
-    private:
+      private:
         std::string m_Path;
         Value m_Info = Value::Dictionary();
     };

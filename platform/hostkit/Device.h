@@ -14,7 +14,7 @@ namespace hk
 {
     class Device
     {
-    public:
+      public:
         static Device& Current();
 
         void setProfile(const DeviceProfile& profile) { m_Profile = profile; }
@@ -37,7 +37,7 @@ namespace hk
         void endGeneratingDeviceOrientationNotifications();
         bool isGeneratingDeviceOrientationNotifications() const { return m_Generating > 0; }
 
-    private:
+      private:
         DeviceProfile m_Profile = DefaultDeviceProfile();
         int m_Orientation = 1;
         int m_Generating = 0;

@@ -81,7 +81,8 @@ namespace hk
 
     bool ApplyScreenSpec(const std::string& spec, DeviceProfile& profile, std::string* error)
     {
-        auto fail = [&](const char* why) {
+        auto fail = [&](const char* why)
+        {
             if (error)
                 *error = std::string("bad screen \"") + spec + "\": " + why + " (expected WxH@SCALE, e.g. 667x375@2)";
             return false;

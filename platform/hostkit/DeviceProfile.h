@@ -20,7 +20,7 @@ namespace hk
         std::string systemName;    // "iOS"
         std::string systemVersion; // "13.3"
         DeviceIdiom idiom = DeviceIdiom::Phone;
-        double widthPoints = 375;  // portrait (fixed coordinate space)
+        double widthPoints = 375; // portrait (fixed coordinate space)
         double heightPoints = 667;
         double scale = 2;
         double nativeScale = 2;

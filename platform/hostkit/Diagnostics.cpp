@@ -62,7 +62,8 @@ namespace hk
 
     UncaughtExceptionHandler SetUncaughtExceptionHandler(UncaughtExceptionHandler handler)
     {
-        static bool installed = [] {
+        static bool installed = []
+        {
             g_PreviousTerminate = std::set_terminate(&OnTerminate);
             return true;
         }();

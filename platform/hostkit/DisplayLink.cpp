@@ -5,9 +5,7 @@
 
 namespace hk
 {
-    DisplayLink::DisplayLink(Callback callback) : m_Callback(std::move(callback))
-    {
-    }
+    DisplayLink::DisplayLink(Callback callback) : m_Callback(std::move(callback)) {}
 
     DisplayLink::~DisplayLink()
     {

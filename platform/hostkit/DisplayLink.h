@@ -13,7 +13,7 @@ namespace hk
 
     class DisplayLink
     {
-    public:
+      public:
         using Callback = std::function<void(DisplayLink&)>;
 
         explicit DisplayLink(Callback callback);
@@ -49,7 +49,7 @@ namespace hk
         double duration() const { return m_Duration; }
         uint64_t frameCount() const { return m_Frames; }
 
-    private:
+      private:
         friend class RunLoop;
         void fire(int64_t nowNs, int64_t intervalNs, int maximumFps);
 

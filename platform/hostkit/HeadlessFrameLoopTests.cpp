@@ -24,7 +24,7 @@ namespace hk
     {
         class MiniShell : public ApplicationDelegate
         {
-        public:
+          public:
             bool didFinishLaunching(Application&, const Value&) override
             {
                 context = eagl::Context::Create(eagl::API::GLES3);
@@ -44,18 +44,20 @@ namespace hk
             {
                 if (link)
                     return;
-                app.runLoop().post([this, &app] {
-                    eagl::Context::SetCurrent(context.get());
-                    glGenRenderbuffers(1, &rb);
-                    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-                    context->renderbufferStorage(GL_RENDERBUFFER, view->glLayer());
-                    glGenFramebuffers(1, &fbo);
-                    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-                    link = std::make_unique<DisplayLink>([this](DisplayLink& l) { frame(l); });
-                    link->setPreferredFramesPerSecond(30);
-                    link->addToRunLoop(app.runLoop());
-                });
+                app.runLoop().post(
+                    [this, &app]
+                    {
+                        eagl::Context::SetCurrent(context.get());
+                        glGenRenderbuffers(1, &rb);
+                        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+                        context->renderbufferStorage(GL_RENDERBUFFER, view->glLayer());
+                        glGenFramebuffers(1, &fbo);
+                        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+                        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+                        link = std::make_unique<DisplayLink>([this](DisplayLink& l) { frame(l); });
+                        link->setPreferredFramesPerSecond(30);
+                        link->addToRunLoop(app.runLoop());
+                    });
             }
 
             void willTerminate(Application&) override

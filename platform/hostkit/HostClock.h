@@ -22,7 +22,7 @@ namespace hk
 
     class HostClock
     {
-    public:
+      public:
         explicit HostClock(ClockMode mode = ClockMode::Virtual);
 
         ClockMode mode() const { return m_Mode; }
@@ -48,11 +48,11 @@ namespace hk
         // The time of the last tick that advanceToNextTick returned (0 before the first).
         int64_t lastTickNanoseconds() const { return m_LastTick; }
 
-    private:
+      private:
         int64_t monotonicNs() const;
 
         ClockMode m_Mode;
-        int64_t m_Start = 0;      // Real: CLOCK_MONOTONIC at creation.
+        int64_t m_Start = 0;               // Real: CLOCK_MONOTONIC at creation.
         std::atomic<int64_t> m_Virtual{0}; // Virtual: current time.
         int64_t m_LastTick = 0;
         int m_GridFps = 0;

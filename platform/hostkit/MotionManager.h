@@ -37,7 +37,7 @@ namespace hk
 
     class MotionManager
     {
-    public:
+      public:
         static MotionManager& Shared();
 
         bool accelerometerAvailable() const { return true; }
@@ -75,7 +75,7 @@ namespace hk
         // Back to the resting state, updates stopped.
         void reset();
 
-    private:
+      private:
         bool m_GyroAvailable = true;
         bool m_AccelActive = false, m_GyroActive = false, m_MotionActive = false;
         MotionReading m_Accel{{0, 0, -1}, 0};

@@ -27,8 +27,8 @@ namespace hk
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         Token t = m_Next++;
-        m_Entries.push_back(
-            {t, name, object, std::make_shared<Observer>(std::move(observer)), std::make_shared<std::atomic<bool>>(true)});
+        m_Entries.push_back({t, name, object, std::make_shared<Observer>(std::move(observer)),
+                             std::make_shared<std::atomic<bool>>(true)});
         return t;
     }
 

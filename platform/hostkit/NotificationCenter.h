@@ -26,7 +26,7 @@ namespace hk
 
     class NotificationCenter
     {
-    public:
+      public:
         using Observer = std::function<void(const Notification&)>;
         using Token = uint64_t;
 
@@ -37,7 +37,7 @@ namespace hk
         void removeObserver(Token token);
         void post(const std::string& name, const void* object = nullptr, Value userInfo = Value());
 
-    private:
+      private:
         struct Entry
         {
             Token token;

@@ -41,12 +41,22 @@ namespace hk
             bool ok;
             double w, h, scale;
         } cases[] = {
-            {"375x667@2", true, 375, 667, 2},  {"667x375@2", true, 375, 667, 2}, // landscape given: portrait kept
-            {"100x100@2.5", true, 100, 100, 2.5}, {"1x8192@1", true, 1, 8192, 1},
-            {"375x667", false, 0, 0, 0},        {"375@2", false, 0, 0, 0},       {"x667@2", false, 0, 0, 0},
-            {"0x667@2", false, 0, 0, 0},        {"375x667@0.5", false, 0, 0, 0}, {"375x667@5", false, 0, 0, 0},
-            {"-375x667@2", false, 0, 0, 0},     {"375x667@2x", false, 0, 0, 0},  {"9000x10@1", false, 0, 0, 0},
-            {"375x667@nan", false, 0, 0, 0},    {"", false, 0, 0, 0},            {"375x667@1.2.3", false, 0, 0, 0},
+            {"375x667@2", true, 375, 667, 2},
+            {"667x375@2", true, 375, 667, 2}, // landscape given: portrait kept
+            {"100x100@2.5", true, 100, 100, 2.5},
+            {"1x8192@1", true, 1, 8192, 1},
+            {"375x667", false, 0, 0, 0},
+            {"375@2", false, 0, 0, 0},
+            {"x667@2", false, 0, 0, 0},
+            {"0x667@2", false, 0, 0, 0},
+            {"375x667@0.5", false, 0, 0, 0},
+            {"375x667@5", false, 0, 0, 0},
+            {"-375x667@2", false, 0, 0, 0},
+            {"375x667@2x", false, 0, 0, 0},
+            {"9000x10@1", false, 0, 0, 0},
+            {"375x667@nan", false, 0, 0, 0},
+            {"", false, 0, 0, 0},
+            {"375x667@1.2.3", false, 0, 0, 0},
         };
         for (const Case& c : cases)
         {
@@ -158,7 +168,7 @@ namespace hk
     {
         class LayoutView : public View
         {
-        public:
+          public:
             using View::View;
             int layouts = 0;
             int safeAreaChanges = 0;
@@ -168,7 +178,7 @@ namespace hk
 
         class HookController : public ViewController
         {
-        public:
+          public:
             std::vector<std::string> log;
             void viewWillLayoutSubviews() override { log.push_back("willLayout"); }
             void viewDidLayoutSubviews() override { log.push_back("didLayout"); }

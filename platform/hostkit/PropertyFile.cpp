@@ -15,7 +15,9 @@ namespace hk::detail
     };
 } // namespace hk::detail
 #define RAPIDJSON_NAMESPACE hk_rapidjson
-#define RAPIDJSON_NAMESPACE_BEGIN namespace hk_rapidjson {
+#define RAPIDJSON_NAMESPACE_BEGIN                                                                                      \
+    namespace hk_rapidjson                                                                                             \
+    {
 #define RAPIDJSON_NAMESPACE_END }
 #define RAPIDJSON_HAS_CXX11_NOEXCEPT 0
 #define RAPIDJSON_ASSERT(x) ((x) ? static_cast<void>(0) : throw ::hk::detail::JsonCheckFailed())
@@ -113,7 +115,8 @@ namespace hk
                 return out = Value::Real(-std::numeric_limits<double>::infinity()), true;
             size_t i = 0;
             bool integral = true;
-            auto digits = [&] {
+            auto digits = [&]
+            {
                 size_t start = i;
                 while (i < n && t[i] >= '0' && t[i] <= '9')
                     ++i;
@@ -164,7 +167,7 @@ namespace hk
         // Builds values from the reader's events, checking depth and tags as it goes.
         class Builder
         {
-        public:
+          public:
             Value root;
             std::string error;
 
@@ -224,7 +227,7 @@ namespace hk
                 return add(std::move(v));
             }
 
-        private:
+          private:
             struct Frame
             {
                 Value value;
@@ -270,60 +273,60 @@ namespace hk
         };
 
         using Writer = hk_rapidjson::Writer<hk_rapidjson::StringBuffer, hk_rapidjson::UTF8<>, hk_rapidjson::UTF8<>,
-                                               hk_rapidjson::CrtAllocator, hk_rapidjson::kWriteNanAndInfFlag>;
+                                            hk_rapidjson::CrtAllocator, hk_rapidjson::kWriteNanAndInfFlag>;
 
         void Emit(Writer& w, const Value& v)
         {
             switch (v.kind())
             {
-                case Value::Kind::Null:
-                case Value::Kind::Callable: // code has no file form
-                    w.Null();
-                    break;
-                case Value::Kind::Bool:
-                    w.Bool(v.asBool());
-                    break;
-                case Value::Kind::Integer:
-                    w.Int64(v.asInteger());
-                    break;
-                case Value::Kind::Real:
-                    w.Double(v.asReal());
-                    break;
-                case Value::Kind::String:
+            case Value::Kind::Null:
+            case Value::Kind::Callable: // code has no file form
+                w.Null();
+                break;
+            case Value::Kind::Bool:
+                w.Bool(v.asBool());
+                break;
+            case Value::Kind::Integer:
+                w.Int64(v.asInteger());
+                break;
+            case Value::Kind::Real:
+                w.Double(v.asReal());
+                break;
+            case Value::Kind::String:
+            {
+                std::string text = WellFormedUtf8(v.asString());
+                w.String(text.data(), hk_rapidjson::SizeType(text.size()));
+                break;
+            }
+            case Value::Kind::Data:
+            {
+                w.StartObject();
+                w.Key(kDataKey);
+                std::string b64 = EncodeBase64(v.asData().data(), v.asData().size());
+                w.String(b64.data(), hk_rapidjson::SizeType(b64.size()));
+                w.EndObject();
+                break;
+            }
+            case Value::Kind::Array:
+                w.StartArray();
+                for (const auto& e : v.array())
+                    Emit(w, e);
+                w.EndArray();
+                break;
+            case Value::Kind::Dictionary:
+                w.StartObject();
+                for (const auto& [key, e] : v.dictionary())
                 {
-                    std::string text = WellFormedUtf8(v.asString());
-                    w.String(text.data(), hk_rapidjson::SizeType(text.size()));
-                    break;
+                    if (e.isNull() || e.isCallable())
+                        continue;
+                    std::string k = WellFormedUtf8(key);
+                    if (!k.empty() && k[0] == '$')
+                        k.insert(0, 1, '$');
+                    w.Key(k.data(), hk_rapidjson::SizeType(k.size()));
+                    Emit(w, e);
                 }
-                case Value::Kind::Data:
-                {
-                    w.StartObject();
-                    w.Key(kDataKey);
-                    std::string b64 = EncodeBase64(v.asData().data(), v.asData().size());
-                    w.String(b64.data(), hk_rapidjson::SizeType(b64.size()));
-                    w.EndObject();
-                    break;
-                }
-                case Value::Kind::Array:
-                    w.StartArray();
-                    for (const auto& e : v.array())
-                        Emit(w, e);
-                    w.EndArray();
-                    break;
-                case Value::Kind::Dictionary:
-                    w.StartObject();
-                    for (const auto& [key, e] : v.dictionary())
-                    {
-                        if (e.isNull() || e.isCallable())
-                            continue;
-                        std::string k = WellFormedUtf8(key);
-                        if (!k.empty() && k[0] == '$')
-                            k.insert(0, 1, '$');
-                        w.Key(k.data(), hk_rapidjson::SizeType(k.size()));
-                        Emit(w, e);
-                    }
-                    w.EndObject();
-                    break;
+                w.EndObject();
+                break;
             }
         }
 

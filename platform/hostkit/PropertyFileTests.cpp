@@ -97,7 +97,8 @@ namespace hk
 
     TEST(PropertyFile, TagsAndNullsFollowTheDocumentedMapping)
     {
-        const std::string text = R"({"d":{"$data":"AAEC"},"$$esc":1,"gone":null,"arr":[null,1.5,2],"one":{"$data":"x","y":1}})";
+        const std::string text =
+            R"({"d":{"$data":"AAEC"},"$$esc":1,"gone":null,"arr":[null,1.5,2],"one":{"$data":"x","y":1}})";
         Value v;
         ASSERT_TRUE(ReadPropertyFile(text.data(), text.size(), v));
         EXPECT_EQ(v.find("d")->asData(), (std::vector<uint8_t>{0, 1, 2}));

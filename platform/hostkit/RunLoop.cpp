@@ -7,9 +7,7 @@
 
 namespace hk
 {
-    RunLoop::RunLoop(HostClock* clock, int maxFps) : m_Clock(clock), m_MaxFps(maxFps > 0 ? maxFps : 60)
-    {
-    }
+    RunLoop::RunLoop(HostClock* clock, int maxFps) : m_Clock(clock), m_MaxFps(maxFps > 0 ? maxFps : 60) {}
 
     RunLoop::~RunLoop()
     {
@@ -80,9 +78,8 @@ namespace hk
         {
             std::lock_guard<std::mutex> lock(m_TaskMutex);
             const uint64_t limit = m_Seq;
-            auto it = std::stable_partition(m_Tasks.begin(), m_Tasks.end(), [&](const Pending& p) {
-                return !(p.seq < limit && p.dueNs <= now);
-            });
+            auto it = std::stable_partition(m_Tasks.begin(), m_Tasks.end(),
+                                            [&](const Pending& p) { return !(p.seq < limit && p.dueNs <= now); });
             due.assign(std::make_move_iterator(it), std::make_move_iterator(m_Tasks.end()));
             m_Tasks.erase(it, m_Tasks.end());
         }

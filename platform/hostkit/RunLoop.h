@@ -21,7 +21,7 @@ namespace hk
 
     class RunLoop
     {
-    public:
+      public:
         using Task = std::function<void()>;
 
         // Null `clock`: the process clock (MainClock) at each use.
@@ -51,7 +51,7 @@ namespace hk
         uint64_t framesFired() const { return m_Frames; }
         size_t pendingTaskCount() const;
 
-    private:
+      private:
         friend class DisplayLink;
         void add(DisplayLink* link);
         void remove(DisplayLink* link);

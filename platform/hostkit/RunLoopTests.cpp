@@ -41,10 +41,12 @@ namespace hk
         HostClock clock(ClockMode::Virtual);
         RunLoop loop(&clock, 60);
         std::vector<int> order;
-        loop.post([&] {
-            order.push_back(1);
-            loop.post([&] { order.push_back(3); }); // posted during a turn: next turn
-        });
+        loop.post(
+            [&]
+            {
+                order.push_back(1);
+                loop.post([&] { order.push_back(3); }); // posted during a turn: next turn
+            });
         loop.post([&] { order.push_back(2); });
         loop.post([&] { order.push_back(4); }, 0.06); // 60 ms: due at the fourth tick (66.7 ms)
         EXPECT_TRUE(order.empty());
@@ -65,10 +67,12 @@ namespace hk
         RunLoop loop(&clock, 60);
         std::vector<std::string> steps;
         loop.setTurnHook([&](uint64_t) { steps.push_back("hook"); });
-        loop.setInputHandler([&] {
-            steps.push_back("input");
-            return true;
-        });
+        loop.setInputHandler(
+            [&]
+            {
+                steps.push_back("input");
+                return true;
+            });
         loop.setLayoutHook([&] { steps.push_back("layout"); });
         DisplayLink link([&](DisplayLink&) { steps.push_back("frame"); });
         link.addToRunLoop(loop);
@@ -140,14 +144,16 @@ namespace hk
         HostClock clock(ClockMode::Virtual);
         RunLoop loop(&clock, 60);
         int frames = 0;
-        DisplayLink link([&](DisplayLink& l) {
-            // The shell's pattern: pause while the frame runs, resume at its end.
-            l.setPaused(true);
-            ++frames;
-            l.setPaused(false);
-            if (frames == 3)
-                l.invalidate();
-        });
+        DisplayLink link(
+            [&](DisplayLink& l)
+            {
+                // The shell's pattern: pause while the frame runs, resume at its end.
+                l.setPaused(true);
+                ++frames;
+                l.setPaused(false);
+                if (frames == 3)
+                    l.invalidate();
+            });
         link.addToRunLoop(loop);
         for (int i = 0; i < 10; ++i)
             loop.runTurn();

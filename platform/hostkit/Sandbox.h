@@ -8,7 +8,7 @@ namespace hk
 {
     class Sandbox
     {
-    public:
+      public:
         // Creates the folders below `home` (and `home` itself) when missing. False and a
         // log line when any of them cannot be created.
         bool configure(const std::string& home);
@@ -25,7 +25,7 @@ namespace hk
         // The process's sandbox.
         static Sandbox& Current();
 
-    private:
+      private:
         std::string m_Home;
     };
 } // namespace hk

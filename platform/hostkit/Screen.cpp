@@ -35,7 +35,8 @@ namespace hk
     Rect Screen::bounds() const
     {
         bool landscape = m_Orientation == 3 || m_Orientation == 4;
-        return landscape ? MakeRect(0, 0, m_Fixed.height, m_Fixed.width) : MakeRect(0, 0, m_Fixed.width, m_Fixed.height);
+        return landscape ? MakeRect(0, 0, m_Fixed.height, m_Fixed.width)
+                         : MakeRect(0, 0, m_Fixed.width, m_Fixed.height);
     }
 
     Rect Screen::nativeBounds() const
@@ -64,14 +65,14 @@ namespace hk
         const double W = m_Fixed.width, H = m_Fixed.height;
         switch (m_Orientation)
         {
-            case 2:
-                return {W - p.x, H - p.y};
-            case 3:
-                return {W - p.y, p.x};
-            case 4:
-                return {p.y, H - p.x};
-            default:
-                return p;
+        case 2:
+            return {W - p.x, H - p.y};
+        case 3:
+            return {W - p.y, p.x};
+        case 4:
+            return {p.y, H - p.x};
+        default:
+            return p;
         }
     }
 
@@ -80,14 +81,14 @@ namespace hk
         const double W = m_Fixed.width, H = m_Fixed.height;
         switch (m_Orientation)
         {
-            case 2:
-                return {W - q.x, H - q.y};
-            case 3:
-                return {q.y, W - q.x};
-            case 4:
-                return {H - q.y, q.x};
-            default:
-                return q;
+        case 2:
+            return {W - q.x, H - q.y};
+        case 3:
+            return {q.y, W - q.x};
+        case 4:
+            return {H - q.y, q.x};
+        default:
+            return q;
         }
     }
 

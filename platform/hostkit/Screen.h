@@ -23,7 +23,7 @@ namespace hk
 
     class Screen
     {
-    public:
+      public:
         Screen(Size fixedPoints, double scale, double nativeScale, int maximumFramesPerSecond);
         explicit Screen(const DeviceProfile& profile);
 
@@ -69,7 +69,7 @@ namespace hk
         static bool Disconnect(Screen* screen);
         static void RemoveAll();
 
-    private:
+      private:
         Size m_Fixed;
         double m_Scale = 1, m_NativeScale = 1;
         int m_MaxFps = 60;

@@ -9,7 +9,7 @@ namespace hk::test
 {
     class TempDir
     {
-    public:
+      public:
         TempDir()
         {
             const char* base = std::getenv("KOLVI_TEST_TMP");
@@ -27,7 +27,7 @@ namespace hk::test
         }
         const std::string& path() const { return m_Path; }
 
-    private:
+      private:
         std::string m_Path;
     };
 } // namespace hk::test

@@ -35,7 +35,7 @@ namespace hk
 
     class Touch : public std::enable_shared_from_this<Touch>
     {
-    public:
+      public:
         std::shared_ptr<Touch> retain() { return shared_from_this(); }
         int finger() const { return m_Finger; }
         TouchPhase phase() const { return m_Phase; }
@@ -58,7 +58,7 @@ namespace hk
         Point preciseLocationInView(const View* view) const { return locationInView(view); }
         Point precisePreviousLocationInView(const View* view) const { return previousLocationInView(view); }
 
-    private:
+      private:
         friend class TouchDispatcher;
         int m_Finger = 0;
         TouchPhase m_Phase = TouchPhase::Began;
@@ -77,13 +77,13 @@ namespace hk
 
     class TouchEvent
     {
-    public:
+      public:
         double timestamp() const { return m_Timestamp; }
         // Every touch of the event: changed ones and the stationary others.
         const TouchSet& allTouches() const { return m_All; }
         TouchSet touchesForView(const View* view) const;
 
-    private:
+      private:
         friend class TouchDispatcher;
         double m_Timestamp = 0;
         TouchSet m_All;

@@ -26,9 +26,7 @@ namespace hk
         return out;
     }
 
-    TouchDispatcher::TouchDispatcher(std::function<double()> now) : m_Now(std::move(now))
-    {
-    }
+    TouchDispatcher::TouchDispatcher(std::function<double()> now) : m_Now(std::move(now)) {}
 
     TouchDispatcher::~TouchDispatcher() = default;
 
@@ -64,9 +62,8 @@ namespace hk
         queue.swap(m_Queue);
         bool delivered = false;
         std::vector<TouchSample> batch;
-        auto inBatch = [&](int finger) {
-            return std::any_of(batch.begin(), batch.end(), [&](const TouchSample& s) { return s.finger == finger; });
-        };
+        auto inBatch = [&](int finger)
+        { return std::any_of(batch.begin(), batch.end(), [&](const TouchSample& s) { return s.finger == finger; }); };
         for (const TouchSample& s : queue)
         {
             if (inBatch(s.finger))
@@ -200,26 +197,25 @@ namespace hk
                     break;
                 switch (phase)
                 {
-                    case TouchPhase::Began:
-                        v->touchesBegan(set, event);
-                        break;
-                    case TouchPhase::Moved:
-                        v->touchesMoved(set, event);
-                        break;
-                    case TouchPhase::Ended:
-                        v->touchesEnded(set, event);
-                        break;
-                    default:
-                        v->touchesCancelled(set, event);
-                        break;
+                case TouchPhase::Began:
+                    v->touchesBegan(set, event);
+                    break;
+                case TouchPhase::Moved:
+                    v->touchesMoved(set, event);
+                    break;
+                case TouchPhase::Ended:
+                    v->touchesEnded(set, event);
+                    break;
+                default:
+                    v->touchesCancelled(set, event);
+                    break;
                 }
             }
         }
 
         m_Active.erase(std::remove_if(m_Active.begin(), m_Active.end(),
                                       [](const std::shared_ptr<Touch>& t) {
-                                          return t->m_Phase == TouchPhase::Ended ||
-                                                 t->m_Phase == TouchPhase::Cancelled;
+                                          return t->m_Phase == TouchPhase::Ended || t->m_Phase == TouchPhase::Cancelled;
                                       }),
                        m_Active.end());
         return true;

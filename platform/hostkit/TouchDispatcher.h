@@ -18,7 +18,7 @@ namespace hk
 {
     class TouchDispatcher
     {
-    public:
+      public:
         // `now` gives the timestamp of delivered events (host clock seconds).
         explicit TouchDispatcher(std::function<double()> now);
         ~TouchDispatcher();
@@ -34,7 +34,7 @@ namespace hk
         // A view is going away: its touches are no longer delivered.
         void forgetView(const View* view);
 
-    private:
+      private:
         bool deliverBatch(const std::vector<TouchSample>& batch);
         Touch* find(int finger) const;
 

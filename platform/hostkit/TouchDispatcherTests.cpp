@@ -25,7 +25,7 @@ namespace hk
 
         class RecordingView : public View
         {
-        public:
+          public:
             using View::View;
             std::vector<Call> calls;
 
@@ -52,7 +52,7 @@ namespace hk
 
         class TouchTest : public ::testing::Test
         {
-        protected:
+          protected:
             TouchTest() : m_App(ApplicationConfig{}, nullptr)
             {
                 m_Window = std::make_unique<Window>(Screen::Main()->bounds());
@@ -132,12 +132,15 @@ namespace hk
             TapCase{"first was a drag",
                     {{0, B, 100, 100}, {1, M, 200, 100}, {2, E, 200, 100}, {4, B, 100, 100}, {5, E, 100, 100}},
                     {1, 1}},
-            TapCase{"first was cancelled", {{0, B, 100, 100}, {1, C, 0, 0}, {3, B, 100, 100}, {4, E, 100, 100}}, {1, 1}},
-            TapCase{"just inside the interval", {{0, B, 10, 10}, {1, E, 10, 10}, {21, B, 10, 10}, {22, E, 10, 10}},
-                    {1, 2}},
-            TapCase{"just outside the interval", {{0, B, 10, 10}, {1, E, 10, 10}, {23, B, 10, 10}, {24, E, 10, 10}},
+            TapCase{
+                "first was cancelled", {{0, B, 100, 100}, {1, C, 0, 0}, {3, B, 100, 100}, {4, E, 100, 100}}, {1, 1}},
+            TapCase{
+                "just inside the interval", {{0, B, 10, 10}, {1, E, 10, 10}, {21, B, 10, 10}, {22, E, 10, 10}}, {1, 2}},
+            TapCase{"just outside the interval",
+                    {{0, B, 10, 10}, {1, E, 10, 10}, {23, B, 10, 10}, {24, E, 10, 10}},
                     {1, 1}}),
-        [](const ::testing::TestParamInfo<TapCase>& info) {
+        [](const ::testing::TestParamInfo<TapCase>& info)
+        {
             std::string n = info.param.name;
             for (char& ch : n)
                 if (!isalnum(static_cast<unsigned char>(ch)))

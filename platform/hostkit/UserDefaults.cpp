@@ -8,9 +8,7 @@
 
 namespace hk
 {
-    UserDefaults::UserDefaults(std::string filePath) : m_Path(std::move(filePath))
-    {
-    }
+    UserDefaults::UserDefaults(std::string filePath) : m_Path(std::move(filePath)) {}
 
     UserDefaults& UserDefaults::Standard()
     {
@@ -38,15 +36,17 @@ namespace hk
         m_Dirty = false;
         if (m_Path.empty())
             return true;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::stat(m_Path.c_str(), &st) != 0 && errno == ENOENT)
             return true;
         Value root;
         std::string error;
         if (!ReadPropertyFileAtPath(m_Path, root, &error))
         {
-            LogLine("hostkit: preferences file %s is unreadable (%s); starting with empty preferences",
-                    m_Path.c_str(), error.c_str());
+            LogLine("hostkit: preferences file %s is unreadable (%s); starting with empty preferences", m_Path.c_str(),
+                    error.c_str());
             return false;
         }
         if (!root.isDictionary())

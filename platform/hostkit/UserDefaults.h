@@ -22,7 +22,7 @@ namespace hk
 {
     class UserDefaults
     {
-    public:
+      public:
         // An empty path keeps values in memory only.
         explicit UserDefaults(std::string filePath = {});
 
@@ -64,7 +64,7 @@ namespace hk
         // Only the stored values (what the file holds after synchronize()).
         Value::DictionaryType persistentValues() const;
 
-    private:
+      private:
         mutable std::mutex m_Mutex;
         std::string m_Path;
         Value::DictionaryType m_Values;

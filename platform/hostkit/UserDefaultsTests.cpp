@@ -38,7 +38,7 @@ namespace hk
 
         class UserDefaultsTest : public ::testing::Test
         {
-        protected:
+          protected:
             void SetUp() override
             {
                 g_Lines.clear();
@@ -136,11 +136,11 @@ namespace hk
     TEST_F(UserDefaultsTest, UnusableFilesReadAsEmptyWithOneLogLine)
     {
         const std::string cases[] = {
-            "{\"projects\": 2, \"na",                  // torn in the middle
-            std::string(),                            // empty
-            std::string("\xff\xfe\x00\x01", 4),        // not text
-            "[1, 2, 3]",                               // not a dictionary
-            "{\"blob\": {\"$data\": \"not base64!\"}}",  // bad data
+            "{\"projects\": 2, \"na",                   // torn in the middle
+            std::string(),                              // empty
+            std::string("\xff\xfe\x00\x01", 4),         // not text
+            "[1, 2, 3]",                                // not a dictionary
+            "{\"blob\": {\"$data\": \"not base64!\"}}", // bad data
             std::string(200, '[') + std::string(200, ']'),
             "{\"a\": 1e999}",
         };
@@ -168,20 +168,23 @@ namespace hk
     {
         {
             UserDefaults d(m_File);
-            d.setString("name", "a\xff\xed\xa0\x80" "b"); // a stray byte and an encoded surrogate
-            d.setInteger("k\xc0", 1);                  // a key cut short
+            d.setString("name", "a\xff\xed\xa0\x80"
+                                "b"); // a stray byte and an encoded surrogate
+            d.setInteger("k\xc0", 1); // a key cut short
             ASSERT_TRUE(d.synchronize());
         }
         UserDefaults d(m_File);
         ASSERT_TRUE(d.load());
-        EXPECT_EQ(d.valueForKey("name").asString(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+        EXPECT_EQ(d.valueForKey("name").asString(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                    "b");
         EXPECT_EQ(d.valueForKey("k\xEF\xBF\xBD").asInteger(), 1);
         // A lone surrogate written as an escape reads as replacement characters too (one
         // per byte of its three-byte form, as for any ill-formed sequence).
         const std::string text = R"({"s":"x\udfffy"})";
         Value v;
         ASSERT_TRUE(ReadPropertyFile(text.data(), text.size(), v));
-        EXPECT_EQ(v.find("s")->asString(), "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "y");
+        EXPECT_EQ(v.find("s")->asString(), "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                                           "y");
     }
 
     TEST_F(UserDefaultsTest, AMissingFileIsAnEmptyStoreWithoutNoise)

@@ -151,24 +151,24 @@ namespace hk
             return false;
         switch (m_Kind)
         {
-            case Kind::Null:
-                return true;
-            case Kind::Bool:
-            case Kind::Integer:
-                return m_Int == o.m_Int;
-            case Kind::Real:
-                // Bitwise, so that NaN equals itself after a round trip.
-                return std::memcmp(&m_Real, &o.m_Real, sizeof(double)) == 0 || m_Real == o.m_Real;
-            case Kind::String:
-                return m_String == o.m_String;
-            case Kind::Data:
-                return m_Data == o.m_Data;
-            case Kind::Array:
-                return m_Array == o.m_Array;
-            case Kind::Dictionary:
-                return m_Dict == o.m_Dict;
-            case Kind::Callable:
-                return m_Callable == o.m_Callable;
+        case Kind::Null:
+            return true;
+        case Kind::Bool:
+        case Kind::Integer:
+            return m_Int == o.m_Int;
+        case Kind::Real:
+            // Bitwise, so that NaN equals itself after a round trip.
+            return std::memcmp(&m_Real, &o.m_Real, sizeof(double)) == 0 || m_Real == o.m_Real;
+        case Kind::String:
+            return m_String == o.m_String;
+        case Kind::Data:
+            return m_Data == o.m_Data;
+        case Kind::Array:
+            return m_Array == o.m_Array;
+        case Kind::Dictionary:
+            return m_Dict == o.m_Dict;
+        case Kind::Callable:
+            return m_Callable == o.m_Callable;
         }
         return false;
     }

@@ -14,7 +14,7 @@ namespace hk
 {
     class Value
     {
-    public:
+      public:
         enum class Kind
         {
             Null,
@@ -74,7 +74,7 @@ namespace hk
         bool operator==(const Value& o) const;
         bool operator!=(const Value& o) const { return !(*this == o); }
 
-    private:
+      private:
         Kind m_Kind = Kind::Null;
         int64_t m_Int = 0;
         double m_Real = 0;

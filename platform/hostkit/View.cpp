@@ -94,7 +94,8 @@ namespace hk
         if (autoresizingMask == kAutoresizeNone)
             return;
         Rect f = frame();
-        auto resize = [](double& origin, double& length, double delta, bool flexStart, bool flexLen, bool flexEnd) {
+        auto resize = [](double& origin, double& length, double delta, bool flexStart, bool flexLen, bool flexEnd)
+        {
             int parts = int(flexStart) + int(flexLen) + int(flexEnd);
             if (parts == 0)
                 return;

@@ -43,7 +43,7 @@ namespace hk
 
     class View
     {
-    public:
+      public:
         View();
         explicit View(Rect frame);
         virtual ~View();
@@ -121,10 +121,10 @@ namespace hk
         Point convertPointToView(Point p, const View* view) const;
         Point convertPointFromView(Point p, const View* view) const;
 
-    protected:
+      protected:
         virtual void didMoveToWindow() {}
 
-    private:
+      private:
         friend class ViewController;
         friend class Window;
         Point toSuperview(Point p) const;

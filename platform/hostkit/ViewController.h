@@ -19,7 +19,7 @@ namespace hk
     // once the new size is in place.
     class TransitionCoordinator
     {
-    public:
+      public:
         explicit TransitionCoordinator(const AffineTransform& target) : m_Target(target) {}
         AffineTransform targetTransform() const { return m_Target; }
         // Either may be empty. Always accepted (true).
@@ -27,7 +27,7 @@ namespace hk
         // Kit side: runs the alongside blocks, then the completions, once.
         void finish();
 
-    private:
+      private:
         AffineTransform m_Target;
         std::vector<std::function<void()>> m_Alongside, m_Completions;
         bool m_Finished = false;
@@ -35,7 +35,7 @@ namespace hk
 
     class ViewController
     {
-    public:
+      public:
         ViewController();
         virtual ~ViewController();
         ViewController(const ViewController&) = delete;
@@ -78,7 +78,7 @@ namespace hk
         int deferredEdgesUpdateCount() const { return m_DeferredEdgesUpdates; }
         int statusBarUpdateCount() const { return m_StatusBarUpdates; }
 
-    private:
+      private:
         View* m_View = nullptr;
         std::unique_ptr<View> m_OwnedView;
         ViewController* m_Presented = nullptr;

@@ -17,7 +17,7 @@ namespace hk
 
     class Window : public View
     {
-    public:
+      public:
         // Frame in screen points; on the main screen.
         explicit Window(Rect frame);
         ~Window() override;
@@ -40,7 +40,7 @@ namespace hk
         static Window* KeyWindow();
         static std::vector<Window*> AllWindows();
 
-    private:
+      private:
         Screen* m_Screen = nullptr;
         ViewController* m_Root = nullptr;
     };

@@ -25,8 +25,8 @@ namespace hk
             return nullptr;
         }
         ::Window root = DefaultRootWindow(dpy);
-        ::Window win = XCreateSimpleWindow(dpy, root, 0, 0, unsigned(w), unsigned(h), 0, BlackPixel(dpy, 0),
-                                           BlackPixel(dpy, 0));
+        ::Window win =
+            XCreateSimpleWindow(dpy, root, 0, 0, unsigned(w), unsigned(h), 0, BlackPixel(dpy, 0), BlackPixel(dpy, 0));
         XStoreName(dpy, win, title.c_str());
         Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(dpy, win, &del, 1);
@@ -70,7 +70,8 @@ namespace hk
     {
         ::Display* dpy = static_cast<::Display*>(m_Display);
         bool queued = false;
-        auto touch = [&](TouchPhase phase, int x, int y) {
+        auto touch = [&](TouchPhase phase, int x, int y)
+        {
             TouchSample s;
             s.finger = 0;
             s.phase = phase;
@@ -84,62 +85,62 @@ namespace hk
             XNextEvent(dpy, &e);
             switch (e.type)
             {
-                case ButtonPress:
-                    if (e.xbutton.button == Button1 && !m_Pressed)
+            case ButtonPress:
+                if (e.xbutton.button == Button1 && !m_Pressed)
+                {
+                    m_Pressed = true;
+                    touch(TouchPhase::Began, e.xbutton.x, e.xbutton.y);
+                }
+                break;
+            case MotionNotify:
+                if (m_Pressed)
+                    touch(TouchPhase::Moved, e.xmotion.x, e.xmotion.y);
+                break;
+            case ButtonRelease:
+                if (e.xbutton.button == Button1 && m_Pressed)
+                {
+                    m_Pressed = false;
+                    touch(TouchPhase::Ended, e.xbutton.x, e.xbutton.y);
+                }
+                break;
+            case FocusOut:
+                if (m_Pressed)
+                {
+                    m_Pressed = false;
+                    touch(TouchPhase::Cancelled, 0, 0);
+                }
+                break;
+            case ConfigureNotify:
+                if (e.xconfigure.width != m_Width || e.xconfigure.height != m_Height)
+                {
+                    m_Width = e.xconfigure.width;
+                    m_Height = e.xconfigure.height;
+                    if (Screen* s = Screen::Main())
                     {
-                        m_Pressed = true;
-                        touch(TouchPhase::Began, e.xbutton.x, e.xbutton.y);
+                        double pw = m_Width / m_Scale, ph = m_Height / m_Scale;
+                        int o = s->interfaceOrientation();
+                        s->setFixedSize((o == 3 || o == 4) ? Size{ph, pw} : Size{pw, ph});
+                        for (Window* w : Window::AllWindows())
+                            if (w->screen() == s)
+                                w->setFrame(s->bounds());
                     }
-                    break;
-                case MotionNotify:
-                    if (m_Pressed)
-                        touch(TouchPhase::Moved, e.xmotion.x, e.xmotion.y);
-                    break;
-                case ButtonRelease:
-                    if (e.xbutton.button == Button1 && m_Pressed)
-                    {
-                        m_Pressed = false;
-                        touch(TouchPhase::Ended, e.xbutton.x, e.xbutton.y);
-                    }
-                    break;
-                case FocusOut:
-                    if (m_Pressed)
-                    {
-                        m_Pressed = false;
-                        touch(TouchPhase::Cancelled, 0, 0);
-                    }
-                    break;
-                case ConfigureNotify:
-                    if (e.xconfigure.width != m_Width || e.xconfigure.height != m_Height)
-                    {
-                        m_Width = e.xconfigure.width;
-                        m_Height = e.xconfigure.height;
-                        if (Screen* s = Screen::Main())
-                        {
-                            double pw = m_Width / m_Scale, ph = m_Height / m_Scale;
-                            int o = s->interfaceOrientation();
-                            s->setFixedSize((o == 3 || o == 4) ? Size{ph, pw} : Size{pw, ph});
-                            for (Window* w : Window::AllWindows())
-                                if (w->screen() == s)
-                                    w->setFrame(s->bounds());
-                        }
-                    }
-                    break;
-                case UnmapNotify:
-                    m_Mapped = false;
-                    m_App->enterBackground();
-                    break;
-                case MapNotify:
-                    if (!m_Mapped)
-                        m_App->enterForeground();
-                    m_Mapped = true;
-                    break;
-                case ClientMessage:
-                    if (static_cast<unsigned long>(e.xclient.data.l[0]) == m_DeleteAtom)
-                        m_App->requestTerminate(0);
-                    break;
-                default:
-                    break;
+                }
+                break;
+            case UnmapNotify:
+                m_Mapped = false;
+                m_App->enterBackground();
+                break;
+            case MapNotify:
+                if (!m_Mapped)
+                    m_App->enterForeground();
+                m_Mapped = true;
+                break;
+            case ClientMessage:
+                if (static_cast<unsigned long>(e.xclient.data.l[0]) == m_DeleteAtom)
+                    m_App->requestTerminate(0);
+                break;
+            default:
+                break;
             }
         }
         return queued;

@@ -20,7 +20,7 @@ namespace hk
 
     class X11Host
     {
-    public:
+      public:
         // Null (and a log line) without an X server ($DISPLAY) or an EGL window surface.
         static std::unique_ptr<X11Host> Open(Application& app, const std::string& title, int pixelWidth,
                                              int pixelHeight, double scale);
@@ -35,7 +35,7 @@ namespace hk
         int pixelWidth() const { return m_Width; }
         int pixelHeight() const { return m_Height; }
 
-    private:
+      private:
         X11Host() = default;
         Application* m_App = nullptr;
         void* m_Display = nullptr;

@@ -29,7 +29,7 @@ namespace hk
     {
         class TouchLog : public View
         {
-        public:
+          public:
             using View::View;
             std::vector<std::pair<TouchPhase, Point>> events;
             void touchesBegan(const TouchSet& t, const TouchEvent&) override { add(t); }
@@ -37,7 +37,7 @@ namespace hk
             void touchesEnded(const TouchSet& t, const TouchEvent&) override { add(t); }
             void touchesCancelled(const TouchSet& t, const TouchEvent&) override { add(t); }
 
-        private:
+          private:
             void add(const TouchSet& t) { events.push_back({t[0]->phase(), t[0]->locationInView(this)}); }
         };
 
@@ -58,7 +58,8 @@ namespace hk
                 e.xbutton.x = x;
                 e.xbutton.y = y;
             }
-            long mask = type == MotionNotify ? PointerMotionMask : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
+            long mask =
+                type == MotionNotify ? PointerMotionMask : (type == ButtonPress ? ButtonPressMask : ButtonReleaseMask);
             XSendEvent(dpy, win, True, mask, &e);
         }
     } // namespace

@@ -71,8 +71,8 @@ int main(int argc, char** argv)
     if (managers)
     {
         SerializedFileWriter writer;
-        const int slots[] = {kPlayerSettings, kInputManager, kGraphicsSettings, kBuildSettings, kQualitySettings,
-                             kRuntimeInitializeOnLoadManager};
+        const int slots[] = {kPlayerSettings, kInputManager,    kGraphicsSettings,
+                             kBuildSettings,  kQualitySettings, kRuntimeInitializeOnLoadManager};
         for (int slot : slots)
         {
             const Kolvi::Type* type = GetManagerContext().m_ManagerTypes[slot];

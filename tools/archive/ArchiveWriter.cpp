@@ -6,7 +6,8 @@
 #include <lz4.h>
 #include <lz4hc.h>
 
-extern "C" {
+extern "C"
+{
 #include <lzma/LzmaEnc.h>
 }
 
@@ -105,52 +106,52 @@ namespace
         }
         return true;
     }
-}
+} // namespace
 
 bool CompressArchiveBlock(uint32_t compression, const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {
     out.clear();
     switch (compression)
     {
-        case 0:
-            out.assign(data, data + size);
-            return true;
-        case 1:
-        {
-            ISzAlloc alloc = {EncoderAlloc, EncoderFree};
-            CLzmaEncProps props;
-            LzmaEncProps_Init(&props);
-            props.level = 5;
-            props.dictSize = 1 << 20;
-            props.writeEndMark = 0;
-            out.resize(LZMA_PROPS_SIZE + size + size / 2 + 1024);
-            SizeT propsSize = LZMA_PROPS_SIZE;
-            SizeT destLen = out.size() - LZMA_PROPS_SIZE;
-            SRes r = LzmaEncode(out.data() + LZMA_PROPS_SIZE, &destLen, data, size, &props, out.data(), &propsSize,
-                                props.writeEndMark, nullptr, &alloc, &alloc);
-            if (r != SZ_OK)
-                return false;
-            out.resize(LZMA_PROPS_SIZE + destLen);
-            return true;
-        }
-        case 2:
-        case 3:
-        {
-            if (size > size_t(LZ4_MAX_INPUT_SIZE))
-                return false;
-            out.resize(size_t(LZ4_compressBound(int(size))));
-            int n = compression == 2
-                        ? LZ4_compress_default(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data()),
-                                               int(size), int(out.size()))
-                        : LZ4_compress_HC(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data()),
-                                          int(size), int(out.size()), LZ4HC_CLEVEL_DEFAULT);
-            if (n <= 0 && size > 0)
-                return false;
-            out.resize(size_t(n));
-            return true;
-        }
-        default:
+    case 0:
+        out.assign(data, data + size);
+        return true;
+    case 1:
+    {
+        ISzAlloc alloc = {EncoderAlloc, EncoderFree};
+        CLzmaEncProps props;
+        LzmaEncProps_Init(&props);
+        props.level = 5;
+        props.dictSize = 1 << 20;
+        props.writeEndMark = 0;
+        out.resize(LZMA_PROPS_SIZE + size + size / 2 + 1024);
+        SizeT propsSize = LZMA_PROPS_SIZE;
+        SizeT destLen = out.size() - LZMA_PROPS_SIZE;
+        SRes r = LzmaEncode(out.data() + LZMA_PROPS_SIZE, &destLen, data, size, &props, out.data(), &propsSize,
+                            props.writeEndMark, nullptr, &alloc, &alloc);
+        if (r != SZ_OK)
             return false;
+        out.resize(LZMA_PROPS_SIZE + destLen);
+        return true;
+    }
+    case 2:
+    case 3:
+    {
+        if (size > size_t(LZ4_MAX_INPUT_SIZE))
+            return false;
+        out.resize(size_t(LZ4_compressBound(int(size))));
+        int n = compression == 2
+                    ? LZ4_compress_default(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data()),
+                                           int(size), int(out.size()))
+                    : LZ4_compress_HC(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data()),
+                                      int(size), int(out.size()), LZ4HC_CLEVEL_DEFAULT);
+        if (n <= 0 && size > 0)
+            return false;
+        out.resize(size_t(n));
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -299,14 +300,16 @@ namespace
             PatchU32(out, fileSizeAt, uint32_t(out.size()));
         return true;
     }
-}
+} // namespace
 
-bool WriteKolviWebArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion, std::vector<uint8_t>& out)
+bool WriteKolviWebArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion,
+                          std::vector<uint8_t>& out)
 {
     return WriteStreamForm(nodes, formatVersion, true, out);
 }
 
-bool WriteKolviRawArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion, std::vector<uint8_t>& out)
+bool WriteKolviRawArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion,
+                          std::vector<uint8_t>& out)
 {
     return WriteStreamForm(nodes, formatVersion, false, out);
 }

@@ -23,11 +23,11 @@ struct ArchiveWriterOptions
 {
     uint32_t blockCompression = 2; // 0 stored, 1 LZMA, 2 LZ4, 3 LZ4 high compression
     uint32_t blockSize = 128 * 1024;
-    bool streamedBlocks = false;   // marks blocks for step-wise decoding (meant for LZMA)
-    uint32_t blobCompression = 0;  // compression of the block-info blob
-    bool directory = true;         // the directory follows the block list
-    bool blobAtEnd = false;        // the blob closes the archive
-    bool webSignature = false;     // written with the 9-byte "KolviWeb" signature
+    bool streamedBlocks = false;  // marks blocks for step-wise decoding (meant for LZMA)
+    uint32_t blobCompression = 0; // compression of the block-info blob
+    bool directory = true;        // the directory follows the block list
+    bool blobAtEnd = false;       // the blob closes the archive
+    bool webSignature = false;    // written with the 9-byte "KolviWeb" signature
     uint32_t formatVersion = 6;
     std::string playerVersion = "5.x.x";
     std::string engineVersion = "2019.2.17r1";
@@ -38,8 +38,10 @@ bool WriteKolviFSArchive(const std::vector<ArchiveWriterNode>& nodes, const Arch
 
 // One data stream holding a directory (count, then path, offset, size per node) and the
 // nodes; LZMA-compressed for "KolviWeb", stored for "KolviRaw".
-bool WriteKolviWebArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion, std::vector<uint8_t>& out);
-bool WriteKolviRawArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion, std::vector<uint8_t>& out);
+bool WriteKolviWebArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion,
+                          std::vector<uint8_t>& out);
+bool WriteKolviRawArchive(const std::vector<ArchiveWriterNode>& nodes, uint32_t formatVersion,
+                          std::vector<uint8_t>& out);
 
 // The indexed old form (format version 5), blocks as for "KolviFS".
 bool WriteKolviArchiveForm(const std::vector<ArchiveWriterNode>& nodes, const ArchiveWriterOptions& options,

@@ -33,23 +33,23 @@ TEST(HashMap, MatchesReferenceMapUnderRandomOperations)
         int key = static_cast<int>(rng() % 500);
         switch (rng() % 4)
         {
-            case 0:
-            case 1:
-                map[key] = step;
-                reference[key] = step;
-                break;
-            case 2:
-                EXPECT_EQ(map.erase(key), reference.erase(key));
-                break;
-            case 3:
-            {
-                auto it = map.find(key);
-                auto ref = reference.find(key);
-                ASSERT_EQ(it == map.end(), ref == reference.end()) << key;
-                if (ref != reference.end())
-                    EXPECT_EQ(it->second, ref->second);
-                break;
-            }
+        case 0:
+        case 1:
+            map[key] = step;
+            reference[key] = step;
+            break;
+        case 2:
+            EXPECT_EQ(map.erase(key), reference.erase(key));
+            break;
+        case 3:
+        {
+            auto it = map.find(key);
+            auto ref = reference.find(key);
+            ASSERT_EQ(it == map.end(), ref == reference.end()) << key;
+            if (ref != reference.end())
+                EXPECT_EQ(it->second, ref->second);
+            break;
+        }
         }
     }
     ASSERT_EQ(map.size(), reference.size());

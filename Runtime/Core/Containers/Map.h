@@ -12,15 +12,15 @@
 
 namespace core
 {
-    template<class K, class V, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
+    template <class K, class V, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
     using map = std::map<K, V, Compare, stl_allocator<std::pair<const K, V>, Label>>;
 
-    template<class K, class V, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
+    template <class K, class V, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
     using multimap = std::multimap<K, V, Compare, stl_allocator<std::pair<const K, V>, Label>>;
 
-    template<class K, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
+    template <class K, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
     using set = std::set<K, Compare, stl_allocator<K, Label>>;
 
-    template<class K, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
+    template <class K, class Compare = std::less<K>, MemLabelIdentifier Label = kMemLabel_Default>
     using multiset = std::multiset<K, Compare, stl_allocator<K, Label>>;
 } // namespace core

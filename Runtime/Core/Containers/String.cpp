@@ -5,8 +5,7 @@
 
 namespace core
 {
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::operator=(basic_string&& other) noexcept
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::operator=(basic_string&& other) noexcept
     {
         if (this == &other)
             return *this;
@@ -30,8 +29,7 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    CharT* basic_string<CharT>::Grow(size_t count, bool keep)
+    template <class CharT> CharT* basic_string<CharT>::Grow(size_t count, bool keep)
     {
         size_t cap = capacity();
         if (count <= cap)
@@ -49,8 +47,7 @@ namespace core
         return block;
     }
 
-    template<class CharT>
-    void basic_string<CharT>::set_memory_label(MemLabelId label)
+    template <class CharT> void basic_string<CharT>::set_memory_label(MemLabelId label)
     {
         if (label == m_label)
             return;
@@ -69,8 +66,7 @@ namespace core
         MemFree(old, oldLabel);
     }
 
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::assign(const CharT* text, size_t length)
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::assign(const CharT* text, size_t length)
     {
         if (length > capacity())
         {
@@ -93,8 +89,7 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::assign(size_t count, CharT c)
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::assign(size_t count, CharT c)
     {
         CharT* p = Grow(count, false);
         for (size_t i = 0; i < count; ++i)
@@ -104,8 +99,7 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::append(const CharT* text, size_t length)
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::append(const CharT* text, size_t length)
     {
         if (length == 0)
             return *this;
@@ -128,8 +122,7 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::append(size_t count, CharT c)
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::append(size_t count, CharT c)
     {
         CharT* p = Grow(m_size + count, true);
         for (size_t i = 0; i < count; ++i)
@@ -139,22 +132,20 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    void basic_string<CharT>::push_back(CharT c)
+    template <class CharT> void basic_string<CharT>::push_back(CharT c)
     {
         CharT* p = m_size < capacity() ? data() : Grow(m_size + 1, true);
         p[m_size++] = c;
         p[m_size] = 0;
     }
 
-    template<class CharT>
+    template <class CharT>
     basic_string<CharT>& basic_string<CharT>::insert(size_t pos, const CharT* text, size_t length)
     {
         return replace(pos, 0, text, length);
     }
 
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::insert(size_t pos, size_t count, CharT c)
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::insert(size_t pos, size_t count, CharT c)
     {
         pos = ClampPos(pos, m_size);
         CharT* p = Grow(m_size + count, true);
@@ -165,8 +156,7 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    basic_string<CharT>& basic_string<CharT>::erase(size_t pos, size_t count)
+    template <class CharT> basic_string<CharT>& basic_string<CharT>::erase(size_t pos, size_t count)
     {
         pos = ClampPos(pos, m_size);
         count = ClampCount(pos, count, m_size);
@@ -176,7 +166,7 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
+    template <class CharT>
     basic_string<CharT>& basic_string<CharT>::replace(size_t pos, size_t count, const CharT* text, size_t length)
     {
         pos = ClampPos(pos, m_size);
@@ -196,14 +186,13 @@ namespace core
         return *this;
     }
 
-    template<class CharT>
-    void basic_string<CharT>::reserve(size_t count)
+    template <class CharT> void basic_string<CharT>::reserve(size_t count)
     {
         if (count > capacity())
         {
             size_t keep = m_size;
-            CharT* block =
-                static_cast<CharT*>(MemAlloc((count + 1) * sizeof(CharT), 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+            CharT* block = static_cast<CharT*>(
+                MemAlloc((count + 1) * sizeof(CharT), 16, m_label, kAllocateOptionNone, __FILE__, __LINE__));
             std::memcpy(block, data(), (keep + 1) * sizeof(CharT));
             if (m_isHeap)
                 MemFree(m_heap.data, m_label);
@@ -213,8 +202,7 @@ namespace core
         }
     }
 
-    template<class CharT>
-    void basic_string<CharT>::resize(size_t count, CharT c)
+    template <class CharT> void basic_string<CharT>::resize(size_t count, CharT c)
     {
         if (count > m_size)
             append(count - m_size, c);
@@ -225,16 +213,14 @@ namespace core
         }
     }
 
-    template<class CharT>
-    void basic_string<CharT>::resize_uninitialized(size_t count)
+    template <class CharT> void basic_string<CharT>::resize_uninitialized(size_t count)
     {
         CharT* p = Grow(count, true);
         m_size = count;
         p[count] = 0;
     }
 
-    template<class CharT>
-    void basic_string<CharT>::shrink_to_fit()
+    template <class CharT> void basic_string<CharT>::shrink_to_fit()
     {
         if (!m_isHeap || m_heap.capacity == m_size)
             return;
@@ -255,8 +241,7 @@ namespace core
         MemFree(old, m_label);
     }
 
-    template<class CharT>
-    void basic_string<CharT>::swap(basic_string& other) noexcept
+    template <class CharT> void basic_string<CharT>::swap(basic_string& other) noexcept
     {
         if (this == &other)
             return;
@@ -267,8 +252,7 @@ namespace core
         std::memcpy(static_cast<void*>(&other), tmp, sizeof(basic_string));
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::find(const CharT* text, size_t pos, size_t length) const
+    template <class CharT> size_t basic_string<CharT>::find(const CharT* text, size_t pos, size_t length) const
     {
         if (pos > m_size || length > m_size - pos)
             return npos;
@@ -282,8 +266,7 @@ namespace core
         return npos;
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::find(CharT c, size_t pos) const
+    template <class CharT> size_t basic_string<CharT>::find(CharT c, size_t pos) const
     {
         const CharT* p = data();
         for (size_t i = pos; i < m_size; ++i)
@@ -292,8 +275,7 @@ namespace core
         return npos;
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::rfind(const CharT* text, size_t pos, size_t length) const
+    template <class CharT> size_t basic_string<CharT>::rfind(const CharT* text, size_t pos, size_t length) const
     {
         if (length > m_size)
             return npos;
@@ -310,8 +292,7 @@ namespace core
         }
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::rfind(CharT c, size_t pos) const
+    template <class CharT> size_t basic_string<CharT>::rfind(CharT c, size_t pos) const
     {
         if (m_size == 0)
             return npos;
@@ -328,8 +309,7 @@ namespace core
 
     namespace
     {
-        template<class CharT>
-        bool InSet(const CharT* set, CharT c)
+        template <class CharT> bool InSet(const CharT* set, CharT c)
         {
             for (; *set != 0; ++set)
                 if (*set == c)
@@ -338,8 +318,7 @@ namespace core
         }
     } // namespace
 
-    template<class CharT>
-    size_t basic_string<CharT>::find_first_of(const CharT* set, size_t pos) const
+    template <class CharT> size_t basic_string<CharT>::find_first_of(const CharT* set, size_t pos) const
     {
         const CharT* p = data();
         for (size_t i = pos; i < m_size; ++i)
@@ -348,8 +327,7 @@ namespace core
         return npos;
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::find_first_not_of(const CharT* set, size_t pos) const
+    template <class CharT> size_t basic_string<CharT>::find_first_not_of(const CharT* set, size_t pos) const
     {
         const CharT* p = data();
         for (size_t i = pos; i < m_size; ++i)
@@ -358,8 +336,7 @@ namespace core
         return npos;
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::find_last_of(const CharT* set, size_t pos) const
+    template <class CharT> size_t basic_string<CharT>::find_last_of(const CharT* set, size_t pos) const
     {
         if (m_size == 0)
             return npos;
@@ -373,8 +350,7 @@ namespace core
         }
     }
 
-    template<class CharT>
-    size_t basic_string<CharT>::find_last_not_of(const CharT* set, size_t pos) const
+    template <class CharT> size_t basic_string<CharT>::find_last_not_of(const CharT* set, size_t pos) const
     {
         if (m_size == 0)
             return npos;
@@ -388,8 +364,7 @@ namespace core
         }
     }
 
-    template<class CharT>
-    int basic_string<CharT>::Compare(const CharT* a, size_t na, const CharT* b, size_t nb)
+    template <class CharT> int basic_string<CharT>::Compare(const CharT* a, size_t na, const CharT* b, size_t nb)
     {
         size_t n = na < nb ? na : nb;
         if constexpr (sizeof(CharT) == 1)
@@ -410,8 +385,7 @@ namespace core
         return na < nb ? -1 : (na > nb ? 1 : 0);
     }
 
-    template<class CharT>
-    basic_string<CharT> basic_string<CharT>::ToLowerCopy() const
+    template <class CharT> basic_string<CharT> basic_string<CharT>::ToLowerCopy() const
     {
         basic_string r(*this);
         for (CharT& c : r)
@@ -420,8 +394,7 @@ namespace core
         return r;
     }
 
-    template<class CharT>
-    basic_string<CharT> basic_string<CharT>::ToUpperCopy() const
+    template <class CharT> basic_string<CharT> basic_string<CharT>::ToUpperCopy() const
     {
         basic_string r(*this);
         for (CharT& c : r)

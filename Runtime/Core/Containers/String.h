@@ -18,13 +18,11 @@
 
 namespace core
 {
-    template<class T>
-    struct is_trivially_relocatable;
+    template <class T> struct is_trivially_relocatable;
 
-    template<class CharT>
-    class basic_string
+    template <class CharT> class basic_string
     {
-    public:
+      public:
         typedef CharT value_type;
         typedef CharT* iterator;
         typedef const CharT* const_iterator;
@@ -276,7 +274,7 @@ namespace core
         }
         static int Compare(const CharT* a, size_t na, const CharT* b, size_t nb);
 
-    private:
+      private:
         static size_t ClampPos(size_t pos, size_t size) { return pos > size ? size : pos; }
         static size_t ClampCount(size_t pos, size_t count, size_t size)
         {
@@ -301,8 +299,7 @@ namespace core
 
     // The text is reached through m_isHeap, never through a pointer into the object,
     // so a string can be moved by copying its bytes.
-    template<class CharT>
-    struct is_trivially_relocatable<basic_string<CharT>>
+    template <class CharT> struct is_trivially_relocatable<basic_string<CharT>>
     {
         static constexpr bool value = true;
     };
@@ -314,92 +311,76 @@ namespace core
     extern template class basic_string<char16_t>;
 
     // --- comparison
-    template<class C>
-    inline bool operator==(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline bool operator==(const basic_string<C>& a, const basic_string<C>& b)
     {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(C)) == 0;
     }
-    template<class C>
-    inline bool operator==(const basic_string<C>& a, const C* b)
+    template <class C> inline bool operator==(const basic_string<C>& a, const C* b)
     {
         return a.compare(b) == 0;
     }
-    template<class C>
-    inline bool operator==(const C* a, const basic_string<C>& b)
+    template <class C> inline bool operator==(const C* a, const basic_string<C>& b)
     {
         return b.compare(a) == 0;
     }
-    template<class C>
-    inline bool operator==(const basic_string<C>& a, std::basic_string_view<C> b)
+    template <class C> inline bool operator==(const basic_string<C>& a, std::basic_string_view<C> b)
     {
         return a.compare(b.data(), b.size()) == 0;
     }
-    template<class C>
-    inline bool operator!=(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline bool operator!=(const basic_string<C>& a, const basic_string<C>& b)
     {
         return !(a == b);
     }
-    template<class C>
-    inline bool operator!=(const basic_string<C>& a, const C* b)
+    template <class C> inline bool operator!=(const basic_string<C>& a, const C* b)
     {
         return !(a == b);
     }
-    template<class C>
-    inline bool operator!=(const C* a, const basic_string<C>& b)
+    template <class C> inline bool operator!=(const C* a, const basic_string<C>& b)
     {
         return !(b == a);
     }
-    template<class C>
-    inline bool operator<(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline bool operator<(const basic_string<C>& a, const basic_string<C>& b)
     {
         return a.compare(b) < 0;
     }
-    template<class C>
-    inline bool operator>(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline bool operator>(const basic_string<C>& a, const basic_string<C>& b)
     {
         return a.compare(b) > 0;
     }
-    template<class C>
-    inline bool operator<=(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline bool operator<=(const basic_string<C>& a, const basic_string<C>& b)
     {
         return a.compare(b) <= 0;
     }
-    template<class C>
-    inline bool operator>=(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline bool operator>=(const basic_string<C>& a, const basic_string<C>& b)
     {
         return a.compare(b) >= 0;
     }
 
     // --- concatenation; the result takes the label of the string operand (the left one when both are)
-    template<class C>
-    inline basic_string<C> operator+(const basic_string<C>& a, const basic_string<C>& b)
+    template <class C> inline basic_string<C> operator+(const basic_string<C>& a, const basic_string<C>& b)
     {
         basic_string<C> r(a.get_memory_label());
         r.reserve(a.size() + b.size());
         r.append(a).append(b);
         return r;
     }
-    template<class C>
-    inline basic_string<C> operator+(basic_string<C>&& a, const basic_string<C>& b)
+    template <class C> inline basic_string<C> operator+(basic_string<C>&& a, const basic_string<C>& b)
     {
         a.append(b);
         return static_cast<basic_string<C>&&>(a);
     }
-    template<class C>
-    inline basic_string<C> operator+(const basic_string<C>& a, const C* b)
+    template <class C> inline basic_string<C> operator+(const basic_string<C>& a, const C* b)
     {
         basic_string<C> r(a);
         r.append(b);
         return r;
     }
-    template<class C>
-    inline basic_string<C> operator+(basic_string<C>&& a, const C* b)
+    template <class C> inline basic_string<C> operator+(basic_string<C>&& a, const C* b)
     {
         a.append(b);
         return static_cast<basic_string<C>&&>(a);
     }
-    template<class C>
-    inline basic_string<C> operator+(const C* a, const basic_string<C>& b)
+    template <class C> inline basic_string<C> operator+(const C* a, const basic_string<C>& b)
     {
         basic_string<C> r(b.get_memory_label());
         size_t n = basic_string<C>::TraitsLength(a);
@@ -407,23 +388,20 @@ namespace core
         r.append(a, n).append(b);
         return r;
     }
-    template<class C>
-    inline basic_string<C> operator+(const basic_string<C>& a, C c)
+    template <class C> inline basic_string<C> operator+(const basic_string<C>& a, C c)
     {
         basic_string<C> r(a);
         r.push_back(c);
         return r;
     }
-    template<class C>
-    inline basic_string<C> operator+(C c, const basic_string<C>& b)
+    template <class C> inline basic_string<C> operator+(C c, const basic_string<C>& b)
     {
         basic_string<C> r(1, c, b.get_memory_label());
         r.append(b);
         return r;
     }
 
-    template<class C>
-    inline void swap(basic_string<C>& a, basic_string<C>& b) noexcept
+    template <class C> inline void swap(basic_string<C>& a, basic_string<C>& b) noexcept
     {
         a.swap(b);
     }
@@ -436,8 +414,7 @@ namespace core
 } // namespace core
 
 // Lets engine strings key the standard unordered containers.
-template<class CharT>
-struct std::hash<core::basic_string<CharT>>
+template <class CharT> struct std::hash<core::basic_string<CharT>>
 {
     size_t operator()(const core::basic_string<CharT>& s) const noexcept
     {

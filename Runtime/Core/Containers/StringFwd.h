@@ -4,8 +4,7 @@
 
 namespace core
 {
-    template<class CharT>
-    class basic_string;
+    template <class CharT> class basic_string;
     typedef basic_string<char> string;
     typedef basic_string<char16_t> u16string;
 } // namespace core

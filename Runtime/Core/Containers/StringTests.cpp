@@ -58,21 +58,30 @@ TEST(CoreString, EditingOperations)
     };
     const Case cases[] = {
         {"append", [] { return core::string("abc").append("def"); }, "abcdef"},
-        {"append self", [] {
+        {"append self",
+         []
+         {
              core::string s("0123456789abcdef!");
              s.append(s);
              return s;
-         }, "0123456789abcdef!0123456789abcdef!"},
-        {"append own tail", [] {
+         },
+         "0123456789abcdef!0123456789abcdef!"},
+        {"append own tail",
+         []
+         {
              core::string s("0123456789");
              s.append(s.c_str() + 5);
              return s;
-         }, "012345678956789"},
-        {"assign own tail", [] {
+         },
+         "012345678956789"},
+        {"assign own tail",
+         []
+         {
              core::string s("0123456789abcdefghij");
              s.assign(s.c_str() + 10);
              return s;
-         }, "abcdefghij"},
+         },
+         "abcdefghij"},
         {"concat c string", [] { return core::string("ab") + "cd"; }, "abcd"},
         {"c string concat", [] { return "ab" + core::string("cd"); }, "abcd"},
         {"concat char", [] { return core::string("ab") + 'c'; }, "abc"},
@@ -86,11 +95,14 @@ TEST(CoreString, EditingOperations)
         {"substr past end", [] { return core::string("abc").substr(10); }, ""},
         {"lower copy", [] { return core::string("AbC-Z@[az`{").ToLowerCopy(); }, "abc-z@[az`{"},
         {"upper copy", [] { return core::string("AbC-z@[az`{").ToUpperCopy(); }, "ABC-Z@[AZ`{"},
-        {"resize", [] {
+        {"resize",
+         []
+         {
              core::string s("ab");
              s.resize(4, '.');
              return s;
-         }, "ab.."},
+         },
+         "ab.."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Std(c.op()), c.expected) << c.name;

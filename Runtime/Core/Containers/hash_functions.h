@@ -17,17 +17,14 @@
 
 namespace core
 {
-    template<class T, class Enable = void>
-    struct hash;
+    template <class T, class Enable = void> struct hash;
 
-    template<class T>
-    struct hash<T, std::enable_if_t<(std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) <= 4>>
+    template <class T> struct hash<T, std::enable_if_t<(std::is_integral_v<T> || std::is_enum_v<T>)&&sizeof(T) <= 4>>
     {
         uint32_t operator()(T v) const { return JenkinsIntHash(static_cast<uint32_t>(v)); }
     };
 
-    template<class T>
-    struct hash<T, std::enable_if_t<(std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) == 8>>
+    template <class T> struct hash<T, std::enable_if_t<(std::is_integral_v<T> || std::is_enum_v<T>)&&sizeof(T) == 8>>
     {
         uint32_t operator()(T v) const
         {
@@ -36,8 +33,7 @@ namespace core
         }
     };
 
-    template<class T>
-    struct hash<T*>
+    template <class T> struct hash<T*>
     {
         uint32_t operator()(const T* p) const
         {
@@ -45,32 +41,30 @@ namespace core
         }
     };
 
-    template<>
-    struct hash<const char*>
+    template <> struct hash<const char*>
     {
         uint32_t operator()(const char* s) const { return ComputeXXHash32(s, std::strlen(s), kStringHashSeed); }
     };
 
-    template<>
-    struct hash<core::string>
+    template <> struct hash<core::string>
     {
-        uint32_t operator()(const core::string& s) const { return ComputeXXHash32(s.data(), s.size(), kStringHashSeed); }
+        uint32_t operator()(const core::string& s) const
+        {
+            return ComputeXXHash32(s.data(), s.size(), kStringHashSeed);
+        }
     };
 
-    template<>
-    struct hash<core::string_view>
+    template <> struct hash<core::string_view>
     {
         uint32_t operator()(core::string_view s) const { return ComputeXXHash32(s.data(), s.size(), kStringHashSeed); }
     };
 
-    template<class T>
-    struct equal_to
+    template <class T> struct equal_to
     {
         bool operator()(const T& a, const T& b) const { return a == b; }
     };
 
-    template<>
-    struct equal_to<const char*>
+    template <> struct equal_to<const char*>
     {
         bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
     };

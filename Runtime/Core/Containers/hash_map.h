@@ -13,8 +13,7 @@
 
 namespace core
 {
-    template<class K, class V, class H = core::hash<K>, class E = core::equal_to<K>>
-    class hash_map
+    template <class K, class V, class H = core::hash<K>, class E = core::equal_to<K>> class hash_map
     {
         struct key_of
         {
@@ -22,7 +21,7 @@ namespace core
         };
         typedef detail::hash_table<std::pair<K, V>, K, key_of, H, E> table;
 
-    public:
+      public:
         typedef K key_type;
         typedef V mapped_type;
         typedef std::pair<K, V> value_type;
@@ -78,16 +77,14 @@ namespace core
         std::pair<iterator, bool> insert(value_type&& v) { return emplace(v.first, std::move(v.second)); }
         std::pair<iterator, bool> insert(const K& key, const V& value) { return emplace(key, value); }
 
-        template<class... Args>
-        std::pair<iterator, bool> emplace(const K& key, Args&&... args)
+        template <class... Args> std::pair<iterator, bool> emplace(const K& key, Args&&... args)
         {
             auto r = m_table.insert_slot(key);
             if (r.second)
                 new (r.first->storage) value_type(key, V(std::forward<Args>(args)...));
             return {m_table.make_iterator(r.first), r.second};
         }
-        template<class... Args>
-        std::pair<iterator, bool> try_emplace(const K& key, Args&&... args)
+        template <class... Args> std::pair<iterator, bool> try_emplace(const K& key, Args&&... args)
         {
             return emplace(key, std::forward<Args>(args)...);
         }
@@ -111,11 +108,10 @@ namespace core
         void reserve(size_t count) { m_table.reserve(count); }
         void swap(hash_map& o) noexcept { m_table.swap(o.m_table); }
 
-    private:
+      private:
         table m_table;
     };
 
     // The engine's map keyed by 32-bit integers (instance IDs).
-    template<class V>
-    using hash_map_int = hash_map<int32_t, V>;
+    template <class V> using hash_map_int = hash_map<int32_t, V>;
 } // namespace core

@@ -11,8 +11,7 @@
 
 namespace core
 {
-    template<class K, class H = core::hash<K>, class E = core::equal_to<K>>
-    class hash_set
+    template <class K, class H = core::hash<K>, class E = core::equal_to<K>> class hash_set
     {
         struct key_of
         {
@@ -20,7 +19,7 @@ namespace core
         };
         typedef detail::hash_table<K, K, key_of, H, E> table;
 
-    public:
+      public:
         typedef K key_type;
         typedef K value_type;
         typedef typename table::const_iterator iterator;
@@ -68,8 +67,7 @@ namespace core
                 new (r.first->storage) K(std::move(key));
             return {m_table.make_iterator(static_cast<const typename table::node*>(r.first)), r.second};
         }
-        template<class It>
-        void insert(It first, It last)
+        template <class It> void insert(It first, It last)
         {
             for (; first != last; ++first)
                 insert(*first);
@@ -83,7 +81,7 @@ namespace core
         void reserve(size_t count) { m_table.reserve(count); }
         void swap(hash_set& o) noexcept { m_table.swap(o.m_table); }
 
-    private:
+      private:
         table m_table;
     };
 } // namespace core

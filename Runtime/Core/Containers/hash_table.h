@@ -31,8 +31,7 @@ namespace core
         inline constexpr uint32_t kHashDeleted = 0xFFFFFFFEu;
         inline constexpr size_t kHashTableMinBuckets = 64;
 
-        template<class Value>
-        struct hash_node
+        template <class Value> struct hash_node
         {
             uint32_t hash;
             alignas(Value) unsigned char storage[sizeof(Value)];
@@ -42,10 +41,9 @@ namespace core
             bool used() const { return hash < kHashDeleted; }
         };
 
-        template<class Value, bool Const>
-        class hash_iterator
+        template <class Value, bool Const> class hash_iterator
         {
-        public:
+          public:
             typedef hash_node<Value> node;
             typedef std::conditional_t<Const, const Value, Value> value_type;
             typedef std::conditional_t<Const, const node*, node*> node_ptr;
@@ -80,7 +78,7 @@ namespace core
             bool operator!=(const hash_iterator& o) const { return m_node != o.m_node; }
             node_ptr get_node() const { return m_node; }
 
-        private:
+          private:
             void skip()
             {
                 while (m_node != m_end && !m_node->used())
@@ -90,10 +88,9 @@ namespace core
             node_ptr m_end;
         };
 
-        template<class Value, class Key, class KeyOf, class Hasher, class Equal>
-        class hash_table
+        template <class Value, class Key, class KeyOf, class Hasher, class Equal> class hash_table
         {
-        public:
+          public:
             typedef hash_node<Value> node;
             typedef hash_iterator<Value, false> iterator;
             typedef hash_iterator<Value, true> const_iterator;
@@ -189,8 +186,7 @@ namespace core
 
             uint32_t hash_key(const Key& key) const { return static_cast<uint32_t>(m_hasher(key)) & ~3u; }
 
-            template<class K>
-            node* lookup(const K& key) const
+            template <class K> node* lookup(const K& key) const
             {
                 if (m_count == 0)
                     return nullptr;
@@ -247,8 +243,7 @@ namespace core
                 --m_count;
             }
 
-            template<class K>
-            size_t erase_key(const K& key)
+            template <class K> size_t erase_key(const K& key)
             {
                 node* n = lookup(key);
                 if (n == nullptr)
@@ -296,7 +291,7 @@ namespace core
                     rehash(n > m_bucketCount ? n : m_bucketCount);
             }
 
-        private:
+          private:
             static size_t budget_for(size_t buckets) { return buckets * 2 / 3; }
 
             size_t home(uint32_t h) const

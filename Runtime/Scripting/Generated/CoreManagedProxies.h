@@ -11,28 +11,28 @@
 
 namespace Scripting
 {
-struct ManagedClassProxy
-{
-    const char* registrationName;
-    const char* ns;
-    const char* className;
-    int elementSize;
-    ScriptingClassPtr klass;
-    ScriptingGCHandle array;
-};
+    struct ManagedClassProxy
+    {
+        const char* registrationName;
+        const char* ns;
+        const char* className;
+        int elementSize;
+        ScriptingClassPtr klass;
+        ScriptingGCHandle array;
+    };
 
-struct ObjectProxyField
-{
-    int32_t offset = -1;
-    const char* name = "CachedPtr";
-    ScriptingFieldPtr field = nullptr;
-};
+    struct ObjectProxyField
+    {
+        int32_t offset = -1;
+        const char* name = "CachedPtr";
+        ScriptingFieldPtr field = nullptr;
+    };
 
-// The proxies in registry order.
-ManagedClassProxy* GetCoreManagedProxies(size_t* count);
-ManagedClassProxy* FindCoreManagedProxy(const char* registrationName);
-const ObjectProxyField& GetObjectProxyCachedPtrField();
-// Links every proxy into the registry (the start-up node of order 0 does it;
-// code that starts without the node list calls it). Idempotent.
-void RegisterCoreManagedProxies();
+    // The proxies in registry order.
+    ManagedClassProxy* GetCoreManagedProxies(size_t* count);
+    ManagedClassProxy* FindCoreManagedProxy(const char* registrationName);
+    const ObjectProxyField& GetObjectProxyCachedPtrField();
+    // Links every proxy into the registry (the start-up node of order 0 does it;
+    // code that starts without the node list calls it). Idempotent.
+    void RegisterCoreManagedProxies();
 } // namespace Scripting

@@ -13,18 +13,18 @@ void FillScriptingClassTable(void** slots, const ScriptingClassTableEntry* entri
         const ScriptingClassTableEntry& e = entries[i];
         switch (e.kind)
         {
-            case ScriptingClassTableEntry::kClassLogged:
-                slots[i] = LookupScriptingClassOrLogError(assemblyFileName, e.ns, e.className);
-                break;
-            case ScriptingClassTableEntry::kClassQuiet:
-                slots[i] = LookupScriptingClass(assemblyFileName, e.ns, e.className);
-                break;
-            case ScriptingClassTableEntry::kMethodLogged:
-                slots[i] = LookupScriptingMethodOrLogError(assemblyFileName, e.ns, e.className, e.methodName);
-                break;
-            case ScriptingClassTableEntry::kMethodQuiet:
-                slots[i] = LookupScriptingMethod(assemblyFileName, e.ns, e.className, e.methodName);
-                break;
+        case ScriptingClassTableEntry::kClassLogged:
+            slots[i] = LookupScriptingClassOrLogError(assemblyFileName, e.ns, e.className);
+            break;
+        case ScriptingClassTableEntry::kClassQuiet:
+            slots[i] = LookupScriptingClass(assemblyFileName, e.ns, e.className);
+            break;
+        case ScriptingClassTableEntry::kMethodLogged:
+            slots[i] = LookupScriptingMethodOrLogError(assemblyFileName, e.ns, e.className, e.methodName);
+            break;
+        case ScriptingClassTableEntry::kMethodQuiet:
+            slots[i] = LookupScriptingMethod(assemblyFileName, e.ns, e.className, e.methodName);
+            break;
         }
     }
 }

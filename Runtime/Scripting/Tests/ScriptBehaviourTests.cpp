@@ -43,8 +43,8 @@ TEST_F(ScriptingTest, Coroutine_WaitForSeconds_ResumesOnFirstFramePastItsTime)
     ASSERT_NE(behaviour, nullptr);
 
     // Start runs at t=0.2 and queues the rest at 0.2 + 0.5.
-    const char* expected[] = {"C.Start C.before", "C.Start C.before", "C.Start C.before",
-                              "C.Start C.before C.after", "C.Start C.before C.after"};
+    const char* expected[] = {"C.Start C.before", "C.Start C.before", "C.Start C.before", "C.Start C.before C.after",
+                              "C.Start C.before C.after"};
     for (int frame = 0; frame < 5; ++frame)
     {
         RunFrame(0.2);
@@ -93,7 +93,9 @@ TEST_F(ScriptingTest, Coroutine_StartOnInactiveGameObjectLogsAndReturnsNull)
     MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("CoroutineUser"));
     go->SetActive(false);
     EXPECT_EQ(behaviour->StartCoroutineManaged("NullYields", nullptr), nullptr);
-    EXPECT_EQ(CountLogsContaining("Coroutine 'NullYields' couldn't be started because the the game object 'Inactive' is inactive!"), 1);
+    EXPECT_EQ(CountLogsContaining(
+                  "Coroutine 'NullYields' couldn't be started because the the game object 'Inactive' is inactive!"),
+              1);
 }
 
 TEST_F(ScriptingTest, ExceptionInUpdate_LoggedOnceWithManagedStack_NextBehaviourStillRuns)

@@ -47,7 +47,6 @@ namespace
     MessageIdentifier kTestObject("OnTestObject", MessageIdentifier::kSendToScripts,
                                   Scripting::GetManagedObjectMessageDataType());
 
-
     void DestroyGameObjectHook(ScriptingObjectPtr self)
     {
         Object* object = Scripting::GetEngineObjectFromWrapper(self);
@@ -464,9 +463,12 @@ TEST_F(ScriptMessagesTest, InferredParameter_PrimitivesConvertBetweenIntFloatAnd
         const char* expected;
     };
     const Case cases[] = {
-        {"TakeFloat", boxedThree, "T.Float:3.000000"},  {"TakeInt", boxedDouble, "T.Int:2"},
-        {"TakeInt", boxedThree, "T.Int:3"},             {"TakeDouble", boxedHalf, "T.Double:0.500000"},
-        {"TakeDouble", boxedThree, "T.Double:3.000000"}, {"TakeFloat", boxedDouble, "T.Float:2.900000"},
+        {"TakeFloat", boxedThree, "T.Float:3.000000"},
+        {"TakeInt", boxedDouble, "T.Int:2"},
+        {"TakeInt", boxedThree, "T.Int:3"},
+        {"TakeDouble", boxedHalf, "T.Double:0.500000"},
+        {"TakeDouble", boxedThree, "T.Double:3.000000"},
+        {"TakeFloat", boxedDouble, "T.Float:2.900000"},
         {"TakeInt", boxedHalf, "T.Int:0"},
     };
     for (const Case& c : cases)

@@ -289,8 +289,8 @@ TEST_F(ScriptingTest, Wrappers_CreatedOnceConnectedAndClearedOnDestroy)
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(Scripting::GetManagedWrapperForObject(go), wrapper);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), go);
-    EXPECT_TRUE(ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper),
-                                           LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviEngine", "Object")));
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(
+        ScriptingObjectGetClass(wrapper), LookupScriptingClass("KolviEngine.CoreModule.dll", "KolviEngine", "Object")));
     const int32_t id = go->GetInstanceID();
     EXPECT_EQ(Scripting::GetInstanceIDFromManagedWrapper(wrapper), id);
     EXPECT_EQ(Scripting::GetManagedWrapperForInstanceID(id), wrapper);
@@ -385,7 +385,8 @@ TEST_F(ScriptingTest, EngineThreadsAreAttachedAndCanAllocateManagedStrings)
     } result;
     Thread worker;
     worker.Run(
-        [](void* userData) -> void* {
+        [](void* userData) -> void*
+        {
             Result* r = static_cast<Result*>(userData);
             ScriptingThreadAttachScope scope(ScriptingGetDomain());
             r->attached = ScriptingThreadIsAttached();

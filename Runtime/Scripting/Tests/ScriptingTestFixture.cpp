@@ -17,8 +17,14 @@ namespace
     double g_Time = 0.0;
     int32_t g_Frame = 0;
 
-    double Now() { return g_Time; }
-    int32_t Frame() { return g_Frame; }
+    double Now()
+    {
+        return g_Time;
+    }
+    int32_t Frame()
+    {
+        return g_Frame;
+    }
 
     void CaptureLog(const LogEntry& entry, LogType, bool)
     {
@@ -31,10 +37,22 @@ namespace
         ScriptingTest::Logs().push_back(captured);
     }
 
-    void StepStartupFrame() { GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame); }
-    void StepBehaviourUpdate() { GetBehaviourManager().Update(); }
-    void StepDelayedDynamic() { GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate); }
-    void StepBehaviourLateUpdate() { GetLateBehaviourManager().Update(); }
+    void StepStartupFrame()
+    {
+        GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame);
+    }
+    void StepBehaviourUpdate()
+    {
+        GetBehaviourManager().Update();
+    }
+    void StepDelayedDynamic()
+    {
+        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+    }
+    void StepBehaviourLateUpdate()
+    {
+        GetLateBehaviourManager().Update();
+    }
 } // namespace
 
 std::vector<CapturedLogEntry>& ScriptingTest::Logs()

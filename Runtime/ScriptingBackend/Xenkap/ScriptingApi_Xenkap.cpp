@@ -154,21 +154,66 @@ void ScriptingStoreRef(void** cell, ScriptingObjectPtr value)
 
 // ---- classes ---------------------------------------------------------------------------
 
-const char* ScriptingClassGetName(ScriptingClassPtr klass) { return xk_class_get_name(klass); }
-const char* ScriptingClassGetNamespace(ScriptingClassPtr klass) { return xk_class_get_namespace(klass); }
-ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass) { return xk_class_get_parent(klass); }
-ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass) { return xk_class_get_declaring_type(klass); }
-ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass) { return xk_class_get_image(klass); }
-const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass) { return xk_class_get_assembly_name(klass); }
-uint32_t ScriptingClassGetFlags(ScriptingClassPtr klass) { return xk_class_get_flags(klass); }
-bool ScriptingClassIsValueType(ScriptingClassPtr klass) { return xk_class_is_valuetype(klass); }
-bool ScriptingClassIsEnum(ScriptingClassPtr klass) { return xk_class_is_enum(klass); }
-bool ScriptingClassIsAbstract(ScriptingClassPtr klass) { return xk_class_is_abstract(klass); }
-bool ScriptingClassIsInterface(ScriptingClassPtr klass) { return xk_class_is_interface(klass); }
-bool ScriptingClassIsGeneric(ScriptingClassPtr klass) { return xk_class_is_generic(klass); }
-bool ScriptingClassIsInflated(ScriptingClassPtr klass) { return xk_class_is_inflated(klass); }
-int ScriptingClassGetInstanceSize(ScriptingClassPtr klass) { return xk_class_instance_size(klass); }
-ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass) { return xk_class_get_type(klass); }
+const char* ScriptingClassGetName(ScriptingClassPtr klass)
+{
+    return xk_class_get_name(klass);
+}
+const char* ScriptingClassGetNamespace(ScriptingClassPtr klass)
+{
+    return xk_class_get_namespace(klass);
+}
+ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass)
+{
+    return xk_class_get_parent(klass);
+}
+ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass)
+{
+    return xk_class_get_declaring_type(klass);
+}
+ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass)
+{
+    return xk_class_get_image(klass);
+}
+const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass)
+{
+    return xk_class_get_assembly_name(klass);
+}
+uint32_t ScriptingClassGetFlags(ScriptingClassPtr klass)
+{
+    return xk_class_get_flags(klass);
+}
+bool ScriptingClassIsValueType(ScriptingClassPtr klass)
+{
+    return xk_class_is_valuetype(klass);
+}
+bool ScriptingClassIsEnum(ScriptingClassPtr klass)
+{
+    return xk_class_is_enum(klass);
+}
+bool ScriptingClassIsAbstract(ScriptingClassPtr klass)
+{
+    return xk_class_is_abstract(klass);
+}
+bool ScriptingClassIsInterface(ScriptingClassPtr klass)
+{
+    return xk_class_is_interface(klass);
+}
+bool ScriptingClassIsGeneric(ScriptingClassPtr klass)
+{
+    return xk_class_is_generic(klass);
+}
+bool ScriptingClassIsInflated(ScriptingClassPtr klass)
+{
+    return xk_class_is_inflated(klass);
+}
+int ScriptingClassGetInstanceSize(ScriptingClassPtr klass)
+{
+    return xk_class_instance_size(klass);
+}
+ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass)
+{
+    return xk_class_get_type(klass);
+}
 
 ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass)
 {
@@ -290,9 +335,18 @@ ScriptingTypePtr ScriptingClassGetEnumBaseType(ScriptingClassPtr enumClass)
     return xk_class_enum_basetype(enumClass);
 }
 
-void ScriptingClassSetUserData(ScriptingClassPtr klass, void* data) { xk_class_set_user_data(klass, data); }
-void* ScriptingClassGetUserData(ScriptingClassPtr klass) { return xk_class_get_user_data(klass); }
-int ScriptingClassUserDataOffset() { return xk_class_user_data_offset(); }
+void ScriptingClassSetUserData(ScriptingClassPtr klass, void* data)
+{
+    xk_class_set_user_data(klass, data);
+}
+void* ScriptingClassGetUserData(ScriptingClassPtr klass)
+{
+    return xk_class_get_user_data(klass);
+}
+int ScriptingClassUserDataOffset()
+{
+    return xk_class_user_data_offset();
+}
 
 bool ScriptingClassIsGenericList(ScriptingClassPtr klass)
 {
@@ -313,17 +367,32 @@ ScriptingFieldPtr ScriptingClassGetListItemsField(ScriptingClassPtr klass)
 
 // ---- methods, fields, types ------------------------------------------------------------
 
-const char* ScriptingMethodGetName(ScriptingMethodPtr method) { return xk_method_get_name(method); }
-int ScriptingMethodGetParamCount(ScriptingMethodPtr method) { return xk_method_get_param_count(method); }
+const char* ScriptingMethodGetName(ScriptingMethodPtr method)
+{
+    return xk_method_get_name(method);
+}
+int ScriptingMethodGetParamCount(ScriptingMethodPtr method)
+{
+    return xk_method_get_param_count(method);
+}
 
 ScriptingTypePtr ScriptingMethodGetParamType(ScriptingMethodPtr method, int index)
 {
     return index < 0 || index >= xk_method_get_param_count(method) ? nullptr : xk_method_get_param_type(method, index);
 }
 
-ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method) { return xk_method_get_return_type(method); }
-ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method) { return xk_method_get_class(method); }
-bool ScriptingMethodIsInstance(ScriptingMethodPtr method) { return xk_method_is_instance(method); }
+ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method)
+{
+    return xk_method_get_return_type(method);
+}
+ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method)
+{
+    return xk_method_get_class(method);
+}
+bool ScriptingMethodIsInstance(ScriptingMethodPtr method)
+{
+    return xk_method_is_instance(method);
+}
 
 bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
 {
@@ -344,29 +413,62 @@ ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObj
     return stored;
 }
 
-const char* ScriptingFieldGetName(ScriptingFieldPtr field) { return xk_field_get_name(field); }
-uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field) { return xk_field_get_flags(field); }
-ScriptingClassPtr ScriptingFieldGetParentClass(ScriptingFieldPtr field) { return xk_field_get_parent(field); }
-int ScriptingFieldGetOffset(ScriptingFieldPtr field) { return xk_field_get_offset(field); }
-ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field) { return xk_field_get_type(field); }
+const char* ScriptingFieldGetName(ScriptingFieldPtr field)
+{
+    return xk_field_get_name(field);
+}
+uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field)
+{
+    return xk_field_get_flags(field);
+}
+ScriptingClassPtr ScriptingFieldGetParentClass(ScriptingFieldPtr field)
+{
+    return xk_field_get_parent(field);
+}
+int ScriptingFieldGetOffset(ScriptingFieldPtr field)
+{
+    return xk_field_get_offset(field);
+}
+ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field)
+{
+    return xk_field_get_type(field);
+}
 
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
 {
     return xk_field_has_attribute(field, attributeClass);
 }
 
-int ScriptingTypeGetTypeEnum(ScriptingTypePtr type) { return xk_type_get_type(type); }
-ScriptingClassPtr ScriptingTypeToClass(ScriptingTypePtr type) { return xk_type_get_class(type); }
-ScriptingClassPtr ScriptingTypeGetElementOrOwnClass(ScriptingTypePtr type) { return xk_type_get_class_or_element_class(type); }
-bool ScriptingTypeIsByRef(ScriptingTypePtr type) { return xk_type_is_byref(type); }
+int ScriptingTypeGetTypeEnum(ScriptingTypePtr type)
+{
+    return xk_type_get_type(type);
+}
+ScriptingClassPtr ScriptingTypeToClass(ScriptingTypePtr type)
+{
+    return xk_type_get_class(type);
+}
+ScriptingClassPtr ScriptingTypeGetElementOrOwnClass(ScriptingTypePtr type)
+{
+    return xk_type_get_class_or_element_class(type);
+}
+bool ScriptingTypeIsByRef(ScriptingTypePtr type)
+{
+    return xk_type_is_byref(type);
+}
 
 bool ScriptingTypeIsOutParameter(ScriptingTypePtr type)
 {
     return xk_type_is_byref(type) && (xk_type_get_attrs(type) & 2) != 0;
 }
 
-char* ScriptingTypeGetName(ScriptingTypePtr type) { return xk_type_get_name(type); }
-void ScriptingFree(void* block) { xk_free(block); }
+char* ScriptingTypeGetName(ScriptingTypePtr type)
+{
+    return xk_type_get_name(type);
+}
+void ScriptingFree(void* block)
+{
+    xk_free(block);
+}
 
 core::string Scripting::FormatUnsupportedEnumFieldError(ScriptingFieldPtr field)
 {
@@ -381,24 +483,69 @@ core::string Scripting::FormatUnsupportedEnumFieldError(ScriptingFieldPtr field)
 
 // ---- images, domain, threads, collector -------------------------------------------------
 
-ScriptingImagePtr ScriptingGetCorlib() { return xk_get_corlib(); }
-int ScriptingImageGetClassCount(ScriptingImagePtr image) { return xk_image_get_class_count(image); }
-ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int index) { return xk_image_get_class(image, index); }
-const char* ScriptingImageGetName(ScriptingImagePtr image) { return image ? xk_image_get_name(image) : ""; }
-ScriptingDomainPtr ScriptingGetDomain() { return xk_get_domain(); }
-bool ScriptingThreadIsAttached() { return xk_thread_is_attached(); }
-void ScriptingThreadAttach(ScriptingDomainPtr domain) { xk_thread_attach(domain); }
-bool ScriptingGCIsIncremental() { return xk_gc_is_incremental(); }
-bool ScriptingGCCollectALittle() { return xk_gc_collect_a_little(); }
-int64_t ScriptingGCGetMaxTimeSlice() { return xk_gc_get_max_time_slice_ns(); }
-void ScriptingGCSetMaxTimeSlice(int64_t nanoseconds) { xk_gc_set_max_time_slice_ns(nanoseconds); }
-int64_t ScriptingGCGetHeapSize() { return xk_gc_get_heap_size(); }
-void ScriptingGCCollect() { xk_gc_collect(); }
+ScriptingImagePtr ScriptingGetCorlib()
+{
+    return xk_get_corlib();
+}
+int ScriptingImageGetClassCount(ScriptingImagePtr image)
+{
+    return xk_image_get_class_count(image);
+}
+ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int index)
+{
+    return xk_image_get_class(image, index);
+}
+const char* ScriptingImageGetName(ScriptingImagePtr image)
+{
+    return image ? xk_image_get_name(image) : "";
+}
+ScriptingDomainPtr ScriptingGetDomain()
+{
+    return xk_get_domain();
+}
+bool ScriptingThreadIsAttached()
+{
+    return xk_thread_is_attached();
+}
+void ScriptingThreadAttach(ScriptingDomainPtr domain)
+{
+    xk_thread_attach(domain);
+}
+bool ScriptingGCIsIncremental()
+{
+    return xk_gc_is_incremental();
+}
+bool ScriptingGCCollectALittle()
+{
+    return xk_gc_collect_a_little();
+}
+int64_t ScriptingGCGetMaxTimeSlice()
+{
+    return xk_gc_get_max_time_slice_ns();
+}
+void ScriptingGCSetMaxTimeSlice(int64_t nanoseconds)
+{
+    xk_gc_set_max_time_slice_ns(nanoseconds);
+}
+int64_t ScriptingGCGetHeapSize()
+{
+    return xk_gc_get_heap_size();
+}
+void ScriptingGCCollect()
+{
+    xk_gc_collect();
+}
 
 // ---- custom attributes -------------------------------------------------------------------
 
-ScriptingCustomAttrsPtr ScriptingClassGetCustomAttrs(ScriptingClassPtr klass) { return xk_custom_attrs_from_class(klass); }
-ScriptingCustomAttrsPtr ScriptingMethodGetCustomAttrs(ScriptingMethodPtr method) { return xk_custom_attrs_from_method(method); }
+ScriptingCustomAttrsPtr ScriptingClassGetCustomAttrs(ScriptingClassPtr klass)
+{
+    return xk_custom_attrs_from_class(klass);
+}
+ScriptingCustomAttrsPtr ScriptingMethodGetCustomAttrs(ScriptingMethodPtr method)
+{
+    return xk_custom_attrs_from_method(method);
+}
 
 bool ScriptingCustomAttrsHasAttribute(ScriptingCustomAttrsPtr info, ScriptingClassPtr attributeClass)
 {
@@ -430,9 +577,18 @@ ScriptingLivenessStatePtr ScriptingLivenessBegin(ScriptingClassPtr filter, int m
 {
     return xk_liveness_begin(filter, maxObjects, report, userData, onWorldStopped, onWorldStarted);
 }
-void ScriptingLivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessStatePtr state) { xk_liveness_from_root(root, state); }
-void ScriptingLivenessFromStatics(ScriptingLivenessStatePtr state) { xk_liveness_from_statics(state); }
-void ScriptingLivenessEnd(ScriptingLivenessStatePtr state) { xk_liveness_end(state); }
+void ScriptingLivenessFromRoot(ScriptingObjectPtr root, ScriptingLivenessStatePtr state)
+{
+    xk_liveness_from_root(root, state);
+}
+void ScriptingLivenessFromStatics(ScriptingLivenessStatePtr state)
+{
+    xk_liveness_from_statics(state);
+}
+void ScriptingLivenessEnd(ScriptingLivenessStatePtr state)
+{
+    xk_liveness_end(state);
+}
 
 // ---- GC handles --------------------------------------------------------------------------
 
@@ -511,15 +667,42 @@ core::string Scripting::GetRuntimeStackTraceText()
 
 // ---- start-up ------------------------------------------------------------------------------
 
-void ScriptingRuntime::SetIntOption(const char* name, int32_t value) { xk_set_int_option(name, value); }
-void ScriptingRuntime::SetCommandLine(int argc, const char* const* argv) { xk_set_commandline(argc, argv); }
-void ScriptingRuntime::SetDirs(const char* assemblyDir, const char* configDir) { xk_set_dirs(assemblyDir, configDir); }
-void ScriptingRuntime::SetAppConfig(const char* text) { xk_set_app_config(text); }
-bool ScriptingRuntime::Init(const char* rootDomainName, const char* runtimeVersion) { return xk_init(rootDomainName, runtimeVersion); }
-bool ScriptingRuntime::IsInitialized() { return xk_is_initialized(); }
-void ScriptingRuntime::Shutdown() { xk_shutdown(); }
-ScriptingAssemblyPtr ScriptingRuntime::OpenAssembly(const char* fileName) { return xk_assembly_open(xk_get_domain(), fileName); }
-ScriptingImagePtr ScriptingRuntime::AssemblyGetImage(ScriptingAssemblyPtr assembly) { return assembly ? xk_assembly_get_image(assembly) : nullptr; }
+void ScriptingRuntime::SetIntOption(const char* name, int32_t value)
+{
+    xk_set_int_option(name, value);
+}
+void ScriptingRuntime::SetCommandLine(int argc, const char* const* argv)
+{
+    xk_set_commandline(argc, argv);
+}
+void ScriptingRuntime::SetDirs(const char* assemblyDir, const char* configDir)
+{
+    xk_set_dirs(assemblyDir, configDir);
+}
+void ScriptingRuntime::SetAppConfig(const char* text)
+{
+    xk_set_app_config(text);
+}
+bool ScriptingRuntime::Init(const char* rootDomainName, const char* runtimeVersion)
+{
+    return xk_init(rootDomainName, runtimeVersion);
+}
+bool ScriptingRuntime::IsInitialized()
+{
+    return xk_is_initialized();
+}
+void ScriptingRuntime::Shutdown()
+{
+    xk_shutdown();
+}
+ScriptingAssemblyPtr ScriptingRuntime::OpenAssembly(const char* fileName)
+{
+    return xk_assembly_open(xk_get_domain(), fileName);
+}
+ScriptingImagePtr ScriptingRuntime::AssemblyGetImage(ScriptingAssemblyPtr assembly)
+{
+    return assembly ? xk_assembly_get_image(assembly) : nullptr;
+}
 
 namespace
 {
@@ -545,8 +728,14 @@ void ScriptingRuntime::InstallProfiler(void* userData, void (*onGcEvent)(void*, 
     xk_install_profiler(&callbacks);
 }
 
-void ScriptingRuntime::AddInternalCall(const char* name, const void* function) { xk_add_internal_call(name, function); }
-const void* ScriptingRuntime::ResolveInternalCall(const char* signature) { return xk_resolve_internal_call(signature); }
+void ScriptingRuntime::AddInternalCall(const char* name, const void* function)
+{
+    xk_add_internal_call(name, function);
+}
+const void* ScriptingRuntime::ResolveInternalCall(const char* signature)
+{
+    return xk_resolve_internal_call(signature);
+}
 
 // ---- thread hooks ----------------------------------------------------------------------------
 

@@ -64,7 +64,7 @@ bool ScriptingClassIsGeneric(ScriptingClassPtr klass);
 bool ScriptingClassIsInflated(ScriptingClassPtr klass);
 int ScriptingClassGetInstanceSize(ScriptingClassPtr klass);
 ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass);
-ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass); // null for null
+ScriptingObjectPtr ScriptingClassGetTypeObject(ScriptingClassPtr klass);       // null for null
 ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr typeObject); // null for null
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* ns, const char* name);
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
@@ -130,8 +130,8 @@ void ScriptingFree(void* block);
 
 namespace Scripting
 {
-// "Unsupported enum type '%s' used for field '%s' in class '%s'".
-core::string FormatUnsupportedEnumFieldError(ScriptingFieldPtr field);
+    // "Unsupported enum type '%s' used for field '%s' in class '%s'".
+    core::string FormatUnsupportedEnumFieldError(ScriptingFieldPtr field);
 } // namespace Scripting
 
 // ---- images, domain, threads, collector -------------------------------------------------
@@ -215,34 +215,34 @@ core::string ScriptingStringRefToCoreString(const ScriptingReferenceWrapper& hol
 
 namespace Scripting
 {
-// Throws the exception into the managed caller; does not return. Only bindings
-// (called from managed code) may use it.
-[[noreturn]] void RaiseManagedException(ScriptingExceptionPtr exception);
-ScriptingExceptionPtr CreateExceptionByName(ScriptingImagePtr image, const char* ns, const char* name,
-                                            const char* message);
-ScriptingExceptionPtr CreateArgumentNullExceptionObject(const char* parameterName);
-// The runtime's current managed frames, innermost first (the managed stack-trace
-// utility reads the same frames).
-core::string GetRuntimeStackTraceText();
+    // Throws the exception into the managed caller; does not return. Only bindings
+    // (called from managed code) may use it.
+    [[noreturn]] void RaiseManagedException(ScriptingExceptionPtr exception);
+    ScriptingExceptionPtr CreateExceptionByName(ScriptingImagePtr image, const char* ns, const char* name,
+                                                const char* message);
+    ScriptingExceptionPtr CreateArgumentNullExceptionObject(const char* parameterName);
+    // The runtime's current managed frames, innermost first (the managed stack-trace
+    // utility reads the same frames).
+    core::string GetRuntimeStackTraceText();
 } // namespace Scripting
 
 // ---- start-up (script manager only) --------------------------------------------------------
 namespace ScriptingRuntime
 {
-void SetIntOption(const char* name, int32_t value);
-void SetCommandLine(int argc, const char* const* argv);
-void SetDirs(const char* assemblyDir, const char* configDir);
-void SetAppConfig(const char* text);
-bool Init(const char* rootDomainName, const char* runtimeVersion);
-bool IsInitialized();
-void Shutdown();
-ScriptingAssemblyPtr OpenAssembly(const char* fileName);
-ScriptingImagePtr AssemblyGetImage(ScriptingAssemblyPtr assembly);
-// Once installed, every full collection (ScriptingGCCollect) runs inside the
-// profiler marker "GC.Collect" (category 17); onGcEvent also hears the events.
-void InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t));
-void AddInternalCall(const char* name, const void* function);
-const void* ResolveInternalCall(const char* signature);
+    void SetIntOption(const char* name, int32_t value);
+    void SetCommandLine(int argc, const char* const* argv);
+    void SetDirs(const char* assemblyDir, const char* configDir);
+    void SetAppConfig(const char* text);
+    bool Init(const char* rootDomainName, const char* runtimeVersion);
+    bool IsInitialized();
+    void Shutdown();
+    ScriptingAssemblyPtr OpenAssembly(const char* fileName);
+    ScriptingImagePtr AssemblyGetImage(ScriptingAssemblyPtr assembly);
+    // Once installed, every full collection (ScriptingGCCollect) runs inside the
+    // profiler marker "GC.Collect" (category 17); onGcEvent also hears the events.
+    void InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t));
+    void AddInternalCall(const char* name, const void* function);
+    const void* ResolveInternalCall(const char* signature);
 } // namespace ScriptingRuntime
 
 // Attaches every engine thread to the collector when it starts and detaches it

@@ -8,11 +8,11 @@
 
 namespace ScriptingLayout
 {
-constexpr int kObjectHeaderSize = 16;
-constexpr int kStringLengthOffset = 16;
-constexpr int kStringCharsOffset = 20;
-constexpr int kArrayLengthOffset = 24;
-constexpr int kArrayHeaderSize = 32;
+    constexpr int kObjectHeaderSize = 16;
+    constexpr int kStringLengthOffset = 16;
+    constexpr int kStringCharsOffset = 20;
+    constexpr int kArrayLengthOffset = 24;
+    constexpr int kArrayHeaderSize = 32;
 } // namespace ScriptingLayout
 
 // Native pointer of an engine-object wrapper (first field); null for null.

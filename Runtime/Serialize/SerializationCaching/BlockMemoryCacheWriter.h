@@ -9,7 +9,7 @@
 
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
-public:
+  public:
     enum
     {
         kCacheSize = 256
@@ -27,7 +27,7 @@ public:
     uint8_t** GetBlocks() { return m_Blocks.data(); }
     size_t GetBlockCount() const { return m_Blocks.size(); }
 
-private:
+  private:
     MemLabelId m_Label;
     std::vector<uint8_t*> m_Blocks;
     size_t m_Size = 0;

@@ -11,7 +11,7 @@
 
 class CacheReaderBase
 {
-public:
+  public:
     virtual ~CacheReaderBase() = default;
 
     // Copies size bytes at an absolute position into dst without the cursor. The base
@@ -31,7 +31,7 @@ public:
 
 class CacheWriterBase
 {
-public:
+  public:
     virtual ~CacheWriterBase() = default;
 
     // The cursor is done; size is the number of bytes written.

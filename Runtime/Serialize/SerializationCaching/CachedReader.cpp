@@ -41,7 +41,8 @@ void CachedReader::CheckBounds(size_t position, size_t n)
 {
     if (m_OutOfBounds)
         return;
-    auto fail = [this]() {
+    auto fail = [this]()
+    {
         std::string message = "The file '" + m_Cacher->GetPathName() +
                               "' is corrupted! Remove it and launch kolvi again!\n[Position out of bounds!]";
         ErrorString(message.c_str());

@@ -16,7 +16,7 @@ struct ResourceSideFile;
 
 class CachedReader
 {
-public:
+  public:
     CachedReader() = default;
     CachedReader(const CachedReader&) = delete;
     CachedReader& operator=(const CachedReader&) = delete;
@@ -25,11 +25,7 @@ public:
     void SetPosition(size_t position);
     size_t GetPosition() const { return size_t(m_Cur - m_BlockStart) + size_t(m_Block) * size_t(m_CacheSize); }
 
-    template<class T>
-    void Read(T& data)
-    {
-        Read(&data, sizeof(T));
-    }
+    template <class T> void Read(T& data) { Read(&data, sizeof(T)); }
     // Fixed-size primitive read (n <= cache size) at the cursor.
     void Read(void* dst, size_t n)
     {
@@ -65,7 +61,7 @@ public:
     void SetResourceImages(ResourceSideFile* const images[3]);
     ResourceSideFile* GetResourceImage(int slot) const { return m_ResourceImages[slot]; }
 
-private:
+  private:
     void ReadAcrossBlocks(void* dst, size_t n);
     void CheckBounds(size_t position, size_t n);
     void LockBlock(int block);

@@ -10,17 +10,13 @@ class CacheWriterBase;
 
 class CachedWriter
 {
-public:
+  public:
     CachedWriter() = default;
     CachedWriter(const CachedWriter&) = delete;
     CachedWriter& operator=(const CachedWriter&) = delete;
 
     void InitWrite(CacheWriterBase& cacher);
-    template<class T>
-    void Write(const T& data)
-    {
-        Write(&data, sizeof(T));
-    }
+    template <class T> void Write(const T& data) { Write(&data, sizeof(T)); }
     void Write(const void* src, size_t n)
     {
         if (m_Cur + n < m_BlockEnd)
@@ -37,7 +33,7 @@ public:
     bool CompleteWriting();
     CacheWriterBase* GetCacher() const { return m_Cacher; }
 
-private:
+  private:
     void WriteSlow(const void* src, size_t n);
     void WriteAcrossBlocks(const uint8_t* src, size_t n);
 

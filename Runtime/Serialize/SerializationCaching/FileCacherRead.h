@@ -11,7 +11,7 @@
 
 class FileCacherRead : public CacheReaderBase
 {
-public:
+  public:
     FileCacherRead(MemLabelId label, const char* path, int cacheSize, bool prefetch);
     ~FileCacherRead() override;
 
@@ -22,7 +22,7 @@ public:
     std::string GetPathName() const override { return std::string(m_Path.c_str()); }
     size_t GetFileLength() const override { return m_FileSize; }
 
-private:
+  private:
     struct Slot
     {
         uint8_t* data = nullptr;

@@ -8,7 +8,7 @@
 
 class MemoryCacheWriter : public CacheWriterBase
 {
-public:
+  public:
     enum
     {
         kCacheSize = 256
@@ -23,7 +23,7 @@ public:
     uint8_t* GetAddressOfMemory() override { return m_Bytes.data(); }
     size_t GetFileLength() const override { return m_Bytes.size(); }
 
-private:
+  private:
     std::vector<uint8_t>& m_Bytes;
     int m_Locks = 0;
 };
@@ -31,7 +31,7 @@ private:
 // Source over a byte array that it does not own (256-byte blocks); reads it in place.
 class MemoryCacheReader : public CacheReaderBase
 {
-public:
+  public:
     enum
     {
         kCacheSize = 256
@@ -47,7 +47,7 @@ public:
     size_t GetFileLength() const override { return m_Size; }
     uint8_t* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Bytes); }
 
-private:
+  private:
     const uint8_t* m_Bytes;
     size_t m_Size;
     int m_Locks = 0;

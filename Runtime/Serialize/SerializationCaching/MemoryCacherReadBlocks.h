@@ -6,7 +6,7 @@
 
 class MemoryCacherReadBlocks : public CacheReaderBase
 {
-public:
+  public:
     MemoryCacherReadBlocks(uint8_t** blocks, size_t blockCount, size_t fileLength, int cacheSize)
         : m_Blocks(blocks), m_BlockCount(blockCount), m_FileLength(fileLength), m_CacheSize(cacheSize)
     {
@@ -19,7 +19,7 @@ public:
     size_t GetFileLength() const override { return m_FileLength; }
     uint8_t* GetAddressOfMemory() override { return m_BlockCount ? m_Blocks[0] : nullptr; }
 
-private:
+  private:
     uint8_t** m_Blocks;
     size_t m_BlockCount;
     size_t m_FileLength;

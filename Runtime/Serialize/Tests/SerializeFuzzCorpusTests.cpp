@@ -44,7 +44,7 @@ namespace
         }
         return bytes;
     }
-}
+} // namespace
 
 // Writes the seed corpus when asked (KOLVI_WRITE_FUZZ_SEEDS=1), then replays every checked-in
 // input through the readers: none may crash, and the seeds themselves must open.
@@ -55,7 +55,8 @@ TEST(SerializeFuzzCorpus, SeedsOpenAndTheCorpusReplays)
     auto treeSeeds = SerializeFuzz::TypeTreeSeeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
     {
-        for (auto& [folder, seeds] : {std::make_pair("SerializedFile", &fileSeeds), std::make_pair("TypeTree", &treeSeeds)})
+        for (auto& [folder, seeds] :
+             {std::make_pair("SerializedFile", &fileSeeds), std::make_pair("TypeTree", &treeSeeds)})
             for (auto& seed : *seeds)
             {
                 std::string path = root + "/" + folder + "/" + seed.first;
@@ -69,7 +70,8 @@ TEST(SerializeFuzzCorpus, SeedsOpenAndTheCorpusReplays)
     {
         std::vector<uint8_t> bytes = seed.second;
         SerializedFile* file = KOLVI_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-        EXPECT_EQ(file->OpenForReading(KOLVI_NEW(MemoryCacheReader, kMemSerialization)(bytes), "seed", 0), kOpenSucceeded)
+        EXPECT_EQ(file->OpenForReading(KOLVI_NEW(MemoryCacheReader, kMemSerialization)(bytes), "seed", 0),
+                  kOpenSucceeded)
             << seed.first;
         file->Release();
     }

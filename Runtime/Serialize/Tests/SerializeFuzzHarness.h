@@ -26,7 +26,7 @@ namespace SerializeFuzz
     {
         DECLARE_OBJECT_CLASS(FuzzAsset, NamedObject)
         DECLARE_OBJECT_SERIALIZE()
-    public:
+      public:
         FuzzAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         int32_t m_Int = 0;
         double m_Double = 0;
@@ -39,8 +39,7 @@ namespace SerializeFuzz
         std::vector<uint8_t> m_Blob;
     };
 
-    template<class TransferFunction>
-    void FuzzAsset::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void FuzzAsset::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
         transfer.SetVersion(3);
@@ -153,8 +152,8 @@ namespace SerializeFuzz
             bool trees;
             bool bigEndian;
         };
-        const Form forms[] = {{"v5", 5, true, false},   {"v9", 9, true, false},   {"v11", 11, true, false},
-                              {"v15", 15, true, false}, {"v17", 17, true, false}, {"v20", 20, true, false},
+        const Form forms[] = {{"v5", 5, true, false},           {"v9", 9, true, false},    {"v11", 11, true, false},
+                              {"v15", 15, true, false},         {"v17", 17, true, false},  {"v20", 20, true, false},
                               {"v20-notree", 20, false, false}, {"v20-be", 20, true, true}};
         for (const Form& f : forms)
         {

@@ -12,7 +12,7 @@
 
 class BinaryStreamRead : public TransferBase
 {
-public:
+  public:
     BinaryStreamRead() = default;
 
     bool IsReading() const { return true; }
@@ -26,27 +26,21 @@ public:
     CachedReader& GetCachedReader() { return m_Cache; }
     MemLabelId GetMemLabel() const { return m_Label; }
 
-    template<class T>
-    void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
+    template <class T> void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         SerializeTraits<T>::Transfer(data, *this);
         if (metaFlags & kAlignBytesFlag)
             Align();
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         Transfer(data, name, metaFlags);
     }
 
-    template<class T>
-    void TransferBasicData(T& data)
-    {
-        m_Cache.Read(data);
-    }
+    template <class T> void TransferBasicData(T& data) { m_Cache.Read(data); }
 
-    template<class T>
-    void TransferSTLStyleArray(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags)
     {
         using Elem = typename T::value_type;
         int32_t size = ReadCount(SerializeTraits<Elem>::IsBasicType() ? sizeof(Elem) : 1);
@@ -63,8 +57,7 @@ public:
         }
     }
 
-    template<class T>
-    void TransferSTLStyleMap(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleMap(T& data, TransferMetaFlags)
     {
         int32_t size = ReadCount(1);
         data.clear();
@@ -88,7 +81,7 @@ public:
     void Align() { m_Cache.Align4(); }
     void ReadDirect(void* dst, size_t n) { m_Cache.ReadDirect(dst, n); }
 
-private:
+  private:
     // An SInt32 count; a negative one, or one whose elements (at least elementSize bytes
     // each) cannot fit in the rest of the range, marks the data corrupted and gives 0.
     int32_t ReadCount(size_t elementSize);

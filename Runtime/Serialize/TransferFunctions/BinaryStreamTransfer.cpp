@@ -8,7 +8,7 @@ namespace
 {
     std::atomic<PersistentToInstanceIDFunc> s_ToInstance{nullptr};
     std::atomic<InstanceToPersistentIDFunc> s_ToPersistent{nullptr};
-}
+} // namespace
 
 void SetPersistentIDConverters(PersistentToInstanceIDFunc toInstance, InstanceToPersistentIDFunc toPersistent)
 {

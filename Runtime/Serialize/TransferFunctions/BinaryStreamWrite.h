@@ -10,7 +10,7 @@
 
 class BinaryStreamWrite : public TransferBase
 {
-public:
+  public:
     BinaryStreamWrite() = default;
 
     bool IsWriting() const { return true; }
@@ -24,27 +24,21 @@ public:
     void SetTargetPlatform(int32_t platform) { m_TargetPlatform = platform; }
     int32_t GetTargetPlatform() const { return m_TargetPlatform; }
 
-    template<class T>
-    void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
+    template <class T> void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         SerializeTraits<T>::Transfer(data, *this);
         if (metaFlags & kAlignBytesFlag)
             Align();
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         Transfer(data, name, metaFlags);
     }
 
-    template<class T>
-    void TransferBasicData(T& data)
-    {
-        m_Cache.Write(data);
-    }
+    template <class T> void TransferBasicData(T& data) { m_Cache.Write(data); }
 
-    template<class T>
-    void TransferSTLStyleArray(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags)
     {
         using Elem = typename T::value_type;
         int32_t size = int32_t(data.size());
@@ -61,8 +55,7 @@ public:
         }
     }
 
-    template<class T>
-    void TransferSTLStyleMap(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleMap(T& data, TransferMetaFlags)
     {
         int32_t size = int32_t(data.size());
         m_Cache.Write(size);
@@ -88,7 +81,7 @@ public:
 
     void Align() { m_Cache.Align4(); }
 
-private:
+  private:
     CachedWriter m_Cache;
     int32_t m_TargetPlatform = -2;
     int32_t m_Reserved = 0;

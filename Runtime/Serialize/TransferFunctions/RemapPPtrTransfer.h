@@ -9,14 +9,14 @@
 
 class GenerateIDFunctor
 {
-public:
+  public:
     virtual ~GenerateIDFunctor() = default;
     virtual int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) = 0;
 };
 
 class RemapPPtrTransfer : public TransferBase
 {
-public:
+  public:
     RemapPPtrTransfer(uint32_t flags, bool writeBack);
 
     bool IsRemapPPtrTransfer() const { return true; }
@@ -26,8 +26,7 @@ public:
     void PushMetaFlag(TransferMetaFlags flags);
     void PopMetaFlag();
 
-    template<class T>
-    void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
+    template <class T> void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         if constexpr (!SerializeTraits<T>::IsBasicType() && !SerializeStringLike<T>)
         {
@@ -38,25 +37,20 @@ public:
                 PopMetaFlag();
         }
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         Transfer(data, name, metaFlags);
     }
-    template<class T>
-    void TransferBasicData(T&)
-    {
-    }
-    template<class T>
-    void TransferSTLStyleArray(T& data, TransferMetaFlags)
+    template <class T> void TransferBasicData(T&) {}
+    template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags)
     {
         using Elem = typename T::value_type;
         if constexpr (!SerializeTraits<Elem>::IsBasicType())
             for (auto& element : data)
                 Transfer(element, CommonString(data));
     }
-    template<class T>
-    void TransferSTLStyleMap(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleMap(T& data, TransferMetaFlags)
     {
         // Keys are immutable in a map: only the mapped values are visited.
         for (auto& element : data)
@@ -67,7 +61,7 @@ public:
 
     void TransferPPtr(int32_t& instanceID);
 
-private:
+  private:
     GenerateIDFunctor* m_Functor = nullptr;
     std::vector<uint32_t> m_MetaFlagStack;
     uint32_t m_CachedMetaFlag = 0;

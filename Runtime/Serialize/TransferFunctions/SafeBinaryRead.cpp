@@ -41,7 +41,7 @@ namespace
     {
         return e.m_ByteSize != -1 && (e.m_MetaFlag & kAlignMask) == 0;
     }
-}
+} // namespace
 
 SafeBinaryRead::SafeBinaryRead()
 {
@@ -405,15 +405,13 @@ void SafeBinaryRead::ClearConverters()
 
 namespace
 {
-    template<class Stored>
-    bool ReadStored(SafeBinaryRead& transfer, Stored& value)
+    template <class Stored> bool ReadStored(SafeBinaryRead& transfer, Stored& value)
     {
         transfer.ReadValue(&value, sizeof(Stored));
         return true;
     }
 
-    template<class Stored, class Current>
-    bool ConvertInteger(void* data, SafeBinaryRead& transfer)
+    template <class Stored, class Current> bool ConvertInteger(void* data, SafeBinaryRead& transfer)
     {
         Stored value{};
         ReadStored(transfer, value);
@@ -424,8 +422,7 @@ namespace
         return true;
     }
 
-    template<class Stored, class Current>
-    bool ConvertFloat(void* data, SafeBinaryRead& transfer)
+    template <class Stored, class Current> bool ConvertFloat(void* data, SafeBinaryRead& transfer)
     {
         Stored value{};
         ReadStored(transfer, value);
@@ -433,8 +430,7 @@ namespace
         return true;
     }
 
-    template<class Stored>
-    void RegisterFromStored(const char* storedName)
+    template <class Stored> void RegisterFromStored(const char* storedName)
     {
         SafeBinaryRead::RegisterConverter(storedName, "UInt64", &ConvertInteger<Stored, uint64_t>);
         SafeBinaryRead::RegisterConverter(storedName, "SInt64", &ConvertInteger<Stored, int64_t>);
@@ -446,14 +442,13 @@ namespace
         SafeBinaryRead::RegisterConverter(storedName, "SInt8", &ConvertInteger<Stored, int8_t>);
         SafeBinaryRead::RegisterConverter(storedName, "bool", &ConvertInteger<Stored, bool>);
     }
-}
+} // namespace
 
 namespace
 {
     // A stored persistent type ID read into a type-record pointer; -1 (in the stored
     // width) is no type, an ID no class registered gets the registry's placeholder.
-    template<class Stored>
-    bool ConvertTypePointer(void* data, SafeBinaryRead& transfer)
+    template <class Stored> bool ConvertTypePointer(void* data, SafeBinaryRead& transfer)
     {
         Stored value{};
         ReadStored(transfer, value);
@@ -469,7 +464,7 @@ namespace
         }
         return true;
     }
-}
+} // namespace
 
 void SafeBinaryRead::RegisterDefaultConverters()
 {

@@ -16,14 +16,13 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-
 class SafeBinaryRead;
 class TransferNameConversions;
 typedef bool (*ConversionFunction)(void* data, SafeBinaryRead& transfer);
 
 class SafeBinaryRead : public TransferBase
 {
-public:
+  public:
     enum
     {
         kNotFound = 0,
@@ -45,12 +44,11 @@ public:
     MemLabelId GetMemLabel() const { return m_Label; }
     void SetNameConversions(const TransferNameConversions* conversions) { m_Conversions = conversions; }
 
-    template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
+    template <class T> void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags = kNoTransferFlags)
     {
         ConversionFunction converter = nullptr;
@@ -64,14 +62,9 @@ public:
         EndTransfer();
     }
 
-    template<class T>
-    void TransferBasicData(T& data)
-    {
-        ReadValue(&data, sizeof(T));
-    }
+    template <class T> void TransferBasicData(T& data) { ReadValue(&data, sizeof(T)); }
 
-    template<class T>
-    void TransferSTLStyleArray(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags)
     {
         using Elem = typename T::value_type;
         int32_t size = int32_t(data.size());
@@ -104,8 +97,7 @@ public:
         EndArrayTransfer();
     }
 
-    template<class T>
-    void TransferSTLStyleMap(T& data, TransferMetaFlags)
+    template <class T> void TransferSTLStyleMap(T& data, TransferMetaFlags)
     {
         int32_t size = int32_t(data.size());
         if (BeginArrayTransfer(CommonString(Array), CommonString(Array), size) == kNotFound)
@@ -154,7 +146,7 @@ public:
     // The standard converters between primitive types.
     static void RegisterDefaultConverters();
 
-private:
+  private:
     struct StackedInfo
     {
         TypeTreeIterator type;

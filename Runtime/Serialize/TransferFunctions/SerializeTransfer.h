@@ -10,11 +10,26 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuilder.h"
 
 #define IMPLEMENT_OBJECT_SERIALIZE(Class)                                                                              \
-    void Class::VirtualRedirectTransfer(BinaryStreamWrite& transfer) { Transfer(transfer); }                           \
-    void Class::VirtualRedirectTransfer(BinaryStreamRead& transfer) { Transfer(transfer); }                            \
-    void Class::VirtualRedirectTransfer(RemapPPtrTransfer& transfer) { Transfer(transfer); }                           \
-    void Class::VirtualRedirectTransfer(TypeTreeBuilder& transfer) { Transfer(transfer); }                             \
-    void Class::VirtualRedirectTransfer(SafeBinaryRead& transfer) { Transfer(transfer); }
+    void Class::VirtualRedirectTransfer(BinaryStreamWrite& transfer)                                                   \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }                                                                                                                  \
+    void Class::VirtualRedirectTransfer(BinaryStreamRead& transfer)                                                    \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }                                                                                                                  \
+    void Class::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)                                                   \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }                                                                                                                  \
+    void Class::VirtualRedirectTransfer(TypeTreeBuilder& transfer)                                                     \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }                                                                                                                  \
+    void Class::VirtualRedirectTransfer(SafeBinaryRead& transfer)                                                      \
+    {                                                                                                                  \
+        Transfer(transfer);                                                                                            \
+    }
 
 #define INSTANTIATE_TEMPLATE_TRANSFER(Type)                                                                            \
     template void Type::Transfer(BinaryStreamWrite&);                                                                  \

@@ -17,7 +17,7 @@
 
 class TransferBase
 {
-public:
+  public:
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
     void* GetUserData() const { return m_UserData; }
@@ -43,7 +43,7 @@ public:
     // True when the last field was found in the stored data (type-tree-checked reader only).
     bool DidReadLastProperty() const { return false; }
 
-protected:
+  protected:
     uint32_t m_Flags = 0;
     void* m_UserData = nullptr;
 };

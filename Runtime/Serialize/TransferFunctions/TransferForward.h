@@ -26,27 +26,27 @@ class TypeTreeBuilder;
 class SafeBinaryRead;
 
 #define DECLARE_OBJECT_TRANSFER_ROOT()                                                                                 \
-public:                                                                                                                \
+  public:                                                                                                              \
     virtual void VirtualRedirectTransfer(BinaryStreamWrite& transfer);                                                 \
     virtual void VirtualRedirectTransfer(BinaryStreamRead& transfer);                                                  \
     virtual void VirtualRedirectTransfer(RemapPPtrTransfer& transfer);                                                 \
     virtual void VirtualRedirectTransfer(TypeTreeBuilder& transfer);                                                   \
     virtual void VirtualRedirectTransfer(SafeBinaryRead& transfer);                                                    \
-    template<class TransferFunction>                                                                                   \
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 #define DECLARE_OBJECT_SERIALIZE()                                                                                     \
-public:                                                                                                                \
+  public:                                                                                                              \
     void VirtualRedirectTransfer(BinaryStreamWrite& transfer) override;                                                \
     void VirtualRedirectTransfer(BinaryStreamRead& transfer) override;                                                 \
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;                                                \
     void VirtualRedirectTransfer(TypeTreeBuilder& transfer) override;                                                  \
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;                                                   \
-    template<class TransferFunction>                                                                                   \
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 // For value types: the type name as stored in type trees and the transfer template.
 #define DECLARE_SERIALIZE(TypeName)                                                                                    \
-    static const char* GetTypeString() { return #TypeName; }                                                           \
-    template<class TransferFunction>                                                                                   \
-    void Transfer(TransferFunction& transfer);
+    static const char* GetTypeString()                                                                                 \
+    {                                                                                                                  \
+        return #TypeName;                                                                                              \
+    }                                                                                                                  \
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);

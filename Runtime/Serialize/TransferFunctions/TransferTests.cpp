@@ -14,11 +14,7 @@ namespace
     {
         int32_t id = 0;
         static const char* GetTypeString() { return "PPtr<Object>"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.TransferPPtr(id);
-        }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(id); }
     };
 
     struct TransferSample
@@ -35,8 +31,7 @@ namespace
         DECLARE_SERIALIZE(TransferSample)
     };
 
-    template<class TransferFunction>
-    void TransferSample::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void TransferSample::Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         TRANSFER(number);
@@ -63,8 +58,7 @@ namespace
         DECLARE_SERIALIZE(TransferSample)
     };
 
-    template<class TransferFunction>
-    void TransferOldSample::Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void TransferOldSample::Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(count, "count");
         transfer.Align();
@@ -75,15 +69,13 @@ namespace
         TRANSFER(name);
     }
 
-
     struct TransferBoolInt
     {
         bool b = true;
         int32_t i = 7;
         bool align = true;
         static const char* GetTypeString() { return "TransferBoolInt"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             TRANSFER(b);
             if (align)
@@ -96,27 +88,17 @@ namespace
     {
         std::string s;
         static const char* GetTypeString() { return "TransferStr"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            TRANSFER(s);
-        }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(s); }
     };
 
-    template<class T>
-    struct TransferHolder
+    template <class T> struct TransferHolder
     {
         T v{};
         static const char* GetTypeString() { return "TransferHolder"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            TRANSFER(v);
-        }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(v); }
     };
 
-    template<class T>
-    std::vector<uint8_t> WriteBytes(T& value, uint32_t flags = 0)
+    template <class T> std::vector<uint8_t> WriteBytes(T& value, uint32_t flags = 0)
     {
         std::vector<uint8_t> bytes;
         MemoryCacheWriter sink(bytes);
@@ -127,8 +109,7 @@ namespace
         return bytes;
     }
 
-    template<class T>
-    size_t ReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+    template <class T> size_t ReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     {
         MemoryCacheReader source(bytes);
         BinaryStreamRead reader;
@@ -137,7 +118,7 @@ namespace
         return reader.GetCachedReader().End();
     }
 
-    template<class T>
+    template <class T>
     size_t SafeReadBytes(T& value, const TypeTree& stored, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
     {
         MemoryCacheReader source(bytes);
@@ -174,7 +155,7 @@ namespace
         EXPECT_EQ(a.table, b.table);
         EXPECT_EQ(a.ref.id, b.ref.id);
     }
-}
+} // namespace
 
 TEST(BinaryStreamTransfer, RoundTripRestoresEveryField)
 {
@@ -308,10 +289,10 @@ TEST(SafeBinaryRead, OlderLayoutThroughRenameConverterAndSkip)
     TransferSample current;
     current.values = {9};
     SafeReadBytes(current, tree, bytes);
-    EXPECT_EQ(current.number, 200);         // renamed, UInt8 -> int
-    EXPECT_FLOAT_EQ(current.ratio, 3.0f);   // int -> float
+    EXPECT_EQ(current.number, 200);       // renamed, UInt8 -> int
+    EXPECT_FLOAT_EQ(current.ratio, 3.0f); // int -> float
     EXPECT_TRUE(current.flag);
-    EXPECT_EQ(current.name, "old");         // found after skipping the removed array
+    EXPECT_EQ(current.name, "old");                     // found after skipping the removed array
     EXPECT_EQ(current.values, std::vector<int32_t>{9}); // not stored: unchanged
 }
 

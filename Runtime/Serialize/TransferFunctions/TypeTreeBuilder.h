@@ -8,7 +8,7 @@
 
 class TypeTreeBuilder : public TransferBase
 {
-public:
+  public:
     TypeTreeBuilder(TypeTree& tree, uint32_t flags);
 
     bool IsTypeTreeBuilder() const { return true; }
@@ -26,12 +26,11 @@ public:
         m_SecondarySize = size;
     }
 
-    template<class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
+    template <class T> void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName,
                                 TransferMetaFlags metaFlags = kNoTransferFlags)
     {
@@ -44,14 +43,9 @@ public:
             Align();
     }
 
-    template<class T>
-    void TransferBasicData(T&)
-    {
-        m_Tree.GetData().nodes[m_Current].m_ByteSize = int32_t(sizeof(T));
-    }
+    template <class T> void TransferBasicData(T&) { m_Tree.GetData().nodes[m_Current].m_ByteSize = int32_t(sizeof(T)); }
 
-    template<class T>
-    void TransferSTLStyleArray(T& data, TransferMetaFlags metaFlags)
+    template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags metaFlags)
     {
         int32_t size = int32_t(data.size());
         BeginArrayTransfer(CommonString(Array), CommonString(Array), size, metaFlags);
@@ -59,8 +53,7 @@ public:
         Transfer(element, CommonString(data));
         EndArrayTransfer();
     }
-    template<class T>
-    void TransferSTLStyleMap(T& data, TransferMetaFlags metaFlags)
+    template <class T> void TransferSTLStyleMap(T& data, TransferMetaFlags metaFlags)
     {
         int32_t size = int32_t(data.size());
         BeginArrayTransfer(CommonString(Array), CommonString(Array), size, metaFlags);
@@ -85,7 +78,7 @@ public:
 
     TypeTree& GetTree() { return m_Tree; }
 
-private:
+  private:
     TypeTree& m_Tree;
     int m_Current = -1;
     int32_t m_NextIndex = 0;
@@ -97,8 +90,7 @@ private:
 };
 
 // Builds the tree of a value whose root node is named "Base" with the given type name.
-template<class T>
-void GenerateTypeTree(T& value, TypeTree& tree, uint32_t flags, const char* typeName)
+template <class T> void GenerateTypeTree(T& value, TypeTree& tree, uint32_t flags, const char* typeName)
 {
     TypeTreeBuilder builder(tree, flags);
     builder.SetObjectRange(&value, sizeof(T));

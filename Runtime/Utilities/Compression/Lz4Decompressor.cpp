@@ -6,14 +6,15 @@ namespace
 {
     // LZ4 takes int sizes; anything at or above this cannot be described to it.
     const size_t kLz4MaxCount = 0x7FFFFFFE;
-}
+} // namespace
 
-bool Lz4Decompressor::Decompress(const void* source, size_t* sourceCount, void* destination, size_t* destinationCount) const
+bool Lz4Decompressor::Decompress(const void* source, size_t* sourceCount, void* destination,
+                                 size_t* destinationCount) const
 {
     if (*sourceCount > kLz4MaxCount || *destinationCount > kLz4MaxCount)
         return false;
     const int decoded = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination),
-        static_cast<int>(*sourceCount), static_cast<int>(*destinationCount));
+                                            static_cast<int>(*sourceCount), static_cast<int>(*destinationCount));
     if (decoded <= 0)
         return false;
     *destinationCount = static_cast<size_t>(decoded);

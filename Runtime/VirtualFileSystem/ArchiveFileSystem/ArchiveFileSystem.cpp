@@ -26,7 +26,7 @@ namespace
     {
         return static_cast<ArchiveReadFile*>(entry.fileData);
     }
-}
+} // namespace
 
 ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint)
     : m_Label(label), m_MountPoint(mountPoint ? mountPoint : "", label)
@@ -286,9 +286,8 @@ bool ArchiveFileSystem::Enumerate(FileSystemEntry& entry, DirectoryItemList& out
         }
         const ArchiveNode& node = *it->second.node;
         const bool isDirectory = (node.flags & kArchiveNodeDirectory) != 0;
-        std::string listed = absolute
-                                 ? std::string(it->second.reader->GetMountAlias().c_str()) + "/" + nodeKey
-                                 : nodeKey;
+        std::string listed =
+            absolute ? std::string(it->second.reader->GetMountAlias().c_str()) + "/" + nodeKey : nodeKey;
         const size_t slash = listed.rfind('/');
         const std::string name = slash == std::string::npos ? listed : listed.substr(slash + 1);
         if (flags != 0)
@@ -329,7 +328,7 @@ namespace
         ArchiveFileSystem* fs = static_cast<ArchiveFileSystem*>(archive);
         KOLVI_DELETE(fs, label);
     }
-}
+} // namespace
 
 void InstallArchiveFileSystemFactory()
 {

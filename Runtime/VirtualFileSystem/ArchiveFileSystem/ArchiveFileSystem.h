@@ -25,7 +25,7 @@ struct ArchiveNode;
 
 class ArchiveFileSystem : public FileSystemHandler
 {
-public:
+  public:
     // One trailing '/' of the mount point is dropped.
     ArchiveFileSystem(MemLabelId label, const char* mountPoint);
     ~ArchiveFileSystem() override;
@@ -76,7 +76,7 @@ public:
 
     const core::string& GetMountPoint() const { return m_MountPoint; }
 
-private:
+  private:
     struct NodeRef
     {
         ArchiveStorageReader* reader;

@@ -13,7 +13,7 @@ namespace
 {
     class ArchiveFileSystemTest : public ArchiveFixture
     {
-    protected:
+      protected:
         std::string WriteArchive(const std::string& name, const std::vector<ArchiveWriterNode>& nodes,
                                  uint32_t compression = 2)
         {
@@ -59,7 +59,7 @@ namespace
             return names;
         }
     };
-}
+} // namespace
 
 TEST_F(ArchiveFileSystemTest, PathsNameNodesThroughTheMountPointOrTheArchiveFolder)
 {
@@ -237,14 +237,16 @@ TEST_F(ArchiveFileSystemTest, ThreadsOpenReadAndCloseNodesAtOnce)
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 12; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                const ArchiveWriterNode& node = nodes[(t + i) % nodes.size()];
-                if (ReadNode(fs, dir + "/" + node.path) != node.data)
-                    ++failures;
-            }
-        });
+                for (int i = 0; i < 12; ++i)
+                {
+                    const ArchiveWriterNode& node = nodes[(t + i) % nodes.size()];
+                    if (ReadNode(fs, dir + "/" + node.path) != node.data)
+                        ++failures;
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);
@@ -259,7 +261,8 @@ TEST_F(ArchiveFileSystemTest, PlayerDataArchiveIsAskedBeforeTheDisk)
     CreateFileSystem();
     InstallArchiveFileSystemFactory();
     ASSERT_TRUE(GetFileSystem()->MountPlayerDataArchive(dir.c_str(), archive.c_str()));
-    auto readAll = [](const std::string& path) {
+    auto readAll = [](const std::string& path)
+    {
         FileAccessor file;
         std::vector<uint8_t> bytes;
         if (!file.Open(path.c_str(), kFileModeRead))

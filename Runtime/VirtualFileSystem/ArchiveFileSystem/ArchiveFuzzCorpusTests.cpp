@@ -49,7 +49,8 @@ namespace
             bool atEnd;
             bool web;
         };
-        const Form forms[] = {{"fs-stored", 0, false, 0, false, false},  {"fs-lz4", 2, false, 0, false, false},
+        const Form forms[] = {{"fs-stored", 0, false, 0, false, false},
+                              {"fs-lz4", 2, false, 0, false, false},
                               {"fs-lz4hc-blob-lz4", 3, false, 2, false, false},
                               {"fs-lzma-streamed-blob-end", 1, true, 1, true, false},
                               {"fs-web-signature", 2, false, 3, false, true}};
@@ -77,7 +78,7 @@ namespace
         seeds.emplace_back("indexed-lz4", bytes);
         return seeds;
     }
-}
+} // namespace
 
 // Writes the seed corpus when asked (KOLVI_WRITE_FUZZ_SEEDS=1), then replays every checked-in
 // input through the reader: none may crash, and the seeds themselves must open.

@@ -49,17 +49,17 @@ bool ArchiveReadFile::Seek(int64_t offset, int origin)
     uint64_t target;
     switch (origin)
     {
-        case kFileOriginBegin:
-            target = uint64_t(offset);
-            break;
-        case kFileOriginCurrent:
-            target = m_Position + uint64_t(offset);
-            break;
-        case kFileOriginEnd:
-            target = m_Node->size - uint64_t(offset);
-            break;
-        default:
-            return false;
+    case kFileOriginBegin:
+        target = uint64_t(offset);
+        break;
+    case kFileOriginCurrent:
+        target = m_Position + uint64_t(offset);
+        break;
+    case kFileOriginEnd:
+        target = m_Node->size - uint64_t(offset);
+        break;
+    default:
+        return false;
     }
     if (target >= m_Node->size)
         return false;

@@ -11,7 +11,7 @@ struct ArchiveNode;
 
 class ArchiveReadFile : public IFile
 {
-public:
+  public:
     // Takes a reference on the reader. The caller takes the reader's file (AcquireFile);
     // Close gives it back whether or not that succeeded.
     ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode* node);
@@ -31,7 +31,7 @@ public:
     uint64_t Size() override;
     bool Flush() override { return true; }
 
-private:
+  private:
     ArchiveStorageReader* m_Reader;
     const ArchiveNode* m_Node;
     uint64_t m_Position = 0;

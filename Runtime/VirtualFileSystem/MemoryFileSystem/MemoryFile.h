@@ -9,7 +9,7 @@ struct FileSystemEntry;
 
 class MemoryFile : public IFile
 {
-public:
+  public:
     // Takes a reference on data; with null data creates a new multi-block data.
     MemoryFile(MemLabelId label, MemoryFileData* data, int mode);
     ~MemoryFile() override;
@@ -28,7 +28,7 @@ public:
 
     MemoryFileData* GetData() const { return m_Data; }
 
-private:
+  private:
     MemoryFileData* m_Data;
     int m_Mode;
     MemLabelId m_Label;

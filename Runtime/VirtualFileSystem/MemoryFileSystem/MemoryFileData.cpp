@@ -11,7 +11,7 @@ namespace
         ~MemoryDataLock() { mutex.Unlock(); }
         Mutex& mutex;
     };
-}
+} // namespace
 
 void MemoryFileData::Release()
 {
@@ -143,8 +143,7 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
 
 // --- Single-block data --------------------------------------------------------------------
 
-SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* data, uint64_t length,
-                                                     bool takeOwnership)
+SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* data, uint64_t length, bool takeOwnership)
     : MemoryFileData(label), m_BlockLabel(label)
 {
     // An empty block handed over with ownership is still ours to free.
@@ -244,7 +243,8 @@ void SingleBlockMemoryFileData::UnlockData(uint8_t*)
 MemoryFileData* SingleBlockMemoryFileData::Clone()
 {
     MemoryDataLock lock(m_Mutex);
-    SingleBlockMemoryFileData* copy = KOLVI_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, nullptr, m_Length, false);
+    SingleBlockMemoryFileData* copy =
+        KOLVI_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, nullptr, m_Length, false);
     if (m_Length)
         memcpy(copy->m_Bytes, m_Bytes, size_t(m_Length));
     copy->m_Length = m_Length;

@@ -12,7 +12,7 @@
 
 class MemoryFileData
 {
-public:
+  public:
     explicit MemoryFileData(MemLabelId label) : m_Label(label) {}
     virtual ~MemoryFileData() = default;
 
@@ -31,7 +31,7 @@ public:
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetLabel() const { return m_Label; }
 
-protected:
+  protected:
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
 };
@@ -39,7 +39,7 @@ protected:
 // Equal blocks allocated as they are written; a block never written reads as zeros.
 class MultiBlocksMemoryFileData : public MemoryFileData
 {
-public:
+  public:
     MultiBlocksMemoryFileData(MemLabelId label, uint64_t blockSize = 8192);
     ~MultiBlocksMemoryFileData() override;
 
@@ -54,7 +54,7 @@ public:
     size_t GetBlockCount() const { return m_Blocks.size(); }
     bool IsBlockAllocated(size_t index) const { return m_Blocks[index] != nullptr; }
 
-private:
+  private:
     MemLabelId m_BlockLabel;
     uint64_t m_BlockSize;
     dynamic_array<uint8_t*> m_Blocks;
@@ -66,7 +66,7 @@ private:
 // at that memory's end).
 class SingleBlockMemoryFileData : public MemoryFileData
 {
-public:
+  public:
     SingleBlockMemoryFileData(MemLabelId label, void* data, uint64_t length, bool takeOwnership);
     ~SingleBlockMemoryFileData() override;
 
@@ -78,7 +78,7 @@ public:
     uint64_t Size() override;
     MemoryFileData* Clone() override;
 
-private:
+  private:
     void Reserve(uint64_t capacity);
 
     MemLabelId m_BlockLabel;

@@ -9,8 +9,16 @@
 // goes away, whatever their length; blocks lent without ownership never are.
 TEST(MemoryFileEntry, OwnedBlocksAreFreedWhateverTheirLength)
 {
-    struct Case { uint64_t length; bool takeOwnership; int64_t freed; } cases[] = {
-        {16, true, 1}, {0, true, 1}, {16, false, 0}, {0, false, 0},
+    struct Case
+    {
+        uint64_t length;
+        bool takeOwnership;
+        int64_t freed;
+    } cases[] = {
+        {16, true, 1},
+        {0, true, 1},
+        {16, false, 0},
+        {0, false, 0},
     };
     for (const Case& c : cases)
     {

@@ -43,7 +43,7 @@ namespace
         size_t a = strlen(text), b = strlen(suffix);
         return a >= b && strcasecmp(text + a - b, suffix) == 0;
     }
-}
+} // namespace
 
 MemoryFileSystem::MemoryFileSystem(const char* prefix) : m_Prefix(prefix)
 {
@@ -166,8 +166,7 @@ bool MemoryFileSystem::Open(FileSystemEntry& entry, int mode, uint32_t)
     return false;
 }
 
-bool MemoryFileSystem::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer,
-                              uint64_t* outRead)
+bool MemoryFileSystem::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* outRead)
 {
     MemoryFile* f = MemoryFileOf(entry);
     return f && f->ReadAt(position, size, buffer, outRead);
@@ -349,7 +348,8 @@ bool MemoryFileSystem::Delete(FileSystemEntry& entry, bool recursive)
     {
         std::string below = key + "/";
         std::vector<std::string> inside;
-        for (auto c = m_Nodes.lower_bound(below); c != m_Nodes.end() && c->first.compare(0, below.size(), below) == 0; ++c)
+        for (auto c = m_Nodes.lower_bound(below); c != m_Nodes.end() && c->first.compare(0, below.size(), below) == 0;
+             ++c)
             inside.push_back(c->first);
         if (!inside.empty() && !recursive)
             return false;
@@ -400,7 +400,8 @@ bool MemoryFileSystem::Move(FileSystemEntry& from, FileSystemEntry& to)
     if (source->data == nullptr)
     {
         std::string below = sourceKey + "/";
-        for (auto c = m_Nodes.lower_bound(below); c != m_Nodes.end() && c->first.compare(0, below.size(), below) == 0; ++c)
+        for (auto c = m_Nodes.lower_bound(below); c != m_Nodes.end() && c->first.compare(0, below.size(), below) == 0;
+             ++c)
         {
             if (c->second->data && c->second->lockState == 2)
                 return false;

@@ -15,7 +15,7 @@ class MemoryFileData;
 
 class MemoryFileSystem : public FileSystemHandler
 {
-public:
+  public:
     explicit MemoryFileSystem(const char* prefix);
     ~MemoryFileSystem() override;
 
@@ -63,7 +63,7 @@ public:
     // archive code.
     MemoryFileData* GetNodeData(const char* path);
 
-private:
+  private:
     struct Node
     {
         MemoryFileData* data = nullptr; // null for a directory

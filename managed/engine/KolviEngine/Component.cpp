@@ -5,54 +5,56 @@
 
 namespace KolviEngine
 {
-Ref<Object> Component::get_gameObject()
-{
-    return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_gameObject()")(this);
-}
-Ref<Object> Component::get_transform()
-{
-    return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_transform()")(this);
-}
-void Component::SendMessage(Ref<System::String> methodName)
-{
-    SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
-}
-void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value)
-{
-    SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
-}
-void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
-{
-    XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
-             "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")(
-        this, methodName, value, int32_t(options));
-}
-void Component::BroadcastMessage(Ref<System::String> methodName)
-{
-    BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
-}
-void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value)
-{
-    BroadcastMessage(methodName, value, SendMessageOptions::RequireReceiver);
-}
-void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
-{
-    XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
-             "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")(
-        this, methodName, value, int32_t(options));
-}
-bool Behaviour::get_enabled()
-{
-    return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_enabled()")(this) != 0;
-}
-void Behaviour::set_enabled(bool value)
-{
-    XK_ICALL(void(Ref<Behaviour>, int32_t), "KolviEngine.Behaviour::set_enabled(System.Boolean)")(this, value ? 1 : 0);
-}
-bool Behaviour::get_isActiveAndEnabled()
-{
-    return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_isActiveAndEnabled()")(this) != 0;
-}
+    Ref<Object> Component::get_gameObject()
+    {
+        return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_gameObject()")(this);
+    }
+    Ref<Object> Component::get_transform()
+    {
+        return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_transform()")(this);
+    }
+    void Component::SendMessage(Ref<System::String> methodName)
+    {
+        SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+    }
+    void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value)
+    {
+        SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+    }
+    void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
+    {
+        XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
+                 "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")
+        (this, methodName, value, int32_t(options));
+    }
+    void Component::BroadcastMessage(Ref<System::String> methodName)
+    {
+        BroadcastMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+    }
+    void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value)
+    {
+        BroadcastMessage(methodName, value, SendMessageOptions::RequireReceiver);
+    }
+    void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value,
+                                     SendMessageOptions options)
+    {
+        XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
+                 "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")
+        (this, methodName, value, int32_t(options));
+    }
+    bool Behaviour::get_enabled()
+    {
+        return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_enabled()")(this) != 0;
+    }
+    void Behaviour::set_enabled(bool value)
+    {
+        XK_ICALL(void(Ref<Behaviour>, int32_t), "KolviEngine.Behaviour::set_enabled(System.Boolean)")
+        (this, value ? 1 : 0);
+    }
+    bool Behaviour::get_isActiveAndEnabled()
+    {
+        return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_isActiveAndEnabled()")(this) != 0;
+    }
 } // namespace KolviEngine
 
 // clang-format off

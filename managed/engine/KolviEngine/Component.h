@@ -7,28 +7,28 @@
 
 namespace KolviEngine
 {
-class Component : public Object
-{
-    XK_CLASS(Component, Object)
-public:
-    Ref<Object> get_gameObject();
-    Ref<Object> get_transform();
-    // Messages to the scripts of this component's game object (and, for
-    // BroadcastMessage, of its children).
-    void SendMessage(Ref<System::String> methodName);
-    void SendMessage(Ref<System::String> methodName, Ref<System::Object> value);
-    void SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
-    void BroadcastMessage(Ref<System::String> methodName);
-    void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value);
-    void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
-};
+    class Component : public Object
+    {
+        XK_CLASS(Component, Object)
+      public:
+        Ref<Object> get_gameObject();
+        Ref<Object> get_transform();
+        // Messages to the scripts of this component's game object (and, for
+        // BroadcastMessage, of its children).
+        void SendMessage(Ref<System::String> methodName);
+        void SendMessage(Ref<System::String> methodName, Ref<System::Object> value);
+        void SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
+        void BroadcastMessage(Ref<System::String> methodName);
+        void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value);
+        void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
+    };
 
-class Behaviour : public Component
-{
-    XK_CLASS(Behaviour, Component)
-public:
-    bool get_enabled();
-    void set_enabled(bool value);
-    bool get_isActiveAndEnabled();
-};
+    class Behaviour : public Component
+    {
+        XK_CLASS(Behaviour, Component)
+      public:
+        bool get_enabled();
+        void set_enabled(bool value);
+        bool get_isActiveAndEnabled();
+    };
 } // namespace KolviEngine

@@ -6,51 +6,51 @@
 
 namespace KolviEngine
 {
-Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type)
-{
-    Ref<System::Type> result;
-    xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
-    for (Ref<System::Type> t = type; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
-        if (xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<DisallowMultipleComponent>(), false).raw())
-            result = t;
-    return result;
-}
-
-Ref<xk::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> klass)
-{
-    Ref<xk::List<Ref<System::Type>>> found;
-    xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
-    for (Ref<System::Type> t = klass; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
+    Ref<System::Type> AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type)
     {
-        Ref<RequireComponent> r =
-            xk::As<RequireComponent>(xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<RequireComponent>(), false));
-        if (!r.raw())
-            continue;
-        for (Ref<System::Type> required : {r->m_Type0, r->m_Type1, r->m_Type2})
-        {
-            if (!required.raw())
-                continue;
-            if (!found.raw())
-                found = xk::New<xk::List<Ref<System::Type>>>();
-            found->Add(required);
-        }
+        Ref<System::Type> result;
+        xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
+        for (Ref<System::Type> t = type; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
+            if (xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<DisallowMultipleComponent>(), false).raw())
+                result = t;
+        return result;
     }
-    return found.raw() ? found->ToArray() : Ref<xk::Array<Ref<System::Type>>>();
-}
 
-bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type>)
-{
-    return false; // no editor assemblies exist in the player
-}
+    Ref<xk::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> klass)
+    {
+        Ref<xk::List<Ref<System::Type>>> found;
+        xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
+        for (Ref<System::Type> t = klass; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
+        {
+            Ref<RequireComponent> r = xk::As<RequireComponent>(
+                xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<RequireComponent>(), false));
+            if (!r.raw())
+                continue;
+            for (Ref<System::Type> required : {r->m_Type0, r->m_Type1, r->m_Type2})
+            {
+                if (!required.raw())
+                    continue;
+                if (!found.raw())
+                    found = xk::New<xk::List<Ref<System::Type>>>();
+                found->Add(required);
+            }
+        }
+        return found.raw() ? found->ToArray() : Ref<xk::Array<Ref<System::Type>>>();
+    }
 
-int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Ref<System::Type> klass)
-{
-    if (!klass.raw())
-        return 0;
-    Ref<DefaultExecutionOrder> o = xk::As<DefaultExecutionOrder>(
-        xk::GetClassAttribute(xk::ClassOfTypeObject(klass), xk::ClassOf<DefaultExecutionOrder>(), true));
-    return o.raw() ? o->m_Order : 0;
-}
+    bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type>)
+    {
+        return false; // no editor assemblies exist in the player
+    }
+
+    int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Ref<System::Type> klass)
+    {
+        if (!klass.raw())
+            return 0;
+        Ref<DefaultExecutionOrder> o = xk::As<DefaultExecutionOrder>(
+            xk::GetClassAttribute(xk::ClassOfTypeObject(klass), xk::ClassOf<DefaultExecutionOrder>(), true));
+        return o.raw() ? o->m_Order : 0;
+    }
 } // namespace KolviEngine
 
 // clang-format off

@@ -6,12 +6,12 @@
 
 namespace KolviEngine::Markers
 {
-template <int N> class CoreMarker : public System::Object
-{
-public:
-    using xk_base = System::Object;
-    using xk_self = CoreMarker;
-};
+    template <int N> class CoreMarker : public System::Object
+    {
+      public:
+        using xk_base = System::Object;
+        using xk_self = CoreMarker;
+    };
 } // namespace KolviEngine::Markers
 
 #define XK_MARKER(Id, Ns, Name)                                                                                        \
@@ -19,8 +19,8 @@ public:
     XK_CTOR()                                                                                                          \
     XK_END_CLASS()
 #define XK_MARKER_NESTED(Id, OuterId, Name)                                                                            \
-    XK_BEGIN_EXTERNAL_(KolviEngine::Markers::CoreMarker<Id>, "KolviEngine.CoreModule.dll", "", Name,                    \
-                       xk::TA_NestedPublic, 0) \
+    XK_BEGIN_EXTERNAL_(KolviEngine::Markers::CoreMarker<Id>, "KolviEngine.CoreModule.dll", "", Name,                   \
+                       xk::TA_NestedPublic, 0)                                                                         \
     XK_NESTED_IN(KolviEngine::Markers::CoreMarker<OuterId>)                                                            \
     XK_END_CLASS()
 

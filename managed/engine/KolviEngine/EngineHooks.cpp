@@ -4,27 +4,21 @@
 
 namespace KolviEngine
 {
-void UnhandledExceptionHandler::RegisterUECatcher()
-{
-    // Exceptions escaping managed threads are caught at their entries.
-}
+    void UnhandledExceptionHandler::RegisterUECatcher()
+    {
+        // Exceptions escaping managed threads are caught at their entries.
+    }
 
-void KolviSynchronizationContext::InitializeSynchronizationContext()
-{
-}
+    void KolviSynchronizationContext::InitializeSynchronizationContext() {}
 
-void KolviSynchronizationContext::ExecuteTasks()
-{
-}
+    void KolviSynchronizationContext::ExecuteTasks() {}
 
-bool KolviSynchronizationContext::ExecutePendingTasks(int64_t)
-{
-    return true;
-}
+    bool KolviSynchronizationContext::ExecutePendingTasks(int64_t)
+    {
+        return true;
+    }
 
-void ClassLibraryInitializer::Init()
-{
-}
+    void ClassLibraryInitializer::Init() {}
 } // namespace KolviEngine
 
 // clang-format off

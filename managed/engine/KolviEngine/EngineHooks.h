@@ -8,35 +8,38 @@
 
 namespace KolviEngine
 {
-class KolviException : public System::Exception
-{
-    XK_CLASS(KolviException, System::Exception)
-public:
-    void ctor() { System::Exception::ctor(xk::NewStringUtf8("A Kolvi Runtime error occurred!")); }
-    void ctor(Ref<System::String> message) { System::Exception::ctor(message); }
-    void ctor(Ref<System::String> message, Ref<System::Exception> inner) { System::Exception::ctor(message, inner); }
-};
+    class KolviException : public System::Exception
+    {
+        XK_CLASS(KolviException, System::Exception)
+      public:
+        void ctor() { System::Exception::ctor(xk::NewStringUtf8("A Kolvi Runtime error occurred!")); }
+        void ctor(Ref<System::String> message) { System::Exception::ctor(message); }
+        void ctor(Ref<System::String> message, Ref<System::Exception> inner)
+        {
+            System::Exception::ctor(message, inner);
+        }
+    };
 
-class UnhandledExceptionHandler : public System::Object
-{
-    XK_CLASS(UnhandledExceptionHandler, System::Object)
-public:
-    static void RegisterUECatcher();
-};
+    class UnhandledExceptionHandler : public System::Object
+    {
+        XK_CLASS(UnhandledExceptionHandler, System::Object)
+      public:
+        static void RegisterUECatcher();
+    };
 
-class KolviSynchronizationContext : public System::Object
-{
-    XK_CLASS(KolviSynchronizationContext, System::Object)
-public:
-    static void InitializeSynchronizationContext();
-    static void ExecuteTasks();
-    static bool ExecutePendingTasks(int64_t millisecondsTimeout);
-};
+    class KolviSynchronizationContext : public System::Object
+    {
+        XK_CLASS(KolviSynchronizationContext, System::Object)
+      public:
+        static void InitializeSynchronizationContext();
+        static void ExecuteTasks();
+        static bool ExecutePendingTasks(int64_t millisecondsTimeout);
+    };
 
-class ClassLibraryInitializer : public System::Object
-{
-    XK_CLASS(ClassLibraryInitializer, System::Object)
-public:
-    static void Init();
-};
+    class ClassLibraryInitializer : public System::Object
+    {
+        XK_CLASS(ClassLibraryInitializer, System::Object)
+      public:
+        static void Init();
+    };
 } // namespace KolviEngine

@@ -5,22 +5,22 @@
 
 namespace KolviEngine
 {
-void GameObject::SendMessage(Ref<System::String> methodName)
-{
-    SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
-}
+    void GameObject::SendMessage(Ref<System::String> methodName)
+    {
+        SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+    }
 
-void GameObject::SendMessage(Ref<System::String> methodName, Ref<System::Object> value)
-{
-    SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
-}
+    void GameObject::SendMessage(Ref<System::String> methodName, Ref<System::Object> value)
+    {
+        SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
+    }
 
-void GameObject::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
-{
-    XK_ICALL(int32_t(Ref<GameObject>, Ref<System::String>, Ref<System::Object>, int32_t),
-             "KolviEngine.GameObject::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")(
-        this, methodName, value, int32_t(options));
-}
+    void GameObject::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
+    {
+        XK_ICALL(int32_t(Ref<GameObject>, Ref<System::String>, Ref<System::Object>, int32_t),
+                 "KolviEngine.GameObject::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")
+        (this, methodName, value, int32_t(options));
+    }
 } // namespace KolviEngine
 
 // clang-format off
@@ -33,4 +33,4 @@ XK_BEGIN_CLASS(KolviEngine::GameObject, "KolviEngine.CoreModule.dll", "KolviEngi
     XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
     XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on

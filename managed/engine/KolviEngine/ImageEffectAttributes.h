@@ -8,23 +8,23 @@
 
 namespace KolviEngine
 {
-class ImageEffectOpaque : public System::Attribute
-{
-    XK_CLASS(ImageEffectOpaque, System::Attribute)
-};
+    class ImageEffectOpaque : public System::Attribute
+    {
+        XK_CLASS(ImageEffectOpaque, System::Attribute)
+    };
 
-class ImageEffectAfterScale : public System::Attribute
-{
-    XK_CLASS(ImageEffectAfterScale, System::Attribute)
-};
+    class ImageEffectAfterScale : public System::Attribute
+    {
+        XK_CLASS(ImageEffectAfterScale, System::Attribute)
+    };
 
-class ImageEffectTransformsToLDR : public System::Attribute
-{
-    XK_CLASS(ImageEffectTransformsToLDR, System::Attribute)
-};
+    class ImageEffectTransformsToLDR : public System::Attribute
+    {
+        XK_CLASS(ImageEffectTransformsToLDR, System::Attribute)
+    };
 
-class ImageEffectUsesCommandBuffer : public System::Attribute
-{
-    XK_CLASS(ImageEffectUsesCommandBuffer, System::Attribute)
-};
+    class ImageEffectUsesCommandBuffer : public System::Attribute
+    {
+        XK_CLASS(ImageEffectUsesCommandBuffer, System::Attribute)
+    };
 } // namespace KolviEngine

@@ -6,98 +6,99 @@
 
 namespace KolviEngine
 {
-int32_t Object::GetInstanceID()
-{
-    if (m_CachedPtr == nullptr)
-        return 0;
-    if (OffsetOfInstanceIDInCPlusPlusObject == -1)
-        OffsetOfInstanceIDInCPlusPlusObject =
-            XK_ICALL(int32_t(), "KolviEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()")();
-    return *reinterpret_cast<int32_t*>(static_cast<char*>(m_CachedPtr) + OffsetOfInstanceIDInCPlusPlusObject);
-}
+    int32_t Object::GetInstanceID()
+    {
+        if (m_CachedPtr == nullptr)
+            return 0;
+        if (OffsetOfInstanceIDInCPlusPlusObject == -1)
+            OffsetOfInstanceIDInCPlusPlusObject =
+                XK_ICALL(int32_t(), "KolviEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()")();
+        return *reinterpret_cast<int32_t*>(static_cast<char*>(m_CachedPtr) + OffsetOfInstanceIDInCPlusPlusObject);
+    }
 
-Ref<System::String> Object::get_name()
-{
-    return XK_ICALL(Ref<System::String>(Ref<Object>), "KolviEngine.Object::GetName(KolviEngine.Object)")(this);
-}
+    Ref<System::String> Object::get_name()
+    {
+        return XK_ICALL(Ref<System::String>(Ref<Object>), "KolviEngine.Object::GetName(KolviEngine.Object)")(this);
+    }
 
-void Object::set_name(Ref<System::String> value)
-{
-    XK_ICALL(void(Ref<Object>, Ref<System::String>), "KolviEngine.Object::SetName(KolviEngine.Object,System.String)")(
-        this, value);
-}
+    void Object::set_name(Ref<System::String> value)
+    {
+        XK_ICALL(void(Ref<Object>, Ref<System::String>),
+                 "KolviEngine.Object::SetName(KolviEngine.Object,System.String)")
+        (this, value);
+    }
 
-int32_t Object::get_hideFlags()
-{
-    return XK_ICALL(int32_t(Ref<Object>), "KolviEngine.Object::get_hideFlags()")(this);
-}
+    int32_t Object::get_hideFlags()
+    {
+        return XK_ICALL(int32_t(Ref<Object>), "KolviEngine.Object::get_hideFlags()")(this);
+    }
 
-void Object::set_hideFlags(int32_t value)
-{
-    XK_ICALL(void(Ref<Object>, int32_t), "KolviEngine.Object::set_hideFlags(KolviEngine.HideFlags)")(this, value);
-}
+    void Object::set_hideFlags(int32_t value)
+    {
+        XK_ICALL(void(Ref<Object>, int32_t), "KolviEngine.Object::set_hideFlags(KolviEngine.HideFlags)")(this, value);
+    }
 
-bool Object::IsNativeObjectAlive(Ref<Object> o)
-{
-    return o.raw() && static_cast<Object*>(xk::ToObject(o.raw()))->m_CachedPtr != nullptr;
-}
+    bool Object::IsNativeObjectAlive(Ref<Object> o)
+    {
+        return o.raw() && static_cast<Object*>(xk::ToObject(o.raw()))->m_CachedPtr != nullptr;
+    }
 
-bool Object::CompareBaseObjects(Ref<Object> lhs, Ref<Object> rhs)
-{
-    bool lhsNull = !lhs.raw();
-    bool rhsNull = !rhs.raw();
-    if (lhsNull && rhsNull)
-        return true;
-    if (rhsNull)
-        return !IsNativeObjectAlive(lhs);
-    if (lhsNull)
-        return !IsNativeObjectAlive(rhs);
-    return lhs.raw() == rhs.raw();
-}
+    bool Object::CompareBaseObjects(Ref<Object> lhs, Ref<Object> rhs)
+    {
+        bool lhsNull = !lhs.raw();
+        bool rhsNull = !rhs.raw();
+        if (lhsNull && rhsNull)
+            return true;
+        if (rhsNull)
+            return !IsNativeObjectAlive(lhs);
+        if (lhsNull)
+            return !IsNativeObjectAlive(rhs);
+        return lhs.raw() == rhs.raw();
+    }
 
-bool Object::Equals(Ref<System::Object> other)
-{
-    Ref<Object> o = xk::As<Object>(other);
-    if (!o.raw() && other.raw())
-        return false;
-    return CompareBaseObjects(this, o);
-}
+    bool Object::Equals(Ref<System::Object> other)
+    {
+        Ref<Object> o = xk::As<Object>(other);
+        if (!o.raw() && other.raw())
+            return false;
+        return CompareBaseObjects(this, o);
+    }
 
-int32_t Object::GetHashCode()
-{
-    return System::Object::GetHashCode();
-}
+    int32_t Object::GetHashCode()
+    {
+        return System::Object::GetHashCode();
+    }
 
-Ref<System::String> Object::ToString()
-{
-    return XK_ICALL(Ref<System::String>(Ref<Object>), "KolviEngine.Object::ToString(KolviEngine.Object)")(this);
-}
+    Ref<System::String> Object::ToString()
+    {
+        return XK_ICALL(Ref<System::String>(Ref<Object>), "KolviEngine.Object::ToString(KolviEngine.Object)")(this);
+    }
 
-void Object::Destroy(Ref<Object> obj, float t)
-{
-    XK_ICALL(void(Ref<Object>, float), "KolviEngine.Object::Destroy(KolviEngine.Object,System.Single)")(obj, t);
-}
+    void Object::Destroy(Ref<Object> obj, float t)
+    {
+        XK_ICALL(void(Ref<Object>, float), "KolviEngine.Object::Destroy(KolviEngine.Object,System.Single)")(obj, t);
+    }
 
-void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
-{
-    XK_ICALL(void(Ref<Object>, int32_t), "KolviEngine.Object::DestroyImmediate(KolviEngine.Object,System.Boolean)")(
-        obj, allowDestroyingAssets ? 1 : 0);
-}
+    void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
+    {
+        XK_ICALL(void(Ref<Object>, int32_t), "KolviEngine.Object::DestroyImmediate(KolviEngine.Object,System.Boolean)")
+        (obj, allowDestroyingAssets ? 1 : 0);
+    }
 
-void Object::DontDestroyOnLoad(Ref<Object> target)
-{
-    XK_ICALL(void(Ref<Object>), "KolviEngine.Object::DontDestroyOnLoad(KolviEngine.Object)")(target);
-}
+    void Object::DontDestroyOnLoad(Ref<Object> target)
+    {
+        XK_ICALL(void(Ref<Object>), "KolviEngine.Object::DontDestroyOnLoad(KolviEngine.Object)")(target);
+    }
 
-Ref<Object> Object::FindObjectFromInstanceID(int32_t instanceID)
-{
-    return XK_ICALL(Ref<Object>(int32_t), "KolviEngine.Object::FindObjectFromInstanceID(System.Int32)")(instanceID);
-}
-Ref<xk::Array<Ref<Object>>> Object::FindObjectsOfType(Ref<System::Type> type)
-{
-    return XK_ICALL(Ref<xk::Array<Ref<Object>>>(Ref<System::Type>), "KolviEngine.Object::FindObjectsOfType(System.Type)")(
-        type);
-}
+    Ref<Object> Object::FindObjectFromInstanceID(int32_t instanceID)
+    {
+        return XK_ICALL(Ref<Object>(int32_t), "KolviEngine.Object::FindObjectFromInstanceID(System.Int32)")(instanceID);
+    }
+    Ref<xk::Array<Ref<Object>>> Object::FindObjectsOfType(Ref<System::Type> type)
+    {
+        return XK_ICALL(Ref<xk::Array<Ref<Object>>>(Ref<System::Type>),
+                        "KolviEngine.Object::FindObjectsOfType(System.Type)")(type);
+    }
 } // namespace KolviEngine
 
 // clang-format off

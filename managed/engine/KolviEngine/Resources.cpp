@@ -5,11 +5,11 @@
 
 namespace KolviEngine
 {
-Ref<xk::Array<Ref<Object>>> Resources::FindObjectsOfTypeAll(Ref<System::Type> type)
-{
-    return XK_ICALL(Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>),
-                    "KolviEngine.Resources::FindObjectsOfTypeAll(System.Type)")(type);
-}
+    Ref<xk::Array<Ref<Object>>> Resources::FindObjectsOfTypeAll(Ref<System::Type> type)
+    {
+        return XK_ICALL(Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>),
+                        "KolviEngine.Resources::FindObjectsOfTypeAll(System.Type)")(type);
+    }
 } // namespace KolviEngine
 
 // clang-format off

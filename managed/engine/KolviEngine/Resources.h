@@ -7,11 +7,11 @@
 
 namespace KolviEngine
 {
-class Resources : public System::Object
-{
-    XK_CLASS(Resources, System::Object)
-public:
-    // Every live object of the type, inactive, hidden and asset objects included.
-    static Ref<xk::Array<Ref<KolviEngine::Object>>> FindObjectsOfTypeAll(Ref<System::Type> type);
-};
+    class Resources : public System::Object
+    {
+        XK_CLASS(Resources, System::Object)
+      public:
+        // Every live object of the type, inactive, hidden and asset objects included.
+        static Ref<xk::Array<Ref<KolviEngine::Object>>> FindObjectsOfTypeAll(Ref<System::Type> type);
+    };
 } // namespace KolviEngine

@@ -5,17 +5,20 @@
 
 namespace KolviEngine
 {
-void ScriptableObject::ctor()
-{
-    XK_ICALL(void(Ref<ScriptableObject>), "KolviEngine.ScriptableObject::CreateScriptableObject(KolviEngine.ScriptableObject)")(this);
-}
+    void ScriptableObject::ctor()
+    {
+        XK_ICALL(void(Ref<ScriptableObject>),
+                 "KolviEngine.ScriptableObject::CreateScriptableObject(KolviEngine.ScriptableObject)")
+        (this);
+    }
 
-Ref<ScriptableObject> ScriptableObject::CreateInstance(Ref<System::Type> type)
-{
-    return xk::As<ScriptableObject>(
-        XK_ICALL(Ref<Object>(Ref<System::Type>, int32_t),
-                 "KolviEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type,System.Boolean)")(type, 1));
-}
+    Ref<ScriptableObject> ScriptableObject::CreateInstance(Ref<System::Type> type)
+    {
+        return xk::As<ScriptableObject>(XK_ICALL(
+            Ref<Object>(Ref<System::Type>, int32_t),
+            "KolviEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type,System.Boolean)")(type,
+                                                                                                                1));
+    }
 } // namespace KolviEngine
 
 // clang-format off

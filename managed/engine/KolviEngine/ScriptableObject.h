@@ -7,11 +7,11 @@
 
 namespace KolviEngine
 {
-class ScriptableObject : public Object
-{
-    XK_CLASS(ScriptableObject, Object)
-public:
-    void ctor();
-    static Ref<ScriptableObject> CreateInstance(Ref<System::Type> type);
-};
+    class ScriptableObject : public Object
+    {
+        XK_CLASS(ScriptableObject, Object)
+      public:
+        void ctor();
+        static Ref<ScriptableObject> CreateInstance(Ref<System::Type> type);
+    };
 } // namespace KolviEngine

@@ -6,35 +6,35 @@
 
 namespace KolviEngine
 {
-void Coroutine::Finalize()
-{
-    if (m_Ptr)
-        XK_ICALL(void(void*), "KolviEngine.Coroutine::ReleaseCoroutine(System.IntPtr)")(m_Ptr);
-    m_Ptr = nullptr;
-}
+    void Coroutine::Finalize()
+    {
+        if (m_Ptr)
+            XK_ICALL(void(void*), "KolviEngine.Coroutine::ReleaseCoroutine(System.IntPtr)")(m_Ptr);
+        m_Ptr = nullptr;
+    }
 
-bool AsyncOperation::get_isDone()
-{
-    return XK_ICALL(int32_t(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_isDone()")(this) != 0;
-}
+    bool AsyncOperation::get_isDone()
+    {
+        return XK_ICALL(int32_t(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_isDone()")(this) != 0;
+    }
 
-float AsyncOperation::get_progress()
-{
-    return XK_ICALL(float(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_progress()")(this);
-}
+    float AsyncOperation::get_progress()
+    {
+        return XK_ICALL(float(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_progress()")(this);
+    }
 
-void AsyncOperation::InvokeCompletionEvent()
-{
-    // Completion callbacks come with the delegate types of the engine API.
-    m_completeCallback = nullptr;
-}
+    void AsyncOperation::InvokeCompletionEvent()
+    {
+        // Completion callbacks come with the delegate types of the engine API.
+        m_completeCallback = nullptr;
+    }
 
-void AsyncOperation::Finalize()
-{
-    if (m_Ptr)
-        XK_ICALL(void(void*), "KolviEngine.AsyncOperation::InternalDestroy(System.IntPtr)")(m_Ptr);
-    m_Ptr = nullptr;
-}
+    void AsyncOperation::Finalize()
+    {
+        if (m_Ptr)
+            XK_ICALL(void(void*), "KolviEngine.AsyncOperation::InternalDestroy(System.IntPtr)")(m_Ptr);
+        m_Ptr = nullptr;
+    }
 } // namespace KolviEngine
 
 // clang-format off

@@ -6,54 +6,54 @@
 
 namespace System
 {
-class MulticastDelegate;
+    class MulticastDelegate;
 }
 
 namespace KolviEngine
 {
-class YieldInstruction : public System::Object
-{
-    XK_CLASS(YieldInstruction, System::Object)
-};
+    class YieldInstruction : public System::Object
+    {
+        XK_CLASS(YieldInstruction, System::Object)
+    };
 
-class WaitForSeconds : public YieldInstruction
-{
-    XK_CLASS(WaitForSeconds, YieldInstruction)
-public:
-    float m_Seconds = 0;
-    void ctor(float seconds) { m_Seconds = seconds; }
-};
+    class WaitForSeconds : public YieldInstruction
+    {
+        XK_CLASS(WaitForSeconds, YieldInstruction)
+      public:
+        float m_Seconds = 0;
+        void ctor(float seconds) { m_Seconds = seconds; }
+    };
 
-class WaitForEndOfFrame : public YieldInstruction
-{
-    XK_CLASS(WaitForEndOfFrame, YieldInstruction)
-};
+    class WaitForEndOfFrame : public YieldInstruction
+    {
+        XK_CLASS(WaitForEndOfFrame, YieldInstruction)
+    };
 
-class WaitForFixedUpdate : public YieldInstruction
-{
-    XK_CLASS(WaitForFixedUpdate, YieldInstruction)
-};
+    class WaitForFixedUpdate : public YieldInstruction
+    {
+        XK_CLASS(WaitForFixedUpdate, YieldInstruction)
+    };
 
-// A running coroutine as managed code sees it; the finalizer hands the native
-// record back to the engine.
-class Coroutine : public YieldInstruction
-{
-    XK_CLASS(Coroutine, YieldInstruction)
-public:
-    void* m_Ptr;
-    void Finalize() override;
-};
+    // A running coroutine as managed code sees it; the finalizer hands the native
+    // record back to the engine.
+    class Coroutine : public YieldInstruction
+    {
+        XK_CLASS(Coroutine, YieldInstruction)
+      public:
+        void* m_Ptr;
+        void Finalize() override;
+    };
 
-// An asynchronous engine operation; the engine calls InvokeCompletionEvent.
-class AsyncOperation : public YieldInstruction
-{
-    XK_CLASS(AsyncOperation, YieldInstruction)
-public:
-    void* m_Ptr;
-    Ref<System::MulticastDelegate> m_completeCallback;
-    bool get_isDone();
-    float get_progress();
-    void InvokeCompletionEvent();
-    void Finalize() override;
-};
+    // An asynchronous engine operation; the engine calls InvokeCompletionEvent.
+    class AsyncOperation : public YieldInstruction
+    {
+        XK_CLASS(AsyncOperation, YieldInstruction)
+      public:
+        void* m_Ptr;
+        Ref<System::MulticastDelegate> m_completeCallback;
+        bool get_isDone();
+        float get_progress();
+        void InvokeCompletionEvent();
+        void Finalize() override;
+    };
 } // namespace KolviEngine

@@ -17,39 +17,39 @@
 
 namespace CoreModuleTest
 {
-using namespace xk::literals;
-using xk::Ref;
+    using namespace xk::literals;
+    using xk::Ref;
 
-class Walker : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(Walker, KolviEngine::MonoBehaviour)
-public:
-    int32_t steps = 0;
-    xk::Iterator Walk()
+    class Walker : public KolviEngine::MonoBehaviour
     {
-        ++steps;
-        co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
-        ++steps;
-    }
-    void Jump(int32_t height) { steps = height; }
-};
-class Runner : public Walker
-{
-    XK_CLASS(Runner, Walker)
-};
+        XK_CLASS(Walker, KolviEngine::MonoBehaviour)
+      public:
+        int32_t steps = 0;
+        xk::Iterator Walk()
+        {
+            ++steps;
+            co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+            ++steps;
+        }
+        void Jump(int32_t height) { steps = height; }
+    };
+    class Runner : public Walker
+    {
+        XK_CLASS(Runner, Walker)
+    };
 
-// A class declaring Update itself: its table must list it (checked at compile time).
-class Ticker : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(Ticker, KolviEngine::MonoBehaviour)
-public:
-    void Update() {}
-};
-constexpr xk::MemberDesc kWithout[] = {xk::MemberDesc{}};
-constexpr xk::MemberDesc kWith[] = {xk::MethodEntry<&Ticker::Update>("Update", xk::MA_Private)};
-static_assert(!xk::MessageCheck::Ok<Ticker>(kWithout, 1));
-static_assert(xk::MessageCheck::Ok<Ticker>(kWith, 1));
-static_assert(xk::MessageCheck::Ok<Runner>(kWithout, 1)); // inherits its messages
+    // A class declaring Update itself: its table must list it (checked at compile time).
+    class Ticker : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(Ticker, KolviEngine::MonoBehaviour)
+      public:
+        void Update() {}
+    };
+    constexpr xk::MemberDesc kWithout[] = {xk::MemberDesc{}};
+    constexpr xk::MemberDesc kWith[] = {xk::MethodEntry<&Ticker::Update>("Update", xk::MA_Private)};
+    static_assert(!xk::MessageCheck::Ok<Ticker>(kWithout, 1));
+    static_assert(xk::MessageCheck::Ok<Ticker>(kWith, 1));
+    static_assert(xk::MessageCheck::Ok<Runner>(kWithout, 1)); // inherits its messages
 } // namespace CoreModuleTest
 
 using namespace xk::literals;
@@ -71,195 +71,222 @@ XK_END_CLASS()
 
 namespace core_module_tests
 {
-using namespace xk;
-using namespace xk::literals;
+    using namespace xk;
+    using namespace xk::literals;
 
-class CoreModule : public ::testing::Test
-{
-protected:
-    void SetUp() override
+    class CoreModule : public ::testing::Test
     {
-        test::EnsureRuntime();
-        image = xk_assembly_open(xk_get_domain(), "KolviEngine.CoreModule.dll");
-        ASSERT_NE(image, nullptr);
-        ASSERT_NE(xk_assembly_open(xk_get_domain(), "CoreModuleTests.dll"), nullptr);
-    }
-    ImageInfo* image = nullptr;
-};
-
-TEST_F(CoreModule, SeedClassesAndMethodsAreFoundByName)
-{
-    const char* classes[][2] = {
-        {"KolviEngine", "Object"}, {"KolviEngine", "Component"}, {"KolviEngine", "Behaviour"},
-        {"KolviEngine", "MonoBehaviour"}, {"KolviEngine", "ScriptableObject"}, {"KolviEngine", "Coroutine"},
-        {"KolviEngine", "YieldInstruction"}, {"KolviEngine", "WaitForSeconds"}, {"KolviEngine", "WaitForEndOfFrame"},
-        {"KolviEngine", "WaitForFixedUpdate"}, {"KolviEngine", "AsyncOperation"}, {"KolviEngine", "SetupCoroutine"},
-        {"KolviEngine", "SerializeField"}, {"KolviEngine", "SerializeReference"},
-        {"KolviEngine", "SerializePrivateVariables"}, {"KolviEngine.Serialization", "FormerlySerializedAsAttribute"},
-        {"KolviEngine", "ISerializationCallbackReceiver"}, {"KolviEngine", "DisallowMultipleComponent"},
-        {"KolviEngine", "RequireComponent"}, {"KolviEngine", "DefaultExecutionOrder"}, {"KolviEngine", "KolviException"},
+      protected:
+        void SetUp() override
+        {
+            test::EnsureRuntime();
+            image = xk_assembly_open(xk_get_domain(), "KolviEngine.CoreModule.dll");
+            ASSERT_NE(image, nullptr);
+            ASSERT_NE(xk_assembly_open(xk_get_domain(), "CoreModuleTests.dll"), nullptr);
+        }
+        ImageInfo* image = nullptr;
     };
-    for (auto& c : classes)
-        EXPECT_NE(xk_class_from_name(image, c[0], c[1]), nullptr) << c[1];
-    const char* methods[][2] = {
-        {"SetupCoroutine", "InvokeMoveNext"}, {"SetupCoroutine", "InvokeMember"},
-        {"StackTraceUtility", "ExtractStackTrace"}, {"StackTraceUtility", "ExtractStringFromExceptionInternal"},
-        {"StackTraceUtility", "SetProjectFolder"}, {"Debug", "CallOverridenDebugHandler"},
-        {"UnhandledExceptionHandler", "RegisterUECatcher"}, {"KolviSynchronizationContext", "InitializeSynchronizationContext"},
-        {"KolviSynchronizationContext", "ExecuteTasks"}, {"KolviSynchronizationContext", "ExecutePendingTasks"},
-        {"ClassLibraryInitializer", "Init"}, {"AttributeHelperEngine", "GetRequiredComponents"},
-        {"AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion"},
-        {"AttributeHelperEngine", "CheckIsEditorScript"}, {"AttributeHelperEngine", "GetDefaultExecutionOrderFor"},
-        {"ISerializationCallbackReceiver", "OnAfterDeserialize"}, {"ISerializationCallbackReceiver", "OnBeforeSerialize"},
-        {"AsyncOperation", "InvokeCompletionEvent"},
-    };
-    for (auto& m : methods)
-    {
-        ClassInfo* c = xk_class_from_name(image, "KolviEngine", m[0]);
-        ASSERT_NE(c, nullptr) << m[0];
-        EXPECT_NE(xk_class_find_method(c, m[1], -1, 0, nullptr), nullptr) << m[0] << "::" << m[1];
-    }
-    ImageInfo* engine = xk_assembly_open(xk_get_domain(), "KolviEngine.dll");
-    ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "StackTraceUtility"),
-              xk_class_from_name(image, "KolviEngine", "StackTraceUtility"));
-    EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "Nothing"), nullptr);
-    for (int32_t i = 0; i < xk_image_get_class_count(image); ++i)
-        EXPECT_EQ(test::FieldCoverageProblem(xk_image_get_class(image, i)), "")
-            << xk_class_get_name(xk_image_get_class(image, i));
-}
 
-TEST_F(CoreModule, MarkerClassesAndNestedPlayerLoopSteps)
-{
-    ClassInfo* phase = xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "EarlyUpdate");
-    ASSERT_NE(phase, nullptr);
-    int32_t steps = 0;
-    bool found = false;
-    void* it = nullptr;
-    while (ClassInfo* step = xk_class_iterate_nested(phase, &it))
+    TEST_F(CoreModule, SeedClassesAndMethodsAreFoundByName)
     {
-        ++steps;
-        found = found || std::strcmp(xk_class_get_name(step), "UpdateInputManager") == 0;
-        EXPECT_EQ(xk_class_get_declaring_type(step), phase);
+        const char* classes[][2] = {
+            {"KolviEngine", "Object"},
+            {"KolviEngine", "Component"},
+            {"KolviEngine", "Behaviour"},
+            {"KolviEngine", "MonoBehaviour"},
+            {"KolviEngine", "ScriptableObject"},
+            {"KolviEngine", "Coroutine"},
+            {"KolviEngine", "YieldInstruction"},
+            {"KolviEngine", "WaitForSeconds"},
+            {"KolviEngine", "WaitForEndOfFrame"},
+            {"KolviEngine", "WaitForFixedUpdate"},
+            {"KolviEngine", "AsyncOperation"},
+            {"KolviEngine", "SetupCoroutine"},
+            {"KolviEngine", "SerializeField"},
+            {"KolviEngine", "SerializeReference"},
+            {"KolviEngine", "SerializePrivateVariables"},
+            {"KolviEngine.Serialization", "FormerlySerializedAsAttribute"},
+            {"KolviEngine", "ISerializationCallbackReceiver"},
+            {"KolviEngine", "DisallowMultipleComponent"},
+            {"KolviEngine", "RequireComponent"},
+            {"KolviEngine", "DefaultExecutionOrder"},
+            {"KolviEngine", "KolviException"},
+        };
+        for (auto& c : classes)
+            EXPECT_NE(xk_class_from_name(image, c[0], c[1]), nullptr) << c[1];
+        const char* methods[][2] = {
+            {"SetupCoroutine", "InvokeMoveNext"},
+            {"SetupCoroutine", "InvokeMember"},
+            {"StackTraceUtility", "ExtractStackTrace"},
+            {"StackTraceUtility", "ExtractStringFromExceptionInternal"},
+            {"StackTraceUtility", "SetProjectFolder"},
+            {"Debug", "CallOverridenDebugHandler"},
+            {"UnhandledExceptionHandler", "RegisterUECatcher"},
+            {"KolviSynchronizationContext", "InitializeSynchronizationContext"},
+            {"KolviSynchronizationContext", "ExecuteTasks"},
+            {"KolviSynchronizationContext", "ExecutePendingTasks"},
+            {"ClassLibraryInitializer", "Init"},
+            {"AttributeHelperEngine", "GetRequiredComponents"},
+            {"AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion"},
+            {"AttributeHelperEngine", "CheckIsEditorScript"},
+            {"AttributeHelperEngine", "GetDefaultExecutionOrderFor"},
+            {"ISerializationCallbackReceiver", "OnAfterDeserialize"},
+            {"ISerializationCallbackReceiver", "OnBeforeSerialize"},
+            {"AsyncOperation", "InvokeCompletionEvent"},
+        };
+        for (auto& m : methods)
+        {
+            ClassInfo* c = xk_class_from_name(image, "KolviEngine", m[0]);
+            ASSERT_NE(c, nullptr) << m[0];
+            EXPECT_NE(xk_class_find_method(c, m[1], -1, 0, nullptr), nullptr) << m[0] << "::" << m[1];
+        }
+        ImageInfo* engine = xk_assembly_open(xk_get_domain(), "KolviEngine.dll");
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "StackTraceUtility"),
+                  xk_class_from_name(image, "KolviEngine", "StackTraceUtility"));
+        EXPECT_EQ(xk_class_from_name(engine, "KolviEngine", "Nothing"), nullptr);
+        for (int32_t i = 0; i < xk_image_get_class_count(image); ++i)
+            EXPECT_EQ(test::FieldCoverageProblem(xk_image_get_class(image, i)), "")
+                << xk_class_get_name(xk_image_get_class(image, i));
     }
-    EXPECT_EQ(steps, 32);
-    EXPECT_TRUE(found);
-    // Nested types are not found by their simple name.
-    EXPECT_EQ(xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "UpdateInputManager"), nullptr);
-    const char* markers[][2] = {{"Kolvi.Collections", "ReadOnlyAttribute"},
-                                {"KolviEngine.Experimental.PlayerLoop", "PostLateUpdate"},
-                                {"KolviEngine.SceneManagement", "SceneManager"},
-                                {"KolviEngine.Scripting", "PreserveAttribute"}};
-    for (auto& m : markers)
-        EXPECT_NE(xk_class_from_name(image, m[0], m[1]), nullptr) << m[1];
-}
 
-TEST_F(CoreModule, PositionalFieldsAndNullSemantics)
-{
-    auto firstFieldOffset = [](ClassInfo* c) {
+    TEST_F(CoreModule, MarkerClassesAndNestedPlayerLoopSteps)
+    {
+        ClassInfo* phase = xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "EarlyUpdate");
+        ASSERT_NE(phase, nullptr);
+        int32_t steps = 0;
+        bool found = false;
         void* it = nullptr;
-        FieldInfo* f = xk_class_iterate_fields(c, &it);
-        return f ? xk_field_get_offset(f) : -1;
-    };
-    EXPECT_EQ(firstFieldOffset(ClassOf<KolviEngine::Object>()), 16);
-    EXPECT_EQ(firstFieldOffset(ClassOf<KolviEngine::Coroutine>()), 16);
-    EXPECT_EQ(firstFieldOffset(ClassOf<KolviEngine::WaitForSeconds>()), 16);
-    Ref<KolviEngine::WaitForSeconds> w = New<KolviEngine::WaitForSeconds>(0.25f);
-    EXPECT_FLOAT_EQ(*reinterpret_cast<float*>(static_cast<char*>(w.raw()) + 16), 0.25f);
+        while (ClassInfo* step = xk_class_iterate_nested(phase, &it))
+        {
+            ++steps;
+            found = found || std::strcmp(xk_class_get_name(step), "UpdateInputManager") == 0;
+            EXPECT_EQ(xk_class_get_declaring_type(step), phase);
+        }
+        EXPECT_EQ(steps, 32);
+        EXPECT_TRUE(found);
+        // Nested types are not found by their simple name.
+        EXPECT_EQ(xk_class_from_name(image, "KolviEngine.Experimental.PlayerLoop", "UpdateInputManager"), nullptr);
+        const char* markers[][2] = {{"Kolvi.Collections", "ReadOnlyAttribute"},
+                                    {"KolviEngine.Experimental.PlayerLoop", "PostLateUpdate"},
+                                    {"KolviEngine.SceneManagement", "SceneManager"},
+                                    {"KolviEngine.Scripting", "PreserveAttribute"}};
+        for (auto& m : markers)
+            EXPECT_NE(xk_class_from_name(image, m[0], m[1]), nullptr) << m[1];
+    }
 
-    // A wrapper without its native object compares equal to null.
-    Ref<CoreModuleTest::Walker> walker = New<CoreModuleTest::Walker>();
-    EXPECT_TRUE(walker == nullptr);
-    EXPECT_FALSE(static_cast<bool>(walker));
-    EXPECT_NE(walker.raw(), nullptr);
-    int native = 0;
-    walker->m_CachedPtr = &native;
-    EXPECT_FALSE(walker == nullptr);
-    EXPECT_TRUE(KolviEngine::Object::CompareBaseObjects(walker, walker));
-    EXPECT_EQ(*reinterpret_cast<void**>(static_cast<char*>(walker.raw()) + 16), &native);
-    walker->m_CachedPtr = nullptr;
-    EXPECT_EQ(walker->GetInstanceID(), 0);
+    TEST_F(CoreModule, PositionalFieldsAndNullSemantics)
+    {
+        auto firstFieldOffset = [](ClassInfo* c)
+        {
+            void* it = nullptr;
+            FieldInfo* f = xk_class_iterate_fields(c, &it);
+            return f ? xk_field_get_offset(f) : -1;
+        };
+        EXPECT_EQ(firstFieldOffset(ClassOf<KolviEngine::Object>()), 16);
+        EXPECT_EQ(firstFieldOffset(ClassOf<KolviEngine::Coroutine>()), 16);
+        EXPECT_EQ(firstFieldOffset(ClassOf<KolviEngine::WaitForSeconds>()), 16);
+        Ref<KolviEngine::WaitForSeconds> w = New<KolviEngine::WaitForSeconds>(0.25f);
+        EXPECT_FLOAT_EQ(*reinterpret_cast<float*>(static_cast<char*>(w.raw()) + 16), 0.25f);
 
-    // Engine calls are internal calls; none is registered in this binary.
-    EXPECT_THROW(walker->get_name(), Thrown<System::MissingMethodException>);
-}
+        // A wrapper without its native object compares equal to null.
+        Ref<CoreModuleTest::Walker> walker = New<CoreModuleTest::Walker>();
+        EXPECT_TRUE(walker == nullptr);
+        EXPECT_FALSE(static_cast<bool>(walker));
+        EXPECT_NE(walker.raw(), nullptr);
+        int native = 0;
+        walker->m_CachedPtr = &native;
+        EXPECT_FALSE(walker == nullptr);
+        EXPECT_TRUE(KolviEngine::Object::CompareBaseObjects(walker, walker));
+        EXPECT_EQ(*reinterpret_cast<void**>(static_cast<char*>(walker.raw()) + 16), &native);
+        walker->m_CachedPtr = nullptr;
+        EXPECT_EQ(walker->GetInstanceID(), 0);
 
-TEST_F(CoreModule, CoroutineStepsThroughSetupCoroutine)
-{
-    Ref<CoreModuleTest::Walker> walker = New<CoreModuleTest::Walker>();
-    void* exc = nullptr;
-    MethodInfo* walk = xk_class_find_method(ClassOf<CoreModuleTest::Walker>(), "Walk", 0, 0, nullptr);
-    void* enumerator = xk_runtime_invoke(walk, walker.raw(), nullptr, &exc);
-    ASSERT_NE(enumerator, nullptr);
-    EXPECT_EQ(walker->steps, 0); // iterator bodies start at the first step
+        // Engine calls are internal calls; none is registered in this binary.
+        EXPECT_THROW(walker->get_name(), Thrown<System::MissingMethodException>);
+    }
 
-    ClassInfo* setup = xk_class_from_name(image, "KolviEngine", "SetupCoroutine");
-    MethodInfo* moveNext = xk_class_find_method(setup, "InvokeMoveNext", -1, 0, nullptr);
-    bool result = false;
-    void* resultAddress = &result;
-    void* args[] = {enumerator, &resultAddress};
-    xk_runtime_invoke(moveNext, nullptr, args, &exc);
-    ASSERT_EQ(exc, nullptr);
-    EXPECT_TRUE(result);
-    EXPECT_EQ(walker->steps, 1);
-    MethodInfo* current = xk_object_get_virtual_method(
-        enumerator, xk_class_find_method(ClassOf<System::Collections::IEnumerator>(), "get_Current", 0, 0, nullptr));
-    void* yielded = xk_runtime_invoke(current, enumerator, nullptr, &exc);
-    EXPECT_TRUE(xk_class_is_subclass_of(xk_object_get_class(yielded), ClassOf<KolviEngine::WaitForSeconds>(), false));
-    test::CollectFully();
-    xk_runtime_invoke(moveNext, nullptr, args, &exc);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(walker->steps, 2);
+    TEST_F(CoreModule, CoroutineStepsThroughSetupCoroutine)
+    {
+        Ref<CoreModuleTest::Walker> walker = New<CoreModuleTest::Walker>();
+        void* exc = nullptr;
+        MethodInfo* walk = xk_class_find_method(ClassOf<CoreModuleTest::Walker>(), "Walk", 0, 0, nullptr);
+        void* enumerator = xk_runtime_invoke(walk, walker.raw(), nullptr, &exc);
+        ASSERT_NE(enumerator, nullptr);
+        EXPECT_EQ(walker->steps, 0); // iterator bodies start at the first step
 
-    // InvokeMember calls a method by name with one converted argument.
-    MethodInfo* member = xk_class_find_method(setup, "InvokeMember", -1, 0, nullptr);
-    int32_t height = 9;
-    void* margs[] = {walker.raw(), NewStringUtf8("Jump").raw(), xk_value_box(ClassOf<int32_t>(), &height)};
-    xk_runtime_invoke(member, nullptr, margs, &exc);
-    EXPECT_EQ(exc, nullptr);
-    EXPECT_EQ(walker->steps, 9);
-}
+        ClassInfo* setup = xk_class_from_name(image, "KolviEngine", "SetupCoroutine");
+        MethodInfo* moveNext = xk_class_find_method(setup, "InvokeMoveNext", -1, 0, nullptr);
+        bool result = false;
+        void* resultAddress = &result;
+        void* args[] = {enumerator, &resultAddress};
+        xk_runtime_invoke(moveNext, nullptr, args, &exc);
+        ASSERT_EQ(exc, nullptr);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(walker->steps, 1);
+        MethodInfo* current =
+            xk_object_get_virtual_method(enumerator, xk_class_find_method(ClassOf<System::Collections::IEnumerator>(),
+                                                                          "get_Current", 0, 0, nullptr));
+        void* yielded = xk_runtime_invoke(current, enumerator, nullptr, &exc);
+        EXPECT_TRUE(
+            xk_class_is_subclass_of(xk_object_get_class(yielded), ClassOf<KolviEngine::WaitForSeconds>(), false));
+        test::CollectFully();
+        xk_runtime_invoke(moveNext, nullptr, args, &exc);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(walker->steps, 2);
 
-TEST_F(CoreModule, AttributeHelpersAndExceptionText)
-{
-    Ref<System::Type> walker = TypeOf<CoreModuleTest::Walker>();
-    Ref<System::Type> runner = TypeOf<CoreModuleTest::Runner>();
-    using KolviEngine::AttributeHelperEngine;
-    EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(runner), 5); // inherited
-    EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(runner).raw(), walker.raw());
-    Ref<Array<Ref<System::Type>>> required = AttributeHelperEngine::GetRequiredComponents(runner);
-    ASSERT_NE(required.raw(), nullptr);
-    ASSERT_EQ(required->get_Length(), 1);
-    EXPECT_EQ(required->at_unchecked(0).raw(), TypeOf<KolviEngine::Behaviour>().raw());
-    EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(TypeOf<KolviEngine::Behaviour>()).raw(), nullptr);
+        // InvokeMember calls a method by name with one converted argument.
+        MethodInfo* member = xk_class_find_method(setup, "InvokeMember", -1, 0, nullptr);
+        int32_t height = 9;
+        void* margs[] = {walker.raw(), NewStringUtf8("Jump").raw(), xk_value_box(ClassOf<int32_t>(), &height)};
+        xk_runtime_invoke(member, nullptr, margs, &exc);
+        EXPECT_EQ(exc, nullptr);
+        EXPECT_EQ(walker->steps, 9);
+    }
 
-    FieldInfo* steps = xk_class_get_field(ClassOf<CoreModuleTest::Walker>(), "steps");
-    ClassInfo* formerly = ClassOf<KolviEngine::Serialization::FormerlySerializedAsAttribute>();
-    EXPECT_TRUE(xk_field_has_attribute(steps, formerly));
-    AttrInfo* info = xk_custom_attrs_from_field(steps);
-    void* attr = xk_custom_attrs_get_attr(info, formerly);
-    ASSERT_NE(attr, nullptr);
-    EXPECT_TRUE(static_cast<KolviEngine::Serialization::FormerlySerializedAsAttribute*>(ToObject(attr))->m_oldName == u"m_Steps"_s);
-    xk_custom_attrs_free(info);
-    EXPECT_TRUE(xk_class_has_attribute(ClassOf<CoreModuleTest::Walker>(), ClassOf<KolviEngine::RequireComponent>()));
+    TEST_F(CoreModule, AttributeHelpersAndExceptionText)
+    {
+        Ref<System::Type> walker = TypeOf<CoreModuleTest::Walker>();
+        Ref<System::Type> runner = TypeOf<CoreModuleTest::Runner>();
+        using KolviEngine::AttributeHelperEngine;
+        EXPECT_EQ(AttributeHelperEngine::GetDefaultExecutionOrderFor(runner), 5); // inherited
+        EXPECT_EQ(AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(runner).raw(), walker.raw());
+        Ref<Array<Ref<System::Type>>> required = AttributeHelperEngine::GetRequiredComponents(runner);
+        ASSERT_NE(required.raw(), nullptr);
+        ASSERT_EQ(required->get_Length(), 1);
+        EXPECT_EQ(required->at_unchecked(0).raw(), TypeOf<KolviEngine::Behaviour>().raw());
+        EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(TypeOf<KolviEngine::Behaviour>()).raw(), nullptr);
 
-    // Exception text for the engine's log, through the engine's invoke path.
-    void* e = xk_exception_from_name_msg(image, "KolviEngine", "KolviException", "broken");
-    ASSERT_NE(e, nullptr);
-    ClassInfo* stu = xk_class_from_name(image, "KolviEngine", "StackTraceUtility");
-    MethodInfo* extract = xk_class_find_method(stu, "ExtractStringFromExceptionInternal", 3, 0, nullptr);
-    void* message = nullptr;
-    void* trace = nullptr;
-    void* args[] = {e, &message, &trace};
-    void* exc = nullptr;
-    xk_runtime_invoke(extract, nullptr, args, &exc);
-    ASSERT_EQ(exc, nullptr);
-    char* text = xk_string_to_utf8(message);
-    EXPECT_STREQ(text, "KolviException: broken");
-    xk_free(text);
-    EXPECT_NE(trace, nullptr);
-    void* nullArgs[] = {nullptr, &message, &trace};
-    xk_runtime_invoke(extract, nullptr, nullArgs, &exc);
-    EXPECT_NE(exc, nullptr);
-}
+        FieldInfo* steps = xk_class_get_field(ClassOf<CoreModuleTest::Walker>(), "steps");
+        ClassInfo* formerly = ClassOf<KolviEngine::Serialization::FormerlySerializedAsAttribute>();
+        EXPECT_TRUE(xk_field_has_attribute(steps, formerly));
+        AttrInfo* info = xk_custom_attrs_from_field(steps);
+        void* attr = xk_custom_attrs_get_attr(info, formerly);
+        ASSERT_NE(attr, nullptr);
+        EXPECT_TRUE(
+            static_cast<KolviEngine::Serialization::FormerlySerializedAsAttribute*>(ToObject(attr))->m_oldName ==
+            u"m_Steps"_s);
+        xk_custom_attrs_free(info);
+        EXPECT_TRUE(
+            xk_class_has_attribute(ClassOf<CoreModuleTest::Walker>(), ClassOf<KolviEngine::RequireComponent>()));
+
+        // Exception text for the engine's log, through the engine's invoke path.
+        void* e = xk_exception_from_name_msg(image, "KolviEngine", "KolviException", "broken");
+        ASSERT_NE(e, nullptr);
+        ClassInfo* stu = xk_class_from_name(image, "KolviEngine", "StackTraceUtility");
+        MethodInfo* extract = xk_class_find_method(stu, "ExtractStringFromExceptionInternal", 3, 0, nullptr);
+        void* message = nullptr;
+        void* trace = nullptr;
+        void* args[] = {e, &message, &trace};
+        void* exc = nullptr;
+        xk_runtime_invoke(extract, nullptr, args, &exc);
+        ASSERT_EQ(exc, nullptr);
+        char* text = xk_string_to_utf8(message);
+        EXPECT_STREQ(text, "KolviException: broken");
+        xk_free(text);
+        EXPECT_NE(trace, nullptr);
+        void* nullArgs[] = {nullptr, &message, &trace};
+        xk_runtime_invoke(extract, nullptr, nullArgs, &exc);
+        EXPECT_NE(exc, nullptr);
+    }
 } // namespace core_module_tests

@@ -104,4 +104,4 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(System::Collections::ArrayList, "mscorlib.dll", "System.Collections", "ArrayList", xk::TA_Public | xk::TA_Serializable)
     XK_CTOR()
 XK_END_CLASS()
-// clang-format on
+    // clang-format on

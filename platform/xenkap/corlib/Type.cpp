@@ -9,105 +9,105 @@
 
 namespace xk
 {
-Ref<System::Type> TypeObjectOf(ClassInfo* klass)
-{
-    if (!klass)
-        return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
-    if (!klass->typeObject)
+    Ref<System::Type> TypeObjectOf(ClassInfo* klass)
     {
-        ClassInfo* typeClass = ClassOf<System::Type>();
-        // Never collected: the class record (malloc memory) points at it.
-        void* mem = GC_MALLOC_UNCOLLECTABLE(typeClass->allocSize);
-        if (!mem)
-            throw std::bad_alloc();
-        typeClass->rawConstruct(mem);
-        auto* t = static_cast<System::Type*>(static_cast<System::Object*>(mem));
-        t->klass_ = typeClass;
-        t->monitor_ = nullptr;
-        t->_impl = klass;
-        klass->typeObject = HeaderOf(t);
+        if (!klass)
+            return nullptr;
+        std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+        if (!klass->typeObject)
+        {
+            ClassInfo* typeClass = ClassOf<System::Type>();
+            // Never collected: the class record (malloc memory) points at it.
+            void* mem = GC_MALLOC_UNCOLLECTABLE(typeClass->allocSize);
+            if (!mem)
+                throw std::bad_alloc();
+            typeClass->rawConstruct(mem);
+            auto* t = static_cast<System::Type*>(static_cast<System::Object*>(mem));
+            t->klass_ = typeClass;
+            t->monitor_ = nullptr;
+            t->_impl = klass;
+            klass->typeObject = HeaderOf(t);
+        }
+        return Ref<System::Type>::FromRaw(klass->typeObject);
     }
-    return Ref<System::Type>::FromRaw(klass->typeObject);
-}
 
-ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type)
-{
-    return type.raw() ? static_cast<ClassInfo*>(type->_impl) : nullptr;
-}
+    ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type)
+    {
+        return type.raw() ? static_cast<ClassInfo*>(type->_impl) : nullptr;
+    }
 } // namespace xk
 
 namespace System
 {
-using xk::ClassInfo;
+    using xk::ClassInfo;
 
-Ref<Type> Object::GetType()
-{
-    return xk::TypeObjectOf(klass_);
-}
+    Ref<Type> Object::GetType()
+    {
+        return xk::TypeObjectOf(klass_);
+    }
 
-Ref<String> Type::get_Name()
-{
-    return xk::NewStringUtf8(static_cast<ClassInfo*>(_impl)->name);
-}
-Ref<String> Type::get_FullName()
-{
-    return xk::ClassNameString(static_cast<ClassInfo*>(_impl));
-}
-Ref<String> Type::get_Namespace()
-{
-    return xk::NewStringUtf8(static_cast<ClassInfo*>(_impl)->ns);
-}
-Ref<Type> Type::get_BaseType()
-{
-    return xk::TypeObjectOf(static_cast<ClassInfo*>(_impl)->parent);
-}
-bool Type::get_IsValueType()
-{
-    return static_cast<ClassInfo*>(_impl)->valueType;
-}
-bool Type::get_IsEnum()
-{
-    return static_cast<ClassInfo*>(_impl)->isEnum;
-}
-bool Type::get_IsInterface()
-{
-    return static_cast<ClassInfo*>(_impl)->isInterface;
-}
-bool Type::get_IsAbstract()
-{
-    return (static_cast<ClassInfo*>(_impl)->typeFlags & xk::TA_Abstract) != 0;
-}
-bool Type::get_IsArray()
-{
-    return static_cast<ClassInfo*>(_impl)->isArray;
-}
-bool Type::IsSubclassOf(Ref<Type> other)
-{
-    if (!other.raw())
-        xk::ThrowArgumentNull("c");
-    ClassInfo* self = static_cast<ClassInfo*>(_impl);
-    ClassInfo* base = xk::ClassOfTypeObject(other);
-    return self != base && xk::ClassIsSubclassOf(self, base) && !base->isInterface;
-}
-bool Type::IsAssignableFrom(Ref<Type> other)
-{
-    if (!other.raw())
-        return false;
-    return xk::ClassIsSubclassOf(xk::ClassOfTypeObject(other), static_cast<ClassInfo*>(_impl));
-}
-Ref<Type> Type::GetElementType()
-{
-    return xk::TypeObjectOf(static_cast<ClassInfo*>(_impl)->elementClass);
-}
-bool Type::Equals(Ref<Object> other)
-{
-    return other.raw() == xk::HeaderOf(this);
-}
-Ref<String> Type::ToString()
-{
-    return get_FullName();
-}
+    Ref<String> Type::get_Name()
+    {
+        return xk::NewStringUtf8(static_cast<ClassInfo*>(_impl)->name);
+    }
+    Ref<String> Type::get_FullName()
+    {
+        return xk::ClassNameString(static_cast<ClassInfo*>(_impl));
+    }
+    Ref<String> Type::get_Namespace()
+    {
+        return xk::NewStringUtf8(static_cast<ClassInfo*>(_impl)->ns);
+    }
+    Ref<Type> Type::get_BaseType()
+    {
+        return xk::TypeObjectOf(static_cast<ClassInfo*>(_impl)->parent);
+    }
+    bool Type::get_IsValueType()
+    {
+        return static_cast<ClassInfo*>(_impl)->valueType;
+    }
+    bool Type::get_IsEnum()
+    {
+        return static_cast<ClassInfo*>(_impl)->isEnum;
+    }
+    bool Type::get_IsInterface()
+    {
+        return static_cast<ClassInfo*>(_impl)->isInterface;
+    }
+    bool Type::get_IsAbstract()
+    {
+        return (static_cast<ClassInfo*>(_impl)->typeFlags & xk::TA_Abstract) != 0;
+    }
+    bool Type::get_IsArray()
+    {
+        return static_cast<ClassInfo*>(_impl)->isArray;
+    }
+    bool Type::IsSubclassOf(Ref<Type> other)
+    {
+        if (!other.raw())
+            xk::ThrowArgumentNull("c");
+        ClassInfo* self = static_cast<ClassInfo*>(_impl);
+        ClassInfo* base = xk::ClassOfTypeObject(other);
+        return self != base && xk::ClassIsSubclassOf(self, base) && !base->isInterface;
+    }
+    bool Type::IsAssignableFrom(Ref<Type> other)
+    {
+        if (!other.raw())
+            return false;
+        return xk::ClassIsSubclassOf(xk::ClassOfTypeObject(other), static_cast<ClassInfo*>(_impl));
+    }
+    Ref<Type> Type::GetElementType()
+    {
+        return xk::TypeObjectOf(static_cast<ClassInfo*>(_impl)->elementClass);
+    }
+    bool Type::Equals(Ref<Object> other)
+    {
+        return other.raw() == xk::HeaderOf(this);
+    }
+    Ref<String> Type::ToString()
+    {
+        return get_FullName();
+    }
 } // namespace System
 
 // clang-format off
@@ -166,52 +166,52 @@ XK_BEGIN_CLASS(System::Runtime::CompilerServices::FixedBufferAttribute, "mscorli
     XK_METHOD(get_ElementType, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_Length, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace xk
+    namespace xk
 {
-const MethodInfo* FindMethod(ClassInfo* klass, const char* name, int32_t argCount, int32_t flags,
-                             const TypeInfo* const* argTypes);
-void* RuntimeInvokeConvert(const MethodInfo* m, void* self, void** args, int32_t count, void** exc);
+    const MethodInfo* FindMethod(ClassInfo * klass, const char* name, int32_t argCount, int32_t flags,
+                                 const TypeInfo* const* argTypes);
+    void* RuntimeInvokeConvert(const MethodInfo* m, void* self, void** args, int32_t count, void** exc);
 
-Ref<System::String> CurrentStackTrace()
-{
-    std::string text = StackTraceText();
-    return NewStringUtf8(text.data(), text.size());
-}
-
-Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit)
-{
-    for (ClassInfo* c = klass; c; c = inherit ? c->parent : nullptr)
+    Ref<System::String> CurrentStackTrace()
     {
-        if (c->attrs)
-        {
-            int32_t n = 0;
-            const AttrEntry* e = c->attrs(&n);
-            for (int32_t i = 0; i < n; ++i)
-                if (ClassIsSubclassOf(e[i].klass(), attrClass))
-                    return Ref<System::Object>::FromRaw(e[i].construct());
-        }
+        std::string text = StackTraceText();
+        return NewStringUtf8(text.data(), text.size());
     }
-    return nullptr;
-}
 
-Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg)
-{
-    if (!target.raw())
-        ThrowNullReference();
-    if (!name.raw())
-        ThrowArgumentNull("methodName");
-    std::string text(size_t(name->get_Length()) * 3, '\0');
-    text.resize(Utf16ToUtf8(name->data(), name->get_Length(), text.data()));
-    const char* utf8 = text.c_str();
-    int32_t count = arg.raw() ? 1 : 0;
-    const MethodInfo* m = FindMethod(target->klass_, utf8, count, 1, nullptr);
-    if (!m && !arg.raw())
-        m = FindMethod(target->klass_, utf8, 1, 1, nullptr), count = 1;
-    if (!m)
-        Raise(New<System::MissingMethodException>(name).get());
-    void* args[1] = {arg.raw()};
-    return Ref<System::Object>::FromRaw(RuntimeInvokeConvert(m, target.raw(), args, count, nullptr));
-}
+    Ref<System::Object> GetClassAttribute(ClassInfo * klass, ClassInfo * attrClass, bool inherit)
+    {
+        for (ClassInfo* c = klass; c; c = inherit ? c->parent : nullptr)
+        {
+            if (c->attrs)
+            {
+                int32_t n = 0;
+                const AttrEntry* e = c->attrs(&n);
+                for (int32_t i = 0; i < n; ++i)
+                    if (ClassIsSubclassOf(e[i].klass(), attrClass))
+                        return Ref<System::Object>::FromRaw(e[i].construct());
+            }
+        }
+        return nullptr;
+    }
+
+    Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg)
+    {
+        if (!target.raw())
+            ThrowNullReference();
+        if (!name.raw())
+            ThrowArgumentNull("methodName");
+        std::string text(size_t(name->get_Length()) * 3, '\0');
+        text.resize(Utf16ToUtf8(name->data(), name->get_Length(), text.data()));
+        const char* utf8 = text.c_str();
+        int32_t count = arg.raw() ? 1 : 0;
+        const MethodInfo* m = FindMethod(target->klass_, utf8, count, 1, nullptr);
+        if (!m && !arg.raw())
+            m = FindMethod(target->klass_, utf8, 1, 1, nullptr), count = 1;
+        if (!m)
+            Raise(New<System::MissingMethodException>(name).get());
+        void* args[1] = {arg.raw()};
+        return Ref<System::Object>::FromRaw(RuntimeInvokeConvert(m, target.raw(), args, count, nullptr));
+    }
 } // namespace xk

@@ -14,87 +14,87 @@
 
 namespace xk
 {
-void EnsureCollector();
-bool IsFinalizerThread();
-void WaitForPendingFinalizers();
-void StopFinalizerThread();
-void SetLogCallback(XkLogCallback cb);
-bool ThreadIsAttached();
-bool ThreadAttach();
-void ThreadDetach();
-uint32_t NewHandle(void* header, bool weak);
-void* HandleTarget(uint32_t handle);
-void FreeHandle(uint32_t handle);
-void* RuntimeInvoke(const MethodInfo* m, void* self, void** args, void** exc);
-void* RuntimeInvokeConvert(const MethodInfo* m, void* self, void** args, int32_t count, void** exc);
-const MethodInfo* GetVirtualMethod(void* header, const MethodInfo* m);
-const MethodInfo* FindMethod(ClassInfo* klass, const char* name, int32_t argCount, int32_t flags,
-                             const TypeInfo* const* argTypes);
+    void EnsureCollector();
+    bool IsFinalizerThread();
+    void WaitForPendingFinalizers();
+    void StopFinalizerThread();
+    void SetLogCallback(XkLogCallback cb);
+    bool ThreadIsAttached();
+    bool ThreadAttach();
+    void ThreadDetach();
+    uint32_t NewHandle(void* header, bool weak);
+    void* HandleTarget(uint32_t handle);
+    void FreeHandle(uint32_t handle);
+    void* RuntimeInvoke(const MethodInfo* m, void* self, void** args, void** exc);
+    void* RuntimeInvokeConvert(const MethodInfo* m, void* self, void** args, int32_t count, void** exc);
+    const MethodInfo* GetVirtualMethod(void* header, const MethodInfo* m);
+    const MethodInfo* FindMethod(ClassInfo* klass, const char* name, int32_t argCount, int32_t flags,
+                                 const TypeInfo* const* argTypes);
 
-struct DomainInfo
-{
-    std::string name;
-    std::string version;
-};
+    struct DomainInfo
+    {
+        std::string name;
+        std::string version;
+    };
 
-struct AttrInfo
-{
-    std::vector<AttrEntry> entries;
-};
+    struct AttrInfo
+    {
+        std::vector<AttrEntry> entries;
+    };
 
-namespace
-{
-struct StartRecord
-{
-    std::mutex mutex;
-    std::unordered_map<std::string, int32_t> intOptions;
-    std::vector<std::string> argv;
-    std::string assemblyDir, configDir, appConfig;
-    XkProfilerCallbacks profiler{};
-    bool initialized = false;
-    DomainInfo* domain = nullptr;
-    int64_t timeSliceNs = 0;
-    const void* tls = nullptr;
-};
-StartRecord& Start()
-{
-    static auto* r = new StartRecord();
-    return *r;
-}
+    namespace
+    {
+        struct StartRecord
+        {
+            std::mutex mutex;
+            std::unordered_map<std::string, int32_t> intOptions;
+            std::vector<std::string> argv;
+            std::string assemblyDir, configDir, appConfig;
+            XkProfilerCallbacks profiler{};
+            bool initialized = false;
+            DomainInfo* domain = nullptr;
+            int64_t timeSliceNs = 0;
+            const void* tls = nullptr;
+        };
+        StartRecord& Start()
+        {
+            static auto* r = new StartRecord();
+            return *r;
+        }
 
-char* CopyOut(const std::string& s)
-{
-    char* p = static_cast<char*>(std::malloc(s.size() + 1));
-    if (p)
-        std::memcpy(p, s.c_str(), s.size() + 1);
-    return p;
-}
+        char* CopyOut(const std::string& s)
+        {
+            char* p = static_cast<char*>(std::malloc(s.size() + 1));
+            if (p)
+                std::memcpy(p, s.c_str(), s.size() + 1);
+            return p;
+        }
 
-AttrInfo* MakeAttrInfo(AttrListFn fn)
-{
-    if (!fn)
-        return nullptr;
-    int32_t n = 0;
-    const AttrEntry* e = fn(&n);
-    if (n <= 0)
-        return nullptr;
-    auto* info = new AttrInfo();
-    info->entries.assign(e, e + n);
-    return info;
-}
+        AttrInfo* MakeAttrInfo(AttrListFn fn)
+        {
+            if (!fn)
+                return nullptr;
+            int32_t n = 0;
+            const AttrEntry* e = fn(&n);
+            if (n <= 0)
+                return nullptr;
+            auto* info = new AttrInfo();
+            info->entries.assign(e, e + n);
+            return info;
+        }
 
-bool AttrListHas(AttrListFn fn, ClassInfo* attributeClass)
-{
-    if (!fn || !attributeClass)
-        return false;
-    int32_t n = 0;
-    const AttrEntry* e = fn(&n);
-    for (int32_t i = 0; i < n; ++i)
-        if (ClassIsSubclassOf(e[i].klass(), attributeClass))
-            return true;
-    return false;
-}
-} // namespace
+        bool AttrListHas(AttrListFn fn, ClassInfo* attributeClass)
+        {
+            if (!fn || !attributeClass)
+                return false;
+            int32_t n = 0;
+            const AttrEntry* e = fn(&n);
+            for (int32_t i = 0; i < n; ++i)
+                if (ClassIsSubclassOf(e[i].klass(), attributeClass))
+                    return true;
+            return false;
+        }
+    } // namespace
 } // namespace xk
 
 using namespace xk;
@@ -447,8 +447,7 @@ int32_t xk_method_get_param_count(MethodInfo* m)
 }
 TypeInfo* xk_method_get_param_type(MethodInfo* m, int32_t index)
 {
-    return index >= 0 && size_t(index) < m->params.size() ? const_cast<TypeInfo*>(m->params[size_t(index)])
-                                                           : nullptr;
+    return index >= 0 && size_t(index) < m->params.size() ? const_cast<TypeInfo*>(m->params[size_t(index)]) : nullptr;
 }
 TypeInfo* xk_method_get_return_type(MethodInfo* m)
 {

@@ -13,96 +13,96 @@
 
 namespace xk
 {
-struct LivenessState
-{
-    ClassInfo* filter;
-    int32_t maxObjects;
-    XkLivenessReport report;
-    void* userData;
-    XkWorldCallback onWorldStarted;
-    std::unordered_set<void*> visited;
-    std::vector<void*> batch;
-    std::vector<void*> pending;
-};
-
-namespace
-{
-void Flush(LivenessState* s)
-{
-    if (!s->batch.empty() && s->report)
-        s->report(s->batch.data(), int32_t(s->batch.size()), s->userData);
-    s->batch.clear();
-}
-
-void PushRef(LivenessState* s, void* header)
-{
-    if (header && s->visited.insert(header).second)
-        s->pending.push_back(header);
-}
-
-void ScanValue(LivenessState* s, ClassInfo* valueClass, const char* data)
-{
-    for (const FieldInfo& f : valueClass->fields)
+    struct LivenessState
     {
-        if (f.flags & FA_Static)
-            continue;
-        ClassInfo* fc = f.type->klass;
-        const char* at = data + (f.offset - 16);
-        if (!fc->valueType)
-            PushRef(s, *reinterpret_cast<void* const*>(at));
-        else if (fc->kind == kKindStruct && ClassHasReferences(fc))
-            ScanValue(s, fc, at);
-    }
-}
+        ClassInfo* filter;
+        int32_t maxObjects;
+        XkLivenessReport report;
+        void* userData;
+        XkWorldCallback onWorldStarted;
+        std::unordered_set<void*> visited;
+        std::vector<void*> batch;
+        std::vector<void*> pending;
+    };
 
-void Drain(LivenessState* s)
-{
-    while (!s->pending.empty())
+    namespace
     {
-        void* h = s->pending.back();
-        s->pending.pop_back();
-        ClassInfo* c = ToObject(h)->klass_;
-        if (s->filter && ClassIsSubclassOf(c, s->filter))
+        void Flush(LivenessState* s)
         {
-            s->batch.push_back(h);
-            if (int32_t(s->batch.size()) >= (s->maxObjects > 0 ? s->maxObjects : 1024))
-                Flush(s);
+            if (!s->batch.empty() && s->report)
+                s->report(s->batch.data(), int32_t(s->batch.size()), s->userData);
+            s->batch.clear();
         }
-        if (c->isArray)
+
+        void PushRef(LivenessState* s, void* header)
         {
-            auto* a = static_cast<System::Array*>(ToObject(h));
-            ClassInfo* e = c->elementClass;
-            char* data = static_cast<char*>(a->elements());
-            for (uintptr_t i = 0; i < a->length_; ++i)
-            {
-                if (!e->valueType)
-                    PushRef(s, reinterpret_cast<void**>(data)[i]);
-                else if (e->kind == kKindStruct && ClassHasReferences(e))
-                    ScanValue(s, e, data + i * e->elementSize);
-            }
-            continue;
+            if (header && s->visited.insert(header).second)
+                s->pending.push_back(header);
         }
-        for (ClassInfo* k = c; k; k = k->parent)
+
+        void ScanValue(LivenessState* s, ClassInfo* valueClass, const char* data)
         {
-            for (const FieldInfo& f : k->fields)
+            for (const FieldInfo& f : valueClass->fields)
             {
                 if (f.flags & FA_Static)
                     continue;
                 ClassInfo* fc = f.type->klass;
-                const char* at = static_cast<const char*>(h) + f.offset;
-                if (k->valueType)
-                    break; // boxed values: scanned below
+                const char* at = data + (f.offset - 16);
                 if (!fc->valueType)
                     PushRef(s, *reinterpret_cast<void* const*>(at));
                 else if (fc->kind == kKindStruct && ClassHasReferences(fc))
                     ScanValue(s, fc, at);
             }
         }
-        if (c->valueType && c->kind == kKindStruct)
-            ScanValue(s, c, static_cast<const char*>(h) + 16);
-    }
-}
-} // namespace
+
+        void Drain(LivenessState* s)
+        {
+            while (!s->pending.empty())
+            {
+                void* h = s->pending.back();
+                s->pending.pop_back();
+                ClassInfo* c = ToObject(h)->klass_;
+                if (s->filter && ClassIsSubclassOf(c, s->filter))
+                {
+                    s->batch.push_back(h);
+                    if (int32_t(s->batch.size()) >= (s->maxObjects > 0 ? s->maxObjects : 1024))
+                        Flush(s);
+                }
+                if (c->isArray)
+                {
+                    auto* a = static_cast<System::Array*>(ToObject(h));
+                    ClassInfo* e = c->elementClass;
+                    char* data = static_cast<char*>(a->elements());
+                    for (uintptr_t i = 0; i < a->length_; ++i)
+                    {
+                        if (!e->valueType)
+                            PushRef(s, reinterpret_cast<void**>(data)[i]);
+                        else if (e->kind == kKindStruct && ClassHasReferences(e))
+                            ScanValue(s, e, data + i * e->elementSize);
+                    }
+                    continue;
+                }
+                for (ClassInfo* k = c; k; k = k->parent)
+                {
+                    for (const FieldInfo& f : k->fields)
+                    {
+                        if (f.flags & FA_Static)
+                            continue;
+                        ClassInfo* fc = f.type->klass;
+                        const char* at = static_cast<const char*>(h) + f.offset;
+                        if (k->valueType)
+                            break; // boxed values: scanned below
+                        if (!fc->valueType)
+                            PushRef(s, *reinterpret_cast<void* const*>(at));
+                        else if (fc->kind == kKindStruct && ClassHasReferences(fc))
+                            ScanValue(s, fc, at);
+                    }
+                }
+                if (c->valueType && c->kind == kKindStruct)
+                    ScanValue(s, c, static_cast<const char*>(h) + 16);
+            }
+        }
+    } // namespace
 } // namespace xk
 
 using namespace xk;

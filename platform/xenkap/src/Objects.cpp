@@ -12,182 +12,216 @@
 
 namespace xk
 {
-namespace
-{
-constexpr size_t kLargeBlock = 64 * 1024;
-
-void FinalizeThunk(void* obj, void*)
-{
-    try
+    namespace
     {
-        static_cast<System::Object*>(obj)->Finalize();
-    }
-    catch (...)
+        constexpr size_t kLargeBlock = 64 * 1024;
+
+        void FinalizeThunk(void* obj, void*)
+        {
+            try
+            {
+                static_cast<System::Object*>(obj)->Finalize();
+            }
+            catch (...)
+            {
+                LogRuntimeMessage("An exception escaped a finalizer; it was ignored.");
+            }
+        }
+
+        void* Allocate(size_t size, bool scanned)
+        {
+            void* mem;
+            if (scanned)
+                mem = size >= kLargeBlock ? GC_MALLOC_IGNORE_OFF_PAGE(size) : GC_MALLOC(size);
+            else
+            {
+                mem = size >= kLargeBlock ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_ATOMIC(size);
+                if (mem)
+                    std::memset(mem, 0, size);
+            }
+            if (!mem)
+                throw std::bad_alloc();
+            return mem;
+        }
+    } // namespace
+
+    void* AllocObject(ClassInfo* klass)
     {
-        LogRuntimeMessage("An exception escaped a finalizer; it was ignored.");
+        if (!klass->rawConstruct)
+            ThrowInvalidOperation("Cannot create an instance of an abstract class or interface.");
+        void* mem = Allocate(klass->allocSize, true);
+        klass->rawConstruct(mem);
+        auto* obj = static_cast<System::Object*>(mem);
+        obj->klass_ = klass;
+        obj->monitor_ = nullptr;
+        if (klass->hasFinalizer)
+            GC_register_finalizer_no_order(mem, &FinalizeThunk, nullptr, nullptr, nullptr);
+        return mem;
     }
-}
 
-void* Allocate(size_t size, bool scanned)
-{
-    void* mem;
-    if (scanned)
-        mem = size >= kLargeBlock ? GC_MALLOC_IGNORE_OFF_PAGE(size) : GC_MALLOC(size);
-    else
+    void* BoxValue(ClassInfo* klass, const void* data)
     {
-        mem = size >= kLargeBlock ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_ATOMIC(size);
-        if (mem)
-            std::memset(mem, 0, size);
+        if (!klass->valueType)
+            return data ? *static_cast<void* const*>(data) : nullptr;
+        void* mem = Allocate(klass->allocSize, ClassHasReferences(klass));
+        klass->rawConstruct(mem);
+        auto* obj = static_cast<System::Object*>(mem);
+        obj->klass_ = klass;
+        obj->monitor_ = nullptr;
+        if (data)
+            std::memcpy(static_cast<char*>(mem) + sizeof(System::Object), data, klass->elementSize);
+        return HeaderOf(obj);
     }
-    if (!mem)
-        throw std::bad_alloc();
-    return mem;
-}
-} // namespace
 
-void* AllocObject(ClassInfo* klass)
-{
-    if (!klass->rawConstruct)
-        ThrowInvalidOperation("Cannot create an instance of an abstract class or interface.");
-    void* mem = Allocate(klass->allocSize, true);
-    klass->rawConstruct(mem);
-    auto* obj = static_cast<System::Object*>(mem);
-    obj->klass_ = klass;
-    obj->monitor_ = nullptr;
-    if (klass->hasFinalizer)
-        GC_register_finalizer_no_order(mem, &FinalizeThunk, nullptr, nullptr, nullptr);
-    return mem;
-}
+    void* NewArray(ClassInfo* elementClass, int64_t length)
+    {
+        if (length < 0)
+            ThrowOverflow();
+        ClassInfo* arrayClass = ArrayClassOf(elementClass, 1);
+        uint64_t bytes = uint64_t(length) * elementClass->elementSize;
+        if (length > INT32_MAX || bytes > (uint64_t(1) << 40))
+            throw std::bad_alloc();
+        size_t size = sizeof(System::Array) + size_t(bytes);
+        void* mem = Allocate(size, ClassHasReferences(elementClass) || !elementClass->valueType);
+        auto* a = ::new (mem) System::Array;
+        a->klass_ = arrayClass;
+        a->monitor_ = nullptr;
+        a->bounds_ = nullptr;
+        a->length_ = uintptr_t(length);
+        return HeaderOf(a);
+    }
 
-void* BoxValue(ClassInfo* klass, const void* data)
-{
-    if (!klass->valueType)
-        return data ? *static_cast<void* const*>(data) : nullptr;
-    void* mem = Allocate(klass->allocSize, ClassHasReferences(klass));
-    klass->rawConstruct(mem);
-    auto* obj = static_cast<System::Object*>(mem);
-    obj->klass_ = klass;
-    obj->monitor_ = nullptr;
-    if (data)
-        std::memcpy(static_cast<char*>(mem) + sizeof(System::Object), data, klass->elementSize);
-    return HeaderOf(obj);
-}
+    Ref<String> AllocString(int32_t length)
+    {
+        if (length < 0)
+            ThrowOverflow();
+        size_t size = offsetof(String, chars_) + sizeof(char16_t) * (size_t(length) + 1);
+        void* mem = Allocate(size, false);
+        auto* s = ::new (mem) String;
+        s->klass_ = ClassOf<String>();
+        s->monitor_ = nullptr;
+        s->length_ = length;
+        s->chars_[length] = 0;
+        return Ref<String>(s);
+    }
 
-void* NewArray(ClassInfo* elementClass, int64_t length)
-{
-    if (length < 0)
-        ThrowOverflow();
-    ClassInfo* arrayClass = ArrayClassOf(elementClass, 1);
-    uint64_t bytes = uint64_t(length) * elementClass->elementSize;
-    if (length > INT32_MAX || bytes > (uint64_t(1) << 40))
-        throw std::bad_alloc();
-    size_t size = sizeof(System::Array) + size_t(bytes);
-    void* mem = Allocate(size, ClassHasReferences(elementClass) || !elementClass->valueType);
-    auto* a = ::new (mem) System::Array;
-    a->klass_ = arrayClass;
-    a->monitor_ = nullptr;
-    a->bounds_ = nullptr;
-    a->length_ = uintptr_t(length);
-    return HeaderOf(a);
-}
+    int32_t IdentityHash(const void* header)
+    {
+        return int32_t(uint32_t(reinterpret_cast<uintptr_t>(header) >> 3));
+    }
 
-Ref<String> AllocString(int32_t length)
-{
-    if (length < 0)
-        ThrowOverflow();
-    size_t size = offsetof(String, chars_) + sizeof(char16_t) * (size_t(length) + 1);
-    void* mem = Allocate(size, false);
-    auto* s = ::new (mem) String;
-    s->klass_ = ClassOf<String>();
-    s->monitor_ = nullptr;
-    s->length_ = length;
-    s->chars_[length] = 0;
-    return Ref<String>(s);
-}
-
-int32_t IdentityHash(const void* header)
-{
-    return int32_t(uint32_t(reinterpret_cast<uintptr_t>(header) >> 3));
-}
-
-void* BoxedData(void* header)
-{
-    return static_cast<char*>(header) + 16;
-}
+    void* BoxedData(void* header)
+    {
+        return static_cast<char*>(header) + 16;
+    }
 } // namespace xk
 
 namespace System
 {
-bool Object::Equals(Ref<Object> other)
-{
-    return other.raw() == xk::HeaderOf(this);
-}
-int32_t Object::GetHashCode()
-{
-    return xk::IdentityHash(xk::HeaderOf(this));
-}
-Ref<String> Object::ToString()
-{
-    return xk::NewStringUtf8(xk::ClassFullName(klass_).c_str());
-}
-void Object::Finalize()
-{
-}
-
-bool ValueType::Equals(Ref<Object> other)
-{
-    if (!other.raw() || other->klass_ != klass_)
-        return false;
-    return std::memcmp(xk::BoxedData(xk::HeaderOf(this)), xk::BoxedData(other.raw()), klass_->elementSize) == 0;
-}
-int32_t ValueType::GetHashCode()
-{
-    const auto* p = static_cast<const uint8_t*>(xk::BoxedData(xk::HeaderOf(this)));
-    uint32_t h = 2166136261u;
-    for (uint32_t i = 0; i < klass_->elementSize; ++i)
-        h = (h ^ p[i]) * 16777619u;
-    return int32_t(h);
-}
-Ref<String> ValueType::ToString()
-{
-    const void* d = xk::BoxedData(xk::HeaderOf(this));
-    char buf[64];
-    switch (klass_->typeCode)
+    bool Object::Equals(Ref<Object> other)
     {
-    case xk::ET_Boolean: return xk::NewStringUtf8(*static_cast<const bool*>(d) ? "True" : "False");
-    case xk::ET_Char: return xk::NewString(static_cast<const char16_t*>(d), 1);
-    case xk::ET_I1: std::snprintf(buf, sizeof buf, "%d", int(*static_cast<const int8_t*>(d))); break;
-    case xk::ET_U1: std::snprintf(buf, sizeof buf, "%u", unsigned(*static_cast<const uint8_t*>(d))); break;
-    case xk::ET_I2: std::snprintf(buf, sizeof buf, "%d", int(*static_cast<const int16_t*>(d))); break;
-    case xk::ET_U2: std::snprintf(buf, sizeof buf, "%u", unsigned(*static_cast<const uint16_t*>(d))); break;
-    case xk::ET_I4: std::snprintf(buf, sizeof buf, "%" PRId32, *static_cast<const int32_t*>(d)); break;
-    case xk::ET_U4: std::snprintf(buf, sizeof buf, "%" PRIu32, *static_cast<const uint32_t*>(d)); break;
-    case xk::ET_I8: std::snprintf(buf, sizeof buf, "%" PRId64, *static_cast<const int64_t*>(d)); break;
-    case xk::ET_U8: std::snprintf(buf, sizeof buf, "%" PRIu64, *static_cast<const uint64_t*>(d)); break;
-    case xk::ET_R4: std::snprintf(buf, sizeof buf, "%.7g", double(*static_cast<const float*>(d))); break;
-    case xk::ET_R8: std::snprintf(buf, sizeof buf, "%.15g", *static_cast<const double*>(d)); break;
-    case xk::ET_I: std::snprintf(buf, sizeof buf, "%" PRIdPTR, *static_cast<const intptr_t*>(d)); break;
-    default: return Object::ToString();
+        return other.raw() == xk::HeaderOf(this);
     }
-    return xk::NewStringUtf8(buf);
-}
-
-Ref<String> Enum::ToString()
-{
-    const void* d = xk::BoxedData(xk::HeaderOf(this));
-    int64_t v = 0;
-    switch (klass_->elementSize)
+    int32_t Object::GetHashCode()
     {
-    case 1: v = klass_->enumBase->typeCode == xk::ET_I1 ? *static_cast<const int8_t*>(d) : *static_cast<const uint8_t*>(d); break;
-    case 2: v = klass_->enumBase->typeCode == xk::ET_I2 ? *static_cast<const int16_t*>(d) : *static_cast<const uint16_t*>(d); break;
-    case 4: v = klass_->enumBase->typeCode == xk::ET_I4 ? *static_cast<const int32_t*>(d) : *static_cast<const uint32_t*>(d); break;
-    default: v = *static_cast<const int64_t*>(d); break;
+        return xk::IdentityHash(xk::HeaderOf(this));
     }
-    for (const xk::FieldInfo& f : klass_->fields)
-        if ((f.flags & xk::FA_Literal) && f.constValue == v)
-            return xk::NewStringUtf8(f.name);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%" PRId64, v);
-    return xk::NewStringUtf8(buf);
-}
+    Ref<String> Object::ToString()
+    {
+        return xk::NewStringUtf8(xk::ClassFullName(klass_).c_str());
+    }
+    void Object::Finalize() {}
+
+    bool ValueType::Equals(Ref<Object> other)
+    {
+        if (!other.raw() || other->klass_ != klass_)
+            return false;
+        return std::memcmp(xk::BoxedData(xk::HeaderOf(this)), xk::BoxedData(other.raw()), klass_->elementSize) == 0;
+    }
+    int32_t ValueType::GetHashCode()
+    {
+        const auto* p = static_cast<const uint8_t*>(xk::BoxedData(xk::HeaderOf(this)));
+        uint32_t h = 2166136261u;
+        for (uint32_t i = 0; i < klass_->elementSize; ++i)
+            h = (h ^ p[i]) * 16777619u;
+        return int32_t(h);
+    }
+    Ref<String> ValueType::ToString()
+    {
+        const void* d = xk::BoxedData(xk::HeaderOf(this));
+        char buf[64];
+        switch (klass_->typeCode)
+        {
+        case xk::ET_Boolean:
+            return xk::NewStringUtf8(*static_cast<const bool*>(d) ? "True" : "False");
+        case xk::ET_Char:
+            return xk::NewString(static_cast<const char16_t*>(d), 1);
+        case xk::ET_I1:
+            std::snprintf(buf, sizeof buf, "%d", int(*static_cast<const int8_t*>(d)));
+            break;
+        case xk::ET_U1:
+            std::snprintf(buf, sizeof buf, "%u", unsigned(*static_cast<const uint8_t*>(d)));
+            break;
+        case xk::ET_I2:
+            std::snprintf(buf, sizeof buf, "%d", int(*static_cast<const int16_t*>(d)));
+            break;
+        case xk::ET_U2:
+            std::snprintf(buf, sizeof buf, "%u", unsigned(*static_cast<const uint16_t*>(d)));
+            break;
+        case xk::ET_I4:
+            std::snprintf(buf, sizeof buf, "%" PRId32, *static_cast<const int32_t*>(d));
+            break;
+        case xk::ET_U4:
+            std::snprintf(buf, sizeof buf, "%" PRIu32, *static_cast<const uint32_t*>(d));
+            break;
+        case xk::ET_I8:
+            std::snprintf(buf, sizeof buf, "%" PRId64, *static_cast<const int64_t*>(d));
+            break;
+        case xk::ET_U8:
+            std::snprintf(buf, sizeof buf, "%" PRIu64, *static_cast<const uint64_t*>(d));
+            break;
+        case xk::ET_R4:
+            std::snprintf(buf, sizeof buf, "%.7g", double(*static_cast<const float*>(d)));
+            break;
+        case xk::ET_R8:
+            std::snprintf(buf, sizeof buf, "%.15g", *static_cast<const double*>(d));
+            break;
+        case xk::ET_I:
+            std::snprintf(buf, sizeof buf, "%" PRIdPTR, *static_cast<const intptr_t*>(d));
+            break;
+        default:
+            return Object::ToString();
+        }
+        return xk::NewStringUtf8(buf);
+    }
+
+    Ref<String> Enum::ToString()
+    {
+        const void* d = xk::BoxedData(xk::HeaderOf(this));
+        int64_t v = 0;
+        switch (klass_->elementSize)
+        {
+        case 1:
+            v = klass_->enumBase->typeCode == xk::ET_I1 ? *static_cast<const int8_t*>(d)
+                                                        : *static_cast<const uint8_t*>(d);
+            break;
+        case 2:
+            v = klass_->enumBase->typeCode == xk::ET_I2 ? *static_cast<const int16_t*>(d)
+                                                        : *static_cast<const uint16_t*>(d);
+            break;
+        case 4:
+            v = klass_->enumBase->typeCode == xk::ET_I4 ? *static_cast<const int32_t*>(d)
+                                                        : *static_cast<const uint32_t*>(d);
+            break;
+        default:
+            v = *static_cast<const int64_t*>(d);
+            break;
+        }
+        for (const xk::FieldInfo& f : klass_->fields)
+            if ((f.flags & xk::FA_Literal) && f.constValue == v)
+                return xk::NewStringUtf8(f.name);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%" PRId64, v);
+        return xk::NewStringUtf8(buf);
+    }
 } // namespace System

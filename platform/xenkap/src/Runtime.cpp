@@ -11,146 +11,146 @@
 
 namespace xk
 {
-namespace
-{
-// Never destroyed: the finalizer thread still waits on them while the process
-// runs its exit handlers, and destroying a waited-on condition blocks forever.
-std::mutex& gFinMutex = *new std::mutex;
-std::condition_variable& gFinCv = *new std::condition_variable;
-bool gFinPending = false;
-bool gFinBusy = false;
-bool gFinStop = false;
-bool gFinStarted = false;
-pthread_t gFinThread;
-thread_local bool tIsFinalizerThread = false;
-thread_local bool tAttached = false;
-std::once_flag gInitOnce;
-XkLogCallback gLogCallback = nullptr;
-
-void NotifyFinalizers()
-{
-    std::lock_guard<std::mutex> lock(gFinMutex);
-    gFinPending = true;
-    gFinCv.notify_all();
-}
-
-void* FinalizerMain(void*)
-{
-    tIsFinalizerThread = true;
-    tAttached = true;
-    pthread_setname_np(pthread_self(), "xk-finalizer");
-    std::unique_lock<std::mutex> lock(gFinMutex);
-    for (;;)
+    namespace
     {
-        gFinCv.wait(lock, [] { return gFinPending || gFinStop; });
-        if (gFinStop)
-            break;
-        gFinPending = false;
-        gFinBusy = true;
-        lock.unlock();
-        while (GC_should_invoke_finalizers())
-            GC_invoke_finalizers();
-        lock.lock();
-        gFinBusy = false;
-        gFinCv.notify_all();
+        // Never destroyed: the finalizer thread still waits on them while the process
+        // runs its exit handlers, and destroying a waited-on condition blocks forever.
+        std::mutex& gFinMutex = *new std::mutex;
+        std::condition_variable& gFinCv = *new std::condition_variable;
+        bool gFinPending = false;
+        bool gFinBusy = false;
+        bool gFinStop = false;
+        bool gFinStarted = false;
+        pthread_t gFinThread;
+        thread_local bool tIsFinalizerThread = false;
+        thread_local bool tAttached = false;
+        std::once_flag gInitOnce;
+        XkLogCallback gLogCallback = nullptr;
+
+        void NotifyFinalizers()
+        {
+            std::lock_guard<std::mutex> lock(gFinMutex);
+            gFinPending = true;
+            gFinCv.notify_all();
+        }
+
+        void* FinalizerMain(void*)
+        {
+            tIsFinalizerThread = true;
+            tAttached = true;
+            pthread_setname_np(pthread_self(), "xk-finalizer");
+            std::unique_lock<std::mutex> lock(gFinMutex);
+            for (;;)
+            {
+                gFinCv.wait(lock, [] { return gFinPending || gFinStop; });
+                if (gFinStop)
+                    break;
+                gFinPending = false;
+                gFinBusy = true;
+                lock.unlock();
+                while (GC_should_invoke_finalizers())
+                    GC_invoke_finalizers();
+                lock.lock();
+                gFinBusy = false;
+                gFinCv.notify_all();
+            }
+            return nullptr;
+        }
+
+        void WarnProc(char* msg, GC_word arg)
+        {
+            char buf[512];
+            std::snprintf(buf, sizeof buf, msg, static_cast<unsigned long>(arg));
+            LogRuntimeMessage(buf);
+        }
+
+        void InitCollector()
+        {
+            GC_set_finalize_on_demand(1);
+            GC_set_finalizer_notifier(&NotifyFinalizers);
+            GC_set_warn_proc(&WarnProc);
+            GC_INIT();
+            GC_allow_register_threads();
+            tAttached = true;
+            // Created through the collector's pthread_create: registered from its start.
+            if (pthread_create(&gFinThread, nullptr, &FinalizerMain, nullptr) == 0)
+                gFinStarted = true;
+            CorlibImage();
+            System::String::Empty = InternString(u"", 0);
+        }
+    } // namespace
+
+    void LogRuntimeMessage(const char* text)
+    {
+        if (gLogCallback)
+            gLogCallback(text);
+        else
+            std::fprintf(stderr, "xenkap: %s\n", text);
     }
-    return nullptr;
-}
 
-void WarnProc(char* msg, GC_word arg)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, msg, static_cast<unsigned long>(arg));
-    LogRuntimeMessage(buf);
-}
-
-void InitCollector()
-{
-    GC_set_finalize_on_demand(1);
-    GC_set_finalizer_notifier(&NotifyFinalizers);
-    GC_set_warn_proc(&WarnProc);
-    GC_INIT();
-    GC_allow_register_threads();
-    tAttached = true;
-    // Created through the collector's pthread_create: registered from its start.
-    if (pthread_create(&gFinThread, nullptr, &FinalizerMain, nullptr) == 0)
-        gFinStarted = true;
-    CorlibImage();
-    System::String::Empty = InternString(u"", 0);
-}
-} // namespace
-
-void LogRuntimeMessage(const char* text)
-{
-    if (gLogCallback)
-        gLogCallback(text);
-    else
-        std::fprintf(stderr, "xenkap: %s\n", text);
-}
-
-void EnsureCollector()
-{
-    std::call_once(gInitOnce, &InitCollector);
-}
-
-bool IsFinalizerThread()
-{
-    return tIsFinalizerThread;
-}
-
-void WaitForPendingFinalizers()
-{
-    if (!gFinStarted)
-        return;
-    std::unique_lock<std::mutex> lock(gFinMutex);
-    gFinPending = true;
-    gFinCv.notify_all();
-    gFinCv.wait(lock, [] { return !gFinPending && !gFinBusy; });
-}
-
-void StopFinalizerThread()
-{
-    if (!gFinStarted)
-        return;
+    void EnsureCollector()
     {
-        std::lock_guard<std::mutex> lock(gFinMutex);
-        gFinStop = true;
-        gFinCv.notify_all();
+        std::call_once(gInitOnce, &InitCollector);
     }
-    pthread_join(gFinThread, nullptr);
-    gFinStarted = false;
-}
 
-void SetLogCallback(XkLogCallback cb)
-{
-    gLogCallback = cb;
-}
-
-bool ThreadIsAttached()
-{
-    return tAttached || GC_thread_is_registered();
-}
-
-bool ThreadAttach()
-{
-    if (ThreadIsAttached())
+    bool IsFinalizerThread()
     {
+        return tIsFinalizerThread;
+    }
+
+    void WaitForPendingFinalizers()
+    {
+        if (!gFinStarted)
+            return;
+        std::unique_lock<std::mutex> lock(gFinMutex);
+        gFinPending = true;
+        gFinCv.notify_all();
+        gFinCv.wait(lock, [] { return !gFinPending && !gFinBusy; });
+    }
+
+    void StopFinalizerThread()
+    {
+        if (!gFinStarted)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(gFinMutex);
+            gFinStop = true;
+            gFinCv.notify_all();
+        }
+        pthread_join(gFinThread, nullptr);
+        gFinStarted = false;
+    }
+
+    void SetLogCallback(XkLogCallback cb)
+    {
+        gLogCallback = cb;
+    }
+
+    bool ThreadIsAttached()
+    {
+        return tAttached || GC_thread_is_registered();
+    }
+
+    bool ThreadAttach()
+    {
+        if (ThreadIsAttached())
+        {
+            tAttached = true;
+            return false;
+        }
+        GC_stack_base sb;
+        if (GC_get_stack_base(&sb) != GC_SUCCESS)
+            return false;
+        GC_register_my_thread(&sb);
         tAttached = true;
-        return false;
+        return true;
     }
-    GC_stack_base sb;
-    if (GC_get_stack_base(&sb) != GC_SUCCESS)
-        return false;
-    GC_register_my_thread(&sb);
-    tAttached = true;
-    return true;
-}
 
-void ThreadDetach()
-{
-    if (!tAttached)
-        return;
-    GC_unregister_my_thread();
-    tAttached = false;
-}
+    void ThreadDetach()
+    {
+        if (!tAttached)
+            return;
+        GC_unregister_my_thread();
+        tAttached = false;
+    }
 } // namespace xk

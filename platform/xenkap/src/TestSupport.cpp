@@ -12,82 +12,83 @@
 
 namespace xk::test
 {
-using xk::ClassInfo;
-using xk::FieldInfo;
+    using xk::ClassInfo;
+    using xk::FieldInfo;
 
-namespace
-{
-[[gnu::noinline]] void ScrubStack()
-{
-    volatile char scrub[16384];
-    std::memset(const_cast<char*>(scrub), 0, sizeof scrub);
-    asm volatile("" ::: "memory");
-}
-
-[[gnu::noinline]] void ClobberAndCollect()
-{
-    // Caller-saved registers of the x86-64 System V ABI; the call below may
-    // leave stale pointers in them otherwise.
-#if defined(__x86_64__)
-    asm volatile("xor %%eax, %%eax\n\txor %%ecx, %%ecx\n\txor %%edx, %%edx\n\txor %%esi, %%esi\n\t"
-                 "xor %%edi, %%edi\n\txor %%r8d, %%r8d\n\txor %%r9d, %%r9d\n\txor %%r10d, %%r10d\n\t"
-                 "xor %%r11d, %%r11d" ::: "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory");
-#endif
-    GC_gcollect();
-    GC_gcollect();
-}
-} // namespace
-
-void CollectFully()
-{
-    ScrubStack();
-    ClobberAndCollect();
-    xk_gc_wait_for_pending_finalizers();
-    ScrubStack();
-    ClobberAndCollect();
-    xk_gc_wait_for_pending_finalizers();
-}
-
-// Every instance field registered, in declaration order, and together with
-// interface vptrs and alignment padding covering the class's own bytes.
-std::string FieldCoverageProblem(ClassInfo* c)
-{
-    int32_t code = xk_type_get_type(xk_class_get_type(c));
-    if (xk_class_is_interface(c) || xk_class_is_enum(c) || xk_class_get_rank(c) > 0 || code < ET_String ||
-        code == ET_I || code == ET_U)
-        return {};
-    ClassInfo* parent = xk_class_get_parent(c);
-    bool value = xk_class_is_valuetype(c);
-    int32_t pos = value ? 16 : (parent ? xk_class_instance_size(parent) : 16);
-    int32_t end = xk_class_instance_size(c);
-    int32_t interfaceBytes = int32_t(8 * c->interfaces.size());
-    void* iter = nullptr;
-    while (FieldInfo* f = xk_class_iterate_fields(c, &iter))
+    namespace
     {
-        if (xk_field_get_flags(f) & FA_Static)
-            continue;
-        int32_t off = xk_field_get_offset(f);
-        int32_t size = xk_class_array_element_size(xk_type_get_class(xk_field_get_type(f)));
-        int32_t align = size >= 8 ? 8 : (size >= 4 ? 4 : (size >= 2 ? 2 : 1));
-        int32_t gap = off - pos;
-        if (gap < 0)
-            return std::string("field ") + xk_field_get_name(f) + " overlaps or is out of declaration order";
-        if (gap >= align && interfaceBytes >= gap - gap % 8 && gap >= 8)
+        [[gnu::noinline]] void ScrubStack()
         {
-            interfaceBytes -= gap - gap % 8;
-            gap %= 8;
+            volatile char scrub[16384];
+            std::memset(const_cast<char*>(scrub), 0, sizeof scrub);
+            asm volatile("" ::: "memory");
         }
-        if (gap >= align)
-            return std::string("unregistered bytes before field ") + xk_field_get_name(f);
-        pos = off + size;
-    }
-    if (end - pos >= 8 + interfaceBytes)
-        return "unregistered bytes at the end (" + std::to_string(end - pos) + ")";
-    return {};
-}
 
-void EnsureRuntime()
-{
-    xk_init("XENKAP Root Domain", "v4.0.30319");
-}
+        [[gnu::noinline]] void ClobberAndCollect()
+        {
+            // Caller-saved registers of the x86-64 System V ABI; the call below may
+            // leave stale pointers in them otherwise.
+#if defined(__x86_64__)
+            asm volatile("xor %%eax, %%eax\n\txor %%ecx, %%ecx\n\txor %%edx, %%edx\n\txor %%esi, %%esi\n\t"
+                         "xor %%edi, %%edi\n\txor %%r8d, %%r8d\n\txor %%r9d, %%r9d\n\txor %%r10d, %%r10d\n\t"
+                         "xor %%r11d, %%r11d" ::
+                             : "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory");
+#endif
+            GC_gcollect();
+            GC_gcollect();
+        }
+    } // namespace
+
+    void CollectFully()
+    {
+        ScrubStack();
+        ClobberAndCollect();
+        xk_gc_wait_for_pending_finalizers();
+        ScrubStack();
+        ClobberAndCollect();
+        xk_gc_wait_for_pending_finalizers();
+    }
+
+    // Every instance field registered, in declaration order, and together with
+    // interface vptrs and alignment padding covering the class's own bytes.
+    std::string FieldCoverageProblem(ClassInfo* c)
+    {
+        int32_t code = xk_type_get_type(xk_class_get_type(c));
+        if (xk_class_is_interface(c) || xk_class_is_enum(c) || xk_class_get_rank(c) > 0 || code < ET_String ||
+            code == ET_I || code == ET_U)
+            return {};
+        ClassInfo* parent = xk_class_get_parent(c);
+        bool value = xk_class_is_valuetype(c);
+        int32_t pos = value ? 16 : (parent ? xk_class_instance_size(parent) : 16);
+        int32_t end = xk_class_instance_size(c);
+        int32_t interfaceBytes = int32_t(8 * c->interfaces.size());
+        void* iter = nullptr;
+        while (FieldInfo* f = xk_class_iterate_fields(c, &iter))
+        {
+            if (xk_field_get_flags(f) & FA_Static)
+                continue;
+            int32_t off = xk_field_get_offset(f);
+            int32_t size = xk_class_array_element_size(xk_type_get_class(xk_field_get_type(f)));
+            int32_t align = size >= 8 ? 8 : (size >= 4 ? 4 : (size >= 2 ? 2 : 1));
+            int32_t gap = off - pos;
+            if (gap < 0)
+                return std::string("field ") + xk_field_get_name(f) + " overlaps or is out of declaration order";
+            if (gap >= align && interfaceBytes >= gap - gap % 8 && gap >= 8)
+            {
+                interfaceBytes -= gap - gap % 8;
+                gap %= 8;
+            }
+            if (gap >= align)
+                return std::string("unregistered bytes before field ") + xk_field_get_name(f);
+            pos = off + size;
+        }
+        if (end - pos >= 8 + interfaceBytes)
+            return "unregistered bytes at the end (" + std::to_string(end - pos) + ")";
+        return {};
+    }
+
+    void EnsureRuntime()
+    {
+        xk_init("XENKAP Root Domain", "v4.0.30319");
+    }
 } // namespace xk::test

@@ -12,202 +12,204 @@
 
 namespace xk_collection_tests
 {
-using namespace xk;
-using namespace xk::literals;
+    using namespace xk;
+    using namespace xk::literals;
 
-int32_t gSeen = 0;
-void Record(int32_t v)
-{
-    gSeen = gSeen * 10 + v;
-}
-void RecordTwice(int32_t v)
-{
-    gSeen = gSeen * 10 + 2 * v;
-}
+    int32_t gSeen = 0;
+    void Record(int32_t v)
+    {
+        gSeen = gSeen * 10 + v;
+    }
+    void RecordTwice(int32_t v)
+    {
+        gSeen = gSeen * 10 + 2 * v;
+    }
 
-class XenkapCollections : public ::testing::Test
-{
-protected:
-    void SetUp() override { test::EnsureRuntime(); }
-};
+    class XenkapCollections : public ::testing::Test
+    {
+      protected:
+        void SetUp() override { test::EnsureRuntime(); }
+    };
 
-TEST_F(XenkapCollections, DelegateCombineRemoveAndInvoke)
-{
-    Ref<XkTest::IntAction> one = MakeDelegate<XkTest::IntAction>(&Record);
-    Ref<XkTest::IntAction> two = MakeDelegate<XkTest::IntAction>(&RecordTwice);
-    auto combine = [](auto a, auto b) { return Cast<XkTest::IntAction>(System::Delegate::Combine(a, b)); };
-    auto remove = [](auto a, auto b) { return Cast<XkTest::IntAction>(System::Delegate::Remove(a, b)); };
+    TEST_F(XenkapCollections, DelegateCombineRemoveAndInvoke)
+    {
+        Ref<XkTest::IntAction> one = MakeDelegate<XkTest::IntAction>(&Record);
+        Ref<XkTest::IntAction> two = MakeDelegate<XkTest::IntAction>(&RecordTwice);
+        auto combine = [](auto a, auto b) { return Cast<XkTest::IntAction>(System::Delegate::Combine(a, b)); };
+        auto remove = [](auto a, auto b) { return Cast<XkTest::IntAction>(System::Delegate::Remove(a, b)); };
 
-    Ref<XkTest::IntAction> chain = combine(combine(combine(one, two), one), two); // 1 2 1 2
-    gSeen = 0;
-    chain->Invoke(1);
-    EXPECT_EQ(gSeen, 1212);
+        Ref<XkTest::IntAction> chain = combine(combine(combine(one, two), one), two); // 1 2 1 2
+        gSeen = 0;
+        chain->Invoke(1);
+        EXPECT_EQ(gSeen, 1212);
 
-    // Remove drops the last matching run.
-    Ref<XkTest::IntAction> run = combine(one, two);
-    gSeen = 0;
-    remove(chain, run)->Invoke(1);
-    EXPECT_EQ(gSeen, 12);
-    gSeen = 0;
-    remove(chain, one)->Invoke(1);
-    EXPECT_EQ(gSeen, 122);
-    EXPECT_EQ(remove(one, one).raw(), nullptr);
-    EXPECT_EQ(remove(chain, Ref<XkTest::IntAction>()).raw(), chain.raw());
-    EXPECT_EQ(combine(Ref<XkTest::IntAction>(), one).raw(), one.raw());
-    EXPECT_TRUE(one->Equals(MakeDelegate<XkTest::IntAction>(&Record)));
-    EXPECT_THROW(System::Delegate::Combine(one, MakeDelegate<XkTest::IntFunc>([](int32_t a, int32_t b) { return a + b; })),
-                 Thrown<System::ArgumentException>);
+        // Remove drops the last matching run.
+        Ref<XkTest::IntAction> run = combine(one, two);
+        gSeen = 0;
+        remove(chain, run)->Invoke(1);
+        EXPECT_EQ(gSeen, 12);
+        gSeen = 0;
+        remove(chain, one)->Invoke(1);
+        EXPECT_EQ(gSeen, 122);
+        EXPECT_EQ(remove(one, one).raw(), nullptr);
+        EXPECT_EQ(remove(chain, Ref<XkTest::IntAction>()).raw(), chain.raw());
+        EXPECT_EQ(combine(Ref<XkTest::IntAction>(), one).raw(), one.raw());
+        EXPECT_TRUE(one->Equals(MakeDelegate<XkTest::IntAction>(&Record)));
+        EXPECT_THROW(
+            System::Delegate::Combine(one, MakeDelegate<XkTest::IntFunc>([](int32_t a, int32_t b) { return a + b; })),
+            Thrown<System::ArgumentException>);
 
-    // Bound member, closure, and Invoke by name through the runtime.
-    Ref<XkTest::Base> target = New<XkTest::Base>();
-    Ref<XkTest::IntFunc> add = MakeDelegate<XkTest::IntFunc>(target.get(), &XkTest::Base::Add);
-    EXPECT_EQ(add->Invoke(2, 3), 5);
-    Ref<XkTest::IntFunc> closure = MakeDelegate<XkTest::IntFunc>([t = target](int32_t a, int32_t b) { return t->a * a + b; });
-    EXPECT_EQ(closure->Invoke(2, 1), 23);
-    MethodInfo* invoke = xk_class_find_method(ClassOf<XkTest::IntFunc>(), "Invoke", 2, 0, nullptr);
-    int32_t x = 4, y = 5;
-    void* args[] = {&x, &y};
-    void* exc = nullptr;
-    EXPECT_EQ(*static_cast<int32_t*>(xk_object_unbox(xk_runtime_invoke(invoke, add.raw(), args, &exc))), 9);
-    EXPECT_TRUE(xk_class_is_subclass_of(ClassOf<XkTest::IntFunc>(), ClassOf<System::MulticastDelegate>(), false));
+        // Bound member, closure, and Invoke by name through the runtime.
+        Ref<XkTest::Base> target = New<XkTest::Base>();
+        Ref<XkTest::IntFunc> add = MakeDelegate<XkTest::IntFunc>(target.get(), &XkTest::Base::Add);
+        EXPECT_EQ(add->Invoke(2, 3), 5);
+        Ref<XkTest::IntFunc> closure =
+            MakeDelegate<XkTest::IntFunc>([t = target](int32_t a, int32_t b) { return t->a * a + b; });
+        EXPECT_EQ(closure->Invoke(2, 1), 23);
+        MethodInfo* invoke = xk_class_find_method(ClassOf<XkTest::IntFunc>(), "Invoke", 2, 0, nullptr);
+        int32_t x = 4, y = 5;
+        void* args[] = {&x, &y};
+        void* exc = nullptr;
+        EXPECT_EQ(*static_cast<int32_t*>(xk_object_unbox(xk_runtime_invoke(invoke, add.raw(), args, &exc))), 9);
+        EXPECT_TRUE(xk_class_is_subclass_of(ClassOf<XkTest::IntFunc>(), ClassOf<System::MulticastDelegate>(), false));
 
-    // Reflection binding through a registered method.
-    Ref<System::Delegate> bound = System::Delegate::CreateDelegate(
-        ClassOf<XkTest::IntFunc>(), target, xk_class_find_method(ClassOf<XkTest::Base>(), "Add", 2, 0, nullptr));
-    EXPECT_EQ(Cast<XkTest::IntFunc>(bound)->Invoke(20, 22), 42);
-}
+        // Reflection binding through a registered method.
+        Ref<System::Delegate> bound = System::Delegate::CreateDelegate(
+            ClassOf<XkTest::IntFunc>(), target, xk_class_find_method(ClassOf<XkTest::Base>(), "Add", 2, 0, nullptr));
+        EXPECT_EQ(Cast<XkTest::IntFunc>(bound)->Invoke(20, 22), 42);
+    }
 
-TEST_F(XenkapCollections, ListOperationsAndMetadata)
-{
-    Ref<List<Ref<String>>> list = New<List<Ref<String>>>();
-    EXPECT_EQ(list->get_Count(), 0);
-    for (const char* s : {"b", "d", "a", "c"})
-        list->Add(NewStringUtf8(s));
-    list->Insert(0, u"e"_s);
-    list->RemoveAt(1);
-    EXPECT_TRUE(list->Remove(u"a"_s));
-    EXPECT_FALSE(list->Remove(u"z"_s));
-    list->Sort([](const Ref<String>& a, const Ref<String>& b) { return a->CompareOrdinal(b) < 0; });
-    std::string joined;
-    for (Ref<String>& s : *list)
-        joined += char(s->get_Chars(0));
-    EXPECT_EQ(joined, "cde");
-    EXPECT_THROW(list->get_Item(3), Thrown<System::ArgumentOutOfRangeException>);
-    EXPECT_THROW(
-        {
-            for (Ref<String>& s : *list)
-                list->Add(s);
-        },
-        Thrown<System::InvalidOperationException>);
+    TEST_F(XenkapCollections, ListOperationsAndMetadata)
+    {
+        Ref<List<Ref<String>>> list = New<List<Ref<String>>>();
+        EXPECT_EQ(list->get_Count(), 0);
+        for (const char* s : {"b", "d", "a", "c"})
+            list->Add(NewStringUtf8(s));
+        list->Insert(0, u"e"_s);
+        list->RemoveAt(1);
+        EXPECT_TRUE(list->Remove(u"a"_s));
+        EXPECT_FALSE(list->Remove(u"z"_s));
+        list->Sort([](const Ref<String>& a, const Ref<String>& b) { return a->CompareOrdinal(b) < 0; });
+        std::string joined;
+        for (Ref<String>& s : *list)
+            joined += char(s->get_Chars(0));
+        EXPECT_EQ(joined, "cde");
+        EXPECT_THROW(list->get_Item(3), Thrown<System::ArgumentOutOfRangeException>);
+        EXPECT_THROW(
+            {
+                for (Ref<String>& s : *list)
+                    list->Add(s);
+            },
+            Thrown<System::InvalidOperationException>);
 
-    // Generic metadata: the backing array is the first field after the header.
-    ClassInfo* c = ClassOf<List<Ref<String>>>();
-    EXPECT_STREQ(xk_class_get_name(c), "List`1");
-    EXPECT_EQ(xk_class_get_image(c), xk_get_corlib());
-    EXPECT_TRUE(xk_class_is_inflated(c));
-    EXPECT_EQ(xk_class_get_generic_arg(c, 0), ClassOf<String>());
-    void* iter = nullptr;
-    FieldInfo* first = xk_class_iterate_fields(c, &iter);
-    EXPECT_EQ(xk_field_get_offset(first), 16);
-    EXPECT_EQ(xk_type_get_class(xk_field_get_type(first)), ClassOf<Array<Ref<String>>>());
-    EXPECT_NE(ClassOf<List<int32_t>>(), c);
-    char* name = xk_type_get_name(xk_class_get_type(c));
-    EXPECT_STREQ(name, "System.Collections.Generic.List<System.String>");
-    xk_free(name);
+        // Generic metadata: the backing array is the first field after the header.
+        ClassInfo* c = ClassOf<List<Ref<String>>>();
+        EXPECT_STREQ(xk_class_get_name(c), "List`1");
+        EXPECT_EQ(xk_class_get_image(c), xk_get_corlib());
+        EXPECT_TRUE(xk_class_is_inflated(c));
+        EXPECT_EQ(xk_class_get_generic_arg(c, 0), ClassOf<String>());
+        void* iter = nullptr;
+        FieldInfo* first = xk_class_iterate_fields(c, &iter);
+        EXPECT_EQ(xk_field_get_offset(first), 16);
+        EXPECT_EQ(xk_type_get_class(xk_field_get_type(first)), ClassOf<Array<Ref<String>>>());
+        EXPECT_NE(ClassOf<List<int32_t>>(), c);
+        char* name = xk_type_get_name(xk_class_get_type(c));
+        EXPECT_STREQ(name, "System.Collections.Generic.List<System.String>");
+        xk_free(name);
 
-    // A raw-allocated list behaves as empty.
-    void* raw = xk_object_new(ClassOf<List<int32_t>>());
-    auto* empty = static_cast<List<int32_t>*>(ToObject(raw));
-    EXPECT_EQ(empty->get_Count(), 0);
-    empty->Add(3);
-    EXPECT_EQ(empty->get_Item(0), 3);
-}
+        // A raw-allocated list behaves as empty.
+        void* raw = xk_object_new(ClassOf<List<int32_t>>());
+        auto* empty = static_cast<List<int32_t>*>(ToObject(raw));
+        EXPECT_EQ(empty->get_Count(), 0);
+        empty->Add(3);
+        EXPECT_EQ(empty->get_Item(0), 3);
+    }
 
-TEST_F(XenkapCollections, DictionaryKeepsInsertionOrderAndReusesFreedSlots)
-{
-    Ref<Dictionary<Ref<String>, int32_t>> d = New<Dictionary<Ref<String>, int32_t>>();
-    for (int i = 0; i < 20; ++i)
-        d->Add(NewStringUtf8(std::to_string(i).c_str()), i);
-    EXPECT_EQ(d->get_Count(), 20);
-    EXPECT_EQ(d->get_Item(NewStringUtf8("7")), 7); // equal by value, not identity
-    EXPECT_THROW(d->Add(u"7"_s, 0), Thrown<System::ArgumentException>);
-    EXPECT_THROW(d->get_Item(u"missing"_s), Thrown<System::Collections::Generic::KeyNotFoundException>);
-    EXPECT_THROW(d->get_Item(nullptr), Thrown<System::ArgumentNullException>);
-    EXPECT_TRUE(d->Remove(u"3"_s));
-    EXPECT_TRUE(d->Remove(u"5"_s));
-    EXPECT_FALSE(d->Remove(u"5"_s));
-    d->set_Item(u"new"_s, 100);  // takes the slot freed last ("5")
-    d->set_Item(u"newer"_s, 101); // then "3"
-    d->set_Item(u"0"_s, -1);
-    std::vector<int32_t> order;
-    d->ForEach([&](Ref<String>&, int32_t& v) { order.push_back(v); });
-    std::vector<int32_t> expected = {-1, 1, 2, 101, 4, 100};
-    for (int i = 6; i < 20; ++i)
-        expected.push_back(i);
-    EXPECT_EQ(order, expected);
-    int32_t v = 0;
-    EXPECT_TRUE(d->TryGetValue(u"newer"_s, v));
-    EXPECT_EQ(v, 101);
-    d->Clear();
-    EXPECT_EQ(d->get_Count(), 0);
-    EXPECT_FALSE(d->ContainsKey(u"1"_s));
-    EXPECT_STREQ(xk_class_get_name(ClassOf<Dictionary<Ref<String>, int32_t>>()), "Dictionary`2");
-}
+    TEST_F(XenkapCollections, DictionaryKeepsInsertionOrderAndReusesFreedSlots)
+    {
+        Ref<Dictionary<Ref<String>, int32_t>> d = New<Dictionary<Ref<String>, int32_t>>();
+        for (int i = 0; i < 20; ++i)
+            d->Add(NewStringUtf8(std::to_string(i).c_str()), i);
+        EXPECT_EQ(d->get_Count(), 20);
+        EXPECT_EQ(d->get_Item(NewStringUtf8("7")), 7); // equal by value, not identity
+        EXPECT_THROW(d->Add(u"7"_s, 0), Thrown<System::ArgumentException>);
+        EXPECT_THROW(d->get_Item(u"missing"_s), Thrown<System::Collections::Generic::KeyNotFoundException>);
+        EXPECT_THROW(d->get_Item(nullptr), Thrown<System::ArgumentNullException>);
+        EXPECT_TRUE(d->Remove(u"3"_s));
+        EXPECT_TRUE(d->Remove(u"5"_s));
+        EXPECT_FALSE(d->Remove(u"5"_s));
+        d->set_Item(u"new"_s, 100);   // takes the slot freed last ("5")
+        d->set_Item(u"newer"_s, 101); // then "3"
+        d->set_Item(u"0"_s, -1);
+        std::vector<int32_t> order;
+        d->ForEach([&](Ref<String>&, int32_t& v) { order.push_back(v); });
+        std::vector<int32_t> expected = {-1, 1, 2, 101, 4, 100};
+        for (int i = 6; i < 20; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(order, expected);
+        int32_t v = 0;
+        EXPECT_TRUE(d->TryGetValue(u"newer"_s, v));
+        EXPECT_EQ(v, 101);
+        d->Clear();
+        EXPECT_EQ(d->get_Count(), 0);
+        EXPECT_FALSE(d->ContainsKey(u"1"_s));
+        EXPECT_STREQ(xk_class_get_name(ClassOf<Dictionary<Ref<String>, int32_t>>()), "Dictionary`2");
+    }
 } // namespace xk_collection_tests
 
 namespace xk_array_tests
 {
-using namespace xk;
+    using namespace xk;
 
-std::vector<int32_t> Values(const Ref<Array<int32_t>>& a)
-{
-    return std::vector<int32_t>(a->begin(), a->end());
-}
+    std::vector<int32_t> Values(const Ref<Array<int32_t>>& a)
+    {
+        return std::vector<int32_t>(a->begin(), a->end());
+    }
 
-Ref<Array<int32_t>> Iota(int32_t n)
-{
-    Ref<Array<int32_t>> a = Array<int32_t>::New(n);
-    for (int32_t i = 0; i < n; ++i)
-        a->at_unchecked(i) = i;
-    return a;
-}
+    Ref<Array<int32_t>> Iota(int32_t n)
+    {
+        Ref<Array<int32_t>> a = Array<int32_t>::New(n);
+        for (int32_t i = 0; i < n; ++i)
+            a->at_unchecked(i) = i;
+        return a;
+    }
 
-TEST(XenkapArray, CopyResizeAndNewFollowTheClassLibrary)
-{
-    test::EnsureRuntime();
-    Ref<Array<int32_t>> a = Iota(6);
-    System::Array::Copy(a, 0, a, 2, 4); // overlapping forward
-    EXPECT_EQ(Values(a), (std::vector<int32_t>{0, 1, 0, 1, 2, 3}));
-    a = Iota(6);
-    System::Array::Copy(a, 2, a, 0, 4); // overlapping backward
-    EXPECT_EQ(Values(a), (std::vector<int32_t>{2, 3, 4, 5, 4, 5}));
-    EXPECT_THROW(System::Array::Copy(nullptr, 0, a, 0, 1), Thrown<System::ArgumentNullException>);
-    EXPECT_THROW(System::Array::Copy(a, 4, a, 0, 3), Thrown<System::ArgumentException>);
-    EXPECT_THROW(System::Array::Copy(a, -1, a, 0, 1), Thrown<System::ArgumentOutOfRangeException>);
-    EXPECT_THROW(System::Array::Copy(a, 0, Array<float>::New(6), 0, 1), Thrown<System::ArrayTypeMismatchException>);
-    EXPECT_THROW(Array<int32_t>::New(-1), Thrown<System::OverflowException>);
-    EXPECT_THROW(a->operator[](6), Thrown<System::IndexOutOfRangeException>);
+    TEST(XenkapArray, CopyResizeAndNewFollowTheClassLibrary)
+    {
+        test::EnsureRuntime();
+        Ref<Array<int32_t>> a = Iota(6);
+        System::Array::Copy(a, 0, a, 2, 4); // overlapping forward
+        EXPECT_EQ(Values(a), (std::vector<int32_t>{0, 1, 0, 1, 2, 3}));
+        a = Iota(6);
+        System::Array::Copy(a, 2, a, 0, 4); // overlapping backward
+        EXPECT_EQ(Values(a), (std::vector<int32_t>{2, 3, 4, 5, 4, 5}));
+        EXPECT_THROW(System::Array::Copy(nullptr, 0, a, 0, 1), Thrown<System::ArgumentNullException>);
+        EXPECT_THROW(System::Array::Copy(a, 4, a, 0, 3), Thrown<System::ArgumentException>);
+        EXPECT_THROW(System::Array::Copy(a, -1, a, 0, 1), Thrown<System::ArgumentOutOfRangeException>);
+        EXPECT_THROW(System::Array::Copy(a, 0, Array<float>::New(6), 0, 1), Thrown<System::ArrayTypeMismatchException>);
+        EXPECT_THROW(Array<int32_t>::New(-1), Thrown<System::OverflowException>);
+        EXPECT_THROW(a->operator[](6), Thrown<System::IndexOutOfRangeException>);
 
-    Ref<Array<int32_t>> r;
-    Resize(r, 3);
-    EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 0, 0}));
-    r = Iota(4);
-    Ref<Array<int32_t>> same = r;
-    Resize(r, 4);
-    EXPECT_EQ(r.raw(), same.raw());
-    Resize(r, 2);
-    EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 1}));
-    Resize(r, 3);
-    EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 1, 0}));
-    EXPECT_THROW(Resize(r, -1), Thrown<System::ArgumentOutOfRangeException>);
+        Ref<Array<int32_t>> r;
+        Resize(r, 3);
+        EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 0, 0}));
+        r = Iota(4);
+        Ref<Array<int32_t>> same = r;
+        Resize(r, 4);
+        EXPECT_EQ(r.raw(), same.raw());
+        Resize(r, 2);
+        EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 1}));
+        Resize(r, 3);
+        EXPECT_EQ(Values(r), (std::vector<int32_t>{0, 1, 0}));
+        EXPECT_THROW(Resize(r, -1), Thrown<System::ArgumentOutOfRangeException>);
 
-    // Reference arrays copy into arrays of a base class; a misfit raises InvalidCast.
-    Ref<Array<Ref<String>>> strings = Array<Ref<String>>::New(2);
-    strings->at_unchecked(0) = NewStringUtf8("s");
-    Ref<Array<Ref<System::Object>>> objects = Array<Ref<System::Object>>::New(2);
-    System::Array::Copy(strings, 0, objects, 0, 2);
-    EXPECT_EQ(objects->at_unchecked(0).raw(), strings->at_unchecked(0).raw());
-    objects->at_unchecked(1) = New<XkTest::Base>();
-    EXPECT_THROW(System::Array::Copy(objects, 0, strings, 0, 2), Thrown<System::InvalidCastException>);
-}
+        // Reference arrays copy into arrays of a base class; a misfit raises InvalidCast.
+        Ref<Array<Ref<String>>> strings = Array<Ref<String>>::New(2);
+        strings->at_unchecked(0) = NewStringUtf8("s");
+        Ref<Array<Ref<System::Object>>> objects = Array<Ref<System::Object>>::New(2);
+        System::Array::Copy(strings, 0, objects, 0, 2);
+        EXPECT_EQ(objects->at_unchecked(0).raw(), strings->at_unchecked(0).raw());
+        objects->at_unchecked(1) = New<XkTest::Base>();
+        EXPECT_THROW(System::Array::Copy(objects, 0, strings, 0, 2), Thrown<System::InvalidCastException>);
+    }
 } // namespace xk_array_tests

@@ -7,38 +7,38 @@ using namespace xk::literals;
 
 namespace XkTest
 {
-void Base::Fail(Ref<System::String> message)
-{
-    xk::Throw(xk::New<System::ArgumentException>(message));
-}
-
-int32_t Base::NullDeref()
-{
-    Ref<Base> nothing;
-    return nothing->a;
-}
-
-xk::Iterator Base::Count(int32_t n)
-{
-    for (int32_t i = 0; i < n; ++i)
+    void Base::Fail(Ref<System::String> message)
     {
-        Ref<System::String> s = xk::NewStringUtf8(i % 2 ? "odd" : "even");
-        co_yield s;
+        xk::Throw(xk::New<System::ArgumentException>(message));
     }
-}
 
-xk::Iterator Base::Throwing()
-{
-    co_yield nullptr;
-    xk::Throw(xk::New<System::InvalidOperationException>(u"step two"_s));
-}
+    int32_t Base::NullDeref()
+    {
+        Ref<Base> nothing;
+        return nothing->a;
+    }
 
-void Finalizable::Finalize()
-{
-    if (xk_is_finalizer_thread())
-        ++onFinalizerThread;
-    ++finalized;
-}
+    xk::Iterator Base::Count(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Ref<System::String> s = xk::NewStringUtf8(i % 2 ? "odd" : "even");
+            co_yield s;
+        }
+    }
+
+    xk::Iterator Base::Throwing()
+    {
+        co_yield nullptr;
+        xk::Throw(xk::New<System::InvalidOperationException>(u"step two"_s));
+    }
+
+    void Finalizable::Finalize()
+    {
+        if (xk_is_finalizer_thread())
+            ++onFinalizerThread;
+        ++finalized;
+    }
 } // namespace XkTest
 
 // clang-format off

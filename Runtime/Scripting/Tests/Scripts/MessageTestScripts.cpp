@@ -9,103 +9,220 @@
 
 namespace KolviTests
 {
-namespace
-{
-    void Record(const char* text) { TestScriptEvents().push_back(text); }
-    void RecordWith(const char* prefix, Ref<System::String> value)
+    namespace
     {
-        std::string text(prefix);
-        if (value.raw())
+        void Record(const char* text)
         {
-            std::string utf8(size_t(value->get_Length()) * 3, '\0');
-            utf8.resize(xk::Utf16ToUtf8(value->data(), value->get_Length(), utf8.data()));
-            text += utf8;
+            TestScriptEvents().push_back(text);
         }
-        else
-            text += "null";
-        TestScriptEvents().push_back(text);
+        void RecordWith(const char* prefix, Ref<System::String> value)
+        {
+            std::string text(prefix);
+            if (value.raw())
+            {
+                std::string utf8(size_t(value->get_Length()) * 3, '\0');
+                utf8.resize(xk::Utf16ToUtf8(value->data(), value->get_Length(), utf8.data()));
+                text += utf8;
+            }
+            else
+                text += "null";
+            TestScriptEvents().push_back(text);
+        }
+    } // namespace
+
+    void MessageReceiver::Ping()
+    {
+        Record("R.Ping");
     }
-} // namespace
+    void MessageReceiver::PingWith(Ref<System::String> value)
+    {
+        RecordWith("R.PingWith:", value);
+    }
+    void MessageReceiver::Kill()
+    {
+        Record("R.Kill");
+        XK_ICALL(void(Ref<MessageReceiver>), "KolviTests.MessageHooks::DestroyGameObject()")(this);
+    }
+    void MessageReceiver::OnTestAlways()
+    {
+        Record("R.Always");
+    }
+    void MessageReceiver::OnTestEnabledOnly()
+    {
+        Record("R.EnabledOnly");
+    }
+    void MessageReceiver::OnTestCollision()
+    {
+        Record("R.Collision");
+    }
+    void MessageReceiver::OnTestObject(Ref<System::Object> value)
+    {
+        RecordWith("R.Object:", xk::As<System::String>(value));
+    }
 
-void MessageReceiver::Ping() { Record("R.Ping"); }
-void MessageReceiver::PingWith(Ref<System::String> value) { RecordWith("R.PingWith:", value); }
-void MessageReceiver::Kill()
-{
-    Record("R.Kill");
-    XK_ICALL(void(Ref<MessageReceiver>), "KolviTests.MessageHooks::DestroyGameObject()")(this);
-}
-void MessageReceiver::OnTestAlways() { Record("R.Always"); }
-void MessageReceiver::OnTestEnabledOnly() { Record("R.EnabledOnly"); }
-void MessageReceiver::OnTestCollision() { Record("R.Collision"); }
-void MessageReceiver::OnTestObject(Ref<System::Object> value) { RecordWith("R.Object:", xk::As<System::String>(value)); }
+    void MessageReceiver::OnTestTyped(Ref<System::String> value)
+    {
+        RecordWith("R.Typed:", value);
+    }
 
-void MessageReceiver::OnTestTyped(Ref<System::String> value) { RecordWith("R.Typed:", value); }
+    void SecondReceiver::Ping()
+    {
+        Record("S.Ping");
+    }
+    void ChildReceiver::Ping()
+    {
+        Record("C.Ping");
+    }
 
-void SecondReceiver::Ping() { Record("S.Ping"); }
-void ChildReceiver::Ping() { Record("C.Ping"); }
+    void SelfDestroyer::Update()
+    {
+        Record("D.Update");
+        KolviEngine::Object::Destroy(this, 0.0f);
+    }
+    void SelfDestroyer::LateUpdate()
+    {
+        Record("D.LateUpdate");
+    }
+    void SelfDestroyer::OnDestroy()
+    {
+        Record("D.OnDestroy");
+    }
 
-void SelfDestroyer::Update()
-{
-    Record("D.Update");
-    KolviEngine::Object::Destroy(this, 0.0f);
-}
-void SelfDestroyer::LateUpdate() { Record("D.LateUpdate"); }
-void SelfDestroyer::OnDestroy() { Record("D.OnDestroy"); }
+    void TestScriptable::Awake()
+    {
+        Record("SO.Awake");
+    }
+    void TestScriptable::OnEnable()
+    {
+        Record("SO.OnEnable");
+    }
+    void TestScriptable::OnDisable()
+    {
+        Record("SO.OnDisable");
+    }
+    void TestScriptable::OnDestroy()
+    {
+        Record("SO.OnDestroy");
+    }
 
-void TestScriptable::Awake() { Record("SO.Awake"); }
-void TestScriptable::OnEnable() { Record("SO.OnEnable"); }
-void TestScriptable::OnDisable() { Record("SO.OnDisable"); }
-void TestScriptable::OnDestroy() { Record("SO.OnDestroy"); }
+    void TypedReceiver::Start(int32_t value)
+    {
+        Record(("T.Start:" + std::to_string(value)).c_str());
+    }
+    void TypedReceiver::TakeFloat(float value)
+    {
+        Record(("T.Float:" + std::to_string(value)).c_str());
+    }
+    void TypedReceiver::TakeInt(int32_t value)
+    {
+        Record(("T.Int:" + std::to_string(value)).c_str());
+    }
+    void TypedReceiver::TakeDouble(double value)
+    {
+        Record(("T.Double:" + std::to_string(value)).c_str());
+    }
+    void TypedReceiver::TakeLong(int64_t value)
+    {
+        Record(("T.Long:" + std::to_string(value)).c_str());
+    }
+    void TypedReceiver::TakeTwo(int32_t a, int32_t b)
+    {
+        Record(("T.Two:" + std::to_string(a + b)).c_str());
+    }
+    Ref<TestScriptable> TestScriptable::MakeWithNew()
+    {
+        return xk::New<TestScriptable>();
+    }
 
-void TypedReceiver::Start(int32_t value) { Record(("T.Start:" + std::to_string(value)).c_str()); }
-void TypedReceiver::TakeFloat(float value) { Record(("T.Float:" + std::to_string(value)).c_str()); }
-void TypedReceiver::TakeInt(int32_t value) { Record(("T.Int:" + std::to_string(value)).c_str()); }
-void TypedReceiver::TakeDouble(double value) { Record(("T.Double:" + std::to_string(value)).c_str()); }
-void TypedReceiver::TakeLong(int64_t value) { Record(("T.Long:" + std::to_string(value)).c_str()); }
-void TypedReceiver::TakeTwo(int32_t a, int32_t b) { Record(("T.Two:" + std::to_string(a + b)).c_str()); }
-Ref<TestScriptable> TestScriptable::MakeWithNew() { return xk::New<TestScriptable>(); }
+    void OpaqueEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>)
+    {
+        Record("OE.OnRenderImage");
+    }
+    void PlainEffect::Start()
+    {
+        Record("PE.Start");
+    }
+    void PlainEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object> destination)
+    {
+        Record(destination.raw() ? "PE.OnRenderImage:dst" : "PE.OnRenderImage:null");
+    }
 
-void OpaqueEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("OE.OnRenderImage"); }
-void PlainEffect::Start() { Record("PE.Start"); }
-void PlainEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object> destination)
-{
-    Record(destination.raw() ? "PE.OnRenderImage:dst" : "PE.OnRenderImage:null");
-}
+    void RenderHooksUser::Start()
+    {
+        Record("RH.Start");
+    }
+    void RenderHooksUser::OnRenderObject()
+    {
+        Record("RH.OnRenderObject");
+    }
+    void RenderHooksUser::OnGUI()
+    {
+        Record("RH.OnGUI");
+    }
 
-void RenderHooksUser::Start() { Record("RH.Start"); }
-void RenderHooksUser::OnRenderObject() { Record("RH.OnRenderObject"); }
-void RenderHooksUser::OnGUI() { Record("RH.OnGUI"); }
+    xk::Iterator AsyncWaiter::WaitFor(Ref<KolviEngine::AsyncOperation> operation)
+    {
+        Record("AW.before");
+        co_yield operation;
+        Record("AW.after");
+    }
 
-xk::Iterator AsyncWaiter::WaitFor(Ref<KolviEngine::AsyncOperation> operation)
-{
-    Record("AW.before");
-    co_yield operation;
-    Record("AW.after");
-}
+    void AudioFilterUser::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t)
+    {
+        Record("AF.Read");
+    }
 
-void AudioFilterUser::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("AF.Read"); }
+    void HookOrder::Awake()
+    {
+        Record("HO.Awake");
+    }
+    void HookOrder::OnEnable()
+    {
+        Record("HO.OnEnable");
+    }
+    void HookOrder::OnDisable()
+    {
+        Record("HO.OnDisable");
+    }
+    void HookOrder::OnRenderImage(Ref<System::Object>, Ref<System::Object>)
+    {
+        Record("HO.OnRenderImage");
+    }
+    void HookOrder::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t)
+    {
+        Record("HO.Read");
+    }
 
-void HookOrder::Awake() { Record("HO.Awake"); }
-void HookOrder::OnEnable() { Record("HO.OnEnable"); }
-void HookOrder::OnDisable() { Record("HO.OnDisable"); }
-void HookOrder::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("HO.OnRenderImage"); }
-void HookOrder::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("HO.Read"); }
+    void FailingEffect::Awake()
+    {
+        Record("FE.Awake");
+        xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("awake failed")));
+    }
+    void FailingEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>)
+    {
+        Record("FE.OnRenderImage");
+    }
+    void FailingEffect::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t)
+    {
+        Record("FE.Read");
+    }
 
-void FailingEffect::Awake()
-{
-    Record("FE.Awake");
-    xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("awake failed")));
-}
-void FailingEffect::OnRenderImage(Ref<System::Object>, Ref<System::Object>) { Record("FE.OnRenderImage"); }
-void FailingEffect::OnAudioFilterRead(Ref<xk::Array<float>>, int32_t) { Record("FE.Read"); }
-
-void ApplicationMessages::OnApplicationQuit() { Record("Q.OnApplicationQuit"); }
-void ApplicationMessages::OnLevelWasLoaded(int32_t level)
-{
-    TestScriptEvents().push_back("Q.OnLevelWasLoaded:" + std::to_string(level));
-}
-void ApplicationMessages::OnDisable() { Record("Q.OnDisable"); }
-void ApplicationMessages::OnDestroy() { Record("Q.OnDestroy"); }
+    void ApplicationMessages::OnApplicationQuit()
+    {
+        Record("Q.OnApplicationQuit");
+    }
+    void ApplicationMessages::OnLevelWasLoaded(int32_t level)
+    {
+        TestScriptEvents().push_back("Q.OnLevelWasLoaded:" + std::to_string(level));
+    }
+    void ApplicationMessages::OnDisable()
+    {
+        Record("Q.OnDisable");
+    }
+    void ApplicationMessages::OnDestroy()
+    {
+        Record("Q.OnDestroy");
+    }
 } // namespace KolviTests
 
 // clang-format off

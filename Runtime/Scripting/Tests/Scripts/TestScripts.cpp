@@ -26,66 +26,111 @@ std::string TestScriptEventsJoined()
 
 namespace KolviTests
 {
-namespace
-{
-    void Record(const char* text) { TestScriptEvents().push_back(text); }
-} // namespace
+    namespace
+    {
+        void Record(const char* text)
+        {
+            TestScriptEvents().push_back(text);
+        }
+    } // namespace
 
-void LifecycleA::Awake() { Record("A.Awake"); }
-void LifecycleA::OnEnable() { Record("A.OnEnable"); }
-void LifecycleA::Start() { Record("A.Start"); }
-void LifecycleA::Update() { Record("A.Update"); }
-void LifecycleA::LateUpdate() { Record("A.LateUpdate"); }
-void LifecycleA::OnDisable() { Record("A.OnDisable"); }
-void LifecycleA::OnDestroy() { Record("A.OnDestroy"); }
+    void LifecycleA::Awake()
+    {
+        Record("A.Awake");
+    }
+    void LifecycleA::OnEnable()
+    {
+        Record("A.OnEnable");
+    }
+    void LifecycleA::Start()
+    {
+        Record("A.Start");
+    }
+    void LifecycleA::Update()
+    {
+        Record("A.Update");
+    }
+    void LifecycleA::LateUpdate()
+    {
+        Record("A.LateUpdate");
+    }
+    void LifecycleA::OnDisable()
+    {
+        Record("A.OnDisable");
+    }
+    void LifecycleA::OnDestroy()
+    {
+        Record("A.OnDestroy");
+    }
 
-void LifecycleB::Awake() { Record("B.Awake"); }
-void LifecycleB::Start() { Record("B.Start"); }
-void LifecycleB::Update() { Record("B.Update"); }
-void LifecycleB::LateUpdate() { Record("B.LateUpdate"); }
+    void LifecycleB::Awake()
+    {
+        Record("B.Awake");
+    }
+    void LifecycleB::Start()
+    {
+        Record("B.Start");
+    }
+    void LifecycleB::Update()
+    {
+        Record("B.Update");
+    }
+    void LifecycleB::LateUpdate()
+    {
+        Record("B.LateUpdate");
+    }
 
-void ThrowingUpdate::Update()
-{
-    Record("T.Update");
-    xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("update failed")));
-}
+    void ThrowingUpdate::Update()
+    {
+        Record("T.Update");
+        xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("update failed")));
+    }
 
-void ThrowingAwake::Awake()
-{
-    Record("TA.Awake");
-    xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("awake failed")));
-}
-void ThrowingAwake::OnEnable() { Record("TA.OnEnable"); }
-void ThrowingAwake::Update() { Record("TA.Update"); }
+    void ThrowingAwake::Awake()
+    {
+        Record("TA.Awake");
+        xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("awake failed")));
+    }
+    void ThrowingAwake::OnEnable()
+    {
+        Record("TA.OnEnable");
+    }
+    void ThrowingAwake::Update()
+    {
+        Record("TA.Update");
+    }
 
-void CoroutineUser::Start()
-{
-    Record("C.Start");
-    StartCoroutine(Routine());
-}
+    void CoroutineUser::Start()
+    {
+        Record("C.Start");
+        StartCoroutine(Routine());
+    }
 
-xk::Iterator CoroutineUser::Routine()
-{
-    Record("C.before");
-    co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
-    Record("C.after");
-}
+    xk::Iterator CoroutineUser::Routine()
+    {
+        Record("C.before");
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        Record("C.after");
+    }
 
-xk::Iterator CoroutineUser::NullYields()
-{
-    Record("N.0");
-    co_yield nullptr;
-    Record("N.1");
-    co_yield nullptr;
-    Record("N.2");
-}
+    xk::Iterator CoroutineUser::NullYields()
+    {
+        Record("N.0");
+        co_yield nullptr;
+        Record("N.1");
+        co_yield nullptr;
+        Record("N.2");
+    }
 
-void Early::Update() { Record("E.Update"); }
+    void Early::Update()
+    {
+        Record("E.Update");
+    }
 
-void CallsMissing::Run()
-{
-    XK_ICALL(void(), "KolviTests.CallsMissing::NobodyRegisteredThis()")();
-}
+    void CallsMissing::Run()
+    {
+        XK_ICALL(void(), "KolviTests.CallsMissing::NobodyRegisteredThis()")();
+    }
 } // namespace KolviTests
 
 void LinkTestScripts() {}

@@ -7,112 +7,112 @@
 
 namespace KolviTests
 {
-using xk::Ref;
+    using xk::Ref;
 
-// Records every life-cycle message as "<tag>.<Message>".
-class LifecycleA : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(LifecycleA, KolviEngine::MonoBehaviour)
-public:
-    void Awake();
-    void OnEnable();
-    void Start();
-    void Update();
-    void LateUpdate();
-    void OnDisable();
-    void OnDestroy();
-};
+    // Records every life-cycle message as "<tag>.<Message>".
+    class LifecycleA : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(LifecycleA, KolviEngine::MonoBehaviour)
+      public:
+        void Awake();
+        void OnEnable();
+        void Start();
+        void Update();
+        void LateUpdate();
+        void OnDisable();
+        void OnDestroy();
+    };
 
-class LifecycleB : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(LifecycleB, KolviEngine::MonoBehaviour)
-public:
-    void Awake();
-    void Start();
-    void Update();
-    void LateUpdate();
-};
+    class LifecycleB : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(LifecycleB, KolviEngine::MonoBehaviour)
+      public:
+        void Awake();
+        void Start();
+        void Update();
+        void LateUpdate();
+    };
 
-// Update throws InvalidOperationException("update failed").
-class ThrowingUpdate : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(ThrowingUpdate, KolviEngine::MonoBehaviour)
-public:
-    void Update();
-};
+    // Update throws InvalidOperationException("update failed").
+    class ThrowingUpdate : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ThrowingUpdate, KolviEngine::MonoBehaviour)
+      public:
+        void Update();
+    };
 
-// Awake throws; Update and OnEnable record.
-class ThrowingAwake : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(ThrowingAwake, KolviEngine::MonoBehaviour)
-public:
-    void Awake();
-    void OnEnable();
-    void Update();
-};
+    // Awake throws; Update and OnEnable record.
+    class ThrowingAwake : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ThrowingAwake, KolviEngine::MonoBehaviour)
+      public:
+        void Awake();
+        void OnEnable();
+        void Update();
+    };
 
-// Start begins Routine: "C.before", WaitForSeconds(0.5), "C.after".
-class CoroutineUser : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(CoroutineUser, KolviEngine::MonoBehaviour)
-public:
-    void Start();
-    xk::Iterator Routine();
-    xk::Iterator NullYields();
-};
+    // Start begins Routine: "C.before", WaitForSeconds(0.5), "C.after".
+    class CoroutineUser : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CoroutineUser, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+        xk::Iterator Routine();
+        xk::Iterator NullYields();
+    };
 
-// [DefaultExecutionOrder(-100)] on a base; the derived class inherits it.
-class EarlyBase : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(EarlyBase, KolviEngine::MonoBehaviour)
-};
-class Early : public EarlyBase
-{
-    XK_CLASS(Early, EarlyBase)
-public:
-    void Update();
-};
+    // [DefaultExecutionOrder(-100)] on a base; the derived class inherits it.
+    class EarlyBase : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(EarlyBase, KolviEngine::MonoBehaviour)
+    };
+    class Early : public EarlyBase
+    {
+        XK_CLASS(Early, EarlyBase)
+      public:
+        void Update();
+    };
 
-// [DisallowMultipleComponent, RequireComponent(typeof(CoroutineUser))] on a
-// base; [RequireComponent(typeof(Early), typeof(EarlyBase))] on the derived class.
-class RequiringBase : public KolviEngine::MonoBehaviour
-{
-    XK_CLASS(RequiringBase, KolviEngine::MonoBehaviour)
-};
-class Requiring : public RequiringBase
-{
-    XK_CLASS(Requiring, RequiringBase)
-};
-// No attribute of its own: finds its base's RequireComponent from itself and
-// again from the base.
-class RequiringPlain : public RequiringBase
-{
-    XK_CLASS(RequiringPlain, RequiringBase)
-};
+    // [DisallowMultipleComponent, RequireComponent(typeof(CoroutineUser))] on a
+    // base; [RequireComponent(typeof(Early), typeof(EarlyBase))] on the derived class.
+    class RequiringBase : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(RequiringBase, KolviEngine::MonoBehaviour)
+    };
+    class Requiring : public RequiringBase
+    {
+        XK_CLASS(Requiring, RequiringBase)
+    };
+    // No attribute of its own: finds its base's RequireComponent from itself and
+    // again from the base.
+    class RequiringPlain : public RequiringBase
+    {
+        XK_CLASS(RequiringPlain, RequiringBase)
+    };
 
-// Calls an internal call nobody registered.
-class CallsMissing : public System::Object
-{
-    XK_CLASS(CallsMissing, System::Object)
-public:
-    static void Run();
-    static int32_t Add(int32_t a, int32_t b) { return a + b; }
-    virtual int32_t VirtualAdd(int32_t a, int32_t b) { return a + b; }
-};
-// A managed cache object whose first field points back at its native holder.
-class CachedHolder : public System::Object
-{
-    XK_CLASS(CachedHolder, System::Object)
-public:
-    void* m_Holder;
-};
+    // Calls an internal call nobody registered.
+    class CallsMissing : public System::Object
+    {
+        XK_CLASS(CallsMissing, System::Object)
+      public:
+        static void Run();
+        static int32_t Add(int32_t a, int32_t b) { return a + b; }
+        virtual int32_t VirtualAdd(int32_t a, int32_t b) { return a + b; }
+    };
+    // A managed cache object whose first field points back at its native holder.
+    class CachedHolder : public System::Object
+    {
+        XK_CLASS(CachedHolder, System::Object)
+      public:
+        void* m_Holder;
+    };
 
-// A value type with an instance method: calls reach it through the unboxed data.
-struct Span
-{
-    XK_STRUCT(Span)
-    int32_t from = 0;
-    int32_t to = 0;
-    int32_t Length() { return to - from; }
-};
+    // A value type with an instance method: calls reach it through the unboxed data.
+    struct Span
+    {
+        XK_STRUCT(Span)
+        int32_t from = 0;
+        int32_t to = 0;
+        int32_t Length() { return to - from; }
+    };
 } // namespace KolviTests

@@ -70,7 +70,7 @@ namespace ArchiveTest
 
     class ArchiveFixture : public ::testing::Test
     {
-    protected:
+      protected:
         void SetUp() override
         {
             CreateFileSystem();
@@ -95,7 +95,8 @@ namespace ArchiveTest
             return path;
         }
         // A reader over the file; result of Open in outResult. Null when Open failed.
-        ArchiveStorageReader* OpenReader(const std::string& path, int* outResult = nullptr, bool closeWhenUnused = false)
+        ArchiveStorageReader* OpenReader(const std::string& path, int* outResult = nullptr,
+                                         bool closeWhenUnused = false)
         {
             ArchiveStorageReader* reader = KOLVI_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
             FileSystemEntry entry(path.c_str());
@@ -109,7 +110,8 @@ namespace ArchiveTest
             }
             return reader;
         }
-        std::vector<uint8_t> ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size, bool* outOk = nullptr)
+        std::vector<uint8_t> ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size,
+                                       bool* outOk = nullptr)
         {
             std::vector<uint8_t> bytes(size);
             uint64_t got = 0;

@@ -6,22 +6,22 @@
 
 namespace System
 {
-struct DateTime
-{
-    XK_STRUCT(DateTime)
-    uint64_t _dateData = 0;
-};
+    struct DateTime
+    {
+        XK_STRUCT(DateTime)
+        uint64_t _dateData = 0;
+    };
 } // namespace System
 
 namespace System::Collections
 {
-// Registered so that lookups by name succeed; their members come later.
-class Hashtable : public Object
-{
-    XK_CLASS(Hashtable, Object)
-};
-class ArrayList : public Object
-{
-    XK_CLASS(ArrayList, Object)
-};
+    // Registered so that lookups by name succeed; their members come later.
+    class Hashtable : public Object
+    {
+        XK_CLASS(Hashtable, Object)
+    };
+    class ArrayList : public Object
+    {
+        XK_CLASS(ArrayList, Object)
+    };
 } // namespace System::Collections

@@ -16,68 +16,71 @@
 
 namespace xk
 {
-class CoroutineEnumerator;
+    class CoroutineEnumerator;
 
-class Iterator
-{
-public:
-    struct promise_type
+    class Iterator
     {
-        Ref<System::Object> current;
-        std::exception_ptr error;
-        CoroutineEnumerator* owner = nullptr;
+      public:
+        struct promise_type
+        {
+            Ref<System::Object> current;
+            std::exception_ptr error;
+            CoroutineEnumerator* owner = nullptr;
 
-        static void* operator new(size_t size);
-        static void operator delete(void*) noexcept {}
-        Iterator get_return_object();
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        template <class T> std::suspend_always yield_value(const Ref<T>& value)
+            static void* operator new(size_t size);
+            static void operator delete(void*) noexcept {}
+            Iterator get_return_object();
+            std::suspend_always initial_suspend() noexcept { return {}; }
+            std::suspend_always final_suspend() noexcept { return {}; }
+            template <class T> std::suspend_always yield_value(const Ref<T>& value)
+            {
+                current = Ref<System::Object>::FromRaw(value.raw());
+                return {};
+            }
+            std::suspend_always yield_value(std::nullptr_t)
+            {
+                current = nullptr;
+                return {};
+            }
+            void return_void() {}
+            void unhandled_exception() { error = std::current_exception(); }
+        };
+
+        Ref<System::Collections::IEnumerator> enumerator() const
         {
-            current = Ref<System::Object>::FromRaw(value.raw());
-            return {};
+            return Ref<System::Collections::IEnumerator>::FromRaw(e_);
         }
-        std::suspend_always yield_value(std::nullptr_t)
-        {
-            current = nullptr;
-            return {};
-        }
-        void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
+        operator Ref<System::Collections::IEnumerator>() const { return enumerator(); }
+        void* raw() const { return e_; }
+
+      private:
+        friend struct promise_type;
+        void* e_ = nullptr; // header pointer of the CoroutineEnumerator
     };
 
-    Ref<System::Collections::IEnumerator> enumerator() const { return Ref<System::Collections::IEnumerator>::FromRaw(e_); }
-    operator Ref<System::Collections::IEnumerator>() const { return enumerator(); }
-    void* raw() const { return e_; }
+    // The enumerator object behind an Iterator.
+    class CoroutineEnumerator : public System::Object,
+                                public System::Collections::IEnumerator,
+                                public System::IDisposable
+    {
+        XK_CLASS(CoroutineEnumerator, System::Object)
+      public:
+        void* frame_;
+        bool done_;
 
-private:
-    friend struct promise_type;
-    void* e_ = nullptr; // header pointer of the CoroutineEnumerator
-};
+        bool MoveNext() override;
+        Ref<System::Object> get_Current() override;
+        void Reset() override; // NotSupportedException
+        void Dispose() override;
+    };
 
-// The enumerator object behind an Iterator.
-class CoroutineEnumerator : public System::Object,
-                            public System::Collections::IEnumerator,
-                            public System::IDisposable
-{
-    XK_CLASS(CoroutineEnumerator, System::Object)
-public:
-    void* frame_;
-    bool done_;
-
-    bool MoveNext() override;
-    Ref<System::Object> get_Current() override;
-    void Reset() override; // NotSupportedException
-    void Dispose() override;
-};
-
-template <> struct ClassOfImpl<Iterator>
-{
-    static ClassInfo* get() { return ClassOf<System::Collections::IEnumerator>(); }
-};
-template <class R> struct ResultOf;
-template <> struct ResultOf<Iterator>
-{
-    template <class F> static void* make(F&& f) { return f().raw(); }
-};
+    template <> struct ClassOfImpl<Iterator>
+    {
+        static ClassInfo* get() { return ClassOf<System::Collections::IEnumerator>(); }
+    };
+    template <class R> struct ResultOf;
+    template <> struct ResultOf<Iterator>
+    {
+        template <class F> static void* make(F&& f) { return f().raw(); }
+    };
 } // namespace xk

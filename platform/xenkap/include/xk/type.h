@@ -5,46 +5,46 @@
 
 namespace System
 {
-class Type : public Object
-{
-    XK_CLASS(Type, Object)
-public:
-    void* _impl; // the class record
+    class Type : public Object
+    {
+        XK_CLASS(Type, Object)
+      public:
+        void* _impl; // the class record
 
-    Ref<String> get_Name();
-    Ref<String> get_FullName();
-    Ref<String> get_Namespace();
-    Ref<Type> get_BaseType();
-    bool get_IsValueType();
-    bool get_IsEnum();
-    bool get_IsInterface();
-    bool get_IsAbstract();
-    bool get_IsArray();
-    bool IsSubclassOf(Ref<Type> other);
-    bool IsAssignableFrom(Ref<Type> other);
-    Ref<Type> GetElementType();
-    bool Equals(Ref<Object> other) override;
-    Ref<String> ToString() override;
-};
+        Ref<String> get_Name();
+        Ref<String> get_FullName();
+        Ref<String> get_Namespace();
+        Ref<Type> get_BaseType();
+        bool get_IsValueType();
+        bool get_IsEnum();
+        bool get_IsInterface();
+        bool get_IsAbstract();
+        bool get_IsArray();
+        bool IsSubclassOf(Ref<Type> other);
+        bool IsAssignableFrom(Ref<Type> other);
+        Ref<Type> GetElementType();
+        bool Equals(Ref<Object> other) override;
+        Ref<String> ToString() override;
+    };
 } // namespace System
 
 namespace xk
 {
-Ref<System::Type> TypeObjectOf(ClassInfo* klass); // null for null
-ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type);
-// The current managed frames, innermost first (one line each).
-Ref<System::String> CurrentStackTrace();
-// First attribute of the class (or its bases when inherit) that is attrClass or
-// derives from it, newly constructed; null when none.
-Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit);
-// Reflection call by name: the first instance method of that name with as many
-// parameters as args has (0 or 1 used here) in the class or its bases;
-// arguments are converted from objects. Exceptions propagate. A missing method
-// raises MissingMethodException.
-Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg);
+    Ref<System::Type> TypeObjectOf(ClassInfo* klass); // null for null
+    ClassInfo* ClassOfTypeObject(const Ref<System::Type>& type);
+    // The current managed frames, innermost first (one line each).
+    Ref<System::String> CurrentStackTrace();
+    // First attribute of the class (or its bases when inherit) that is attrClass or
+    // derives from it, newly constructed; null when none.
+    Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit);
+    // Reflection call by name: the first instance method of that name with as many
+    // parameters as args has (0 or 1 used here) in the class or its bases;
+    // arguments are converted from objects. Exceptions propagate. A missing method
+    // raises MissingMethodException.
+    Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg);
 
-template <class T> Ref<System::Type> TypeOf()
-{
-    return TypeObjectOf(ClassOf<T>());
-}
+    template <class T> Ref<System::Type> TypeOf()
+    {
+        return TypeObjectOf(ClassOf<T>());
+    }
 } // namespace xk

@@ -20,14 +20,14 @@
 
 namespace xk
 {
-struct ClassInfo;
-struct MethodInfo;
-struct FieldInfo;
-struct TypeInfo;
-struct ImageInfo;
-struct DomainInfo;
-struct AttrInfo;
-struct LivenessState;
+    struct ClassInfo;
+    struct MethodInfo;
+    struct FieldInfo;
+    struct TypeInfo;
+    struct ImageInfo;
+    struct DomainInfo;
+    struct AttrInfo;
+    struct LivenessState;
 } // namespace xk
 
 using XkLogCallback = void (*)(const char* message);
@@ -103,7 +103,7 @@ bool xk_class_is_abstract(xk::ClassInfo* klass);
 bool xk_class_is_interface(xk::ClassInfo* klass);
 bool xk_class_is_generic(xk::ClassInfo* klass); // open generic definition (none are registered)
 bool xk_class_is_inflated(xk::ClassInfo* klass);
-int32_t xk_class_instance_size(xk::ClassInfo* klass);    // header included
+int32_t xk_class_instance_size(xk::ClassInfo* klass);      // header included
 int32_t xk_class_array_element_size(xk::ClassInfo* klass); // bytes per element of this class in an array
 int32_t xk_array_class_element_size(xk::ClassInfo* arrayClass);
 xk::ClassInfo* xk_class_get_element_class(xk::ClassInfo* arrayClass);
@@ -216,7 +216,7 @@ xk::AttrInfo* xk_custom_attrs_from_method(xk::MethodInfo* method);
 xk::AttrInfo* xk_custom_attrs_from_field(xk::FieldInfo* field);
 bool xk_custom_attrs_has_attr(xk::AttrInfo* info, xk::ClassInfo* attributeClass);
 void* xk_custom_attrs_get_attr(xk::AttrInfo* info, xk::ClassInfo* attributeClass); // new object or null
-void* xk_custom_attrs_construct(xk::AttrInfo* info); // object[] of all attributes
+void* xk_custom_attrs_construct(xk::AttrInfo* info);                               // object[] of all attributes
 void xk_custom_attrs_free(xk::AttrInfo* info);
 
 // ---- internal calls ------------------------------------------------------------------------
@@ -233,8 +233,8 @@ const void* xk_resolve_internal_call(const char* signature);
 // allocate managed memory or wait for other threads.
 using XkLivenessReport = void (*)(void** objects, int32_t count, void* userData);
 using XkWorldCallback = void (*)();
-xk::LivenessState* xk_liveness_begin(xk::ClassInfo* filter, int32_t maxObjects, XkLivenessReport report,
-                                     void* userData, XkWorldCallback onWorldStopped, XkWorldCallback onWorldStarted);
+xk::LivenessState* xk_liveness_begin(xk::ClassInfo* filter, int32_t maxObjects, XkLivenessReport report, void* userData,
+                                     XkWorldCallback onWorldStopped, XkWorldCallback onWorldStarted);
 void xk_liveness_from_root(void* root, xk::LivenessState* state);
 void xk_liveness_from_statics(xk::LivenessState* state);
 void xk_liveness_end(xk::LivenessState* state);

@@ -9,16 +9,16 @@
 
 namespace xk
 {
-struct ClassInfo;
+    struct ClassInfo;
 }
 
 namespace xk::test
 {
-// Empty when every instance field of the class is registered, in declaration
-// order, and the fields with interface vptrs and alignment padding cover the
-// class's own bytes; otherwise what is wrong.
-std::string FieldCoverageProblem(ClassInfo* klass);
-void CollectFully();
-// Starts the runtime once per process (tests call it from their fixture).
-void EnsureRuntime();
+    // Empty when every instance field of the class is registered, in declaration
+    // order, and the fields with interface vptrs and alignment padding cover the
+    // class's own bytes; otherwise what is wrong.
+    std::string FieldCoverageProblem(ClassInfo* klass);
+    void CollectFully();
+    // Starts the runtime once per process (tests call it from their fixture).
+    void EnsureRuntime();
 } // namespace xk::test
