@@ -13,6 +13,11 @@ endif()
 
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 
+# RapidJSON (header only): every translation unit that includes it must agree on the
+# writer's default flags, so they are set once here. Non-finite numbers are written as
+# NaN, Infinity and -Infinity (the JSON reader accepts them back).
+add_compile_definitions(RAPIDJSON_WRITE_DEFAULT_FLAGS=kWriteNanAndInfFlag)
+
 # The LZMA SDK ships as C sources (lzma-dev); the decoder goes into the engine,
 # the encoder only into tools and tests that write archives.
 find_path(LZMASDK_DIR lzma/LzmaDec.c REQUIRED)

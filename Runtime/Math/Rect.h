@@ -1,6 +1,7 @@
 #pragma once
 // Rectangle (x, y, width, height) with its origin at the minimum corner.
-// Rectf serializes as "x", "y", "width", "height".
+// Rectf (floats) and RectInt (32-bit ints) serialize as "x", "y", "width",
+// "height".
 
 #include "Runtime/Math/Vector2.h"
 
@@ -99,3 +100,5 @@ inline bool CompareApproximately(const Rectf& a, const Rectf& b, float epsilon =
     return CompareApproximately(a.x, b.x, epsilon) && CompareApproximately(a.y, b.y, epsilon) &&
            CompareApproximately(a.width, b.width, epsilon) && CompareApproximately(a.height, b.height, epsilon);
 }
+
+typedef RectT<int32_t> RectInt;
