@@ -68,7 +68,7 @@ inline bool GUIStyle::operator==(const GUIStyle& o) const
            m_Margin == o.m_Margin && m_Padding == o.m_Padding && m_Overflow == o.m_Overflow && m_Font == o.m_Font &&
            m_Alignment == o.m_Alignment && m_WordWrap == o.m_WordWrap && m_RichText == o.m_RichText &&
            m_TextClipping == o.m_TextClipping && m_ImagePosition == o.m_ImagePosition &&
-           m_ContentOffset == o.m_ContentOffset && m_FixedWidth == o.m_FixedWidth &&
-           m_FixedHeight == o.m_FixedHeight && m_FontSize == o.m_FontSize && m_FontStyle == o.m_FontStyle &&
-           m_StretchWidth == o.m_StretchWidth && m_StretchHeight == o.m_StretchHeight;
+           m_ContentOffset == o.m_ContentOffset && m_FixedWidth == o.m_FixedWidth && m_FixedHeight == o.m_FixedHeight &&
+           m_FontSize == o.m_FontSize && m_FontStyle == o.m_FontStyle && m_StretchWidth == o.m_StretchWidth &&
+           m_StretchHeight == o.m_StretchHeight;
 }
