@@ -87,6 +87,8 @@ void* PreloadManager::ThreadEntry(void* self)
     if (manager->m_Domain != nullptr)
         attach.emplace(manager->m_Domain);
     manager->ThreadLoop();
+    manager->m_ThreadExited.store(true, std::memory_order_release);
+    manager->m_LoadingProgress.Signal();
     return nullptr;
 }
 
@@ -135,6 +137,7 @@ void PreloadManager::ThreadLoop()
         bool concurrent = chosen->CanPerformWhileIntegrating();
         std::atomic_thread_fence(std::memory_order_seq_cst);
         chosen->SetStatus(PreloadManagerOperation::kLoaded);
+        m_LoadingProgress.Signal();
         if (!concurrent)
             m_IntegrationFinished.WaitForSignal();
     }
@@ -152,6 +155,8 @@ void PreloadManager::StartThreadIfNeeded()
     m_Domain = ScriptingRuntime::IsInitialized() ? ScriptingGetDomain() : nullptr;
     int stackSize = GetBootConfigInt(GetBootConfig(), "preload-manager-thread-stack-size", 0);
     m_Thread.SetTempAllocatorSize(0x40000);
+    m_ThreadExited.store(false, std::memory_order_relaxed);
+    m_LoadingProgress.Reset();
     m_Thread.Run(&PreloadManager::ThreadEntry, this, stackSize > 0 ? size_t(stackSize) : 0);
     m_ThreadStarted = true;
 }
@@ -200,6 +205,21 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
     return true;
 }
 
+void PreloadManager::WaitForLoadingThread()
+{
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        // A loaded front operation integrates on this thread: the next step goes on with it.
+        if (!m_InProgress.empty() && m_InProgress.front()->GetStatus() != PreloadManagerOperation::kQueuedOrLoading)
+            return;
+        if (!m_ThreadStarted || m_ThreadExited.load(std::memory_order_acquire))
+            return;
+    }
+    // Every change the main thread can wait for here (an operation loaded, the thread gone)
+    // signals: a signal given before this wait is counted, never lost.
+    m_LoadingProgress.WaitForSignal();
+}
+
 void PreloadManager::UpdatePreloading()
 {
     bool mustComplete = false;
@@ -235,9 +255,8 @@ void PreloadManager::DrainAllOperations()
     m_Thread.SetPriority(kHighPriority);
     while (HasPendingOperations())
     {
-        RunPreloadStep(kStepForced, 16);
-        Thread::Sleep(0.01);
-        Thread::Sleep(0.001);
+        if (!RunPreloadStep(kStepForced, 16))
+            WaitForLoadingThread();
         GlobalCallbacks::Get().preloadingUpdated.Invoke(HasPendingOperations());
     }
     m_Thread.SetPriority(previous);
@@ -256,10 +275,12 @@ void PreloadManager::Stop()
                 Mutex::AutoLock lock(m_QueueMutex);
                 inProgress = !m_InProgress.empty();
             }
-            if (!m_Thread.IsRunning() && !inProgress)
+            // The thread may still take a queued operation between its quit check and its
+            // exit: only an exited thread with nothing in progress is finished.
+            if (m_ThreadExited.load(std::memory_order_acquire) && !inProgress)
                 break;
-            RunPreloadStep(kStepStopping, 2147483647);
-            Thread::Sleep(0.01);
+            if (!RunPreloadStep(kStepStopping, 2147483647))
+                WaitForLoadingThread();
         }
         m_Thread.WaitForExit();
         m_ThreadStarted = false;

@@ -16,6 +16,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -58,10 +59,18 @@ class PreloadManager
     static void* ThreadEntry(void* self);
     void ThreadLoop();
     void StartThreadIfNeeded();
+    // After a main-thread step that completed nothing: blocks until the loading thread
+    // finishes an operation or exits when the next step depends on it; returns at once
+    // when the main thread can go on by itself (slices left, activation delayed).
+    void WaitForLoadingThread();
 
     Thread m_Thread;
     Semaphore m_WakeUp;
     Semaphore m_IntegrationFinished;
+    // Signalled by the loading thread whenever an operation becomes loaded and when the
+    // thread leaves its loop; the main thread waits on it instead of polling.
+    Semaphore m_LoadingProgress;
+    std::atomic<bool> m_ThreadExited{false};
     Mutex m_QueueMutex;
     Mutex m_GateMutex;
     std::vector<PreloadManagerOperation*> m_Queue;

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
@@ -26,9 +27,11 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include "tools/archive/ArchiveWriter.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
@@ -130,6 +133,81 @@ TEST(PreloadManager, StopReleasesQueuedOperationsWithoutRunningThem)
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(op->GetRefCount(), 1);
     op->Release();
+}
+
+namespace
+{
+    // An operation whose loading half blocks until the test opens it.
+    class GatedOperation : public RecordingOperation
+    {
+      public:
+        GatedOperation(std::vector<int>* order, int tag, bool concurrent)
+            : RecordingOperation(order, tag), m_Concurrent(concurrent)
+        {
+        }
+        void Perform() override
+        {
+            started.store(true);
+            open.WaitForSignal();
+            RecordingOperation::Perform();
+        }
+        bool CanPerformWhileIntegrating() override { return m_Concurrent; }
+        std::atomic<bool> started{false};
+        Semaphore open;
+
+      private:
+        bool m_Concurrent;
+    };
+} // namespace
+
+// The main thread waits for the loading thread on its signals, not by polling: every way
+// of finishing (drain, stop) must still see the operation it waits for complete, whether or
+// not the thread may go on while the main thread integrates.
+TEST(PreloadManager, DrainAndStopWaitForAnOperationStillLoading)
+{
+    for (bool concurrent : {false, true})
+        for (bool stop : {false, true})
+        {
+            SCOPED_TRACE(std::string(concurrent ? "concurrent " : "exclusive ") + (stop ? "stop" : "drain"));
+            std::vector<int> order;
+            int cancelled = 0;
+            GatedOperation* gated = KOLVI_NEW(GatedOperation, kMemDefault)(&order, 1, concurrent);
+            RecordingOperation* next = KOLVI_NEW(RecordingOperation, kMemDefault)(&order, 2);
+            next->SetCancellationCallback([](AsyncOperation*, void* count) { ++*static_cast<int*>(count); },
+                                          &cancelled);
+            {
+                PreloadManager manager;
+                manager.AddToQueue(gated);
+                manager.AddToQueue(next);
+                manager.RunPreloadStep(0, 4); // starts the thread, which takes the gated one
+                for (int i = 0; i < 5000 && !gated->started.load(); ++i)
+                    Thread::Sleep(0.001);
+                ASSERT_TRUE(gated->started.load());
+                std::thread opener(
+                    [gated]
+                    {
+                        Thread::Sleep(0.02);
+                        gated->open.Signal();
+                    });
+                if (stop)
+                    manager.Stop();
+                else
+                    manager.DrainAllOperations();
+                opener.join();
+                EXPECT_FALSE(manager.HasPendingOperations());
+            }
+            EXPECT_TRUE(gated->IsDone());
+            EXPECT_EQ(gated->integrated, 1);
+            // Stop quits before the next operation; draining runs it too.
+            EXPECT_EQ(next->IsDone(), !stop);
+            EXPECT_EQ(next->integrated, stop ? 0 : 1);
+            EXPECT_EQ(cancelled, stop ? 1 : 0);
+            EXPECT_EQ(order, stop ? std::vector<int>{1} : (std::vector<int>{1, 2}));
+            EXPECT_EQ(gated->GetRefCount(), 1);
+            EXPECT_EQ(next->GetRefCount(), 1);
+            gated->Release();
+            next->Release();
+        }
 }
 
 TEST(PreloadManager, BudgetFollowsThePriorityClass)
@@ -264,9 +342,7 @@ namespace
             TransformTest::Fixture::SetUp();
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            root = std::string(base ? base : "/tmp") + "/scenes-data-" + std::to_string(getpid());
-            mkdir(root.c_str(), 0755);
+            root = folder.Path();
             dir = root + "/Data";
             mkdir(dir.c_str(), 0755);
         }
@@ -280,11 +356,6 @@ namespace
                 GetFileSystem()->UnmountHandler(archive);
                 delete archive;
             }
-            for (const char* name : {"globalgamemanagers", "level0", "sharedassets0.assets"})
-                FileSystemEntry((dir + "/" + name).c_str()).Delete(false);
-            FileSystemEntry((root + "/data.kolvi3d").c_str()).Delete(false);
-            rmdir(dir.c_str());
-            rmdir(root.c_str());
             TransformTest::Fixture::TearDown();
         }
 
@@ -350,6 +421,7 @@ namespace
         }
 
         static std::map<int32_t, int64_t>* s_IDs;
+        testsupport::TemporaryFolder folder{"scenes-data"};
         std::string root;
         std::string dir;
         ArchiveFileSystem* archive = nullptr;
