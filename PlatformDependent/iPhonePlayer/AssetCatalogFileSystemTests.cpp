@@ -5,6 +5,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
 #include "platform/hostkit/Bundle.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,11 @@ namespace assetcatalogtests
         void SetUp() override
         {
             // The bundle folder is fixed on first use, so every test shares one.
+            static testsupport::TemporaryFolder folder("catalog");
             static std::string bundle;
             if (bundle.empty())
             {
-                const char* base = getenv("KOLVI_TEST_TMP");
-                std::string dir = base ? base : "/tmp";
-                mkdir(dir.c_str(), 0755);
-                bundle = dir + "/catalog-" + std::to_string(getpid()) + ".app";
+                bundle = folder.PathOf("Test.app");
                 mkdir(bundle.c_str(), 0755);
                 mkdir((bundle + "/AssetCatalog").c_str(), 0755);
                 FILE* f = fopen((bundle + "/AssetCatalog/ten").c_str(), "wb");

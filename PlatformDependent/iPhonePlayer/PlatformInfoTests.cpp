@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
 #include "platform/hostkit/SystemServices.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +198,8 @@ TEST(PlatformQueries, ReachabilityFromFlags)
 
 TEST(PlatformQueries, BackupExclusionFollowsTheFlagRule)
 {
-    hk::test::TempDir dir;
-    std::string path = dir.path() + "/project.kvp";
+    testsupport::TemporaryFolder dir;
+    std::string path = dir.Path() + "/project.kvp";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     fclose(f);
@@ -218,7 +218,7 @@ TEST(PlatformQueries, BackupExclusionFollowsTheFlagRule)
     EXPECT_TRUE(iphone::ApplyBackupExclusionFlags(path.c_str(), 0x8, 0x0));
     EXPECT_FALSE(hk::SystemServices::IsExcludedFromBackup(path));
     // A missing file is a failure, not a crash.
-    EXPECT_FALSE(iphone::ApplyBackupExclusionFlags((dir.path() + "/missing").c_str(), 0x8, 0x8));
+    EXPECT_FALSE(iphone::ApplyBackupExclusionFlags((dir.Path() + "/missing").c_str(), 0x8, 0x8));
 }
 
 TEST(PlatformQueries, FullScreenMovieIsNotRestartedWhileOnePlays)

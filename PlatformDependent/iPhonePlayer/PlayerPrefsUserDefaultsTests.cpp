@@ -1,7 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
 
 #include "platform/hostkit/Bundle.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,14 @@ namespace
     {
       protected:
         void TearDown() override { SetPlayerPrefsStore(nullptr); }
-        hk::test::TempDir m_Dir;
+        testsupport::TemporaryFolder m_Dir;
     };
 } // namespace
 
 TEST_F(PrefsStoreFixture, ValuesSurviveAReloadFromTheFile)
 {
-    const std::string file = m_Dir.path() + "/Library/Preferences/app.json";
-    std::filesystem::create_directories(m_Dir.path() + "/Library/Preferences");
+    const std::string file = m_Dir.Path() + "/Library/Preferences/app.json";
+    std::filesystem::create_directories(m_Dir.Path() + "/Library/Preferences");
     {
         hk::UserDefaults defaults(file);
         UserDefaultsPlayerPrefsStore store(defaults);
@@ -52,7 +52,7 @@ TEST_F(PrefsStoreFixture, ValuesSurviveAReloadFromTheFile)
 
 TEST_F(PrefsStoreFixture, SettingsBundleDefaults)
 {
-    const std::string app = m_Dir.path() + "/App.app";
+    const std::string app = m_Dir.Path() + "/App.app";
     WriteFile(app + "/Settings.bundle/Root.plist", R"({"PreferenceSpecifiers": [
         {"Type": "PSGroupSpecifier", "Title": "Sound"},
         {"Type": "PSToggleSwitchSpecifier", "Key": "sound_on", "DefaultValue": true},
@@ -89,7 +89,7 @@ TEST_F(PrefsStoreFixture, SettingsBundleDefaults)
 
 TEST_F(PrefsStoreFixture, GroupsOnlyOrNoSettingsBundleRegisterNothing)
 {
-    const std::string app = m_Dir.path() + "/App.app";
+    const std::string app = m_Dir.Path() + "/App.app";
     std::filesystem::create_directories(app);
     hk::Bundle bundle;
     ASSERT_TRUE(bundle.open(app));

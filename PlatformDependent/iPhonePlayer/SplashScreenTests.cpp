@@ -6,7 +6,7 @@
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/Device.h"
 #include "platform/hostkit/Screen.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/Window.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ namespace
         {
             m_SavedBundle = hk::Bundle::Main().path();
             m_SavedProfile = hk::Device::Current().profile();
-            m_App = m_Dir.path() + "/Test.app";
+            m_App = m_Dir.Path() + "/Test.app";
             std::filesystem::create_directories(m_App);
         }
         void TearDown() override
@@ -69,7 +69,7 @@ namespace
             m_Window = std::make_unique<hk::Window>(hk::Screen::Main()->bounds());
         }
 
-        hk::test::TempDir m_Dir;
+        testsupport::TemporaryFolder m_Dir;
         std::string m_App;
         std::string m_SavedBundle;
         hk::DeviceProfile m_SavedProfile;

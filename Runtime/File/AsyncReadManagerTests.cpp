@@ -5,6 +5,7 @@
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,7 @@ namespace
         {
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            std::string root = base ? base : "/tmp";
-            mkdir(root.c_str(), 0755);
-            char pattern[1100];
-            snprintf(pattern, sizeof(pattern), "%s/asyncXXXXXX", root.c_str());
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            dir = pattern;
-        }
-        void TearDown() override
-        {
-            FileSystemEntry entry(dir.c_str());
-            entry.Delete(true);
+            ASSERT_TRUE(folder.IsValid());
         }
         std::string MakeFile(const char* name, size_t size)
         {
@@ -47,7 +37,8 @@ namespace
             f.Write(size, bytes.data(), &n);
             return path;
         }
-        std::string dir;
+        testsupport::TemporaryFolder folder{"async"};
+        std::string dir = folder.Path();
     };
 
     struct AsyncReadCompletion

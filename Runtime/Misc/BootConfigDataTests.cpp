@@ -2,11 +2,13 @@
 #include "Runtime/Misc/CommandLine.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -94,24 +96,16 @@ TEST(BootConfigData, ArgumentsStartKeysAndCollectValues)
 
 TEST(BootConfigData, FileThenArguments)
 {
-    char path[] = "/tmp/bootconfigXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const char text[] = "from-file=1\nshared=file\n";
-    ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
-    close(fd);
+    testsupport::TemporaryFolder folder("bootconfig");
+    std::ofstream(folder.PathOf("boot.config")) << "from-file=1\nshared=file\n";
 
     const char* argv[] = {"-shared", "arg"};
     BootConfigData config;
     config.InitFromArguments(argv, 0);
-    std::string dir(path), name(path);
-    dir = dir.substr(0, dir.rfind('/'));
-    name = name.substr(name.rfind('/') + 1);
-    ASSERT_TRUE(config.InitFromFileAndArguments(argv, 2, "%s/%s", dir.c_str(), name.c_str()));
+    ASSERT_TRUE(config.InitFromFileAndArguments(argv, 2, "%s/%s", folder.Path().c_str(), "boot.config"));
     EXPECT_STREQ(config.GetValue("from-file"), "1");
     EXPECT_EQ(config.GetValueCount("shared"), 2u);
     EXPECT_STREQ(config.GetValue("shared", 1), "arg");
-    unlink(path);
 
     // A missing file leaves the configuration as it was.
     EXPECT_FALSE(config.InitFromFileAndArguments(nullptr, 0, "%s", "/nonexistent/boot.config"));

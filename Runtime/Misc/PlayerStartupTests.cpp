@@ -27,6 +27,7 @@
 #include "Runtime/Transform/TransformTestFixture.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,9 @@ namespace playerstartuptests
             RegisterObjectModelClasses();
             GetManagerContext().InitializeClasses();
             fileServices.Acquire();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            std::string dir = base ? base : "/tmp";
-            mkdir(dir.c_str(), 0755);
-            // A file per test: objects loaded by an earlier test keep their identities.
-            static int counter = 0;
-            path = dir + "/startup-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".managers";
+            // A file per test (each test has its own folder): objects loaded by an earlier
+            // test keep their identities.
+            path = folder.PathOf("startup.managers");
             savedSeams = GetPlayerStartupSeams();
             for (int slot = 0; slot < kManagerCount; ++slot)
                 savedManagers[slot] = GetManagerFromContext(slot);
@@ -68,7 +66,6 @@ namespace playerstartuptests
                         Object::DestroyAndFree(o);
                 DestroyPersistentManager();
             }
-            FileSystemEntry(path.c_str()).Delete(false);
             GetPlayerStartupSeams() = savedSeams;
             SetPlayerPauseState(0);
             fileServices.Release();
@@ -96,6 +93,7 @@ namespace playerstartuptests
             PathNamePersistentManager::Create();
         }
 
+        testsupport::TemporaryFolder folder{"startup"};
         std::string path;
         TestFileServices fileServices;
         PlayerStartupSeams savedSeams;
@@ -192,12 +190,7 @@ namespace playerstartuptests
             fileServices.Acquire();
             for (int slot = 0; slot < kManagerCount; ++slot)
                 savedManagers[slot] = GetManagerFromContext(slot);
-            const char* base = getenv("KOLVI_TEST_TMP");
-            static int counter = 0;
-            root = std::string(base ? base : "/tmp") + "/first-scene-" + std::to_string(getpid()) + "-" +
-                   std::to_string(++counter);
-            mkdir(root.c_str(), 0755);
-            dataFolder = root + "/Data";
+            dataFolder = folder.PathOf("Data");
             mkdir(dataFolder.c_str(), 0755);
             savedSeams = GetPlayerStartupSeams();
             previousDirectory = GetFileSystem()->GetCurrentDirectory();
@@ -221,10 +214,6 @@ namespace playerstartuptests
             }
             GetPlayerStartupSeams() = savedSeams;
             GetFileSystem()->SetCurrentDirectory(previousDirectory.c_str());
-            for (const char* name : {"globalgamemanagers", "level0"})
-                FileSystemEntry((dataFolder + "/" + name).c_str()).Delete(false);
-            rmdir(dataFolder.c_str());
-            rmdir(root.c_str());
             fileServices.Release();
             TransformTest::Fixture::TearDown();
         }
@@ -293,7 +282,7 @@ namespace playerstartuptests
             m_Made.clear();
         }
 
-        std::string root;
+        testsupport::TemporaryFolder folder{"first-scene"};
         std::string dataFolder;
         PlayerStartupSeams savedSeams;
         core::string previousDirectory;

@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,10 +64,7 @@ namespace
                 CreateFileSystem();
             if (AsyncReadManagerThreaded::Get() == nullptr)
                 AsyncReadManagerThreaded::Create();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            std::string dir = base ? base : "/tmp";
-            mkdir(dir.c_str(), 0755);
-            path = dir + "/monoscript-" + std::to_string(getpid()) + ".assets";
+            path = folder.PathOf("monoscript.assets");
             ownsPersistentManager = GetPersistentManagerPtr() == nullptr;
         }
         void TearDown() override
@@ -87,7 +85,6 @@ namespace
                 }
             if (ownsPersistentManager && GetPersistentManagerPtr() != nullptr)
                 DestroyPersistentManager();
-            FileSystemEntry(path.c_str()).Delete(false);
             ScriptingTest::TearDown();
         }
 
@@ -154,6 +151,7 @@ namespace
             return script;
         }
 
+        testsupport::TemporaryFolder folder{"monoscript"};
         std::string path;
         bool ownsPersistentManager = false;
         std::vector<int32_t> loaded;

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,7 @@ namespace
             RegisterClass_PMTestNode();
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            std::string dir = base ? base : "/tmp";
-            mkdir(dir.c_str(), 0755);
-            path = dir + "/persistent-" + std::to_string(getpid()) + ".assets";
+            path = folder.PathOf("persistent.assets");
 
             // A chain of three nodes: 1 -> 2 -> 3, written with references as local IDs.
             std::map<int32_t, int64_t> ids;
@@ -107,8 +105,8 @@ namespace
             for (int32_t id : loaded)
                 Object::DestroyAndFree(FindObjectByInstanceID(id));
             DestroyPersistentManager();
-            FileSystemEntry(path.c_str()).Delete(false);
         }
+        testsupport::TemporaryFolder folder{"persistent"};
         std::string path;
         PathNamePersistentManager* manager = nullptr;
         std::vector<int32_t> loaded;

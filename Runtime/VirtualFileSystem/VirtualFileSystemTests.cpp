@@ -7,6 +7,7 @@
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileData.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,7 @@ namespace
         void SetUp() override
         {
             CreateFileSystem();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            std::string root = base ? base : "/tmp";
-            mkdir(root.c_str(), 0755);
-            char pattern[1100];
-            snprintf(pattern, sizeof(pattern), "%s/vfsXXXXXX", root.c_str());
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            dir = pattern;
-        }
-        void TearDown() override
-        {
-            FileSystemEntry entry(dir.c_str());
-            entry.Delete(true);
+            ASSERT_TRUE(folder.IsValid());
         }
         std::string Path(const char* name) const { return dir + "/" + name; }
         void WriteFile(const char* name, const std::string& content)
@@ -48,7 +38,8 @@ namespace
             f.Write(content.size(), content.data(), &written);
             f.Close();
         }
-        std::string dir;
+        testsupport::TemporaryFolder folder{"vfs"};
+        std::string dir = folder.Path();
     };
 } // namespace
 

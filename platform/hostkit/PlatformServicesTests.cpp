@@ -4,7 +4,7 @@
 #include "platform/hostkit/DeviceProfile.h"
 #include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/Sandbox.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 #include "platform/hostkit/View.h"
 #include "platform/hostkit/ViewController.h"
 #include "platform/hostkit/Window.h"
@@ -81,11 +81,11 @@ namespace hk
 
     TEST(Sandbox, CreatesItsFoldersUnderTheHomeRoot)
     {
-        test::TempDir dir;
+        testsupport::TemporaryFolder dir;
         Sandbox box;
-        const std::string home = dir.path() + "/new/home/";
+        const std::string home = dir.Path() + "/new/home/";
         ASSERT_TRUE(box.configure(home));
-        EXPECT_EQ(box.home(), dir.path() + "/new/home");
+        EXPECT_EQ(box.home(), dir.Path() + "/new/home");
         for (const std::string& p : {box.documents(), box.preferences(), box.caches(), box.temporary(), box.library()})
             EXPECT_TRUE(std::filesystem::is_directory(p)) << p;
         EXPECT_EQ(box.preferencesFile("com.example.app"), box.preferences() + "/com.example.app.json");
@@ -94,20 +94,20 @@ namespace hk
         EXPECT_EQ(box.preferencesFile(".."), box.preferences() + "/defaults.json");
         // A file where a folder must be: configure reports it.
         Sandbox bad;
-        std::ofstream(dir.path() + "/file") << "x";
-        EXPECT_FALSE(bad.configure(dir.path() + "/file"));
+        std::ofstream(dir.Path() + "/file") << "x";
+        EXPECT_FALSE(bad.configure(dir.Path() + "/file"));
     }
 
     TEST(Bundle, ReadsItsInfoAndFindsResourcesInsideItself)
     {
-        test::TempDir dir;
-        const std::string app = dir.path() + "/Studio.app";
+        testsupport::TemporaryFolder dir;
+        const std::string app = dir.Path() + "/Studio.app";
         std::filesystem::create_directories(app + "/Data/Raw");
         std::filesystem::create_directories(app + "/Settings.bundle");
         std::ofstream(app + "/Info.json") << R"({"CFBundleIdentifier":"com.example.studio","UIStatusBarHidden":true})";
         std::ofstream(app + "/Settings.bundle/Root.plist") << "{}";
         std::ofstream(app + "/Data/Raw/intro.mp4") << "x";
-        std::ofstream(dir.path() + "/secret.txt") << "x";
+        std::ofstream(dir.Path() + "/secret.txt") << "x";
 
         Bundle b;
         ASSERT_TRUE(b.open(app + "/"));
@@ -131,7 +131,7 @@ namespace hk
         Bundle broken;
         EXPECT_TRUE(broken.open(app));
         EXPECT_TRUE(broken.infoDictionary().dictionary().empty());
-        EXPECT_FALSE(Bundle().open(dir.path() + "/nothing-here"));
+        EXPECT_FALSE(Bundle().open(dir.Path() + "/nothing-here"));
     }
 
     TEST(MotionManager, ReadingsNeedStartedUpdatesAndCarryTheInjectedSample)

@@ -2,7 +2,7 @@
 #include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/PropertyFile.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +43,11 @@ namespace hk
             {
                 g_Lines.clear();
                 m_Previous = SetLogHook(&CaptureLog);
-                m_File = m_Dir.path() + "/Library/Preferences/com.example.test.json";
+                m_File = m_Dir.Path() + "/Library/Preferences/com.example.test.json";
             }
             void TearDown() override { SetLogHook(m_Previous); }
 
-            test::TempDir m_Dir;
+            testsupport::TemporaryFolder m_Dir;
             std::string m_File;
             LogHook m_Previous = nullptr;
         };

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -145,10 +146,7 @@ namespace baketests
                 RegisterClass_BakeProbe();
             GetManagerContext().InitializeClasses();
             fileServices.Acquire();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            static int counter = 0;
-            root = std::string(base ? base : "/tmp") + "/bake-" + std::to_string(getpid()) + "-" +
-                   std::to_string(++counter);
+            root = folder.Path();
             content = root + "/content";
             app = root + "/Out.app";
             WriteFile(content + "/bundle.json", kBundle);
@@ -164,8 +162,6 @@ namespace baketests
             if (changedDirectory)
                 GetFileSystem()->SetCurrentDirectory(savedDirectory.c_str());
             fileServices.Release();
-            std::error_code ec;
-            fs::remove_all(root, ec);
         }
 
         // The message of a failed bake, empty when it succeeded.
@@ -199,6 +195,7 @@ namespace baketests
             return dynamic_kolvi_object_cast<T>(object);
         }
 
+        testsupport::TemporaryFolder folder{"bake"};
         std::string root, content, app;
         std::vector<Object*> loaded;
         std::string savedDirectory;

@@ -123,7 +123,7 @@ TEST_F(ArchiveStorageReaderTest, OldFormsReadTheirNodesAndNameSerializedFiles)
         ASSERT_TRUE(WriteKolviRawArchive(nodes, version, raw));
         ASSERT_TRUE(WriteKolviWebArchive(nodes, version, web));
 
-        ArchiveStorageReader* reader = OpenReader(Write("raw.unity3d", raw));
+        ArchiveStorageReader* reader = OpenReader(Write("raw.kolvifs", raw));
         ASSERT_NE(reader, nullptr) << version;
         EXPECT_EQ(std::string(reader->GetHeader().signature.c_str()), "KolviRaw");
         EXPECT_TRUE(reader->IsDirectoryKnown());
@@ -132,7 +132,7 @@ TEST_F(ArchiveStorageReaderTest, OldFormsReadTheirNodesAndNameSerializedFiles)
         ExpectNodesReadBack(*reader, nodes, "raw");
         reader->Release();
 
-        reader = OpenReader(Write("web.unity3d", web));
+        reader = OpenReader(Write("web.kolvifs", web));
         ASSERT_NE(reader, nullptr) << version;
         EXPECT_EQ(std::string(reader->GetHeader().signature.c_str()), "KolviWeb");
         EXPECT_FALSE(reader->IsDirectoryKnown());

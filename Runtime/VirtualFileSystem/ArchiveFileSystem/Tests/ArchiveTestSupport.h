@@ -7,6 +7,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tools/archive/ArchiveWriter.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,18 +75,7 @@ namespace ArchiveTest
         void SetUp() override
         {
             CreateFileSystem();
-            const char* base = getenv("KOLVI_TEST_TMP");
-            std::string root = base ? base : "/tmp";
-            mkdir(root.c_str(), 0755);
-            char pattern[1100];
-            snprintf(pattern, sizeof(pattern), "%s/archiveXXXXXX", root.c_str());
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            dir = pattern;
-        }
-        void TearDown() override
-        {
-            FileSystemEntry entry(dir.c_str());
-            entry.Delete(true);
+            ASSERT_TRUE(folder.IsValid());
         }
         std::string Path(const std::string& name) const { return dir + "/" + name; }
         std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -121,6 +111,7 @@ namespace ArchiveTest
             bytes.resize(ok ? got : 0);
             return bytes;
         }
-        std::string dir;
+        testsupport::TemporaryFolder folder{"archive"};
+        std::string dir = folder.Path();
     };
 } // namespace ArchiveTest
