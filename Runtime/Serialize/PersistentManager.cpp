@@ -527,7 +527,7 @@ Object* PersistentManager::LoadAndQueue(int32_t instanceID, const FileObjectKey&
     bool throughTree = false;
     int32_t previous = m_LoadingFileIndex;
     m_LoadingFileIndex = key.fileIndex;
-    file->ReadObject(key.localID, 1, isPersistent, *object, &tree, &throughTree);
+    file->ReadObject(key.localID, kLoadOnLoadingThread, isPersistent, *object, &tree, &throughTree);
     m_LoadingFileIndex = previous;
     LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
     object->AwakeFromLoadThreaded();
@@ -844,7 +844,7 @@ bool PersistentManager::RereadFromFile(Object& object)
     }
     int32_t previous = m_LoadingFileIndex;
     m_LoadingFileIndex = key.fileIndex;
-    file->ReadObject(key.localID, 0, true, object, nullptr, nullptr);
+    file->ReadObject(key.localID, kLoadOnMainThread, true, object, nullptr, nullptr);
     m_LoadingFileIndex = previous;
     object.AwakeFromLoadThreaded();
     AwakeFromLoadQueue::AwakeSingleObject(object, 3);

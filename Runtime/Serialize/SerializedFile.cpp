@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -133,16 +134,13 @@ struct SerializedFile::MetadataReader
     }
 };
 
-StoredTypeRecord::StoredTypeRecord() = default;
-
-StoredTypeRecord::~StoredTypeRecord()
+void StoredTypeTreeDelete::operator()(TypeTree* tree) const
 {
-    if (typeTree)
-    {
-        typeTree->~TypeTree();
-        MemFree(typeTree, kMemTypeTree);
-    }
+    KolviDeleteImpl(tree, kMemTypeTree);
 }
+
+StoredTypeRecord::StoredTypeRecord() = default;
+StoredTypeRecord::~StoredTypeRecord() = default;
 
 SerializedFile::SerializedFile(MemLabelId label) : m_Label(label), m_ObjectLabel(label) {}
 
@@ -244,7 +242,7 @@ ObjectFileOpenResult SerializedFile::ReadHeader(const char* path)
     uint8_t byteOrder;
     uint64_t metadataStart;
     uint64_t metadataSize;
-    if (version >= 9)
+    if (version >= SerializedFileFormat::kMetadataAfterHeader)
     {
         if (dataOffset > fileSize || uint64_t(m_StartOffset) + fileSize > m_FileLength || fileSize == 0 ||
             fileSize == 0xFFFFFFFFu)
@@ -277,7 +275,7 @@ ObjectFileOpenResult SerializedFile::ReadHeader(const char* path)
     if (metadataSize)
         m_Cacher->DirectRead(metadata.data(), size_t(m_StartOffset + metadataStart), size_t(metadataSize));
     MetadataReader in{metadata.data(), metadata.data(), metadata.data() + metadata.size(), m_BigEndianData};
-    if (version < 9)
+    if (version < SerializedFileFormat::kMetadataAfterHeader)
         in.Skip(1); // the byte-order byte
     if (!ParseMetadata(in))
         return kOpenFailed;
@@ -287,11 +285,12 @@ ObjectFileOpenResult SerializedFile::ReadHeader(const char* path)
 
 bool SerializedFile::ReadType(MetadataReader& in, StoredTypeRecord& record, bool withTree, int32_t* outOriginalClassID)
 {
+    using namespace SerializedFileFormat;
     const uint32_t v = m_Version;
     int32_t classID = in.Read<int32_t>();
     if (outOriginalClassID)
         *outOriginalClassID = classID;
-    if (v <= 15)
+    if (v < kObjectTypeIndex)
     {
         if (classID < 0)
             classID = -1;
@@ -302,9 +301,9 @@ bool SerializedFile::ReadType(MetadataReader& in, StoredTypeRecord& record, bool
         record.strippedClass = in.Read<uint8_t>() != 0;
     record.persistentTypeID = classID;
     record.type = TypeForClassID(classID);
-    if (v >= 17)
+    if (v >= kTypeScriptIndex)
         record.scriptTypeIndex = in.Read<int16_t>();
-    if (v >= 13)
+    if (v >= kTypeHashes)
     {
         if (classID == -1 || classID == kScriptBackedClassID || record.scriptTypeIndex >= 0)
             for (uint32_t& w : record.scriptHash)
@@ -318,15 +317,13 @@ bool SerializedFile::ReadType(MetadataReader& in, StoredTypeRecord& record, bool
         return false;
     if (withTree)
     {
-        TypeTree* tree = KOLVI_NEW(TypeTree, kMemTypeTree)(kMemTypeTree, true);
+        StoredTypeTree tree(KOLVI_NEW(TypeTree, kMemTypeTree)(kMemTypeTree, true));
         if (!tree->ReadTypeTree(in.cur, in.end, int(v), in.swap))
         {
-            tree->~TypeTree();
-            MemFree(tree, kMemTypeTree);
             in.ok = false;
             return false;
         }
-        record.typeTree = tree;
+        record.typeTree = std::move(tree);
     }
     return true;
 }
@@ -365,10 +362,10 @@ int SerializedFile::FindOrCreateSerializedType(const Kolvi::Type* type, int32_t 
             {
                 TypeTreeData* shared = original.typeTree->GetSharedData();
                 if (shared)
-                    record.typeTree = KOLVI_NEW(TypeTree, kMemTypeTree)(shared);
+                    record.typeTree.reset(KOLVI_NEW(TypeTree, kMemTypeTree)(shared));
                 else
                 {
-                    record.typeTree = KOLVI_NEW(TypeTree, kMemTypeTree)(kMemTypeTree, true);
+                    record.typeTree.reset(KOLVI_NEW(TypeTree, kMemTypeTree)(kMemTypeTree, true));
                     *record.typeTree = *original.typeTree;
                 }
             }
@@ -377,213 +374,281 @@ int SerializedFile::FindOrCreateSerializedType(const Kolvi::Type* type, int32_t 
     return int(m_Types.size() - 1);
 }
 
-bool SerializedFile::ParseMetadata(MetadataReader& in)
+// The metadata block in stored order: target, types, objects, script types, externals,
+// reference types, user information. Each section reads through the bounded cursor and
+// stops at the first fault; faults that have a message of their own log it.
+struct SerializedFile::MetadataParser
 {
-    const uint32_t v = m_Version;
-    if (v >= 7)
-        in.ReadString(&m_EngineVersion);
-    if (v >= 8)
+    // One row of the object table as stored; which fields exist depends on the version.
+    struct ObjectRow
     {
-        m_TargetPlatform = in.Read<int32_t>();
-        if (!in.ok)
-            return false;
-        if (m_TargetPlatform != kSerializedFileTargetPlatform)
-        {
-            ErrorStringFormat("The file can not be loaded because it was created for another build target that is "
-                              "not compatible with this platform.\nPlease make sure to build AssetBundles using the "
-                              "build target platform that it is used by.\nFile's Build target is: %d\n",
-                              m_TargetPlatform);
-            return false;
-        }
-    }
-    m_HasTypeTrees = v >= 13 ? in.Read<uint8_t>() != 0 : true;
-
-    int32_t typeCount = in.Read<int32_t>();
-    if (!in.ok)
-        return false;
-    if (v <= 15 && typeCount <= 0)
-    {
-        ErrorString("Unable to load type information from this file.");
-        return false;
-    }
-    if (typeCount < 0 || uint64_t(typeCount) * 4 > in.Remaining())
-        return false;
-    std::map<int32_t, int> classIDToIndex;
-    for (int32_t i = 0; i < typeCount; ++i)
-    {
-        m_Types.emplace_back();
-        int32_t original = 0;
-        if (!ReadType(in, m_Types.back(), m_HasTypeTrees, &original))
-            return false;
-        if (v < 16)
-            classIDToIndex[original] = int(i);
-    }
-    if (v >= 7 && v <= 13)
-        in.Skip(4);
-
-    int32_t objectCount;
-    if (!in.ReadCount(objectCount, v < 14 ? 20 : 20))
-        return false;
-    m_Objects.reserve(size_t(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
-    {
-        int64_t localID;
-        uint32_t byteStart, byteSize, typeField;
+        int64_t localID = 0;
+        uint32_t byteStart = 0;
+        uint32_t byteSize = 0;
+        uint32_t typeField = 0; // a type index, or (before kObjectTypeIndex) a class ID
         int32_t classID = -1;
         int scriptTypeIndex = -1;
         bool stripped = false;
-        if (v < 14)
-        {
-            localID = in.Read<int32_t>();
-            byteStart = in.Read<uint32_t>();
-            byteSize = in.Read<uint32_t>();
-            typeField = in.Read<uint32_t>();
-            classID = in.Read<int16_t>();
-            if (v < 11)
-                in.Skip(2);
-            else
-                scriptTypeIndex = int16_t(in.Read<uint16_t>());
-        }
-        else
-        {
-            in.Align();
-            localID = in.Read<int64_t>();
-            byteStart = in.Read<uint32_t>();
-            byteSize = in.Read<uint32_t>();
-            typeField = in.Read<uint32_t>();
-            if (v <= 15)
-            {
-                classID = in.Read<int16_t>();
-                scriptTypeIndex = int16_t(in.Read<uint16_t>());
-                if (v == 15)
-                    stripped = in.Read<uint8_t>() != 0;
-            }
-            else if (v == 16)
-            {
-                scriptTypeIndex = int16_t(in.Read<uint16_t>());
-                stripped = in.Read<uint8_t>() != 0;
-            }
-        }
-        if (!in.ok)
-            return false;
+    };
 
-        int typeIndex;
-        if (v >= 16)
-        {
-            if (typeField >= m_Types.size())
-                return false;
-            typeIndex = int(typeField);
-        }
-        else
-        {
-            auto found = classIDToIndex.find(int32_t(typeField));
-            typeIndex = found == classIDToIndex.end() ? 0 : found->second;
-            StoredTypeRecord& record = m_Types[size_t(typeIndex)];
-            if (record.type == nullptr || record.type->GetPersistentTypeID() == -1)
-            {
-                record.type = TypeForClassID(classID);
-                record.persistentTypeID = classID;
-                record.canCompareTree = false;
-            }
-            else if (record.type->GetPersistentTypeID() != classID)
-            {
-                typeIndex =
-                    FindOrCreateSerializedType(TypeForClassID(classID), classID, stripped, scriptTypeIndex, typeIndex);
-                m_Types[size_t(typeIndex)].canCompareTree = false;
-            }
-        }
+    SerializedFile& file;
+    MetadataReader& in;
+    const uint32_t v;
+    // Before kObjectTypeIndex objects name a class ID: the type record stored for it.
+    std::map<int32_t, int> classIDToIndex;
 
-        if (v <= 10 && m_Types[size_t(typeIndex)].persistentTypeID == kScriptBackedClassID)
-        {
-            StoredTypeRecord& record = m_Types[size_t(typeIndex)];
-            if (record.typeTree == nullptr)
-            {
-                ErrorString("Script extraction failure");
-                return false;
-            }
-            uint64_t sum = 0;
-            bool found = false;
-            for (TypeTreeIterator c = record.typeTree->Root().Children(); !c.IsNull(); c = c.Next())
-            {
-                if (strcmp(c.Name(), "m_Script") == 0)
-                {
-                    found = true;
-                    break;
-                }
-                if (c.GetNode().m_ByteSize == -1)
-                    break;
-                sum += uint64_t(c.GetNode().m_ByteSize);
-                if (c.GetNode().m_MetaFlag & kAlignBytesFlag)
-                    sum = (sum + 3) & ~uint64_t(3);
-            }
-            uint64_t at = uint64_t(m_StartOffset) + m_ObjectDataStart + byteStart + sum;
-            if (!found || at + 8 > m_FileLength || sum + 8 > byteSize)
-            {
-                ErrorString("Script extraction failure");
-                return false;
-            }
-            int32_t ids[2];
-            m_Cacher->DirectRead(ids, size_t(at), 8);
-            if (m_BigEndianData)
-            {
-                ids[0] = int32_t(__builtin_bswap32(uint32_t(ids[0])));
-                ids[1] = int32_t(__builtin_bswap32(uint32_t(ids[1])));
-            }
-            scriptTypeIndex = -1;
-            for (size_t s = 0; s < m_ScriptTypes.size(); ++s)
-                if (m_ScriptTypes[s].localFileIndex == ids[0] && m_ScriptTypes[s].localID == ids[1])
-                    scriptTypeIndex = int(s);
-            if (scriptTypeIndex < 0)
-            {
-                m_ScriptTypes.push_back(FileLocalObjectRef{ids[0], ids[1]});
-                scriptTypeIndex = int(m_ScriptTypes.size() - 1);
-            }
-        }
-
-        if (v <= 16)
-        {
-            StoredTypeRecord& record = m_Types[size_t(typeIndex)];
-            if (!record.usedByObject)
-            {
-                record.usedByObject = true;
-                record.strippedClass = stripped;
-                record.scriptTypeIndex = int16_t(scriptTypeIndex);
-            }
-            else if (record.strippedClass != stripped)
-            {
-                ErrorStringFormat("Invalid serialized file. File: \"%s\"", m_Path.c_str());
-                return false;
-            }
-            else if (record.scriptTypeIndex != scriptTypeIndex)
-            {
-                typeIndex = FindOrCreateSerializedType(record.type, record.persistentTypeID, stripped, scriptTypeIndex,
-                                                       typeIndex);
-                m_Types[size_t(typeIndex)].usedByObject = true;
-            }
-        }
-
-        uint64_t start = uint64_t(byteStart) + m_ObjectDataStart;
-        if (start > 0xFFFFFFFFull || start + byteSize > 0xFFFFFFFFull || start + byteSize > m_DataEnd)
-            return false;
-        m_Objects.push_back(ObjectTableEntry{localID, uint32_t(start), byteSize, uint32_t(typeIndex)});
+    bool Parse()
+    {
+        return ReadTarget() && ReadTypes() && ReadObjects() && CheckEngineVersion() && ReadScriptTypes() &&
+               ReadExternals() && ReadReferenceTypes() && ReadUserInformation() && CheckScriptTypeIndices() &&
+               in.cur == in.end;
     }
 
-    if (!m_Objects.empty() && !m_HasTypeTrees && !(m_Options & kBuiltinResourceFile))
+    bool ReadTarget()
     {
-        const char* text = m_EngineVersion.c_str();
+        using namespace SerializedFileFormat;
+        if (v >= kEngineVersion)
+            in.ReadString(&file.m_EngineVersion);
+        if (v >= kTargetPlatform)
+        {
+            file.m_TargetPlatform = in.Read<int32_t>();
+            if (!in.ok)
+                return false;
+            if (file.m_TargetPlatform != kSerializedFileTargetPlatform)
+            {
+                ErrorStringFormat("The file can not be loaded because it was created for another build target that "
+                                  "is not compatible with this platform.\nPlease make sure to build AssetBundles "
+                                  "using the build target platform that it is used by.\nFile's Build target is: %d\n",
+                                  file.m_TargetPlatform);
+                return false;
+            }
+        }
+        file.m_HasTypeTrees = v >= kTypeHashes ? in.Read<uint8_t>() != 0 : true;
+        return in.ok;
+    }
+
+    bool ReadTypes()
+    {
+        using namespace SerializedFileFormat;
+        int32_t typeCount = in.Read<int32_t>();
+        if (!in.ok)
+            return false;
+        if (v < kObjectTypeIndex && typeCount <= 0)
+        {
+            ErrorString("Unable to load type information from this file.");
+            return false;
+        }
+        if (typeCount < 0 || uint64_t(typeCount) * 4 > in.Remaining())
+            return false;
+        for (int32_t i = 0; i < typeCount; ++i)
+        {
+            file.m_Types.emplace_back();
+            int32_t original = 0;
+            if (!file.ReadType(in, file.m_Types.back(), file.m_HasTypeTrees, &original))
+                return false;
+            if (v < kObjectTypeIndex)
+                classIDToIndex[original] = int(i);
+        }
+        if (v >= kEngineVersion && v < kLongLocalIDs)
+            in.Skip(4);
+        return in.ok;
+    }
+
+    bool ReadObjectRow(ObjectRow& row)
+    {
+        using namespace SerializedFileFormat;
+        if (v < kLongLocalIDs)
+        {
+            row.localID = in.Read<int32_t>();
+            row.byteStart = in.Read<uint32_t>();
+            row.byteSize = in.Read<uint32_t>();
+            row.typeField = in.Read<uint32_t>();
+            row.classID = in.Read<int16_t>();
+            if (v < kScriptTypeTable)
+                in.Skip(2);
+            else
+                row.scriptTypeIndex = int16_t(in.Read<uint16_t>());
+            return in.ok;
+        }
+        in.Align();
+        row.localID = in.Read<int64_t>();
+        row.byteStart = in.Read<uint32_t>();
+        row.byteSize = in.Read<uint32_t>();
+        row.typeField = in.Read<uint32_t>();
+        if (v < kObjectTypeIndex)
+        {
+            row.classID = in.Read<int16_t>();
+            row.scriptTypeIndex = int16_t(in.Read<uint16_t>());
+            if (v >= kObjectStrippedFlag)
+                row.stripped = in.Read<uint8_t>() != 0;
+        }
+        else if (v < kTypeScriptIndex)
+        {
+            row.scriptTypeIndex = int16_t(in.Read<uint16_t>());
+            row.stripped = in.Read<uint8_t>() != 0;
+        }
+        return in.ok;
+    }
+
+    // Files that name a class ID per object: the type record of that ID, adopting or
+    // splitting records whose stored class differs from the object's.
+    int TypeOfClassIDRow(const ObjectRow& row)
+    {
+        auto found = classIDToIndex.find(int32_t(row.typeField));
+        int typeIndex = found == classIDToIndex.end() ? 0 : found->second;
+        StoredTypeRecord& record = file.m_Types[size_t(typeIndex)];
+        if (record.type == nullptr || record.type->GetPersistentTypeID() == -1)
+        {
+            record.type = TypeForClassID(row.classID);
+            record.persistentTypeID = row.classID;
+            record.canCompareTree = false;
+        }
+        else if (record.type->GetPersistentTypeID() != row.classID)
+        {
+            typeIndex = file.FindOrCreateSerializedType(TypeForClassID(row.classID), row.classID, row.stripped,
+                                                        row.scriptTypeIndex, typeIndex);
+            file.m_Types[size_t(typeIndex)].canCompareTree = false;
+        }
+        return typeIndex;
+    }
+
+    // Files without a script-type table: the script reference of a script-backed object is
+    // read from its data at the offset of "m_Script" in the stored tree, and becomes a
+    // script type of the file. False (with the message) when it cannot be found.
+    bool FindScriptInObjectData(const ObjectRow& row, const StoredTypeRecord& record, int& outScriptTypeIndex)
+    {
+        if (!record.typeTree)
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        uint64_t sum = 0;
+        bool found = false;
+        for (TypeTreeIterator c = record.typeTree->Root().Children(); !c.IsNull(); c = c.Next())
+        {
+            if (strcmp(c.Name(), "m_Script") == 0)
+            {
+                found = true;
+                break;
+            }
+            if (c.GetNode().m_ByteSize == -1)
+                break;
+            sum += uint64_t(c.GetNode().m_ByteSize);
+            if (c.GetNode().m_MetaFlag & kAlignBytesFlag)
+                sum = (sum + 3) & ~uint64_t(3);
+        }
+        uint64_t at = uint64_t(file.m_StartOffset) + file.m_ObjectDataStart + row.byteStart + sum;
+        if (!found || at + 8 > file.m_FileLength || sum + 8 > row.byteSize)
+        {
+            ErrorString("Script extraction failure");
+            return false;
+        }
+        int32_t ids[2];
+        file.m_Cacher->DirectRead(ids, size_t(at), 8);
+        if (file.m_BigEndianData)
+        {
+            ids[0] = int32_t(__builtin_bswap32(uint32_t(ids[0])));
+            ids[1] = int32_t(__builtin_bswap32(uint32_t(ids[1])));
+        }
+        std::vector<FileLocalObjectRef>& scripts = file.m_ScriptTypes;
+        outScriptTypeIndex = -1;
+        for (size_t s = 0; s < scripts.size(); ++s)
+            if (scripts[s].localFileIndex == ids[0] && scripts[s].localID == ids[1])
+                outScriptTypeIndex = int(s);
+        if (outScriptTypeIndex < 0)
+        {
+            scripts.push_back(FileLocalObjectRef{ids[0], ids[1]});
+            outScriptTypeIndex = int(scripts.size() - 1);
+        }
+        return true;
+    }
+
+    // Files whose objects carry the stripped flag and script index: the first object of a
+    // type sets them on the type; a later one with another script index gets a type record
+    // of its own. False when objects of one type disagree on being stripped.
+    bool BindRowToType(const ObjectRow& row, int scriptTypeIndex, int& typeIndex)
+    {
+        StoredTypeRecord& record = file.m_Types[size_t(typeIndex)];
+        if (!record.usedByObject)
+        {
+            record.usedByObject = true;
+            record.strippedClass = row.stripped;
+            record.scriptTypeIndex = int16_t(scriptTypeIndex);
+        }
+        else if (record.strippedClass != row.stripped)
+        {
+            ErrorStringFormat("Invalid serialized file. File: \"%s\"", file.m_Path.c_str());
+            return false;
+        }
+        else if (record.scriptTypeIndex != scriptTypeIndex)
+        {
+            typeIndex = file.FindOrCreateSerializedType(record.type, record.persistentTypeID, row.stripped,
+                                                        scriptTypeIndex, typeIndex);
+            file.m_Types[size_t(typeIndex)].usedByObject = true;
+        }
+        return true;
+    }
+
+    bool ReadObjects()
+    {
+        using namespace SerializedFileFormat;
+        int32_t objectCount;
+        if (!in.ReadCount(objectCount, 20))
+            return false;
+        file.m_Objects.reserve(size_t(objectCount));
+        for (int32_t i = 0; i < objectCount; ++i)
+        {
+            ObjectRow row;
+            if (!ReadObjectRow(row))
+                return false;
+            int typeIndex;
+            if (v >= kObjectTypeIndex)
+            {
+                if (row.typeField >= file.m_Types.size())
+                    return false;
+                typeIndex = int(row.typeField);
+            }
+            else
+                typeIndex = TypeOfClassIDRow(row);
+
+            int scriptTypeIndex = row.scriptTypeIndex;
+            if (v < kScriptTypeTable && file.m_Types[size_t(typeIndex)].persistentTypeID == kScriptBackedClassID &&
+                !FindScriptInObjectData(row, file.m_Types[size_t(typeIndex)], scriptTypeIndex))
+                return false;
+            if (v < kTypeScriptIndex && !BindRowToType(row, scriptTypeIndex, typeIndex))
+                return false;
+
+            uint64_t start = uint64_t(row.byteStart) + file.m_ObjectDataStart;
+            if (start > 0xFFFFFFFFull || start + row.byteSize > 0xFFFFFFFFull || start + row.byteSize > file.m_DataEnd)
+                return false;
+            file.m_Objects.push_back(ObjectTableEntry{row.localID, uint32_t(start), row.byteSize, uint32_t(typeIndex)});
+        }
+        return true;
+    }
+
+    // Without type trees the data can only be read by the engine version that wrote it.
+    bool CheckEngineVersion()
+    {
+        if (file.m_Objects.empty() || file.m_HasTypeTrees || (file.m_Options & kBuiltinResourceFile))
+            return true;
+        const char* text = file.m_EngineVersion.c_str();
         const char* lineBreak = strchr(text, '\n');
         bool matches = lineBreak ? strcmp(lineBreak + 1, "2") == 0 : strcmp(text, kSerializedFileEngineVersion) == 0;
         if (!matches)
         {
             ErrorStringFormat("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: "
                               "%s.",
-                              m_Path.c_str(), kSerializedFileEngineVersion, text);
+                              file.m_Path.c_str(), kSerializedFileEngineVersion, text);
             return false;
         }
+        return true;
     }
 
-    if (v >= 11)
+    bool ReadScriptTypes()
     {
+        using namespace SerializedFileFormat;
+        if (v < kScriptTypeTable)
+            return true;
         int32_t count;
         if (!in.ReadCount(count, 8))
             return false;
@@ -591,7 +656,7 @@ bool SerializedFile::ParseMetadata(MetadataReader& in)
         {
             FileLocalObjectRef ref;
             ref.localFileIndex = in.Read<int32_t>();
-            if (v < 14)
+            if (v < kLongLocalIDs)
                 ref.localID = in.Read<int32_t>();
             else
             {
@@ -600,53 +665,78 @@ bool SerializedFile::ParseMetadata(MetadataReader& in)
             }
             if (!in.ok)
                 return false;
-            m_ScriptTypes.push_back(ref);
+            file.m_ScriptTypes.push_back(ref);
         }
+        return true;
     }
 
-    int32_t externalCount;
-    if (!in.ReadCount(externalCount, 1))
-        return false;
-    for (int32_t i = 0; i < externalCount; ++i)
+    bool ReadExternals()
     {
-        ExternalFileRecord record;
-        if (v >= 6)
-            in.ReadString(nullptr);
-        if (v >= 5)
-        {
-            for (uint32_t& w : record.guid)
-                w = in.Read<uint32_t>();
-            record.type = in.Read<int32_t>();
-        }
-        in.ReadString(&record.pathName);
-        if (!in.ok)
+        using namespace SerializedFileFormat;
+        int32_t externalCount;
+        if (!in.ReadCount(externalCount, 1))
             return false;
-        m_Externals.push_back(record);
+        for (int32_t i = 0; i < externalCount; ++i)
+        {
+            ExternalFileRecord record;
+            if (v >= kExternalAssetPaths)
+                in.ReadString(nullptr);
+            if (v >= kExternalGUIDs)
+            {
+                for (uint32_t& w : record.guid)
+                    w = in.Read<uint32_t>();
+                record.type = in.Read<int32_t>();
+            }
+            in.ReadString(&record.pathName);
+            if (!in.ok)
+                return false;
+            file.m_Externals.push_back(record);
+        }
+        return true;
     }
 
-    if (v >= 20)
+    bool ReadReferenceTypes()
     {
+        if (v < SerializedFileFormat::kReferenceTypes)
+            return true;
         int32_t count;
         if (!in.ReadCount(count, 4))
             return false;
         for (int32_t i = 0; i < count; ++i)
         {
-            m_ReferenceTypes.emplace_back();
-            if (!ReadType(in, m_ReferenceTypes.back(), m_HasTypeTrees, nullptr))
+            file.m_ReferenceTypes.emplace_back();
+            if (!file.ReadType(in, file.m_ReferenceTypes.back(), file.m_HasTypeTrees, nullptr))
             {
                 ErrorString("Unable to load reference type information from this file.");
                 return false;
             }
         }
+        return true;
     }
-    if (v >= 5)
-        in.ReadString(nullptr);
+
+    bool ReadUserInformation()
+    {
+        if (v >= SerializedFileFormat::kExternalGUIDs)
+            in.ReadString(nullptr);
+        return in.ok;
+    }
 
     // Type records must point at script types that exist.
-    for (const StoredTypeRecord& r : m_Types)
-        if (r.scriptTypeIndex >= 0 && size_t(r.scriptTypeIndex) >= m_ScriptTypes.size() && v >= 17)
-            return false;
-    return in.ok && in.cur == in.end;
+    bool CheckScriptTypeIndices() const
+    {
+        if (v < SerializedFileFormat::kTypeScriptIndex)
+            return true;
+        for (const StoredTypeRecord& r : file.m_Types)
+            if (r.scriptTypeIndex >= 0 && size_t(r.scriptTypeIndex) >= file.m_ScriptTypes.size())
+                return false;
+        return true;
+    }
+};
+
+bool SerializedFile::ParseMetadata(MetadataReader& in)
+{
+    MetadataParser parser{*this, in, m_Version, {}};
+    return parser.Parse();
 }
 
 void SerializedFile::RunDeprecatedClassPass()
@@ -749,7 +839,7 @@ void SerializedFile::AddExternalRef(const ExternalFileRecord& record)
     m_Externals.push_back(record);
 }
 
-void SerializedFile::ReadObject(int64_t localIdentifier, int loadMode, bool isPersistent, Object& object,
+void SerializedFile::ReadObject(int64_t localIdentifier, ObjectLoadMode loadMode, bool isPersistent, Object& object,
                                 const TypeTree** outTypeTree, bool* outReadThroughTypeTree)
 {
     if (outReadThroughTypeTree)
@@ -767,7 +857,7 @@ void SerializedFile::ReadObject(int64_t localIdentifier, int loadMode, bool isPe
     uint32_t flags = m_Options | kReadWriteFromSerializedFile;
     if (m_BigEndianData)
         flags |= kSwapEndianess;
-    if (loadMode == 1)
+    if (loadMode == kLoadOnLoadingThread)
         flags |= kThreadedLoadMode;
     Object::SetPersistent(&object, isPersistent);
 
@@ -834,7 +924,7 @@ void SerializedFile::ReadObject(int64_t localIdentifier, int loadMode, bool isPe
                               type->GetPersistentTypeID(), read, expected);
     }
     if (outTypeTree)
-        *outTypeTree = record.typeTree;
+        *outTypeTree = record.typeTree.get();
     if (m_Options & kBuiltinResourceFile)
         object.SetHideFlags(0x3F);
 }

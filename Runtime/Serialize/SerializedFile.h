@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class CacheReaderBase;
@@ -36,6 +37,14 @@ enum ObjectFileOpenResult : int32_t
     kOpenMergeConflict = 3,
 };
 
+// The thread an object is read on: objects read on the loading thread are told so
+// (kThreadedLoadMode) and leave main-thread-only work to their integration.
+enum ObjectLoadMode
+{
+    kLoadOnMainThread = 0,
+    kLoadOnLoadingThread = 1,
+};
+
 inline constexpr int32_t kSerializedFileTargetPlatform = 9;
 inline constexpr uint32_t kSerializedFileCurrentVersion = 20;
 extern const char kSerializedFileEngineVersion[]; // "2019.2.17r1"
@@ -53,6 +62,13 @@ struct ExternalFileRecord
     uint32_t guid[4] = {0, 0, 0, 0};
 };
 
+// Destroys and frees a type tree made with KOLVI_NEW under kMemTypeTree.
+struct StoredTypeTreeDelete
+{
+    void operator()(TypeTree* tree) const;
+};
+typedef std::unique_ptr<TypeTree, StoredTypeTreeDelete> StoredTypeTree;
+
 struct StoredTypeRecord
 {
     StoredTypeRecord();
@@ -67,7 +83,7 @@ struct StoredTypeRecord
     bool strippedClass = false;
     bool canCompareTree = true;
     int16_t scriptTypeIndex = -1;
-    TypeTree* typeTree = nullptr;
+    StoredTypeTree typeTree; // null when the file stores no trees
     int32_t treeMatchState = -1;
     bool usedByObject = false;
 };
@@ -95,7 +111,7 @@ class SerializedFile
                                         uint32_t startOffset = 0, int64_t fileLength = -1);
 
     // Fills an already created object; does nothing for an identifier that is absent.
-    void ReadObject(int64_t localIdentifier, int loadMode, bool isPersistent, Object& object,
+    void ReadObject(int64_t localIdentifier, ObjectLoadMode loadMode, bool isPersistent, Object& object,
                     const TypeTree** outTypeTree, bool* outReadThroughTypeTree);
 
     bool IsAvailable(int64_t localIdentifier) const;
@@ -139,6 +155,7 @@ class SerializedFile
   private:
     ~SerializedFile();
     struct MetadataReader;
+    struct MetadataParser;
     ObjectFileOpenResult ReadHeader(const char* path);
     bool ParseMetadata(MetadataReader& in);
     bool ReadType(MetadataReader& in, StoredTypeRecord& record, bool withTree, int32_t* outOriginalClassID);

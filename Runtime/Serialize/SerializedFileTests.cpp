@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ TEST_F(SerializedFileTest, WrittenObjectsReadBackEqualInEveryFormatVersion)
                 SerTestAsset* back = Make<SerTestAsset>();
                 bool throughTree = true;
                 const TypeTree* tree = nullptr;
-                file->ReadObject(int64_t(i + 1), 0, true, *back, &tree, &throughTree);
+                file->ReadObject(int64_t(i + 1), kLoadOnMainThread, true, *back, &tree, &throughTree);
                 ExpectSame(*samples[i], *back);
                 EXPECT_FALSE(throughTree); // the stored layout equals the current one
                 EXPECT_EQ(tree != nullptr, trees);
@@ -209,10 +210,8 @@ TEST_F(SerializedFileTest, WrittenObjectsReadBackEqualInEveryFormatVersion)
 
 TEST_F(SerializedFileTest, FileOnDiskReadsThroughTheFileCacher)
 {
-    const char* base = getenv("KOLVI_TEST_TMP");
-    std::string dir = base ? base : "/tmp";
-    mkdir(dir.c_str(), 0755);
-    std::string path = dir + "/serialized-roundtrip.assets";
+    testsupport::TemporaryFolder folder("serialized");
+    std::string path = folder.PathOf("roundtrip.assets");
     std::vector<SerTestAsset*> samples;
     for (int i = 0; i < 40; ++i)
         samples.push_back(MakeSample(i + 1)); // spans several 7168-byte blocks
@@ -226,15 +225,14 @@ TEST_F(SerializedFileTest, FileOnDiskReadsThroughTheFileCacher)
     for (size_t i = 0; i < samples.size(); ++i)
     {
         SerTestAsset* back = Make<SerTestAsset>();
-        file->ReadObject(int64_t(i + 1) * 10, 0, true, *back, nullptr, nullptr);
+        file->ReadObject(int64_t(i + 1) * 10, kLoadOnMainThread, true, *back, nullptr, nullptr);
         ExpectSame(*samples[i], *back);
     }
     SerTestAsset* untouched = Make<SerTestAsset>();
     untouched->m_Count = 77;
-    file->ReadObject(5, 0, true, *untouched, nullptr, nullptr);
+    file->ReadObject(5, kLoadOnMainThread, true, *untouched, nullptr, nullptr);
     EXPECT_EQ(untouched->m_Count, 77);
     file->Release();
-    FileSystemEntry(path.c_str()).Delete(false);
 }
 
 TEST_F(SerializedFileTest, OlderLayoutReadsThroughStoredTreeAndRename)
@@ -257,7 +255,7 @@ TEST_F(SerializedFileTest, OlderLayoutReadsThroughStoredTreeAndRename)
     ASSERT_EQ(result, kOpenSucceeded);
     SerTestAsset* current = Make<SerTestAsset>();
     bool throughTree = false;
-    file->ReadObject(1, 0, true, *current, nullptr, &throughTree);
+    file->ReadObject(1, kLoadOnMainThread, true, *current, nullptr, &throughTree);
     EXPECT_TRUE(throughTree);
     EXPECT_STREQ(current->GetName(), "legacy");
     EXPECT_EQ(current->m_Count, 65000);
@@ -422,7 +420,7 @@ TEST_F(SerializedFileTest, EveryTruncationAndByteFlipIsRefusedOrReadSafely)
             for (const ObjectTableEntry& e : file->GetObjects())
             {
                 SerTestAsset* back = Make<SerTestAsset>();
-                file->ReadObject(e.localIdentifier, 0, true, *back, nullptr, nullptr);
+                file->ReadObject(e.localIdentifier, kLoadOnMainThread, true, *back, nullptr, nullptr);
             }
         file->Release();
     }
@@ -469,7 +467,7 @@ TEST_F(SerializedFileTest, ZeroSizeObjectIsOnlyResetAndBigEndianWithoutTreesIsNo
     SerializedFile* file = Open(bytes, &result);
     ASSERT_EQ(result, kOpenSucceeded);
     SerTestAsset* object = MakeSample(9);
-    file->ReadObject(1, 0, true, *object, nullptr, nullptr);
+    file->ReadObject(1, kLoadOnMainThread, true, *object, nullptr, nullptr);
     EXPECT_EQ(object->m_Count, 0);
     EXPECT_TRUE(object->m_Values.empty());
     file->Release();
@@ -483,7 +481,7 @@ TEST_F(SerializedFileTest, ZeroSizeObjectIsOnlyResetAndBigEndianWithoutTreesIsNo
     EXPECT_TRUE(file->IsBigEndian());
     SerTestAsset* untouched = Make<SerTestAsset>();
     untouched->m_Count = 5;
-    file->ReadObject(1, 0, true, *untouched, nullptr, nullptr);
+    file->ReadObject(1, kLoadOnMainThread, true, *untouched, nullptr, nullptr);
     EXPECT_EQ(untouched->m_Count, 5);
     file->Release();
 }

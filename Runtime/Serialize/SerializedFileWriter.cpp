@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
@@ -115,25 +116,26 @@ void SerializedFileWriter::WriteObject(Object& object, int64_t localID, uint32_t
 void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t blockStart,
                                          const std::vector<uint32_t>& starts) const
 {
+    using namespace SerializedFileFormat;
     const uint32_t v = m_Version;
     Out out{meta, blockStart, m_BigEndian};
-    if (v >= 7)
+    if (v >= kEngineVersion)
         out.PutString(m_EngineVersion.c_str());
-    if (v >= 8)
+    if (v >= kTargetPlatform)
         out.Put<int32_t>(m_TargetPlatform);
-    if (v >= 13)
+    if (v >= kTypeHashes)
         out.Put<uint8_t>(m_WithTypeTrees ? 1 : 0);
 
     auto putType = [&](const TypeEntry& t)
     {
         out.Put<int32_t>(t.classID);
-        if (v >= 16)
+        if (v >= kObjectTypeIndex)
             out.Put<uint8_t>(t.stripped ? 1 : 0);
-        if (v >= 17)
+        if (v >= kTypeScriptIndex)
             out.Put<int16_t>(t.scriptTypeIndex);
-        if (v >= 13)
+        if (v >= kTypeHashes)
         {
-            int16_t scriptIndex = v >= 17 ? t.scriptTypeIndex : -1;
+            int16_t scriptIndex = v >= kTypeScriptIndex ? t.scriptTypeIndex : -1;
             if (t.classID == -1 || t.classID == 114 || scriptIndex >= 0)
                 for (uint32_t w : t.scriptHash)
                     out.Put<uint32_t>(w);
@@ -146,7 +148,7 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
     out.Put<int32_t>(int32_t(m_Types.size()));
     for (const TypeEntry& t : m_Types)
         putType(t);
-    if (v >= 7 && v <= 13)
+    if (v >= kEngineVersion && v < kLongLocalIDs)
         out.Put<int32_t>(0);
 
     out.Put<int32_t>(int32_t(m_Objects.size()));
@@ -154,14 +156,14 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
     {
         const ObjectEntry& o = m_Objects[i];
         const TypeEntry& t = m_Types[size_t(o.typeIndex)];
-        if (v < 14)
+        if (v < kLongLocalIDs)
         {
             out.Put<int32_t>(int32_t(o.localID));
             out.Put<uint32_t>(starts[i]);
             out.Put<uint32_t>(uint32_t(o.data.size()));
             out.Put<uint32_t>(uint32_t(t.classID));
             out.Put<int16_t>(int16_t(t.classID));
-            out.Put<uint16_t>(v < 11 ? 0 : uint16_t(t.scriptTypeIndex));
+            out.Put<uint16_t>(v < kScriptTypeTable ? 0 : uint16_t(t.scriptTypeIndex));
         }
         else
         {
@@ -169,18 +171,18 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
             out.Put<int64_t>(o.localID);
             out.Put<uint32_t>(starts[i]);
             out.Put<uint32_t>(uint32_t(o.data.size()));
-            if (v <= 15)
+            if (v < kObjectTypeIndex)
             {
                 out.Put<uint32_t>(uint32_t(t.classID));
                 out.Put<int16_t>(int16_t(t.classID));
                 out.Put<uint16_t>(uint16_t(t.scriptTypeIndex));
-                if (v == 15)
+                if (v >= kObjectStrippedFlag)
                     out.Put<uint8_t>(t.stripped ? 1 : 0);
             }
             else
             {
                 out.Put<uint32_t>(uint32_t(o.typeIndex));
-                if (v == 16)
+                if (v < kTypeScriptIndex)
                 {
                     out.Put<uint16_t>(uint16_t(t.scriptTypeIndex));
                     out.Put<uint8_t>(t.stripped ? 1 : 0);
@@ -188,13 +190,13 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
             }
         }
     }
-    if (v >= 11)
+    if (v >= kScriptTypeTable)
     {
         out.Put<int32_t>(int32_t(m_ScriptTypes.size()));
         for (const FileLocalObjectRef& s : m_ScriptTypes)
         {
             out.Put<int32_t>(s.localFileIndex);
-            if (v < 14)
+            if (v < kLongLocalIDs)
                 out.Put<int32_t>(int32_t(s.localID));
             else
             {
@@ -206,9 +208,9 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
     out.Put<int32_t>(int32_t(m_Externals.size()));
     for (const ExternalFileRecord& e : m_Externals)
     {
-        if (v >= 6)
+        if (v >= kExternalAssetPaths)
             out.PutString("");
-        if (v >= 5)
+        if (v >= kExternalGUIDs)
         {
             for (uint32_t w : e.guid)
                 out.Put<uint32_t>(w);
@@ -216,13 +218,13 @@ void SerializedFileWriter::WriteMetadata(std::vector<uint8_t>& meta, size_t bloc
         }
         out.PutString(e.pathName.c_str());
     }
-    if (v >= 20)
+    if (v >= kReferenceTypes)
     {
         out.Put<int32_t>(int32_t(m_ReferenceTypes.size()));
         for (const TypeEntry& t : m_ReferenceTypes)
             putType(t);
     }
-    if (v >= 5)
+    if (v >= kExternalGUIDs)
         out.PutString(m_UserInformation.c_str());
 }
 
@@ -231,7 +233,7 @@ void SerializedFileWriter::Write(std::vector<uint8_t>& out) const
     out.clear();
     out.resize(20, 0);
     std::vector<uint32_t> starts(m_Objects.size());
-    if (m_Version >= 9)
+    if (m_Version >= SerializedFileFormat::kMetadataAfterHeader)
     {
         std::vector<uint8_t> meta;
         // Object starts are relative to the data start, which follows the metadata.

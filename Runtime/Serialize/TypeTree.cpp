@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/CommonString.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 
 #include <cstring>
 
@@ -59,7 +60,8 @@ namespace
 
     bool UsesFlatForm(int version)
     {
-        return version == 10 || version >= 12;
+        return version == int(SerializedFileFormat::kFlatTypeTreesFirst) ||
+               version >= int(SerializedFileFormat::kFlatTypeTrees);
     }
 
     void SwapEntry(TypeTreeEntry& e)
@@ -359,7 +361,7 @@ bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int vers
         uint32_t stringSize;
         if (!in.ReadU32(stringSize))
             return false;
-        size_t nodeSize = version >= 18 ? 32 : 24;
+        size_t nodeSize = version >= int(SerializedFileFormat::kTypeTreeNodeFlags) ? 32 : 24;
         size_t available = size_t(in.end - in.cur);
         if (uint64_t(count) * nodeSize + stringSize > available)
             return false;
@@ -373,7 +375,7 @@ bool TypeTree::ReadTypeTree(const uint8_t*& cursor, const uint8_t* end, int vers
             memcpy(&e, in.cur + size_t(i) * nodeSize, nodeSize);
             if (swap)
                 SwapEntry(e);
-            if (version < 18)
+            if (version < int(SerializedFileFormat::kTypeTreeNodeFlags))
                 e.m_TypeFlags = e.m_TypeFlags != 0 ? 1 : 0;
         }
         in.cur += size_t(count) * nodeSize;
@@ -415,7 +417,7 @@ void TypeTree::WriteTypeTree(std::vector<uint8_t>& out, int version, bool swap) 
     const dynamic_array<TypeTreeEntry>& nodes = m_Data->nodes;
     PutU32(out, uint32_t(nodes.size()), swap);
     PutU32(out, uint32_t(m_Data->strings.size()), swap);
-    size_t nodeSize = version >= 18 ? 32 : 24;
+    size_t nodeSize = version >= int(SerializedFileFormat::kTypeTreeNodeFlags) ? 32 : 24;
     for (TypeTreeEntry e : nodes)
     {
         if (swap)

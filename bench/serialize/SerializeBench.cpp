@@ -81,7 +81,7 @@ namespace
             SerializedFile* file = KOLVI_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
             file->OpenForReading(path.c_str(), nullptr, 7168, true, 0);
             for (int i = 0; i < kObjectCount; ++i)
-                file->ReadObject(i + 1, 0, true, *item, nullptr, nullptr);
+                file->ReadObject(i + 1, kLoadOnMainThread, true, *item, nullptr, nullptr);
             benchmark::DoNotOptimize(item->m_A);
             file->Release();
         }

@@ -105,7 +105,7 @@ namespace SerializeFuzz
                 if (++count > 64)
                     break;
                 FuzzAsset* object = Object::Produce<FuzzAsset>();
-                file->ReadObject(entry.localIdentifier, 0, false, *object, nullptr, nullptr);
+                file->ReadObject(entry.localIdentifier, kLoadOnMainThread, false, *object, nullptr, nullptr);
                 Object::DestroyAndFree(object);
             }
         }
