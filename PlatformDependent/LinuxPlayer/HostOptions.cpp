@@ -26,7 +26,7 @@ namespace
 const char* HostOptionsUsage()
 {
     return "usage: kolvi-player --bundle DIR [--home DIR] [--device MODEL] [--screen WxH@SCALE] [--window] "
-           "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [engine options]";
+           "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [engine options]";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
@@ -58,7 +58,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             name = name.substr(0, eq);
             hasInlineValue = true;
         }
-        bool isFlag = name == "window" || name == "realtime" || name == "help";
+        bool isFlag = name == "window" || name == "realtime" || name == "help" || name == "list-unwired";
         bool known = isFlag || name == "bundle" || name == "home" || name == "device" || name == "screen" ||
                      name == "frames" || name == "script" || name == "screenshot";
         if (!known)
@@ -77,6 +77,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
                 out.window = true;
             else if (name == "realtime")
                 out.realtime = true;
+            else if (name == "list-unwired")
+                out.listUnwired = true;
             else
                 out.help = true;
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 // The host options of kolvi-player, removed from argv before the engine sees it:
 //   --bundle DIR, --home DIR, --device MODEL, --screen WxH@SCALE, --window, --realtime,
-//   --frames N, --script FILE, --screenshot N:PATH (repeatable).
+//   --frames N, --script FILE, --screenshot N:PATH (repeatable), --list-unwired.
 // Each takes its value as the next argument or after '='. Arguments that do not begin
 // with "--" go to the engine unchanged ("-key value" boot options); "--" ends the host
 // options (everything after it goes to the engine). Unknown "--" options are errors.
@@ -23,6 +23,8 @@ struct HostOptions
     bool framesGiven = false;
     std::string script;
     std::vector<std::pair<uint64_t, std::string>> screenshots;
+    // After start-up, print what production code left unwired (see main.cpp).
+    bool listUnwired = false;
     bool help = false;
 };
 

@@ -16,13 +16,14 @@ namespace hostoptionstests
         std::vector<std::string> engine;
         std::string error;
         ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
-                           "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--", "--bundle"},
+                           "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--", "--bundle"},
                           o, engine, error))
             << error;
         EXPECT_EQ(o.bundle, "B.app");
         EXPECT_EQ(o.frames, 3u);
         EXPECT_TRUE(o.framesGiven);
         EXPECT_TRUE(o.window);
+        EXPECT_TRUE(o.listUnwired);
         ASSERT_EQ(o.screenshots.size(), 2u);
         EXPECT_EQ(o.screenshots[0].first, 2u);
         EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");
@@ -38,11 +39,17 @@ namespace hostoptionstests
             const char* fragment;
         };
         const Case cases[] = {
-            {{"--frames"}, "needs a value"},        {{"--frames", "-1"}, "whole number"},
-            {{"--frames", "3x"}, "whole number"},   {{"--frames", "99999999999999999999999"}, "whole number"},
-            {{"--bundle="}, "needs a value"},       {{"--window=1"}, "takes no value"},
-            {{"--screenshot", "5"}, "FRAME:PATH"},  {{"--screenshot", "0:a.png"}, "FRAME:PATH"},
-            {{"--screenshot", "3:"}, "FRAME:PATH"}, {{"--frame", "3"}, "unknown option '--frame'"},
+            {{"--frames"}, "needs a value"},
+            {{"--frames", "-1"}, "whole number"},
+            {{"--frames", "3x"}, "whole number"},
+            {{"--frames", "99999999999999999999999"}, "whole number"},
+            {{"--bundle="}, "needs a value"},
+            {{"--window=1"}, "takes no value"},
+            {{"--list-unwired=yes"}, "takes no value"},
+            {{"--screenshot", "5"}, "FRAME:PATH"},
+            {{"--screenshot", "0:a.png"}, "FRAME:PATH"},
+            {{"--screenshot", "3:"}, "FRAME:PATH"},
+            {{"--frame", "3"}, "unknown option '--frame'"},
         };
         for (const Case& c : cases)
         {

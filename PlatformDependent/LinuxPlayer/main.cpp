@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
@@ -82,6 +83,15 @@ namespace
             return false;
         }
         return true;
+    }
+
+    // --list-unwired: once the engine is up, what production code left unwired, one
+    // line each, for the e2e check against the list of subsystems not built yet.
+    void PrintUnwired()
+    {
+        Scripting::ReportUnboundInternalCalls(
+            [](const char* line, void*) { printf("unwired internal-call %s\n", line); }, nullptr);
+        fflush(stdout);
     }
 
     core::string HostBundleDir()
@@ -188,6 +198,7 @@ int main(int argc, char** argv)
     args.push_back(nullptr);
 
     int scriptStatus = 0;
+    bool unwiredListed = false;
     int code =
         KolviMain(int(engineArgs.size()), args.data(), config,
                   [&](KolviAppController& controller, hk::Application& app)
@@ -227,6 +238,11 @@ int main(int argc, char** argv)
                       controller.afterTick = [&](uint64_t frame)
                       {
                           s_Frames = frame;
+                          if (options.listUnwired && !unwiredListed && controller.engineReady())
+                          {
+                              unwiredListed = true;
+                              PrintUnwired();
+                          }
                           if (!script.step(app, frame, error))
                           {
                               fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());

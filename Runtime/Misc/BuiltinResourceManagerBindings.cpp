@@ -33,6 +33,5 @@ namespace
 
 void RegisterBuiltinResourceBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.Resources::GetBuiltinResource",
-                                    (const void*)&Resources_GetBuiltinResource);
+    Scripting::RegisterInternalCall("KolviEngine.Resources::GetBuiltinResource", &Resources_GetBuiltinResource);
 }

@@ -581,17 +581,14 @@ namespace
 void RegisterCoroutineInternalCalls()
 {
     Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StartCoroutineManaged",
-                                    (const void*)&MonoBehaviour_StartCoroutineManaged);
+                                    &MonoBehaviour_StartCoroutineManaged);
     Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StartCoroutineManaged2",
-                                    (const void*)&MonoBehaviour_StartCoroutineManaged2);
-    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutine",
-                                    (const void*)&MonoBehaviour_StopCoroutine);
+                                    &MonoBehaviour_StartCoroutineManaged2);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutine", &MonoBehaviour_StopCoroutine);
     Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged",
-                                    (const void*)&MonoBehaviour_StopCoroutineFromEnumeratorManaged);
+                                    &MonoBehaviour_StopCoroutineFromEnumeratorManaged);
     Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopCoroutineManaged",
-                                    (const void*)&MonoBehaviour_StopCoroutineManaged);
-    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopAllCoroutines",
-                                    (const void*)&MonoBehaviour_StopAllCoroutines);
-    Scripting::RegisterInternalCall("KolviEngine.Coroutine::ReleaseCoroutine",
-                                    (const void*)&Coroutine_ReleaseCoroutine);
+                                    &MonoBehaviour_StopCoroutineManaged);
+    Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::StopAllCoroutines", &MonoBehaviour_StopAllCoroutines);
+    Scripting::RegisterInternalCall("KolviEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
 }

@@ -545,9 +545,8 @@ namespace
     void RegisterBehaviourInternalCalls()
     {
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::IsObjectMonoBehaviour",
-                                        (const void*)&MonoBehaviour_IsObjectMonoBehaviour);
-        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout",
-                                        (const void*)&MonoBehaviour_get_useGUILayout);
+                                        &MonoBehaviour_IsObjectMonoBehaviour);
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);
         RegisterCoroutineInternalCalls();
     }
 } // namespace

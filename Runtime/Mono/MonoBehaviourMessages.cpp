@@ -223,22 +223,18 @@ namespace
 
     void RegisterMessageInternalCalls()
     {
-        Scripting::RegisterInternalCall("KolviEngine.GameObject::SendMessage", (const void*)&GameObject_SendMessage);
-        Scripting::RegisterInternalCall("KolviEngine.Component::SendMessage", (const void*)&GameObject_SendMessage);
-        Scripting::RegisterInternalCall("KolviEngine.Component::BroadcastMessage",
-                                        (const void*)&Component_BroadcastMessage);
-        Scripting::RegisterInternalCall("KolviEngine.Object::Destroy", (const void*)&Object_Destroy);
-        Scripting::RegisterInternalCall("KolviEngine.Object::DestroyImmediate", (const void*)&Object_DestroyImmediate);
-        Scripting::RegisterInternalCall("KolviEngine.Object::FindObjectsOfType",
-                                        (const void*)&Object_FindObjectsOfType);
-        Scripting::RegisterInternalCall("KolviEngine.Resources::FindObjectsOfTypeAll",
-                                        (const void*)&Resources_FindObjectsOfTypeAll);
+        Scripting::RegisterInternalCall("KolviEngine.GameObject::SendMessage", &GameObject_SendMessage);
+        Scripting::RegisterInternalCall("KolviEngine.Component::SendMessage", &GameObject_SendMessage);
+        Scripting::RegisterInternalCall("KolviEngine.Component::BroadcastMessage", &Component_BroadcastMessage);
+        Scripting::RegisterInternalCall("KolviEngine.Object::Destroy", &Object_Destroy);
+        Scripting::RegisterInternalCall("KolviEngine.Object::DestroyImmediate", &Object_DestroyImmediate);
+        Scripting::RegisterInternalCall("KolviEngine.Object::FindObjectsOfType", &Object_FindObjectsOfType);
+        Scripting::RegisterInternalCall("KolviEngine.Resources::FindObjectsOfTypeAll", &Resources_FindObjectsOfTypeAll);
         Scripting::RegisterInternalCall("KolviEngine.ScriptableObject::CreateScriptableObjectInstanceFromType",
-                                        (const void*)&ScriptableObject_CreateInstanceFromType);
+                                        &ScriptableObject_CreateInstanceFromType);
         Scripting::RegisterInternalCall("KolviEngine.ScriptableObject::CreateScriptableObject",
-                                        (const void*)&ScriptableObject_CreateScriptableObject);
-        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::set_useGUILayout",
-                                        (const void*)&MonoBehaviour_set_useGUILayout);
+                                        &ScriptableObject_CreateScriptableObject);
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::set_useGUILayout", &MonoBehaviour_set_useGUILayout);
     }
 } // namespace
 

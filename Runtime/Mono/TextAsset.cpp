@@ -60,8 +60,8 @@ namespace
 
     void RegisterTextAssetInternalCalls()
     {
-        Scripting::RegisterInternalCall("KolviEngine.TextAsset::get_bytes", (const void*)&TextAsset_get_bytes);
-        Scripting::RegisterInternalCall("KolviEngine.TextAsset::get_text", (const void*)&TextAsset_get_text);
+        Scripting::RegisterInternalCall("KolviEngine.TextAsset::get_bytes", &TextAsset_get_bytes);
+        Scripting::RegisterInternalCall("KolviEngine.TextAsset::get_text", &TextAsset_get_text);
     }
 } // namespace
 

@@ -11,7 +11,7 @@ namespace
     void RegisterUnsafeUtilityInternalCalls()
     {
         Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::Malloc",
-                                        (const void*)&UnsafeUtility_Malloc);
+                                        &UnsafeUtility_Malloc);
     }
 } // namespace
 

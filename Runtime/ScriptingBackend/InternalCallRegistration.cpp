@@ -5,6 +5,9 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -28,12 +31,43 @@ namespace
     }
 } // namespace
 
-void Scripting::RegisterInternalCall(const char* name, const void* function)
+void Scripting::RegisterInternalCall(const char* name, const void* function, const char* signature)
 {
     const dynamic_array<InternalCallObserver>& observers = Observers();
     for (size_t i = 0; i < observers.size(); ++i)
         observers[i](name, function);
-    ScriptingRuntime::AddInternalCall(name, function);
+    ScriptingRuntime::AddInternalCall(name, function, signature);
+}
+
+void Scripting::ReportUnboundInternalCalls(InternalCallReport report, void* userData)
+{
+    std::map<std::string, std::string> declarations;
+    std::vector<std::string> lines;
+    void* iter = nullptr;
+    const char* declared = nullptr;
+    while (const char* name = ScriptingRuntime::IterateDeclaredInternalCalls(&iter, &declared))
+    {
+        auto inserted = declarations.emplace(name, declared);
+        if (!inserted.second)
+        {
+            if (inserted.first->second != declared)
+            {
+                std::string a = inserted.first->second, b = declared;
+                lines.push_back(std::string(name) + ": declared " + std::min(a, b) + " and " + std::max(a, b));
+            }
+            continue;
+        }
+        if (ScriptingRuntime::ResolveInternalCall(name) == nullptr)
+            lines.push_back(name);
+        else if (const char* registered = ScriptingRuntime::InternalCallSignature(name))
+        {
+            if (std::strcmp(registered, declared) != 0)
+                lines.push_back(std::string(name) + ": declared " + declared + ", registered " + registered);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines)
+        report(line.c_str(), userData);
 }
 
 void Scripting::AddInternalCallObserver(InternalCallObserver observer)

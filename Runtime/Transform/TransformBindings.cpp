@@ -49,9 +49,8 @@ namespace
 
 void RegisterTransformBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.Transform::GetChild", (const void*)&Transform_GetChild);
-    Scripting::RegisterInternalCall("KolviEngine.Transform::SetParent", (const void*)&Transform_SetParent);
-    Scripting::RegisterInternalCall("KolviEngine.Transform::SetSiblingIndex", (const void*)&Transform_SetSiblingIndex);
-    Scripting::RegisterInternalCall("KolviEngine.Transform::SetAsFirstSibling",
-                                    (const void*)&Transform_SetAsFirstSibling);
+    Scripting::RegisterInternalCall("KolviEngine.Transform::GetChild", &Transform_GetChild);
+    Scripting::RegisterInternalCall("KolviEngine.Transform::SetParent", &Transform_SetParent);
+    Scripting::RegisterInternalCall("KolviEngine.Transform::SetSiblingIndex", &Transform_SetSiblingIndex);
+    Scripting::RegisterInternalCall("KolviEngine.Transform::SetAsFirstSibling", &Transform_SetAsFirstSibling);
 }

@@ -41,8 +41,7 @@ namespace
 
 void RegisterDebugBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.DebugLogHandler::Internal_Log",
-                                    (const void*)&DebugLogHandler_Internal_Log);
+    Scripting::RegisterInternalCall("KolviEngine.DebugLogHandler::Internal_Log", &DebugLogHandler_Internal_Log);
     Scripting::RegisterInternalCall("KolviEngine.DebugLogHandler::Internal_LogException",
-                                    (const void*)&DebugLogHandler_Internal_LogException);
+                                    &DebugLogHandler_Internal_LogException);
 }

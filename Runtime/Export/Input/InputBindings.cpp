@@ -30,6 +30,6 @@ namespace
 
 void RegisterInputBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.Input::get_touchCount", (const void*)&Input_get_touchCount);
-    Scripting::RegisterInternalCall("KolviEngine.Input::GetTouch_Injected", (const void*)&Input_GetTouch_Injected);
+    Scripting::RegisterInternalCall("KolviEngine.Input::get_touchCount", &Input_get_touchCount);
+    Scripting::RegisterInternalCall("KolviEngine.Input::GetTouch_Injected", &Input_GetTouch_Injected);
 }

@@ -34,9 +34,9 @@ namespace
 
 void RegisterPlayerPrefsBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::TrySetInt", (const void*)&PlayerPrefs_TrySetInt);
-    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::GetInt", (const void*)&PlayerPrefs_GetInt);
-    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::HasKey", (const void*)&PlayerPrefs_HasKey);
-    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::DeleteAll", (const void*)&PlayerPrefs_DeleteAll);
-    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::Save", (const void*)&PlayerPrefs_Save);
+    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_TrySetInt);
+    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::GetInt", &PlayerPrefs_GetInt);
+    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::HasKey", &PlayerPrefs_HasKey);
+    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_DeleteAll);
+    Scripting::RegisterInternalCall("KolviEngine.PlayerPrefs::Save", &PlayerPrefs_Save);
 }

@@ -26,7 +26,7 @@ namespace
 
 void RegisterTimeBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.Time::get_time", (const void*)&Time_get_time);
-    Scripting::RegisterInternalCall("KolviEngine.Time::get_deltaTime", (const void*)&Time_get_deltaTime);
-    Scripting::RegisterInternalCall("KolviEngine.Time::get_frameCount", (const void*)&Time_get_frameCount);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_time", &Time_get_time);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_deltaTime", &Time_get_deltaTime);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_frameCount", &Time_get_frameCount);
 }

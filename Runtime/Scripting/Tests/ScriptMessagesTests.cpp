@@ -70,8 +70,7 @@ namespace
             if (!s_Hooked)
             {
                 s_Hooked = true;
-                Scripting::RegisterInternalCall("KolviTests.MessageHooks::DestroyGameObject",
-                                                (const void*)&DestroyGameObjectHook);
+                Scripting::RegisterInternalCall("KolviTests.MessageHooks::DestroyGameObject", &DestroyGameObjectHook);
             }
         }
 

@@ -17,7 +17,10 @@
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -225,13 +228,39 @@ namespace
 TEST_F(ScriptingTest, InternalCallObservers_SeeLaterRegistrations)
 {
     g_Observed = 0;
-    Scripting::RegisterInternalCall("KolviTests.Observed::Call", (const void*)&ObservedCall);
+    Scripting::RegisterInternalCall("KolviTests.Observed::Call", &ObservedCall);
     Scripting::AddInternalCallObserver(&Observe);
-    Scripting::RegisterInternalCall("KolviTests.Observed::Call", (const void*)&ObservedCall);
+    Scripting::RegisterInternalCall("KolviTests.Observed::Call", &ObservedCall);
     EXPECT_EQ(g_Observed, 1);
     EXPECT_EQ(ScriptingRuntime::ResolveInternalCall("KolviTests.Observed::Call(System.Int32)"),
               (const void*)&ObservedCall);
     Scripting::ClearInternalCallObservers();
+}
+
+namespace
+{
+    void WrongShape(ScriptingObjectPtr) {}
+    int32_t Twin()
+    {
+        return 0;
+    }
+} // namespace
+
+TEST_F(ScriptingTest, WiringReport_ListsUnregisteredMismatchedAndConflictingDeclarations)
+{
+    Scripting::RegisterInternalCall("KolviTests.CallsMissing::WrongShape", &WrongShape);
+    Scripting::RegisterInternalCall("KolviTests.CallsMissing::Twin", &Twin);
+    Scripting::RegisterInternalCall("KolviTests.CallsMissing::Fine", &Twin);
+    std::vector<std::string> lines;
+    Scripting::ReportUnboundInternalCalls(
+        [](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); }, &lines);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("KolviTests.CallsMissing::NobodyRegisteredThis()"));
+    EXPECT_TRUE(has("KolviTests.CallsMissing::WrongShape(System.Int32): declared i(i), registered v(p)"));
+    EXPECT_TRUE(has("KolviTests.CallsMissing::Twin(): declared i() and v(p)"));
+    // Registered with the declared signature: not reported.
+    EXPECT_FALSE(has("KolviTests.CallsMissing::Fine()"));
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
 }
 
 TEST(ScriptingStackTrace, PostprocessRules)

@@ -728,13 +728,21 @@ void ScriptingRuntime::InstallProfiler(void* userData, void (*onGcEvent)(void*, 
     xk_install_profiler(&callbacks);
 }
 
-void ScriptingRuntime::AddInternalCall(const char* name, const void* function)
+void ScriptingRuntime::AddInternalCall(const char* name, const void* function, const char* signature)
 {
-    xk_add_internal_call(name, function);
+    xk_add_internal_call(name, function, signature);
 }
-const void* ScriptingRuntime::ResolveInternalCall(const char* signature)
+const void* ScriptingRuntime::ResolveInternalCall(const char* name)
 {
-    return xk_resolve_internal_call(signature);
+    return xk_resolve_internal_call(name);
+}
+const char* ScriptingRuntime::InternalCallSignature(const char* name)
+{
+    return xk_internal_call_signature(name);
+}
+const char* ScriptingRuntime::IterateDeclaredInternalCalls(void** iter, const char** signature)
+{
+    return xk_iterate_declared_internal_calls(iter, signature);
 }
 
 // ---- thread hooks ----------------------------------------------------------------------------

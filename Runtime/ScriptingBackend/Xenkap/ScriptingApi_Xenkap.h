@@ -241,8 +241,13 @@ namespace ScriptingRuntime
     // Once installed, every full collection (ScriptingGCCollect) runs inside the
     // profiler marker "GC.Collect" (category 17); onGcEvent also hears the events.
     void InstallProfiler(void* userData, void (*onGcEvent)(void*, int32_t));
-    void AddInternalCall(const char* name, const void* function);
-    const void* ResolveInternalCall(const char* signature);
+    // `signature`: the ABI text of the function (InternalCallRegistration.h), kept.
+    void AddInternalCall(const char* name, const void* function, const char* signature);
+    const void* ResolveInternalCall(const char* name);
+    // Null when nothing answers the name or its registration gave no signature.
+    const char* InternalCallSignature(const char* name);
+    // The internal calls the linked managed images declare: *iter null first, null at the end.
+    const char* IterateDeclaredInternalCalls(void** iter, const char** signature);
 } // namespace ScriptingRuntime
 
 // Attaches every engine thread to the collector when it starts and detaches it

@@ -3,15 +3,44 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::Component, "KolviEngine.CoreModule.dll", "KolviEngine", "Component", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(get_gameObject, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_transform, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(SendMessage, void(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
+    XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
+    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
+    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(get_gameObject, "KolviEngine.Component::get_gameObject()", Ref<KolviEngine::Object>(Ref<Self>))
+    XK_INTERNAL_CALL(get_transform, "KolviEngine.Component::get_transform()", Ref<KolviEngine::Object>(Ref<Self>))
+    XK_INTERNAL_CALL(SendMessage, "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
+    XK_INTERNAL_CALL(BroadcastMessage, "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::Behaviour, "KolviEngine.CoreModule.dll", "KolviEngine", "Behaviour", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(get_enabled, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_enabled, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_isActiveAndEnabled, xk::MA_Public | xk::MA_SpecialName)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(get_enabled, "KolviEngine.Behaviour::get_enabled()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_enabled, "KolviEngine.Behaviour::set_enabled(System.Boolean)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(get_isActiveAndEnabled, "KolviEngine.Behaviour::get_isActiveAndEnabled()", int32_t(Ref<Self>))
+XK_END_CLASS()
+// clang-format on
+
 namespace KolviEngine
 {
     Ref<Object> Component::get_gameObject()
     {
-        return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_gameObject()")(this);
+        return XK_CALL(get_gameObject)(this);
     }
     Ref<Object> Component::get_transform()
     {
-        return XK_ICALL(Ref<Object>(Ref<Component>), "KolviEngine.Component::get_transform()")(this);
+        return XK_CALL(get_transform)(this);
     }
     void Component::SendMessage(Ref<System::String> methodName)
     {
@@ -23,9 +52,7 @@ namespace KolviEngine
     }
     void Component::SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options)
     {
-        XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
-                 "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")
-        (this, methodName, value, int32_t(options));
+        XK_CALL(SendMessage)(this, methodName, value, int32_t(options));
     }
     void Component::BroadcastMessage(Ref<System::String> methodName)
     {
@@ -38,41 +65,18 @@ namespace KolviEngine
     void Component::BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value,
                                      SendMessageOptions options)
     {
-        XK_ICALL(int32_t(Ref<Component>, Ref<System::String>, Ref<System::Object>, int32_t),
-                 "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)")
-        (this, methodName, value, int32_t(options));
+        XK_CALL(BroadcastMessage)(this, methodName, value, int32_t(options));
     }
     bool Behaviour::get_enabled()
     {
-        return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_enabled()")(this) != 0;
+        return XK_CALL(get_enabled)(this) != 0;
     }
     void Behaviour::set_enabled(bool value)
     {
-        XK_ICALL(void(Ref<Behaviour>, int32_t), "KolviEngine.Behaviour::set_enabled(System.Boolean)")
-        (this, value ? 1 : 0);
+        XK_CALL(set_enabled)(this, value ? 1 : 0);
     }
     bool Behaviour::get_isActiveAndEnabled()
     {
-        return XK_ICALL(int32_t(Ref<Behaviour>), "KolviEngine.Behaviour::get_isActiveAndEnabled()")(this) != 0;
+        return XK_CALL(get_isActiveAndEnabled)(this) != 0;
     }
 } // namespace KolviEngine
-
-// clang-format off
-XK_BEGIN_CLASS(KolviEngine::Component, "KolviEngine.CoreModule.dll", "KolviEngine", "Component", xk::TA_Public)
-    XK_CTOR()
-    XK_METHOD(get_gameObject, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_transform, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD_SIG(SendMessage, void(Ref<System::String>), xk::MA_Public)
-    XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
-    XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
-    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>), xk::MA_Public)
-    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
-    XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
-XK_END_CLASS()
-XK_BEGIN_CLASS(KolviEngine::Behaviour, "KolviEngine.CoreModule.dll", "KolviEngine", "Behaviour", xk::TA_Public)
-    XK_CTOR()
-    XK_METHOD(get_enabled, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_enabled, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_isActiveAndEnabled, xk::MA_Public | xk::MA_SpecialName)
-XK_END_CLASS()
-// clang-format on

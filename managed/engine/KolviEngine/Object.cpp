@@ -4,6 +4,42 @@
 #include "xk/type.h"
 #include "xk/register.h"
 
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::Object, "KolviEngine.CoreModule.dll", "KolviEngine", "Object", xk::TA_Public)
+    XK_FIELD(m_CachedPtr, xk::FA_Private)
+    XK_STATIC_FIELD(OffsetOfInstanceIDInCPlusPlusObject, xk::FA_Assembly)
+    XK_CTOR()
+    XK_METHOD(GetInstanceID, xk::MA_Public)
+    XK_METHOD(get_name, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_name, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_hideFlags, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_hideFlags, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(ToString, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(CompareBaseObjects, xk::MA_Private)
+    XK_METHOD(op_Equality, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(op_Implicit, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(Destroy, xk::MA_Public)
+    XK_METHOD(DestroyImmediate, xk::MA_Public)
+    XK_METHOD(DontDestroyOnLoad, xk::MA_Public)
+    XK_METHOD(FindObjectFromInstanceID, xk::MA_Assembly)
+    XK_METHOD(FindObjectsOfType, xk::MA_Public)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(GetOffsetOfInstanceIDInCPlusPlusObject, "KolviEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()", int32_t())
+    XK_INTERNAL_CALL(GetName, "KolviEngine.Object::GetName(KolviEngine.Object)", Ref<System::String>(Ref<Self>))
+    XK_INTERNAL_CALL(SetName, "KolviEngine.Object::SetName(KolviEngine.Object,System.String)", void(Ref<Self>, Ref<System::String>))
+    XK_INTERNAL_CALL(get_hideFlags, "KolviEngine.Object::get_hideFlags()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(set_hideFlags, "KolviEngine.Object::set_hideFlags(KolviEngine.HideFlags)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(ToString, "KolviEngine.Object::ToString(KolviEngine.Object)", Ref<System::String>(Ref<Self>))
+    XK_INTERNAL_CALL(Destroy, "KolviEngine.Object::Destroy(KolviEngine.Object,System.Single)", void(Ref<Self>, float))
+    XK_INTERNAL_CALL(DestroyImmediate, "KolviEngine.Object::DestroyImmediate(KolviEngine.Object,System.Boolean)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(DontDestroyOnLoad, "KolviEngine.Object::DontDestroyOnLoad(KolviEngine.Object)", void(Ref<Self>))
+    XK_INTERNAL_CALL(FindObjectFromInstanceID, "KolviEngine.Object::FindObjectFromInstanceID(System.Int32)", Ref<Self>(int32_t))
+    XK_INTERNAL_CALL(FindObjectsOfType, "KolviEngine.Object::FindObjectsOfType(System.Type)", Ref<xk::Array<Ref<Self>>>(Ref<System::Type>))
+XK_END_CLASS()
+// clang-format on
+
 namespace KolviEngine
 {
     int32_t Object::GetInstanceID()
@@ -11,31 +47,28 @@ namespace KolviEngine
         if (m_CachedPtr == nullptr)
             return 0;
         if (OffsetOfInstanceIDInCPlusPlusObject == -1)
-            OffsetOfInstanceIDInCPlusPlusObject =
-                XK_ICALL(int32_t(), "KolviEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()")();
+            OffsetOfInstanceIDInCPlusPlusObject = XK_CALL(GetOffsetOfInstanceIDInCPlusPlusObject)();
         return *reinterpret_cast<int32_t*>(static_cast<char*>(m_CachedPtr) + OffsetOfInstanceIDInCPlusPlusObject);
     }
 
     Ref<System::String> Object::get_name()
     {
-        return XK_ICALL(Ref<System::String>(Ref<Object>), "KolviEngine.Object::GetName(KolviEngine.Object)")(this);
+        return XK_CALL(GetName)(this);
     }
 
     void Object::set_name(Ref<System::String> value)
     {
-        XK_ICALL(void(Ref<Object>, Ref<System::String>),
-                 "KolviEngine.Object::SetName(KolviEngine.Object,System.String)")
-        (this, value);
+        XK_CALL(SetName)(this, value);
     }
 
     int32_t Object::get_hideFlags()
     {
-        return XK_ICALL(int32_t(Ref<Object>), "KolviEngine.Object::get_hideFlags()")(this);
+        return XK_CALL(get_hideFlags)(this);
     }
 
     void Object::set_hideFlags(int32_t value)
     {
-        XK_ICALL(void(Ref<Object>, int32_t), "KolviEngine.Object::set_hideFlags(KolviEngine.HideFlags)")(this, value);
+        XK_CALL(set_hideFlags)(this, value);
     }
 
     bool Object::IsNativeObjectAlive(Ref<Object> o)
@@ -71,56 +104,30 @@ namespace KolviEngine
 
     Ref<System::String> Object::ToString()
     {
-        return XK_ICALL(Ref<System::String>(Ref<Object>), "KolviEngine.Object::ToString(KolviEngine.Object)")(this);
+        return XK_CALL(ToString)(this);
     }
 
     void Object::Destroy(Ref<Object> obj, float t)
     {
-        XK_ICALL(void(Ref<Object>, float), "KolviEngine.Object::Destroy(KolviEngine.Object,System.Single)")(obj, t);
+        XK_CALL(Destroy)(obj, t);
     }
 
     void Object::DestroyImmediate(Ref<Object> obj, bool allowDestroyingAssets)
     {
-        XK_ICALL(void(Ref<Object>, int32_t), "KolviEngine.Object::DestroyImmediate(KolviEngine.Object,System.Boolean)")
-        (obj, allowDestroyingAssets ? 1 : 0);
+        XK_CALL(DestroyImmediate)(obj, allowDestroyingAssets ? 1 : 0);
     }
 
     void Object::DontDestroyOnLoad(Ref<Object> target)
     {
-        XK_ICALL(void(Ref<Object>), "KolviEngine.Object::DontDestroyOnLoad(KolviEngine.Object)")(target);
+        XK_CALL(DontDestroyOnLoad)(target);
     }
 
     Ref<Object> Object::FindObjectFromInstanceID(int32_t instanceID)
     {
-        return XK_ICALL(Ref<Object>(int32_t), "KolviEngine.Object::FindObjectFromInstanceID(System.Int32)")(instanceID);
+        return XK_CALL(FindObjectFromInstanceID)(instanceID);
     }
     Ref<xk::Array<Ref<Object>>> Object::FindObjectsOfType(Ref<System::Type> type)
     {
-        return XK_ICALL(Ref<xk::Array<Ref<Object>>>(Ref<System::Type>),
-                        "KolviEngine.Object::FindObjectsOfType(System.Type)")(type);
+        return XK_CALL(FindObjectsOfType)(type);
     }
 } // namespace KolviEngine
-
-// clang-format off
-XK_BEGIN_CLASS(KolviEngine::Object, "KolviEngine.CoreModule.dll", "KolviEngine", "Object", xk::TA_Public)
-    XK_FIELD(m_CachedPtr, xk::FA_Private)
-    XK_STATIC_FIELD(OffsetOfInstanceIDInCPlusPlusObject, xk::FA_Assembly)
-    XK_CTOR()
-    XK_METHOD(GetInstanceID, xk::MA_Public)
-    XK_METHOD(get_name, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_name, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(get_hideFlags, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(set_hideFlags, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(ToString, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(CompareBaseObjects, xk::MA_Private)
-    XK_METHOD(op_Equality, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(op_Implicit, xk::MA_Public | xk::MA_SpecialName)
-    XK_METHOD(Destroy, xk::MA_Public)
-    XK_METHOD(DestroyImmediate, xk::MA_Public)
-    XK_METHOD(DontDestroyOnLoad, xk::MA_Public)
-    XK_METHOD(FindObjectFromInstanceID, xk::MA_Assembly)
-    XK_METHOD(FindObjectsOfType, xk::MA_Public)
-XK_END_CLASS()
-// clang-format on

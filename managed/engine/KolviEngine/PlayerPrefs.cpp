@@ -4,47 +4,6 @@
 #include "xk/register.h"
 #include "xk/string.h"
 
-namespace KolviEngine
-{
-    bool PlayerPrefs::TrySetInt(Ref<System::String> key, int32_t value)
-    {
-        return XK_ICALL(int32_t(Ref<System::String>, int32_t),
-                        "KolviEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)")(key, value) != 0;
-    }
-
-    void PlayerPrefs::SetInt(Ref<System::String> key, int32_t value)
-    {
-        if (!TrySetInt(key, value))
-            xk::Throw(xk::New<PlayerPrefsWriteException>(xk::NewStringUtf8("Could not store preference value")));
-    }
-
-    int32_t PlayerPrefs::GetInt(Ref<System::String> key, int32_t defaultValue)
-    {
-        return XK_ICALL(int32_t(Ref<System::String>, int32_t),
-                        "KolviEngine.PlayerPrefs::GetInt(System.String,System.Int32)")(key, defaultValue);
-    }
-
-    int32_t PlayerPrefs::GetInt(Ref<System::String> key)
-    {
-        return GetInt(key, 0);
-    }
-
-    bool PlayerPrefs::HasKey(Ref<System::String> key)
-    {
-        return XK_ICALL(int32_t(Ref<System::String>), "KolviEngine.PlayerPrefs::HasKey(System.String)")(key) != 0;
-    }
-
-    void PlayerPrefs::DeleteAll()
-    {
-        XK_ICALL(void(), "KolviEngine.PlayerPrefs::DeleteAll()")();
-    }
-
-    void PlayerPrefs::Save()
-    {
-        XK_ICALL(void(), "KolviEngine.PlayerPrefs::Save()")();
-    }
-} // namespace KolviEngine
-
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::PlayerPrefsWriteException, "KolviEngine.CoreModule.dll", "KolviEngine", "PlayerPrefsWriteException", xk::TA_Public | xk::TA_Serializable)
     XK_CTOR_SIG(void(Ref<System::String>))
@@ -57,5 +16,50 @@ XK_BEGIN_CLASS(KolviEngine::PlayerPrefs, "KolviEngine.CoreModule.dll", "KolviEng
     XK_METHOD(HasKey, xk::MA_Public)
     XK_METHOD(DeleteAll, xk::MA_Public)
     XK_METHOD(Save, xk::MA_Public)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(TrySetInt, "KolviEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", int32_t(Ref<System::String>, int32_t))
+    XK_INTERNAL_CALL(GetInt, "KolviEngine.PlayerPrefs::GetInt(System.String,System.Int32)", int32_t(Ref<System::String>, int32_t))
+    XK_INTERNAL_CALL(HasKey, "KolviEngine.PlayerPrefs::HasKey(System.String)", int32_t(Ref<System::String>))
+    XK_INTERNAL_CALL(DeleteAll, "KolviEngine.PlayerPrefs::DeleteAll()", void())
+    XK_INTERNAL_CALL(Save, "KolviEngine.PlayerPrefs::Save()", void())
 XK_END_CLASS()
 // clang-format on
+
+namespace KolviEngine
+{
+    bool PlayerPrefs::TrySetInt(Ref<System::String> key, int32_t value)
+    {
+        return XK_CALL(TrySetInt)(key, value) != 0;
+    }
+
+    void PlayerPrefs::SetInt(Ref<System::String> key, int32_t value)
+    {
+        if (!TrySetInt(key, value))
+            xk::Throw(xk::New<PlayerPrefsWriteException>(xk::NewStringUtf8("Could not store preference value")));
+    }
+
+    int32_t PlayerPrefs::GetInt(Ref<System::String> key, int32_t defaultValue)
+    {
+        return XK_CALL(GetInt)(key, defaultValue);
+    }
+
+    int32_t PlayerPrefs::GetInt(Ref<System::String> key)
+    {
+        return GetInt(key, 0);
+    }
+
+    bool PlayerPrefs::HasKey(Ref<System::String> key)
+    {
+        return XK_CALL(HasKey)(key) != 0;
+    }
+
+    void PlayerPrefs::DeleteAll()
+    {
+        XK_CALL(DeleteAll)();
+    }
+
+    void PlayerPrefs::Save()
+    {
+        XK_CALL(Save)();
+    }
+} // namespace KolviEngine

@@ -4,39 +4,6 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 
-namespace KolviEngine
-{
-    void Coroutine::Finalize()
-    {
-        if (m_Ptr)
-            XK_ICALL(void(void*), "KolviEngine.Coroutine::ReleaseCoroutine(System.IntPtr)")(m_Ptr);
-        m_Ptr = nullptr;
-    }
-
-    bool AsyncOperation::get_isDone()
-    {
-        return XK_ICALL(int32_t(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_isDone()")(this) != 0;
-    }
-
-    float AsyncOperation::get_progress()
-    {
-        return XK_ICALL(float(Ref<AsyncOperation>), "KolviEngine.AsyncOperation::get_progress()")(this);
-    }
-
-    void AsyncOperation::InvokeCompletionEvent()
-    {
-        // Completion callbacks come with the delegate types of the engine API.
-        m_completeCallback = nullptr;
-    }
-
-    void AsyncOperation::Finalize()
-    {
-        if (m_Ptr)
-            XK_ICALL(void(void*), "KolviEngine.AsyncOperation::InternalDestroy(System.IntPtr)")(m_Ptr);
-        m_Ptr = nullptr;
-    }
-} // namespace KolviEngine
-
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::YieldInstruction, "KolviEngine.CoreModule.dll", "KolviEngine", "YieldInstruction", xk::TA_Public)
     XK_CTOR()
@@ -55,6 +22,8 @@ XK_BEGIN_CLASS(KolviEngine::Coroutine, "KolviEngine.CoreModule.dll", "KolviEngin
     XK_FIELD(m_Ptr, xk::FA_Assembly)
     XK_FINALIZER()
     XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(ReleaseCoroutine, "KolviEngine.Coroutine::ReleaseCoroutine(System.IntPtr)", void(void*))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::AsyncOperation, "KolviEngine.CoreModule.dll", "KolviEngine", "AsyncOperation", xk::TA_Public)
     XK_FIELD(m_Ptr, xk::FA_Assembly)
@@ -63,5 +32,42 @@ XK_BEGIN_CLASS(KolviEngine::AsyncOperation, "KolviEngine.CoreModule.dll", "Kolvi
     XK_METHOD(get_isDone, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_progress, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(InvokeCompletionEvent, xk::MA_Assembly)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(get_isDone, "KolviEngine.AsyncOperation::get_isDone()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_progress, "KolviEngine.AsyncOperation::get_progress()", float(Ref<Self>))
+    XK_INTERNAL_CALL(InternalDestroy, "KolviEngine.AsyncOperation::InternalDestroy(System.IntPtr)", void(void*))
 XK_END_CLASS()
 // clang-format on
+
+namespace KolviEngine
+{
+    void Coroutine::Finalize()
+    {
+        if (m_Ptr)
+            XK_CALL(ReleaseCoroutine)(m_Ptr);
+        m_Ptr = nullptr;
+    }
+
+    bool AsyncOperation::get_isDone()
+    {
+        return XK_CALL(get_isDone)(this) != 0;
+    }
+
+    float AsyncOperation::get_progress()
+    {
+        return XK_CALL(get_progress)(this);
+    }
+
+    void AsyncOperation::InvokeCompletionEvent()
+    {
+        // Completion callbacks come with the delegate types of the engine API.
+        m_completeCallback = nullptr;
+    }
+
+    void AsyncOperation::Finalize()
+    {
+        if (m_Ptr)
+            XK_CALL(InternalDestroy)(m_Ptr);
+        m_Ptr = nullptr;
+    }
+} // namespace KolviEngine

@@ -768,13 +768,28 @@ void xk_custom_attrs_free(AttrInfo* info)
 }
 
 // ---- internal calls ------------------------------------------------------------------------------------
-void xk_add_internal_call(const char* name, const void* function)
+void xk_add_internal_call(const char* name, const void* function, const char* signature)
 {
-    AddInternalCall(name, function);
+    AddInternalCall(name, function, signature);
 }
-const void* xk_resolve_internal_call(const char* signature)
+const void* xk_resolve_internal_call(const char* name)
 {
-    return ResolveInternalCall(signature);
+    return ResolveInternalCall(name);
+}
+const char* xk_internal_call_signature(const char* name)
+{
+    return FindInternalCall(name).signature;
+}
+const char* xk_iterate_declared_internal_calls(void** iter, const char** signature)
+{
+    const InternalCallDecl* decl =
+        *iter == nullptr ? FirstDeclaredInternalCall() : static_cast<const InternalCallDecl*>(*iter)->Next();
+    *iter = const_cast<InternalCallDecl*>(decl);
+    if (decl == nullptr)
+        return nullptr;
+    if (signature != nullptr)
+        *signature = decl->Signature();
+    return decl->Name();
 }
 
 // ---- TLS provider storage ---------------------------------------------------------------------------------

@@ -15,42 +15,75 @@ namespace xk
         struct ICallTable
         {
             std::mutex mutex;
-            std::unordered_map<std::string, const void*> map;
+            std::unordered_map<std::string, InternalCallFound> map;
         };
         ICallTable& Table()
         {
             static auto* t = new ICallTable();
             return *t;
         }
+
+        // Written only by static initialisation, before any thread starts.
+        const InternalCallDecl* gDeclared = nullptr;
     } // namespace
 
-    void AddInternalCall(const char* name, const void* function)
+    void AddInternalCall(const char* name, const void* function, const char* signature)
     {
         if (!name)
             return;
         ICallTable& t = Table();
         std::lock_guard<std::mutex> lock(t.mutex);
-        t.map[name] = function;
+        t.map[name] = InternalCallFound{function, signature};
     }
 
-    const void* ResolveInternalCall(const char* signature)
+    InternalCallFound FindInternalCall(const char* name)
     {
-        if (!signature)
-            return nullptr;
+        if (!name)
+            return {};
         ICallTable& t = Table();
         std::lock_guard<std::mutex> lock(t.mutex);
-        auto it = t.map.find(signature);
+        auto it = t.map.find(name);
         if (it != t.map.end())
             return it->second;
-        const char* paren = std::strchr(signature, '(');
+        const char* paren = std::strchr(name, '(');
         if (!paren)
-            return nullptr;
-        it = t.map.find(std::string(signature, paren));
-        return it != t.map.end() ? it->second : nullptr;
+            return {};
+        it = t.map.find(std::string(name, paren));
+        return it != t.map.end() ? it->second : InternalCallFound{};
     }
 
-    void ThrowMissingInternalCall(const char* signature)
+    const void* ResolveInternalCall(const char* name)
     {
-        Raise(New<System::MissingMethodException>(NewStringUtf8(signature)).get());
+        return FindInternalCall(name).function;
+    }
+
+    void ThrowMissingInternalCall(const char* name)
+    {
+        Raise(New<System::MissingMethodException>(NewStringUtf8(name)).get());
+    }
+
+    InternalCallDecl::InternalCallDecl(const char* name, const char* signature)
+        : m_Name(name), m_Signature(signature), m_Next(gDeclared)
+    {
+        gDeclared = this;
+    }
+
+    const void* InternalCallDecl::Resolve()
+    {
+        InternalCallFound found = FindInternalCall(m_Name);
+        if (!found.function)
+            ThrowMissingInternalCall(m_Name);
+        if (found.signature && std::strcmp(found.signature, m_Signature) != 0)
+        {
+            std::string what = std::string(m_Name) + ": declared " + m_Signature + ", registered " + found.signature;
+            ThrowMissingInternalCall(what.c_str());
+        }
+        m_Function.store(found.function, std::memory_order_release);
+        return found.function;
+    }
+
+    const InternalCallDecl* FirstDeclaredInternalCall()
+    {
+        return gDeclared;
     }
 } // namespace xk

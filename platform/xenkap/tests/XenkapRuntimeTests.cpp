@@ -5,15 +5,66 @@
 #include "xk/collections.h"
 #include "xk/icall.h"
 #include "xk/metadata.h"
+#include "xk/register.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <thread>
+
+namespace XkTest
+{
+    // Managed side of the internal-call tests: each call declared once in the table below.
+    class Native : public System::Object
+    {
+        XK_CLASS(Native, System::Object)
+      public:
+        static int32_t Twice(int32_t v);
+        static int32_t Exact(int32_t v);
+        static int32_t Late(int32_t v);
+        static float Mismatched(Ref<System::String> s);
+    };
+} // namespace XkTest
+
+// clang-format off
+XK_BEGIN_CLASS(XkTest::Native, "XenkapTests.dll", "XkTest", "Native", xk::TA_Public)
+    XK_METHOD(Twice, xk::MA_Public)
+    XK_METHOD(Exact, xk::MA_Public)
+    XK_METHOD(Late, xk::MA_Public)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Twice, "XkTest.Native::Twice(System.Int32)", int32_t(int32_t))
+    XK_INTERNAL_CALL(Exact, "XkTest.Native::Exact(System.Int32)", int32_t(int32_t))
+    XK_INTERNAL_CALL(Late, "XkTest.Native::Late(System.Int32)", int32_t(int32_t))
+    XK_INTERNAL_CALL(Mismatched, "XkTest.Native::Mismatched(System.String)", float(Ref<System::String>))
+XK_END_CLASS()
+// clang-format on
+
+namespace XkTest
+{
+    int32_t Native::Twice(int32_t v)
+    {
+        return XK_CALL(Twice)(v);
+    }
+    int32_t Native::Exact(int32_t v)
+    {
+        return XK_CALL(Exact)(v);
+    }
+    int32_t Native::Late(int32_t v)
+    {
+        return XK_CALL(Late)(v);
+    }
+    float Native::Mismatched(Ref<System::String> s)
+    {
+        return XK_CALL(Mismatched)(s);
+    }
+} // namespace XkTest
 
 namespace xk_runtime_tests
 {
     using namespace xk;
+    using XkTest::Native;
 
     int32_t NativeTwice(int32_t v)
     {
@@ -23,18 +74,9 @@ namespace xk_runtime_tests
     {
         return v + 1;
     }
-
-    int32_t CallTwice(int32_t v)
+    double NativeMismatched(void*, int32_t)
     {
-        return XK_ICALL(int32_t(int32_t), "XkTest.Native::Twice(System.Int32)")(v);
-    }
-    int32_t CallExact(int32_t v)
-    {
-        return XK_ICALL(int32_t(int32_t), "XkTest.Native::Exact(System.Int32)")(v);
-    }
-    int32_t CallLate(int32_t v)
-    {
-        return XK_ICALL(int32_t(int32_t), "XkTest.Native::Late(System.Int32)")(v);
+        return 0;
     }
 
     class XenkapRuntime : public ::testing::Test
@@ -43,34 +85,92 @@ namespace xk_runtime_tests
         void SetUp() override { test::EnsureRuntime(); }
     };
 
+    std::string MissingMethodMessage(int32_t (*call)(int32_t))
+    {
+        try
+        {
+            call(1);
+        }
+        XK_CATCH(System::MissingMethodException, e)
+        {
+            char* msg = xk_string_to_utf8(e.get()->get_Message().raw());
+            std::string text = msg;
+            xk_free(msg);
+            return text;
+        }
+        return "(no exception)";
+    }
+
     TEST_F(XenkapRuntime, InternalCallsResolveFullThenPrefixAndMissesRaiseEveryTime)
     {
-        xk_add_internal_call("XkTest.Native::Twice", reinterpret_cast<const void*>(&NativeTwice));
-        xk_add_internal_call("XkTest.Native::Exact(System.Int32)", reinterpret_cast<const void*>(&NativeExact));
-        EXPECT_EQ(CallTwice(21), 42);
-        EXPECT_EQ(CallExact(1), 2);
+        xk_add_internal_call("XkTest.Native::Twice", reinterpret_cast<const void*>(&NativeTwice), "i(i)");
+        xk_add_internal_call("XkTest.Native::Exact(System.Int32)", reinterpret_cast<const void*>(&NativeExact),
+                             nullptr);
+        EXPECT_EQ(Native::Twice(21), 42);
+        EXPECT_EQ(Native::Exact(1), 2);
         EXPECT_EQ(xk_resolve_internal_call("XkTest.Native::Exact"), nullptr); // only the full name was registered
         EXPECT_EQ(xk_resolve_internal_call("XkTest.Native::Twice"), reinterpret_cast<const void*>(&NativeTwice));
+        EXPECT_STREQ(xk_internal_call_signature("XkTest.Native::Twice(System.Int32)"), "i(i)");
+        EXPECT_EQ(xk_internal_call_signature("XkTest.Native::Exact(System.Int32)"), nullptr);
 
         for (int attempt = 0; attempt < 2; ++attempt)
-        {
-            bool raised = false;
-            try
-            {
-                CallLate(1);
-            }
-            XK_CATCH(System::MissingMethodException, e)
-            {
-                raised = true;
-                char* msg = xk_string_to_utf8(e.get()->get_Message().raw());
-                EXPECT_STREQ(msg, "XkTest.Native::Late(System.Int32)");
-                xk_free(msg);
-            }
-            EXPECT_TRUE(raised) << "attempt " << attempt;
-        }
+            EXPECT_EQ(MissingMethodMessage(&Native::Late), "XkTest.Native::Late(System.Int32)") << attempt;
         // The slot stayed empty: a later registration is found.
-        xk_add_internal_call("XkTest.Native::Late", reinterpret_cast<const void*>(&NativeExact));
-        EXPECT_EQ(CallLate(9), 10);
+        xk_add_internal_call("XkTest.Native::Late", reinterpret_cast<const void*>(&NativeExact), "i(i)");
+        EXPECT_EQ(Native::Late(9), 10);
+    }
+
+    TEST_F(XenkapRuntime, AnInternalCallRegisteredWithAnotherSignatureIsRefusedAtTheCall)
+    {
+        xk_add_internal_call("XkTest.Native::Mismatched", reinterpret_cast<const void*>(&NativeMismatched), "d(pi)");
+        bool raised = false;
+        try
+        {
+            Native::Mismatched(nullptr);
+        }
+        XK_CATCH(System::MissingMethodException, e)
+        {
+            raised = true;
+            char* msg = xk_string_to_utf8(e.get()->get_Message().raw());
+            EXPECT_STREQ(msg, "XkTest.Native::Mismatched(System.String): declared f(p), registered d(pi)");
+            xk_free(msg);
+        }
+        EXPECT_TRUE(raised);
+    }
+
+    TEST_F(XenkapRuntime, DeclaredInternalCallsAreListedWithTheirSignatureText)
+    {
+        std::map<std::string, std::string> declared;
+        void* iter = nullptr;
+        const char* signature = nullptr;
+        while (const char* name = xk_iterate_declared_internal_calls(&iter, &signature))
+            declared[name] = signature;
+        EXPECT_EQ(declared["XkTest.Native::Twice(System.Int32)"], "i(i)");
+        EXPECT_EQ(declared["XkTest.Native::Mismatched(System.String)"], "f(p)");
+    }
+
+    enum class SmallEnum : uint8_t
+    {
+    };
+    enum class WideEnum : int64_t
+    {
+    };
+
+    TEST(XenkapInternalCallSignature, LettersFollowTheArgumentPassingClass)
+    {
+        struct Case
+        {
+            const char* text;
+            const char* expected;
+        };
+        const Case cases[] = {
+            {InternalCallSignature<void>::text, "v()"},
+            {InternalCallSignature<int32_t, Ref<System::String>, void*>::text, "i(pp)"},
+            {InternalCallSignature<float, double, int64_t, uint16_t>::text, "f(dlh)"},
+            {InternalCallSignature<Ref<System::Object>, SmallEnum, WideEnum, const char*>::text, "p(blp)"},
+        };
+        for (const Case& c : cases)
+            EXPECT_STREQ(c.text, c.expected);
     }
 
     [[gnu::noinline]] void MakeHandles(uint32_t* weak, uint32_t* strong, uint32_t* weakOfStrong)

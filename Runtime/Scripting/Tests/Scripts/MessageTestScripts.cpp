@@ -7,6 +7,22 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 
+// clang-format off
+XK_BEGIN_CLASS(KolviTests::MessageReceiver, "KolviTestScripts.dll", "KolviTests", "MessageReceiver", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Ping, xk::MA_Private)
+    XK_METHOD(PingWith, xk::MA_Private)
+    XK_METHOD(Kill, xk::MA_Private)
+    XK_METHOD(OnTestAlways, xk::MA_Private)
+    XK_METHOD(OnTestEnabledOnly, xk::MA_Private)
+    XK_METHOD(OnTestCollision, xk::MA_Private)
+    XK_METHOD(OnTestObject, xk::MA_Private)
+    XK_METHOD(OnTestTyped, xk::MA_Private)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(DestroyGameObject, "KolviTests.MessageHooks::DestroyGameObject()", void(Ref<Self>))
+XK_END_CLASS()
+// clang-format on
+
 namespace KolviTests
 {
     namespace
@@ -41,7 +57,7 @@ namespace KolviTests
     void MessageReceiver::Kill()
     {
         Record("R.Kill");
-        XK_ICALL(void(Ref<MessageReceiver>), "KolviTests.MessageHooks::DestroyGameObject()")(this);
+        XK_CALL(DestroyGameObject)(this);
     }
     void MessageReceiver::OnTestAlways()
     {
@@ -226,17 +242,6 @@ namespace KolviTests
 } // namespace KolviTests
 
 // clang-format off
-XK_BEGIN_CLASS(KolviTests::MessageReceiver, "KolviTestScripts.dll", "KolviTests", "MessageReceiver", xk::TA_Public)
-    XK_CTOR()
-    XK_METHOD(Ping, xk::MA_Private)
-    XK_METHOD(PingWith, xk::MA_Private)
-    XK_METHOD(Kill, xk::MA_Private)
-    XK_METHOD(OnTestAlways, xk::MA_Private)
-    XK_METHOD(OnTestEnabledOnly, xk::MA_Private)
-    XK_METHOD(OnTestCollision, xk::MA_Private)
-    XK_METHOD(OnTestObject, xk::MA_Private)
-    XK_METHOD(OnTestTyped, xk::MA_Private)
-XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::SecondReceiver, "KolviTestScripts.dll", "KolviTests", "SecondReceiver", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Ping, xk::MA_Private)

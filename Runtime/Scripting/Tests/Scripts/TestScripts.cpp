@@ -6,6 +6,21 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 
+// clang-format off
+XK_BEGIN_CLASS(KolviTests::CallsMissing, "KolviTestScripts.dll", "KolviTests", "CallsMissing", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Run, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(Add, xk::MA_Public | xk::MA_Static)
+    XK_METHOD(VirtualAdd, xk::MA_Public | xk::MA_Virtual)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(NobodyRegisteredThis, "KolviTests.CallsMissing::NobodyRegisteredThis()", void())
+    // The wiring report's cases: registered with another shape; declared twice, differently.
+    XK_INTERNAL_CALL(WrongShape, "KolviTests.CallsMissing::WrongShape(System.Int32)", int32_t(int32_t))
+    XK_INTERNAL_CALL(Twin, "KolviTests.CallsMissing::Twin()", int32_t())
+    XK_INTERNAL_CALL(Fine, "KolviTests.CallsMissing::Fine()", int32_t())
+XK_END_CLASS()
+// clang-format on
+
 std::vector<std::string>& TestScriptEvents()
 {
     static std::vector<std::string> s_Events;
@@ -129,7 +144,7 @@ namespace KolviTests
 
     void CallsMissing::Run()
     {
-        XK_ICALL(void(), "KolviTests.CallsMissing::NobodyRegisteredThis()")();
+        XK_CALL(NobodyRegisteredThis)();
     }
 } // namespace KolviTests
 
@@ -169,12 +184,6 @@ XK_BEGIN_CLASS(KolviTests::CoroutineUser, "KolviTestScripts.dll", "KolviTests", 
     XK_METHOD(Routine, xk::MA_Private)
     XK_METHOD(NullYields, xk::MA_Private)
 XK_END_CLASS()
-XK_BEGIN_CLASS(KolviTests::CallsMissing, "KolviTestScripts.dll", "KolviTests", "CallsMissing", xk::TA_Public)
-    XK_CTOR()
-    XK_METHOD(Run, xk::MA_Public | xk::MA_Static)
-    XK_METHOD(Add, xk::MA_Public | xk::MA_Static)
-    XK_METHOD(VirtualAdd, xk::MA_Public | xk::MA_Virtual)
-XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::EarlyBase, "KolviTestScripts.dll", "KolviTests", "EarlyBase", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::DefaultExecutionOrder, -100))
     XK_CTOR()
@@ -182,6 +191,8 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::Early, "KolviTestScripts.dll", "KolviTests", "Early", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Twin, "KolviTests.CallsMissing::Twin()", void(Ref<Self>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::RequiringBase, "KolviTestScripts.dll", "KolviTests", "RequiringBase", xk::TA_Public)
     XK_CLASS_ATTRS(XK_ATTR(KolviEngine::DisallowMultipleComponent),

@@ -10,13 +10,18 @@
 //     XK_METHOD(Update, xk::MA_Private)                 // name-callable methods
 //     XK_METHOD_SIG(Show, void(int32_t), xk::MA_Public) // overloads name their signature
 //     XK_IMPLEMENTS(ns::IFoo)
+//   XK_INTERNAL_CALLS()                                 // optional, last: the internal calls
+//     XK_INTERNAL_CALL(GetName, "Namespace.Name::GetName()", Ref<System::String>(Ref<Self>))
 //   XK_END_CLASS()
+// A table that declares internal calls precedes the methods that make them
+// (XK_CALL(GetName)(this), xk/icall.h); other tables may stand anywhere.
 // Tables are constant data; the registrar only links them into their image's
 // list, so registration does no allocation and has no ordering problem. The
 // runtime builds the class records lazily. One invoker exists per distinct
 // signature in the program (member pointers are erased to System::Object).
 
 #include "xk/exception.h"
+#include "xk/icall.h"
 #include "xk/metadata.h"
 
 #include <cstddef>
@@ -355,9 +360,15 @@ namespace xk
 #define XK_BEGIN_PRIMITIVE(C, Ns, Name, Code) XK_BEGIN_EXTERNAL_(C, "mscorlib.dll", Ns, Name, ::xk::TA_Public, Code)
 #define XK_BEGIN_ENUM(E, Image, Ns, Name, Flags) XK_BEGIN_EXTERNAL_(E, Image, Ns, Name, Flags, 0)
 
+// Closes the member list, or the internal calls after XK_INTERNAL_CALLS().
+// Managed objects live in collected memory, where no destructor ever runs: a
+// member that owns native memory (std::string, a container) would leak it, and
+// one the collector cannot see into would let what it points to be collected.
 #define XK_END_CLASS()                                                                                                 \
     }                                                                                                                  \
     ;                                                                                                                  \
+    static_assert(std::is_trivially_destructible_v<Self>,                                                              \
+                  "managed objects hold no members with destructors (std::string, containers)");                       \
     static_assert(::xk::MessageCheck::Ok<Self>(kMembers, int32_t(sizeof(kMembers) / sizeof(kMembers[0]))),             \
                   "an engine message declared in this class is missing from its table");                               \
     static inline constinit ::xk::ClassDesc desc = ::xk::MakeDesc<Self>(                                               \
@@ -365,6 +376,15 @@ namespace xk
     static inline const ::xk::Registrar registrar{desc};                                                               \
     }                                                                                                                  \
     ;
+
+// Ends the member list; the internal calls follow, each once, typed with ABI types
+// (xk/icall.h). Self names the class.
+#define XK_INTERNAL_CALLS()                                                                                            \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    struct Calls                                                                                                       \
+    {
+#define XK_INTERNAL_CALL(Name, FullName, ...) static inline ::xk::InternalCall<__VA_ARGS__> Name{FullName};
 
 #define XK_ATTRS(...)                                                                                                  \
     +[](int32_t* xk_n) -> const ::xk::AttrEntry*                                                                       \

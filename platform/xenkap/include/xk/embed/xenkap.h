@@ -221,9 +221,16 @@ void xk_custom_attrs_free(xk::AttrInfo* info);
 
 // ---- internal calls ------------------------------------------------------------------------
 // Works before xk_init. Names: "Namespace.Class::Method"; resolution tries the
-// full signature, then the part before '('.
-void xk_add_internal_call(const char* name, const void* function);
-const void* xk_resolve_internal_call(const char* signature);
+// full signature, then the part before '('. `signature` is the ABI text of the
+// function (xk/icall.h; null: not checked) and must outlive the program.
+void xk_add_internal_call(const char* name, const void* function, const char* signature);
+const void* xk_resolve_internal_call(const char* name);
+// The registered signature text of what `name` resolves to; null when nothing is
+// registered or the registration gave none.
+const char* xk_internal_call_signature(const char* name);
+// The internal calls the linked managed images declare, in no particular order:
+// call with *iter null first; null at the end.
+const char* xk_iterate_declared_internal_calls(void** iter, const char** signature);
 
 // ---- liveness walk -------------------------------------------------------------------------
 // begin stops the world (other threads are suspended until end); the walk follows
