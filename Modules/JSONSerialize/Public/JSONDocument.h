@@ -1,0 +1,56 @@
+#pragma once
+// The JSON library's value and document types as the JSON back ends use them.
+// Included only by the back ends' own sources: the public headers keep the
+// library out of their includers (they see an opaque JSONNode).
+//
+// Memory: every block comes from the engine memory manager under TempAlloc,
+// 16-byte aligned (JSONAllocator). Values live in a pool of such blocks that the
+// document frees as a whole, so building and dropping values costs no frees.
+// A reader or writer is used by the thread that made it, and TempAlloc blocks are
+// freed on that thread, as the memory manager requires.
+
+#include "Runtime/Allocator/MemoryMacros.h"
+
+#include <rapidjson/document.h>
+
+class JSONAllocator
+{
+  public:
+    static const bool kNeedFree = true;
+
+    void* Malloc(size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        return MemAlloc(size, kDefaultMemoryAlignment, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    }
+    void* Realloc(void* block, size_t, size_t newSize)
+    {
+        if (newSize == 0)
+        {
+            Free(block);
+            return nullptr;
+        }
+        return MemRealloc(block, newSize, kDefaultMemoryAlignment, kMemTempAlloc, __FILE__, __LINE__);
+    }
+    static void Free(void* block) { MemFree(block, kMemTempAlloc); }
+};
+
+typedef rapidjson::MemoryPoolAllocator<JSONAllocator> JSONPoolAllocator;
+typedef rapidjson::GenericValue<rapidjson::UTF8<>, JSONPoolAllocator> JSONValue;
+typedef rapidjson::GenericDocument<rapidjson::UTF8<>, JSONPoolAllocator, JSONAllocator> JSONDocumentType;
+
+// Parse flags of every JSON reader: NaN and the infinities are numbers (the writer
+// produces them), and numbers are parsed to the nearest double so that written
+// values read back exactly.
+inline constexpr unsigned kJSONParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+
+struct JSONNode;
+inline JSONValue* AsValue(JSONNode* node)
+{
+    return reinterpret_cast<JSONValue*>(node);
+}
+inline JSONNode* AsNode(JSONValue* value)
+{
+    return reinterpret_cast<JSONNode*>(value);
+}
