@@ -287,7 +287,7 @@ bool JSONRead::IsCurrentVersion()
 
 // ---------------------------------------------------------------- arrays
 
-int JSONRead::BeginArrayBody()
+int JSONRead::ReadArrayCount()
 {
     const JSONValue* v = AsValue(m_CurrentNode);
     if (v->IsNull())
@@ -303,7 +303,7 @@ bool JSONRead::BeginArrayField(const char* name, uint32_t metaFlags, bool ownTyp
     outCount = 0;
     if (!BeginField(name, "vector", metaFlags, ownTypeName))
         return false;
-    outCount = BeginArrayBody();
+    outCount = ReadArrayCount();
     return true;
 }
 

@@ -149,6 +149,9 @@ class JSONRead : public TransferBase
     // of another kind (logged), else the element count. Elements are entered one by one.
     bool BeginArrayField(const char* name, uint32_t metaFlags, bool ownTypeName, int& outCount);
     void EndArrayField();
+    // The current node as an array: -1 for null, -2 for a node of another kind (logged as
+    // "Unexpected node type."), else its element count.
+    int ReadArrayCount();
     void EnterElement(int index, const char* elementTypeName);
     void LeaveElement();
     // For callers that read a structured value without a named member of their own.
@@ -245,7 +248,6 @@ class JSONRead : public TransferBase
     };
 
     template <class Container> void ReadArrayBody(Container& data);
-    int BeginArrayBody(); // -1 null, -2 other kind (logged), else count
     template <class T> static void GrowZeroFilled(T* first, size_t count);
     void ReadGradientKeyAsBytes(ColorRGBAf& key, const char* name);
     void TransferStylePPtr(int32_t& instanceID, const char* name, const char* typeName, uint32_t metaFlags);
@@ -341,7 +343,7 @@ template <class T> void JSONRead::GrowZeroFilled(T* first, size_t count)
 template <class Container> void JSONRead::ReadArrayBody(Container& data)
 {
     typedef typename Container::value_type Element;
-    const int count = BeginArrayBody();
+    const int count = ReadArrayCount();
     if (count == -2)
         return;
     const size_t oldSize = data.size();
