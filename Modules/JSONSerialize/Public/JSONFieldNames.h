@@ -8,8 +8,7 @@ namespace JSONFieldNames
     inline constexpr const char* kMatrix[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
                                                 "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
     inline constexpr const char* kColorChannels[4] = {"r", "g", "b", "a"};
-    inline constexpr const char* kGradientKeys[8] = {"key0", "key1", "key2", "key3",
-                                                     "key4", "key5", "key6", "key7"};
+    inline constexpr const char* kGradientKeys[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
     inline constexpr const char* kGradientColorTimes[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
                                                            "ctime4", "ctime5", "ctime6", "ctime7"};
     inline constexpr const char* kGradientAlphaTimes[8] = {"atime0", "atime1", "atime2", "atime3",

@@ -124,13 +124,13 @@ class JSONRead : public TransferBase
     // of plain types are zero-filled, of structured types default-constructed) and
     // reads element i from JSON element i.
     template <class Container>
-        requires SerializeArrayLike<Container>
+    requires SerializeArrayLike<Container>
     void Transfer(Container& data, const char* name, uint32_t metaFlags = 0, bool ownTypeName = false);
 
     // Types with a transfer function (`GetTypeString` and `Transfer`).
     template <class T>
-        requires(!SerializeArrayLike<T>)
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0, bool ownTypeName = false);
+    requires(!SerializeArrayLike<T>) void Transfer(T& data, const char* name, uint32_t metaFlags = 0,
+                                                   bool ownTypeName = false);
 
     // A reference to an engine object held by a managed field: type name "PPtr<$>",
     // read by TransferPPtr below.
@@ -363,7 +363,7 @@ template <class Container> void JSONRead::ReadArrayBody(Container& data)
 }
 
 template <class Container>
-    requires SerializeArrayLike<Container>
+requires SerializeArrayLike<Container>
 void JSONRead::Transfer(Container& data, const char* name, uint32_t metaFlags, bool ownTypeName)
 {
     if (!BeginField(name, "vector", metaFlags, ownTypeName))
@@ -373,8 +373,8 @@ void JSONRead::Transfer(Container& data, const char* name, uint32_t metaFlags, b
 }
 
 template <class T>
-    requires(!SerializeArrayLike<T>)
-void JSONRead::Transfer(T& data, const char* name, uint32_t metaFlags, bool ownTypeName)
+requires(!SerializeArrayLike<T>) void JSONRead::Transfer(T& data, const char* name, uint32_t metaFlags,
+                                                         bool ownTypeName)
 {
     if (!BeginField(name, SerializeTraits<T>::GetTypeString(), metaFlags, ownTypeName))
         return;

@@ -94,13 +94,12 @@ class JSONWrite : public TransferBase
     // flags 0 (so they inherit the container's level flags). Also managed arrays viewed
     // as non-owning dynamic_arrays.
     template <class Container>
-        requires SerializeArrayLike<Container>
+    requires SerializeArrayLike<Container>
     void Transfer(Container& data, const char* name, uint32_t metaFlags = 0);
 
     // Types with a transfer function (`GetTypeString` and `Transfer`).
     template <class T>
-        requires(!SerializeArrayLike<T>)
-    void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
+    requires(!SerializeArrayLike<T>) void Transfer(T& data, const char* name, uint32_t metaFlags = 0);
 
     // An engine-object reference held by a field: {"m_FileID", "m_PathID"}.
     void TransferPPtrField(int32_t& instanceID, const char* name, uint32_t metaFlags = 0);
@@ -201,7 +200,7 @@ template <class Container> void JSONWrite::WriteArrayBody(Container& data)
 }
 
 template <class Container>
-    requires SerializeArrayLike<Container>
+requires SerializeArrayLike<Container>
 void JSONWrite::Transfer(Container& data, const char* name, uint32_t metaFlags)
 {
     if (!BeginField(name, metaFlags))
@@ -211,8 +210,7 @@ void JSONWrite::Transfer(Container& data, const char* name, uint32_t metaFlags)
 }
 
 template <class T>
-    requires(!SerializeArrayLike<T>)
-void JSONWrite::Transfer(T& data, const char* name, uint32_t metaFlags)
+requires(!SerializeArrayLike<T>) void JSONWrite::Transfer(T& data, const char* name, uint32_t metaFlags)
 {
     if (!BeginField(name, metaFlags))
         return;

@@ -116,8 +116,9 @@ TEST(JSONRead, TextBoolAndFloatConversions)
         const char* expected;
     };
     const StringCase strings[] = {
-        {R"({"v": 7})", "7"},          {R"({"v": -7})", "-7"},         {R"({"v": 0.5})", "0.500000"},
-        {R"({"v": false})", "false"},  {R"({"v": {}})", ""},           {R"({"v": null})", ""},
+        {R"({"v": 7})", "7"},          {R"({"v": -7})", "-7"},
+        {R"({"v": 0.5})", "0.500000"}, {R"({"v": false})", "false"},
+        {R"({"v": {}})", ""},          {R"({"v": null})", ""},
         {R"({"v": "a\u0000b"})", "a"}, {R"({"v": 4294967295})", "4294967295"},
     };
     for (const StringCase& c : strings)
@@ -129,7 +130,7 @@ TEST(JSONRead, TextBoolAndFloatConversions)
         bool expected;
     };
     const BoolCase bools[] = {
-        {R"({"v": "True"})", true}, {R"({"v": "yes"})", false}, {R"({"v": 2})", true},  {R"({"v": 0})", false},
+        {R"({"v": "True"})", true}, {R"({"v": "yes"})", false}, {R"({"v": 2})", true},    {R"({"v": 0})", false},
         {R"({"v": null})", false},  {R"({"v": false})", false}, {R"({"v": [1]})", false},
     };
     for (const BoolCase& c : bools)
@@ -211,10 +212,14 @@ TEST(JSONRead, SerializedVersionComesFromTextNumbersOrDefaults)
         int expected;
     };
     const VersionCase cases[] = {
-        {R"({"serializedVersion": "1"})", 1}, {R"({"serializedVersion": 1})", 1},
-        {R"({})", 1},                         {R"({"serializedVersion": 2.7})", 2},
-        {R"({"serializedVersion": "3"})", 3}, {R"({"serializedVersion": -1})", 1},
-        {R"({"serializedVersion": [] })", 0}, {R"({"serializedVersion": -3.5})", 0},
+        {R"({"serializedVersion": "1"})", 1},
+        {R"({"serializedVersion": 1})", 1},
+        {R"({})", 1},
+        {R"({"serializedVersion": 2.7})", 2},
+        {R"({"serializedVersion": "3"})", 3},
+        {R"({"serializedVersion": -1})", 1},
+        {R"({"serializedVersion": [] })", 0},
+        {R"({"serializedVersion": -3.5})", 0},
     };
     for (const VersionCase& c : cases)
     {
@@ -441,9 +446,15 @@ TEST(JSONRead, ParseErrorsAndRootKinds)
         bool rootObject;
     };
     const ParseCase cases[] = {
-        {"", 1, false},          {"{} {}", 2, false},     {"{\"a\": }", 3, false},
-        {"[]", 0, false},        {"1", 0, false},         {"{}", 0, true},
-        {"{\"a\": NaN}", 0, true}, {"{\"a\": 1e400}", 13, false}, {"{\"a\": \"x}", 11, false},
+        {"", 1, false},
+        {"{} {}", 2, false},
+        {"{\"a\": }", 3, false},
+        {"[]", 0, false},
+        {"1", 0, false},
+        {"{}", 0, true},
+        {"{\"a\": NaN}", 0, true},
+        {"{\"a\": 1e400}", 13, false},
+        {"{\"a\": \"x}", 11, false},
     };
     for (const ParseCase& c : cases)
     {

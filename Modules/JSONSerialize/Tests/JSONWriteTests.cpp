@@ -108,8 +108,9 @@ TEST(JSONWrite, ValueTypesHaveTheirFixedForms)
     EXPECT_NE(harmonics.find(R"("sh[15]":0.0)"), core::string::npos);
 
     AnimationCurve empty;
-    EXPECT_EQ(WriteJSONField(empty),
-              R"({"v":{"serializedVersion":"2","m_Curve":[],"m_PreInfinity":2,"m_PostInfinity":2,"m_RotationOrder":4}})");
+    EXPECT_EQ(
+        WriteJSONField(empty),
+        R"({"v":{"serializedVersion":"2","m_Curve":[],"m_PreInfinity":2,"m_PostInfinity":2,"m_RotationOrder":4}})");
 
     AnimationCurve one;
     one.AddKey(Keyframe(1, 2));
@@ -134,7 +135,8 @@ TEST(JSONWrite, GradientsWriteEveryKeySlot)
     const core::string text = WriteJSONField(g);
     for (const char* member : {"\"key7\":", "\"ctime7\":", "\"atime7\":", "\"m_NumColorKeys\":2", "\"m_Mode\":0"})
         EXPECT_NE(text.find(member), core::string::npos) << member;
-    EXPECT_EQ(text.find(R"({"v":{"serializedVersion":"2","key0":{"r":1.0,"g":1.0,"b":1.0,"a":1.0})"), 0u) << text.c_str();
+    EXPECT_EQ(text.find(R"({"v":{"serializedVersion":"2","key0":{"r":1.0,"g":1.0,"b":1.0,"a":1.0})"), 0u)
+        << text.c_str();
 
     Gradient back = ReadJSONField<Gradient>(text.c_str(), Gradient()).value;
     EXPECT_TRUE(back == g);
