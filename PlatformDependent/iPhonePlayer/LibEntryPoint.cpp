@@ -2,7 +2,6 @@
 
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
-#include "PlatformDependent/iPhonePlayer/GfxDeviceNull.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
@@ -11,6 +10,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
@@ -88,7 +89,10 @@ namespace iphone
         GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         StartEngineRuntime();
-        InstallGfxDeviceNullSeams();
+        InstallGfxDevicePlayerSeams();
+        GfxDeviceStartupHooks& gfxHooks = GetGfxDeviceStartupHooks();
+        gfxHooks.graphicsInitialized = &KolviGfxInitedCallback;
+        gfxHooks.processorCount = &KolviGetCPUCount;
     }
 
     void InitializeManagedRuntime(const char* bundlePath)
@@ -156,7 +160,8 @@ namespace iphone
             // (PlayerLoopFrame); a VR device starting the scene itself gives no operation.
             s_FirstScene.Start(PlayerStartFirstScene(true));
         }
-        GfxDeviceNullBeginFrameStats();
+        if (HasGfxDevice())
+            GetGfxDevice().BeginFrameStats();
     }
 
     bool IsFirstSceneLoaded()

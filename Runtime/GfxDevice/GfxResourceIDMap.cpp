@@ -14,3 +14,9 @@ namespace gfxresourceidmap
         DebugStringToFile(message, "Runtime/GfxDevice/GfxResourceIDMap", 0, kLogMessageFlagError);
     }
 } // namespace gfxresourceidmap
+
+GfxResourceIDMap<void>& GetTextureIdMap()
+{
+    static GfxResourceIDMap<void> map(true);
+    return map;
+}

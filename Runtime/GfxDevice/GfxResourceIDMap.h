@@ -6,7 +6,13 @@
 //
 // IDs above 0xFFFFF are logged ("Resource ID out of range ...") and leave the map alone.
 // Thread: stores and reads may come from any thread; two stores to one entry race (the
-// last one wins), as the device's own bookkeeping never does that.
+// last one wins), as the device's own bookkeeping never does that. FreeBlocks and the
+// destructor must not run while another thread uses the map.
+//
+// The process-wide instance keyed by texture ID is TextureIdMap (GetTextureIdMap): back
+// ends store their texture records there. It is a static-storage map: its destructor
+// leaves the blocks alone; they are freed when the device is destroyed and at runtime
+// cleanup. Entries are the back ends' records; the map never frees them.
 #include "Runtime/Allocator/MemoryMacros.h"
 
 #include <atomic>
@@ -27,16 +33,32 @@ namespace gfxresourceidmap
 template <class T> class GfxResourceIDMap
 {
   public:
-    GfxResourceIDMap()
+    explicit GfxResourceIDMap(bool staticStorage = false) : m_StaticStorage(staticStorage)
     {
         for (auto& p : m_Pages)
             p.store(nullptr, std::memory_order_relaxed);
     }
     ~GfxResourceIDMap()
     {
+        if (!m_StaticStorage)
+            FreeBlocks();
+    }
+
+    // Frees every block; every ID reads null afterwards.
+    void FreeBlocks()
+    {
         for (auto& p : m_Pages)
-            if (Page* page = p.load(std::memory_order_acquire))
+            if (Page* page = p.exchange(nullptr, std::memory_order_acq_rel))
                 KOLVI_FREE(kMemGfxDevice, page);
+    }
+
+    // a takes b's entry and b takes a's (each with its own range check).
+    void SwapResources(uint32_t a, uint32_t b)
+    {
+        T* first = GetResource(a);
+        T* second = GetResource(b);
+        SetResource(a, second);
+        SetResource(b, first);
     }
     GfxResourceIDMap(const GfxResourceIDMap&) = delete;
     GfxResourceIDMap& operator=(const GfxResourceIDMap&) = delete;
@@ -49,7 +71,8 @@ template <class T> class GfxResourceIDMap
             return nullptr;
         }
         const Page* page = m_Pages[id >> gfxresourceidmap::kPageBits].load(std::memory_order_acquire);
-        return page != nullptr ? page->entries[id & (gfxresourceidmap::kPageSize - 1)] : nullptr;
+        return page != nullptr ? page->entries[id & (gfxresourceidmap::kPageSize - 1)].load(std::memory_order_relaxed)
+                               : nullptr;
     }
 
     // False (and a log line) when the ID is out of range.
@@ -64,14 +87,15 @@ template <class T> class GfxResourceIDMap
         Page* page = slot.load(std::memory_order_acquire);
         if (page == nullptr)
         {
-            Page* fresh = static_cast<Page*>(KOLVI_MALLOC(kMemGfxDevice, sizeof(Page)));
-            std::memset(fresh, 0, sizeof(Page));
+            Page* fresh = static_cast<Page*>(KOLVI_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Page), 64));
+            for (auto& entry : fresh->entries)
+                entry.store(nullptr, std::memory_order_relaxed);
             if (slot.compare_exchange_strong(page, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
                 page = fresh;
             else
                 KOLVI_FREE(kMemGfxDevice, fresh); // another thread made the page first
         }
-        page->entries[id & (gfxresourceidmap::kPageSize - 1)] = resource;
+        page->entries[id & (gfxresourceidmap::kPageSize - 1)].store(resource, std::memory_order_relaxed);
         return true;
     }
 
@@ -85,7 +109,13 @@ template <class T> class GfxResourceIDMap
   private:
     struct Page
     {
-        T* entries[gfxresourceidmap::kPageSize];
+        // Relaxed atomics: no ordering between a store and a load of one entry is
+        // promised, but concurrent use of neighbouring entries stays well defined.
+        std::atomic<T*> entries[gfxresourceidmap::kPageSize];
     };
     std::atomic<Page*> m_Pages[gfxresourceidmap::kPageCount];
+    bool m_StaticStorage;
 };
+
+// The texture-ID map of the graphics device layer (untyped back-end records).
+GfxResourceIDMap<void>& GetTextureIdMap();

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -182,6 +183,7 @@ void StartEngineRuntime()
     CreateFileSystem();
     RegisterRuntimeSteps();
     RegisterTransformModule();
+    RegisterGfxDeviceModule();
     RunRuntimeInitializers();
 }
 

@@ -1,0 +1,326 @@
+#include "Runtime/GfxDevice/GeometryJobs.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <atomic>
+
+namespace
+{
+    const uint32_t kGeometryJobSlotGrowth = 128;
+    const int kGeometryJobKickThreshold = 64;
+
+    enum GeometryJobSlotKind : int32_t
+    {
+        kSlotMappedBuffers = 0,
+        kSlotComputeBuffer = 1,
+    };
+
+    struct GeometryJobSlot
+    {
+        int32_t kind;
+        JobFence fence;
+        bool pending;
+        void* firstTarget;  // vertex buffer, or the compute buffer
+        void* secondTarget; // index buffer, or the temporary block
+        uint32_t firstSize;
+        uint32_t secondSize;
+    };
+
+    struct GeometryJobStorage
+    {
+        dynamic_array<GeometryJobSlot> slots{kMemGfxDevice};
+        std::atomic<uint32_t> fenceCounter{0};
+        std::atomic<uint32_t> frameCPUFence{0};
+        ReadWriteSpinLock slotLock;
+        ReadWriteSpinLock completionLock;
+        GeometryJobTable::ComputeBufferSetData setData = nullptr;
+    };
+
+    GeometryJobStorage& GetGeometryJobStorage()
+    {
+        static GeometryJobStorage table;
+        return table;
+    }
+
+    // Grows the slot array (in steps of 128) to hold `highestFence`.
+    void ReserveGeometryJobSlots(GeometryJobStorage& table, GeometryJobFenceNumber highestFence)
+    {
+        const size_t needed = (static_cast<size_t>(highestFence) + kGeometryJobSlotGrowth) / kGeometryJobSlotGrowth * kGeometryJobSlotGrowth;
+        {
+            ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+            if (table.slots.size() >= needed)
+                return;
+        }
+        ReadWriteSpinLock::AutoWriteLock write(table.slotLock);
+        if (table.slots.size() < needed)
+        {
+            size_t old = table.slots.size();
+            table.slots.resize_uninitialized(needed);
+            for (size_t i = old; i < needed; ++i)
+                table.slots[i] = GeometryJobSlot{kSlotMappedBuffers, JobFence(), false, nullptr, nullptr, 0, 0};
+        }
+    }
+
+    uint32_t AlignGeometryOffset(uint32_t offset, uint32_t stride)
+    {
+        return stride == 0 ? offset : (offset + stride - 1) / stride * stride;
+    }
+} // namespace
+
+namespace GeometryJobFence
+{
+    GeometryJobFenceNumber Next()
+    {
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        if (Thread::CurrentThreadIsMainThread())
+        {
+            uint32_t pending = table.frameCPUFence.exchange(0, std::memory_order_acq_rel);
+            if (pending != 0)
+                if (GfxDevice* device = GetGfxDeviceUnchecked())
+                    device->WaitOnCPUFence(pending);
+        }
+        return table.fenceCounter.fetch_add(1, std::memory_order_relaxed);
+    }
+} // namespace GeometryJobFence
+
+namespace GeometryJobTable
+{
+    void ScheduleGeometryJobs(GfxDevice& device, JobFunc jobFunction, const GeometryJobRequest* requests, int count)
+    {
+        if (count <= 0)
+            return;
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        GeometryJobFenceNumber highest = 0;
+        for (int i = 0; i < count; ++i)
+            highest = requests[i].fence > highest ? requests[i].fence : highest;
+        ReserveGeometryJobSlots(table, highest);
+        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        BatchedJobs batch(0, kGeometryJobKickThreshold);
+        for (int i = 0; i < count; ++i)
+        {
+            const GeometryJobRequest& request = requests[i];
+            GeometryJobSlot& slot = table.slots[request.fence];
+            slot.kind = kSlotMappedBuffers;
+            slot.pending = true;
+            slot.firstTarget = slot.secondTarget = nullptr;
+            slot.firstSize = slot.secondSize = 0;
+            GeometryJobData* header = request.jobData;
+            header->vertexWrite = nullptr;
+            header->indexWrite = nullptr;
+            header->vertexBytes = request.vertexSize;
+            header->indexBytes = request.indexSize;
+            if (request.vertexBuffer != nullptr)
+            {
+                void* mapped = device.BeginBufferWrite(request.vertexBuffer, request.vertexOffset, request.vertexSize);
+                if (mapped != nullptr)
+                {
+                    slot.firstTarget = request.vertexBuffer;
+                    slot.firstSize = request.vertexSize;
+                }
+                header->vertexWrite = mapped;
+            }
+            if (request.indexBuffer != nullptr)
+            {
+                void* mapped = device.BeginBufferWrite(request.indexBuffer, request.indexOffset, request.indexSize);
+                if (mapped != nullptr)
+                {
+                    slot.secondTarget = request.indexBuffer;
+                    slot.secondSize = request.indexSize;
+                }
+                header->indexWrite = mapped;
+            }
+            batch.ScheduleJob(slot.fence, jobFunction, header);
+        }
+        batch.KickJobs();
+    }
+
+    void ScheduleComputeBufferJobs(GfxDevice& device, JobFunc jobFunction, GeometryJobPostSchedule postSchedule,
+                                   void* postScheduleData, const ComputeBufferJobRequest* requests, int count)
+    {
+        if (count <= 0)
+            return;
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        GeometryJobFenceNumber highest = 0;
+        for (int i = 0; i < count; ++i)
+            highest = requests[i].fence > highest ? requests[i].fence : highest;
+        ReserveGeometryJobSlots(table, highest);
+        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        BatchedJobs batch(0, kGeometryJobKickThreshold);
+        for (int i = 0; i < count; ++i)
+        {
+            const ComputeBufferJobRequest& request = requests[i];
+            GeometryJobSlot& slot = table.slots[request.fence];
+            slot.kind = kSlotComputeBuffer;
+            slot.pending = true;
+            slot.firstTarget = slot.secondTarget = nullptr;
+            slot.firstSize = slot.secondSize = 0;
+            void* block = nullptr;
+            if (request.buffer != nullptr)
+            {
+                block = MemAlloc(request.size, 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+                                 __LINE__);
+                if (block != nullptr)
+                {
+                    slot.firstTarget = request.buffer;
+                    slot.secondTarget = block;
+                    slot.firstSize = request.size;
+                }
+            }
+            *request.jobData = block;
+            batch.ScheduleJob(slot.fence, jobFunction, request.jobData);
+            if (postSchedule != nullptr)
+                postSchedule(slot.fence, postScheduleData);
+        }
+        batch.KickJobs();
+    }
+
+    void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                        JobFunc completionFunction, GeometryJobPostSchedule postSchedule,
+                                        void* postScheduleData, DynamicVBOGeometryJobData* jobData,
+                                        uint32_t itemCount, const GeometryBufferRef* vertexRef,
+                                        const GeometryBufferRef* indexRef)
+    {
+        DynamicVBOGeometryJobItem* items = jobData->items;
+        uint32_t vertexTotal = 0, indexTotal = 0;
+        for (uint32_t i = 0; i < itemCount; ++i)
+        {
+            vertexTotal = AlignGeometryOffset(vertexTotal, items[i].vertexStride) + items[i].vertexCount * items[i].vertexStride;
+            indexTotal = AlignGeometryOffset(indexTotal, items[i].indexStride) + items[i].indexCount * items[i].indexStride;
+        }
+        uint8_t* vertexRegion = nullptr;
+        uint8_t* indexRegion = nullptr;
+        if (vertexRef != nullptr)
+            vertexRegion = static_cast<uint8_t*>(
+                vertexRef->mapped != nullptr ? vertexRef->mapped
+                : vertexRef->buffer != nullptr
+                    ? device.BeginBufferWrite(vertexRef->buffer, vertexRef->offset, vertexTotal)
+                    : nullptr);
+        if (indexRef != nullptr)
+            indexRegion = static_cast<uint8_t*>(
+                indexRef->mapped != nullptr ? indexRef->mapped
+                : indexRef->buffer != nullptr ? device.BeginBufferWrite(indexRef->buffer, indexRef->offset, indexTotal)
+                                              : nullptr);
+        uint32_t vertexOffset = 0, indexOffset = 0;
+        for (uint32_t i = 0; i < itemCount; ++i)
+        {
+            DynamicVBOGeometryJobItem& item = items[i];
+            item.vertexWrite = nullptr;
+            item.indexWrite = nullptr;
+            if (item.vertexCount != 0 && vertexRegion != nullptr)
+            {
+                vertexOffset = AlignGeometryOffset(vertexOffset, item.vertexStride);
+                item.vertexWrite = vertexRegion + vertexOffset;
+                vertexOffset += item.vertexCount * item.vertexStride;
+            }
+            if (item.indexCount != 0 && indexRegion != nullptr)
+            {
+                indexOffset = AlignGeometryOffset(indexOffset, item.indexStride);
+                item.indexWrite = indexRegion + indexOffset;
+                indexOffset += item.indexCount * item.indexStride;
+            }
+        }
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        ReserveGeometryJobSlots(table, fence);
+        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        GeometryJobSlot& slot = table.slots[fence];
+        slot.kind = kSlotMappedBuffers;
+        slot.pending = true;
+        slot.firstTarget = vertexRef != nullptr && vertexRegion != nullptr ? vertexRef->buffer : nullptr;
+        slot.secondTarget = indexRef != nullptr && indexRegion != nullptr ? indexRef->buffer : nullptr;
+        slot.firstSize = vertexOffset;
+        slot.secondSize = indexOffset;
+        ScheduleJobForEachDepends(slot.fence, itemFunction, jobData, itemCount, JobFence(), completionFunction);
+        if (postSchedule != nullptr)
+            postSchedule(slot.fence, postScheduleData);
+    }
+
+    void WaitOnJob(GfxDevice& device, GeometryJobFenceNumber fence)
+    {
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        bool pending = false;
+        JobFence job;
+        {
+            ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+            if (fence < table.slots.size())
+            {
+                pending = table.slots[fence].pending;
+                job = table.slots[fence].fence;
+            }
+        }
+        if (!pending)
+            return;
+        job.Complete();
+        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        ReadWriteSpinLock::AutoWriteLock completion(table.completionLock);
+        GeometryJobSlot& slot = table.slots[fence];
+        slot.fence.Clear();
+        if (!slot.pending)
+            return;
+        if (slot.kind == kSlotComputeBuffer)
+        {
+            if (slot.firstTarget != nullptr && table.setData != nullptr)
+                table.setData(static_cast<ComputeBuffer*>(slot.firstTarget), device, slot.secondTarget, slot.firstSize,
+                              0);
+            MemFree(slot.secondTarget, kMemTempJobAlloc);
+        }
+        else
+        {
+            if (slot.firstTarget != nullptr)
+                device.EndBufferWrite(static_cast<GfxBuffer*>(slot.firstTarget), slot.firstSize);
+            if (slot.secondTarget != nullptr)
+                device.EndBufferWrite(static_cast<GfxBuffer*>(slot.secondTarget), slot.secondSize);
+        }
+        slot.firstTarget = slot.secondTarget = nullptr;
+        slot.pending = false;
+    }
+
+    void WaitOnAllJobs(GfxDevice& device, uint32_t count)
+    {
+        for (uint32_t fence = 0; fence < count; ++fence)
+            WaitOnJob(device, fence);
+    }
+
+    void EndFrame(GfxDevice& device)
+    {
+        uint32_t used = GetGeometryJobStorage().fenceCounter.exchange(0, std::memory_order_acq_rel);
+        device.WaitOnAllGeometryJobs(used);
+    }
+
+    void SetFrameFence(GfxDevice& device)
+    {
+        GetGeometryJobStorage().frameCPUFence.store(device.InsertCPUFence(), std::memory_order_release);
+    }
+
+    uint32_t GetSlotCount()
+    {
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        return static_cast<uint32_t>(table.slots.size());
+    }
+
+    bool IsPending(GeometryJobFenceNumber fence)
+    {
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        ReadWriteSpinLock::AutoReadLock read(table.slotLock);
+        return fence < table.slots.size() && table.slots[fence].pending;
+    }
+
+    void Cleanup()
+    {
+        GeometryJobStorage& table = GetGeometryJobStorage();
+        ReadWriteSpinLock::AutoWriteLock write(table.slotLock);
+        table.slots.clear_dealloc();
+        table.fenceCounter.store(0, std::memory_order_relaxed);
+        table.frameCPUFence.store(0, std::memory_order_relaxed);
+    }
+
+    void SetComputeBufferSetDataFunction(ComputeBufferSetData function)
+    {
+        GetGeometryJobStorage().setData = function;
+    }
+} // namespace GeometryJobTable

@@ -1,0 +1,408 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <strings.h>
+#include <thread>
+
+namespace
+{
+    GfxThreadingMode s_ThreadingMode = kGfxThreadingModeDirectDevice;
+    GfxDeviceBackEnds s_BackEnds;
+    GfxDeviceStartupHooks s_StartupHooks;
+
+    struct GfxSyncPointName
+    {
+        const char* name;
+        GfxFrameSyncPoint point;
+    };
+    const GfxSyncPointName kGfxSyncPointNames[] = {{"end-of-frame", kGfxSyncEndOfFrame},
+                                             {"after-script-update", kGfxSyncAfterScriptUpdate},
+                                             {"after-script-late-update", kGfxSyncAfterScriptLateUpdate},
+                                             {"wait-for-present", kGfxSyncWaitForPresent}};
+
+    bool GfxBootOption(const char* key)
+    {
+        return GetBootConfigBool(GetBootConfig(), key, false);
+    }
+
+    int GfxProcessorCount()
+    {
+        if (s_StartupHooks.processorCount != nullptr)
+            return s_StartupHooks.processorCount();
+        return static_cast<int>(std::thread::hardware_concurrency());
+    }
+
+    bool IsGfxClientMode(GfxThreadingMode mode)
+    {
+        return mode >= kGfxThreadingModeUnthreadedClient && mode <= kGfxThreadingModeThreadedNativeJobs;
+    }
+
+    void SyncAfterScriptUpdate()
+    {
+        OnFrameSyncPoint(kGfxSyncAfterScriptUpdate);
+    }
+
+    void SyncAfterScriptLateUpdate()
+    {
+        OnFrameSyncPoint(kGfxSyncAfterScriptLateUpdate);
+    }
+} // namespace
+
+GfxThreadingMode GetGfxThreadingMode()
+{
+    return s_ThreadingMode;
+}
+
+void SetGfxThreadingMode(GfxThreadingMode mode)
+{
+    s_ThreadingMode = mode;
+}
+
+GfxThreadingMode GetGfxThreadingModeFromOptions()
+{
+    if (GfxBootOption("force-gfx-direct"))
+        return kGfxThreadingModeDirectDevice;
+    if (GfxBootOption("force-gfx-st"))
+        return kGfxThreadingModeUnthreadedClient;
+    if (GfxBootOption("force-gfx-mt"))
+        return kGfxThreadingModeThreadedClient;
+    if (!IsInteractiveSession())
+        return kGfxThreadingModeUnthreadedClient;
+    if (GfxBootOption("gfx-disable-mt-rendering"))
+        return kGfxThreadingModeDirectDevice;
+    return GfxProcessorCount() < 2 ? kGfxThreadingModeDirectDevice : kGfxThreadingModeThreadedClient;
+}
+
+GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer)
+{
+    if (mode == kGfxThreadingModeThreadedLegacyJobs && renderer == kGfxRendererSwitch)
+    {
+        LogPrintf("Your project uses PlayerSettings.graphicsJobMode=GraphicsJobsMode.Legacy(1).\n");
+        LogPrintf("Legacy Graphics Jobs are not supported on %s. Reverting to Native Graphics Jobs instead.\n",
+                  GetGfxDeviceTypeName(renderer));
+        mode = kGfxThreadingModeThreadedNativeJobs;
+    }
+    if ((renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x) &&
+        mode >= kGfxThreadingModeThreadedLegacyJobs && mode <= kGfxThreadingModeDirectWithNativeJobs)
+        mode = kGfxThreadingModeThreadedClient;
+    if (mode == kGfxThreadingModeThreadedNativeJobs)
+    {
+        switch (renderer)
+        {
+            case 13:
+            case 18:
+            case 21:
+            case 22:
+            case 23:
+                mode = kGfxThreadingModeThreadedNativeJobs;
+                break;
+            default:
+                mode = kGfxThreadingModeThreadedLegacyJobs;
+                break;
+        }
+    }
+    switch (renderer)
+    {
+        case 2:
+        case 4:
+        case 8:
+        case 11:
+        case 13:
+        case 14:
+        case 16:
+        case 17:
+        case 18:
+        case 21:
+        case 22:
+        case 23:
+            return mode;
+        default:
+            return kGfxThreadingModeDirectDevice;
+    }
+}
+
+GfxDeviceRenderer RendererFromRenderingAPI(int api)
+{
+    switch (api)
+    {
+        case 2:
+            return kGfxRendererOpenGLES20;
+        case 3:
+            return kGfxRendererOpenGLES3x;
+        case 4:
+            return kGfxRendererMetal;
+        default:
+            return kGfxRendererNull;
+    }
+}
+
+GfxDevice* CreateRealGfxDevice(int renderer)
+{
+    SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+    switch (renderer)
+    {
+        case kGfxRendererOpenGLES20:
+        case kGfxRendererOpenGLES3x:
+        case kGfxRendererOpenGLCore:
+            return s_BackEnds.createGLES != nullptr ? s_BackEnds.createGLES(renderer) : nullptr;
+        case kGfxRendererMetal:
+            return s_BackEnds.createMetal != nullptr ? s_BackEnds.createMetal() : nullptr;
+        case kGfxRendererNull:
+            return KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
+        default:
+            return nullptr;
+    }
+}
+
+GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags)
+{
+    GfxThreadingMode mode = GetGfxThreadingMode();
+    if (!IsGfxClientMode(mode))
+    {
+        GfxDevice* real = CreateRealGfxDevice(renderer);
+        SetRealGfxDevice(real);
+        SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+        return real;
+    }
+    if (mode != kGfxThreadingModeUnthreadedClient)
+    {
+        // The render thread that replays a threaded client's commands is not part of
+        // this build; the client forwards every call at once instead.
+        LogPrintf("GfxDevice: threading mode %d needs a render thread, which this build does not have; using "
+                  "threading mode 1\n",
+                  static_cast<int>(mode));
+        mode = kGfxThreadingModeUnthreadedClient;
+        SetGfxThreadingMode(mode);
+    }
+    LogPrintf("GfxDevice: creating device client; threaded=%i\n", 0);
+    GfxDeviceClient* client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, clientFlags);
+    GfxDevice* real = CreateRealGfxDevice(renderer);
+    if (real == nullptr)
+    {
+        KOLVI_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    client->AdoptRealDevice(real);
+    SetRealGfxDevice(real);
+    client->AcquireThreadOwnership();
+    if (real->IsThreadable())
+        static_cast<GfxThreadableDevice*>(real)->FinishThreadedInitialization(false);
+    client->ReleaseThreadOwnership();
+    return client;
+}
+
+GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags)
+{
+    const GfxThreadingMode previous = GetGfxThreadingMode();
+    SetGfxThreadingMode(AdjustGfxThreadingMode(previous, renderer));
+    GfxDevice* device = CreateGfxDeviceForMode(renderer, clientFlags);
+    if (device == nullptr)
+        SetGfxThreadingMode(previous);
+    return device;
+}
+
+GfxDevice* InitializeGfxDevice(int renderingAPI)
+{
+    SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
+    GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
+    GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
+    GfxDevice* device = CreateGfxDeviceWithMode(renderer, 0);
+    if (device == nullptr && renderer != kGfxRendererNull)
+    {
+        LogPrintf("GfxDevice: the %s device could not be created; using the Null device\n",
+                  GetGfxDeviceTypeName(renderer));
+        renderer = kGfxRendererNull;
+        device = CreateGfxDeviceWithMode(renderer, 0);
+    }
+    if (device == nullptr)
+        return nullptr;
+    InitFrameSyncPoint(*device);
+    SetGfxDevice(device);
+    if (GetGfxThreadingMode() == kGfxThreadingModeDirectDevice)
+    {
+        SetRealGfxDevice(device);
+        SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+    }
+    if (s_StartupHooks.afterDeviceCreated != nullptr)
+        s_StartupHooks.afterDeviceCreated(*device);
+    PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", &SyncAfterScriptUpdate);
+    PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", &SyncAfterScriptLateUpdate);
+    LogPrintf("GfxDevice: renderer %s (%d), threading mode %d\n", GetGfxDeviceTypeName(device->GetRenderer()),
+              static_cast<int>(device->GetRenderer()), static_cast<int>(GetGfxThreadingMode()));
+    if (s_StartupHooks.graphicsInitialized != nullptr)
+        s_StartupHooks.graphicsInitialized();
+    return device;
+}
+
+void InitFrameSyncPoint(GfxDevice& device)
+{
+    int point = device.GetDefaultFrameSyncPoint();
+    if (const char* value = GetBootConfig().GetValue("gfx-jobs-sync"))
+        for (const GfxSyncPointName& entry : kGfxSyncPointNames)
+            if (strcasecmp(value, entry.name) == 0)
+                point = entry.point;
+    device.SetFrameSyncPoint(point);
+}
+
+void OnFrameSyncPoint(int point)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr)
+        return;
+    if (point != kGfxSyncForce && point != device->GetFrameSyncPoint())
+        return;
+    device->FinishPendingGeometryJobs();
+    if (s_StartupHooks.releasePendingGeometryBuffers != nullptr)
+        s_StartupHooks.releasePendingGeometryBuffers();
+    GeometryJobTable::EndFrame(*device);
+    device->ProcessEndOfFrameTasks();
+    GeometryJobTable::SetFrameFence(*device);
+    if (s_StartupHooks.updateGpuFences != nullptr)
+        s_StartupHooks.updateGpuFences(*device);
+}
+
+void FinishGeometryJobsOnGfxDevice()
+{
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+        device->FinishPendingGeometryJobs();
+}
+
+void ReloadGfxResources(uint32_t flags)
+{
+    if ((flags & kGfxReloadTextures) && s_StartupHooks.reloadTextures != nullptr)
+        s_StartupHooks.reloadTextures();
+    if (flags & kGfxReloadShaders)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & kGfxReloadRenderTextures) && s_StartupHooks.reloadRenderTextures != nullptr)
+        s_StartupHooks.reloadRenderTextures();
+}
+
+void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds)
+{
+    s_BackEnds = backEnds;
+}
+
+const GfxDeviceBackEnds& GetGfxDeviceBackEnds()
+{
+    return s_BackEnds;
+}
+
+GfxDeviceStartupHooks& GetGfxDeviceStartupHooks()
+{
+    return s_StartupHooks;
+}
+
+// ---------------------------------------------------------------------------------------
+// The player's view of the device
+
+void InstallGfxDevicePlayerSeams()
+{
+    PlayerGfxSeams& gfx = GetPlayerServiceSeams().gfx;
+    gfx.hasDevice = [] { return HasGfxDevice(); };
+    gfx.isValidState = [] { return !HasGfxDevice() || GetGfxDevice().IsValidState(); };
+    gfx.handleInvalidState = [] { return HasGfxDevice() && GetGfxDevice().HandleInvalidState(); };
+    gfx.setSRGBWrite = [](bool enabled) {
+        if (HasGfxDevice())
+            GetGfxDevice().SetSRGBWrite(enabled);
+    };
+    gfx.getSRGBWrite = [] { return HasGfxDevice() && GetGfxDevice().GetSRGBWrite(); };
+    gfx.isInsideFrame = [] { return HasGfxDevice() && GetGfxDevice().IsInsideFrame(); };
+    gfx.beginFrame = [] {
+        if (HasGfxDevice())
+            GetGfxDevice().BeginFrame();
+    };
+    gfx.endFrame = [] {
+        if (HasGfxDevice())
+            GetGfxDevice().EndFrame();
+    };
+    gfx.presentFrame = [] {
+        if (HasGfxDevice())
+            GetGfxDevice().PresentFrame();
+    };
+    gfx.setInvertProjectionMatrix = [](bool invert) {
+        if (HasGfxDevice())
+            GetGfxDevice().SetInvertProjectionMatrix(invert);
+    };
+    gfx.resetFrameStats = [] {
+        if (HasGfxDevice())
+            GetGfxDevice().ResetFrameStats();
+    };
+    gfx.beforePluginRender = [] {
+        if (HasGfxDevice())
+            GetGfxDevice().BeforePluginRender();
+    };
+    gfx.afterPluginRender = [] {
+        if (HasGfxDevice())
+            GetGfxDevice().AfterPluginRender();
+    };
+    gfx.endOfFrameSync = [] { OnFrameSyncPoint(kGfxSyncEndOfFrame); };
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shutdown steps of the device layer
+
+namespace
+{
+    RuntimeInitializeAndCleanupNode s_NamesNode;
+    RuntimeInitializeAndCleanupNode s_InstancedPoolNode;
+    RuntimeInitializeAndCleanupNode s_IndirectPoolNode;
+    RuntimeInitializeAndCleanupNode s_DeviceStateNode;
+
+    void CreateNames(void*)
+    {
+        BuiltinParamNameRegistry::Create();
+    }
+    void DestroyNames(void*)
+    {
+        BuiltinParamNameRegistry::Destroy();
+    }
+    void CreateInstancedPool(void*)
+    {
+        CreateInstancedMeshIntermediateRendererPool();
+    }
+    void DestroyInstancedPool(void*)
+    {
+        DestroyInstancedMeshIntermediateRendererPool();
+    }
+    void CreateIndirectPool(void*)
+    {
+        CreateIndirectMeshIntermediateRendererPool();
+    }
+    void DestroyIndirectPool(void*)
+    {
+        DestroyIndirectMeshIntermediateRendererPool();
+    }
+    // The static maps and tables outlive a device; their storage goes at shutdown.
+    void CleanupDeviceState(void*)
+    {
+        GetTextureIdMap().FreeBlocks();
+        GeometryJobTable::Cleanup();
+    }
+} // namespace
+
+void RegisterGfxDeviceModule()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterRuntimeInitializeAndCleanup(s_NamesNode, &CreateNames, &DestroyNames, -1000);
+    RegisterRuntimeInitializeAndCleanup(s_InstancedPoolNode, &CreateInstancedPool, &DestroyInstancedPool, -1);
+    RegisterRuntimeInitializeAndCleanup(s_IndirectPoolNode, &CreateIndirectPool, &DestroyIndirectPool, -1);
+    RegisterRuntimeInitializeAndCleanup(s_DeviceStateNode, nullptr, &CleanupDeviceState, -1000);
+}

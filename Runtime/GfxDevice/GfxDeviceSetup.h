@@ -1,0 +1,109 @@
+#pragma once
+// Creating the process's one graphics device: the threading mode from the boot options,
+// the renderer from the rendering API the shell chose, the real back end (OpenGL ES,
+// Metal or null) and, in the client modes, the GfxDeviceClient in front of it; and the
+// frame synchronisation point at which pending geometry jobs and end-of-frame work run.
+//
+// Back ends register their creation functions at start-up (SetGfxDeviceBackEnds); a
+// renderer without a registered back end creates nothing and the start-up falls back to
+// the null device (renderer 4), which always exists.
+//
+// Threading: everything here runs on the main thread during graphics start-up and
+// shutdown; OnFrameSyncPoint on the main thread every frame.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+
+// The process-wide threading mode (set before the factory runs).
+GfxThreadingMode GetGfxThreadingMode();
+void SetGfxThreadingMode(GfxThreadingMode mode);
+
+// From the boot options: "force-gfx-direct" 0, "force-gfx-st" 1, "force-gfx-mt" 2; a
+// non-interactive run 1; "gfx-disable-mt-rendering" 0; fewer than two processors 0;
+// else 2.
+GfxThreadingMode GetGfxThreadingModeFromOptions();
+// The mode a renderer supports (legacy-jobs and native-jobs fallbacks; renderers outside
+// the known set run direct). Mode 3 on renderer 22 prints the two legacy-jobs lines.
+GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer);
+
+// The shell's rendering API (2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal) as a renderer; any
+// other value gives the null renderer 4.
+GfxDeviceRenderer RendererFromRenderingAPI(int api);
+
+// Creates the real back end for the renderer (recording the calling thread as its
+// owner): 8, 11 and 17 the OpenGL ES device, 16 the Metal device, 4 the null device;
+// null for any other renderer or when the back end cannot be made.
+GfxDevice* CreateRealGfxDevice(int renderer);
+// The factory for the current threading mode: the real device in modes 0 and 5, a
+// client in front of it in modes 1 to 4 (printing "GfxDevice: creating device client;
+// threaded=%i"). The render-thread modes 2 to 4 are not available in this build: they
+// are refused with a log line and run as mode 1. Null when the real device cannot be made.
+GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags);
+// Adjusts the mode for the renderer and runs the factory; restores the previous mode
+// when that returns null.
+GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags);
+
+// Graphics start-up: the threading mode, the before-device callbacks, the device for the
+// shell's API (the null device, with a log line, when that API's back end cannot be
+// made), the frame synchronisation point, the current and real device, the capability
+// and render-texture start-up and the player-loop sync callbacks. Logs the renderer it
+// chose. Null only when not even the null device could be made.
+GfxDevice* InitializeGfxDevice(int renderingAPI);
+
+// The configured sync point: the device's default, or "gfx-jobs-sync" by name
+// ("end-of-frame", "after-script-update", "after-script-late-update",
+// "wait-for-present", compared ignoring ASCII case).
+void InitFrameSyncPoint(GfxDevice& device);
+// Runs the pending geometry jobs and the end-of-frame work when `point` is the
+// configured point or kGfxSyncForce (4); otherwise nothing.
+void OnFrameSyncPoint(int point);
+// FinishPendingGeometryJobs on the current device.
+void FinishGeometryJobsOnGfxDevice();
+
+// ReloadGfxResources flag bits (after a lost OpenGL ES context: 7).
+enum GfxReloadFlags : uint32_t
+{
+    kGfxReloadRenderTextures = 1,
+    kGfxReloadShaders = 2,
+    kGfxReloadTextures = 4,
+};
+void ReloadGfxResources(uint32_t flags);
+
+// Back-end creation functions (each returns null when it cannot make its device).
+struct GfxDeviceBackEnds
+{
+    GfxDevice* (*createGLES)(int renderer) = nullptr;
+    GfxDevice* (*createMetal)() = nullptr;
+};
+void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds);
+const GfxDeviceBackEnds& GetGfxDeviceBackEnds();
+
+// Seams the device start-up calls into subsystems built elsewhere; each is null until
+// its subsystem installs it.
+struct GfxDeviceStartupHooks
+{
+    // Textures: render-texture map and GPU fence manager set-up and shutdown, making the
+    // back buffer the active target, and the reloads of ReloadGfxResources.
+    void (*afterDeviceCreated)(GfxDevice& device) = nullptr;
+    void (*afterDeviceDestroyed)() = nullptr;
+    void (*reloadTextures)() = nullptr;
+    void (*reloadRenderTextures)() = nullptr;
+    // Meshes: the end-of-frame step for geometry buffers whose release is pending.
+    void (*releasePendingGeometryBuffers)() = nullptr;
+    // Textures: retire the GPU fences the device reports passed.
+    void (*updateGpuFences)(GfxDevice& device) = nullptr;
+    // Shell: graphics are initialised (KolviGfxInitedCallback).
+    void (*graphicsInitialized)() = nullptr;
+    // Shell: the device's logical processor count (null: the host's).
+    int (*processorCount)() = nullptr;
+};
+GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
+
+// Fills the player's graphics seams (PlayerServiceSeams::gfx) with the current device's
+// operations; the shell calls it at start-up.
+void InstallGfxDevicePlayerSeams();
+
+// Registers the device layer's start-up and shutdown steps (built-in parameter names,
+// the instanced-rendering pools, the texture-ID map and geometry-job table clean-up).
+void RegisterGfxDeviceModule();
