@@ -26,7 +26,7 @@
 namespace
 {
     DisplayManager* s_Instance = nullptr;
-    void (*s_SurfaceReleasedHook)(RenderSurfaceBase*, RenderSurfaceBase*) = nullptr;
+    void (*s_SurfaceReleasedHook)(RenderSurfaceGLES*, RenderSurfaceGLES*) = nullptr;
 
     bool IsMetal(const KolviDisplaySurfaceBase* s)
     {
@@ -79,7 +79,7 @@ namespace
     }
 } // namespace
 
-void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceBase* color, RenderSurfaceBase* depth))
+void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceGLES* color, RenderSurfaceGLES* depth))
 {
     s_SurfaceReleasedHook = hook;
 }
@@ -552,7 +552,7 @@ float KolviGetScreenBrightness()
     return main != nullptr ? main->brightness() : 0.0f;
 }
 
-void SetRenderTargetToDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+void SetRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
 {
     GLESFramebufferRecord* record = gles::FindRegisteredFramebuffer(color, depth);
     if (record == nullptr)

@@ -24,7 +24,7 @@ namespace hk
     class View;
     class Window;
 } // namespace hk
-struct RenderSurfaceBase;
+struct RenderSurfaceGLES;
 struct KolviDisplaySurfaceGLES;
 struct KolviDisplaySurfaceMTL;
 
@@ -38,10 +38,10 @@ enum
 // The API-independent head of every display surface (zero-filled at creation).
 struct KolviDisplaySurfaceBase
 {
-    RenderSurfaceBase* renderColorBuffer;
-    RenderSurfaceBase* renderDepthBuffer;
-    RenderSurfaceBase* systemColorBuffer;
-    RenderSurfaceBase* systemDepthBuffer;
+    RenderSurfaceGLES* renderColorBuffer;
+    RenderSurfaceGLES* renderDepthBuffer;
+    RenderSurfaceGLES* systemColorBuffer;
+    RenderSurfaceGLES* systemDepthBuffer;
     void* coreVideoTextureCache;
     void* coreVideoTexture;
     void* coreVideoPixelBuffer;
@@ -171,7 +171,7 @@ class DisplayManager
 
 // Called when a display's surface goes away with its screen, before it is freed, so
 // that cameras rendering into it can go back to the main display.
-void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceBase* color, RenderSurfaceBase* depth));
+void SetDisplaySurfaceReleasedHook(void (*hook)(RenderSurfaceGLES* color, RenderSurfaceGLES* depth));
 
 // Rendering-surface parameters from the engine's settings (sample count 1 when there are
 // no quality settings), with the given size.
@@ -194,6 +194,6 @@ float KolviGetScreenBrightness();
 
 // Engine-side operations of the display code.
 // Makes the pair the graphics device's render target (binds its framebuffer).
-void SetRenderTargetToDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void SetRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth);
 // Gamut 0 (sRGB) always; 3 (Display P3) when the main screen is a P3 display.
 bool IsColorGamutSupported(int gamut);

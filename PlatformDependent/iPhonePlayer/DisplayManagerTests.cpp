@@ -313,7 +313,7 @@ namespace display_manager_tests
         EXPECT_EQ(image.pixel(10, 1000), 0xff00ffffu);
     }
 
-    RenderSurfaceBase* s_ReleasedColor = nullptr;
+    RenderSurfaceGLES* s_ReleasedColor = nullptr;
     int s_Released = 0;
 
     TEST_F(DisplayManagerTest, ExternalScreenGetsAViewOnActivationAndLetsGoOfItsSurfaceOnDisconnect)
@@ -345,9 +345,9 @@ namespace display_manager_tests
 
         s_ReleasedColor = nullptr;
         s_Released = 0;
-        RenderSurfaceBase* color = d->surface()->renderColorBuffer;
+        RenderSurfaceGLES* color = d->surface()->renderColorBuffer;
         SetDisplaySurfaceReleasedHook(
-            [](RenderSurfaceBase* c, RenderSurfaceBase*)
+            [](RenderSurfaceGLES* c, RenderSurfaceGLES*)
             {
                 s_ReleasedColor = c;
                 ++s_Released;

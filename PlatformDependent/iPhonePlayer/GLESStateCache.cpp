@@ -93,7 +93,7 @@ bool KolviGLESHasExtension(const char* name)
     return false;
 }
 
-GLESFramebufferRecord* KolviGLESRegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth,
+GLESFramebufferRecord* KolviGLESRegisterFramebuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth,
                                                     uint32_t framebuffer)
 {
     eagl::Context* ctx = eagl::Context::Current();
@@ -163,7 +163,7 @@ void KolviGLESUnbindTexture(uint32_t texture)
 
 namespace gles
 {
-    GLESFramebufferRecord* FindRegisteredFramebuffer(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+    GLESFramebufferRecord* FindRegisteredFramebuffer(const RenderSurfaceGLES* color, const RenderSurfaceGLES* depth)
     {
         for (GLESFramebufferRecord* r : GetCache().framebuffers)
             if (r->color == color && r->depth == depth)
@@ -171,7 +171,7 @@ namespace gles
         return nullptr;
     }
 
-    void ForgetSurface(const RenderSurfaceBase* surface)
+    void ForgetSurface(const RenderSurfaceGLES* surface)
     {
         if (surface == nullptr)
             return;

@@ -15,9 +15,10 @@ namespace eagl
     class Context;
 }
 
-// An engine render surface over existing GL storage (a texture or a renderbuffer), or a
-// placeholder with no storage.
-struct RenderSurfaceBase
+// The OpenGL ES record of a display render surface over existing GL storage (a texture or
+// a renderbuffer), or a placeholder with no storage. It stands in for the OpenGL ES
+// device's surface record until that device exists.
+struct RenderSurfaceGLES
 {
     uint32_t textureID = 0; // engine texture id (0: none)
     int width = 0;
@@ -41,8 +42,8 @@ struct RenderSurfaceDesc
 // What the cache knows of one colour/depth pair's framebuffer.
 struct GLESFramebufferRecord
 {
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
+    RenderSurfaceGLES* color = nullptr;
+    RenderSurfaceGLES* depth = nullptr;
     uint32_t framebuffer = 0;
     eagl::Context* context = nullptr;
 };
@@ -61,7 +62,7 @@ enum GLESFramebufferBinding
 bool KolviGLESHasExtension(const char* name);
 // Records that `color`/`depth` are drawn through `framebuffer` of the current context.
 // Null when no context is current.
-GLESFramebufferRecord* KolviGLESRegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth,
+GLESFramebufferRecord* KolviGLESRegisterFramebuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth,
                                                     uint32_t framebuffer);
 // Binds through the cache: nothing is issued when the current context already has it.
 void KolviGLESBindFramebuffer(GLESFramebufferBinding binding, uint32_t framebuffer);
@@ -75,9 +76,9 @@ namespace gles
 {
     // Cache-side helpers for the display code and tests.
     // The framebuffer registered for the pair, or null.
-    GLESFramebufferRecord* FindRegisteredFramebuffer(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    GLESFramebufferRecord* FindRegisteredFramebuffer(const RenderSurfaceGLES* color, const RenderSurfaceGLES* depth);
     // Forgets every record that names `surface` (it is being destroyed).
-    void ForgetSurface(const RenderSurfaceBase* surface);
+    void ForgetSurface(const RenderSurfaceGLES* surface);
     // Binds `texture` to `target` on the active unit through the cache; returns the
     // texture bound there before.
     uint32_t BindTexture(uint32_t target, uint32_t texture);

@@ -99,7 +99,7 @@ namespace
         return s != nullptr && s->api != apiMetal ? static_cast<KolviDisplaySurfaceGLES*>(s) : nullptr;
     }
 
-    void DestroyAndClear(RenderSurfaceBase*& surface)
+    void DestroyAndClear(RenderSurfaceGLES*& surface)
     {
         DestroyEngineSurface(surface);
         surface = nullptr;
@@ -475,11 +475,11 @@ void PresentRenderbufferGLES(KolviDisplaySurfaceGLES* surface)
 // ---------------------------------------------------------------------------------
 // Engine render surfaces
 
-RenderSurfaceBase* WrapGLESRenderSurface(RenderSurfaceBase* surface, bool isColor, uint32_t texture,
+RenderSurfaceGLES* WrapGLESRenderSurface(RenderSurfaceGLES* surface, bool isColor, uint32_t texture,
                                          uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc)
 {
     if (surface == nullptr)
-        surface = new RenderSurfaceBase();
+        surface = new RenderSurfaceGLES();
     if (surface->textureID == 0)
         surface->textureID = s_NextSurfaceTextureID++;
     if (GLESTexture* record = TextureIdMapGLES::GetOrCreateTexture(surface->textureID))
@@ -499,10 +499,10 @@ RenderSurfaceBase* WrapGLESRenderSurface(RenderSurfaceBase* surface, bool isColo
     return surface;
 }
 
-RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc)
+RenderSurfaceGLES* CreatePlaceholderSurface(RenderSurfaceGLES* surface, bool isColor, const RenderSurfaceDesc& desc)
 {
     if (surface == nullptr)
-        surface = new RenderSurfaceBase();
+        surface = new RenderSurfaceGLES();
     if (surface->textureID != 0)
         TextureIdMapGLES::RemoveTexture(surface->textureID);
     surface->textureID = 0; // a placeholder has no engine texture
@@ -515,7 +515,7 @@ RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* surface, bool isC
     return surface;
 }
 
-void DestroyEngineSurface(RenderSurfaceBase* surface)
+void DestroyEngineSurface(RenderSurfaceGLES* surface)
 {
     if (surface == nullptr)
         return;
@@ -525,7 +525,7 @@ void DestroyEngineSurface(RenderSurfaceBase* surface)
     delete surface;
 }
 
-void ResolveCopyToScreen(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemColor, RenderSurfaceGLES* systemDepth)
 {
     if (source == nullptr || systemColor == nullptr || eagl::Context::Current() == nullptr)
         return;

@@ -30,7 +30,7 @@ struct KolviDisplaySurfaceGLES : KolviDisplaySurfaceBase
     uint32_t targetColorTexture;
     uint32_t msaaFramebuffer;
     uint32_t msaaColorRenderbuffer;
-    RenderSurfaceBase* resolvedColorBuffer;
+    RenderSurfaceGLES* resolvedColorBuffer;
     uint32_t depthRenderbuffer;
     uint32_t colorFormat;
     uint32_t depthFormat;
@@ -87,14 +87,14 @@ void PresentRenderbufferGLES(KolviDisplaySurfaceGLES* surface);
 
 // Engine render-surface helpers.
 struct RenderSurfaceDesc;
-RenderSurfaceBase* WrapGLESRenderSurface(RenderSurfaceBase* surface, bool isColor, uint32_t texture,
+RenderSurfaceGLES* WrapGLESRenderSurface(RenderSurfaceGLES* surface, bool isColor, uint32_t texture,
                                          uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc);
-RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc);
-void DestroyEngineSurface(RenderSurfaceBase* surface);
+RenderSurfaceGLES* CreatePlaceholderSurface(RenderSurfaceGLES* surface, bool isColor, const RenderSurfaceDesc& desc);
+void DestroyEngineSurface(RenderSurfaceGLES* surface);
 // Copies `source` onto the system surfaces (scaled to their size). The copy reads the
 // source through the blit texture's ID in the OpenGL ES texture-ID map, which it points
 // at the source's GL texture.
-void ResolveCopyToScreen(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);
+void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemColor, RenderSurfaceGLES* systemDepth);
 // The blit texture's ID (0 before the first copy).
 uint32_t GetScreenCopyTextureID();
 

@@ -483,14 +483,14 @@ int KolviSelectedRenderingAPI()
     return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->selectedRenderingAPI() : 0;
 }
 
-RenderSurfaceBase* KolviMainDisplayColorSurface()
+RenderSurfaceGLES* KolviMainDisplayColorSurface()
 {
     KolviAppController* app = KolviAppControllerInstance;
     DisplayConnection* main = app != nullptr ? app->mainDisplay() : nullptr;
     return main != nullptr && main->surface() != nullptr ? main->surface()->renderColorBuffer : nullptr;
 }
 
-RenderSurfaceBase* KolviMainDisplayDepthSurface()
+RenderSurfaceGLES* KolviMainDisplayDepthSurface()
 {
     KolviAppController* app = KolviAppControllerInstance;
     DisplayConnection* main = app != nullptr ? app->mainDisplay() : nullptr;

@@ -25,7 +25,7 @@ namespace hk
     class Window;
 } // namespace hk
 class DisplayConnection;
-struct RenderSurfaceBase;
+struct RenderSurfaceGLES;
 class KolviView;
 class KolviViewControllerBase;
 class RenderPluginDelegate;
@@ -191,8 +191,8 @@ void KolviDestroyDisplayLink();
 void KolviQuit();
 int KolviSelectedRenderingAPI();
 // The main display surface's engine colour and depth surfaces (null before it exists).
-RenderSurfaceBase* KolviMainDisplayColorSurface();
-RenderSurfaceBase* KolviMainDisplayDepthSurface();
+RenderSurfaceGLES* KolviMainDisplayColorSurface();
+RenderSurfaceGLES* KolviMainDisplayDepthSurface();
 // The end of a frame's rendering on every display (display manager).
 void KolviEndFrameRenderingCallback();
 // The Metal framework bundle and system device: Metal is never the selected API on

@@ -138,7 +138,7 @@ float KolviScreenScaleForTargetDPI(hk::Screen* screen)
     return float(screen->nativeScale()) * (target / dpi);
 }
 
-void KolviUpdateBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
 {
     // The device's default framebuffer is whatever the pair is drawn through.
     SetRenderTargetToDisplaySurfaces(color, depth);

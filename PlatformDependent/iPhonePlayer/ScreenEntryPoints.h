@@ -11,7 +11,7 @@ namespace hk
 {
     class Screen;
 }
-struct RenderSurfaceBase;
+struct RenderSurfaceGLES;
 
 // Stores the drawable size and orientation; returns the orientation in effect (the
 // screen state may correct it to the drawable's aspect).
@@ -37,7 +37,7 @@ void KolviOrientationRequestApplied();
 float KolviScreenScaleForTargetDPI(hk::Screen* screen);
 // Makes the main display's engine surfaces the device's back buffer and reports their
 // size as the screen size.
-void KolviUpdateBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth);
 void KolviFlushGraphics();
 // The device generation as the screen state knows it (0 when unknown).
 int KolviCurrentDeviceGeneration();

@@ -17,7 +17,7 @@
 
 struct FrameTimingReport
 {
-    uint64_t presentTime = 0; // 100-nanosecond ticks
+    uint64_t presentTime = 0;  // 100-nanosecond ticks
     double cpuFrameTime = 0.0; // milliseconds
     uint64_t completeTime = 0;
     double gpuFrameTime = 0.0;

@@ -50,7 +50,8 @@ namespace
     // Grows the slot array (in steps of 128) to hold `highestFence`.
     void ReserveGeometryJobSlots(GeometryJobStorage& table, GeometryJobFenceNumber highestFence)
     {
-        const size_t needed = (static_cast<size_t>(highestFence) + kGeometryJobSlotGrowth) / kGeometryJobSlotGrowth * kGeometryJobSlotGrowth;
+        const size_t needed = (static_cast<size_t>(highestFence) + kGeometryJobSlotGrowth) / kGeometryJobSlotGrowth *
+                              kGeometryJobSlotGrowth;
         {
             ReadWriteSpinLock::AutoReadLock read(table.slotLock);
             if (table.slots.size() >= needed)
@@ -181,28 +182,29 @@ namespace GeometryJobTable
 
     void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
                                         JobFunc completionFunction, GeometryJobPostSchedule postSchedule,
-                                        void* postScheduleData, DynamicVBOGeometryJobData* jobData,
-                                        uint32_t itemCount, const GeometryBufferRef* vertexRef,
-                                        const GeometryBufferRef* indexRef)
+                                        void* postScheduleData, DynamicVBOGeometryJobData* jobData, uint32_t itemCount,
+                                        const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef)
     {
         DynamicVBOGeometryJobItem* items = jobData->items;
         uint32_t vertexTotal = 0, indexTotal = 0;
         for (uint32_t i = 0; i < itemCount; ++i)
         {
-            vertexTotal = AlignGeometryOffset(vertexTotal, items[i].vertexStride) + items[i].vertexCount * items[i].vertexStride;
-            indexTotal = AlignGeometryOffset(indexTotal, items[i].indexStride) + items[i].indexCount * items[i].indexStride;
+            vertexTotal =
+                AlignGeometryOffset(vertexTotal, items[i].vertexStride) + items[i].vertexCount * items[i].vertexStride;
+            indexTotal =
+                AlignGeometryOffset(indexTotal, items[i].indexStride) + items[i].indexCount * items[i].indexStride;
         }
         uint8_t* vertexRegion = nullptr;
         uint8_t* indexRegion = nullptr;
         if (vertexRef != nullptr)
-            vertexRegion = static_cast<uint8_t*>(
-                vertexRef->mapped != nullptr ? vertexRef->mapped
-                : vertexRef->buffer != nullptr
-                    ? device.BeginBufferWrite(vertexRef->buffer, vertexRef->offset, vertexTotal)
-                    : nullptr);
+            vertexRegion =
+                static_cast<uint8_t*>(vertexRef->mapped != nullptr ? vertexRef->mapped
+                                      : vertexRef->buffer != nullptr
+                                          ? device.BeginBufferWrite(vertexRef->buffer, vertexRef->offset, vertexTotal)
+                                          : nullptr);
         if (indexRef != nullptr)
             indexRegion = static_cast<uint8_t*>(
-                indexRef->mapped != nullptr ? indexRef->mapped
+                indexRef->mapped != nullptr   ? indexRef->mapped
                 : indexRef->buffer != nullptr ? device.BeginBufferWrite(indexRef->buffer, indexRef->offset, indexTotal)
                                               : nullptr);
         uint32_t vertexOffset = 0, indexOffset = 0;

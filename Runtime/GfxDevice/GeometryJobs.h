@@ -101,15 +101,13 @@ namespace GeometryJobFence
 
 namespace GeometryJobTable
 {
-    void ScheduleGeometryJobs(GfxDevice& device, JobFunc jobFunction, const GeometryJobRequest* requests,
-                              int count);
+    void ScheduleGeometryJobs(GfxDevice& device, JobFunc jobFunction, const GeometryJobRequest* requests, int count);
     void ScheduleComputeBufferJobs(GfxDevice& device, JobFunc jobFunction, GeometryJobPostSchedule postSchedule,
                                    void* postScheduleData, const ComputeBufferJobRequest* requests, int count);
     void ScheduleDynamicVBOGeometryJobs(GfxDevice& device, GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
                                         JobFunc completionFunction, GeometryJobPostSchedule postSchedule,
-                                        void* postScheduleData, DynamicVBOGeometryJobData* jobData,
-                                        uint32_t itemCount, const GeometryBufferRef* vertexRef,
-                                        const GeometryBufferRef* indexRef);
+                                        void* postScheduleData, DynamicVBOGeometryJobData* jobData, uint32_t itemCount,
+                                        const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef);
     // Completes the job and finishes its buffers (EndBufferWrite with the committed sizes,
     // or the compute-buffer upload). A number that was never scheduled returns at once.
     void WaitOnJob(GfxDevice& device, GeometryJobFenceNumber fence);

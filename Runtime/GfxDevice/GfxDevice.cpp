@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -23,7 +23,6 @@ namespace
     std::atomic<ThreadId> s_RealGfxDeviceThread{0};
     std::atomic<uint32_t> s_UniqueIdCounter{0};
     GfxDeviceHooks s_Hooks;
-    GfxCapsValues s_CapsValues;
 
     // Guards the creation of the devices' dynamic geometry buffers.
     Mutex& GetDeviceMutex()
@@ -47,11 +46,6 @@ namespace
 GfxDeviceHooks& GetGfxDeviceHooks()
 {
     return s_Hooks;
-}
-
-GfxCapsValues& GetGfxCapsValues()
-{
-    return s_CapsValues;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,7 +123,7 @@ void GfxDevice::AfterPluginRender()
 
 void GfxDevice::SetGraphicsCapsInt(int value)
 {
-    GetGfxCapsValues().graphicsTier = value;
+    GetGraphicsCaps().activeTier = value;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -171,7 +165,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     deviceProjection = matrix;
     const GfxDevice* real = GetRealGfxDeviceAlt();
     (real != nullptr ? real : this)
-        ->CalculateDeviceProjectionMatrix(deviceProjection, GetGfxCapsValues().hasMinusOneToOneClipDepth,
+        ->CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().hasMinusOneToOneClipDepth,
                                           m_InvertProjectionMatrix);
     m_ProjectionMatrix = matrix;
     m_TransformDirtyBits |= 2;
@@ -211,7 +205,7 @@ const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix() const
 
 void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool clipDepthMinusOneToOne, bool invertY) const
 {
-    const bool reversed = GetGfxCapsValues().usesReverseZ;
+    const bool reversed = GetGraphicsCaps().usesReverseZ;
     if (clipDepthMinusOneToOne)
     {
         if (reversed)

@@ -371,8 +371,8 @@ class GfxDevice
     virtual void FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle) {}
     virtual void ReleaseAsyncTextureHandle(void*& handle) {}
     virtual void ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request) {}
-    virtual void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size,
-                                 int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
+                                 int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y,
                                         int width, int height, GraphicsFormat format) = 0;
     virtual void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
@@ -505,9 +505,8 @@ class GfxDevice
                                    const void* data)
     {
     }
-    virtual void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
-                                              const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
-                                              const int32_t* bindPoints)
+    virtual void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
+                                              const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
     {
     }
     virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) {}

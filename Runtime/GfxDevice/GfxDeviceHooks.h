@@ -30,8 +30,8 @@ struct GfxDeviceHooks
     // Reserves `count` elements of `size` bytes of kind 1 (vertices) or 2 (indices).
     GeometryBufferRef (*allocateGeometrySpace)(DynamicVBO& vbo, int kind, uint32_t count, uint32_t size) = nullptr;
     // A chunk of the buffer (quads drawn as triangles, 16-bit indices); false when none.
-    bool (*getChunk)(DynamicVBO& vbo, uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
-                     int topology, void** outVertices, void** outIndices) = nullptr;
+    bool (*getChunk)(DynamicVBO& vbo, uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int topology,
+                     void** outVertices, void** outIndices) = nullptr;
     void (*releaseChunk)(DynamicVBO& vbo, uint32_t vertexCount, uint32_t indexCount) = nullptr;
     void (*drawChunk)(DynamicVBO& vbo, GfxDevice& device, VertexDeclaration* declaration) = nullptr;
     // The CPU transform and index copy of dynamic batching.

@@ -93,7 +93,8 @@ GfxDeviceNull::~GfxDeviceNull()
     ReleaseDeviceBuffers();
     // Buffers callers did not delete still belong to this device.
     ForEachBuffer(
-        [](GfxBuffer* buffer, void* self) {
+        [](GfxBuffer* buffer, void* self)
+        {
             static_cast<GfxDeviceNull*>(self)->UnlinkBuffer(buffer);
             KolviDeleteImpl(static_cast<GfxBufferNull*>(buffer), kMemGfxDevice);
         },

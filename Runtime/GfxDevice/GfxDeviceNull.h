@@ -109,8 +109,8 @@ class GfxDeviceNull : public GfxThreadableDevice
     {
         return false;
     }
-    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y,
-                               int width, int height) override
+    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
+                               int height) override
     {
     }
     void BeforeDrawCall() override {}

@@ -80,10 +80,7 @@ class GfxDeviceRecorder::Record
     {
         Integer(static_cast<long long>(value));
     }
-    void Write(const char* text)
-    {
-        m_Text += text != nullptr ? "\"" + std::string(text) + "\"" : "null";
-    }
+    void Write(const char* text) { m_Text += text != nullptr ? "\"" + std::string(text) + "\"" : "null"; }
     template <class T, typename std::enable_if<!std::is_function<T>::value, int>::type = 0> void Write(T* pointer)
     {
         m_Text += m_Recorder.NameOf(pointer);
@@ -107,8 +104,8 @@ class GfxDeviceRecorder::Record
     }
     void Write(const RectInt& rect)
     {
-        m_Text += "(" + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) +
-                  "," + std::to_string(rect.height) + ")";
+        m_Text += "(" + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
+                  std::to_string(rect.height) + ")";
     }
     void Write(const ColorRGBAf& color)
     {
@@ -154,8 +151,9 @@ class GfxDeviceRecorder::Record
     {
         m_Text += "{top=" + std::to_string(range.topology) + " first=" + std::to_string(range.firstIndexByte) +
                   " indices=" + std::to_string(range.indexCount) + " base=" + std::to_string(range.baseVertex) +
-                  " firstVertex=" + std::to_string(range.firstVertex) + " vertices=" +
-                  std::to_string(range.vertexCount) + " instances=" + std::to_string(range.instanceCount) + "}";
+                  " firstVertex=" + std::to_string(range.firstVertex) +
+                  " vertices=" + std::to_string(range.vertexCount) +
+                  " instances=" + std::to_string(range.instanceCount) + "}";
     }
     void Write(const GeometryBufferRef& ref)
     {
@@ -577,7 +575,8 @@ const Matrix4x4f& GfxDeviceRecorder::GetDeviceProjectionMatrix() const
     return GfxDeviceNull::GetDeviceProjectionMatrix();
 }
 
-void GfxDeviceRecorder::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invertY) const
+void GfxDeviceRecorder::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne,
+                                                        bool invertY) const
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CalculateDeviceProjectionMatrix", true);
     entry.Out("matrix");
@@ -691,7 +690,8 @@ void GfxDeviceRecorder::SetShaderPropertiesShared(const ShaderPropertySheet& pro
     GfxDeviceNull::SetShaderPropertiesShared(properties);
 }
 
-GpuProgram* GfxDeviceRecorder::CreateGpuProgram(int programType, const uint8_t* data, size_t size, GpuProgramCreationOutput& output)
+GpuProgram* GfxDeviceRecorder::CreateGpuProgram(int programType, const uint8_t* data, size_t size,
+                                                GpuProgramCreationOutput& output)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateGpuProgram", false);
     entry.Arg("programType", programType);
@@ -702,7 +702,8 @@ GpuProgram* GfxDeviceRecorder::CreateGpuProgram(int programType, const uint8_t* 
     return GfxDeviceNull::CreateGpuProgram(programType, data, size, output);
 }
 
-void GfxDeviceRecorder::SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material, const ShaderPropertySheet* context)
+void GfxDeviceRecorder::SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount],
+                                             const ShaderPropertySheet* material, const ShaderPropertySheet* context)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetShadersMainThread", false);
     entry.Array("programs", programs, kShaderTypeCount);
@@ -766,7 +767,8 @@ void GfxDeviceRecorder::AllocateScratchConstantBuffers(void** outBlocks, const u
     GfxDeviceNull::AllocateScratchConstantBuffers(outBlocks, sizes, count);
 }
 
-void GfxDeviceRecorder::ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes, int count)
+void GfxDeviceRecorder::ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids,
+                                                      const uint32_t* sizes, int count)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseScratchConstantBuffers", false);
     entry.Arg("fence", fence);
@@ -796,7 +798,8 @@ void GfxDeviceRecorder::InitializeBuffer(GfxBuffer* buffer, const void* data, ui
     GfxDeviceNull::InitializeBuffer(buffer, data, flags);
 }
 
-GfxBuffer* GfxDeviceRecorder::CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target, uint32_t mode)
+GfxBuffer* GfxDeviceRecorder::CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
+                                                 uint32_t mode)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateBufferSimple", false);
     entry.Out("outScratch");
@@ -835,7 +838,8 @@ void GfxDeviceRecorder::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32
     GfxDeviceNull::UpdateBuffer(buffer, data, flags);
 }
 
-void GfxDeviceRecorder::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first, uint32_t end)
+void GfxDeviceRecorder::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount,
+                                           uint32_t first, uint32_t end)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateBufferRanges", false);
     entry.Arg("buffer", buffer);
@@ -899,7 +903,9 @@ GfxBuffer* GfxDeviceRecorder::GetDefaultVertexBuffer(int kind, uint32_t vertexCo
     return GfxDeviceNull::GetDefaultVertexBuffer(kind, vertexCount);
 }
 
-void GfxDeviceRecorder::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+void GfxDeviceRecorder::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                                    const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
+                                    int rangeCount, VertexDeclaration* vertexDecl)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawBuffers", false);
     entry.Arg("indexBuffer", indexBuffer);
@@ -911,10 +917,13 @@ void GfxDeviceRecorder::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride
     entry.Arg("rangeCount", rangeCount);
     entry.Arg("vertexDecl", vertexDecl);
     entry.Commit();
-    GfxDeviceNull::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount, vertexDecl);
+    GfxDeviceNull::DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount,
+                               vertexDecl);
 }
 
-void GfxDeviceRecorder::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
+void GfxDeviceRecorder::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers,
+                                            const uint32_t* vertexStrides, int streamCount, int topology,
+                                            GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawBuffersIndirect", false);
     entry.Arg("indexBuffer", indexBuffer);
@@ -926,7 +935,8 @@ void GfxDeviceRecorder::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* c
     entry.Arg("argsOffset", argsOffset);
     entry.Arg("vertexDecl", vertexDecl);
     entry.Commit();
-    GfxDeviceNull::DrawBuffersIndirect(indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer, argsOffset, vertexDecl);
+    GfxDeviceNull::DrawBuffersIndirect(indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer,
+                                       argsOffset, vertexDecl);
 }
 
 GeometryBufferRef GfxDeviceRecorder::AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize)
@@ -939,7 +949,10 @@ GeometryBufferRef GfxDeviceRecorder::AllocateDynamicGeometrySpace(int kind, uint
     return GfxDeviceNull::AllocateDynamicGeometrySpace(kind, elementCount, elementSize);
 }
 
-void GfxDeviceRecorder::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+void GfxDeviceRecorder::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride,
+                                               const GeometryBufferRef& indexRef, uint32_t indexSize,
+                                               GeometryJobFenceNumber fence, const DrawBuffersRange* ranges,
+                                               int rangeCount, VertexDeclaration* vertexDecl)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawGeometryJobBuffers", false);
     entry.Arg("vertexRef", vertexRef);
@@ -951,7 +964,8 @@ void GfxDeviceRecorder::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRe
     entry.Arg("rangeCount", rangeCount);
     entry.Arg("vertexDecl", vertexDecl);
     entry.Commit();
-    GfxDeviceNull::DrawGeometryJobBuffers(vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl);
+    GfxDeviceNull::DrawGeometryJobBuffers(vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount,
+                                          vertexDecl);
 }
 
 void GfxDeviceRecorder::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobRequest* requests, int count)
@@ -964,7 +978,10 @@ void GfxDeviceRecorder::ScheduleGeometryJobs(JobFunc jobFunction, const Geometry
     GfxDeviceNull::ScheduleGeometryJobs(jobFunction, requests, count);
 }
 
-void GfxDeviceRecorder::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction, JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount, const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef)
+void GfxDeviceRecorder::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                                       JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
+                                                       uint32_t itemCount, const GeometryBufferRef* vertexRef,
+                                                       const GeometryBufferRef* indexRef)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "ScheduleDynamicVBOGeometryJobs", false);
     entry.Arg("fence", fence);
@@ -975,7 +992,8 @@ void GfxDeviceRecorder::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fe
     entry.Arg("vertexRef", vertexRef);
     entry.Arg("indexRef", indexRef);
     entry.Commit();
-    GfxDeviceNull::ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef, indexRef);
+    GfxDeviceNull::ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef,
+                                                  indexRef);
 }
 
 void GfxDeviceRecorder::WaitOnGeometryJob(GeometryJobFenceNumber& fence)
@@ -1001,7 +1019,9 @@ void GfxDeviceRecorder::WaitOnAllGeometryJobs(uint32_t count)
     GfxDeviceNull::WaitOnAllGeometryJobs(count);
 }
 
-bool GfxDeviceRecorder::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride, VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount, int topology)
+bool GfxDeviceRecorder::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
+                                             VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
+                                             int topology)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginDynamicBatching", false);
     entry.Arg("shaderChannels", shaderChannels);
@@ -1012,10 +1032,13 @@ bool GfxDeviceRecorder::BeginDynamicBatching(uint32_t shaderChannels, uint32_t c
     entry.Arg("indexCount", indexCount);
     entry.Arg("topology", topology);
     entry.Commit();
-    return GfxDeviceNull::BeginDynamicBatching(shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount, indexCount, topology);
+    return GfxDeviceNull::BeginDynamicBatching(shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount,
+                                               indexCount, topology);
 }
 
-void GfxDeviceRecorder::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
+void GfxDeviceRecorder::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
+                                         uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                         const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DynamicBatchMesh", false);
     entry.Arg("matrix", matrix);
@@ -1027,7 +1050,8 @@ void GfxDeviceRecorder::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t
     entry.Arg("sourceChannels", sourceChannels);
     entry.Arg("transformFlags", transformFlags);
     entry.Commit();
-    GfxDeviceNull::DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels, transformFlags);
+    GfxDeviceNull::DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels,
+                                    transformFlags);
 }
 
 void GfxDeviceRecorder::EndDynamicBatching(int transformType)
@@ -1141,7 +1165,9 @@ void GfxDeviceRecorder::ReleaseSkinningData(GpuSkinningData* data)
     GfxDeviceNull::ReleaseSkinningData(data);
 }
 
-RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t flags, GraphicsFormat format)
+RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height,
+                                                                      int samples, int depth, int dim, uint32_t flags,
+                                                                      GraphicsFormat format)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRenderColorSurfaceSimple", false);
     entry.Arg("texture", texture);
@@ -1156,7 +1182,9 @@ RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurfaceSimple(TextureID 
     return GfxDeviceNull::CreateRenderColorSurfaceSimple(texture, width, height, samples, depth, dim, flags, format);
 }
 
-RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int mipCount, int dim, uint32_t flags, GraphicsFormat format)
+RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                                int depth, int mipCount, int dim, uint32_t flags,
+                                                                GraphicsFormat format)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRenderColorSurface", false);
     entry.Arg("texture", texture);
@@ -1169,10 +1197,13 @@ RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurface(TextureID textur
     entry.Arg("flags", flags);
     entry.Arg("format", format);
     entry.Commit();
-    return GfxDeviceNull::CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags, format);
+    return GfxDeviceNull::CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags,
+                                                   format);
 }
 
-RenderSurfaceHandle GfxDeviceRecorder::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth, int dim, DepthBufferFormat depthFormat, uint32_t flags)
+RenderSurfaceHandle GfxDeviceRecorder::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                                int depth, int dim, DepthBufferFormat depthFormat,
+                                                                uint32_t flags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRenderDepthSurface", false);
     entry.Arg("texture", texture);
@@ -1343,7 +1374,8 @@ void GfxDeviceRecorder::DeallocRenderSurface(RenderSurfaceBase* surface)
     GfxDeviceNull::DeallocRenderSurface(surface);
 }
 
-bool GfxDeviceRecorder::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format)
+bool GfxDeviceRecorder::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount,
+                                                         GraphicsFormat format)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateColorRenderSurfacePlatform", false);
     entry.Arg("surface", surface);
@@ -1392,7 +1424,8 @@ void GfxDeviceRecorder::UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int
     GfxDeviceNull::UpdateColorSurfaceUsage(surface, a, b, c, d);
 }
 
-void GfxDeviceRecorder::UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c, float d)
+void GfxDeviceRecorder::UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c,
+                                                float d)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateDepthSurfaceUsage", false);
     entry.Arg("surface", surface);
@@ -1509,7 +1542,10 @@ bool GfxDeviceRecorder::IsTextureCreated(TextureID texture, TextureDimension dim
     return GfxDeviceNull::IsTextureCreated(texture, dim);
 }
 
-GfxAsyncTextureRequest* GfxDeviceRecorder::CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels, int width, int height, GraphicsFormat format, size_t dataSize, uint32_t mipCountAndFlags)
+GfxAsyncTextureRequest* GfxDeviceRecorder::CreateAsyncTextureRequest(TextureID texture, TextureDimension dim,
+                                                                     const uint8_t* pixels, int width, int height,
+                                                                     GraphicsFormat format, size_t dataSize,
+                                                                     uint32_t mipCountAndFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateAsyncTextureRequest", false);
     entry.Arg("texture", texture);
@@ -1521,7 +1557,8 @@ GfxAsyncTextureRequest* GfxDeviceRecorder::CreateAsyncTextureRequest(TextureID t
     entry.Arg("dataSize", dataSize);
     entry.Arg("mipCountAndFlags", mipCountAndFlags);
     entry.Commit();
-    return GfxDeviceNull::CreateAsyncTextureRequest(texture, dim, pixels, width, height, format, dataSize, mipCountAndFlags);
+    return GfxDeviceNull::CreateAsyncTextureRequest(texture, dim, pixels, width, height, format, dataSize,
+                                                    mipCountAndFlags);
 }
 
 bool GfxDeviceRecorder::CreateTextureFromRequest(GfxAsyncTextureRequest* request, void** outHandle)
@@ -1558,7 +1595,9 @@ void GfxDeviceRecorder::ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* reque
     GfxDeviceNull::ReleaseAsyncTextureRequest(request);
 }
 
-void GfxDeviceRecorder::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceRecorder::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size,
+                                        int width, int height, GraphicsFormat format, int mipCount,
+                                        uint32_t uploadFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTexture2D", false);
     entry.Arg("texture", texture);
@@ -1574,7 +1613,8 @@ void GfxDeviceRecorder::UploadTexture2D(TextureID texture, TextureDimension dim,
     GfxDeviceNull::UploadTexture2D(texture, dim, pixels, size, width, height, format, mipCount, uploadFlags);
 }
 
-void GfxDeviceRecorder::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width, int height, GraphicsFormat format)
+void GfxDeviceRecorder::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x,
+                                               int y, int width, int height, GraphicsFormat format)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTextureSubData2D", false);
     entry.Arg("texture", texture);
@@ -1590,7 +1630,8 @@ void GfxDeviceRecorder::UploadTextureSubData2D(TextureID texture, const uint8_t*
     GfxDeviceNull::UploadTextureSubData2D(texture, pixels, size, mip, x, y, width, height, format);
 }
 
-void GfxDeviceRecorder::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceRecorder::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
+                                          GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTextureCube", false);
     entry.Arg("texture", texture);
@@ -1604,7 +1645,8 @@ void GfxDeviceRecorder::UploadTextureCube(TextureID texture, const uint8_t* pixe
     GfxDeviceNull::UploadTextureCube(texture, pixels, faceDataSize, edge, format, mipCount, uploadFlags);
 }
 
-void GfxDeviceRecorder::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceRecorder::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height,
+                                        int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTexture3D", false);
     entry.Arg("texture", texture);
@@ -1628,7 +1670,9 @@ void GfxDeviceRecorder::DeleteTexture(TextureID texture)
     GfxDeviceNull::DeleteTexture(texture);
 }
 
-void GfxDeviceRecorder::UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceRecorder::UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width,
+                                             int height, int depth, GraphicsFormat format, int mipCount,
+                                             uint32_t uploadFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTexture2DArray", false);
     entry.Arg("texture", texture);
@@ -1641,10 +1685,12 @@ void GfxDeviceRecorder::UploadTexture2DArray(TextureID texture, const uint8_t* p
     entry.Arg("mipCount", mipCount);
     entry.Arg("uploadFlags", uploadFlags);
     entry.Commit();
-    GfxDeviceNull::UploadTexture2DArray(texture, pixels, elementSize, width, height, depth, format, mipCount, uploadFlags);
+    GfxDeviceNull::UploadTexture2DArray(texture, pixels, elementSize, width, height, depth, format, mipCount,
+                                        uploadFlags);
 }
 
-void GfxDeviceRecorder::UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceRecorder::UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge,
+                                               int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTextureCubeArray", false);
     entry.Arg("texture", texture);
@@ -1676,7 +1722,8 @@ void GfxDeviceRecorder::CopyTexture(TextureID source, TextureID destination)
     GfxDeviceNull::CopyTexture(source, destination);
 }
 
-void GfxDeviceRecorder::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
+void GfxDeviceRecorder::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                           int destinationElement, int destinationMip)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyTextureElement", false);
     entry.Arg("source", source);
@@ -1686,10 +1733,13 @@ void GfxDeviceRecorder::CopyTextureElement(TextureID source, int sourceElement, 
     entry.Arg("destinationElement", destinationElement);
     entry.Arg("destinationMip", destinationMip);
     entry.Commit();
-    GfxDeviceNull::CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+    GfxDeviceNull::CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement,
+                                      destinationMip);
 }
 
-void GfxDeviceRecorder::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+void GfxDeviceRecorder::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                          int width, int height, TextureID destination, int destinationElement,
+                                          int destinationMip, int destinationX, int destinationY)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyTextureRegion", false);
     entry.Arg("source", source);
@@ -1705,7 +1755,8 @@ void GfxDeviceRecorder::CopyTextureRegion(TextureID source, int sourceElement, i
     entry.Arg("destinationX", destinationX);
     entry.Arg("destinationY", destinationY);
     entry.Commit();
-    GfxDeviceNull::CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationX, destinationY);
+    GfxDeviceNull::CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+                                     destinationElement, destinationMip, destinationX, destinationY);
 }
 
 GfxFormatSamples GfxDeviceRecorder::QueryTextureFormatSamples(GraphicsFormat format, int samples)
@@ -1922,7 +1973,8 @@ bool GfxDeviceRecorder::ReadbackTexture(int x, int y, int width, int height, uin
     return GfxDeviceNull::ReadbackTexture(x, y, width, height, destination);
 }
 
-bool GfxDeviceRecorder::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY)
+bool GfxDeviceRecorder::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                                      int destinationY)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReadbackImage", false);
     entry.Out("image");
@@ -1936,7 +1988,8 @@ bool GfxDeviceRecorder::ReadbackImage(ImageReference& image, int x, int y, int w
     return GfxDeviceNull::ReadbackImage(image, x, y, width, height, destinationX, destinationY);
 }
 
-void GfxDeviceRecorder::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width, int height)
+void GfxDeviceRecorder::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x,
+                                              int y, int width, int height)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "GrabIntoRenderTexture", false);
     entry.Arg("surface", surface);
@@ -2376,7 +2429,8 @@ void GfxDeviceRecorder::DestroyComputeConstantBuffers(int count, const uint32_t*
     GfxDeviceNull::DestroyComputeConstantBuffers(count, ids);
 }
 
-void GfxDeviceRecorder::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size, const void* data)
+void GfxDeviceRecorder::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
+                                          const void* data)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetComputeUniform", false);
     entry.Arg("program", program);
@@ -2387,7 +2441,9 @@ void GfxDeviceRecorder::SetComputeUniform(GfxComputeProgram* program, const Comp
     GfxDeviceNull::SetComputeUniform(program, param, size, data);
 }
 
-void GfxDeviceRecorder::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
+void GfxDeviceRecorder::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
+                                                     const uint8_t* data, const uint32_t* sizes,
+                                                     const uint32_t* offsets, const int32_t* bindPoints)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateComputeConstantBuffers", false);
     entry.Arg("count", count);
@@ -2428,7 +2484,8 @@ void GfxDeviceRecorder::DispatchComputeProgram(GfxComputeProgram* program, uint3
     GfxDeviceNull::DispatchComputeProgram(program, x, y, z);
 }
 
-void GfxDeviceRecorder::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset)
+void GfxDeviceRecorder::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer,
+                                                       uint32_t offset)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DispatchComputeProgramIndirect", false);
     entry.Arg("program", program);
@@ -2466,7 +2523,8 @@ void GfxDeviceRecorder::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxB
     GfxDeviceNull::DrawNullGeometryIndirect(topology, argsBuffer, offset);
 }
 
-void GfxDeviceRecorder::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex)
+void GfxDeviceRecorder::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                                int instanceCount, int baseVertex)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawIndexedNullGeometry", false);
     entry.Arg("topology", topology);
@@ -2478,7 +2536,8 @@ void GfxDeviceRecorder::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBu
     GfxDeviceNull::DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, baseVertex);
 }
 
-void GfxDeviceRecorder::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer, uint32_t offset)
+void GfxDeviceRecorder::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                        GfxBuffer* argsBuffer, uint32_t offset)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawIndexedNullGeometryIndirect", false);
     entry.Arg("topology", topology);
@@ -2601,7 +2660,8 @@ void GfxDeviceRecorder::OnRenderThreadChanged(ThreadId thread)
     GfxDeviceNull::OnRenderThreadChanged(thread);
 }
 
-void GfxDeviceRecorder::ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands, void* userData, const JobFence& fence)
+void GfxDeviceRecorder::ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands,
+                                     void* userData, const JobFence& fence)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "ExecuteAsync", false);
     entry.Arg("count", count);
@@ -2747,7 +2807,9 @@ void GfxDeviceRecorder::FinishThreadedInitialization(bool drivenByWorkerThread)
     GfxDeviceNull::FinishThreadedInitialization(drivenByWorkerThread);
 }
 
-void GfxDeviceRecorder::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount], const GpuProgramParamRecord* const parameters[kShaderTypeCount], const uint8_t* const values[kShaderTypeCount])
+void GfxDeviceRecorder::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                             const GpuProgramParamRecord* const parameters[kShaderTypeCount],
+                                             const uint8_t* const values[kShaderTypeCount])
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetShadersThreadable", false);
     entry.Array("programs", programs, kShaderTypeCount);

@@ -16,7 +16,8 @@ namespace
         bool readAsInput;
     };
 
-    int32_t PassLoadActionFor(const RenderPassSetup::Attachment& attachment, const PassAttachmentUsage& usage, int subPass)
+    int32_t PassLoadActionFor(const RenderPassSetup::Attachment& attachment, const PassAttachmentUsage& usage,
+                              int subPass)
     {
         int32_t load = attachment.loadAction;
         if ((load == kLoadActionClear || load == kLoadActionDontCare) && usage.firstUse < subPass)
@@ -24,17 +25,18 @@ namespace
         return load;
     }
 
-    int32_t PassStoreActionFor(const RenderPassSetup::Attachment& attachment, const PassAttachmentUsage& usage, int subPass)
+    int32_t PassStoreActionFor(const RenderPassSetup::Attachment& attachment, const PassAttachmentUsage& usage,
+                               int subPass)
     {
         switch (attachment.storeAction)
         {
-            case kStoreActionResolve:
-            case kStoreActionStoreAndResolve:
-                return kStoreActionStore; // resolves happen at the end of the pass
-            case kStoreActionDontCare:
-                return usage.lastUse == subPass && !usage.readAsInput ? kStoreActionDontCare : kStoreActionStore;
-            default:
-                return attachment.storeAction;
+        case kStoreActionResolve:
+        case kStoreActionStoreAndResolve:
+            return kStoreActionStore; // resolves happen at the end of the pass
+        case kStoreActionDontCare:
+            return usage.lastUse == subPass && !usage.readAsInput ? kStoreActionDontCare : kStoreActionStore;
+        default:
+            return attachment.storeAction;
         }
     }
 } // namespace
@@ -252,14 +254,15 @@ void GfxDevice::NextSubPass()
 
 void GfxDevice::SetupSubPassTargets(int s)
 {
-    if (s < 0 || s >= static_cast<int>(m_RenderPass.subPasses.size()) ||
-        s >= static_cast<int>(m_SubPassPlan.size()))
+    if (s < 0 || s >= static_cast<int>(m_RenderPass.subPasses.size()) || s >= static_cast<int>(m_SubPassPlan.size()))
         return;
     const RenderPassSetup::SubPass& subPass = m_RenderPass.subPasses[s];
     const SubPassActions& actions = m_SubPassPlan[s];
     RenderTargetSetup targets;
-    targets.colorCount = std::min(static_cast<int>(subPass.colors.size()), static_cast<int>(kMaxSupportedRenderTargets));
-    targets.flags = kRenderTargetFlagRenderPass | (subPass.readOnlyDepth ? uint32_t(kRenderTargetFlagReadOnlyDepth) : 0u);
+    targets.colorCount =
+        std::min(static_cast<int>(subPass.colors.size()), static_cast<int>(kMaxSupportedRenderTargets));
+    targets.flags =
+        kRenderTargetFlagRenderPass | (subPass.readOnlyDepth ? uint32_t(kRenderTargetFlagReadOnlyDepth) : 0u);
     uint32_t clearFlags = 0;
     ColorRGBAf clearColor(0.0f, 0.0f, 0.0f, 0.0f);
     float clearDepth = 1.0f;

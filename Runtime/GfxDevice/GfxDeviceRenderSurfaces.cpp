@@ -1,7 +1,7 @@
 // Render surfaces, the render-target checking entry and texture identifiers of the
 // device base (GfxDevice.h, RenderSurface.h, DynamicResolutionScaler.h).
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Allocator/VersionedIndexAllocator.h"
@@ -83,8 +83,7 @@ void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const Rend
 }
 
 RenderSurfaceHandle GfxDevice::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples,
-                                                              int depth, int dim, uint32_t flags,
-                                                              GraphicsFormat format)
+                                                              int depth, int dim, uint32_t flags, GraphicsFormat format)
 {
     return CreateRenderColorSurface(texture, width, height, samples, depth, -1, dim, flags, format);
 }
@@ -110,7 +109,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int w
     if (flags & kSurfaceCreateMipmap)
     {
         int chain = SurfaceFullMipChain(width, height, dim == kTexDim3D ? depth : 1);
-        if (mipCount >= 0 && GetGfxCapsValues().hasMipMaxLevel)
+        if (mipCount >= 0 && GetGraphicsCaps().hasMipMaxLevel)
             chain = std::min(chain, mipCount);
         surface->mipCount = static_cast<uint8_t>(chain);
     }
@@ -204,8 +203,8 @@ bool ApplyRenderTargetSetup(GfxDevice& device, const RenderTargetSetup& setup)
 {
     if (setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets)
     {
-        ErrorStringFormat("SetRenderTargets: Invalid number of color render targets (%d, at most %d)",
-                          setup.colorCount, static_cast<int>(kMaxSupportedRenderTargets));
+        ErrorStringFormat("SetRenderTargets: Invalid number of color render targets (%d, at most %d)", setup.colorCount,
+                          static_cast<int>(kMaxSupportedRenderTargets));
         return false;
     }
     for (int i = 0; i < setup.colorCount; ++i)
@@ -236,14 +235,14 @@ bool ApplyRenderTargetSetup(GfxDevice& device, const RenderTargetSetup& setup)
         }
         if (surface->width != reference->width || surface->height != reference->height)
         {
-            ErrorStringFormat("SetRenderTargets: Render target sizes must match: (%dx%d) vs (%dx%d)",
-                              reference->width, reference->height, surface->width, surface->height);
+            ErrorStringFormat("SetRenderTargets: Render target sizes must match: (%dx%d) vs (%dx%d)", reference->width,
+                              reference->height, surface->width, surface->height);
             return false;
         }
         if (surface->samples != reference->samples)
         {
-            ErrorStringFormat("SetRenderTargets: Render target sample counts must match: %d vs %d",
-                              reference->samples, surface->samples);
+            ErrorStringFormat("SetRenderTargets: Render target sample counts must match: %d vs %d", reference->samples,
+                              surface->samples);
             return false;
         }
     }

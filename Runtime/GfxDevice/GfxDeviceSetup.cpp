@@ -31,9 +31,9 @@ namespace
         GfxFrameSyncPoint point;
     };
     const GfxSyncPointName kGfxSyncPointNames[] = {{"end-of-frame", kGfxSyncEndOfFrame},
-                                             {"after-script-update", kGfxSyncAfterScriptUpdate},
-                                             {"after-script-late-update", kGfxSyncAfterScriptLateUpdate},
-                                             {"wait-for-present", kGfxSyncWaitForPresent}};
+                                                   {"after-script-update", kGfxSyncAfterScriptUpdate},
+                                                   {"after-script-late-update", kGfxSyncAfterScriptLateUpdate},
+                                                   {"wait-for-present", kGfxSyncWaitForPresent}};
 
     bool GfxBootOption(const char* key)
     {
@@ -104,35 +104,35 @@ GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer)
     {
         switch (renderer)
         {
-            case 13:
-            case 18:
-            case 21:
-            case 22:
-            case 23:
-                mode = kGfxThreadingModeThreadedNativeJobs;
-                break;
-            default:
-                mode = kGfxThreadingModeThreadedLegacyJobs;
-                break;
-        }
-    }
-    switch (renderer)
-    {
-        case 2:
-        case 4:
-        case 8:
-        case 11:
         case 13:
-        case 14:
-        case 16:
-        case 17:
         case 18:
         case 21:
         case 22:
         case 23:
-            return mode;
+            mode = kGfxThreadingModeThreadedNativeJobs;
+            break;
         default:
-            return kGfxThreadingModeDirectDevice;
+            mode = kGfxThreadingModeThreadedLegacyJobs;
+            break;
+        }
+    }
+    switch (renderer)
+    {
+    case 2:
+    case 4:
+    case 8:
+    case 11:
+    case 13:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+    case 22:
+    case 23:
+        return mode;
+    default:
+        return kGfxThreadingModeDirectDevice;
     }
 }
 
@@ -140,14 +140,14 @@ GfxDeviceRenderer RendererFromRenderingAPI(int api)
 {
     switch (api)
     {
-        case 2:
-            return kGfxRendererOpenGLES20;
-        case 3:
-            return kGfxRendererOpenGLES3x;
-        case 4:
-            return kGfxRendererMetal;
-        default:
-            return kGfxRendererNull;
+    case 2:
+        return kGfxRendererOpenGLES20;
+    case 3:
+        return kGfxRendererOpenGLES3x;
+    case 4:
+        return kGfxRendererMetal;
+    default:
+        return kGfxRendererNull;
     }
 }
 
@@ -156,16 +156,16 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
     switch (renderer)
     {
-        case kGfxRendererOpenGLES20:
-        case kGfxRendererOpenGLES3x:
-        case kGfxRendererOpenGLCore:
-            return s_BackEnds.createGLES != nullptr ? s_BackEnds.createGLES(renderer) : nullptr;
-        case kGfxRendererMetal:
-            return s_BackEnds.createMetal != nullptr ? s_BackEnds.createMetal() : nullptr;
-        case kGfxRendererNull:
-            return KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
-        default:
-            return nullptr;
+    case kGfxRendererOpenGLES20:
+    case kGfxRendererOpenGLES3x:
+    case kGfxRendererOpenGLCore:
+        return s_BackEnds.createGLES != nullptr ? s_BackEnds.createGLES(renderer) : nullptr;
+    case kGfxRendererMetal:
+        return s_BackEnds.createMetal != nullptr ? s_BackEnds.createMetal() : nullptr;
+    case kGfxRendererNull:
+        return KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
+    default:
+        return nullptr;
     }
 }
 
@@ -316,37 +316,45 @@ void InstallGfxDevicePlayerSeams()
     gfx.hasDevice = [] { return HasGfxDevice(); };
     gfx.isValidState = [] { return !HasGfxDevice() || GetGfxDevice().IsValidState(); };
     gfx.handleInvalidState = [] { return HasGfxDevice() && GetGfxDevice().HandleInvalidState(); };
-    gfx.setSRGBWrite = [](bool enabled) {
+    gfx.setSRGBWrite = [](bool enabled)
+    {
         if (HasGfxDevice())
             GetGfxDevice().SetSRGBWrite(enabled);
     };
     gfx.getSRGBWrite = [] { return HasGfxDevice() && GetGfxDevice().GetSRGBWrite(); };
     gfx.isInsideFrame = [] { return HasGfxDevice() && GetGfxDevice().IsInsideFrame(); };
-    gfx.beginFrame = [] {
+    gfx.beginFrame = []
+    {
         if (HasGfxDevice())
             GetGfxDevice().BeginFrame();
     };
-    gfx.endFrame = [] {
+    gfx.endFrame = []
+    {
         if (HasGfxDevice())
             GetGfxDevice().EndFrame();
     };
-    gfx.presentFrame = [] {
+    gfx.presentFrame = []
+    {
         if (HasGfxDevice())
             GetGfxDevice().PresentFrame();
     };
-    gfx.setInvertProjectionMatrix = [](bool invert) {
+    gfx.setInvertProjectionMatrix = [](bool invert)
+    {
         if (HasGfxDevice())
             GetGfxDevice().SetInvertProjectionMatrix(invert);
     };
-    gfx.resetFrameStats = [] {
+    gfx.resetFrameStats = []
+    {
         if (HasGfxDevice())
             GetGfxDevice().ResetFrameStats();
     };
-    gfx.beforePluginRender = [] {
+    gfx.beforePluginRender = []
+    {
         if (HasGfxDevice())
             GetGfxDevice().BeforePluginRender();
     };
-    gfx.afterPluginRender = [] {
+    gfx.afterPluginRender = []
+    {
         if (HasGfxDevice())
             GetGfxDevice().AfterPluginRender();
     };

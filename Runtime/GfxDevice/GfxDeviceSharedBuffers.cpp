@@ -1,7 +1,7 @@
 // The buffers every back end shares (quad index buffers, default-value vertex streams),
 // the draw of geometry-job output and the immediate dynamic batching of the device base.
 #include "Runtime/Allocator/ScopedTempAllocation.h"
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -56,15 +56,15 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(uint32_t quadCount)
             desc.stride = 2;
             desc.target = kGfxBufferTargetIndex;
             m_QuadIndexBuffer16 = CreateBuffer(desc);
-            uint16_t* indices = static_cast<uint16_t*>(
-                MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+            uint16_t* indices =
+                static_cast<uint16_t*>(MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
             FillQuadIndexPattern(indices, kQuadIndexBuffer16Quads);
             InitializeBuffer(m_QuadIndexBuffer16, indices, 0);
             MemFree(indices, kMemTempAlloc);
         }
         return m_QuadIndexBuffer16;
     }
-    if (!GetGfxCapsValues().hasIndex32)
+    if (!GetGraphicsCaps().hasIndex32)
         return nullptr;
     if (static_cast<uint32_t>(m_QuadIndexBuffer32Capacity) < quadCount)
     {
@@ -75,8 +75,8 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(uint32_t quadCount)
         desc.stride = 4;
         desc.target = kGfxBufferTargetIndex;
         m_QuadIndexBuffer32 = CreateBuffer(desc);
-        uint32_t* indices = static_cast<uint32_t*>(
-            MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        uint32_t* indices =
+            static_cast<uint32_t*>(MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
         FillQuadIndexPattern(indices, quadCount);
         InitializeBuffer(m_QuadIndexBuffer32, indices, 0);
         MemFree(indices, kMemTempAlloc);
@@ -89,14 +89,15 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, uint32_t vertexCount)
 {
     if (kind < 0 || kind > 1)
         return nullptr;
-    if (GetGfxCapsValues().hasDefaultVertexAttributes)
+    if (GetGraphicsCaps().hasDefaultVertexAttributes)
         return m_DefaultVertexBuffers[kind];
     GfxBuffer* stored = m_DefaultVertexBuffers[kind];
     if (stored != nullptr && stored->GetBufferSize() >= static_cast<uint64_t>(vertexCount) * kDefaultStrides[kind])
         return stored;
     if (stored != nullptr)
         DeleteBuffer(stored);
-    m_DefaultVertexBuffers[kind] = CreateDefaultVertexBuffer(kind, vertexCount == 0 ? 0 : RoundUpToPowerOfTwo(vertexCount));
+    m_DefaultVertexBuffers[kind] =
+        CreateDefaultVertexBuffer(kind, vertexCount == 0 ? 0 : RoundUpToPowerOfTwo(vertexCount));
     return m_DefaultVertexBuffers[kind];
 }
 
@@ -213,8 +214,8 @@ bool GfxDevice::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerVal
     void* vertices = nullptr;
     void* indices = nullptr;
     int chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
-    state.chunkAcquired = hooks.getChunk(*vbo, vertexStride, vertexCount, state.reservedIndices, chunkTopology,
-                                         &vertices, &indices);
+    state.chunkAcquired =
+        hooks.getChunk(*vbo, vertexStride, vertexCount, state.reservedIndices, chunkTopology, &vertices, &indices);
     state.vertexWrite = static_cast<uint8_t*>(vertices);
     state.indexWrite = static_cast<uint16_t*>(indices);
     return state.chunkAcquired;

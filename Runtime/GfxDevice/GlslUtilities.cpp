@@ -89,8 +89,8 @@ bool IsArrayParameterName(const char* name, size_t nameLength, int reportedArray
     return endsWithZero || reportedArraySize > 1;
 }
 
-bool ParseStructParameterName(const char* name, core::string& structName, core::string& memberName,
-                              int& elementIndex, core::string& error)
+bool ParseStructParameterName(const char* name, core::string& structName, core::string& memberName, int& elementIndex,
+                              core::string& error)
 {
     const char* dot = std::strstr(name, "].");
     if (dot == nullptr)

@@ -19,5 +19,5 @@ bool IsArrayParameterName(const char* name, size_t nameLength, int reportedArray
 
 // False when the name is not a struct member. Otherwise true, with the struct name, the
 // member name and the element index, or with `error` set for a name it cannot read.
-bool ParseStructParameterName(const char* name, core::string& structName, core::string& memberName,
-                              int& elementIndex, core::string& error);
+bool ParseStructParameterName(const char* name, core::string& structName, core::string& memberName, int& elementIndex,
+                              core::string& error);

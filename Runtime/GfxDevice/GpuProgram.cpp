@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -18,17 +17,11 @@ namespace
 
     bool IsAcceptedGLSLType(int programType)
     {
-        const GfxCapsValues& caps = GetGfxCapsValues();
-        int count = caps.gpuProgramTypeCount < 10 ? caps.gpuProgramTypeCount : 10;
-        for (int i = 0; i < count; ++i)
-            if (caps.gpuProgramTypes[i] == programType)
-                return true;
-        return false;
+        return s_Factories.acceptsGLSLType != nullptr && s_Factories.acceptsGLSLType(programType);
     }
 } // namespace
 
-GpuProgram::GpuProgram()
-    : m_Stage(-1), m_Unsupported(false), m_Kind(kGpuProgramKindBase), m_VertexInputChannelMask(-1)
+GpuProgram::GpuProgram() : m_Stage(-1), m_Unsupported(false), m_Kind(kGpuProgramKindBase), m_VertexInputChannelMask(-1)
 {
     for (int32_t& location : m_AttributeLocations)
         location = -1;

@@ -88,12 +88,12 @@ struct GpuProgramCreationOutput
     GpuProgramCreationOutput(const GpuProgramCreationOutput&) = delete;
     GpuProgramCreationOutput& operator=(const GpuProgramCreationOutput&) = delete;
 
-    GpuProgramParamRecord* parameters;            // owned; null until created
-    dynamic_array<int32_t>* usedPropertyNames;    // set by the caller
-    const char* messageText;                      // for the back end's log lines
-    int32_t vertexInputChannelMask;               // -1 until set
+    GpuProgramParamRecord* parameters;         // owned; null until created
+    dynamic_array<int32_t>* usedPropertyNames; // set by the caller
+    const char* messageText;                   // for the back end's log lines
+    int32_t vertexInputChannelMask;            // -1 until set
     int32_t attributeLocations[kShaderChannelCount];
-    GpuProgramParamRecord serializedParameters;   // built by the caller from the serialised data
+    GpuProgramParamRecord serializedParameters; // built by the caller from the serialised data
 };
 
 // Allocates an empty parameter record into the output (replacing one already there).
@@ -115,6 +115,9 @@ struct GpuProgramFactories
                               GpuProgramCreationOutput& output) = nullptr;
     // Metal (16), types 23 and 24 with a non-empty blob.
     GpuProgram* (*createMetal)(int programType, const uint8_t* data, size_t size) = nullptr;
+    // Whether the OpenGL back end's context accepts a GLSL program type (its capability
+    // list); null: none is accepted.
+    bool (*acceptsGLSLType)(int programType) = nullptr;
 };
 void SetGpuProgramFactories(const GpuProgramFactories& factories);
 const GpuProgramFactories& GetGpuProgramFactories();

@@ -40,7 +40,8 @@ namespace
     }
 
     // Sorts a value list and counts its scalars, vectors and matrices.
-    void SortValueParams(dynamic_array<ValueParamInfo>& values, uint32_t& scalars, uint32_t& vectors, uint32_t& matrices)
+    void SortValueParams(dynamic_array<ValueParamInfo>& values, uint32_t& scalars, uint32_t& vectors,
+                         uint32_t& matrices)
     {
         std::stable_sort(values.begin(), values.end(), ValueParamLess);
         size_t i = 0;
@@ -140,8 +141,8 @@ namespace
         return true;
     }
 
-    PreparedValueSource LookUpValue(GfxDevice& device, const ShaderPropertySheet* a, const ShaderPropertySheet* b, int nameID,
-                            int kind)
+    PreparedValueSource LookUpValue(GfxDevice& device, const ShaderPropertySheet* a, const ShaderPropertySheet* b,
+                                    int nameID, int kind)
     {
         PreparedValueSource found;
         const uint32_t id = static_cast<uint32_t>(nameID);
@@ -184,8 +185,8 @@ namespace
     }
 
     // Writes the header and `count` elements (zero-filled up to `arraySize`).
-    void WriteValue(PreparedStreamWriter& writer, size_t position, int arraySize, uint32_t elementSize, const PreparedValueSource& source,
-                    int count)
+    void WriteValue(PreparedStreamWriter& writer, size_t position, int arraySize, uint32_t elementSize,
+                    const PreparedValueSource& source, int count)
     {
         writer.U32(static_cast<uint32_t>(position & 0xFFFF) | (static_cast<uint32_t>(arraySize) << 16));
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(source.values);
@@ -204,21 +205,21 @@ namespace
     {
         switch (kind)
         {
-            case 0:
-                total = &patches.floatElements;
-                return &patches.floats;
-            case 1:
-                total = &patches.vectorElements;
-                return &patches.vectors;
-            default:
-                total = &patches.matrixElements;
-                return &patches.matrices;
+        case 0:
+            total = &patches.floatElements;
+            return &patches.floats;
+        case 1:
+            total = &patches.vectorElements;
+            return &patches.vectors;
+        default:
+            total = &patches.matrixElements;
+            return &patches.matrices;
         }
     }
 
     void WriteValueBlock(PreparedStreamWriter& writer, GfxDevice& device, const dynamic_array<ValueParamInfo>& values,
-                         uint32_t scalars, uint32_t vectors, const ShaderPropertySheet* a,
-                         const ShaderPropertySheet* b, uint64_t basePosition, ParamPatchList* patches)
+                         uint32_t scalars, uint32_t vectors, const ShaderPropertySheet* a, const ShaderPropertySheet* b,
+                         uint64_t basePosition, ParamPatchList* patches)
     {
         for (size_t i = 0; i < values.size(); ++i)
         {
@@ -240,8 +241,8 @@ namespace
         writer.U32(kPreparedValueTerminator);
     }
 
-    void WriteSheetValueBlock(PreparedStreamWriter& writer, const dynamic_array<ValueParamInfo>& values, uint32_t scalars,
-                              uint32_t vectors, const ShaderPropertySheet& sheet)
+    void WriteSheetValueBlock(PreparedStreamWriter& writer, const dynamic_array<ValueParamInfo>& values,
+                              uint32_t scalars, uint32_t vectors, const ShaderPropertySheet& sheet)
     {
         for (size_t i = 0; i < values.size(); ++i)
         {
@@ -265,8 +266,8 @@ namespace
 
     bool FindBoundConstantBuffer(const ShaderPropertySheet* sheet, int nameID, uint32_t& handle, uint64_t& rest)
     {
-        return sheet != nullptr && s_PropertyLookup != nullptr && s_PropertyLookup->FindConstantBuffer(*sheet, nameID, handle, rest) &&
-               handle != 0;
+        return sheet != nullptr && s_PropertyLookup != nullptr &&
+               s_PropertyLookup->FindConstantBuffer(*sheet, nameID, handle, rest) && handle != 0;
     }
 } // namespace
 
@@ -384,8 +385,8 @@ void GpuProgramParamRecord::AddVectorParam(const char* name, int index, int arra
     AddValue(name, index, arraySize, type, 1, columns, cb, memberOf, 0, usedNames, false);
 }
 
-void GpuProgramParamRecord::AddMatrixParam(const char* name, int index, int arraySize, int type, int rows,
-                                           int columns, int cb, int memberOf, dynamic_array<int32_t>* usedNames)
+void GpuProgramParamRecord::AddMatrixParam(const char* name, int index, int arraySize, int type, int rows, int columns,
+                                           int cb, int memberOf, dynamic_array<int32_t>* usedNames)
 {
     AddValueParam(name, index, arraySize, type, rows, columns, cb, memberOf, 1, usedNames);
 }
@@ -450,17 +451,16 @@ void GpuProgramParamRecord::AddInlineSampler(uint32_t bindPoint, uint32_t sample
 void GpuProgramParamRecord::Finalize()
 {
     SortValueParams(m_ValueParams, m_ScalarCount, m_VectorCount, m_MatrixCount);
-    uint32_t size = 16 + 20 * static_cast<uint32_t>(m_BufferParams.size()) +
-                    16 * static_cast<uint32_t>(m_ConstantBuffers.size()) +
-                    ValueBlockSize(m_ValueParams, m_ScalarCount, m_VectorCount) +
-                    8 * static_cast<uint32_t>(m_InlineSamplers.size()) +
-                    16 * static_cast<uint32_t>(m_TextureParams.size());
+    uint32_t size =
+        16 + 20 * static_cast<uint32_t>(m_BufferParams.size()) + 16 * static_cast<uint32_t>(m_ConstantBuffers.size()) +
+        ValueBlockSize(m_ValueParams, m_ScalarCount, m_VectorCount) +
+        8 * static_cast<uint32_t>(m_InlineSamplers.size()) + 16 * static_cast<uint32_t>(m_TextureParams.size());
     for (ConstantBufferInfo& buffer : m_ConstantBuffers)
     {
         SortValueParams(buffer.values, buffer.scalarCount, buffer.vectorCount, buffer.matrixCount);
-        size += buffer.kind == kConstantBufferOrdinary ? ValueBlockSize(buffer.values, buffer.scalarCount,
-                                                                        buffer.vectorCount)
-                                                       : 4;
+        size += buffer.kind == kConstantBufferOrdinary
+                    ? ValueBlockSize(buffer.values, buffer.scalarCount, buffer.vectorCount)
+                    : 4;
     }
     m_PreparedSize = static_cast<int32_t>(size);
     m_Finalized = true;
@@ -475,8 +475,7 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
                                             bool* outMissingTexture) const
 {
     PreparedStreamWriter writer(out, static_cast<size_t>(m_PreparedSize));
-    WriteValueBlock(writer, device, m_ValueParams, m_ScalarCount, m_VectorCount, sheetA, sheetB, basePosition,
-                    patches);
+    WriteValueBlock(writer, device, m_ValueParams, m_ScalarCount, m_VectorCount, sheetA, sheetB, basePosition, patches);
 
     BoundConstantBuffer bound[64];
     int boundCount = 0;
@@ -533,8 +532,8 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
         }
         if (patches != nullptr && (source == kPropertySourceSheetB || source == kPropertySourceBuiltin))
         {
-            int32_t patchID = source == kPropertySourceBuiltin ? static_cast<int32_t>(0xC0000000u | offset)
-                                                               : param.nameID;
+            int32_t patchID =
+                source == kPropertySourceBuiltin ? static_cast<int32_t>(0xC0000000u | offset) : param.nameID;
             uint32_t units = static_cast<uint32_t>(param.textureUnit & 0xFFFF) |
                              (static_cast<uint32_t>(param.samplerUnit & 0xFFFF) << 16);
             patches->textures.push_back({basePosition + writer.Position(), patchID, offset, units, 1, 1, 0x00010001u});
@@ -624,8 +623,9 @@ size_t GpuProgramParamRecord::PrepareValuesFromSheet(const ShaderPropertySheet& 
     {
         TextureID texture;
         int dimension = 0, offset = 0;
-        if (s_PropertyLookup == nullptr || !s_PropertyLookup->FindTexture(sheet, param.nameID, texture, dimension, offset) ||
-            !texture.IsValid() || (param.dimension != kTexDimAny && dimension != param.dimension))
+        if (s_PropertyLookup == nullptr ||
+            !s_PropertyLookup->FindTexture(sheet, param.nameID, texture, dimension, offset) || !texture.IsValid() ||
+            (param.dimension != kTexDimAny && dimension != param.dimension))
             continue;
         TextureBinding binding;
         binding.textureUnit = param.textureUnit;
@@ -641,7 +641,8 @@ size_t GpuProgramParamRecord::PrepareValuesFromSheet(const ShaderPropertySheet& 
     {
         uint32_t handle = 0;
         int offset = 0;
-        if (s_PropertyLookup == nullptr || !s_PropertyLookup->FindBuffer(sheet, m_BufferParams[j].nameID, handle, offset))
+        if (s_PropertyLookup == nullptr ||
+            !s_PropertyLookup->FindBuffer(sheet, m_BufferParams[j].nameID, handle, offset))
             continue;
         writer.U32(static_cast<uint32_t>(j));
         writer.U32(handle);

@@ -70,7 +70,7 @@ const uint32_t kPreparedValueTerminator = 0x0000FFFFu;
 struct ValueParamInfo
 {
     int32_t nameID;
-    int32_t index; // byte offset in its constant buffer, or the location
+    int32_t index;     // byte offset in its constant buffer, or the location
     int32_t arraySize; // 0: not an array
     int32_t type;      // ShaderParamType
     uint8_t rows;
@@ -227,8 +227,7 @@ class GpuProgramParamRecord
     void AddTextureParam(const char* name, int textureUnit, int samplerUnit, bool multisampled, int dimension,
                          dynamic_array<int32_t>* usedNames);
     void AddUAVParam(const char* name, int index, int originalIndex, dynamic_array<int32_t>* usedNames);
-    void AddBufferParam(const char* name, int index, dynamic_array<int32_t>* usedNames, int word1 = -1,
-                        int word2 = -1);
+    void AddBufferParam(const char* name, int index, dynamic_array<int32_t>* usedNames, int word1 = -1, int word2 = -1);
     // Appends a constant buffer; returns its position. Size rounds up to 16; kind from
     // the name ("KolviInstancing..." = 1) unless `stereoKind` marks a stereo buffer.
     int AddConstantBuffer(const char* name, uint32_t size, int bindIndex, bool stereoKind = false);

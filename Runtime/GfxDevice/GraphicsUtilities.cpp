@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Plane.h"
 
@@ -18,13 +18,12 @@ namespace
 
     int CapsMaxTextureSize()
     {
-        return GetGfxCapsValues().maxTextureSize;
+        return GetGraphicsCaps().maxTextureSize;
     }
 
     bool CapsCanSample(uint32_t graphicsFormat)
     {
-        const GfxCapsValues& caps = GetGfxCapsValues();
-        return caps.isSampleFormatSupported != nullptr && caps.isSampleFormatSupported(graphicsFormat);
+        return GetGraphicsCaps().IsFormatSupported(static_cast<GraphicsFormat>(graphicsFormat), kUsageSample);
     }
 } // namespace
 

@@ -96,7 +96,7 @@ enum
 enum RenderTargetFlags : uint32_t
 {
     kRenderTargetFlagNone = 0,
-    kRenderTargetFlagRenderPass = 0x20,   // set by the render-pass emulation
+    kRenderTargetFlagRenderPass = 0x20,    // set by the render-pass emulation
     kRenderTargetFlagReadOnlyDepth = 0x40, // a subpass that only reads depth
 };
 

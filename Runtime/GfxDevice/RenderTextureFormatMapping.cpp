@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -11,25 +11,24 @@ namespace
     };
     // Rows 7 and 9 come from the capabilities' default formats.
     const RTColorRow kRTColorTable[kRTFormatCount] = {
-        {8, 4},   {142, 0}, {48, 0}, {143, 0}, {69, 0}, {67, 0}, {71, 0}, {0, 0},  {75, 0}, {0, 0},
-        {24, 0},  {52, 0},  {50, 0}, {46, 0},  {49, 0}, {45, 0}, {5, 0},  {44, 0}, {42, 0}, {41, 0},
+        {8, 4},   {142, 0}, {48, 0}, {143, 0}, {69, 0}, {67, 0}, {71, 0},  {0, 0},  {75, 0}, {0, 0},
+        {24, 0},  {52, 0},  {50, 0}, {46, 0},  {49, 0}, {45, 0}, {5, 0},   {44, 0}, {42, 0}, {41, 0},
         {59, 57}, {144, 0}, {74, 0}, {22, 0},  {32, 0}, {6, 0},  {86, 85}, {84, 83}};
 
     int (*s_ActiveColorSpace)() = nullptr;
 
     bool CapsCanRender(uint32_t format)
     {
-        const GfxCapsValues& caps = GetGfxCapsValues();
-        return caps.isRenderFormatSupported != nullptr && caps.isRenderFormatSupported(format);
+        return GetGraphicsCaps().IsFormatSupported(static_cast<GraphicsFormat>(format), kUsageRender);
     }
 } // namespace
 
 uint32_t GetGraphicsFormatForRenderTextureFormat(int format, bool sRGB)
 {
     if (format == kRTFormatDefault)
-        return GetGfxCapsValues().defaultFormats[0];
+        return GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
     if (format == kRTFormatDefaultHDR)
-        return GetGfxCapsValues().defaultFormats[1];
+        return GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR);
     if (format < 0 || format >= kRTFormatCount)
         return 0;
     const RTColorRow& row = kRTColorTable[format];

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 
-#include "Runtime/GfxDevice/GfxCapsAccess.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
@@ -105,22 +105,22 @@ int StereoSupportExt::CpuMatrixForKind(int kind)
 {
     switch (kind)
     {
-        case kShaderMatProj:
-            return kEyeDeviceProjection;
-        case kShaderMatView:
-            return kEyeView;
-        case kShaderMatViewProj:
-            return kEyeViewProjection;
-        case kShaderMatWorldToCamera:
-            return kEyeWorldToCamera;
-        case kShaderMatCameraToWorld:
-            return kEyeCameraToWorld;
-        case kShaderMatCameraProjection:
-            return kEyeCameraProjection;
-        case kShaderMatCameraInvProjection:
-            return kEyeCameraInvProjection;
-        default:
-            return -1;
+    case kShaderMatProj:
+        return kEyeDeviceProjection;
+    case kShaderMatView:
+        return kEyeView;
+    case kShaderMatViewProj:
+        return kEyeViewProjection;
+    case kShaderMatWorldToCamera:
+        return kEyeWorldToCamera;
+    case kShaderMatCameraToWorld:
+        return kEyeCameraToWorld;
+    case kShaderMatCameraProjection:
+        return kEyeCameraProjection;
+    case kShaderMatCameraInvProjection:
+        return kEyeCameraInvProjection;
+    default:
+        return -1;
     }
 }
 
@@ -133,31 +133,31 @@ void StereoSupportExt::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matr
 {
     const int e = eye == 2 ? 0 : eye;
     const int block = eye == 2 ? 0 : 1;
-    const bool clipMinusOne = GetGfxCapsValues().hasMinusOneToOneClipDepth;
+    const bool clipMinusOne = GetGraphicsCaps().hasMinusOneToOneClipDepth;
     const bool invertY = m_Device.GetInvertProjectionMatrix();
 
     // The CPU copies.
     switch (kind)
     {
-        case kShaderMatProj:
-            m_EyeMatrices[kEyeGivenProjection][e] = matrix;
-            m_EyeMatrices[kEyeDeviceProjection][e] = matrix;
-            StereoConvertingDevice(m_Device).CalculateDeviceProjectionMatrix(m_EyeMatrices[kEyeDeviceProjection][e],
-                                                                       clipMinusOne, invertY);
-            break;
-        case kShaderMatView:
-            m_EyeMatrices[kEyeView][e] = matrix;
-            UpdateStereoViewProjection(eye, true);
-            break;
-        case kShaderMatWorldToCamera:
-        case kShaderMatCameraToWorld:
-        case kShaderMatCameraProjection:
-        case kShaderMatCameraInvProjection:
-            m_EyeMatrices[CpuMatrixForKind(kind)][e] = matrix;
-            break;
-        default:
-            ErrorString("Trying to set an unsupported stereo matrix.");
-            break;
+    case kShaderMatProj:
+        m_EyeMatrices[kEyeGivenProjection][e] = matrix;
+        m_EyeMatrices[kEyeDeviceProjection][e] = matrix;
+        StereoConvertingDevice(m_Device).CalculateDeviceProjectionMatrix(m_EyeMatrices[kEyeDeviceProjection][e],
+                                                                         clipMinusOne, invertY);
+        break;
+    case kShaderMatView:
+        m_EyeMatrices[kEyeView][e] = matrix;
+        UpdateStereoViewProjection(eye, true);
+        break;
+    case kShaderMatWorldToCamera:
+    case kShaderMatCameraToWorld:
+    case kShaderMatCameraProjection:
+    case kShaderMatCameraInvProjection:
+        m_EyeMatrices[CpuMatrixForKind(kind)][e] = matrix;
+        break;
+    default:
+        ErrorString("Trying to set an unsupported stereo matrix.");
+        break;
     }
     if (eye == 2 && m_MirrorMonoMatrices != 0)
     {
@@ -169,50 +169,50 @@ void StereoSupportExt::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matr
     uint8_t* bytes = m_Blocks[block];
     switch (kind)
     {
-        case kShaderMatProj:
-        {
-            Matrix4x4f converted = matrix;
-            StereoConvertingDevice(m_Device).CalculateDeviceProjectionMatrix(converted, clipMinusOne, invertY);
-            WriteStereoMatrix(bytes, kRowProjection + 64 * e, converted);
-            UploadMatrix(block, kRowProjection, e);
-            break;
-        }
-        case kShaderMatView:
-        {
-            WriteStereoMatrix(bytes, kRowView + 64 * e, matrix);
-            Matrix4x4f inverse;
-            Matrix4x4f::InvertAffine(matrix, inverse);
-            WriteStereoMatrix(bytes, kRowInvView + 64 * e, inverse);
-            UploadMatrix(block, kRowView, e);
-            UploadMatrix(block, kRowInvView, e);
-            UpdateStereoViewProjection(eye, false);
-            break;
-        }
-        case kShaderMatCameraToWorld:
-        {
-            WriteStereoMatrix(bytes, kRowCameraToWorld + 64 * e, matrix);
-            Vector3f position = matrix.GetPosition();
-            WriteStereoVector(bytes, kRowCameraPosition + 16 * e, position.x, position.y, position.z, 1.0f);
-            UploadMatrix(block, kRowCameraToWorld, e);
-            float vector[4];
-            std::memcpy(vector, bytes + kRowCameraPosition + 16 * e, sizeof(vector));
-            m_Impl->UpdateStereoVector(block, kRowCameraPosition + 16 * e, vector);
-            break;
-        }
-        case kShaderMatWorldToCamera:
-        case kShaderMatCameraProjection:
-        case kShaderMatCameraInvProjection:
-        {
-            const uint32_t row = kind == kShaderMatWorldToCamera      ? kRowWorldToCamera
-                                 : kind == kShaderMatCameraProjection ? kRowCameraProjection
-                                                                      : kRowCameraInvProjection;
-            WriteStereoMatrix(bytes, row + 64 * e, matrix);
-            UploadMatrix(block, row, e);
-            break;
-        }
-        default:
-            ErrorString("Invalid param to SetStereoMatrix()");
-            break;
+    case kShaderMatProj:
+    {
+        Matrix4x4f converted = matrix;
+        StereoConvertingDevice(m_Device).CalculateDeviceProjectionMatrix(converted, clipMinusOne, invertY);
+        WriteStereoMatrix(bytes, kRowProjection + 64 * e, converted);
+        UploadMatrix(block, kRowProjection, e);
+        break;
+    }
+    case kShaderMatView:
+    {
+        WriteStereoMatrix(bytes, kRowView + 64 * e, matrix);
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(matrix, inverse);
+        WriteStereoMatrix(bytes, kRowInvView + 64 * e, inverse);
+        UploadMatrix(block, kRowView, e);
+        UploadMatrix(block, kRowInvView, e);
+        UpdateStereoViewProjection(eye, false);
+        break;
+    }
+    case kShaderMatCameraToWorld:
+    {
+        WriteStereoMatrix(bytes, kRowCameraToWorld + 64 * e, matrix);
+        Vector3f position = matrix.GetPosition();
+        WriteStereoVector(bytes, kRowCameraPosition + 16 * e, position.x, position.y, position.z, 1.0f);
+        UploadMatrix(block, kRowCameraToWorld, e);
+        float vector[4];
+        std::memcpy(vector, bytes + kRowCameraPosition + 16 * e, sizeof(vector));
+        m_Impl->UpdateStereoVector(block, kRowCameraPosition + 16 * e, vector);
+        break;
+    }
+    case kShaderMatWorldToCamera:
+    case kShaderMatCameraProjection:
+    case kShaderMatCameraInvProjection:
+    {
+        const uint32_t row = kind == kShaderMatWorldToCamera      ? kRowWorldToCamera
+                             : kind == kShaderMatCameraProjection ? kRowCameraProjection
+                                                                  : kRowCameraInvProjection;
+        WriteStereoMatrix(bytes, row + 64 * e, matrix);
+        UploadMatrix(block, row, e);
+        break;
+    }
+    default:
+        ErrorString("Invalid param to SetStereoMatrix()");
+        break;
     }
 }
 
@@ -274,8 +274,8 @@ void StereoSupportExt::SetStereoConstants(const GfxStereoScissors& scissors)
 {
     m_Impl->EnableScissor();
     for (int eye = 0; eye < 2; ++eye)
-        m_Scissors[eye] = RectInt(scissors.eye[eye][0], scissors.eye[eye][1], scissors.eye[eye][2],
-                                  scissors.eye[eye][3]);
+        m_Scissors[eye] =
+            RectInt(scissors.eye[eye][0], scissors.eye[eye][1], scissors.eye[eye][2], scissors.eye[eye][3]);
     // Mono drawing (active index 2) applies the left eye's rectangle.
     m_Impl->ApplyScissor(m_Scissors[m_ActiveEyeIndex == 1 ? 1 : 0]);
 }
@@ -336,7 +336,8 @@ void StereoSupportExt::AfterSetProjectionMatrix()
 
 void StereoSupportExt::AfterUpdateViewProjection()
 {
-    WriteStereoMatrix(m_Blocks[0], kRowViewProjection, m_Device.GetBuiltinParamValues().GetMatrixParam(kShaderMatViewProj));
+    WriteStereoMatrix(m_Blocks[0], kRowViewProjection,
+                      m_Device.GetBuiltinParamValues().GetMatrixParam(kShaderMatViewProj));
     UploadMatrix(0, kRowViewProjection, 0);
 }
 

@@ -10,7 +10,7 @@
 
 // The client state objects: the description, and the real device's object.
 template <class Device> struct ClientState : Device
-    {
+{
     Device* realState = nullptr;
 };
 typedef ClientState<DeviceBlendState> ClientBlendState;
@@ -271,22 +271,26 @@ int GfxDeviceClient::GetRenderJobMinBatch() const
 
 DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
 {
-    return FindOrCreateState(m_States->blend, state, [this](const GfxBlendState& s) { return m_Real->CreateBlendState(s); });
+    return FindOrCreateState(m_States->blend, state,
+                             [this](const GfxBlendState& s) { return m_Real->CreateBlendState(s); });
 }
 
 DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
-    return FindOrCreateState(m_States->depth, state, [this](const GfxDepthState& s) { return m_Real->CreateDepthState(s); });
+    return FindOrCreateState(m_States->depth, state,
+                             [this](const GfxDepthState& s) { return m_Real->CreateDepthState(s); });
 }
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    return FindOrCreateState(m_States->stencil, state, [this](const GfxStencilState& s) { return m_Real->CreateStencilState(s); });
+    return FindOrCreateState(m_States->stencil, state,
+                             [this](const GfxStencilState& s) { return m_Real->CreateStencilState(s); });
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
-    return FindOrCreateState(m_States->raster, state, [this](const GfxRasterState& s) { return m_Real->CreateRasterState(s); });
+    return FindOrCreateState(m_States->raster, state,
+                             [this](const GfxRasterState& s) { return m_Real->CreateRasterState(s); });
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
@@ -420,7 +424,8 @@ void GfxDeviceClient::PopStereoMatrices()
     m_Real->PopStereoMatrices();
 }
 
-void GfxDeviceClient::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invertY) const
+void GfxDeviceClient::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne,
+                                                      bool invertY) const
 {
     m_Real->CalculateDeviceProjectionMatrix(matrix, clipDepthMinusOneToOne, invertY);
 }
@@ -489,12 +494,14 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
     m_Real->SetShaderPropertiesShared(properties);
 }
 
-GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const uint8_t* data, size_t size, GpuProgramCreationOutput& output)
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const uint8_t* data, size_t size,
+                                              GpuProgramCreationOutput& output)
 {
     return m_Real->CreateGpuProgram(programType, data, size, output);
 }
 
-void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material, const ShaderPropertySheet* context)
+void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount],
+                                           const ShaderPropertySheet* material, const ShaderPropertySheet* context)
 {
     m_Real->SetShadersMainThread(programs, material, context);
 }
@@ -529,7 +536,8 @@ void GfxDeviceClient::AllocateScratchConstantBuffers(void** outBlocks, const uin
     m_Real->AllocateScratchConstantBuffers(outBlocks, sizes, count);
 }
 
-void GfxDeviceClient::ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes, int count)
+void GfxDeviceClient::ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids,
+                                                    const uint32_t* sizes, int count)
 {
     m_Real->ReleaseScratchConstantBuffers(fence, blocks, ids, sizes, count);
 }
@@ -544,7 +552,8 @@ void GfxDeviceClient::InitializeBuffer(GfxBuffer* buffer, const void* data, uint
     m_Real->InitializeBuffer(buffer, data, flags);
 }
 
-GfxBuffer* GfxDeviceClient::CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target, uint32_t mode)
+GfxBuffer* GfxDeviceClient::CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
+                                               uint32_t mode)
 {
     return m_Real->CreateBufferSimple(outScratch, size, target, mode);
 }
@@ -564,7 +573,8 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t
     m_Real->UpdateBuffer(buffer, data, flags);
 }
 
-void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first, uint32_t end)
+void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount,
+                                         uint32_t first, uint32_t end)
 {
     m_Real->UpdateBufferRanges(buffer, ranges, rangeCount, first, end);
 }
@@ -599,14 +609,20 @@ GfxBuffer* GfxDeviceClient::GetDefaultVertexBuffer(int kind, uint32_t vertexCoun
     return m_Real->GetDefaultVertexBuffer(kind, vertexCount);
 }
 
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                                  const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
+                                  int rangeCount, VertexDeclaration* vertexDecl)
 {
-    m_Real->DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount, vertexDecl);
+    m_Real->DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount,
+                        vertexDecl);
 }
 
-void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers,
+                                          const uint32_t* vertexStrides, int streamCount, int topology,
+                                          GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
 {
-    m_Real->DrawBuffersIndirect(indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer, argsOffset, vertexDecl);
+    m_Real->DrawBuffersIndirect(indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer,
+                                argsOffset, vertexDecl);
 }
 
 GeometryBufferRef GfxDeviceClient::AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize)
@@ -614,7 +630,10 @@ GeometryBufferRef GfxDeviceClient::AllocateDynamicGeometrySpace(int kind, uint32
     return m_Real->AllocateDynamicGeometrySpace(kind, elementCount, elementSize);
 }
 
-void GfxDeviceClient::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl)
+void GfxDeviceClient::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride,
+                                             const GeometryBufferRef& indexRef, uint32_t indexSize,
+                                             GeometryJobFenceNumber fence, const DrawBuffersRange* ranges,
+                                             int rangeCount, VertexDeclaration* vertexDecl)
 {
     m_Real->DrawGeometryJobBuffers(vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl);
 }
@@ -624,9 +643,13 @@ void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJo
     m_Real->ScheduleGeometryJobs(jobFunction, requests, count);
 }
 
-void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction, JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount, const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef)
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                                     JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
+                                                     uint32_t itemCount, const GeometryBufferRef* vertexRef,
+                                                     const GeometryBufferRef* indexRef)
 {
-    m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef, indexRef);
+    m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef,
+                                           indexRef);
 }
 
 void GfxDeviceClient::WaitOnGeometryJob(GeometryJobFenceNumber& fence)
@@ -645,14 +668,20 @@ void GfxDeviceClient::WaitOnAllGeometryJobs(uint32_t count)
     m_Real->WaitOnAllGeometryJobs(count);
 }
 
-bool GfxDeviceClient::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride, VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount, int topology)
+bool GfxDeviceClient::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
+                                           VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
+                                           int topology)
 {
-    return m_Real->BeginDynamicBatching(shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount, indexCount, topology);
+    return m_Real->BeginDynamicBatching(shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount, indexCount,
+                                        topology);
 }
 
-void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
+                                       uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                       const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
 {
-    m_Real->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels, transformFlags);
+    m_Real->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels,
+                             transformFlags);
 }
 
 void GfxDeviceClient::EndDynamicBatching(int transformType)
@@ -725,19 +754,25 @@ void GfxDeviceClient::ReleaseSkinningData(GpuSkinningData* data)
     m_Real->ReleaseSkinningData(data);
 }
 
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t flags, GraphicsFormat format)
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height,
+                                                                    int samples, int depth, int dim, uint32_t flags,
+                                                                    GraphicsFormat format)
 {
     return WrapRealSurface(
         m_Real->CreateRenderColorSurfaceSimple(texture, width, height, samples, depth, dim, flags, format));
 }
 
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int mipCount, int dim, uint32_t flags, GraphicsFormat format)
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                              int depth, int mipCount, int dim, uint32_t flags,
+                                                              GraphicsFormat format)
 {
     return WrapRealSurface(
         m_Real->CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags, format));
 }
 
-RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth, int dim, DepthBufferFormat depthFormat, uint32_t flags)
+RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                              int depth, int dim, DepthBufferFormat depthFormat,
+                                                              uint32_t flags)
 {
     return WrapRealSurface(
         m_Real->CreateRenderDepthSurface(texture, width, height, samples, depth, dim, depthFormat, flags));
@@ -875,7 +910,8 @@ void GfxDeviceClient::UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int a
     m_Real->UpdateColorSurfaceUsage(RealHandle(surface), a, b, c, d);
 }
 
-void GfxDeviceClient::UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c, float d)
+void GfxDeviceClient::UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c,
+                                              float d)
 {
     m_Real->UpdateDepthSurfaceUsage(RealHandle(surface), depthOrStencil, a, b, c, d);
 }
@@ -949,7 +985,10 @@ bool GfxDeviceClient::IsTextureCreated(TextureID texture, TextureDimension dim) 
     return m_Real->IsTextureCreated(texture, dim);
 }
 
-GfxAsyncTextureRequest* GfxDeviceClient::CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels, int width, int height, GraphicsFormat format, size_t dataSize, uint32_t mipCountAndFlags)
+GfxAsyncTextureRequest* GfxDeviceClient::CreateAsyncTextureRequest(TextureID texture, TextureDimension dim,
+                                                                   const uint8_t* pixels, int width, int height,
+                                                                   GraphicsFormat format, size_t dataSize,
+                                                                   uint32_t mipCountAndFlags)
 {
     return m_Real->CreateAsyncTextureRequest(texture, dim, pixels, width, height, format, dataSize, mipCountAndFlags);
 }
@@ -974,22 +1013,26 @@ void GfxDeviceClient::ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request
     m_Real->ReleaseAsyncTextureRequest(request);
 }
 
-void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size,
+                                      int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     m_Real->UploadTexture2D(texture, dim, pixels, size, width, height, format, mipCount, uploadFlags);
 }
 
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width, int height, GraphicsFormat format)
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x,
+                                             int y, int width, int height, GraphicsFormat format)
 {
     m_Real->UploadTextureSubData2D(texture, pixels, size, mip, x, y, width, height, format);
 }
 
-void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
+                                        GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     m_Real->UploadTextureCube(texture, pixels, faceDataSize, edge, format, mipCount, uploadFlags);
 }
 
-void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height,
+                                      int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     m_Real->UploadTexture3D(texture, pixels, size, width, height, depth, format, mipCount, uploadFlags);
 }
@@ -999,12 +1042,15 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
     m_Real->DeleteTexture(texture);
 }
 
-void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width,
+                                           int height, int depth, GraphicsFormat format, int mipCount,
+                                           uint32_t uploadFlags)
 {
     m_Real->UploadTexture2DArray(texture, pixels, elementSize, width, height, depth, format, mipCount, uploadFlags);
 }
 
-void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge,
+                                             int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
     m_Real->UploadTextureCubeArray(texture, pixels, elementSize, edge, count, format, mipCount, uploadFlags);
 }
@@ -1019,14 +1065,18 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
     m_Real->CopyTexture(source, destination);
 }
 
-void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                         int destinationElement, int destinationMip)
 {
     m_Real->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
 }
 
-void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                        int width, int height, TextureID destination, int destinationElement,
+                                        int destinationMip, int destinationX, int destinationY)
 {
-    m_Real->CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationX, destinationY);
+    m_Real->CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
+                              destinationElement, destinationMip, destinationX, destinationY);
 }
 
 GfxFormatSamples GfxDeviceClient::QueryTextureFormatSamples(GraphicsFormat format, int samples)
@@ -1161,12 +1211,14 @@ bool GfxDeviceClient::ReadbackTexture(int x, int y, int width, int height, uint8
     return m_Real->ReadbackTexture(x, y, width, height, destination);
 }
 
-bool GfxDeviceClient::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY)
+bool GfxDeviceClient::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                                    int destinationY)
 {
     return m_Real->ReadbackImage(image, x, y, width, height, destinationX, destinationY);
 }
 
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width, int height)
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x,
+                                            int y, int width, int height)
 {
     m_Real->GrabIntoRenderTexture(RealHandle(surface), RealHandle(resolveSurface), x, y, width, height);
 }
@@ -1423,12 +1475,15 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const uint32_t* i
     m_Real->DestroyComputeConstantBuffers(count, ids);
 }
 
-void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size, const void* data)
+void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
+                                        const void* data)
 {
     m_Real->SetComputeUniform(program, param, size, data);
 }
 
-void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints)
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
+                                                   const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                                   const int32_t* bindPoints)
 {
     m_Real->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindPoints);
 }
@@ -1468,12 +1523,14 @@ void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuf
     m_Real->DrawNullGeometryIndirect(topology, argsBuffer, offset);
 }
 
-void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex)
+void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                              int instanceCount, int baseVertex)
 {
     m_Real->DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, baseVertex);
 }
 
-void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer, uint32_t offset)
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                      GfxBuffer* argsBuffer, uint32_t offset)
 {
     m_Real->DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, offset);
 }
@@ -1543,7 +1600,8 @@ void GfxDeviceClient::CopyDeviceStateFrom(const GfxDevice& other)
         m_SRGBWrite = static_cast<const GfxDeviceClient&>(other).m_SRGBWrite;
 }
 
-void GfxDeviceClient::ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands, void* userData, const JobFence& fence)
+void GfxDeviceClient::ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands,
+                                   void* userData, const JobFence& fence)
 {
     m_Real->ExecuteAsync(count, function, commands, userData, fence);
 }

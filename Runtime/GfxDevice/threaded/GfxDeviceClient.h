@@ -93,39 +93,56 @@ class GfxDeviceClient : public GfxDevice
     void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
-    GpuProgram* CreateGpuProgram(int programType, const uint8_t* data, size_t size, GpuProgramCreationOutput& output) override;
-    void SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material, const ShaderPropertySheet* context) override;
+    GpuProgram* CreateGpuProgram(int programType, const uint8_t* data, size_t size,
+                                 GpuProgramCreationOutput& output) override;
+    void SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material,
+                              const ShaderPropertySheet* context) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
     void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) override;
     void AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count) override;
-    void ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes, int count) override;
+    void ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes,
+                                       int count) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    GfxBuffer* CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target, uint32_t mode) override;
+    GfxBuffer* CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
+                                  uint32_t mode) override;
     void* RebindScratchMemoryBuffer(DynamicVBOScratchMemory* scratch, GfxBuffer* buffer, uint64_t size) override;
     void* BeginBufferWriteWhole(GfxBuffer* buffer) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first, uint32_t end) override;
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first,
+                            uint32_t end) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void DrawBuffersBatch(const GfxDrawBuffersBatch& batch) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     GfxBuffer* GetDefaultVertexBuffer(int kind, uint32_t vertexCount) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                     const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration* vertexDecl) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides,
+                             int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
+                             VertexDeclaration* vertexDecl) override;
     GeometryBufferRef AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize) override;
-    void DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
+    void DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride,
+                                const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence,
+                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
     void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobRequest* requests, int count) override;
-    void ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction, JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount, const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                        JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount,
+                                        const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef) override;
     void WaitOnGeometryJob(GeometryJobFenceNumber& fence) override;
     void FinishPendingGeometryJobs() override;
     void WaitOnAllGeometryJobs(uint32_t count) override;
-    bool BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride, VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount, int topology) override;
-    void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, const VertexChannelsInfo& sourceChannels, uint32_t transformFlags) override;
+    bool BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
+                              VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
+                              int topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
+                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                          const VertexChannelsInfo& sourceChannels, uint32_t transformFlags) override;
     void EndDynamicBatching(int transformType) override;
     void AddSetPassCallStat() override;
     void ReleaseSharedMeshData(ThreadSharedObject* data) override;
@@ -140,9 +157,12 @@ class GfxDeviceClient : public GfxDevice
     void SkinOnGPU(const GpuSkinningRequest& request) override;
     void ApplyBlendShape(const GpuBlendShapeRequest& request) override;
     void ReleaseSkinningData(GpuSkinningData* data) override;
-    RenderSurfaceHandle CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t flags, GraphicsFormat format) override;
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, int mipCount, int dim, uint32_t flags, GraphicsFormat format) override;
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth, int dim, DepthBufferFormat depthFormat, uint32_t flags) override;
+    RenderSurfaceHandle CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples, int depth,
+                                                       int dim, uint32_t flags, GraphicsFormat format) override;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 int mipCount, int dim, uint32_t flags, GraphicsFormat format) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 int dim, DepthBufferFormat depthFormat, uint32_t flags) override;
     void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
@@ -162,7 +182,8 @@ class GfxDeviceClient : public GfxDevice
     void DiscardColorSurfaceContents(RenderSurfaceHandle surface, bool flag) override;
     void DiscardDepthSurfaceContents(RenderSurfaceHandle surface, bool flag) override;
     void UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int a, int b, int c, float d) override;
-    void UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c, float d) override;
+    void UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c,
+                                 float d) override;
     void ScaleRenderSurface(RenderSurfaceHandle surface, float widthScale, float heightScale) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
@@ -175,22 +196,33 @@ class GfxDeviceClient : public GfxDevice
     void UnregisterNativeTexture(TextureID texture) override;
     void RenameTexture(TextureID oldID, TextureID newID) override;
     bool IsTextureCreated(TextureID texture, TextureDimension dim) const override;
-    GfxAsyncTextureRequest* CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels, int width, int height, GraphicsFormat format, size_t dataSize, uint32_t mipCountAndFlags) override;
+    GfxAsyncTextureRequest* CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels,
+                                                      int width, int height, GraphicsFormat format, size_t dataSize,
+                                                      uint32_t mipCountAndFlags) override;
     bool CreateTextureFromRequest(GfxAsyncTextureRequest* request, void** outHandle) override;
     void FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle) override;
     void ReleaseAsyncTextureHandle(void*& handle) override;
     void ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request) override;
-    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width, int height, GraphicsFormat format) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
+                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
+                                int height, GraphicsFormat format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height,
+                              int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void GenerateMips(RenderSurfaceHandle surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
-    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip) override;
-    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
     GfxFormatSamples QueryTextureFormatSamples(GraphicsFormat format, int samples) override;
     void SetTextureSamplerState(TextureID texture, const GfxSamplerDesc& sampler) override;
     bool IsValid() const override;
@@ -217,8 +249,10 @@ class GfxDeviceClient : public GfxDevice
     void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask) override;
     void ImmediateEnd() override;
     bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override;
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX, int destinationY) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width, int height) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                       int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
+                               int height) override;
     void BeforeDrawCall() override;
     void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
     void ResetFrameStats() override;
@@ -269,8 +303,11 @@ class GfxDeviceClient : public GfxDevice
     void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) override;
     void DestroyComputeConstantBuffers(int count, const uint32_t* ids) override;
-    void SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size, const void* data) override;
-    void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints) override;
+    void SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindPoints) override;
     void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
     void SetComputeProgram(GfxComputeProgram* program) override;
     void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
@@ -278,8 +315,10 @@ class GfxDeviceClient : public GfxDevice
     void SetCommandQueueType(int queueType) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) override;
-    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex) override;
-    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer, uint32_t offset) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int baseVertex) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer,
+                                         uint32_t offset) override;
     void SetDrawBuffer(int eye) override;
     void BindDefaultFramebuffer(bool flag) override;
     void SetSinglePassStereo(int mode) override;
@@ -291,7 +330,8 @@ class GfxDeviceClient : public GfxDevice
     void ProcessAsyncUploads(int timeSliceMs, void* settings) override;
     void QueueAsyncTextureUpload(void* texture, void* data, void* settings) override;
     void CopyDeviceStateFrom(const GfxDevice& other) override;
-    void ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands, void* userData, const JobFence& fence) override;
+    void ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands,
+                      void* userData, const JobFence& fence) override;
     bool QueryCapability3() const override;
     int GetDefaultFrameSyncPoint() const override;
     void SetFrameContext(void* context) override;

@@ -138,24 +138,24 @@ class GfxDoubleCache
         Bucket* bucket = nullptr;
         switch (InsertIfRoom(*table, key, bucket))
         {
-            case kFound:
-                return bucket->value.load(std::memory_order_relaxed);
-            case kAdded:
-            {
-                Value created = creator(key);
-                bucket->value.store(created, std::memory_order_release);
-                return created;
-            }
-            case kNoRoom:
-            default:
-            {
-                Table* grown = Rebuild(*table);
-                Value created = creator(key);
-                Bucket* fresh = nullptr;
-                InsertIfRoom(*grown, key, fresh);
-                fresh->value.store(created, std::memory_order_release);
-                return created;
-            }
+        case kFound:
+            return bucket->value.load(std::memory_order_relaxed);
+        case kAdded:
+        {
+            Value created = creator(key);
+            bucket->value.store(created, std::memory_order_release);
+            return created;
+        }
+        case kNoRoom:
+        default:
+        {
+            Table* grown = Rebuild(*table);
+            Value created = creator(key);
+            Bucket* fresh = nullptr;
+            InsertIfRoom(*grown, key, fresh);
+            fresh->value.store(created, std::memory_order_release);
+            return created;
+        }
         }
     }
 
@@ -337,8 +337,8 @@ class GfxDoubleCache
 
     static Table* AllocateTable(size_t bucketCount)
     {
-        Table* table = static_cast<Table*>(MemAlloc(sizeof(Table), alignof(Table), GetLabel(), kAllocateOptionNone,
-                                                    __FILE__, __LINE__));
+        Table* table = static_cast<Table*>(
+            MemAlloc(sizeof(Table), alignof(Table), GetLabel(), kAllocateOptionNone, __FILE__, __LINE__));
         table->buckets = static_cast<Bucket*>(
             MemAlloc(sizeof(Bucket) * bucketCount, 16, GetLabel(), kAllocateOptionNone, __FILE__, __LINE__));
         table->bucketCount = bucketCount;
@@ -456,8 +456,8 @@ class GfxDoubleCache
     Table* Rebuild(Table& old)
     {
         size_t live = old.elementCount - old.deletedCount;
-        size_t target = gfxdoublecache::ResizeDecision(old.considerShrink, old.bucketCount, old.elementCount,
-                                                       old.deletedCount);
+        size_t target =
+            gfxdoublecache::ResizeDecision(old.considerShrink, old.bucketCount, old.elementCount, old.deletedCount);
         size_t size = gfxdoublecache::BucketCountFor(live + 1, target);
         Table* fresh = AllocateTable(size);
         const size_t mask = size - 1;
@@ -467,8 +467,7 @@ class GfxDoubleCache
             if (from.state.load(std::memory_order_relaxed) != kStateLive)
                 continue;
             size_t position = Hash()(from.key) & mask;
-            for (size_t step = 0; fresh->buckets[position].state.load(std::memory_order_relaxed) != kStateEmpty;
-                 ++step)
+            for (size_t step = 0; fresh->buckets[position].state.load(std::memory_order_relaxed) != kStateEmpty; ++step)
                 position = (position + step + 1) & mask;
             Bucket& to = fresh->buckets[position];
             std::memcpy(static_cast<void*>(&to.key), &from.key, sizeof(Key));

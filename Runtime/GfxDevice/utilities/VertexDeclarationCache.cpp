@@ -51,7 +51,8 @@ VertexDeclarationCache::~VertexDeclarationCache()
 VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
     if (m_Threaded)
-        return m_DoubleCache.Get(channels, [this](const VertexChannelsInfo& key) { return CreateVertexDeclaration(key); });
+        return m_DoubleCache.Get(channels,
+                                 [this](const VertexChannelsInfo& key) { return CreateVertexDeclaration(key); });
     auto it = m_Map->map.lower_bound(channels);
     if (it != m_Map->map.end() && !VertexChannelsInfoLess()(channels, it->first))
         return it->second;
