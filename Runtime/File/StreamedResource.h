@@ -4,7 +4,6 @@
 // UInt64 values.
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 #include <cstdint>
 
@@ -17,9 +16,10 @@ struct StreamedResource
     static const char* GetTypeString() { return "StreamedResource"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(m_Source);
-        TRANSFER(m_Offset);
-        TRANSFER(m_Size);
+        // Spelled out rather than through the serialize area's macro: files sit below it.
+        transfer.Transfer(m_Source, "m_Source");
+        transfer.Transfer(m_Offset, "m_Offset");
+        transfer.Transfer(m_Size, "m_Size");
     }
     bool operator==(const StreamedResource& o) const
     {

@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
 #include <map>
@@ -84,7 +83,7 @@ int AwakeFromLoadQueue::GetQueueIndex(const Kolvi::Type* type)
     if (type == TypeOf<GameObject>())
         return 1;
     if (DerivesFromNamed(type, "Transform"))
-        return 2;
+        return kTransformQueue;
     if (type->IsRegistered() && TypeManager::IsScriptBackedRuntimeTypeIndex(type->GetRuntimeTypeIndex()))
         return 20;
     if (DerivesFromNamed(type, "Collider2D") || DerivesFromNamed(type, "Collider"))
@@ -227,18 +226,4 @@ void AwakeFromLoadQueue::Clear()
 {
     for (ItemArray& q : m_Queues)
         q.clear_dealloc();
-}
-
-void AwakeFromLoadQueue::EnsureTransformHierarchies()
-{
-    for (const Item& item : m_Queues[2])
-    {
-        Object* object = Object::IDToPointer(item.instanceID);
-        if (object == nullptr || !object->IsDerivedFrom<Transform>())
-            continue;
-        Transform& transform = static_cast<Transform&>(*object);
-        // One rebuild covers every transform of the root's tree.
-        if (!transform.HasStorage())
-            transform.GetRoot()->RebuildTransformHierarchy();
-    }
 }

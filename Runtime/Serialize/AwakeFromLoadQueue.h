@@ -21,6 +21,7 @@ class AwakeFromLoadQueue
     enum
     {
         kMaxQueues = 21,
+        kTransformQueue = 2,
         kScriptQueue = 20
     };
     struct Item
@@ -44,9 +45,6 @@ class AwakeFromLoadQueue
     // Unsorted, except scripts: ascending execution order, ties by descending instance ID.
     void AwakeFromLoad(int mode);
     static void AwakeSingleObject(Object& object, int mode);
-    // Builds the hierarchy storage of the root of every queued transform that has none yet
-    // (main thread; the initialize-on-load hook calls it before script methods run).
-    void EnsureTransformHierarchies();
     void Clear();
     const ItemArray& GetQueue(int index) const { return m_Queues[index]; }
 

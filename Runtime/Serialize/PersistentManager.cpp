@@ -33,6 +33,34 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // A read-ahead cacher of its own in place of the file's for one scope: the file's own
+    // cacher is back, and the read-ahead one freed, however the scope is left.
+    class ScopedReadAheadCacher
+    {
+      public:
+        ScopedReadAheadCacher(SerializedFile& file, const char* absolutePath)
+            : m_File(file), m_Previous(file.GetCacheReader()),
+              m_ReadAhead(KOLVI_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, absolutePath, 1048576, true))
+        {
+            m_File.SetCacheReader(m_ReadAhead);
+        }
+        ~ScopedReadAheadCacher()
+        {
+            m_File.SetCacheReader(m_Previous);
+            KOLVI_DELETE(m_ReadAhead, kMemTempAlloc);
+        }
+        ScopedReadAheadCacher(const ScopedReadAheadCacher&) = delete;
+        ScopedReadAheadCacher& operator=(const ScopedReadAheadCacher&) = delete;
+
+      private:
+        SerializedFile& m_File;
+        CacheReaderBase* m_Previous;
+        FileCacherRead* m_ReadAhead;
+    };
+} // namespace
+
 // Takes a lock unless the caller's lock bits say it is held; releases exactly what it took.
 class PersistentManager::LockScope
 {
@@ -732,11 +760,7 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
         return true;
     }
     // Whole-file loads read forward through large read-ahead blocks.
-    CacheReaderBase* previousCacher = file->GetCacheReader();
-    core::string absolute = RemapToAbsolutePath(FileIndexToPathName(index).c_str());
-    FileCacherRead* readAhead =
-        KOLVI_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, absolute.c_str(), 1048576, true);
-    file->SetCacheReader(readAhead);
+    ScopedReadAheadCacher readAhead(*file, RemapToAbsolutePath(FileIndexToPathName(index).c_str()).c_str());
 
     std::vector<int64_t> identifiers;
     if (count < 0)
@@ -781,8 +805,6 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
     if (outInstanceIDs)
         for (size_t i = 0; i < ids.size(); ++i)
             outInstanceIDs[i] = ids[i];
-    file->SetCacheReader(previousCacher);
-    KOLVI_DELETE(readAhead, kMemTempAlloc);
     m_LoadReferencedObjects = previousLoadReferenced;
     return false;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -989,5 +990,19 @@ void Transform::AppendTransformPath(core::string& path, const char* name)
     {
         path += "/";
         path += name;
+    }
+}
+
+void EnsureTransformHierarchies(const AwakeFromLoadQueue& queue)
+{
+    for (const AwakeFromLoadQueue::Item& item : queue.GetQueue(AwakeFromLoadQueue::kTransformQueue))
+    {
+        Object* object = Object::IDToPointer(item.instanceID);
+        if (object == nullptr || !object->IsDerivedFrom<Transform>())
+            continue;
+        Transform& transform = static_cast<Transform&>(*object);
+        // One rebuild covers every transform of the root's tree.
+        if (!transform.HasStorage())
+            transform.GetRoot()->RebuildTransformHierarchy();
     }
 }

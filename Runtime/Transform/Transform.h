@@ -29,6 +29,7 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AwakeFromLoadQueue;
 class Matrix3x3f;
 class Matrix4x4f;
 class KolviScene;
@@ -246,6 +247,11 @@ extern MessageIdentifier kTransformChildrenChanged;
 // The transform of the first active game object (tagged first, then
 // untagged) whose name starts the path; a leading '/' considers roots only.
 Transform* FindTransformByPath(const char* path);
+
+// Builds the hierarchy storage of the root of every transform in the queue's transform
+// queue that has none yet (main thread; the initialize-on-load hook calls it before script
+// methods run). Destroyed entries are skipped.
+void EnsureTransformHierarchies(const AwakeFromLoadQueue& queue);
 
 // Registers Transform and UI::RectTransform, their messages and change
 // systems, creates the dispatchers and installs the game-object hierarchy and

@@ -1,6 +1,6 @@
 #include "Runtime/Utilities/GUID.h"
 
-#include "Runtime/Misc/EngineVersion.h"
+#include "Runtime/Utilities/SeedBytes.h"
 
 #include <cstring>
 
@@ -9,7 +9,8 @@ GUID GenerateGUID()
     uint8_t bytes[16];
     // The seed source reads the system's random device and falls back to a hash
     // of time and process values, so this never fails.
-    EngineVersionSeed(bytes);
+    static const char kSalt[] = "GUID";
+    FillSeedBytes(bytes, kSalt, sizeof(kSalt) - 1);
     bytes[6] = (uint8_t)((bytes[6] & 0x0F) | 0x40);
     bytes[8] = (uint8_t)((bytes[8] & 0x3F) | 0x80);
     GUID guid;

@@ -72,15 +72,6 @@ namespace
         const Scene* scene;
     };
 
-    // Instance ID -> persistent reference while bytes of one object are being made
-    // (both directions keep the instance ID as the path ID), and while a file is written.
-    std::unordered_map<int32_t, Placement>* g_Placements = nullptr;
-    std::vector<OutputFile>* g_Files = nullptr;
-    SerializedFileWriter* g_Writer = nullptr;
-    int g_WritingFile = -1;
-    std::map<int, int>* g_ExternalIndex = nullptr;
-    std::string* g_WriteError = nullptr;
-
     SerializedPPtrID IdentityToPersistent(int32_t instanceID)
     {
         return SerializedPPtrID{0, instanceID};
@@ -90,30 +81,76 @@ namespace
         return int32_t(id.pathID);
     }
 
+    // Persistent-ID converters for one scope, cleared however the scope is left (a bad field
+    // or reference throws BakeError through it).
+    class ScopedIDConverters
+    {
+      public:
+        ScopedIDConverters(PersistentToInstanceIDFunc toInstance, InstanceToPersistentIDFunc toPersistent)
+        {
+            SetPersistentIDConverters(toInstance, toPersistent);
+        }
+        ~ScopedIDConverters() { SetPersistentIDConverters(nullptr, nullptr); }
+        ScopedIDConverters(const ScopedIDConverters&) = delete;
+        ScopedIDConverters& operator=(const ScopedIDConverters&) = delete;
+    };
+
+    // What the converter needs while one file is written: where every object went, the
+    // file being written and the externals it has gained. The converter is a plain
+    // function, so the file being written is published here for the duration of the write.
+    struct FileWrite
+    {
+        const std::unordered_map<int32_t, Placement>& placements;
+        const std::vector<OutputFile>& files;
+        SerializedFileWriter& writer;
+        int writingFile;
+        std::map<int, int> externalIndex; // output file -> external index (from 1)
+        std::string error;                // the first reference to an object in no file
+    };
+    FileWrite* g_FileWrite = nullptr;
+
+    // Instance ID -> (external file, local ID) of the object in the file being written.
     SerializedPPtrID PlacedToPersistent(int32_t instanceID)
     {
-        auto it = g_Placements->find(instanceID);
-        if (it == g_Placements->end())
+        FileWrite& w = *g_FileWrite;
+        auto it = w.placements.find(instanceID);
+        if (it == w.placements.end())
         {
             Object* object = FindObjectByInstanceID(instanceID);
-            if (g_WriteError->empty())
-                *g_WriteError = std::string("a reference to an object that is in no file (") +
-                                (object != nullptr ? object->GetType()->GetName() : "missing object") + ")";
+            if (w.error.empty())
+                w.error = std::string("a reference to an object that is in no file (") +
+                          (object != nullptr ? object->GetType()->GetName() : "missing object") + ")";
             return SerializedPPtrID{};
         }
         const Placement& p = it->second;
-        if (p.file == g_WritingFile)
+        if (p.file == w.writingFile)
             return SerializedPPtrID{0, p.localID};
-        auto ext = g_ExternalIndex->find(p.file);
-        if (ext == g_ExternalIndex->end())
+        auto ext = w.externalIndex.find(p.file);
+        if (ext == w.externalIndex.end())
         {
             ExternalFileRecord record;
-            record.pathName = (*g_Files)[size_t(p.file)].name.c_str();
-            g_Writer->AddExternal(record);
-            ext = g_ExternalIndex->emplace(p.file, int(g_ExternalIndex->size()) + 1).first;
+            record.pathName = w.files[size_t(p.file)].name.c_str();
+            w.writer.AddExternal(record);
+            ext = w.externalIndex.emplace(p.file, int(w.externalIndex.size()) + 1).first;
         }
         return SerializedPPtrID{ext->second, p.localID};
     }
+
+    // Publishes one file write to the converter and installs it, for one scope.
+    class ScopedFileWrite
+    {
+      public:
+        explicit ScopedFileWrite(FileWrite& write) : m_Converters(nullptr, &PlacedToPersistent)
+        {
+            g_FileWrite = &write;
+        }
+        ~ScopedFileWrite() { g_FileWrite = nullptr; }
+        ScopedFileWrite(const ScopedFileWrite&) = delete;
+        ScopedFileWrite& operator=(const ScopedFileWrite&) = delete;
+
+      private:
+        ScopedIDConverters m_Converters;
+    };
 
     void RegisterBakeClasses()
     {
@@ -665,24 +702,15 @@ namespace
             }
             CheckMethods(pending.fields, pending.path, pending);
             Object& object = *pending.object;
-            SetPersistentIDConverters(&IdentityToInstance, &IdentityToPersistent);
+            ScopedIDConverters identity(&IdentityToInstance, &IdentityToPersistent);
             std::vector<uint8_t> defaults, bytes;
             WriteObjectToVector(object, defaults, kReadWriteFromSerializedFile);
             TypeTree tree;
             BuildObjectTypeTree(&object, kReadWriteFromSerializedFile, tree);
             FieldEncoder encoder(pending.file, [&](const Value& v, const std::string& type, const std::string& path)
                                  { return Resolve(v, type, path, pending); });
-            try
-            {
-                encoder.Encode(tree, defaults, pending.fields, pending.path, bytes);
-            }
-            catch (...)
-            {
-                SetPersistentIDConverters(nullptr, nullptr);
-                throw;
-            }
+            encoder.Encode(tree, defaults, pending.fields, pending.path, bytes);
             ReadObjectFromVector(object, bytes, kReadWriteFromSerializedFile);
-            SetPersistentIDConverters(nullptr, nullptr);
         }
 
         // A persistent call ({"m_Target": reference, "m_MethodName": name, ...}) whose target is
@@ -720,21 +748,14 @@ namespace
         void WriteFile(int index, const std::string& path)
         {
             SerializedFileWriter writer;
-            std::map<int, int> externals;
-            std::string error;
-            g_Placements = &m_Placements;
-            g_Files = &m_Files;
-            g_Writer = &writer;
-            g_WritingFile = index;
-            g_ExternalIndex = &externals;
-            g_WriteError = &error;
-            SetPersistentIDConverters(nullptr, &PlacedToPersistent);
-            for (Object* object : m_Files[size_t(index)].objects)
-                writer.WriteObject(*object, m_Placements[object->GetInstanceID()].localID);
-            SetPersistentIDConverters(nullptr, nullptr);
-            g_Writer = nullptr;
-            if (!error.empty())
-                throw BakeError(m_Folder + ": " + m_Files[size_t(index)].name + ": " + error);
+            FileWrite write{m_Placements, m_Files, writer, index, {}, {}};
+            {
+                ScopedFileWrite scope(write);
+                for (Object* object : m_Files[size_t(index)].objects)
+                    writer.WriteObject(*object, m_Placements[object->GetInstanceID()].localID);
+            }
+            if (!write.error.empty())
+                throw BakeError(m_Folder + ": " + m_Files[size_t(index)].name + ": " + write.error);
             if (!writer.WriteToFile(path.c_str()))
                 throw BakeError(path + ": cannot write");
         }

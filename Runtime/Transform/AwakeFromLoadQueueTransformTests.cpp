@@ -25,7 +25,7 @@ TEST_F(AwakeQueueTransformTest, EnsureTransformHierarchiesBuildsStorageOfEachQue
     queue.Add(*grandChild); // a deep transform stands for its whole tree
     queue.Add(*other);
     ASSERT_EQ(queue.GetQueue(2).size(), 2u);
-    queue.EnsureTransformHierarchies();
+    EnsureTransformHierarchies(queue);
 
     for (Transform* t : {root, child, grandChild, other})
         EXPECT_TRUE(t->HasStorage()) << t->GetGameObject().GetName();
@@ -44,6 +44,6 @@ TEST_F(AwakeQueueTransformTest, EnsureTransformHierarchiesSkipsDestroyedAndBuilt
     queue.Add(*gone);
     TransformHierarchy* before = built->GetTransformAccessUnsynced().hierarchy;
     Destroy(gone);
-    queue.EnsureTransformHierarchies();
+    EnsureTransformHierarchies(queue);
     EXPECT_EQ(built->GetTransformAccessUnsynced().hierarchy, before);
 }

@@ -1,0 +1,97 @@
+#include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
+
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class FileCacherReadTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            CreateFileSystem();
+            AsyncReadManagerThreaded::Create();
+            ASSERT_TRUE(folder.IsValid());
+        }
+        // A file of `size` bytes whose byte i is i * 7 + 3.
+        std::string MakeFile(const char* name, size_t size)
+        {
+            std::string path = folder.PathOf(name);
+            std::vector<char> bytes(size);
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = char(uint8_t(i * 7 + 3));
+            std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(size));
+            return path;
+        }
+        testsupport::TemporaryFolder folder{"cacher"};
+    };
+} // namespace
+
+TEST_F(FileCacherReadTest, FileCacherAssemblesValuesAcrossBlocks)
+{
+    const size_t size = 7168 * 3 + 100;
+    std::string path = MakeFile("blocks", size);
+    for (bool prefetch : {false, true})
+    {
+        FileCacherRead cacher(kMemFile, path.c_str(), 7168, prefetch);
+        EXPECT_EQ(cacher.GetFileLength(), size);
+        CachedReader reader;
+        reader.InitRead(cacher, 7168 - 4, size - (7168 - 4));
+        uint64_t straddling = 0;
+        reader.Read(straddling);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(uint8_t(straddling >> (8 * i)), uint8_t((7168 - 4 + i) * 7 + 3));
+        reader.SetPosition(100);
+        EXPECT_TRUE(reader.IsOutOfBounds()); // before the range
+        reader.End();
+
+        CachedReader direct;
+        direct.InitRead(cacher, 0, size);
+        direct.SetPosition(1000);
+        std::vector<uint8_t> span(size - 1050);
+        direct.ReadDirect(span.data(), span.size());
+        bool same = true;
+        for (size_t i = 0; i < span.size(); ++i)
+            same &= span[i] == uint8_t((1000 + i) * 7 + 3);
+        EXPECT_TRUE(same);
+        EXPECT_FALSE(direct.IsOutOfBounds());
+        EXPECT_EQ(direct.End(), size - 50);
+
+        uint8_t* start;
+        uint8_t* end;
+        cacher.LockCacheBlock(3, &start, &end);
+        EXPECT_EQ(size_t(end - start), 100u); // last block: only up to the file's end
+        cacher.UnlockCacheBlock(3);
+    }
+}
+
+TEST_F(FileCacherReadTest, ReadPastRangeLogsOnceAndYieldsZeros)
+{
+    std::string path = MakeFile("range", 64);
+    FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+    CachedReader reader;
+    reader.InitRead(cacher, 8, 12);
+    uint64_t first = 0;
+    reader.Read(first);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    uint64_t second = 0xFFFF;
+    reader.Read(second); // ends past the maximum position
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(second, 0u);
+
+    std::string empty = MakeFile("empty", 0);
+    FileCacherRead none(kMemFile, empty.c_str(), 16, false);
+    uint8_t* start;
+    uint8_t* end;
+    none.LockCacheBlock(0, &start, &end);
+    EXPECT_EQ(start, end);
+}
