@@ -12,6 +12,7 @@
 // Misuse (a second Initialize, a main-screen connection asked to make its own view, the
 // wrong surface form) is an assertion failure through the kit's assertion handler.
 #include "platform/hostkit/Geometry.h"
+#include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,13 +28,6 @@ namespace hk
 struct RenderSurfaceGLES;
 struct KolviDisplaySurfaceGLES;
 struct KolviDisplaySurfaceMTL;
-
-enum
-{
-    apiOpenGLES2 = 2,
-    apiOpenGLES3 = 3,
-    apiMetal = 4,
-};
 
 // The API-independent head of every display surface (zero-filled at creation).
 struct KolviDisplaySurfaceBase

@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/SplashScreen.h"
 
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/Screen.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/Device.h"
 #include "platform/hostkit/Diagnostics.h"
@@ -52,13 +53,13 @@ std::unique_ptr<KolviViewControllerBase> KolviAppController::createKolviViewCont
 {
     switch (orientation)
     {
-    case 1:
+    case hk::kInterfaceOrientationPortrait:
         return std::make_unique<KolviPortraitOnlyViewController>();
-    case 2:
+    case hk::kInterfaceOrientationPortraitUpsideDown:
         return std::make_unique<KolviPortraitUpsideDownOnlyViewController>();
-    case 3:
+    case hk::kInterfaceOrientationLandscapeRight:
         return std::make_unique<KolviLandscapeRightOnlyViewController>();
-    case 4:
+    case hk::kInterfaceOrientationLandscapeLeft:
         return std::make_unique<KolviLandscapeLeftOnlyViewController>();
     default:
         hk::HandleAssertionFailure("-[KolviAppController createKolviViewControllerForOrientation:]", kViewHandlingFile,
@@ -69,10 +70,10 @@ std::unique_ptr<KolviViewControllerBase> KolviAppController::createKolviViewCont
 
 KolviViewControllerBase* KolviAppController::createRootViewControllerForOrientation(int orientation)
 {
-    if (orientation == 0)
+    if (orientation == hk::kInterfaceOrientationUnknown)
         hk::HandleAssertionFailure("-[KolviAppController createRootViewControllerForOrientation:]", kViewHandlingFile,
                                    318, "Bad UIInterfaceOrientation provided");
-    if (orientation < 1 || orientation > 4)
+    if (orientation < hk::kInterfaceOrientationPortrait || orientation > hk::kInterfaceOrientationLandscapeLeft)
         return nullptr;
     if (!m_ViewControllerForOrientation[orientation])
         m_ViewControllerForOrientation[orientation] = createKolviViewControllerForOrientation(orientation);

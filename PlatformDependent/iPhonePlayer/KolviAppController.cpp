@@ -44,7 +44,7 @@ namespace
 {
     // Bundles baked without a device list get the host's order (OpenGL ES 3, then 2)
     // rather than OpenGL ES 2 alone.
-    const int32_t kHostDeviceTypes[] = {11, 8};
+    const int32_t kHostDeviceTypes[] = {kEngineDeviceOpenGLES3, kEngineDeviceOpenGLES2};
 
     // The touch back end's questions, answered by the shell: positions are measured in
     // the engine view and scaled to the screen manager's pixels.
@@ -296,7 +296,7 @@ bool KolviAppController::continueUserActivity(hk::Application&, const std::strin
 int KolviAppController::supportedInterfaceOrientationsForWindow(hk::Application&, hk::Window* window)
 {
     if (window == nullptr || window->rootViewController() == nullptr)
-        return 30;
+        return hk::kAllOrientationsMask;
     return window->rootViewController()->supportedInterfaceOrientations() | m_StatusBarOrientationMask;
 }
 
@@ -319,7 +319,7 @@ void KolviAppController::selectRenderingAPI()
     RenderingAPIProbes probes;
     probes.createGLES = [this](int api)
     {
-        m_Context = eagl::Context::Create(api == 3 ? eagl::API::GLES3 : eagl::API::GLES2);
+        m_Context = eagl::Context::Create(api == apiOpenGLES3 ? eagl::API::GLES3 : eagl::API::GLES2);
         return m_Context != nullptr;
     };
     probes.createMetal = [] { return KolviCreateMetalSystemDefaultDevice(); };
@@ -328,7 +328,7 @@ void KolviAppController::selectRenderingAPI()
 
 int KolviAppController::renderingAPI() const
 {
-    if (m_RenderingAPI == 0)
+    if (m_RenderingAPI == apiNone)
         hk::HandleAssertionFailure("-[KolviAppController renderingAPI]", "KolviAppController+Rendering", 148,
                                    "[KolviAppController renderingAPI] called before [KolviAppController "
                                    "selectRenderingApi]");
@@ -480,7 +480,7 @@ void KolviQuit()
 
 int KolviSelectedRenderingAPI()
 {
-    return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->selectedRenderingAPI() : 0;
+    return KolviAppControllerInstance != nullptr ? KolviAppControllerInstance->selectedRenderingAPI() : apiNone;
 }
 
 RenderSurfaceGLES* KolviMainDisplayColorSurface()

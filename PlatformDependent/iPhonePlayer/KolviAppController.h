@@ -167,7 +167,7 @@ class KolviAppController : public hk::ApplicationDelegate
     hk::ViewController* m_RootController = nullptr;
     DisplayConnection* m_MainDisplay = nullptr;
     std::unique_ptr<hk::DisplayLink> m_DisplayLink;
-    int m_RenderingAPI = 0;
+    int m_RenderingAPI = 0; // apiNone until selectRenderingAPI
     bool m_RenderingAPISelected = false;
     bool m_ProcessTouchEvents = false;
     int m_CurOrientation = 0;

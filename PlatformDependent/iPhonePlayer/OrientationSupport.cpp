@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/OrientationSupport.h"
 
+#include "Runtime/Graphics/ScreenOrientation.h"
+
 #include "platform/hostkit/Diagnostics.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/View.h"
@@ -9,25 +11,33 @@
 #include <cmath>
 #include <cstdio>
 
+// The numbers agree: the engine's landscape left (home button on the right) is the kit's
+// landscape right.
+static_assert(int(kLandscapeLeft) == int(hk::kInterfaceOrientationLandscapeRight) &&
+              int(kLandscapeRight) == int(hk::kInterfaceOrientationLandscapeLeft));
+
 int ConvertToIosScreenOrientation(int orientation)
 {
-    return orientation >= 1 && orientation <= 4 ? orientation : 1;
+    return orientation >= kPortrait && orientation <= kLandscapeRight ? orientation : hk::kInterfaceOrientationPortrait;
 }
 
 int ConvertToKolviScreenOrientation(int interfaceOrientation)
 {
-    return interfaceOrientation >= 1 && interfaceOrientation <= 4 ? interfaceOrientation : 1;
+    return interfaceOrientation >= hk::kInterfaceOrientationPortrait &&
+                   interfaceOrientation <= hk::kInterfaceOrientationLandscapeLeft
+               ? interfaceOrientation
+               : kPortrait;
 }
 
 hk::AffineTransform KolviRotationTransform(int orientation)
 {
     switch (orientation)
     {
-    case 2:
+    case kPortraitUpsideDown:
         return hk::AffineTransform::Rotation(M_PI);
-    case 3:
+    case kLandscapeLeft:
         return hk::AffineTransform::Rotation(M_PI_2);
-    case 4:
+    case kLandscapeRight:
         return hk::AffineTransform::Rotation(-M_PI_2);
     default:
         return hk::AffineTransform::Identity();
@@ -45,11 +55,14 @@ int KolviOrientationOfViewController(hk::ViewController* controller)
     hk::Window* window = view != nullptr ? view->window() : nullptr;
     hk::Screen* screen = window != nullptr ? window->screen() : nullptr;
     if (screen == nullptr)
-        return 1;
+        return kPortrait;
     const hk::Point p = screen->convertToFixedSpace(hk::Point{0, 0});
     const double eps = 1.1920929e-7;
     const bool xZero = std::fabs(p.x) < eps, yZero = std::fabs(p.y) < eps;
-    int interfaceOrientation = xZero && yZero ? 1 : xZero ? 4 : yZero ? 3 : 2;
+    int interfaceOrientation = xZero && yZero ? hk::kInterfaceOrientationPortrait
+                               : xZero        ? hk::kInterfaceOrientationLandscapeLeft
+                               : yZero        ? hk::kInterfaceOrientationLandscapeRight
+                                              : hk::kInterfaceOrientationPortraitUpsideDown;
     return ConvertToKolviScreenOrientation(interfaceOrientation);
 }
 
@@ -65,15 +78,16 @@ int OrientationAfterTransform(int orientation, const hk::AffineTransform& transf
                                    "rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180");
         return orientation;
     }
-    if (orientation < 1 || orientation > 4)
+    if (orientation < kPortrait || orientation > kLandscapeRight)
     {
         printf("rotation unhandled: %d\n", rotDeg);
         fflush(stdout);
         return orientation;
     }
-    static const int kHalfTurn[4] = {2, 1, 4, 3};
-    static const int kQuarterTurn[4] = {3, 4, 2, 1};
-    static const int kQuarterTurnBack[4] = {4, 3, 1, 2};
+    // Indexed by orientation - 1.
+    static const int kHalfTurn[4] = {kPortraitUpsideDown, kPortrait, kLandscapeRight, kLandscapeLeft};
+    static const int kQuarterTurn[4] = {kLandscapeLeft, kLandscapeRight, kPortraitUpsideDown, kPortrait};
+    static const int kQuarterTurnBack[4] = {kLandscapeRight, kLandscapeLeft, kPortrait, kPortraitUpsideDown};
     if (rotDeg == 180 || rotDeg == -180)
         return kHalfTurn[orientation - 1];
     return rotDeg == 90 ? kQuarterTurn[orientation - 1] : kQuarterTurnBack[orientation - 1];

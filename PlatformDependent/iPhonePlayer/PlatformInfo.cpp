@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
+#include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/hostkit/Bundle.h"
@@ -218,7 +219,8 @@ namespace iphone
 
     int DeviceOrientationMaskForGeneration(int g)
     {
-        return DeviceSupportsUpsideDownForGeneration(g) ? 30 : 26;
+        const int all = (1 << kPortrait) | (1 << kLandscapeLeft) | (1 << kLandscapeRight);
+        return DeviceSupportsUpsideDownForGeneration(g) ? all | (1 << kPortraitUpsideDown) : all;
     }
 
     const char* const* FontFallbackListForLanguage(const char* language)
@@ -416,18 +418,21 @@ void KolviApplyScreenSettings()
     if (settings == nullptr)
         return;
     int mask = 0;
+    // The shell's masks have bit n for orientation n.
     if (settings->allowedAutorotateToPortrait)
-        mask |= 1 << 1;
+        mask |= 1 << kPortrait;
     if (settings->allowedAutorotateToPortraitUpsideDown)
-        mask |= 1 << 2;
+        mask |= 1 << kPortraitUpsideDown;
     if (settings->allowedAutorotateToLandscapeLeft)
-        mask |= 1 << 3;
+        mask |= 1 << kLandscapeLeft;
     if (settings->allowedAutorotateToLandscapeRight)
-        mask |= 1 << 4;
+        mask |= 1 << kLandscapeRight;
     s_AllowedMask = mask;
-    static const int kFromSetting[] = {1, 2, 4, 3};
+    // The setting's numbering: 0 portrait, 1 upside down, 2 landscape right, 3 landscape
+    // left, 4 (and anything else) automatic rotation.
+    static const ScreenOrientation kFromSetting[] = {kPortrait, kPortraitUpsideDown, kLandscapeRight, kLandscapeLeft};
     int setting = settings->defaultScreenOrientation;
-    s_RequestedOrientation = setting == 4 ? 5 : (setting >= 0 && setting < 4 ? kFromSetting[setting] : 5);
+    s_RequestedOrientation = setting >= 0 && setting < 4 ? kFromSetting[setting] : kAutoRotation;
 }
 
 int KolviRequestedOrientation()

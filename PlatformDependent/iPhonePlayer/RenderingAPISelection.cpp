@@ -17,21 +17,21 @@ std::vector<int> KolviPreferredRenderingAPIs(const int32_t* engineDeviceTypes, s
     {
         switch (engineDeviceTypes[i])
         {
-        case 8:
-            apis.push_back(2);
+        case kEngineDeviceOpenGLES2:
+            apis.push_back(apiOpenGLES2);
             break;
-        case 11:
-            apis.push_back(3);
+        case kEngineDeviceOpenGLES3:
+            apis.push_back(apiOpenGLES3);
             break;
-        case 16:
-            apis.push_back(4);
+        case kEngineDeviceMetal:
+            apis.push_back(apiMetal);
             break;
         default:
             break;
         }
     }
     if (apis.empty())
-        apis.push_back(2);
+        apis.push_back(apiOpenGLES2);
     return apis;
 }
 
@@ -39,12 +39,12 @@ int KolviSelectRenderingAPIFrom(const std::vector<int>& candidates, const Render
 {
     for (int api : candidates)
     {
-        if ((api == 2 || api == 3) && probes.createGLES && probes.createGLES(api))
+        if ((api == apiOpenGLES2 || api == apiOpenGLES3) && probes.createGLES && probes.createGLES(api))
             return api;
-        if (api == 4 && probes.createMetal && probes.createMetal())
+        if (api == apiMetal && probes.createMetal && probes.createMetal())
             return api;
     }
-    return 0;
+    return apiNone;
 }
 
 void KolviSetMetalDeviceFactory(KolviMetalDeviceFactory factory)

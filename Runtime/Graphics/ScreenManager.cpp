@@ -74,15 +74,15 @@ void ScreenManager::SetAllowedOrientationsFromPlayerSettings()
     PlayerSettings* settings = GetPlayerSettingsOrNull();
     if (settings == nullptr)
         return;
-    SetAllowedAutorotation(0x1, settings->allowedAutorotateToPortrait);
-    SetAllowedAutorotation(0x2, settings->allowedAutorotateToPortraitUpsideDown);
-    SetAllowedAutorotation(0x8, settings->allowedAutorotateToLandscapeRight);
-    SetAllowedAutorotation(0x4, settings->allowedAutorotateToLandscapeLeft);
+    SetAllowedAutorotation(AutorotationBit(kPortrait), settings->allowedAutorotateToPortrait);
+    SetAllowedAutorotation(AutorotationBit(kPortraitUpsideDown), settings->allowedAutorotateToPortraitUpsideDown);
+    SetAllowedAutorotation(AutorotationBit(kLandscapeRight), settings->allowedAutorotateToLandscapeRight);
+    SetAllowedAutorotation(AutorotationBit(kLandscapeLeft), settings->allowedAutorotateToLandscapeLeft);
 }
 
 void ScreenManager::SetDefaultOrientation(int defaultScreenOrientation)
 {
-    static const int kOrientation[] = {1, 2, 4, 3};
+    static const ScreenOrientation kOrientation[] = {kPortrait, kPortraitUpsideDown, kLandscapeRight, kLandscapeLeft};
     if (defaultScreenOrientation >= 0 && defaultScreenOrientation < 4)
         RequestOrientation(kOrientation[defaultScreenOrientation]);
 }

@@ -6,6 +6,7 @@
 // deleted at shutdown.
 // Thread: main thread.
 
+#include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Math/Rect.h"
 
 #include <vector>
@@ -45,24 +46,25 @@ class ScreenManager
     virtual void SetCutouts(const std::vector<Rectf>&) {}
     virtual float GetDPI() { return 0.0f; }
     virtual int GetFullScreenMode() const { return m_FullScreenMode; }
-    // Orientation 1..4, or 5 for automatic rotation.
+    // A ScreenOrientation: a fixed one, or kAutoRotation.
     virtual int RequestOrientation(int orientation);
     virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
-    // Orientation bit 1 << (orientation - 1).
+    // Orientation bit AutorotationBit(orientation).
     virtual void SetAllowedAutorotation(int orientationBit, bool allowed);
 
     bool IsOrientationAllowed(int orientation) const
     {
-        return orientation >= 1 && orientation <= 4 && (m_AllowedAutorotation & (1 << (orientation - 1))) != 0;
+        return orientation >= kPortrait && orientation <= kLandscapeRight &&
+               (m_AllowedAutorotation & AutorotationBit(ScreenOrientation(orientation))) != 0;
     }
     int GetAllowedAutorotationMask() const { return m_AllowedAutorotation; }
     int GetRequestedOrientation() const { return m_RequestedOrientation; }
     int GetRequestedWidth() const { return m_RequestedWidth; }
     int GetRequestedHeight() const { return m_RequestedHeight; }
 
-    // From the player settings: the allowed set, then the default orientation (a default
-    // of 4 requests automatic rotation).
+    // From the player settings: the allowed set, then the default orientation (the setting's
+    // own numbering: 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto).
     void SetAllowedOrientationsFromPlayerSettings();
     void SetDefaultOrientation(int defaultScreenOrientation);
 
@@ -73,8 +75,8 @@ class ScreenManager
     int m_RequestedRefreshRate = -1;
     int m_FullScreenMode = -1;
     int m_AllowedAutorotation = 0;
-    int m_ScreenOrientation = 1;
-    int m_RequestedOrientation = 0;
+    int m_ScreenOrientation = kPortrait;
+    int m_RequestedOrientation = kOrientationUnknown;
 };
 
 // Null before the platform created it.

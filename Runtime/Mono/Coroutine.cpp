@@ -425,8 +425,9 @@ ScriptingObjectPtr MonoBehaviour::StartCoroutineManaged(const char* methodName, 
         LogError(buffer, GetInstanceID());
         return nullptr;
     }
-    ScriptingMethodPtr method =
-        GetScriptClass() ? ScriptingClassFindMethodInHierarchy(GetScriptClass(), methodName, 1) : nullptr;
+    ScriptingMethodPtr method = GetScriptClass() ? ScriptingClassFindMethodInHierarchy(GetScriptClass(), methodName,
+                                                                                       kScriptingMethodInstanceOnly)
+                                                 : nullptr;
     if (method == nullptr)
     {
         std::snprintf(buffer, sizeof(buffer), "Coroutine '%s' couldn't be started!", methodName);

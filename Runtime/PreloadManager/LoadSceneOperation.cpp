@@ -35,8 +35,8 @@ namespace
     }
 } // namespace
 
-LoadSceneOperation::LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath, int loadMode,
-                                       bool mustCompleteNextFrame)
+LoadSceneOperation::LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath,
+                                       SceneLoadMode loadMode, bool mustCompleteNextFrame)
     : LoadOperation(label), m_Scene(&scene), m_LevelPath(levelPath), m_AwakeQueue(kMemSceneLoad), m_LoadMode(loadMode),
       m_MustCompleteNextFrame(mustCompleteNextFrame)
 {
@@ -227,9 +227,9 @@ void LoadSceneOperation::AwakenSceneObjects(bool installLevelManagers)
     if (installLevelManagers)
         scenes.InstallLevelManagers(*m_Scene);
     const int32_t handle = m_Scene->GetHandle();
-    callbacks.sceneObjectsLoaded.Invoke(handle, &m_AwakeQueue, m_LoadMode);
+    callbacks.sceneObjectsLoaded.Invoke(handle, &m_AwakeQueue, int32_t(m_LoadMode));
     m_AwakeQueue.AwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
-    callbacks.sceneObjectsAwakened.Invoke(handle, &m_AwakeQueue, m_LoadMode);
+    callbacks.sceneObjectsAwakened.Invoke(handle, &m_AwakeQueue, int32_t(m_LoadMode));
     scenes.CollectRoots(*m_Scene, m_AwakeQueue);
 }
 

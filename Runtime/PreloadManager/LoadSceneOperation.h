@@ -8,11 +8,12 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 class KolviScene;
+enum class SceneLoadMode : int32_t;
 
 class LoadSceneOperation : public LoadOperation
 {
   public:
-    LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath, int loadMode,
+    LoadSceneOperation(MemLabelId label, KolviScene& scene, const core::string& levelPath, SceneLoadMode loadMode,
                        bool mustCompleteNextFrame);
     ~LoadSceneOperation() override;
 
@@ -34,7 +35,7 @@ class LoadSceneOperation : public LoadOperation
     KolviScene* m_Scene;
     core::string m_LevelPath;
     AwakeFromLoadQueue m_AwakeQueue;
-    int m_LoadMode;
+    SceneLoadMode m_LoadMode;
     bool m_AllowSceneActivation = true;
     bool m_ActivationDelayed = false;
     bool m_MustCompleteNextFrame;

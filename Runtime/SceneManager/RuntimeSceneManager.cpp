@@ -444,7 +444,7 @@ KolviScene* RuntimeSceneManager::GetIntegratingScene() const
     return m_Integration.empty() ? nullptr : m_Integration.back();
 }
 
-void RuntimeSceneManager::EndSceneIntegration(KolviScene& scene, int loadMode)
+void RuntimeSceneManager::EndSceneIntegration(KolviScene& scene, LoadMode loadMode)
 {
     // Dropping the loading list's reference may leave the load operation's as the last.
     scene.Retain();
@@ -460,7 +460,7 @@ void RuntimeSceneManager::EndSceneIntegration(KolviScene& scene, int loadMode)
         m_Integration.erase(std::next(integrating).base());
     if (m_Active == nullptr && IsListed(scene))
         SetActiveScene(&scene);
-    ManagedSceneLoaded(scene.GetHandle(), loadMode);
+    ManagedSceneLoaded(scene.GetHandle(), int32_t(loadMode));
     scene.Release();
 }
 

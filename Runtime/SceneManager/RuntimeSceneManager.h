@@ -30,10 +30,19 @@ class Object;
 class PreloadManagerOperation;
 class Transform;
 
+// How a scene load treats the scenes already loaded: a single load replaces them, an
+// additive one joins them, the first scene is start-up's single load (it also runs the
+// after-scene-load initialize methods). Stored as 4 bytes, as managed code passes it.
+enum class SceneLoadMode : int32_t
+{
+    kSingle = 0,
+    kAdditive = 1,
+    kFirstScene = 2,
+};
+
 struct LoadSceneParameters
 {
-    // RuntimeSceneManager::LoadMode.
-    int loadMode = 0;
+    SceneLoadMode loadMode = SceneLoadMode::kSingle;
     // RuntimeSceneManager::LocalPhysicsMode bits.
     int localPhysicsMode = 0;
 };
@@ -55,12 +64,10 @@ const ScenePhysicsHooks& GetScenePhysicsHooks();
 class RuntimeSceneManager
 {
   public:
-    enum LoadMode
-    {
-        kLoadSingle = 0,
-        kLoadAdditive = 1,
-        kLoadFirstScene = 2
-    };
+    typedef SceneLoadMode LoadMode;
+    static constexpr LoadMode kLoadSingle = LoadMode::kSingle;
+    static constexpr LoadMode kLoadAdditive = LoadMode::kAdditive;
+    static constexpr LoadMode kLoadFirstScene = LoadMode::kFirstScene;
     enum LocalPhysicsMode
     {
         kLocalPhysics2D = 1,
@@ -134,7 +141,7 @@ class RuntimeSceneManager
                                                          KolviScene** outScene = nullptr);
     PreloadManagerOperation* CreateSceneAndLoadOperation(const core::string& scenePath, const core::string& levelPath,
                                                          const core::string& sharedAssetsPath, int buildIndex,
-                                                         int loadMode, bool mustCompleteNextFrame)
+                                                         LoadMode loadMode, bool mustCompleteNextFrame)
     {
         return CreateSceneAndLoadOperation(scenePath, levelPath, sharedAssetsPath, buildIndex,
                                            LoadSceneParameters{loadMode, 0}, mustCompleteNextFrame);
@@ -149,7 +156,7 @@ class RuntimeSceneManager
     void BeginSceneIntegration(KolviScene& scene);
     // The scene becomes loaded, leaves the loading list and the integration stack, becomes
     // active when none is, and managed code hears of it.
-    void EndSceneIntegration(KolviScene& scene, int loadMode);
+    void EndSceneIntegration(KolviScene& scene, LoadMode loadMode);
     // The top of the integration stack, or null.
     KolviScene* GetIntegratingScene() const;
     // Adds the parentless transforms among the awakened objects that are in no root list

@@ -209,13 +209,15 @@ namespace scenemanagertests
         SetManagerInContext(kBuildSettings, settings);
         KolviScene* menu = manager->CreateAndActivateEmptyScene();
 
-        // Additive keeps the other scenes; any other mode loads as single.
+        // Additive keeps the other scenes; any other mode, even one no enumerator names (managed
+        // code passes the number), loads as single.
         struct Case
         {
-            int requestedMode;
+            SceneLoadMode requestedMode;
             int expectedScenes;
         };
-        for (Case c : {Case{RuntimeSceneManager::kLoadAdditive, 2}, Case{RuntimeSceneManager::kLoadFirstScene, 1}})
+        for (Case c : {Case{RuntimeSceneManager::kLoadAdditive, 2}, Case{RuntimeSceneManager::kLoadFirstScene, 1},
+                       Case{SceneLoadMode(7), 1}})
         {
             LoadSceneParameters parameters{c.requestedMode, 0};
             PreloadManagerOperation* operation = manager->LoadSceneAsync("", 2, parameters, false);

@@ -503,14 +503,14 @@ bool IsDictionaryClass(ScriptingClassPtr klass)
 
 ScriptingMethodPtr ScriptingClassFindMethodNullSafe(ScriptingClassPtr klass, const char* name)
 {
-    return klass ? ScriptingClassFindMethod(klass, name, -1, 0, nullptr) : nullptr;
+    return klass ? ScriptingClassFindMethod(klass, name, -1, kScriptingMethodAny, nullptr) : nullptr;
 }
 
 ScriptingMethodPtr FindScriptingMethod(const char* assemblyFileName, const char* ns, const char* className,
                                        const char* methodName)
 {
     ScriptingClassPtr klass = GetScriptingClassFromAssembly(assemblyFileName, ns, className);
-    return klass ? ScriptingClassFindMethod(klass, methodName, -1, 0, nullptr) : nullptr;
+    return klass ? ScriptingClassFindMethod(klass, methodName, -1, kScriptingMethodAny, nullptr) : nullptr;
 }
 
 ScriptingMethodPtr ScriptingClassFindMethodInHierarchy(ScriptingClassPtr klass, const char* name, int searchFlags)

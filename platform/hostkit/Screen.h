@@ -19,7 +19,25 @@ namespace hk
     struct DeviceProfile;
 
     constexpr int kMaxScreens = 8;
-    constexpr int kAllOrientationsMask = 30;
+
+    // Interface orientations. Landscape right has the home button on the right.
+    enum InterfaceOrientation : int
+    {
+        kInterfaceOrientationUnknown = 0,
+        kInterfaceOrientationPortrait = 1,
+        kInterfaceOrientationPortraitUpsideDown = 2,
+        kInterfaceOrientationLandscapeRight = 3,
+        kInterfaceOrientationLandscapeLeft = 4,
+    };
+    // Orientation masks have bit n for orientation n.
+    constexpr int InterfaceOrientationBit(int orientation)
+    {
+        return 1 << orientation;
+    }
+    constexpr int kAllOrientationsMask = InterfaceOrientationBit(kInterfaceOrientationPortrait) |
+                                         InterfaceOrientationBit(kInterfaceOrientationPortraitUpsideDown) |
+                                         InterfaceOrientationBit(kInterfaceOrientationLandscapeRight) |
+                                         InterfaceOrientationBit(kInterfaceOrientationLandscapeLeft);
 
     class Screen
     {

@@ -210,7 +210,7 @@ TEST_F(ScriptingTest, FindMethod_FlagsAndBaseClasses)
     EXPECT_NE(ScriptingClassFindMethod(klass, "Add", 2, kScriptingMethodStaticOnly, nullptr), nullptr);
     EXPECT_EQ(ScriptingClassFindMethod(klass, "Add", -1, kScriptingMethodNoArguments, nullptr), nullptr);
     // ToString lives in System.Object: found through the base unless flag 8.
-    EXPECT_NE(ScriptingClassFindMethod(klass, "ToString", -1, 0, nullptr), nullptr);
+    EXPECT_NE(ScriptingClassFindMethod(klass, "ToString", -1, kScriptingMethodAny, nullptr), nullptr);
     EXPECT_EQ(ScriptingClassFindMethod(klass, "ToString", -1, kScriptingMethodThisClassOnly, nullptr), nullptr);
 }
 

@@ -322,7 +322,7 @@ ScriptingMethodPtr ScriptingClassFindMethod(ScriptingClassPtr klass, const char*
 
 ScriptingMethodPtr ScriptingClassFindMethodByName(ScriptingClassPtr klass, const char* name, int argumentCount)
 {
-    return ScriptingClassFindMethod(klass, name, argumentCount, 0, nullptr);
+    return ScriptingClassFindMethod(klass, name, argumentCount, kScriptingMethodAny, nullptr);
 }
 
 bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)

@@ -78,6 +78,7 @@ ScriptingFieldPtr ScriptingClassGetField(ScriptingClassPtr klass, const char* na
 // Search flags of ScriptingClassFindMethod.
 enum ScriptingMethodSearchFlags : int
 {
+    kScriptingMethodAny = 0,
     kScriptingMethodInstanceOnly = 1,
     kScriptingMethodStaticOnly = 2,
     kScriptingMethodNoArguments = 4,
