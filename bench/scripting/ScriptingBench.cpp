@@ -1,5 +1,6 @@
 // Cost of one native-to-managed call through ScriptingInvocation against a
-// direct C++ virtual call doing the same work.
+// direct C++ virtual call doing the same work. The reference is kept a real
+// indirect call: the compiler may neither inline it nor guess its target.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Containers/String.h"
@@ -22,7 +23,7 @@ namespace
     };
     struct PlainAdder : Adder
     {
-        int Add(int a, int b) override { return a + b; }
+        [[gnu::noinline]] int Add(int a, int b) override { return a + b; }
     };
 
     ScriptingClassPtr Setup()
@@ -44,15 +45,18 @@ namespace
         return s_Class;
     }
 
-    void BM_DirectVirtualCall(benchmark::State& state)
+    __attribute__((optimize("no-devirtualize", "no-devirtualize-speculatively"))) void
+    BM_DirectVirtualCall(benchmark::State& state)
     {
         PlainAdder plain;
         Adder* adder = &plain;
-        benchmark::DoNotOptimize(adder);
-        int a = 1;
+        int a = 1, b = 2;
         for (auto _ : state)
         {
-            int r = adder->Add(a, 2);
+            benchmark::DoNotOptimize(adder);
+            benchmark::DoNotOptimize(a);
+            benchmark::DoNotOptimize(b);
+            int r = adder->Add(a, b);
             benchmark::DoNotOptimize(r);
         }
     }

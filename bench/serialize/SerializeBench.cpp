@@ -1,6 +1,7 @@
-// 10,000 small objects in one serialized file: opening it and reading every object
-// through the persistent-manager path (file cacher, cached reader, plain transfer), against
-// reading the same bytes with read(). The ratio of the two is the cost of deserialization.
+// N small objects (1,000, 10,000, 100,000) in one serialized file: opening it and reading
+// every object through the persistent-manager path (file cacher, cached reader, plain
+// transfer), into one reused object or into a new object per read, against reading the
+// same bytes with read(). The ratio is the cost of deserialization.
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -10,10 +11,12 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,21 +49,27 @@ namespace
     IMPLEMENT_REGISTER_CLASS(BenchItem, "BenchItem", 29020)
     IMPLEMENT_OBJECT_SERIALIZE(BenchItem)
 
-    constexpr int kObjectCount = 10000;
-
-    const std::string& FilePath()
+    // One file per object count, written on first use into a folder removed at exit.
+    const std::string& FilePath(int count)
     {
-        static std::string path;
+        static testsupport::TemporaryFolder s_Folder("serialize-bench");
+        static std::map<int, std::string> s_Paths;
+        std::string& path = s_Paths[count];
         if (!path.empty())
             return path;
-        RegisterObjectModelClasses();
-        RegisterClass_BenchItem();
-        CreateFileSystem();
-        AsyncReadManagerThreaded::Create();
-        path = "/tmp/kolvi-serialize-bench-" + std::to_string(getpid()) + ".assets";
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            RegisterObjectModelClasses();
+            RegisterClass_BenchItem();
+            CreateFileSystem();
+            AsyncReadManagerThreaded::Create();
+            s_Registered = true;
+        }
+        path = s_Folder.PathOf("items-" + std::to_string(count) + ".assets");
         SerializedFileWriter writer;
         BenchItem* item = Object::Produce<BenchItem>();
-        for (int i = 0; i < kObjectCount; ++i)
+        for (int i = 0; i < count; ++i)
         {
             item->SetName("item");
             item->m_A = i;
@@ -72,27 +81,58 @@ namespace
         return path;
     }
 
+    // Every object read into one reused object: the transfer cost alone.
     void SerializedFileRead(benchmark::State& state)
     {
-        const std::string& path = FilePath();
+        const int count = int(state.range(0));
+        const std::string& path = FilePath(count);
         BenchItem* item = Object::Produce<BenchItem>();
         for (auto _ : state)
         {
             SerializedFile* file = KOLVI_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
             file->OpenForReading(path.c_str(), nullptr, 7168, true, 0);
-            for (int i = 0; i < kObjectCount; ++i)
+            for (int i = 0; i < count; ++i)
                 file->ReadObject(i + 1, kLoadOnMainThread, true, *item, nullptr, nullptr);
             benchmark::DoNotOptimize(item->m_A);
             file->Release();
         }
         Object::DestroyAndFree(item);
-        state.SetItemsProcessed(state.iterations() * kObjectCount);
+        state.SetItemsProcessed(state.iterations() * count);
     }
-    BENCHMARK(SerializedFileRead)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(SerializedFileRead)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
+    // Every object read into an object made for it, as loading does; freeing them is not
+    // timed.
+    void SerializedFileReadNewObjects(benchmark::State& state)
+    {
+        const int count = int(state.range(0));
+        const std::string& path = FilePath(count);
+        std::vector<BenchItem*> items(size_t(count), nullptr);
+        for (auto _ : state)
+        {
+            SerializedFile* file = KOLVI_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+            file->OpenForReading(path.c_str(), nullptr, 7168, true, 0);
+            for (int i = 0; i < count; ++i)
+            {
+                items[size_t(i)] = Object::Produce<BenchItem>();
+                file->ReadObject(i + 1, kLoadOnMainThread, true, *items[size_t(i)], nullptr, nullptr);
+            }
+            benchmark::DoNotOptimize(items.back()->m_A);
+            file->Release();
+            state.PauseTiming();
+            for (BenchItem*& item : items)
+                Object::DestroyAndFree(item);
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * count);
+    }
+    BENCHMARK(SerializedFileReadNewObjects)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
+
+    // The reference: the same file's bytes read with read().
     void PlainRead(benchmark::State& state)
     {
-        const std::string& path = FilePath();
+        const int count = int(state.range(0));
+        const std::string& path = FilePath(count);
         std::vector<uint8_t> buffer(1 << 20);
         for (auto _ : state)
         {
@@ -104,7 +144,7 @@ namespace
             close(fd);
             benchmark::DoNotOptimize(total);
         }
-        state.SetItemsProcessed(state.iterations() * kObjectCount);
+        state.SetItemsProcessed(state.iterations() * count);
     }
-    BENCHMARK(PlainRead)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(PlainRead)->Unit(benchmark::kMicrosecond)->Arg(1000)->Arg(10000)->Arg(100000);
 } // namespace

@@ -3,8 +3,10 @@
 //   BM_SetEveryLocalPosition: the 100,000 setters alone.
 //   BM_WorldMatricesPerTransform: every transform asks for its own matrix
 //     (walks its ancestors).
-//   BM_WorldMatricesChainOrder: one pass per record in chain order, each slot
-//     reusing its parent's matrix.
+//   BM_WorldMatricesBySlot: the hierarchy's per-slot matrix entry point for every
+//     slot, in chain order.
+//   BM_PlainArraysReference: the same trees as plain arrays, the same position
+//     writes, one pass reusing each parent's matrix (the lower bound, no engine).
 //   BM_ChangedThenMatrices: the changed set of a registered system, then the
 //     matrices of the reported transforms.
 
@@ -108,11 +110,12 @@ namespace
     }
     BENCHMARK(BM_WorldMatricesPerTransform)->Unit(benchmark::kMillisecond);
 
-    void BM_WorldMatricesChainOrder(benchmark::State& state)
+    // The project's per-hierarchy entry point: every slot's matrix from its hierarchy, in
+    // chain order.
+    void BM_WorldMatricesBySlot(benchmark::State& state)
     {
         Forest& forest = GetForest();
         std::vector<Matrix4x4f> out(forest.all.size());
-        std::vector<Matrix4x4f> bySlot;
         int iteration = 0;
         for (auto _ : state)
         {
@@ -120,27 +123,63 @@ namespace
             size_t written = 0;
             for (Transform* root : forest.roots)
             {
-                const TransformHierarchy& r = *root->GetTransformAccess().hierarchy;
-                bySlot.resize(r.capacity);
+                const TransformHierarchy& h = *root->GetTransformAccess().hierarchy;
                 int32_t s = 0;
-                for (uint32_t k = 0; k < r.subtreeSizes[0]; ++k, s = r.nextInDepthOrder[s])
-                {
-                    const TransformTRS& trs = r.localTRS[s];
-                    Matrix4x4f local;
-                    local.SetTRS(trs.t, trs.q, trs.s);
-                    int32_t p = r.parentSlots[s];
-                    if (p < 0)
-                        bySlot[s] = local;
-                    else
-                        Matrix4x4f::MultiplyAffine(bySlot[p], local, bySlot[s]);
-                    out[written++] = bySlot[s];
-                }
+                for (uint32_t k = 0; k < h.subtreeSizes[0]; ++k, s = h.nextInDepthOrder[s])
+                    h.GetLocalToWorldMatrix(s, out[written++]);
             }
             benchmark::DoNotOptimize(out.data());
         }
         state.SetItemsProcessed(state.iterations() * int64_t(forest.all.size()));
     }
-    BENCHMARK(BM_WorldMatricesChainOrder)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_WorldMatricesBySlot)->Unit(benchmark::kMillisecond);
+
+    // The reference: the same trees as plain arrays (local TRS and parent index, parents
+    // first), the same position writes, then one pass in which each matrix reuses its
+    // parent's. No engine structure: the lower bound for the work.
+    void BM_PlainArraysReference(benchmark::State& state)
+    {
+        Forest& forest = GetForest();
+        std::vector<TransformTRS> local;
+        std::vector<int32_t> parent;
+        local.reserve(forest.all.size());
+        parent.reserve(forest.all.size());
+        for (Transform* root : forest.roots)
+        {
+            const TransformHierarchy& h = *root->GetTransformAccess().hierarchy;
+            const int32_t base = int32_t(local.size());
+            std::vector<int32_t> indexOfSlot(h.capacity, -1);
+            int32_t s = 0;
+            for (uint32_t k = 0; k < h.subtreeSizes[0]; ++k, s = h.nextInDepthOrder[s])
+            {
+                indexOfSlot[size_t(s)] = base + int32_t(k);
+                local.push_back(h.localTRS[s]);
+                const int32_t p = h.parentSlots[s];
+                parent.push_back(p < 0 ? -1 : indexOfSlot[size_t(p)]);
+            }
+        }
+        std::vector<Matrix4x4f> out(local.size());
+        int iteration = 0;
+        for (auto _ : state)
+        {
+            ++iteration;
+            const float offset = float(iteration & 15) * 0.125f;
+            for (size_t i = 0; i < local.size(); ++i)
+                local[i].t = Vector3f(offset + float(i & 7), 1.0f, -offset);
+            for (size_t i = 0; i < local.size(); ++i)
+            {
+                Matrix4x4f m;
+                m.SetTRS(local[i].t, local[i].q, local[i].s);
+                if (parent[i] < 0)
+                    out[i] = m;
+                else
+                    Matrix4x4f::MultiplyAffine(out[size_t(parent[i])], m, out[i]);
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(local.size()));
+    }
+    BENCHMARK(BM_PlainArraysReference)->Unit(benchmark::kMillisecond);
 
     void BM_ChangedThenMatrices(benchmark::State& state)
     {

@@ -1,6 +1,9 @@
-// Managed runtime costs: allocation against malloc, a full collection with a
-// million live small objects, and invocation through the runtime against a
-// direct C++ virtual call.
+// Managed runtime costs: allocation against the same object made with malloc, a full
+// collection with a million live small objects, and invocation through the runtime
+// against a direct C++ virtual call of the same method. The references do the same work:
+// zeroed storage of the object's size with the object constructed in it (and freed, the
+// part of the work the collector does later); a real indirect call the compiler may
+// neither inline nor guess the target of.
 #include "xk/array.h"
 #include "xk/embed/xenkap.h"
 #include "xk/register.h"
@@ -9,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <new>
 
 namespace XkBench
 {
@@ -41,12 +45,24 @@ namespace
     }
     BENCHMARK(BM_ManagedAlloc);
 
+    // A plain C++ object with the managed one's layout: a vtable and the two fields.
+    struct PlainSmall
+    {
+        virtual ~PlainSmall() = default;
+        virtual int32_t Add(int32_t x, int32_t y) { return x + y + a; }
+        int32_t a = 0;
+        int32_t b = 0;
+    };
+
     void BM_Malloc(benchmark::State& state)
     {
+        static_assert(sizeof(PlainSmall) <= sizeof(XkBench::Small), "the reference fits the managed object");
         for (auto _ : state)
         {
-            void* p = std::malloc(sizeof(XkBench::Small));
-            benchmark::DoNotOptimize(p);
+            void* p = std::calloc(1, sizeof(XkBench::Small));
+            PlainSmall* object = new (p) PlainSmall();
+            benchmark::DoNotOptimize(object);
+            object->~PlainSmall();
             std::free(p);
         }
     }
@@ -80,7 +96,8 @@ namespace
     }
     BENCHMARK(BM_RuntimeInvoke);
 
-    void BM_DirectVirtualCall(benchmark::State& state)
+    __attribute__((optimize("no-devirtualize", "no-devirtualize-speculatively"))) void
+    BM_DirectVirtualCall(benchmark::State& state)
     {
         test::EnsureRuntime();
         Ref<XkBench::Small> obj = New<XkBench::Small>();
@@ -89,6 +106,7 @@ namespace
         for (auto _ : state)
         {
             benchmark::DoNotOptimize(p);
+            benchmark::DoNotOptimize(x);
             benchmark::DoNotOptimize(p->Add(x, y));
         }
     }
