@@ -43,13 +43,12 @@ namespace app_controller_tests
     {
         hk::Value info;
         int posts = 0;
-        hk::NotificationCenter& centre = hk::NotificationCenter::Default();
-        hk::NotificationCenter::Token token = centre.addObserver("kKolviOnOpenURL", m_Controller.get(),
-                                                                 [&](const hk::Notification& n)
-                                                                 {
-                                                                     info = n.userInfo;
-                                                                     ++posts;
-                                                                 });
+        hk::ScopedObserver observer("kKolviOnOpenURL", m_Controller.get(),
+                                    [&](const hk::Notification& n)
+                                    {
+                                        info = n.userInfo;
+                                        ++posts;
+                                    });
         hk::Value::DictionaryType options;
         options["sourceApplication"] = hk::Value::String("com.example.mail");
         EXPECT_TRUE(m_Controller->openURL(*m_App, "kolvi://open?x=1", hk::Value::Dictionary(options)));
@@ -63,7 +62,6 @@ namespace app_controller_tests
         EXPECT_TRUE(m_Controller->openURL(*m_App, "", hk::Value()));
         EXPECT_EQ(posts, 2);
         EXPECT_TRUE(info.dictionary().empty());
-        centre.removeObserver(token);
     }
 
     TEST_F(AppControllerTest, BackgroundSessionEventsPostTheHandlerWithoutCallingIt)
@@ -71,16 +69,15 @@ namespace app_controller_tests
         hk::Value info;
         int posts = 0;
         int calls = 0;
-        hk::NotificationCenter& centre = hk::NotificationCenter::Default();
-        hk::NotificationCenter::Token token =
-            centre.addObserver("kKolviHandleEventsForBackgroundURLSession", m_Controller.get(),
-                               [&](const hk::Notification& n)
-                               {
-                                   info = n.userInfo;
-                                   ++posts;
-                               });
-        m_App->handleEventsForBackgroundURLSession("com.example.transfers", [&] { ++calls; });
-        centre.removeObserver(token);
+        {
+            hk::ScopedObserver observer("kKolviHandleEventsForBackgroundURLSession", m_Controller.get(),
+                                        [&](const hk::Notification& n)
+                                        {
+                                            info = n.userInfo;
+                                            ++posts;
+                                        });
+            m_App->handleEventsForBackgroundURLSession("com.example.transfers", [&] { ++calls; });
+        }
         ASSERT_EQ(posts, 1);
         EXPECT_EQ(calls, 0);
         ASSERT_EQ(info.dictionary().size(), 1u);
@@ -120,12 +117,11 @@ namespace app_controller_tests
         entries["UIApplicationLaunchOptionsLocalNotificationKey"] = hk::Value::Dictionary(notification);
         const hk::Value options = hk::Value::Dictionary(entries);
         hk::Value posted;
-        hk::NotificationCenter& centre = hk::NotificationCenter::Default();
-        hk::NotificationCenter::Token token =
-            centre.addObserver("kKolviWillFinishLaunchingWithOptions", m_Controller.get(),
-                               [&](const hk::Notification& n) { posted = n.userInfo; });
-        EXPECT_TRUE(m_Controller->willFinishLaunching(*m_App, options));
-        centre.removeObserver(token);
+        {
+            hk::ScopedObserver observer("kKolviWillFinishLaunchingWithOptions", m_Controller.get(),
+                                        [&](const hk::Notification& n) { posted = n.userInfo; });
+            EXPECT_TRUE(m_Controller->willFinishLaunching(*m_App, options));
+        }
         EXPECT_EQ(posted, options);
     }
 } // namespace app_controller_tests

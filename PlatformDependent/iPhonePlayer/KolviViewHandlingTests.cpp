@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,25 +256,26 @@ namespace view_handling_tests
         Launch();
         std::vector<std::string> names;
         std::vector<const void*> objects;
-        hk::NotificationCenter& center = hk::NotificationCenter::Default();
-        std::vector<hk::NotificationCenter::Token> tokens;
-        for (const char* name :
-             {"kKolviViewWillAppear", "kKolviViewDidAppear", "kKolviViewWillDisappear", "kKolviViewDidDisappear",
-              "kKolviViewWillLayoutSubviews", "kKolviViewDidLayoutSubviews"})
-            tokens.push_back(center.addObserver(name, nullptr,
-                                                [&](const hk::Notification& n)
-                                                {
-                                                    names.push_back(n.name);
-                                                    objects.push_back(n.object);
-                                                }));
-        hk::ViewController* before = m_Controller->rootViewController();
-        s_State.reported = 4;
-        s_State.pending = true;
-        m_Controller->checkOrientationRequest();
-        hk::ViewController* after = m_Controller->rootViewController();
+        hk::ViewController* before = nullptr;
+        hk::ViewController* after = nullptr;
+        {
+            std::deque<hk::ScopedObserver> observers; // removed at the end of this block, however it ends
+            for (const char* name :
+                 {"kKolviViewWillAppear", "kKolviViewDidAppear", "kKolviViewWillDisappear", "kKolviViewDidDisappear",
+                  "kKolviViewWillLayoutSubviews", "kKolviViewDidLayoutSubviews"})
+                observers.emplace_back(name, nullptr,
+                                       [&](const hk::Notification& n)
+                                       {
+                                           names.push_back(n.name);
+                                           objects.push_back(n.object);
+                                       });
+            before = m_Controller->rootViewController();
+            s_State.reported = 4;
+            s_State.pending = true;
+            m_Controller->checkOrientationRequest();
+            after = m_Controller->rootViewController();
+        }
         ASSERT_NE(before, after);
-        for (auto t : tokens)
-            center.removeObserver(t);
         ASSERT_FALSE(names.empty());
         EXPECT_NE(std::find(names.begin(), names.end(), "kKolviViewDidAppear"), names.end());
         EXPECT_NE(std::find(names.begin(), names.end(), "kKolviViewWillDisappear"), names.end());

@@ -247,23 +247,24 @@ static void CountTempLeftoverReports(const LogEntry& entry, LogType, bool)
 TEST(TempAllocator, StepBoundaryReportsLeftoverBlocksOncePerThread)
 {
     s_TempLeftoverReports = 0;
-    RegisterLogCallback(&CountTempLeftoverReports);
-    OnFreshThread(1024,
-                  [](StackAllocator&)
-                  {
-                      void* a = MALLOC_TEMP(16);
-                      FREE_TEMP(a);
-                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
-                      EXPECT_EQ(s_TempLeftoverReports.load(), 0);
+    {
+        ScopedLogCallback counting(&CountTempLeftoverReports);
+        OnFreshThread(1024,
+                      [](StackAllocator&)
+                      {
+                          void* a = MALLOC_TEMP(16);
+                          FREE_TEMP(a);
+                          EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
+                          EXPECT_EQ(s_TempLeftoverReports.load(), 0);
 
-                      void* left = MALLOC_TEMP(16);
-                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
-                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
-                      EXPECT_EQ(s_TempLeftoverReports.load(), 1);
-                      FREE_TEMP(left);
-                      EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
-                  });
-    UnregisterLogCallback(&CountTempLeftoverReports);
+                          void* left = MALLOC_TEMP(16);
+                          EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
+                          EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 1u);
+                          EXPECT_EQ(s_TempLeftoverReports.load(), 1);
+                          FREE_TEMP(left);
+                          EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u);
+                      });
+    }
     std::thread bare([] { EXPECT_EQ(MemoryManager::ThreadTempFrameMaintenance(), 0u); });
     bare.join();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -89,7 +90,8 @@ static int RunUnusedAssetCollection()
     g_GCExtraRoot = extraRoot->GetInstanceID();
     void (*markExtra)() = []
     { UnusedAssetCollector::MarkInstanceID(g_GCExtraRoot, *UnusedAssetCollector::GetCurrent()); };
-    GlobalCallbacks::Get().collectUnusedAssetRoots.Register(markExtra);
+    std::optional<decltype(GlobalCallbacks::Get().collectUnusedAssetRoots)::ScopedRegistration> extraRoots;
+    extraRoots.emplace(GlobalCallbacks::Get().collectUnusedAssetRoots, markExtra);
 
     GarbageCollectSharedAssets(false, false);
     check(FindObjectByInstanceID(50002) != nullptr, "referenced asset kept");
@@ -103,7 +105,7 @@ static int RunUnusedAssetCollection()
     check(FindObjectByInstanceID(runtimeID) == nullptr, "unreferenced run-time asset unloaded on request");
     check(FindObjectByInstanceID(50002) != nullptr, "referenced asset still kept");
 
-    GlobalCallbacks::Get().collectUnusedAssetRoots.Unregister(markExtra);
+    extraRoots.reset();
     GameObjectUtility::DestroyObjectHighLevel(go);
     GarbageCollectSharedAssets(false, false);
     check(FindObjectByInstanceID(50002) == nullptr, "asset unloaded after its user is gone");

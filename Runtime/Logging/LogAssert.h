@@ -126,6 +126,18 @@ typedef void (*LogEntryCallback)(const LogEntry& entry, LogType type, bool isMai
 bool RegisterLogCallback(LogEntryCallback callback);
 void UnregisterLogCallback(LogEntryCallback callback);
 bool IsLogCallbackRegistered(LogEntryCallback callback);
+// Registers a log callback for one scope and unregisters it however the scope is left.
+class ScopedLogCallback
+{
+  public:
+    explicit ScopedLogCallback(LogEntryCallback callback) : m_Callback(callback) { RegisterLogCallback(callback); }
+    ~ScopedLogCallback() { UnregisterLogCallback(m_Callback); }
+    ScopedLogCallback(const ScopedLogCallback&) = delete;
+    ScopedLogCallback& operator=(const ScopedLogCallback&) = delete;
+
+  private:
+    LogEntryCallback m_Callback;
+};
 void CleanupLogCallbacks();
 
 // A console hook every console print calls first; when the result has bit 0

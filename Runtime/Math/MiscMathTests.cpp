@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <algorithm>
 #include <string>
 #include <cmath>
@@ -181,7 +182,8 @@ namespace
 
 TEST(Polygon2D, SetPathRulesAndLabels)
 {
-    RegisterLogCallback(PolygonTestLogCallback);
+    std::optional<ScopedLogCallback> capture;
+    capture.emplace(PolygonTestLogCallback);
     gPolygonTestLastError.clear();
     Polygon2D poly(kMemPhysics2D);
     const Vector2f square[] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
@@ -194,7 +196,7 @@ TEST(Polygon2D, SetPathRulesAndLabels)
     poly.SetPath(3, square, 2); // out of range: logged, nothing changes
     EXPECT_EQ(poly.GetPathCount(), 1u);
     EXPECT_EQ(gPolygonTestLastError, "Failed setting path. Index is out of bounds.");
-    UnregisterLogCallback(PolygonTestLogCallback);
+    capture.reset();
 
     poly.SetPathCount(3);
     EXPECT_EQ(poly.GetPath(2).size(), 0u);

@@ -631,12 +631,12 @@ TEST_F(ScriptingTest, ManagerWake_BuildsTransferCachesThenRunsTheDomainLoadedCal
     ManagedFieldTransferHooks hooks = saved;
     hooks.createCaches = &RecordCreateCaches;
     SetManagedFieldTransferHooks(hooks);
-    GlobalCallbacks::Get().domainLoaded.Register(&RecordDomainLoaded);
     g_WakeSteps.clear();
-
-    GetMonoManager().AwakeFromLoad(kDefaultAwakeFromLoad);
-
-    GlobalCallbacks::Get().domainLoaded.Unregister(&RecordDomainLoaded);
+    {
+        decltype(GlobalCallbacks::Get().domainLoaded)::ScopedRegistration recording(GlobalCallbacks::Get().domainLoaded,
+                                                                                    &RecordDomainLoaded);
+        GetMonoManager().AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
     SetManagedFieldTransferHooks(saved);
     EXPECT_EQ(g_WakeSteps, (std::vector<std::string>{"caches", "domain 0"}));
     // The wake rebuilt the tables the other tests rely on.

@@ -498,7 +498,8 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
         EXPECT_GE(total, loading);
         s_Timings.emplace_back(buildIndex, name);
     };
-    RuntimeSceneManager::sceneLoadTimingCallbacks.Register(recordTimings);
+    RuntimeSceneManager::SceneLoadTimingCallbacks::ScopedRegistration timings(
+        RuntimeSceneManager::sceneLoadTimingCallbacks, recordTimings);
     PreloadManagerOperation* op = scenes.CreateSceneAndLoadOperation(
         "Assets/Scenes/Main.kolvi", (dir + "/level0").c_str(), (dir + "/sharedassets0.assets").c_str(), 0,
         RuntimeSceneManager::kLoadFirstScene, false);
@@ -580,7 +581,6 @@ TEST_P(SceneLoadTest, Level0LoadsOnThePreloadThreadAndKeepsItsHierarchy)
     EXPECT_EQ(scenes.GetSceneCount(), 1);
     EXPECT_EQ(FindObjectByInstanceID(oldRoot), nullptr);
     EXPECT_EQ(s_Timings.size(), 2u);
-    RuntimeSceneManager::sceneLoadTimingCallbacks.Unregister(recordTimings);
     KolviScene& second = static_cast<LoadSceneOperation*>(again)->GetScene();
     EXPECT_EQ(second.GetRootCount(), 2);
     again->Release();

@@ -102,10 +102,11 @@ namespace hk
         config.maxFrames = 3;
         Application app(config, &d);
         std::vector<std::string> notes;
-        auto token = NotificationCenter::Default().addObserver(notifications::kApplicationWillTerminate, &app,
-                                                               [&](const Notification& n) { notes.push_back(n.name); });
-        EXPECT_EQ(app.run(), 0);
-        NotificationCenter::Default().removeObserver(token);
+        {
+            ScopedObserver observer(notifications::kApplicationWillTerminate, &app,
+                                    [&](const Notification& n) { notes.push_back(n.name); });
+            EXPECT_EQ(app.run(), 0);
+        }
         EXPECT_EQ(d.frames, 3);
         EXPECT_EQ(d.log, (Log{"willFinish", "didFinish", "didBecomeActive", "willResign", "didEnterBackground",
                               "willTerminate"}));
@@ -232,10 +233,8 @@ namespace hk
     {
         Application app(ApplicationConfig{}, nullptr);
         int connected = 0, disconnected = 0;
-        auto& nc = NotificationCenter::Default();
-        auto a = nc.addObserver(notifications::kScreenDidConnect, nullptr, [&](const Notification&) { ++connected; });
-        auto b =
-            nc.addObserver(notifications::kScreenDidDisconnect, nullptr, [&](const Notification&) { ++disconnected; });
+        ScopedObserver a(notifications::kScreenDidConnect, nullptr, [&](const Notification&) { ++connected; });
+        ScopedObserver b(notifications::kScreenDidDisconnect, nullptr, [&](const Notification&) { ++disconnected; });
         std::vector<Screen*> extra;
         for (int i = 0; i < 8; ++i)
             extra.push_back(Screen::Connect(std::make_unique<Screen>(Size{1920, 1080}, 1, 1, 60)));
@@ -246,8 +245,6 @@ namespace hk
         EXPECT_FALSE(Screen::Disconnect(Screen::Main()));
         EXPECT_EQ(disconnected, 1);
         EXPECT_EQ(Screen::Screens().size(), 7u);
-        nc.removeObserver(a);
-        nc.removeObserver(b);
     }
 
     class OrientationTest : public ::testing::Test
@@ -326,23 +323,20 @@ namespace hk
         auto& nc = NotificationCenter::Default();
         int a = 0, b = 0, any = 0;
         int objA = 0, objB = 0;
-        auto t1 = nc.addObserver("Ping", &objA, [&](const Notification&) { ++a; });
-        auto t2 = nc.addObserver("Ping", &objB, [&](const Notification&) { ++b; });
-        NotificationCenter::Token t3 = 0;
-        t3 = nc.addObserver("Ping", nullptr,
-                            [&](const Notification& n)
-                            {
-                                ++any;
-                                EXPECT_EQ(n.userInfo.find("k")->asInteger(), 5);
-                                nc.removeObserver(t2); // removal during a post takes effect at once
-                            });
+        ScopedObserver t1("Ping", &objA, [&](const Notification&) { ++a; });
+        ScopedObserver t2("Ping", &objB, [&](const Notification&) { ++b; });
+        ScopedObserver t3("Ping", nullptr,
+                          [&](const Notification& n)
+                          {
+                              ++any;
+                              EXPECT_EQ(n.userInfo.find("k")->asInteger(), 5);
+                              nc.removeObserver(t2.token()); // removal during a post takes effect at once
+                          });
         nc.post("Ping", &objA, Value::Dictionary({{"k", Value::Integer(5)}}));
         nc.post("Ping", &objB, Value::Dictionary({{"k", Value::Integer(5)}}));
         nc.post("Pong", &objA);
         EXPECT_EQ(a, 1);
         EXPECT_EQ(b, 0);
         EXPECT_EQ(any, 2);
-        nc.removeObserver(t1);
-        nc.removeObserver(t3);
     }
 } // namespace hk

@@ -51,6 +51,24 @@ namespace hk
         Token m_Next = 1;
     };
 
+    // An observer of the default centre for one scope: removed however the scope is left,
+    // so an observer that captures locals never outlives them.
+    class ScopedObserver
+    {
+      public:
+        ScopedObserver(const std::string& name, const void* object, NotificationCenter::Observer observer)
+            : m_Token(NotificationCenter::Default().addObserver(name, object, std::move(observer)))
+        {
+        }
+        ~ScopedObserver() { NotificationCenter::Default().removeObserver(m_Token); }
+        ScopedObserver(const ScopedObserver&) = delete;
+        ScopedObserver& operator=(const ScopedObserver&) = delete;
+        NotificationCenter::Token token() const { return m_Token; }
+
+      private:
+        NotificationCenter::Token m_Token;
+    };
+
     // The names the kit itself posts (object: the Application, Screen or Device).
     namespace notifications
     {

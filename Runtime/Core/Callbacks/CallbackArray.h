@@ -87,6 +87,24 @@ template <typename... Args> class CallbackArrayT : public CallbackArrayBase
         return UnregisterEntry(reinterpret_cast<AnyFunction>(function), userData);
     }
 
+    // Registers a plain function for one scope and unregisters it however the scope is
+    // left (an early return, a failed test assertion).
+    class ScopedRegistration
+    {
+      public:
+        ScopedRegistration(CallbackArrayT& array, FunctionType function) : m_Array(array), m_Function(function)
+        {
+            m_Array.Register(function);
+        }
+        ~ScopedRegistration() { m_Array.Unregister(m_Function); }
+        ScopedRegistration(const ScopedRegistration&) = delete;
+        ScopedRegistration& operator=(const ScopedRegistration&) = delete;
+
+      private:
+        CallbackArrayT& m_Array;
+        FunctionType m_Function;
+    };
+
     bool IsRegistered(FunctionType function) const
     {
         return ContainsEntry(reinterpret_cast<AnyFunction>(function), nullptr);

@@ -117,15 +117,16 @@ TEST_F(CallbackArrayFixture, RegisteredDuringInvokeRunsInTheSamePass)
 
 TEST_F(CallbackArrayFixture, TheHundredTwentyNinthRegistrationIsRefusedWithAnError)
 {
-    RegisterLogCallback(CaptureErrors);
-    SetLogConsoleOutputEnabled(false);
-    static char data[CallbackArray::kMaxCallback];
-    for (int i = 0; i < CallbackArray::kMaxCallback; ++i)
-        EXPECT_TRUE(array.Register(WithData, &data[i]));
-    EXPECT_TRUE(g_Errors.empty());
-    EXPECT_FALSE(array.Register(A));
-    SetLogConsoleOutputEnabled(true);
-    UnregisterLogCallback(CaptureErrors);
+    {
+        ScopedLogCallback capture(CaptureErrors);
+        SetLogConsoleOutputEnabled(false);
+        static char data[CallbackArray::kMaxCallback];
+        for (int i = 0; i < CallbackArray::kMaxCallback; ++i)
+            EXPECT_TRUE(array.Register(WithData, &data[i]));
+        EXPECT_TRUE(g_Errors.empty());
+        EXPECT_FALSE(array.Register(A));
+        SetLogConsoleOutputEnabled(true);
+    }
 
     ASSERT_EQ(g_Errors.size(), 1u);
     EXPECT_EQ(g_Errors[0], "Callback registration failed. Increase kMaxCallback.");

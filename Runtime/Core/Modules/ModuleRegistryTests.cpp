@@ -35,14 +35,12 @@ TEST(ModuleRegistry, RecordsModulesAndRunsTheirHooks)
     EXPECT_EQ(registry.FindModule("TestModuleA")->typeCount, 3);
     EXPECT_EQ(registry.FindModule("Missing"), nullptr);
 
-    registry.initializeModules.Register(InitA);
-    registry.cleanupModules.Register(CleanupA);
+    decltype(registry.initializeModules)::ScopedRegistration init(registry.initializeModules, InitA);
+    decltype(registry.cleanupModules)::ScopedRegistration cleanup(registry.cleanupModules, CleanupA);
     g_ModuleTrace.clear();
     registry.InitializeModules();
     registry.CleanupModules();
     EXPECT_EQ(g_ModuleTrace, "initA cleanupA ");
-    registry.initializeModules.Unregister(InitA);
-    registry.cleanupModules.Unregister(CleanupA);
 }
 
 TEST(ModuleInterfaces, NullUntilAModuleRegisters)
@@ -70,9 +68,10 @@ TEST(GlobalCallbacks, OneSharedSetOfArrays)
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     EXPECT_EQ(&callbacks, &GlobalCallbacks::Get());
     EXPECT_FALSE(callbacks.playerPauseChanged.IsRegistered(OnPause));
-    callbacks.playerPauseChanged.Register(OnPause);
-    callbacks.playerPauseChanged.Invoke(true);
-    EXPECT_TRUE(g_LastPause);
-    callbacks.playerPauseChanged.Unregister(OnPause);
+    {
+        decltype(callbacks.playerPauseChanged)::ScopedRegistration pause(callbacks.playerPauseChanged, OnPause);
+        callbacks.playerPauseChanged.Invoke(true);
+        EXPECT_TRUE(g_LastPause);
+    }
     EXPECT_TRUE(callbacks.playerPauseChanged.IsEmpty());
 }
