@@ -1,8 +1,7 @@
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 
-#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
-#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +17,10 @@ namespace
       protected:
         void SetUp() override
         {
-            CreateFileSystem();
-            AsyncReadManagerThreaded::Create();
+            services.Acquire();
             ASSERT_TRUE(folder.IsValid());
         }
+        void TearDown() override { services.Release(); }
         // A file of `size` bytes whose byte i is i * 7 + 3.
         std::string MakeFile(const char* name, size_t size)
         {
@@ -32,6 +31,7 @@ namespace
             std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(size));
             return path;
         }
+        TestFileServices services;
         testsupport::TemporaryFolder folder{"cacher"};
     };
 } // namespace
