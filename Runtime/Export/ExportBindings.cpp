@@ -8,4 +8,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterTimeBindings);
     AddInternalCallRegistrar(&RegisterPlayerPrefsBindings);
     AddInternalCallRegistrar(&RegisterInputBindings);
+    AddInternalCallRegistrar(&RegisterValueWrapperBindings);
 }

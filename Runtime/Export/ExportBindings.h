@@ -14,3 +14,5 @@ void RegisterDebugBindings();
 void RegisterTimeBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterInputBindings();
+// Native peers of the animation curve, gradient and edge-offset wrappers.
+void RegisterValueWrapperBindings();

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -221,6 +222,7 @@ void RegisterScriptingClasses()
     RegisterMonoScriptClass();
     RegisterMonoBehaviourClass();
     InstallScriptLoadingHooks();
+    InstallManagedFieldTransfer();
     GetManagerContext().InitializeClasses();
     // Start-up runs the proxies' node; code that registers directly gets the same list.
     Scripting::RegisterCoreManagedProxies();

@@ -107,8 +107,17 @@ class MonoScriptCache
     void SetStateMachineBehaviour(bool value) { m_IsStateMachineBehaviour = value ? 1 : 0; }
     bool IsSharedBetweenAnimators() const { return m_IsSharedBetweenAnimators != 0; }
     void SetSharedBetweenAnimators(bool value) { m_IsSharedBetweenAnimators = value ? 1 : 0; }
-    void* GetSerializationCache() const { return m_SerializationCache; }
-    void SetSerializationCache(void* entry) { m_SerializationCache = entry; }
+    // The class's managed-field command lists, kept once looked up; valid only for the
+    // serialization cache generation they were taken from (null otherwise).
+    void* GetSerializationCache(uint32_t generation) const
+    {
+        return m_SerializationCacheGeneration == generation ? m_SerializationCache : nullptr;
+    }
+    void SetSerializationCache(void* entry, uint32_t generation)
+    {
+        m_SerializationCache = entry;
+        m_SerializationCacheGeneration = generation;
+    }
 
     // Name of a fixed entry ("" for unnamed entries and indices past 27).
     static const char* GetMessageName(int message);
@@ -150,4 +159,5 @@ class MonoScriptCache
     uint8_t m_IsSharedBetweenAnimators = 0;
     int32_t m_ExecutionOrder = 0;
     void* m_SerializationCache = nullptr;
+    uint32_t m_SerializationCacheGeneration = 0;
 };

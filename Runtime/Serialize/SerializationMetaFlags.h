@@ -20,6 +20,12 @@ enum TransferMetaFlags : uint32_t
     kAlignBytesFlag = 1 << 14,
     // Some descendant carries kAlignBytesFlag: the node's size cannot be summed from byte sizes.
     kAnyChildUsesAlignBytesFlag = 1 << 15,
+    // A one-byte integer that holds a truth value.
+    kEditorDisplaysCheckBoxMask = 1 << 8,
+    // A small vector-like value (vectors, quaternions, colours).
+    kTransferUsingFlowMappingStyle = 1 << 21,
+    // A 16-bit integer that holds a character.
+    kEditorDisplaysCharacterMapMask = 1 << 25,
     // The two fields of an object reference carry this value.
     kPPtrFieldMetaFlags = 0x800001,
 };
@@ -36,6 +42,8 @@ enum TransferInstructionFlags : uint32_t
     kReadWriteFromSerializedFile = 1 << 0,
     // The type-tree builder leaves nodes with kDebugPropertyMask unnumbered.
     kIgnoreDebugPropertiesForIndex = 1 << 5,
+    // Managed objects do not hear OnBeforeSerialize / OnAfterDeserialize.
+    kDontRunSerializationCallbacks = 1 << 7,
     // Set by the serialized-file reader on every object it reads.
     kSerializedFileReaderFlag = 1 << 8,
     // The data is in the opposite byte order.

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TypeTreeCache.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Containers/DoubleBufferedMap.h"
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
@@ -15,148 +16,21 @@
 
 namespace
 {
-    // Open addressing with linear probing over 64-bit keys. A slot is published by storing
-    // its state with release order after its key and value, so a lock-free reader that
-    // sees the state sees both. Slots are never emptied while the table is current.
-    template <class Value> class DoubleBufferedMap
-    {
-      public:
-        DoubleBufferedMap() = default;
-
-        bool Find(uint64_t key, Value& out) const
-        {
-            const Table* table = m_Current.load(std::memory_order_acquire);
-            if (table == nullptr)
-                return false;
-            for (uint32_t i = Home(key, table->mask);; i = (i + 1) & table->mask)
-            {
-                const Slot& slot = table->slots[i];
-                if (slot.state.load(std::memory_order_acquire) == 0)
-                    return false;
-                if (slot.key == key)
-                {
-                    out = slot.value;
-                    return true;
-                }
-            }
-        }
-
-        // False when the key is present (its entry stays).
-        bool Insert(uint64_t key, const Value& value)
-        {
-            Mutex::AutoLock lock(m_Mutex);
-            Table* table = m_Current.load(std::memory_order_relaxed);
-            if (table != nullptr && Lookup(*table, key) != nullptr)
-                return false;
-            if (table == nullptr || (table->count + 1) * 2 > table->mask + 1)
-            {
-                Table* grown = Allocate(table ? (table->mask + 1) * 2 : 64);
-                if (table != nullptr)
-                    for (uint32_t i = 0; i <= table->mask; ++i)
-                        if (table->slots[i].state.load(std::memory_order_relaxed) != 0)
-                            Place(*grown, table->slots[i].key, table->slots[i].value);
-                m_Current.store(grown, std::memory_order_release);
-                if (table != nullptr)
-                    DelayedDeletor::Schedule(table, kMemTypeTree, nullptr, true);
-                table = grown;
-            }
-            Place(*table, key, value);
-            return true;
-        }
-
-        // Calls visit on every entry, then drops them. The old table goes through the
-        // end-of-frame deletion like a grown one.
-        template <class Visit> void Clear(Visit visit)
-        {
-            Mutex::AutoLock lock(m_Mutex);
-            Table* table = m_Current.exchange(nullptr, std::memory_order_acq_rel);
-            if (table == nullptr)
-                return;
-            for (uint32_t i = 0; i <= table->mask; ++i)
-                if (table->slots[i].state.load(std::memory_order_relaxed) != 0)
-                    visit(table->slots[i].value);
-            DelayedDeletor::Schedule(table, kMemTypeTree, nullptr, true);
-        }
-
-        size_t Count() const
-        {
-            const Table* table = m_Current.load(std::memory_order_acquire);
-            return table ? table->count : 0;
-        }
-
-      private:
-        struct Slot
-        {
-            std::atomic<uint32_t> state;
-            uint64_t key;
-            Value value;
-        };
-        struct Table
-        {
-            uint32_t mask;
-            uint32_t count;
-            Slot slots[1];
-        };
-
-        static uint32_t Home(uint64_t key, uint32_t mask)
-        {
-            // Pointer keys share their low bits; mix before masking.
-            key ^= key >> 33;
-            key *= 0xFF51AFD7ED558CCDull;
-            key ^= key >> 33;
-            return uint32_t(key) & mask;
-        }
-        static Table* Allocate(uint32_t capacity)
-        {
-            size_t bytes = sizeof(Table) + sizeof(Slot) * (capacity - 1);
-            void* memory = KOLVI_MALLOC(kMemTypeTree, bytes);
-            std::memset(memory, 0, bytes);
-            Table* table = static_cast<Table*>(memory);
-            table->mask = capacity - 1;
-            table->count = 0;
-            return table;
-        }
-        static const Slot* Lookup(const Table& table, uint64_t key)
-        {
-            for (uint32_t i = Home(key, table.mask);; i = (i + 1) & table.mask)
-            {
-                const Slot& slot = table.slots[i];
-                if (slot.state.load(std::memory_order_relaxed) == 0)
-                    return nullptr;
-                if (slot.key == key)
-                    return &slot;
-            }
-        }
-        static void Place(Table& table, uint64_t key, const Value& value)
-        {
-            uint32_t i = Home(key, table.mask);
-            while (table.slots[i].state.load(std::memory_order_relaxed) != 0)
-                i = (i + 1) & table.mask;
-            table.slots[i].key = key;
-            table.slots[i].value = value;
-            table.slots[i].state.store(1, std::memory_order_release);
-            ++table.count;
-        }
-
-        std::atomic<Table*> m_Current{nullptr};
-        Mutex m_Mutex;
-    };
-
     struct TreeValue
     {
         int32_t flags;
         TypeTreeData* data;
     };
 
-    DoubleBufferedMap<TreeValue>& Trees()
+    DoubleBufferedMap<TreeValue, kMemTypeTree>& Trees()
     {
         // Never destroyed: trees stay valid for threads still running at exit.
-        static DoubleBufferedMap<TreeValue>* map = new DoubleBufferedMap<TreeValue>();
+        static DoubleBufferedMap<TreeValue, kMemTypeTree>* map = new DoubleBufferedMap<TreeValue, kMemTypeTree>();
         return *map;
     }
-    DoubleBufferedMap<uint64_t>& ClassHashes()
+    DoubleBufferedMap<uint64_t, kMemTypeTree>& ClassHashes()
     {
-        static DoubleBufferedMap<uint64_t>* map = new DoubleBufferedMap<uint64_t>();
+        static DoubleBufferedMap<uint64_t, kMemTypeTree>* map = new DoubleBufferedMap<uint64_t, kMemTypeTree>();
         return *map;
     }
 

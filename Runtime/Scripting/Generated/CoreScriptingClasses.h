@@ -39,6 +39,7 @@ struct CoreScriptingClasses
     // KolviEngine.Android
     ScriptingClassPtr permission;
     // KolviEngine
+    ScriptingClassPtr animationCurve;
     ScriptingClassPtr assemblyIsEditorAssembly;
     ScriptingClassPtr asyncOperation;
     ScriptingMethodPtr asyncOperation_InvokeCompletionEvent;
@@ -222,6 +223,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr extensionOfNativeClassAttribute;
     ScriptingClassPtr failedToLoadScriptObject;
     ScriptingClassPtr gameObject;
+    ScriptingClassPtr gradient;
     ScriptingClassPtr gradientAlphaKey;
     ScriptingClassPtr gradientColorKey;
     ScriptingClassPtr graphicsBuffer;
@@ -240,6 +242,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr iSerializationCallbackReceiver;
     ScriptingMethodPtr iSerializationCallbackReceiver_OnAfterDeserialize;
     ScriptingMethodPtr iSerializationCallbackReceiver_OnBeforeSerialize;
+    ScriptingClassPtr keyframe;
     ScriptingClassPtr layerMask;
     ScriptingClassPtr lightmapData;
     ScriptingClassPtr lOD;

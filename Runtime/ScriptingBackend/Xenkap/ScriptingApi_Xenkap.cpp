@@ -546,6 +546,10 @@ ScriptingCustomAttrsPtr ScriptingMethodGetCustomAttrs(ScriptingMethodPtr method)
 {
     return xk_custom_attrs_from_method(method);
 }
+ScriptingCustomAttrsPtr ScriptingFieldGetCustomAttrs(ScriptingFieldPtr field)
+{
+    return xk_custom_attrs_from_field(field);
+}
 
 bool ScriptingCustomAttrsHasAttribute(ScriptingCustomAttrsPtr info, ScriptingClassPtr attributeClass)
 {

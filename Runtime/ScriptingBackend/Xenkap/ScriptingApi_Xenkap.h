@@ -153,6 +153,7 @@ void ScriptingGCCollect();
 // ---- custom attributes -------------------------------------------------------------------
 ScriptingCustomAttrsPtr ScriptingClassGetCustomAttrs(ScriptingClassPtr klass);
 ScriptingCustomAttrsPtr ScriptingMethodGetCustomAttrs(ScriptingMethodPtr method);
+ScriptingCustomAttrsPtr ScriptingFieldGetCustomAttrs(ScriptingFieldPtr field);
 bool ScriptingCustomAttrsHasAttribute(ScriptingCustomAttrsPtr info, ScriptingClassPtr attributeClass);
 ScriptingObjectPtr ScriptingCustomAttrsGetAttribute(ScriptingCustomAttrsPtr info, ScriptingClassPtr attributeClass);
 ScriptingArrayPtr ScriptingCustomAttrsConstruct(ScriptingCustomAttrsPtr info);

@@ -14,6 +14,14 @@ class GenerateIDFunctor
     virtual int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) = 0;
 };
 
+// Hears every managed object met through the managed references of a script's fields.
+class ManagedObjectVisitor
+{
+  public:
+    virtual ~ManagedObjectVisitor() = default;
+    virtual void VisitManagedObject(void* managedObject, TransferMetaFlags metaFlags) = 0;
+};
+
 class RemapPPtrTransfer : public TransferBase
 {
   public:
@@ -22,6 +30,11 @@ class RemapPPtrTransfer : public TransferBase
     bool IsRemapPPtrTransfer() const { return true; }
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
     GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
+    void SetManagedObjectVisitor(ManagedObjectVisitor* visitor) { m_Visitor = visitor; }
+    ManagedObjectVisitor* GetManagedObjectVisitor() const { return m_Visitor; }
+    // False: the pass only looks (new IDs are dropped).
+    bool IsWriteBack() const { return m_WriteBack; }
+    TransferMetaFlags GetCurrentMetaFlags() const { return TransferMetaFlags(m_CachedMetaFlag); }
 
     void PushMetaFlag(TransferMetaFlags flags);
     void PopMetaFlag();
@@ -63,6 +76,7 @@ class RemapPPtrTransfer : public TransferBase
 
   private:
     GenerateIDFunctor* m_Functor = nullptr;
+    ManagedObjectVisitor* m_Visitor = nullptr;
     std::vector<uint32_t> m_MetaFlagStack;
     uint32_t m_CachedMetaFlag = 0;
     bool m_WriteBack;

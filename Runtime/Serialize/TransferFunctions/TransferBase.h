@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class ManagedReferencesRegistry;
+
 class TransferBase
 {
   public:
@@ -43,9 +45,15 @@ class TransferBase
     // True when the last field was found in the stored data (type-tree-checked reader only).
     bool DidReadLastProperty() const { return false; }
 
+    // The registry of serialize-by-reference objects of the managed object being
+    // transferred (set by the managed-field transfer for the length of one object).
+    ManagedReferencesRegistry* GetManagedReferencesRegistry() const { return m_ManagedReferences; }
+    void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferences = registry; }
+
   protected:
     uint32_t m_Flags = 0;
     void* m_UserData = nullptr;
+    ManagedReferencesRegistry* m_ManagedReferences = nullptr;
 };
 
 #define TRANSFER(x) transfer.Transfer(x, #x)

@@ -1,0 +1,12 @@
+#include "KolviEngine/Color.h"
+
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_STRUCT(KolviEngine::Color, "KolviEngine.CoreModule.dll", "KolviEngine", "Color", xk::TA_Public | xk::TA_Serializable | xk::TA_Sealed)
+    XK_FIELD(r, xk::FA_Public)
+    XK_FIELD(g, xk::FA_Public)
+    XK_FIELD(b, xk::FA_Public)
+    XK_FIELD(a, xk::FA_Public)
+XK_END_CLASS()
+// clang-format on

@@ -1,0 +1,45 @@
+#include "KolviEngine/Gradient.h"
+
+#include "xk/icall.h"
+#include "xk/register.h"
+
+namespace KolviEngine
+{
+    void Gradient::ctor()
+    {
+        m_Ptr = XK_ICALL(void*(), "KolviEngine.Gradient::Init")();
+    }
+
+    void Gradient::Finalize()
+    {
+        if (m_Ptr)
+            XK_ICALL(void(void*), "KolviEngine.Gradient::Cleanup")(m_Ptr);
+        m_Ptr = nullptr;
+    }
+
+    bool Gradient::Equals(Ref<System::Object> other)
+    {
+        Gradient* gradient = xk::As<Gradient>(other).get();
+        if (gradient == nullptr)
+            return false;
+        if (gradient == this)
+            return true;
+        return XK_ICALL(int32_t(void*, void*), "KolviEngine.Gradient::Internal_Equals")(m_Ptr, gradient->m_Ptr) != 0;
+    }
+
+    int32_t Gradient::GetHashCode()
+    {
+        return int32_t(reinterpret_cast<uintptr_t>(m_Ptr) >> 3);
+    }
+} // namespace KolviEngine
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::Gradient, "KolviEngine.CoreModule.dll", "KolviEngine", "Gradient", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(m_Ptr, xk::FA_Assembly)
+    XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on

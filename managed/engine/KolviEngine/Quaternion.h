@@ -1,0 +1,17 @@
+#pragma once
+// KolviEngine.Quaternion: x, y, z, w, passed by value. Layout only; the managed field
+// transfer and the bindings read it as the engine's matching native value.
+
+#include "xk/object.h"
+
+namespace KolviEngine
+{
+    struct Quaternion
+    {
+        XK_STRUCT(Quaternion)
+        float x = 0;
+        float y = 0;
+        float z = 0;
+        float w = 0;
+    };
+} // namespace KolviEngine

@@ -1,0 +1,35 @@
+#include "KolviEngine/Rendering/SphericalHarmonicsL2.h"
+
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_STRUCT(KolviEngine::Rendering::SphericalHarmonicsL2, "KolviEngine.CoreModule.dll", "KolviEngine.Rendering", "SphericalHarmonicsL2", xk::TA_Public | xk::TA_Serializable | xk::TA_Sealed)
+    XK_FIELD(shr0, xk::FA_Private)
+    XK_FIELD(shr1, xk::FA_Private)
+    XK_FIELD(shr2, xk::FA_Private)
+    XK_FIELD(shr3, xk::FA_Private)
+    XK_FIELD(shr4, xk::FA_Private)
+    XK_FIELD(shr5, xk::FA_Private)
+    XK_FIELD(shr6, xk::FA_Private)
+    XK_FIELD(shr7, xk::FA_Private)
+    XK_FIELD(shr8, xk::FA_Private)
+    XK_FIELD(shg0, xk::FA_Private)
+    XK_FIELD(shg1, xk::FA_Private)
+    XK_FIELD(shg2, xk::FA_Private)
+    XK_FIELD(shg3, xk::FA_Private)
+    XK_FIELD(shg4, xk::FA_Private)
+    XK_FIELD(shg5, xk::FA_Private)
+    XK_FIELD(shg6, xk::FA_Private)
+    XK_FIELD(shg7, xk::FA_Private)
+    XK_FIELD(shg8, xk::FA_Private)
+    XK_FIELD(shb0, xk::FA_Private)
+    XK_FIELD(shb1, xk::FA_Private)
+    XK_FIELD(shb2, xk::FA_Private)
+    XK_FIELD(shb3, xk::FA_Private)
+    XK_FIELD(shb4, xk::FA_Private)
+    XK_FIELD(shb5, xk::FA_Private)
+    XK_FIELD(shb6, xk::FA_Private)
+    XK_FIELD(shb7, xk::FA_Private)
+    XK_FIELD(shb8, xk::FA_Private)
+XK_END_CLASS()
+// clang-format on
