@@ -17,7 +17,8 @@ namespace
     {
         static_assert(sizeof(Keyframe) == 28, "managed keyframes are 28 bytes");
         const int32_t count = ScriptingArrayLength(keys);
-        const Keyframe* first = count > 0 ? static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, 28)) : nullptr;
+        const Keyframe* first =
+            count > 0 ? static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, 28)) : nullptr;
         return AnimationCurve::Create(first, size_t(count));
     }
 

@@ -71,8 +71,7 @@ namespace ManagedBinaryReadBackend
 
     // Primitives and inline structs.
     template <BuiltinManagedType T, BuiltinStorage S>
-        requires(S == BuiltinStorage::kPrimitive || S == BuiltinStorage::kInline)
-    struct ReadExecutors<T, S>
+    requires(S == BuiltinStorage::kPrimitive || S == BuiltinStorage::kInline) struct ReadExecutors<T, S>
     {
         using Codec = BuiltinCodec<T>;
         using Value = typename Codec::Value;

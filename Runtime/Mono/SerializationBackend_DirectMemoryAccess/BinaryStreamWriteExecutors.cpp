@@ -53,8 +53,7 @@ namespace ManagedBinaryWriteBackend
     };
 
     template <BuiltinManagedType T, BuiltinStorage S>
-        requires(S == BuiltinStorage::kPrimitive || S == BuiltinStorage::kInline)
-    struct WriteExecutors<T, S>
+    requires(S == BuiltinStorage::kPrimitive || S == BuiltinStorage::kInline) struct WriteExecutors<T, S>
     {
         using Codec = BuiltinCodec<T>;
         using Value = typename Codec::Value;
@@ -116,7 +115,8 @@ namespace ManagedBinaryWriteBackend
     {
         static void Field(const SerializationCommand& command, CommandExecutionContext& context)
         {
-            WriteText(WriterOf(context), ScriptingStringToCoreString(LoadObjectFromField(context, command.field.offset)));
+            WriteText(WriterOf(context),
+                      ScriptingStringToCoreString(LoadObjectFromField(context, command.field.offset)));
         }
 
         static void Elements(const SerializationCommand&, CommandExecutionContext& context, ManagedArrayRef& elements)

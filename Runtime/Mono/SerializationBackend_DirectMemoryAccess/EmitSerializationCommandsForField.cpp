@@ -22,8 +22,8 @@ namespace
 
     // Enums map to their underlying type (64-bit ones are refused with an error); classes
     // derived from the engine's Object take the object-reference entry.
-    const BuiltinTypeTraits* FindBuiltinTypeTraits(const TransferFunctionScriptingTraits& traits, ScriptingClassPtr klass,
-                                                   const SerializationFieldInfo& info)
+    const BuiltinTypeTraits* FindBuiltinTypeTraits(const TransferFunctionScriptingTraits& traits,
+                                                   ScriptingClassPtr klass, const SerializationFieldInfo& info)
     {
         if (klass == nullptr)
             return nullptr;
@@ -70,8 +70,8 @@ namespace
             ScriptingObjectPtr attribute = *ScriptingArrayElementPtrRef(all, i);
             if (attribute == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(attribute), attributeClass))
                 continue;
-            ScriptingStringPtr text =
-                *reinterpret_cast<ScriptingStringPtr*>(static_cast<uint8_t*>(attribute) + ScriptingFieldGetOffset(oldName));
+            ScriptingStringPtr text = *reinterpret_cast<ScriptingStringPtr*>(static_cast<uint8_t*>(attribute) +
+                                                                             ScriptingFieldGetOffset(oldName));
             core::string name = ScriptingStringToCoreString(text);
             if (name.empty())
                 continue;
@@ -123,7 +123,8 @@ namespace
         return context.key.option == kTransferAllFields || nested.size() != 0;
     }
 
-    void AppendNested(SerializationCommandList& list, SerializationCommand command, const SerializationCommandList& nested)
+    void AppendNested(SerializationCommandList& list, SerializationCommand command,
+                      const SerializationCommandList& nested)
     {
         command.nestedCommandCount = int32_t(nested.size());
         list.commands.push_back(command);
@@ -278,8 +279,7 @@ void EmitSerializationCommandsForField(const SerializationEmissionContext& conte
         return;
     SerializationCommandList nested;
     if (EmitNestedRun(context, info.valueClass, info, nested))
-        AppendNested(list,
-                     MakeFieldCommand(info, kCommandTransferNestedObjectField, traits.nestedObject.fieldExecutor),
+        AppendNested(list, MakeFieldCommand(info, kCommandTransferNestedObjectField, traits.nestedObject.fieldExecutor),
                      nested);
 }
 
@@ -293,8 +293,8 @@ void EmitSerializationCommandsForClass(const SerializationEmissionContext& conte
         EmitSerializationCallbackCommand(context, list, true);
 
     ScriptingClassPtr parent = ScriptingClassGetParent(context.klass);
-    if (parent != nullptr && parent != core.monoBehaviour && parent != core.scriptableObject &&
-        parent != core.object && !IsDictionaryClass(parent))
+    if (parent != nullptr && parent != core.monoBehaviour && parent != core.scriptableObject && parent != core.object &&
+        !IsDictionaryClass(parent))
     {
         SerializationEmissionContext base = context;
         base.klass = parent;

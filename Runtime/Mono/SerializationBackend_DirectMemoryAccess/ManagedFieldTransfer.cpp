@@ -9,8 +9,8 @@ namespace ManagedTransfer
                                                    TransferTraitsKey key, SerializationCommandList& temporary)
     {
         const uint32_t generation = SerializationCache::GetGeneration();
-        auto* entry = record ? static_cast<SerializationCache::CacheEntry*>(record->GetSerializationCache(generation))
-                             : nullptr;
+        auto* entry =
+            record ? static_cast<SerializationCache::CacheEntry*>(record->GetSerializationCache(generation)) : nullptr;
         if (entry == nullptr)
         {
             entry = SerializationCache::GetOrCreate(klass);

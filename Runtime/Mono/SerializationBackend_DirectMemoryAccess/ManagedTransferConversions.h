@@ -41,7 +41,8 @@ namespace ManagedTransfer
     // type-tree reader and generator): a value-type field in place; a class field's object,
     // created with its default constructor and stored when the field is null; without an
     // outer holder a fresh boxed value for a value type and no object for a class.
-    CommandExecutionContext GetNestedHolder(const SerializationCommand& command, const CommandExecutionContext& context);
+    CommandExecutionContext GetNestedHolder(const SerializationCommand& command,
+                                            const CommandExecutionContext& context);
     // The holder of element `index` for nested commands: a value-type element is its memory
     // in the array; a reference element is the element object, a null one replaced by a new
     // instance (default constructor) stored into the array.
@@ -76,8 +77,7 @@ namespace ManagedTransfer
             destination = *native;
     }
     // Null elements give the default native value.
-    template <class Native>
-    void CopyFromManagedWrapperArray(std::vector<Native>& out, const ManagedArrayRef& elements)
+    template <class Native> void CopyFromManagedWrapperArray(std::vector<Native>& out, const ManagedArrayRef& elements)
     {
         out.assign(size_t(elements.count > 0 ? elements.count : 0), Native());
         for (size_t i = 0; i < out.size(); ++i)

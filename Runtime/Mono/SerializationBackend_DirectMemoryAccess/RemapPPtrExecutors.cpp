@@ -47,17 +47,13 @@ namespace ManagedRemapBackend
 
     TransferTraitsKey RemapKey(const RemapPPtrTransfer& transfer)
     {
-        const uint8_t option = (transfer.GetFlags() & kReadWriteFromSerializedFile) ? kTransferAllFields
-                                                                                     : kTransferObjectReferencesOnly;
+        const uint8_t option =
+            (transfer.GetFlags() & kReadWriteFromSerializedFile) ? kTransferAllFields : kTransferObjectReferencesOnly;
         return {kTransferBackendRemapPPtr, option};
     }
 
-    void Nothing(const SerializationCommand&, CommandExecutionContext&)
-    {
-    }
-    void NoElements(const SerializationCommand&, CommandExecutionContext&, ManagedArrayRef&)
-    {
-    }
+    void Nothing(const SerializationCommand&, CommandExecutionContext&) {}
+    void NoElements(const SerializationCommand&, CommandExecutionContext&, ManagedArrayRef&) {}
 
     template <BuiltinManagedType T, BuiltinStorage S = BuiltinCodec<T>::kStorage> struct RemapExecutors
     {

@@ -33,9 +33,8 @@ namespace ManagedSafeReadBackend
                    ConversionFunction* converter, bool acceptAnyType)
     {
         int result = reader.BeginTransfer(command.field.name, typeName, converter, acceptAnyType);
-        for (const char* former = command.field.formerNames; result == SafeBinaryRead::kNotFound && former &&
-                                                             *former != '\0';
-             former += std::strlen(former) + 1)
+        for (const char* former = command.field.formerNames;
+             result == SafeBinaryRead::kNotFound && former && *former != '\0'; former += std::strlen(former) + 1)
             result = reader.BeginTransfer(former, typeName, converter, acceptAnyType);
         return result;
     }
@@ -76,8 +75,7 @@ namespace ManagedSafeReadBackend
     };
 
     template <BuiltinManagedType T, BuiltinStorage S>
-        requires(S == BuiltinStorage::kPrimitive || S == BuiltinStorage::kInline)
-    struct SafeReadExecutors<T, S>
+    requires(S == BuiltinStorage::kPrimitive || S == BuiltinStorage::kInline) struct SafeReadExecutors<T, S>
     {
         using Codec = BuiltinCodec<T>;
         using Value = typename Codec::Value;
@@ -401,8 +399,7 @@ namespace ManagedSafeReadBackend
 
     void ReadReferencedObjects(SafeBinaryRead& reader, ManagedReferencesRegistry& registry)
     {
-        if (reader.BeginTransfer("references", "ManagedReferencesRegistry", nullptr, true) ==
-            SafeBinaryRead::kNotFound)
+        if (reader.BeginTransfer("references", "ManagedReferencesRegistry", nullptr, true) == SafeBinaryRead::kNotFound)
             return;
         if (registry.HasFixups())
         {

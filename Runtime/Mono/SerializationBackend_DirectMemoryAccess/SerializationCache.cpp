@@ -50,9 +50,12 @@ namespace
 
     // The lists every entry starts with, in this order.
     constexpr TransferTraitsKey kBuiltinKeys[] = {
-        {kTransferBackendBinaryRead, kTransferAllFields},      {kTransferBackendBinaryWrite, kTransferAllFields},
-        {kTransferBackendTypeTreeBuilder, kTransferAllFields}, {kTransferBackendRemapPPtr, kTransferObjectReferencesOnly},
-        {kTransferBackendRemapPPtr, kTransferAllFields},       {kTransferBackendSafeBinaryRead, kTransferAllFields},
+        {kTransferBackendBinaryRead, kTransferAllFields},
+        {kTransferBackendBinaryWrite, kTransferAllFields},
+        {kTransferBackendTypeTreeBuilder, kTransferAllFields},
+        {kTransferBackendRemapPPtr, kTransferObjectReferencesOnly},
+        {kTransferBackendRemapPPtr, kTransferAllFields},
+        {kTransferBackendSafeBinaryRead, kTransferAllFields},
     };
 
     CacheEntry* CreateEntry(ScriptingClassPtr klass)

@@ -29,7 +29,6 @@ namespace
         kFieldNotSerialized = 0x80,
     };
 
-
     void ReportDepthLimit(const SerializationEmissionContext& context, const SerializationFieldInfo& info)
     {
         if (context.depthReported == nullptr || *context.depthReported)
@@ -110,7 +109,8 @@ bool ShouldTransferField(const SerializationEmissionContext& context, Serializat
             return false;
     }
     if (info.depth >= kSerializationDepthLimit &&
-        (info.typeCode == kFieldTypeClass || info.typeCode == kFieldTypeSzArray || ScriptingClassIsGenericList(info.valueClass)))
+        (info.typeCode == kFieldTypeClass || info.typeCode == kFieldTypeSzArray ||
+         ScriptingClassIsGenericList(info.valueClass)))
     {
         ReportDepthLimit(context, info);
         return false;

@@ -35,21 +35,21 @@ namespace
     {
         switch (type)
         {
-            case kBuiltinInt32:
-            case kBuiltinBoolean:
-            case kBuiltinSingle:
-            case kBuiltinByte:
-            case kBuiltinInt16:
-            case kBuiltinInt64:
-            case kBuiltinChar:
-            case kBuiltinSByte:
-            case kBuiltinUInt16:
-            case kBuiltinUInt32:
-            case kBuiltinUInt64:
-            case kBuiltinDouble:
-                return true;
-            default:
-                return false;
+        case kBuiltinInt32:
+        case kBuiltinBoolean:
+        case kBuiltinSingle:
+        case kBuiltinByte:
+        case kBuiltinInt16:
+        case kBuiltinInt64:
+        case kBuiltinChar:
+        case kBuiltinSByte:
+        case kBuiltinUInt16:
+        case kBuiltinUInt32:
+        case kBuiltinUInt64:
+        case kBuiltinDouble:
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -70,40 +70,74 @@ ScriptingClassPtr GetBuiltinManagedTypeClass(BuiltinManagedType type)
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     switch (type)
     {
-        case kBuiltinInt32: return common ? common->int32 : nullptr;
-        case kBuiltinBoolean: return common ? common->boolean : nullptr;
-        case kBuiltinSingle: return common ? common->floatSingle : nullptr;
-        case kBuiltinString: return common ? common->string : nullptr;
-        case kBuiltinVector3: return core.vector3;
-        case kBuiltinVector3Int: return core.vector3Int;
-        case kBuiltinVector2: return core.vector2;
-        case kBuiltinVector2Int: return core.vector2Int;
-        case kBuiltinQuaternion: return core.quaternion;
-        case kBuiltinColor: return core.color;
-        case kBuiltinBounds: return core.bounds;
-        case kBuiltinBoundsInt: return core.boundsInt;
-        case kBuiltinByte: return common ? common->byte : nullptr;
-        case kBuiltinInt16: return common ? common->int16 : nullptr;
-        case kBuiltinInt64: return common ? common->int64 : nullptr;
-        case kBuiltinChar: return common ? common->charClass : nullptr;
-        case kBuiltinVector4: return core.vector4;
-        case kBuiltinRect: return core.rect;
-        case kBuiltinRectInt: return core.rectInt;
-        case kBuiltinMatrix4x4: return core.matrix4x4;
-        case kBuiltinColor32: return core.color32;
-        case kBuiltinLayerMask: return core.layerMask;
-        case kBuiltinPropertyName: return core.propertyName;
-        case kBuiltinSphericalHarmonicsL2: return core.sphericalHarmonicsL2;
-        case kBuiltinAnimationCurve: return core.animationCurve;
-        case kBuiltinGradient: return core.gradient;
-        case kBuiltinRectOffset: return core.rectOffset;
-        case kBuiltinSByte: return common ? common->sByte : nullptr;
-        case kBuiltinUInt16: return common ? common->uInt16 : nullptr;
-        case kBuiltinUInt32: return common ? common->uInt32 : nullptr;
-        case kBuiltinUInt64: return common ? common->uInt64 : nullptr;
-        case kBuiltinDouble: return common ? common->floatDouble : nullptr;
-        case kBuiltinGUIStyle: return g_StyleClassQuery ? g_StyleClassQuery() : nullptr;
-        default: return nullptr;
+    case kBuiltinInt32:
+        return common ? common->int32 : nullptr;
+    case kBuiltinBoolean:
+        return common ? common->boolean : nullptr;
+    case kBuiltinSingle:
+        return common ? common->floatSingle : nullptr;
+    case kBuiltinString:
+        return common ? common->string : nullptr;
+    case kBuiltinVector3:
+        return core.vector3;
+    case kBuiltinVector3Int:
+        return core.vector3Int;
+    case kBuiltinVector2:
+        return core.vector2;
+    case kBuiltinVector2Int:
+        return core.vector2Int;
+    case kBuiltinQuaternion:
+        return core.quaternion;
+    case kBuiltinColor:
+        return core.color;
+    case kBuiltinBounds:
+        return core.bounds;
+    case kBuiltinBoundsInt:
+        return core.boundsInt;
+    case kBuiltinByte:
+        return common ? common->byte : nullptr;
+    case kBuiltinInt16:
+        return common ? common->int16 : nullptr;
+    case kBuiltinInt64:
+        return common ? common->int64 : nullptr;
+    case kBuiltinChar:
+        return common ? common->charClass : nullptr;
+    case kBuiltinVector4:
+        return core.vector4;
+    case kBuiltinRect:
+        return core.rect;
+    case kBuiltinRectInt:
+        return core.rectInt;
+    case kBuiltinMatrix4x4:
+        return core.matrix4x4;
+    case kBuiltinColor32:
+        return core.color32;
+    case kBuiltinLayerMask:
+        return core.layerMask;
+    case kBuiltinPropertyName:
+        return core.propertyName;
+    case kBuiltinSphericalHarmonicsL2:
+        return core.sphericalHarmonicsL2;
+    case kBuiltinAnimationCurve:
+        return core.animationCurve;
+    case kBuiltinGradient:
+        return core.gradient;
+    case kBuiltinRectOffset:
+        return core.rectOffset;
+    case kBuiltinSByte:
+        return common ? common->sByte : nullptr;
+    case kBuiltinUInt16:
+        return common ? common->uInt16 : nullptr;
+    case kBuiltinUInt32:
+        return common ? common->uInt32 : nullptr;
+    case kBuiltinUInt64:
+        return common ? common->uInt64 : nullptr;
+    case kBuiltinDouble:
+        return common ? common->floatDouble : nullptr;
+    case kBuiltinGUIStyle:
+        return g_StyleClassQuery ? g_StyleClassQuery() : nullptr;
+    default:
+        return nullptr;
     }
 }
 

@@ -106,8 +106,7 @@ namespace ManagedTypeTreeBackend
     };
 
     template <BuiltinManagedType T, BuiltinStorage S>
-        requires(S != BuiltinStorage::kNone)
-    struct TreeExecutors<T, S>
+    requires(S != BuiltinStorage::kNone) struct TreeExecutors<T, S>
     {
         using Node = ValueNode<T>;
 
@@ -124,8 +123,7 @@ namespace ManagedTypeTreeBackend
         {
             TypeTreeBuilder& builder = BuilderOf(context);
             DeclareVector(builder, command.field.name, context.FieldAddress(command.field.offset),
-                          command.field.metaFlags, Node::kSmall,
-                          [&] { Node::Declare(builder, "data", nullptr, 0); });
+                          command.field.metaFlags, Node::kSmall, [&] { Node::Declare(builder, "data", nullptr, 0); });
         }
 
         static void Elements(const SerializationCommand& command, CommandExecutionContext& context, ManagedArrayRef&)
@@ -142,9 +140,7 @@ namespace ManagedTypeTreeBackend
         }
     };
 
-    void TreeCallback(const SerializationCommand&, CommandExecutionContext&)
-    {
-    }
+    void TreeCallback(const SerializationCommand&, CommandExecutionContext&) {}
 
     void TreeArrayField(const SerializationCommand& command, CommandExecutionContext& context)
     {
@@ -202,10 +198,15 @@ namespace ManagedTypeTreeBackend
         DeclareReferenceID(builder, command.field.name, context.FieldAddress(command.field.offset));
     }
 
+    // The elements are registered as the binary writer registers them (in order), so the
+    // referenced objects the tree describes are exactly those the written data holds.
     void TreeManagedReferenceElements(const SerializationCommand& command, CommandExecutionContext& context,
-                                      ManagedArrayRef&)
+                                      ManagedArrayRef& elements)
     {
         TypeTreeBuilder& builder = BuilderOf(context);
+        if (ManagedReferencesRegistry* registry = builder.GetManagedReferencesRegistry())
+            for (int32_t i = 0; i < elements.count; ++i)
+                registry->Register(GetArrayReference(elements.array, i));
         builder.BeginTransfer(command.field.name, command.elementClassName ? command.elementClassName : "Generic Mono",
                               context.FieldAddress(command.field.offset), Flags(command.field.metaFlags));
         const int fieldNode = CurrentNode(builder);
@@ -217,9 +218,6 @@ namespace ManagedTypeTreeBackend
         builder.EndArrayTransfer();
         builder.EndTransfer();
         SetCurrentTypeFlags(builder, fieldNode, kManagedReferenceArrayTypeFlag);
-        ManagedReferencesRegistry* registry = builder.GetManagedReferencesRegistry();
-        if (registry != nullptr && registry->IsEmpty())
-            registry->Register(nullptr);
     }
 
     std::string PPtrTypeName(const SerializationCommand& command)
@@ -247,9 +245,8 @@ namespace ManagedTypeTreeBackend
     {
         TypeTreeBuilder& builder = BuilderOf(context);
         const std::string typeName = PPtrTypeName(command);
-        DeclareVector(builder, command.field.name, context.FieldAddress(command.field.offset),
-                      command.field.metaFlags, false,
-                      [&] { DeclarePPtr(builder, "data", typeName.c_str(), nullptr, 0); });
+        DeclareVector(builder, command.field.name, context.FieldAddress(command.field.offset), command.field.metaFlags,
+                      false, [&] { DeclarePPtr(builder, "data", typeName.c_str(), nullptr, 0); });
     }
 
     void DeclareTypeTriple(TypeTreeBuilder& builder)

@@ -1,6 +1,6 @@
 #pragma once
-// KolviEngine.RectInt: position of the minimum corner and size, as ints, passed by value. Layout only; the managed field
-// transfer and the bindings read it as the engine's matching native value.
+// KolviEngine.RectInt: position of the minimum corner and size, as ints, passed by value. Layout only; the managed
+// field transfer and the bindings read it as the engine's matching native value.
 
 #include "xk/object.h"
 
