@@ -61,14 +61,11 @@ namespace
 
 void RegisterValueWrapperBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.AnimationCurve::Internal_Create",
-                                    (const void*)&AnimationCurve_Internal_Create);
-    Scripting::RegisterInternalCall("KolviEngine.AnimationCurve::Internal_Destroy",
-                                    (const void*)&AnimationCurve_Internal_Destroy);
-    Scripting::RegisterInternalCall("KolviEngine.Gradient::Init", (const void*)&Gradient_Init);
-    Scripting::RegisterInternalCall("KolviEngine.Gradient::Cleanup", (const void*)&Gradient_Cleanup);
-    Scripting::RegisterInternalCall("KolviEngine.Gradient::Internal_Equals", (const void*)&Gradient_Internal_Equals);
-    Scripting::RegisterInternalCall("KolviEngine.RectOffset::InternalCreate", (const void*)&RectOffset_InternalCreate);
-    Scripting::RegisterInternalCall("KolviEngine.RectOffset::InternalDestroy",
-                                    (const void*)&RectOffset_InternalDestroy);
+    Scripting::RegisterInternalCall("KolviEngine.AnimationCurve::Internal_Create", AnimationCurve_Internal_Create);
+    Scripting::RegisterInternalCall("KolviEngine.AnimationCurve::Internal_Destroy", AnimationCurve_Internal_Destroy);
+    Scripting::RegisterInternalCall("KolviEngine.Gradient::Init", Gradient_Init);
+    Scripting::RegisterInternalCall("KolviEngine.Gradient::Cleanup", Gradient_Cleanup);
+    Scripting::RegisterInternalCall("KolviEngine.Gradient::Internal_Equals", Gradient_Internal_Equals);
+    Scripting::RegisterInternalCall("KolviEngine.RectOffset::InternalCreate", RectOffset_InternalCreate);
+    Scripting::RegisterInternalCall("KolviEngine.RectOffset::InternalDestroy", RectOffset_InternalDestroy);
 }

@@ -3,17 +3,32 @@
 #include "xk/icall.h"
 #include "xk/register.h"
 
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::Gradient, "KolviEngine.CoreModule.dll", "KolviEngine", "Gradient", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(m_Ptr, xk::FA_Assembly)
+    XK_CTOR()
+    XK_FINALIZER()
+    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Init, "KolviEngine.Gradient::Init()", void*())
+    XK_INTERNAL_CALL(Cleanup, "KolviEngine.Gradient::Cleanup(System.IntPtr)", void(void*))
+    XK_INTERNAL_CALL(Internal_Equals, "KolviEngine.Gradient::Internal_Equals(System.IntPtr,System.IntPtr)", int32_t(void*, void*))
+XK_END_CLASS()
+// clang-format on
+
 namespace KolviEngine
 {
     void Gradient::ctor()
     {
-        m_Ptr = XK_ICALL(void*(), "KolviEngine.Gradient::Init")();
+        m_Ptr = XK_CALL(Init)();
     }
 
     void Gradient::Finalize()
     {
         if (m_Ptr)
-            XK_ICALL(void(void*), "KolviEngine.Gradient::Cleanup")(m_Ptr);
+            XK_CALL(Cleanup)(m_Ptr);
         m_Ptr = nullptr;
     }
 
@@ -24,7 +39,7 @@ namespace KolviEngine
             return false;
         if (gradient == this)
             return true;
-        return XK_ICALL(int32_t(void*, void*), "KolviEngine.Gradient::Internal_Equals")(m_Ptr, gradient->m_Ptr) != 0;
+        return XK_CALL(Internal_Equals)(m_Ptr, gradient->m_Ptr) != 0;
     }
 
     int32_t Gradient::GetHashCode()
@@ -32,14 +47,3 @@ namespace KolviEngine
         return int32_t(reinterpret_cast<uintptr_t>(m_Ptr) >> 3);
     }
 } // namespace KolviEngine
-
-// clang-format off
-XK_BEGIN_CLASS(KolviEngine::Gradient, "KolviEngine.CoreModule.dll", "KolviEngine", "Gradient", xk::TA_Public | xk::TA_Serializable)
-    XK_FIELD(m_Ptr, xk::FA_Assembly)
-    XK_CTOR()
-    XK_FINALIZER()
-    XK_METHOD(Finalize, xk::MA_Family | xk::MA_Virtual)
-    XK_METHOD(Equals, xk::MA_Public | xk::MA_Virtual)
-    XK_METHOD(GetHashCode, xk::MA_Public | xk::MA_Virtual)
-XK_END_CLASS()
-// clang-format on
