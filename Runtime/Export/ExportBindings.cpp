@@ -9,4 +9,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterPlayerPrefsBindings);
     AddInternalCallRegistrar(&RegisterInputBindings);
     AddInternalCallRegistrar(&RegisterValueWrapperBindings);
+    AddInternalCallRegistrar(&RegisterObjectBindings);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Internal calls of the core module's logging, time and preference classes and
-// of the legacy input module's touch queries.
+// Internal calls of the core module's logging, time and preference classes, of the
+// object, component, behaviour and asynchronous-operation classes, and of the legacy
+// input module's touch queries.
 //
 // RegisterExportBindings adds one registrar per class to the list that
 // InitializeScriptingRuntime runs (call it before that; calling it again adds
@@ -16,3 +17,4 @@ void RegisterPlayerPrefsBindings();
 void RegisterInputBindings();
 // Native peers of the animation curve, gradient and edge-offset wrappers.
 void RegisterValueWrapperBindings();
+void RegisterObjectBindings();

@@ -18,7 +18,7 @@ namespace
 
 AsyncOperation::~AsyncOperation()
 {
-    HandleRecord(m_ManagedHandle).Free();
+    HandleRecord(m_ManagedHandle.load()).Free();
 }
 
 void AsyncOperation::Release()
@@ -33,15 +33,20 @@ void AsyncOperation::Release()
 
 void AsyncOperation::SetManagedObject(ScriptingObjectPtr object)
 {
-    HandleRecord(m_ManagedHandle).Free();
     ScriptingGCHandle record;
     record.AcquireWeak(object);
-    m_ManagedHandle = record.m_Handle;
+    HandleRecord(m_ManagedHandle.exchange(record.m_Handle)).Free();
 }
 
 ScriptingObjectPtr AsyncOperation::GetManagedObject() const
 {
-    return ScriptingGCHandle::GetTarget(m_ManagedHandle);
+    return ScriptingGCHandle::GetTarget(m_ManagedHandle.load());
+}
+
+void AsyncOperation::ReleaseFromManaged()
+{
+    HandleRecord(m_ManagedHandle.exchange(ScriptingGCHandle::kInvalid)).Free();
+    Release();
 }
 
 void AsyncOperation::InvokeCompletionEvent()

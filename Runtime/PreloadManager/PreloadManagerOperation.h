@@ -54,6 +54,9 @@ class AsyncOperation
     void SetManagedObject(ScriptingObjectPtr object);
     // Null when none was set or it has been collected.
     ScriptingObjectPtr GetManagedObject() const;
+    // The managed operation object's finaliser gives back the reference it held: the handle
+    // on the managed object goes, then the reference (any thread).
+    void ReleaseFromManaged();
     // Called for operations that are released without ever running.
     void SetCancellationCallback(CompletionCallback callback, void* userData)
     {
@@ -73,8 +76,8 @@ class AsyncOperation
     CompletionCallback m_Callback = nullptr;
     void* m_CallbackUserData = nullptr;
     int32_t m_OwnerInstanceID = 0;
-    // Weak runtime handle (all bits set: none).
-    uint64_t m_ManagedHandle = ~uint64_t(0);
+    // Weak runtime handle (all bits set: none); the finaliser thread may give it back.
+    std::atomic<uint64_t> m_ManagedHandle{~uint64_t(0)};
     CompletionCallback m_Cancel = nullptr;
     void* m_CancelUserData = nullptr;
 };
