@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -91,6 +92,9 @@ namespace
     {
         Scripting::ReportUnboundInternalCalls(
             [](const char* line, void*) { printf("unwired internal-call %s\n", line); }, nullptr);
+        ReportEmptySeams([](const char* name, const char* subsystem, void*)
+                         { printf("unwired seam %s %s\n", name, subsystem); },
+                         nullptr);
         fflush(stdout);
     }
 

@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -569,3 +570,5 @@ bool IsColorGamutSupported(int gamut)
     // Wide colour needs graphics capabilities this host's device does not report.
     return false;
 }
+
+KOLVI_SEAM_VARIABLE(s_SurfaceReleasedHook, "DisplaySurfaceReleasedHook", Subsystem::kCameras)

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
@@ -101,3 +102,8 @@ namespace iphone
         }
     }
 } // namespace iphone
+
+KOLVI_SEAMS(iphone::SplashSequenceSeams, "SplashSequenceSeams", &iphone::GetSplashSequenceSeams(),
+            KOLVI_SEAM(iphone::SplashSequenceSeams, pastFirstPhase, Subsystem::kRenderLoop),
+            KOLVI_SEAM(iphone::SplashSequenceSeams, finished, Subsystem::kRenderLoop),
+            KOLVI_SEAM(iphone::SplashSequenceSeams, setClockFrozen, Subsystem::kRenderLoop))

@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -315,3 +316,14 @@ void KolviPause(int paused)
     if (s_InputSeams.playerPrefsSynchronize != nullptr)
         s_InputSeams.playerPrefsSynchronize();
 }
+
+KOLVI_SEAMS(iphone::ShellInputSeams, "ShellInputSeams", &iphone::GetShellInputSeams(),
+            KOLVI_SEAM(iphone::ShellInputSeams, registerSettingsBundleDefaults, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, playerPrefsSynchronize, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, initInput, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, resetInput, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, finishInputFrame, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, updateSensors, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, setStylusTouchDataEnabled, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ShellInputSeams, exitRequested, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(iphone::ShellInputSeams, quitRequested, Subsystem::kManagedEngineApi))

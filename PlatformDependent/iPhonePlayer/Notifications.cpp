@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/TimeManager.h"
@@ -267,3 +268,8 @@ namespace iphone
 
     void OnPlayerPauseChanged(int) {}
 } // namespace iphone
+
+KOLVI_SEAMS(iphone::VRDisplaySeams, "VRDisplaySeams", &iphone::GetVRDisplaySeams(),
+            KOLVI_SEAM(iphone::VRDisplaySeams, present, Subsystem::kXR),
+            KOLVI_SEAM(iphone::VRDisplaySeams, displayQuery, Subsystem::kXR),
+            KOLVI_SEAM(iphone::VRDisplaySeams, refreshRate, Subsystem::kXR))

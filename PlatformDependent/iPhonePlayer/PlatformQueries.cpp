@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Threads/Thread.h"
 
@@ -282,3 +283,8 @@ namespace iphone
         return true;
     }
 } // namespace iphone
+
+KOLVI_SEAMS(iphone::FullScreenMovieSeams, "FullScreenMovieSeams", &iphone::GetFullScreenMovieSeams(),
+            KOLVI_SEAM(iphone::FullScreenMovieSeams, isPlaying, Subsystem::kVideo),
+            KOLVI_SEAM(iphone::FullScreenMovieSeams, hideKeyboard, Subsystem::kOnScreenKeyboard),
+            KOLVI_SEAM(iphone::FullScreenMovieSeams, play, Subsystem::kVideo))

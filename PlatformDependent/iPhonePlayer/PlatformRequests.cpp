@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 
+#include "Runtime/Core/Seams/Seams.h"
+
 namespace
 {
     int s_Pending = 0;
@@ -47,3 +49,8 @@ void KolviRunPendingPlatformRequests()
 {
     RunIfPending(kKolviRequestShowKeyboard, iphone::GetPlatformRequestHandlers().showKeyboard);
 }
+
+KOLVI_SEAMS(iphone::PlatformRequestHandlers, "PlatformRequestHandlers", &iphone::GetPlatformRequestHandlers(),
+            KOLVI_SEAM(iphone::PlatformRequestHandlers, displayListChanged, Subsystem::kShell),
+            KOLVI_SEAM(iphone::PlatformRequestHandlers, cameraAuthorizationFinished, Subsystem::kVideo),
+            KOLVI_SEAM(iphone::PlatformRequestHandlers, showKeyboard, Subsystem::kOnScreenKeyboard))

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -163,3 +164,21 @@ int KolviCurrentDeviceGeneration()
 {
     return s_Seams.deviceGeneration != nullptr ? s_Seams.deviceGeneration() : 0;
 }
+
+KOLVI_SEAMS(iphone::ScreenStateSeams, "ScreenStateSeams", &iphone::GetScreenStateSeams(),
+            KOLVI_SEAM(iphone::ScreenStateSeams, updateScreenSizeAndOrientation, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, setSafeArea, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, setCutoutsFromShell, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, setReportedSize, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, getReportedSize, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, getRequestedSize, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, getSystemSize, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, reportedOrientation, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, isOrientationAllowed, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, orientationRequestPending, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, autorotationRequested, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, allowedOrientationsChanged, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, orientationRequestApplied, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, screenDPI, Subsystem::kShell),
+            KOLVI_SEAM(iphone::ScreenStateSeams, fixedDPIFactor, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(iphone::ScreenStateSeams, deviceGeneration, Subsystem::kShell))

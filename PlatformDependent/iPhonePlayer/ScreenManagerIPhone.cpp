@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -334,3 +335,6 @@ ScreenManagerIPhone* ScreenManagerIPhone::Get()
 {
     return s_Instance;
 }
+
+KOLVI_SEAM_VARIABLE(ScreenManagerIPhone::s_OnReportedSizeChanged, "ScreenManagerIPhone.onReportedSizeChanged",
+                    Subsystem::kCameras)

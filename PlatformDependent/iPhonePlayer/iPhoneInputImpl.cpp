@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -462,3 +463,12 @@ int32_t GetTouchCount()
 {
     return int32_t(g_FrameTouches.size());
 }
+
+KOLVI_SEAMS(iphone::InputBackendHooks, "InputBackendHooks", &iphone::GetInputBackendHooks(),
+            KOLVI_SEAM(iphone::InputBackendHooks, mainView, Subsystem::kShell),
+            KOLVI_SEAM(iphone::InputBackendHooks, screenWidth, Subsystem::kShell),
+            KOLVI_SEAM(iphone::InputBackendHooks, screenHeight, Subsystem::kShell),
+            KOLVI_SEAM(iphone::InputBackendHooks, forceTouchAvailable, Subsystem::kShell),
+            KOLVI_SEAM(iphone::InputBackendHooks, stylusSupported, Subsystem::kShell),
+            KOLVI_SEAM(iphone::InputBackendHooks, multipleTouchEnabled, Subsystem::kShell),
+            KOLVI_SEAM(iphone::InputBackendHooks, legacyInputDisabled, Subsystem::kShell))

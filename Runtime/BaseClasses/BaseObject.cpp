@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -135,6 +136,10 @@ void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks)
 {
     g_ScriptingWrapperHooks = hooks;
 }
+
+KOLVI_SEAMS(ScriptingWrapperHooks, "ScriptingWrapperHooks", &g_ScriptingWrapperHooks,
+            KOLVI_SEAM(ScriptingWrapperHooks, acquireHandle, Subsystem::kScripting),
+            KOLVI_SEAM(ScriptingWrapperHooks, releaseWrapper, Subsystem::kScripting))
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 {

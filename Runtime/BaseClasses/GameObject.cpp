@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -85,6 +86,12 @@ const GameObjectHierarchyHooks& GetGameObjectHierarchyHooks()
 {
     return g_GameObjectHierarchyHooks;
 }
+
+KOLVI_SEAMS(GameObjectHierarchyHooks, "GameObjectHierarchyHooks", &g_GameObjectHierarchyHooks,
+            KOLVI_SEAM(GameObjectHierarchyHooks, getParent, Subsystem::kScenes),
+            KOLVI_SEAM(GameObjectHierarchyHooks, getChildren, Subsystem::kScenes),
+            KOLVI_SEAM(GameObjectHierarchyHooks, getSceneHandle, Subsystem::kScenes),
+            KOLVI_SEAM(GameObjectHierarchyHooks, willDestroyGameObject, Subsystem::kScenes))
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
     : Object(label, mode), m_Component(kMemBaseObject), m_Name(label)

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/PPtr.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 namespace
@@ -53,3 +54,6 @@ Object* DereferenceObjectByInstanceID(int32_t instanceID)
         return object;
     return ReadObjectFromPersistentManager(instanceID);
 }
+
+KOLVI_SEAM_VARIABLE(g_ReadObjectFromPersistentManager, "ReadObjectFromPersistentManagerCallback",
+                    Subsystem::kAssetLoading)

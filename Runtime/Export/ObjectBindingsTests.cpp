@@ -105,9 +105,9 @@ namespace object_bindings_tests
 
         static int32_t s_ID;
         s_ID = go->GetInstanceID();
-        EXPECT_EQ(Call(nullptr, "Object", "FindObjectFromInstanceID", [](ScriptingArguments& a) { a.AddInt(s_ID); })
-                      .result,
-                  goWrapper);
+        EXPECT_EQ(
+            Call(nullptr, "Object", "FindObjectFromInstanceID", [](ScriptingArguments& a) { a.AddInt(s_ID); }).result,
+            goWrapper);
         EXPECT_EQ(Call(nullptr, "Object", "FindObjectFromInstanceID", [](ScriptingArguments& a) { a.AddInt(-999999); })
                       .result,
                   nullptr);
@@ -176,9 +176,9 @@ namespace object_bindings_tests
         s_Root = Scripting::GetManagedWrapperForObject(root);
         Call(nullptr, "Object", "DontDestroyOnLoad", [](ScriptingArguments& a) { a.AddObject(s_Root); });
         EXPECT_EQ(root->QueryComponent<Transform>()->GetScene(), &GetSceneManager().GetDontDestroyOnLoadScene());
-        EXPECT_EQ(Call(nullptr, "Object", "DontDestroyOnLoad", [](ScriptingArguments& a) { a.AddObject(nullptr); })
-                      .thrown,
-                  "NullReferenceException: ");
+        EXPECT_EQ(
+            Call(nullptr, "Object", "DontDestroyOnLoad", [](ScriptingArguments& a) { a.AddObject(nullptr); }).thrown,
+            "NullReferenceException: ");
         GetSceneManager().RemoveScene(*scene);
     }
 
@@ -202,8 +202,8 @@ namespace object_bindings_tests
         operation->SetManagedObject(managed);
 
         EXPECT_TRUE(Bool(Call(managed, "AsyncOperation", "get_isDone").result));
-        EXPECT_FLOAT_EQ(*static_cast<float*>(ScriptingObjectUnbox(Call(managed, "AsyncOperation", "get_progress").result)),
-                        0.75f);
+        EXPECT_FLOAT_EQ(
+            *static_cast<float*>(ScriptingObjectUnbox(Call(managed, "AsyncOperation", "get_progress").result)), 0.75f);
 
         ScriptingInvocation finalize(managed, "Finalize");
         ScriptingExceptionPtr exception = nullptr;
@@ -212,7 +212,8 @@ namespace object_bindings_tests
         EXPECT_EQ(operation->GetRefCount(), 1);
         EXPECT_EQ(operation->GetManagedObject(), nullptr);
         EXPECT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);
-        EXPECT_EQ(Call(managed, "AsyncOperation", "get_isDone").thrown, "ArgumentNullException: Value cannot be null.\nParameter name: _kolvi_self");
+        EXPECT_EQ(Call(managed, "AsyncOperation", "get_isDone").thrown,
+                  "ArgumentNullException: Value cannot be null.\nParameter name: _kolvi_self");
         operation->Release();
     }
 } // namespace object_bindings_tests

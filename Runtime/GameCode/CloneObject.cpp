@@ -1,6 +1,7 @@
 #include "Runtime/GameCode/CloneObject.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
@@ -156,6 +157,10 @@ void SetCloneHooks(const CloneHooks& hooks)
 {
     g_CloneHooks = hooks;
 }
+
+KOLVI_SEAMS(CloneHooks, "CloneHooks", &g_CloneHooks, KOLVI_SEAM(CloneHooks, buildClonedHierarchy, Subsystem::kScenes),
+            KOLVI_SEAM(CloneHooks, setParent, Subsystem::kScenes),
+            KOLVI_SEAM(CloneHooks, setPositionAndRotation, Subsystem::kScenes))
 
 Object* CloneObject(Object& original)
 {

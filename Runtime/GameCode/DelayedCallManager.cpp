@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include <algorithm>
 #include <map>
@@ -238,3 +239,9 @@ DelayedCallManager& GetDelayedCallManager()
     }
     return *static_cast<DelayedCallManager*>(manager);
 }
+
+KOLVI_SEAMS(DelayedCallTimeSource, "DelayedCallTimeSource", &g_DelayedCallTimeSource,
+            KOLVI_SEAM(DelayedCallTimeSource, fixedTime, Subsystem::kShell),
+            KOLVI_SEAM(DelayedCallTimeSource, gameTime, Subsystem::kShell),
+            KOLVI_SEAM(DelayedCallTimeSource, realTime, Subsystem::kShell),
+            KOLVI_SEAM(DelayedCallTimeSource, frameCount, Subsystem::kShell))

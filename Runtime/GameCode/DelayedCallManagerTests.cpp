@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 #include <gtest/gtest.h>
@@ -204,4 +205,27 @@ TEST_F(DelayedCalls, DestroyObjectDelayedDestroysAtItsTime)
     EXPECT_NE(FindObjectByInstanceID(id), nullptr) << "destruction waits for the next processing";
     GetDelayedCallManager().Update(kDCTestFixed);
     EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+}
+
+// After a level loads, the subsystems refresh first, then the calls waiting for loading
+// to complete run (and only those).
+TEST_F(DelayedCalls, LevelLoadHousekeepingRunsTheCallsWaitingForLoadingAfterTheSubsystemRefreshes)
+{
+    DelayedCallManager& manager = GetDelayedCallManager();
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"after-load", nullptr, DelayedCallManager::kAfterLoadingCompleted,
+                        0.0);
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"frame", nullptr, kDCTestDynamic, 0.0);
+    LevelLoadedSeams saved = GetLevelLoadedSeams();
+    GetLevelLoadedSeams().refreshRendering = [] { g_DCTestCalls.push_back("rendering"); };
+    GetLevelLoadedSeams().refreshParticles = [] { g_DCTestCalls.push_back("particles"); };
+    GetLevelLoadedSeams().awakePhysicsManager = [] { g_DCTestCalls.push_back("physics"); };
+    PostLevelLoadHousekeeping();
+    GetLevelLoadedSeams() = saved;
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"rendering", "particles", "physics", "after-load"}));
+    // Without the seams the calls still run.
+    g_DCTestCalls.clear();
+    manager.CallDelayed(DCTestRecord, m_Owner, (void*)"again", nullptr, DelayedCallManager::kAfterLoadingCompleted,
+                        0.0);
+    PostLevelLoadHousekeeping();
+    EXPECT_EQ(g_DCTestCalls, (std::vector<std::string>{"again"}));
 }

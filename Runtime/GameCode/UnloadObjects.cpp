@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <unordered_set>
@@ -175,3 +176,5 @@ void UnusedAssetCollector::SetCurrent(UnusedAssetCollector* collector)
 {
     g_CurrentUnusedAssetCollector = collector;
 }
+
+KOLVI_SEAM_VARIABLE(g_UnloadScenesAndUnusedObjects, "UnloadScenesAndUnusedObjectsFunction", Subsystem::kScenes)

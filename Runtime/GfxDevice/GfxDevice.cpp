@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -875,3 +876,24 @@ void DestroyRealGfxDevice()
     KOLVI_DELETE(real, label);
     s_RealGfxDevice = nullptr;
 }
+
+KOLVI_SEAMS(GfxDeviceHooks, "GfxDeviceHooks", &s_Hooks,
+            KOLVI_SEAM(GfxDeviceHooks, createDynamicVBO, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, destroyDynamicVBO, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, allocateGeometrySpace, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, getChunk, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, releaseChunk, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, drawChunk, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, transformBatchVertices, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceHooks, createImmediateMode, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceHooks, destroyImmediateMode, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceHooks, resetImmediateMode, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceHooks, immediateAttribute, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceHooks, immediateBegin, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceHooks, immediateEnd, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceHooks, processAsyncUploads, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceHooks, queueAsyncTextureUpload, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceHooks, executeCommandBuffer, Subsystem::kRenderLoop),
+            KOLVI_SEAM(GfxDeviceHooks, getStereoTarget, Subsystem::kXR),
+            KOLVI_SEAM(GfxDeviceHooks, setGlobalTexture, Subsystem::kShadersAndMaterials),
+            KOLVI_SEAM(GfxDeviceHooks, queryPluginExtension, Subsystem::kGraphicsDevice))

@@ -1,4 +1,5 @@
 // Render surfaces, the render-target checking entry and texture identifiers of the
+#include "Runtime/Core/Seams/Seams.h"
 // device base (GfxDevice.h, RenderSurface.h, DynamicResolutionScaler.h).
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -341,3 +342,6 @@ DynamicResolutionScaler& GetDynamicResolutionScaler()
     static DynamicResolutionScaler* scaler = KOLVI_NEW(DynamicResolutionScaler, kMemGraphics)();
     return *scaler;
 }
+
+KOLVI_SEAM_VARIABLE(DynamicResolutionScaler::s_VSyncCountProvider, "DynamicResolutionScaler.vSyncCountProvider",
+                    Subsystem::kGraphicsDevice)

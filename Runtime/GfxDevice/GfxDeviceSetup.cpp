@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -414,3 +415,17 @@ void RegisterGfxDeviceModule()
     RegisterRuntimeInitializeAndCleanup(s_IndirectPoolNode, &CreateIndirectPool, &DestroyIndirectPool, -1);
     RegisterRuntimeInitializeAndCleanup(s_DeviceStateNode, nullptr, &CleanupDeviceState, -1000);
 }
+
+KOLVI_SEAMS(GfxDeviceBackEnds, "GfxDeviceBackEnds", &s_BackEnds,
+            KOLVI_SEAM(GfxDeviceBackEnds, createGLES, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GfxDeviceBackEnds, createMetal, Subsystem::kGraphicsDevice))
+
+KOLVI_SEAMS(GfxDeviceStartupHooks, "GfxDeviceStartupHooks", &s_StartupHooks,
+            KOLVI_SEAM(GfxDeviceStartupHooks, afterDeviceCreated, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceStartupHooks, afterDeviceDestroyed, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceStartupHooks, reloadTextures, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceStartupHooks, reloadRenderTextures, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceStartupHooks, releasePendingGeometryBuffers, Subsystem::kMeshes),
+            KOLVI_SEAM(GfxDeviceStartupHooks, updateGpuFences, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GfxDeviceStartupHooks, graphicsInitialized, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceStartupHooks, processorCount, Subsystem::kShell))

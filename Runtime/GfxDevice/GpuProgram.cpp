@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -105,3 +106,8 @@ const GpuProgramFactories& GetGpuProgramFactories()
 {
     return s_Factories;
 }
+
+KOLVI_SEAMS(GpuProgramFactories, "GpuProgramFactories", &s_Factories,
+            KOLVI_SEAM(GpuProgramFactories, createGLSL, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GpuProgramFactories, createMetal, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(GpuProgramFactories, acceptsGLSLType, Subsystem::kGraphicsDevice))

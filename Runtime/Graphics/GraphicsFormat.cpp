@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -624,3 +625,7 @@ bool ConvertImageDefaultPitch(GraphicsFormat srcFormat, const void* src, Graphic
 {
     return ConvertImage(srcFormat, src, dstFormat, dst, ComputeRowBytes(width, dstFormat), width, height, slices);
 }
+
+KOLVI_SEAMS(GraphicsFormatConversionSeams, "GraphicsFormatConversionSeams", &s_ConversionSeams,
+            KOLVI_SEAM(GraphicsFormatConversionSeams, decompressImage, Subsystem::kMeshes),
+            KOLVI_SEAM(GraphicsFormatConversionSeams, blitImage, Subsystem::kMeshes))

@@ -1,6 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Touch.h"
@@ -714,3 +715,9 @@ InputManager& GetInputManager()
 {
     return *GetInputManagerPtr();
 }
+
+KOLVI_SEAMS(InputManager::TouchSource, "InputManager.TouchSource", &g_TouchSource,
+            KOLVI_SEAM(InputManager::TouchSource, touchCount, Subsystem::kShell),
+            KOLVI_SEAM(InputManager::TouchSource, getTouch, Subsystem::kShell),
+            KOLVI_SEAM(InputManager::TouchSource, activeTouchCount, Subsystem::kShell),
+            KOLVI_SEAM(InputManager::TouchSource, screenHeight, Subsystem::kShell))

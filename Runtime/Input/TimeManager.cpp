@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -279,3 +280,7 @@ void SetFramerateChangeCallback(FramerateChangeCallback callback)
 {
     g_FramerateChangeCallback = callback;
 }
+
+KOLVI_SEAM_VARIABLE(g_FramerateChangeCallback, "TimeManager.framerateChangeCallback", Subsystem::kShell)
+
+KOLVI_SEAM_VARIABLE(g_IdleCollectHook, "TimeManager.idleCollectHook", Subsystem::kScripting)

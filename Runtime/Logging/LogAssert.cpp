@@ -1,5 +1,6 @@
 #include "Runtime/Logging/LogAssert.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
@@ -338,3 +339,5 @@ void SetLogMainThread()
 {
     Thread::SetCurrentThreadAsMainThread();
 }
+
+KOLVI_SEAM_VARIABLE(g_StackTraceCallback, "ScriptingStackTraceCallback", Subsystem::kScripting)

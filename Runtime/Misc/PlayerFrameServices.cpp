@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -44,6 +45,68 @@ PlayerServiceSeams& GetPlayerServiceSeams()
 {
     return g_PlayerServiceSeams;
 }
+
+KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
+            KOLVI_SEAM(PlayerServiceSeams, gfx.hasDevice, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.isValidState, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.handleInvalidState, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.setSRGBWrite, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.getSRGBWrite, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.isInsideFrame, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.beginFrame, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.endFrame, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.presentFrame, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.setInvertProjectionMatrix, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.beginProfileEvent, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.endProfileEvent, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.resetFrameStats, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.presentsAfterDrawing, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.setDisplayTarget, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.beforePluginRender, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.afterPluginRender, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, gfx.endOfFrameSync, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, vrAllowPauseChange, Subsystem::kXR),
+            KOLVI_SEAM(PlayerServiceSeams, vrPauseChanged, Subsystem::kXR),
+            KOLVI_SEAM(PlayerServiceSeams, vrPresentFrame, Subsystem::kXR),
+            KOLVI_SEAM(PlayerServiceSeams, audioSetPaused, Subsystem::kAudio),
+            KOLVI_SEAM(PlayerServiceSeams, directorSetPaused, Subsystem::kAnimation),
+            KOLVI_SEAM(PlayerServiceSeams, timeRestartFrameTiming, Subsystem::kShell),
+            KOLVI_SEAM(PlayerServiceSeams, timeUpdate, Subsystem::kShell),
+            KOLVI_SEAM(PlayerServiceSeams, timeFixedStepDue, Subsystem::kShell),
+            KOLVI_SEAM(PlayerServiceSeams, gameControllersRefresh, Subsystem::kGameControllers),
+            KOLVI_SEAM(PlayerServiceSeams, screenResetCursor, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, screenSetCursorLockBlocker, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, screenFinishFrame, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, screenUpdatePointerInWindow, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, screenApplyPendingResolution, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, managedInvokeFocusChanged, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, managedCallLowMemory, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, managedInvokeOnBeforeRender, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, managedExecuteTasks, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, managedSendMouseEvents, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerServiceSeams, camerasUpdatePreviousMatrices, Subsystem::kCameras),
+            KOLVI_SEAM(PlayerServiceSeams, renderOffscreenCameras, Subsystem::kCameras),
+            KOLVI_SEAM(PlayerServiceSeams, renderCameras, Subsystem::kCameras),
+            KOLVI_SEAM(PlayerServiceSeams, setBackBufferActive, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(PlayerServiceSeams, endScriptableRenderPipelineFrame, Subsystem::kRenderLoop),
+            KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kRenderLoop),
+            KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kRenderLoop),
+            KOLVI_SEAM(PlayerServiceSeams, rendererNotifyInvisible, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(PlayerServiceSeams, clearImmediateRenderers, Subsystem::kRenderLoop),
+            KOLVI_SEAM(PlayerServiceSeams, updateAllRenderers, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(PlayerServiceSeams, clearIntermediateRenderers, Subsystem::kRenderLoop),
+            KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(PlayerServiceSeams, releaseTemporaryRenderBuffers, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(PlayerServiceSeams, asyncUploadTimeSlicedUpdate, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, textureStreamingUpdate, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(PlayerServiceSeams, shaderHandleErrors, Subsystem::kShadersAndMaterials),
+            KOLVI_SEAM(PlayerServiceSeams, updatePreloading, Subsystem::kScenes),
+            KOLVI_SEAM(PlayerServiceSeams, inputNewFrame, Subsystem::kShell),
+            KOLVI_SEAM(PlayerServiceSeams, inputEndFrame, Subsystem::kShell),
+            KOLVI_SEAM(PlayerServiceSeams, inputResetAxes, Subsystem::kShell),
+            KOLVI_SEAM(PlayerServiceSeams, inputTextFieldInput, Subsystem::kOnScreenKeyboard),
+            KOLVI_SEAM(PlayerServiceSeams, inputEventQueueClear, Subsystem::kImmediateGUI),
+            KOLVI_SEAM(PlayerServiceSeams, deliverIosPlatformEvents, Subsystem::kShell))
 
 int GetPlayerPause()
 {

@@ -10,8 +10,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -174,6 +176,23 @@ PlayerStartupSeams& GetPlayerStartupSeams()
     return s_Seams;
 }
 
+KOLVI_SEAMS(PlayerStartupSeams, "PlayerStartupSeams", &s_Seams,
+            KOLVI_SEAM(PlayerStartupSeams, initializeEngineGraphics, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerStartupSeams, checkGraphicsCapabilities, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerStartupSeams, setShaderTimeFromTimeManager, Subsystem::kShadersAndMaterials),
+            KOLVI_SEAM(PlayerStartupSeams, resetTimeManagerClocks, Subsystem::kShell),
+            KOLVI_SEAM(PlayerStartupSeams, vrStartsFirstScene, Subsystem::kXR),
+            KOLVI_SEAM(PlayerStartupSeams, stopPreloadManagerThread, Subsystem::kScenes),
+            KOLVI_SEAM(PlayerStartupSeams, deletePreloadManager, Subsystem::kScenes),
+            KOLVI_SEAM(PlayerStartupSeams, managedWantsToQuit, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, managedApplicationQuit, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, shutdownScriptingRuntime, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio),
+            KOLVI_SEAM(PlayerStartupSeams, resetCursor, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, writePlayerPrefs, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, shutdownPlatformServices, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, setQuitRequests, Subsystem::kManagedEngineApi))
+
 void StartEngineRuntime()
 {
     if (s_RuntimeStarted)
@@ -234,6 +253,7 @@ bool InitializeEngine()
     PlayerServiceSeams& services = GetPlayerServiceSeams();
     if (services.updatePreloading == nullptr)
         services.updatePreloading = &UpdatePreloadingOnce;
+    InstallPostLevelLoadHousekeeping();
     RegisterLegacyInputModule();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 IMPLEMENT_REGISTER_CLASS(QualitySettings, "QualitySettings", kPersistentTypeID_QualitySettings)
 
@@ -28,3 +29,5 @@ QualitySettings* GetQualitySettingsPtr()
 {
     return dynamic_kolvi_object_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
 }
+
+KOLVI_SEAM_VARIABLE(g_QualityApplySettingsHook, "QualitySettings.applySettingsHook", Subsystem::kGraphicsDevice)

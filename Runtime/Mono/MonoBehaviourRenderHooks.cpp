@@ -1,6 +1,7 @@
 // MonoBehaviour's side of OnRenderObject, OnRenderImage, OnGUI and
 // OnAudioFilterRead, driven by the modules installed through MonoBehaviourHooks.h.
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -227,3 +228,21 @@ void MonoBehaviour::ReleaseModuleHooks()
     if (m_GUIState != nullptr)
         KOLVI_DELETE(m_GUIState, kMemScriptManager);
 }
+
+KOLVI_SEAMS(MonoBehaviourRenderHooks, "MonoBehaviourRenderHooks", &g_RenderHooks,
+            KOLVI_SEAM(MonoBehaviourRenderHooks, onRenderObjectList, Subsystem::kRenderLoop),
+            KOLVI_NOT_A_SEAM(MonoBehaviourRenderHooks, cameraType),
+            KOLVI_SEAM(MonoBehaviourRenderHooks, addImageFilter, Subsystem::kCameras),
+            KOLVI_SEAM(MonoBehaviourRenderHooks, removeImageFilter, Subsystem::kCameras))
+
+KOLVI_SEAMS(MonoBehaviourGUIHooks, "MonoBehaviourGUIHooks", &g_GUIHooks,
+            KOLVI_SEAM(MonoBehaviourGUIHooks, getGUILayoutFlag, Subsystem::kImmediateGUI),
+            KOLVI_SEAM(MonoBehaviourGUIHooks, linkOnGUI, Subsystem::kImmediateGUI),
+            KOLVI_SEAM(MonoBehaviourGUIHooks, callOnGUI, Subsystem::kImmediateGUI))
+
+KOLVI_SEAMS(MonoBehaviourAudioHooks, "MonoBehaviourAudioHooks", &g_AudioHooks,
+            KOLVI_SEAM(MonoBehaviourAudioHooks, createFilter, Subsystem::kAudio),
+            KOLVI_SEAM(MonoBehaviourAudioHooks, getHandle, Subsystem::kAudio),
+            KOLVI_SEAM(MonoBehaviourAudioHooks, getDSP, Subsystem::kAudio),
+            KOLVI_SEAM(MonoBehaviourAudioHooks, setBypass, Subsystem::kAudio),
+            KOLVI_SEAM(MonoBehaviourAudioHooks, releaseFilter, Subsystem::kAudio))

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ThreadScriptContext.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -83,6 +84,8 @@ void InstallScriptLoadingHooks()
 
     AwakeFromLoadQueue::ScriptingHooks awake;
     awake.scriptExecutionOrder = &ScriptExecutionOrder;
+    awake.saveAndClearScriptContext = &SaveAndClearThreadScriptContext;
+    awake.restoreScriptContext = &RestoreThreadScriptContext;
     AwakeFromLoadQueue::SetScriptingHooks(awake);
 
     TypeTreeCache::ScriptingHooks trees;

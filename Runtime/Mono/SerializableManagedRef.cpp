@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -49,6 +50,14 @@ const ManagedFieldTransferHooks& GetManagedFieldTransferHooks()
 {
     return g_FieldHooks;
 }
+
+KOLVI_SEAMS(ManagedFieldTransferHooks, "ManagedFieldTransferHooks", &g_FieldHooks,
+            KOLVI_SEAM(ManagedFieldTransferHooks, binaryWrite, Subsystem::kBindings),
+            KOLVI_SEAM(ManagedFieldTransferHooks, binaryRead, Subsystem::kBindings),
+            KOLVI_SEAM(ManagedFieldTransferHooks, remapPPtr, Subsystem::kBindings),
+            KOLVI_SEAM(ManagedFieldTransferHooks, typeTree, Subsystem::kBindings),
+            KOLVI_SEAM(ManagedFieldTransferHooks, safeRead, Subsystem::kBindings),
+            KOLVI_SEAM(ManagedFieldTransferHooks, createCaches, Subsystem::kBindings))
 
 SerializableManagedRef::~SerializableManagedRef()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/NativeSendMessageQueue.h"
@@ -441,6 +442,21 @@ PlayerLoopHooks& GetPlayerLoopHooks()
 {
     return g_PlayerLoopHooks;
 }
+
+KOLVI_SEAMS(PlayerLoopHooks, "PlayerLoopHooks", &g_PlayerLoopHooks,
+            KOLVI_SEAM(PlayerLoopHooks, canvasUpdate1, Subsystem::kCanvas),
+            KOLVI_SEAM(PlayerLoopHooks, canvasUpdate2, Subsystem::kCanvas),
+            KOLVI_SEAM(PlayerLoopHooks, canvasEmit1, Subsystem::kCanvas),
+            KOLVI_SEAM(PlayerLoopHooks, canvasEmit2, Subsystem::kCanvas),
+            KOLVI_SEAM(PlayerLoopHooks, perDisplay, Subsystem::kCanvas),
+            KOLVI_SEAM(PlayerLoopHooks, displayGUI, Subsystem::kImmediateGUI),
+            KOLVI_SEAM(PlayerLoopHooks, frameStarted, Subsystem::kXR),
+            KOLVI_SEAM(PlayerLoopHooks, frameComplete, Subsystem::kXR),
+            KOLVI_SEAM(PlayerLoopHooks, postPresent, Subsystem::kXR),
+            KOLVI_SEAM(PlayerLoopHooks, inputFrameStarted, Subsystem::kInputPackage),
+            KOLVI_SEAM(PlayerLoopHooks, beforeRender, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerLoopHooks, cachedDataCleanup, Subsystem::kText),
+            KOLVI_SEAM(PlayerLoopHooks, particleRenderers, Subsystem::kParticles))
 
 void InvokeCanvasHooks()
 {

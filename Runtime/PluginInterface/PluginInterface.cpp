@@ -1,6 +1,7 @@
 #include "Runtime/PluginInterface/PluginInterface.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <vector>
@@ -81,3 +82,5 @@ namespace PluginInterface
         return mode == 1 ? anyTrue : !anyTrue;
     }
 } // namespace PluginInterface
+
+KOLVI_SEAM_VARIABLE(s_InsertCustomMarker, "InsertCustomMarkerCallbackFunction", Subsystem::kGraphicsDevice)

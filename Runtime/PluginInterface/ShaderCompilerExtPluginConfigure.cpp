@@ -1,5 +1,6 @@
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include <vector>
 
 namespace
@@ -68,3 +69,5 @@ bool UsesReservedKeyword(const uint64_t (&keywords)[kShaderReservedKeywordWords]
             return true;
     return false;
 }
+
+KOLVI_SEAM_VARIABLE(s_KeywordIndex, "ShaderGlobalKeywordIndexFunction", Subsystem::kShadersAndMaterials)

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -207,6 +208,14 @@ const ScenePhysicsHooks& GetScenePhysicsHooks()
 {
     return s_PhysicsHooks;
 }
+
+KOLVI_SEAMS(ScenePhysicsHooks, "ScenePhysicsHooks", &s_PhysicsHooks,
+            KOLVI_SEAM(ScenePhysicsHooks, create3D, Subsystem::kPhysics),
+            KOLVI_SEAM(ScenePhysicsHooks, destroy3D, Subsystem::kPhysics),
+            KOLVI_SEAM(ScenePhysicsHooks, default3D, Subsystem::kPhysics),
+            KOLVI_SEAM(ScenePhysicsHooks, create2D, Subsystem::kPhysics),
+            KOLVI_SEAM(ScenePhysicsHooks, destroy2D, Subsystem::kPhysics),
+            KOLVI_SEAM(ScenePhysicsHooks, default2D, Subsystem::kPhysics))
 
 RuntimeSceneManager::RuntimeSceneManager()
     : m_DontDestroyOnLoad(KolviScene::Create(kMemSceneManager, core::string("DontDestroyOnLoad"), -1))

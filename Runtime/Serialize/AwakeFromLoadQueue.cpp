@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -227,3 +228,8 @@ void AwakeFromLoadQueue::Clear()
     for (ItemArray& q : m_Queues)
         q.clear_dealloc();
 }
+
+KOLVI_SEAMS(AwakeFromLoadQueue::ScriptingHooks, "AwakeFromLoadQueue.ScriptingHooks", &AwakeScriptingHooks(),
+            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, scriptExecutionOrder, Subsystem::kScripting),
+            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, saveAndClearScriptContext, Subsystem::kScripting),
+            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, restoreScriptContext, Subsystem::kScripting))

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Scripting/ThreadScriptContext.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ namespace
     // asking its parent would).
     GameObject* s_AFQWatched = nullptr;
     int s_AFQWatchedActive = -1;
+    void* s_AFQContextSeen = nullptr;
     class AFQWatcherObject : public GameObject
     {
         DECLARE_OBJECT_CLASS(AFQWatcherObject, GameObject)
@@ -63,7 +65,9 @@ namespace
         AFQWatcherObject(MemLabelId label, ObjectCreationMode mode) : GameObject(label, mode) {}
         void AwakeFromLoad(AwakeFromLoadMode mode) override
         {
-            s_AFQWatchedActive = s_AFQWatched->IsActive() ? 1 : 0;
+            if (s_AFQWatched != nullptr)
+                s_AFQWatchedActive = s_AFQWatched->IsActive() ? 1 : 0;
+            s_AFQContextSeen = GetThreadScriptContext().first;
             Super::AwakeFromLoad(mode);
         }
     };
@@ -287,5 +291,40 @@ namespace
                 queue.AwakeFromLoad(c.mode);
             EXPECT_EQ(c.expectedActive, s_AFQWatchedActive);
         }
+    }
+
+    // With the scripting bridge's hooks, every object wakes without the context of the code
+    // that started the load, and that code gets its context back afterwards.
+    TEST_F(AwakeFromLoadQueueTest, ObjectsWakeWithTheThreadScriptContextHidden)
+    {
+        AwakeFromLoadQueue::ScriptingHooks hooks;
+        hooks.saveAndClearScriptContext = &SaveAndClearThreadScriptContext;
+        hooks.restoreScriptContext = &RestoreThreadScriptContext;
+        AwakeFromLoadQueue::SetScriptingHooks(hooks);
+        int caller = 0;
+        s_AFQWatched = nullptr;
+        AFQWatcherObject* watcher = Make<AFQWatcherObject>();
+        struct Case
+        {
+            bool queued;
+            void* context;
+        };
+        for (const Case& c : {Case{false, &caller}, Case{true, &caller}, Case{false, nullptr}})
+        {
+            SetThreadScriptContext({c.context, c.context});
+            s_AFQContextSeen = &s_AFQContextSeen;
+            if (c.queued)
+            {
+                AwakeFromLoadQueue queue;
+                queue.Add(*watcher);
+                queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            }
+            else
+                AwakeFromLoadQueue::AwakeSingleObject(*watcher, kDefaultAwakeFromLoad);
+            EXPECT_EQ(s_AFQContextSeen, nullptr) << c.queued;
+            EXPECT_EQ(GetThreadScriptContext().first, c.context) << c.queued;
+            EXPECT_EQ(GetThreadScriptContext().second, c.context) << c.queued;
+        }
+        SetThreadScriptContext({});
     }
 } // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -143,6 +144,14 @@ const PersistentManagerScriptingHooks& PersistentManager::GetScriptingHooks()
 {
     return s_ScriptingHooks;
 }
+
+KOLVI_SEAMS(PersistentManagerScriptingHooks, "PersistentManagerScriptingHooks", &s_ScriptingHooks,
+            KOLVI_SEAM(PersistentManagerScriptingHooks, connectManagedWrapper, Subsystem::kScripting),
+            KOLVI_SEAM(PersistentManagerScriptingHooks, isScript, Subsystem::kScripting),
+            KOLVI_SEAM(PersistentManagerScriptingHooks, getScriptClass, Subsystem::kScripting),
+            KOLVI_SEAM(PersistentManagerScriptingHooks, getManagedObjectClass, Subsystem::kScripting),
+            KOLVI_SEAM(PersistentManagerScriptingHooks, setScriptInstanceID, Subsystem::kScripting),
+            KOLVI_SEAM(PersistentManagerScriptingHooks, prepareManagedReferenceHolder, Subsystem::kScripting))
 
 void PersistentManager::SetObjectCreationCallback(PersistentObjectCreationCallback callback, void* userData)
 {

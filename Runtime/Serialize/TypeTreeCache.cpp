@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Threads/Mutex.h"
@@ -156,3 +157,7 @@ namespace TypeTreeCache
         s_ClassNames = queries;
     }
 } // namespace TypeTreeCache
+
+KOLVI_SEAMS(TypeTreeCache::ScriptingHooks, "TypeTreeCache.ScriptingHooks", &s_Hooks,
+            KOLVI_SEAM(TypeTreeCache::ScriptingHooks, getScriptClass, Subsystem::kBindings),
+            KOLVI_SEAM(TypeTreeCache::ScriptingHooks, canProvideLayout, Subsystem::kBindings))

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -436,3 +437,5 @@ namespace UI
             m_RectDirty = true;
     }
 } // namespace UI
+
+KOLVI_SEAM_VARIABLE(g_ReapplyCallback, "RectTransform.reapplyDrivenPropertiesCallback", Subsystem::kManagedEngineApi)

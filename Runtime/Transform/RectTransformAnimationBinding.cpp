@@ -1,6 +1,7 @@
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/CRC32.h"
 
@@ -153,3 +154,7 @@ namespace UI
         return s_Binding;
     }
 } // namespace UI
+
+KOLVI_SEAMS(UI::AnimationBindingRegistry, "AnimationBindingRegistry", &UI::GetAnimationBindingRegistry(),
+            KOLVI_SEAM(UI::AnimationBindingRegistry, registerBinding, Subsystem::kAnimation),
+            KOLVI_SEAM(UI::AnimationBindingRegistry, unregisterBinding, Subsystem::kAnimation))

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -128,6 +129,13 @@ const TransformSceneHooks& GetTransformSceneHooks()
 {
     return g_TransformSceneHooks;
 }
+
+KOLVI_SEAMS(TransformSceneHooks, "TransformSceneHooks", &g_TransformSceneHooks,
+            KOLVI_SEAM(TransformSceneHooks, getSceneForNewRoot, Subsystem::kScenes),
+            KOLVI_SEAM(TransformSceneHooks, addRoot, Subsystem::kScenes),
+            KOLVI_SEAM(TransformSceneHooks, removeRoot, Subsystem::kScenes),
+            KOLVI_SEAM(TransformSceneHooks, gameObjectSceneChanged, Subsystem::kScenes),
+            KOLVI_SEAM(TransformSceneHooks, getSceneHandle, Subsystem::kScenes))
 
 // --- TransformRootList ---
 

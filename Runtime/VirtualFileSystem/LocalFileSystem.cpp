@@ -1,6 +1,7 @@
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/DateTime.h"
@@ -662,3 +663,9 @@ core::string LocalFileSystemiPhone::GetLibraryFolder()
 {
     return s_HostFolders.libraryDir ? s_HostFolders.libraryDir() : LocalFileSystemPosix::GetLibraryFolder();
 }
+
+KOLVI_SEAMS(LocalFileSystemHostFolders, "LocalFileSystemHostFolders", &s_HostFolders,
+            KOLVI_SEAM(LocalFileSystemHostFolders, bundleDir, Subsystem::kShell),
+            KOLVI_SEAM(LocalFileSystemHostFolders, libraryDir, Subsystem::kShell),
+            KOLVI_SEAM(LocalFileSystemHostFolders, cachesDir, Subsystem::kShell),
+            KOLVI_NOT_A_SEAM(LocalFileSystemHostFolders, setExcludeFromBackup))

@@ -1,5 +1,6 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
@@ -197,3 +198,8 @@ core::string VirtualFileSystem::GetLastErrorText()
 {
     return m_LocalFileSystem->GetLastErrorText();
 }
+
+KOLVI_SEAMS(VirtualFileSystem::ArchiveFactory, "VirtualFileSystem.ArchiveFactory", &s_ArchiveFactory,
+            KOLVI_SEAM(VirtualFileSystem::ArchiveFactory, create, Subsystem::kScenes),
+            KOLVI_SEAM(VirtualFileSystem::ArchiveFactory, mount, Subsystem::kScenes),
+            KOLVI_SEAM(VirtualFileSystem::ArchiveFactory, destroy, Subsystem::kScenes))

@@ -3,12 +3,15 @@
 # unwired.txt lists, and everything listed there must wait for a subsystem that the
 # file names as not built yet. A subsystem that lands leaves the "subsystem" list, so
 # any of its seams or internal calls still unwired then fails here.
-# usage: run_wiring_tests.sh PLAYER BUNDLES_DIR WORKDIR LIST
+# Every struct of function pointers in the engine and shell headers is either a seam
+# table of the registry or on the short reviewed list below, so the report is complete.
+# usage: run_wiring_tests.sh PLAYER BUNDLES_DIR WORKDIR LIST SOURCE_DIR
 set -u
 PLAYER=$1
 APP=$2/TestBundle.app
 WORK=$3
 LIST=$4
+SOURCE=$5
 rm -rf "$WORK"
 mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
@@ -31,6 +34,28 @@ $(cat "$WORK/diff.txt")"
     [ -s "$WORK/stale.txt" ] && fail "listed for a subsystem that is not in the subsystem list:
 $(cat "$WORK/stale.txt")"
 fi
+
+# Structs with function-pointer members that are not seam tables of their own: plug-in
+# records and the interface tables the engine hands to plug-ins, a list's callback
+# record, name queries that fall back to the runtime's own answer, the registry's own
+# record, and PlayerGfxSeams (its members are listed in the PlayerServiceSeams table).
+not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
+ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 Callback ClassNames SeamTable PlayerGfxSeams"
+case=seam-tables
+out="$WORK/seam-tables.txt"
+(cd "$SOURCE" && find Runtime PlatformDependent Modules -name '*.h' 2>/dev/null | sort | xargs awk '
+    /^[ \t]*(struct|class)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*(:.*)?$/ {
+        n = $0; sub(/^[ \t]*(struct|class)[ \t]+/, "", n); sub(/[ \t:].*$/, "", n); name = n }
+    /^[ \t]*[A-Za-z_][A-Za-z0-9_:<>&*, ]*\(\*[A-Za-z_][A-Za-z0-9_]*\)\(/ && name != "" && !/typedef|using/ {
+        print FILENAME, name }' | sort -u) >"$out"
+while read -r header name; do
+    case " $(echo $not_seams) " in *" $name "*) continue ;; esac
+    # A class with one static hook registers it as a variable.
+    grep -rqE "KOLVI_SEAMS\(([A-Za-z_]+::)*$name,|KOLVI_SEAM_VARIABLE\(([A-Za-z_]+::)*$name::" \
+        "$SOURCE/Runtime" "$SOURCE/PlatformDependent" ||
+        fail "$header: struct $name holds function pointers but has no seam table (KOLVI_SEAMS, Runtime/Core/Seams/Seams.h)"
+done <"$out"
+grep -q "PlayerServiceSeams" "$out" || fail "the header scan found nothing"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

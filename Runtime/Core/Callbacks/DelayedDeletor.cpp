@@ -1,6 +1,7 @@
 #include "Runtime/Core/Callbacks/DelayedDeletor.h"
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include <atomic>
 #include <mutex>
@@ -73,3 +74,5 @@ void DelayedDeletor::FlushPending()
         list = next;
     }
 }
+
+KOLVI_SEAM_VARIABLE(g_Enqueue, "DelayedDeletor.enqueueFunction", Subsystem::kCoreRuntime)

@@ -164,8 +164,7 @@ void RegisterObjectBindings()
     Scripting::RegisterInternalCall("KolviEngine.Component::get_transform", &Component_get_transform);
     Scripting::RegisterInternalCall("KolviEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
     Scripting::RegisterInternalCall("KolviEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
-    Scripting::RegisterInternalCall("KolviEngine.Behaviour::get_isActiveAndEnabled",
-                                    &Behaviour_get_isActiveAndEnabled);
+    Scripting::RegisterInternalCall("KolviEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_get_isActiveAndEnabled);
     Scripting::RegisterInternalCall("KolviEngine.AsyncOperation::get_isDone", &AsyncOperation_get_isDone);
     Scripting::RegisterInternalCall("KolviEngine.AsyncOperation::get_progress", &AsyncOperation_get_progress);
     Scripting::RegisterInternalCall("KolviEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
