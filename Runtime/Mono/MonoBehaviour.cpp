@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourInvoke.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -548,6 +549,7 @@ namespace
                                         &MonoBehaviour_IsObjectMonoBehaviour);
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);
         RegisterCoroutineInternalCalls();
+        RegisterMonoBehaviourInvokeInternalCalls();
     }
 } // namespace
 

@@ -18,7 +18,8 @@ XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD(InvokeRepeating, xk::MA_Public)
     XK_METHOD_SIG(CancelInvoke, void(), xk::MA_Public)
     XK_METHOD_SIG(CancelInvoke, void(Ref<System::String>), xk::MA_Public)
-    XK_METHOD(IsInvoking, xk::MA_Public)
+    XK_METHOD_SIG(IsInvoking, bool(Ref<System::String>), xk::MA_Public)
+    XK_METHOD_SIG(IsInvoking, bool(), xk::MA_Public)
     XK_METHOD(get_useGUILayout, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_useGUILayout, xk::MA_Public | xk::MA_SpecialName)
 XK_INTERNAL_CALLS()
@@ -32,6 +33,7 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_CancelInvokeAll, "KolviEngine.MonoBehaviour::Internal_CancelInvokeAll(KolviEngine.MonoBehaviour)", void(Ref<Self>))
     XK_INTERNAL_CALL(CancelInvoke, "KolviEngine.MonoBehaviour::CancelInvoke(KolviEngine.MonoBehaviour,System.String)", void(Ref<Self>, Ref<System::String>))
     XK_INTERNAL_CALL(IsInvoking, "KolviEngine.MonoBehaviour::IsInvoking(KolviEngine.MonoBehaviour,System.String)", int32_t(Ref<Self>, Ref<System::String>))
+    XK_INTERNAL_CALL(Internal_IsInvokingAll, "KolviEngine.MonoBehaviour::Internal_IsInvokingAll(KolviEngine.MonoBehaviour)", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_useGUILayout, "KolviEngine.MonoBehaviour::get_useGUILayout()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(set_useGUILayout, "KolviEngine.MonoBehaviour::set_useGUILayout(System.Boolean)", void(Ref<Self>, int32_t))
 XK_END_CLASS()
@@ -94,6 +96,10 @@ namespace KolviEngine
     bool MonoBehaviour::IsInvoking(Ref<System::String> methodName)
     {
         return XK_CALL(IsInvoking)(this, methodName) != 0;
+    }
+    bool MonoBehaviour::IsInvoking()
+    {
+        return XK_CALL(Internal_IsInvokingAll)(this) != 0;
     }
     bool MonoBehaviour::get_useGUILayout()
     {

@@ -25,6 +25,7 @@ namespace KolviEngine
         void CancelInvoke();
         void CancelInvoke(Ref<System::String> methodName);
         bool IsInvoking(Ref<System::String> methodName);
+        bool IsInvoking();
         bool get_useGUILayout();
         void set_useGUILayout(bool value);
     };

@@ -20,6 +20,16 @@ namespace KolviTests
         TestScriptEvents().push_back("CallbackCounter.OnBeforeSerialize");
     }
 
+    void InvokeTarget::Ping()
+    {
+        TestScriptEvents().push_back("Invoke.Ping");
+    }
+
+    void InvokeTarget::Tick()
+    {
+        TestScriptEvents().push_back("Invoke.Tick");
+    }
+
     void CallbackCounter::OnAfterDeserialize()
     {
         TestScriptEvents().push_back("CallbackCounter.OnAfterDeserialize value=" + std::to_string(value) +
@@ -203,5 +213,10 @@ XK_BEGIN_CLASS(KolviTests::CurrentLayout, "KolviTestScripts.dll", "KolviTests", 
     XK_FIELD(where, xk::FA_Public)
     XK_FIELD(added, xk::FA_Public)
     XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::InvokeTarget, "KolviTestScripts.dll", "KolviTests", "InvokeTarget", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Ping, xk::MA_Private)
+    XK_METHOD(Tick, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on

@@ -259,4 +259,13 @@ namespace KolviTests
         int32_t added = 0;
         void ctor() { added = 5; }
     };
+
+    // Methods called by name after a delay ("Invoke.Ping", "Invoke.Tick").
+    class InvokeTarget : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(InvokeTarget, KolviEngine::MonoBehaviour)
+      public:
+        void Ping();
+        void Tick();
+    };
 } // namespace KolviTests
