@@ -42,8 +42,8 @@ namespace
     {
         MonoBehaviour* behaviour = Marshalling::GetNativeObjectNotNull<MonoBehaviour>(self);
         Marshalling::StringMarshaller methodName(name);
-        MonoBehaviourInvoke::InvokeDelayed(*behaviour, methodName.IsNull() ? nullptr : methodName.Get().c_str(),
-                                           delay, repeatRate);
+        MonoBehaviourInvoke::InvokeDelayed(*behaviour, methodName.IsNull() ? nullptr : methodName.Get().c_str(), delay,
+                                           repeatRate);
     }
 
     void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -101,8 +101,8 @@ namespace MonoBehaviourInvoke
 
     bool IsInvokingAll(MonoBehaviour& behaviour)
     {
-        return GetDelayedCallManager().HasDelayedCall(behaviour.GetInstanceID(), &MonoBehaviourInvokeCallback,
-                                                      [](void*, void*) { return true; }, nullptr);
+        return GetDelayedCallManager().HasDelayedCall(
+            behaviour.GetInstanceID(), &MonoBehaviourInvokeCallback, [](void*, void*) { return true; }, nullptr);
     }
 } // namespace MonoBehaviourInvoke
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -136,16 +137,25 @@ namespace Scripting
         return object ? object->GetInstanceID() : 0;
     }
 
+    // A persistent object that is not loaded yet is loaded now (on a loading thread: made
+    // ready in the persistent manager's thread-safe way, as object references are).
     ScriptingObjectPtr GetManagedWrapperForInstanceID(int32_t instanceID, int32_t flags)
     {
         if (instanceID == 0)
             return nullptr;
         if ((flags & kThreadSafeWrapperLookup) != 0)
         {
+            {
+                ObjectCreationLock lock;
+                if (Object* live = FindObjectByInstanceID(instanceID))
+                    return GetManagedWrapperForObject(live);
+            }
+            PersistentManager* manager = GetPersistentManagerPtr();
+            Object* loading = manager != nullptr ? manager->PreallocateObject(instanceID) : nullptr;
             ObjectCreationLock lock;
-            return GetManagedWrapperForObject(FindObjectByInstanceID(instanceID));
+            return GetManagedWrapperForObject(loading);
         }
-        return GetManagedWrapperForObject(Object::IDToPointer(instanceID));
+        return GetManagedWrapperForObject(DereferenceObjectByInstanceID(instanceID));
     }
 
     const Kolvi::Type* FindNativeTypeForManagedClass(ScriptingClassPtr klass)

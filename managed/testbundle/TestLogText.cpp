@@ -77,6 +77,17 @@ namespace TestBundle
         return Text(value ? "True" : "False");
     }
 
+    LogLine& LogLine::Str(xk::Ref<System::String> value)
+    {
+        if (value.raw() == nullptr)
+            return Text("null");
+        char utf8[256];
+        const int32_t length = value->get_Length() < 64 ? value->get_Length() : 64;
+        const size_t bytes = xk::Utf16ToUtf8(value->data(), length, utf8);
+        utf8[bytes] = '\0';
+        return Text(utf8);
+    }
+
     void LogLine::Post()
     {
         KolviEngine::Debug::Log(xk::NewStringUtf8(m_Text, size_t(m_Length)));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests through the test bundle's behaviours (content/TestBundle, baked by
-# kolvi-bake): the life-cycle logger, the touch logger and the preferences counter run
-# inside kolvi-player and log what the engine gave them.
+# kolvi-bake): the life-cycle logger, the touch logger, the preferences counter and the
+# baked-values behaviour run inside kolvi-player and log what the engine gave them.
 # usage: run_behaviour_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -33,6 +33,13 @@ if run_app lifecycle 0 --home "$WORK/home1" --frames 3; then
         "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
         "[Lifecycle] OnApplicationPause paused=True" "-> applicationWillTerminate()" "[Lifecycle] OnApplicationQuit" \
         "[Lifecycle] OnDisable" "[Lifecycle] OnDestroy" "host: frames=3 errors=0 exit=0"
+fi
+
+# Serialized fields of a behaviour, baked from the scene description, are read back when
+# the scene loads: numbers, a flag, text, a vector, arrays and lists, nested classes, a
+# reference to another game object and a private [SerializeField] field.
+if run_app baked 0 --home "$WORK/home-baked" --frames 2; then
+    expect_line "[Baked] count=3 speed=2.50 flag=True label=baked text offset=(1.0, 2.0, 3.0) steps=4,5,6 tags=red,green item=7:seven items=2 partner=set kept=42"
 fi
 
 # Focus and pause follow resign and activate.

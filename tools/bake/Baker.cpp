@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
@@ -164,8 +165,10 @@ namespace
     {
         // "PPtr<Name>" or "PPtr<$Name>" (script-typed references keep the base class).
         std::string name = pptrType.substr(5, pptrType.size() - 6);
+        // A script-typed reference names the field's class: an engine class stands for
+        // itself, a script class for the behaviour that hosts it.
         if (!name.empty() && name[0] == '$')
-            name = "MonoBehaviour";
+            name = Kolvi::Type::FindTypeByName(name.c_str() + 1) ? name.substr(1) : std::string("MonoBehaviour");
         return name;
     }
 
@@ -181,6 +184,8 @@ namespace
             SetPersistentIDConverters(nullptr, nullptr);
             for (auto it = m_Produced.rbegin(); it != m_Produced.rend(); ++it)
                 Object::DestroyAndFree(*it);
+            if (m_ScriptDomain != nullptr && m_Checks.closeScriptDomain != nullptr)
+                m_Checks.closeScriptDomain();
             if (m_OwnsFileSystem)
                 DestroyFileSystem();
         }
@@ -203,9 +208,14 @@ namespace
             m_Files.push_back({"globalgamemanagers", {}});
             m_Files.push_back({"globalgamemanagers.assets", {}});
             m_Files.push_back({"sharedassets0.assets", {}});
+            OpenScriptDomain();
             MakeAssets();
             MakeScenes();
             MakeManagers();
+            // The manager written to the file took the script manager's slot; the domain's
+            // manager keeps serving class look-ups while the fields are set.
+            if (m_ScriptDomain != nullptr)
+                SetManagerInContext(kMonoManager, m_ScriptDomain);
             for (PendingFields& pending : m_Pending)
                 SetFields(pending);
 
@@ -320,6 +330,17 @@ namespace
             fields.AddMember(Value(name, m_Alloc), value, m_Alloc);
         }
 
+        // --- Script domain ---
+
+        void OpenScriptDomain()
+        {
+            const Value* assembly = Member(m_Bundle, "scriptAssembly");
+            if (assembly == nullptr || !assembly->IsString() || m_Checks.openScriptDomain == nullptr)
+                return;
+            if (m_Checks.openScriptDomain(assembly->GetString()))
+                m_ScriptDomain = GetManagerFromContext(kMonoManager);
+        }
+
         // --- Assets ---
 
         void MakeAssets()
@@ -383,6 +404,15 @@ namespace
                 Fail(file, path,
                      "no script class '" + fullName + "' deriving from MonoBehaviour in " + assembly->GetString());
             Object* script = Produce(scriptType, kSharedAssets);
+            if (m_ScriptDomain != nullptr)
+            {
+                // Bound now, so behaviours of the class get instances with serialized fields.
+                MonoScript* record = static_cast<MonoScript*>(script);
+                record->SetClassName(name.c_str());
+                record->SetNameSpace(ns.c_str());
+                record->SetAssemblyName(assembly->GetString());
+                record->RebuildFromAwake();
+            }
             Value fields(rapidjson::kObjectType);
             AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
             AddField(fields, "m_ClassName", Value(name.c_str(), m_Alloc));
@@ -504,6 +534,8 @@ namespace
                     if (transform == nullptr)
                         transform = static_cast<Transform*>(Produce(TypeOf<Transform>(), file));
                     object = Produce(Kolvi::Type::FindTypeByName("MonoBehaviour"), file);
+                    if (m_ScriptDomain != nullptr)
+                        static_cast<MonoBehaviour*>(object)->SetScript(static_cast<MonoScript*>(record));
                     AddField(fields, "m_Script", Ref(record));
                     m_BehaviourScripts[object] = record;
                 }
@@ -829,6 +861,8 @@ namespace
         std::vector<OutputFile> m_Files;
         std::vector<Object*> m_Produced;
         bool m_OwnsFileSystem = false;
+        // The script manager of the bake's managed domain (null without one).
+        Object* m_ScriptDomain = nullptr;
         std::unordered_map<int32_t, Placement> m_Placements;
         std::vector<PendingFields> m_Pending;
         std::vector<HierarchyEntry> m_Hierarchy;

@@ -14,6 +14,9 @@
 // Scene file: {"path": "Assets/Scenes/X.kolvi", "gameObjects": [{"name", "fields",
 //   "components": [{"class", "fields"} | {"script": "Namespace.Class", "fields"}],
 //   "children": [...]}]}
+// A script component's "fields" may set the script's serialized fields too (when the tool
+// links the managed images): numbers, strings, vectors as [x, y, z], arrays, nested
+// serializable classes as objects and references as below.
 // References: null, "#Root/Child" (a game object of the scene, or its first component of
 // the wanted class), "#Root/Child:Class" (its component of that class), "@Name" (an asset).
 //
@@ -39,6 +42,11 @@ struct BakeScriptChecks
     bool (*hasBehaviourClass)(const char* assembly, const char* nameSpace, const char* name) = nullptr;
     // True when the class (or a base) has a method of that name.
     bool (*hasMethod)(const char* assembly, const char* nameSpace, const char* name, const char* method) = nullptr;
+    // Opens a managed domain over the engine's core module and the bundle's script
+    // assembly for the length of the bake, so that behaviours get their script instances
+    // and their serialized fields are set from the JSON; false when it cannot.
+    bool (*openScriptDomain)(const char* assembly) = nullptr;
+    void (*closeScriptDomain)() = nullptr;
 };
 
 // Throws BakeError. The output folder is replaced only when the whole bake succeeded.

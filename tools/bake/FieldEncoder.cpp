@@ -91,7 +91,9 @@ void FieldEncoder::WriteBasic(const TypeTreeIterator& node, const rapidjson::Val
 {
     const char* type = node.Type();
     const int32_t size = node.GetNode().m_ByteSize;
-    if (strcmp(type, "bool") == 0)
+    // Script fields store truth values as "UInt8" flagged as such.
+    const bool truthByte = strcmp(type, "UInt8") == 0 && (node.GetNode().m_MetaFlag & kEditorDisplaysCheckBoxMask);
+    if (strcmp(type, "bool") == 0 || (truthByte && json.IsBool()))
     {
         if (!json.IsBool())
             Fail(path, std::string("expected a boolean, found ") + KindOf(json));

@@ -1,10 +1,36 @@
 #include "tools/bake/ScriptChecks.h"
 
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "tools/bake/Baker.h"
 
 namespace
 {
+    MonoManager* g_Domain = nullptr;
+
+    bool OpenScriptDomain(const char* assembly)
+    {
+        if (g_Domain != nullptr)
+            return true;
+        RegisterExportBindings();
+        if (!ScriptingRuntime::IsInitialized() && !InitializeScriptingRuntime("", "", 0, nullptr))
+            return false;
+        g_Domain = Object::Produce<MonoManager>();
+        g_Domain->Reset();
+        g_Domain->SetAssemblies({core::string("KolviEngine.CoreModule.dll"), core::string(assembly)}, {1, 2});
+        g_Domain->AwakeFromLoad(kDefaultAwakeFromLoad);
+        return true;
+    }
+
+    void CloseScriptDomain()
+    {
+        if (g_Domain == nullptr)
+            return;
+        Object::DestroyAndFree(g_Domain);
+        g_Domain = nullptr;
+    }
+
     ScriptingClassPtr FindClass(const char* assembly, const char* nameSpace, const char* name)
     {
         if (!ScriptingRuntime::IsInitialized() && !ScriptingRuntime::Init("Bake Domain", "v4.0.30319"))
@@ -33,5 +59,7 @@ BakeScriptChecks GetManagedScriptChecks()
     BakeScriptChecks checks;
     checks.hasBehaviourClass = &HasBehaviourClass;
     checks.hasMethod = &HasMethod;
+    checks.openScriptDomain = &OpenScriptDomain;
+    checks.closeScriptDomain = &CloseScriptDomain;
     return checks;
 }

@@ -82,8 +82,8 @@ namespace Marshalling
         const int32_t length = ScriptingArrayLength(array);
         if (length <= 0)
             return dynamic_array<T>(kMemDynamicArray);
-        return dynamic_array<T>(static_cast<T*>(ScriptingArrayElementPtr(array, 0, int32_t(sizeof(T)))),
-                                size_t(length), kMemDynamicArray);
+        return dynamic_array<T>(static_cast<T*>(ScriptingArrayElementPtr(array, 0, int32_t(sizeof(T)))), size_t(length),
+                                kMemDynamicArray);
     }
 
     // An output array of blittable elements: the engine writes into a temporary array that
