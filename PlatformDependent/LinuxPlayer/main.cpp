@@ -6,6 +6,7 @@
 #include "PlatformDependent/LinuxPlayer/PngWriter.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
+#include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
@@ -255,6 +256,8 @@ int main(int argc, char** argv)
                           }
                       };
                   });
+    if (const char* failure = iphone::StartupFailure(); failure != nullptr)
+        Fail(1, std::string("start-up failed: ") + failure);
     if (code == 0 && scriptStatus != 0)
         code = scriptStatus;
     return code;

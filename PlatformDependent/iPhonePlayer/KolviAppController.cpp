@@ -10,6 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/RenderingAPISelection.h"
+#include "PlatformDependent/iPhonePlayer/SplashScreen.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 
@@ -97,6 +98,9 @@ KolviAppController::KolviAppController()
 KolviAppController::~KolviAppController()
 {
     destroyDisplayLink();
+    // A start-up that failed before the game UI still shows the splash; its controller
+    // names the window, which goes with this controller.
+    HideSplashScreen();
     if (m_SnapshotView != nullptr)
         m_SnapshotView->removeFromSuperview();
     m_SnapshotView.reset();
@@ -132,7 +136,12 @@ bool KolviAppController::didFinishLaunching(hk::Application& app, const hk::Valu
     hk::Device& device = hk::Device::Current();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
-    iphone::InitializeEngineNoGraphics(hk::Bundle::Main().path().c_str());
+    if (!iphone::InitializeEngineNoGraphics(hk::Bundle::Main().path().c_str()))
+    {
+        // The application then runs its end sequence, which shuts down what started.
+        failStartup();
+        return false;
+    }
     InstallShellInputHooks();
     selectRenderingAPI();
     createViews();
@@ -178,12 +187,26 @@ void KolviAppController::startKolvi()
     if (m_EngineReady)
         hk::HandleAssertionFailure("-[KolviAppController startKolvi:]", "KolviAppController", 122,
                                    "[KolviAppController startKolvi:] called after Kolvi has been initialized");
-    iphone::InitializeEngineGraphics();
+    if (m_StartupFailed)
+        return;
+    if (!iphone::InitializeEngineGraphics())
+    {
+        failStartup();
+        return;
+    }
     DisplayManager::Instance().updateDisplayListCacheInKolvi();
     iphone::LoadFirstScene();
     showGameUI();
     createDisplayLink();
     iphone::SetFocus(1);
+}
+
+void KolviAppController::failStartup()
+{
+    m_StartupFailed = true;
+    hk::Application* app = m_App != nullptr ? m_App : hk::Application::Shared();
+    if (app != nullptr)
+        app->requestTerminate(1);
 }
 
 void KolviAppController::willResignActive(hk::Application& app)

@@ -58,7 +58,11 @@ class KolviAppController : public hk::ApplicationDelegate
     int supportedInterfaceOrientationsForWindow(hk::Application&, hk::Window* window) override;
     void willChangeStatusBarOrientation(hk::Application&, int orientation, double duration) override;
 
+    // The engine's graphics, first scene, game UI and display link. A start-up failure
+    // (here or in didFinishLaunching) ends the application with exit code 1 through the
+    // end sequence instead of ending the process where it happened.
     void startKolvi();
+    bool startupFailed() const { return m_StartupFailed; }
     // The view shown over the game while the application is inactive (none by default).
     virtual std::unique_ptr<hk::View> createSnapshotView();
     hk::View* snapshotView() const { return m_SnapshotView.get(); }
@@ -156,6 +160,8 @@ class KolviAppController : public hk::ApplicationDelegate
     void runEngineFrame();
 
   private:
+    void failStartup();
+
     hk::Application* m_App = nullptr;
     std::unique_ptr<eagl::Context> m_Context;
     // Controllers go before the view, the view before the window.
@@ -179,6 +185,7 @@ class KolviAppController : public hk::ApplicationDelegate
     bool m_PausedBeforeResign = false;
     bool m_RenderingHalted = false;
     bool m_StartScheduled = false;
+    bool m_StartupFailed = false;
     int m_StatusBarOrientationMask = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program entry of the shell: one-time shell set-up, the engine runtime, then the
 // application loop with a KolviAppController as its delegate. Returns the exit code of
-// the loop; start-up failures end the process with exit(1) before it returns.
+// the loop: 1 after a start-up failure (iphone::StartupFailure() says which), once the
+// application's end sequence has shut down what had started.
 //
 // `setup` runs after the controller exists and before the loop starts (the host adds
 // its hooks there). Main thread.

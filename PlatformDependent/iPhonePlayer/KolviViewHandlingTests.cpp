@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/SplashScreen.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -285,6 +286,18 @@ namespace view_handling_tests
             EXPECT_TRUE(o == before || o == after);
         EXPECT_EQ(objects.back(), after);
         EXPECT_EQ(m_App->statusBarOrientation(), 4);
+    }
+
+    // A start-up that fails before the game UI leaves the splash up: the controller takes
+    // it down with its window, so no splash controller outlives the windows it names.
+    TEST_F(ViewHandlingTest, TheControllerTakesDownASplashStillShown)
+    {
+        Launch();
+        ASSERT_NE(SplashScreen::Instance(), nullptr);
+        const size_t windows = hk::Window::AllWindows().size();
+        m_Controller.reset();
+        EXPECT_EQ(SplashScreen::Instance(), nullptr);
+        EXPECT_EQ(hk::Window::AllWindows().size(), windows - 1);
     }
 
     TEST_F(ViewHandlingTest, CutoutsFollowTheDeviceGeneration)

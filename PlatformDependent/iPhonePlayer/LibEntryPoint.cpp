@@ -53,10 +53,16 @@ namespace
             printf("Warning: Calling KolviPause functions should be done on the main thread!\n");
     }
 
-    void FailStartup(const char* what)
+    std::string s_StartupFailure;
+
+    // The shell unwinds from here: the caller returns false and the controller ends the
+    // application with exit code 1, so that every owner is torn down in order.
+    bool FailStartup(const char* what)
     {
         LogPrintf("   %s\n", what);
-        exit(1);
+        if (s_StartupFailure.empty())
+            s_StartupFailure = what;
+        return false;
     }
 } // namespace
 
@@ -96,40 +102,49 @@ namespace iphone
         gfxHooks.processorCount = &KolviGetCPUCount;
     }
 
-    void InitializeManagedRuntime(const char* bundlePath)
+    const char* StartupFailure()
+    {
+        return s_StartupFailure.empty() ? nullptr : s_StartupFailure.c_str();
+    }
+
+    bool InitializeManagedRuntime(const char* bundlePath)
     {
         core::string folder = AppendPathName(AppendPathName(bundlePath, "Data").c_str(), "Managed");
         const char* argv[] = {"kolvi-player"};
         if (!InitializeScriptingRuntime(folder.c_str(), folder.c_str(), 1, argv))
-            FailStartup("XENKAP initialization failed");
+            return FailStartup("XENKAP initialization failed");
+        return true;
     }
 
-    void InitializeEngineNoGraphics(const char* bundlePath)
+    bool InitializeEngineNoGraphics(const char* bundlePath)
     {
         core::string dataFolder = AppendPathName(bundlePath, "Data");
         core::string appFolder(bundlePath);
-        InitializeManagedRuntime(bundlePath);
+        if (!InitializeManagedRuntime(bundlePath))
+            return false;
         s_AssetCatalogFileSystem = KOLVI_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
         if (VirtualFileSystem* fs = GetFileSystem())
             fs->MountHandler(s_AssetCatalogFileSystem);
         if (!PlayerInitEngineNoGraphics(dataFolder, appFolder))
-            FailStartup("engine initialization failed");
+            return FailStartup("engine initialization failed");
         KolviApplyScreenSettings();
         // Behind the shell's screen entry points from here on (ScreenEntryPoints.h).
         ScreenManagerIPhone::Create();
+        return true;
     }
 
-    void InitializeEngineGraphics()
+    bool InitializeEngineGraphics()
     {
         if (!InitializeGfxDevice(KolviSelectedRenderingAPI()))
-            FailStartup("gfx device intialization failed");
+            return FailStartup("gfx device intialization failed");
         if (!PlayerInitEngineGraphics())
-            FailStartup("gfx intialization failed");
+            return FailStartup("gfx intialization failed");
         PlayerSettings* settings = GetPlayerSettingsOrNull();
         bool oldInput = settings == nullptr || !settings->disableOldInputManagerSupport;
         (void)oldInput; // motion start belongs to the sensors of the input layer
         if (s_InputSeams.initInput != nullptr)
             s_InputSeams.initInput();
+        return true;
     }
 
     void SendDisplayListToScripts()

@@ -4,7 +4,8 @@
 // and resume, focus, low memory and shutdown. Main thread only (the pause functions
 // warn when called elsewhere and still run).
 //
-// Start-up failures print one line ("   %s\n") and end the process with exit(1).
+// Start-up failures print one line ("   %s\n") and return false; the caller unwinds and
+// ends the application with exit code 1 (StartupFailure() keeps the first line).
 
 namespace iphone
 {
@@ -26,9 +27,11 @@ namespace iphone
     ShellInputSeams& GetShellInputSeams();
 
     void InitializeRuntime(int argc, const char* const* argv);
-    void InitializeManagedRuntime(const char* bundlePath);
-    void InitializeEngineNoGraphics(const char* bundlePath);
-    void InitializeEngineGraphics();
+    bool InitializeManagedRuntime(const char* bundlePath);
+    bool InitializeEngineNoGraphics(const char* bundlePath);
+    bool InitializeEngineGraphics();
+    // The first start-up failure of the process (null when there was none).
+    const char* StartupFailure();
     void LoadFirstScene();
     void SendDisplayListToScripts();
     // The deferred display-list-changed request: the display list to scripts, then the

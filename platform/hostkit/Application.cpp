@@ -136,9 +136,13 @@ namespace hk
     {
         if (!launch())
         {
-            m_ExitCode = 1;
-            m_State = ApplicationState::Terminated;
-            return 1;
+            // A delegate that refused to finish launching may have started things of its
+            // own: the end sequence lets it release them before the process ends.
+            if (!m_EndRequested || m_ExitCode == 0)
+                m_ExitCode = 1;
+            m_EndRequested = true;
+            m_EndBySystem = true;
+            return finish();
         }
         runFrames(m_Config.maxFrames);
         return finish();

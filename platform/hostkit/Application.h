@@ -104,7 +104,9 @@ namespace hk
         bool runTurns(uint64_t turns);
         // The end sequence (see top); returns the exit code.
         int finish();
-        // launch, runFrames(config.maxFrames), finish. Exit code 1 when launch failed.
+        // launch, runFrames(config.maxFrames), finish. Exit code 1 when launch failed (or
+        // the code of an end the delegate requested while launching); a launch that failed
+        // after the delegate took part still runs the end sequence (from didEnterBackground).
         // Frames are display-link frames: an application that never adds a display link
         // runs until it ends itself (requestExit / requestTerminate).
         int run();

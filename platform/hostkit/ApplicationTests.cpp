@@ -171,6 +171,60 @@ namespace hk
         EXPECT_EQ(d.log.back(), "willTerminate");
     }
 
+    // A delegate that refuses to launch still hears the end of the process (it may have
+    // started things it must release), never becomes active, and the exit code says so.
+    TEST(Application, ARefusedLaunchRunsTheEndSequenceAndExitsWithAnError)
+    {
+        struct RefusingDelegate : RecordingDelegate
+        {
+            std::string refuseAt;
+            int requestedCode = 0;
+            bool willFinishLaunching(Application& app, const Value& o) override
+            {
+                RecordingDelegate::willFinishLaunching(app, o);
+                return refuse(app, "willFinish");
+            }
+            bool didFinishLaunching(Application& app, const Value& o) override
+            {
+                RecordingDelegate::didFinishLaunching(app, o);
+                return refuse(app, "didFinish");
+            }
+            bool refuse(Application& app, const std::string& step)
+            {
+                if (step != refuseAt)
+                    return true;
+                if (requestedCode != 0)
+                    app.requestTerminate(requestedCode);
+                return false;
+            }
+        };
+        const struct
+        {
+            const char* refuseAt;
+            int requestedCode;
+            int exitCode;
+            Log log;
+        } cases[] = {
+            {"willFinish", 0, 1, {"willFinish", "didEnterBackground", "willTerminate"}},
+            {"didFinish", 0, 1, {"willFinish", "didFinish", "didEnterBackground", "willTerminate"}},
+            {"didFinish", 4, 4, {"willFinish", "didFinish", "didEnterBackground", "willTerminate"}},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.refuseAt) + " " + std::to_string(c.requestedCode));
+            RefusingDelegate d;
+            d.refuseAt = c.refuseAt;
+            d.requestedCode = c.requestedCode;
+            ApplicationConfig config;
+            config.maxFrames = 3;
+            Application app(config, &d);
+            EXPECT_EQ(app.run(), c.exitCode);
+            EXPECT_EQ(d.log, c.log);
+            EXPECT_EQ(d.frames, 0);
+            EXPECT_EQ(app.state(), ApplicationState::Terminated);
+        }
+    }
+
     TEST(Application, BackgroundAndForegroundPassThroughInactive)
     {
         RecordingDelegate d;
