@@ -131,3 +131,20 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
     }
     return true;
 }
+
+bool CheckScreenshotFrames(const HostOptions& options, std::optional<uint64_t> scriptEnd, std::string& error)
+{
+    std::optional<uint64_t> last = scriptEnd;
+    if (options.framesGiven && options.frames > 0 && (!last || options.frames < *last))
+        last = options.frames;
+    if (!last)
+        return true;
+    for (const auto& shot : options.screenshots)
+        if (shot.first > *last)
+        {
+            error = "option '--screenshot " + std::to_string(shot.first) + ":" + shot.second +
+                    "' asks for a frame the run never reaches (it ends after frame " + std::to_string(*last) + ")";
+            return false;
+        }
+    return true;
+}

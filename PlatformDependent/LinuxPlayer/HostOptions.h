@@ -7,6 +7,7 @@
 // options (everything after it goes to the engine). Unknown "--" options are errors.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,5 +33,10 @@ struct HostOptions
 // argument that is not a host option, in order.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
                       std::string& error);
+
+// False with a one-line error when a --screenshot frame lies beyond the frames the run
+// presents, where that is known at start: --frames N (N > 0) and the frame after which
+// an input script ends the run (scriptEnd), whichever comes first.
+bool CheckScreenshotFrames(const HostOptions& options, std::optional<uint64_t> scriptEnd, std::string& error);
 
 const char* HostOptionsUsage();

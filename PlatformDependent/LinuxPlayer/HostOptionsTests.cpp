@@ -61,4 +61,38 @@ namespace hostoptionstests
             EXPECT_EQ(error.find('\n'), std::string::npos);
         }
     }
+
+    // A screenshot frame the run never reaches is refused at start, where the end is
+    // known: --frames N and the end of a script, whichever comes first.
+    TEST(HostOptions, ScreenshotFramesBeyondTheRunAreRefused)
+    {
+        const struct
+        {
+            std::vector<const char*> args;
+            std::optional<uint64_t> scriptEnd;
+            bool ok;
+        } cases[] = {
+            {{"--screenshot", "3:a.png"}, std::nullopt, true},
+            {{"--frames", "3", "--screenshot", "3:a.png"}, std::nullopt, true},
+            {{"--frames", "3", "--screenshot", "1:a.png", "--screenshot", "4:b.png"}, std::nullopt, false},
+            {{"--frames", "0", "--screenshot", "900:a.png"}, std::nullopt, true},
+            {{"--screenshot", "5:a.png"}, 5, true},
+            {{"--screenshot", "6:a.png"}, 5, false},
+            {{"--screenshot", "1:a.png"}, 0, false},
+            {{"--frames", "9", "--screenshot", "6:a.png"}, 5, false},
+            {{"--frames", "4", "--screenshot", "5:a.png"}, 8, false},
+            {{"--frames", "4", "--screenshot", "4:a.png"}, 8, true},
+        };
+        for (const auto& c : cases)
+        {
+            HostOptions o;
+            std::vector<std::string> engine;
+            std::string error;
+            ASSERT_TRUE(Parse(c.args, o, engine, error)) << error;
+            SCOPED_TRACE(o.screenshots.back().first);
+            EXPECT_EQ(CheckScreenshotFrames(o, c.scriptEnd, error), c.ok) << error;
+            if (!c.ok)
+                EXPECT_NE(error.find("never reaches"), std::string::npos) << error;
+        }
+    }
 } // namespace hostoptionstests

@@ -1,12 +1,12 @@
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
 
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/RegularFile.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace
@@ -86,21 +86,23 @@ namespace
 
 bool ReadScriptFile(const std::string& path, std::string& text, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string why;
+    switch (hk::ReadRegularFile(path, kMaxScriptBytes, text, &why))
     {
-        error = "cannot read script '" + path + "'";
+    case hk::FileReadResult::Read:
+        return true;
+    case hk::FileReadResult::NotRegular:
+        error = "script '" + path + "' is not a regular file";
         return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    if (text.size() > kMaxScriptBytes)
-    {
+    case hk::FileReadResult::TooLarge:
         error = "script '" + path + "' is larger than 1 MB";
         return false;
+    case hk::FileReadResult::CannotOpen:
+    case hk::FileReadResult::ReadFailed:
+        break;
     }
-    return true;
+    error = "cannot read script '" + path + "': " + why;
+    return false;
 }
 
 bool HostScript::parse(const std::string& text, std::string& error)
@@ -212,6 +214,21 @@ bool HostScript::parse(const std::string& text, std::string& error)
             return fail("unknown or unsupported command '" + op + "'");
     }
     return true;
+}
+
+uint64_t HostScript::endFrame() const
+{
+    uint64_t frame = 0, lastShot = 0;
+    for (const Command& c : m_Commands)
+    {
+        if (c.op == Op::Wait)
+            frame += c.frames;
+        else if (c.op == Op::Screenshot)
+            lastShot = frame + 1;
+        else if (c.op == Op::Quit)
+            return frame;
+    }
+    return frame > lastShot ? frame : lastShot;
 }
 
 void HostScript::attach(hk::Application& app)

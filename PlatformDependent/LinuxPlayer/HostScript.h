@@ -26,6 +26,8 @@ namespace hk
     class Application;
 }
 
+// Reads a script of at most 1 MB from a regular file; anything else (a folder, a device,
+// a FIFO, a larger file) is refused with a one-line error before it is read.
 bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
 
 class HostScript
@@ -61,6 +63,10 @@ class HostScript
     bool parse(const std::string& text, std::string& error);
     const std::vector<Command>& commands() const { return m_Commands; }
     bool loaded() const { return m_Loaded; }
+    // The display-link frame after which the script ends the run (0: before the first),
+    // as step() will: at a quit where it stands, else after the last command once the
+    // screenshots asked for were taken.
+    uint64_t endFrame() const;
 
     // Runs the commands due before the first frame.
     void attach(hk::Application& app);

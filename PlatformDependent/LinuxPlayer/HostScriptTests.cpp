@@ -1,6 +1,16 @@
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
 
+#include "platform/hostkit/Application.h"
+#include "platform/hostkit/DisplayLink.h"
+#include "platform/hostkit/Screen.h"
+#include "platform/hostkit/TestTempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hostscripttests
 {
@@ -59,5 +69,105 @@ namespace hostscripttests
             EXPECT_FALSE(s.parse(c.text, error)) << c.text;
             EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << " -> " << error;
         }
+    }
+
+    // Only regular files up to 1 MB are read, and the size is known before reading:
+    // a device or FIFO would otherwise never end, a folder would read as empty.
+    TEST(HostScript, ScriptFilesAreCheckedBeforeTheyAreRead)
+    {
+        hk::test::TempDir dir;
+        const std::string ok = dir.path() + "/ok.ks", big = dir.path() + "/big.ks", limit = dir.path() + "/limit.ks",
+                          fifo = dir.path() + "/fifo.ks";
+        auto sized = [](const std::string& path, off_t size)
+        {
+            std::ofstream(path).close();
+            return truncate(path.c_str(), size) == 0;
+        };
+        std::ofstream(ok) << "wait 2\n";
+        ASSERT_TRUE(sized(big, (1 << 20) + 1));
+        ASSERT_TRUE(sized(limit, 1 << 20));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const struct
+        {
+            std::string path;
+            bool ok;
+            const char* fragment;
+            size_t size;
+        } cases[] = {
+            {ok, true, "", 7},
+            {limit, true, "", 1 << 20},
+            {big, false, "larger than 1 MB", 0},
+            {dir.path(), false, "is not a regular file", 0},
+            {"/dev/zero", false, "is not a regular file", 0},
+            {fifo, false, "is not a regular file", 0},
+            {dir.path() + "/missing.ks", false, "cannot read script", 0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            std::string text = "left over", error;
+            EXPECT_EQ(ReadScriptFile(c.path, text, error), c.ok);
+            EXPECT_EQ(text.size(), c.size);
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+        }
+    }
+
+    // endFrame() says when a run will end before it starts (the player refuses screenshot
+    // frames beyond it): a real run of each script on the virtual clock ends there.
+    TEST(HostScript, EndFrameIsWhereARunEnds)
+    {
+        struct Ticker : hk::ApplicationDelegate
+        {
+            HostScript* script = nullptr;
+            std::unique_ptr<hk::DisplayLink> link;
+            uint64_t frames = 0;
+            void didBecomeActive(hk::Application& app) override
+            {
+                if (link)
+                    return;
+                link = std::make_unique<hk::DisplayLink>(
+                    [this, &app](hk::DisplayLink&)
+                    {
+                        ++frames;
+                        std::string error;
+                        script->step(app, frames, error);
+                    });
+                link->addToRunLoop(app.runLoop());
+            }
+        };
+        const struct
+        {
+            const char* text;
+            uint64_t end;
+        } cases[] = {
+            {"", 0},
+            {"resign\nactivate\n", 0},
+            {"wait 3\n", 3},
+            {"screenshot a.png\n", 1},
+            {"wait 2\nscreenshot a.png\nwait 0\n", 3},
+            {"screenshot a.png\nwait 5\n", 5},
+            {"tap 1 2\nmove 1 5 5 over 4\n", 4},
+            {"wait 2\nquit\nwait 9\n", 2},
+            {"wait 1\nscreenshot a.png\nquit\n", 1},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse(c.text, error)) << error;
+            EXPECT_EQ(script.endFrame(), c.end);
+            Ticker ticker;
+            ticker.script = &script;
+            hk::ApplicationConfig config;
+            config.maxFrames = 100;
+            hk::Application app(config, &ticker);
+            script.attach(app);
+            app.run();
+            EXPECT_EQ(ticker.frames, c.end);
+            ticker.link.reset();
+        }
+        hk::Screen::RemoveAll();
     }
 } // namespace hostscripttests

@@ -148,6 +148,9 @@ int main(int argc, char** argv)
         if (!script.parse(text, error))
             return Fail(2, "script " + options.script + ": " + error);
     }
+    if (!CheckScreenshotFrames(options, script.loaded() ? std::optional<uint64_t>(script.endFrame()) : std::nullopt,
+                               error))
+        return Fail(3, error);
 
     std::string why;
     if (!IsReadableDirectory(options.bundle, why))

@@ -2,9 +2,13 @@
 
 #include "Runtime/Utilities/Word.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,22 +20,27 @@ namespace
 
     bool ReadWholeFile(const char* path, dynamic_array<char>& out)
     {
-        FILE* file = std::fopen(path, "rb");
-        if (file == nullptr)
+        // Non-blocking, so that a FIFO in the file's place does not wait for a writer;
+        // only a regular file is read (a device would never end).
+        int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
             return false;
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         char buffer[4096];
-        bool ok = true;
-        for (;;)
+        while (ok)
         {
-            const size_t n = std::fread(buffer, 1, sizeof(buffer), file);
-            out.insert(out.end(), buffer, buffer + n);
-            if (n < sizeof(buffer))
+            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
             {
-                ok = std::ferror(file) == 0;
+                ok = n == 0;
                 break;
             }
+            out.insert(out.end(), buffer, buffer + n);
         }
-        std::fclose(file);
+        ::close(fd);
         return ok;
     }
 } // namespace
@@ -41,16 +50,13 @@ BootConfigData::BootConfigData() {}
 void BootConfigData::Clear()
 {
     m_Entries.clear();
+    m_Index.clear();
 }
 
 const BootConfigData::Entry* BootConfigData::Find(core::string_ref key) const
 {
-    for (const Entry& entry : m_Entries)
-    {
-        if (core::string_ref(entry.key) == key)
-            return &entry;
-    }
-    return nullptr;
+    auto it = m_Index.find(core::string(key.data(), key.size()));
+    return it != m_Index.end() ? &m_Entries[it->second] : nullptr;
 }
 
 void BootConfigData::Append(core::string_ref key, const char* value, size_t valueLength)
@@ -58,6 +64,7 @@ void BootConfigData::Append(core::string_ref key, const char* value, size_t valu
     Entry* entry = const_cast<Entry*>(Find(key));
     if (entry == nullptr)
     {
+        m_Index.insert(std::make_pair(core::string(key.data(), key.size()), m_Entries.size()));
         entry = &m_Entries.emplace_back();
         entry->key.assign(key.data(), key.size());
     }

@@ -14,6 +14,7 @@
 // Thread safety: filled once on the main thread at start-up, read-only after.
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
@@ -26,7 +27,8 @@ class BootConfigData
 
     // Reads the file at the printf-formed path, replaces the configuration
     // with its lines, then adds the arguments. False, with the configuration
-    // untouched, when the file cannot be opened or read.
+    // untouched, when the file cannot be opened or read or is not a regular
+    // file (a folder, a device or a FIFO in its place).
     bool InitFromFileAndArguments(const char* const* argv, int argc, const char* pathFormat, ...)
         __attribute__((format(printf, 4, 5)));
     // Replaces the configuration with the arguments.
@@ -52,7 +54,10 @@ class BootConfigData
     };
     const Entry* Find(core::string_ref key) const;
 
+    // Entries in the order their keys first appeared; the index finds a key's entry
+    // without a scan, so a file of many keys reads in linear time.
     dynamic_array<Entry> m_Entries;
+    core::hash_map<core::string, size_t> m_Index;
 };
 
 // The process-wide boot configuration read at start-up.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -110,6 +111,51 @@ TEST(BootConfigData, FileThenArguments)
     // A missing file leaves the configuration as it was.
     EXPECT_FALSE(config.InitFromFileAndArguments(nullptr, 0, "%s", "/nonexistent/boot.config"));
     EXPECT_STREQ(config.GetValue("from-file"), "1");
+}
+
+// Keys are found through an index: a file of many keys reads in linear time (a scan per
+// line made 200,000 keys take minutes), in first-seen order, values collected per key.
+TEST(BootConfigData, ManyKeysKeepTheirValues)
+{
+    constexpr int kKeys = 200000;
+    std::string text;
+    for (int i = 0; i < kKeys; ++i)
+        text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "key7=again\nkey199999=last\n";
+    BootConfigData config;
+    config.AddText(text.data(), text.size());
+    for (int i : {0, 7, 123456, kKeys - 1})
+        EXPECT_STREQ(config.GetValue(("key" + std::to_string(i)).c_str()), std::to_string(i).c_str()) << i;
+    EXPECT_EQ(config.GetValueCount("key7"), 2u);
+    EXPECT_STREQ(config.GetValue("key7", 1), "again");
+    EXPECT_STREQ(config.GetValue("key199999", 1), "last");
+    EXPECT_FALSE(config.HasKey("key200000"));
+    // Clearing forgets the index too.
+    config.Clear();
+    EXPECT_FALSE(config.HasKey("key7"));
+    config.AddText("key7=fresh", 10);
+    EXPECT_EQ(config.GetValueCount("key7"), 1u);
+}
+
+// Only a regular file is read as the boot file: a folder, a device or a FIFO in its
+// place is refused (as a missing file is) instead of reading forever or blocking.
+TEST(BootConfigData, OnlyARegularFileIsRead)
+{
+    char folder[] = "/tmp/bootconfigdirXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder, fifo = dir + "/fifo", sub = dir + "/sub";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, sub, std::string("/dev/zero"), dir + "/missing"})
+    {
+        BootConfigData config;
+        config.AddText("kept=1", 6);
+        EXPECT_FALSE(config.InitFromFileAndArguments(nullptr, 0, "%s", path.c_str())) << path;
+        EXPECT_STREQ(config.GetValue("kept"), "1") << path;
+    }
+    unlink(fifo.c_str());
+    rmdir(sub.c_str());
+    rmdir(folder);
 }
 
 TEST(CommandLine, OptionsAndBatchMode)

@@ -248,6 +248,7 @@ PersistentManager::FileSlot& PersistentManager::GetFileSlot(int32_t fileIndex)
         return slot;
     }
     slot.file = file;
+    slot.unopenedReported = false;
     RegisterFileIDs(fileIndex);
     // Registering the externals can add file slots, which moves this one.
     return m_FileSlots[size_t(fileIndex)];
@@ -327,6 +328,19 @@ SerializedFile* PersistentManager::GetFileIfObjectAvailable(int32_t fileIndex, i
     if (slot.file == nullptr || !slot.file->IsAvailable(localIdentifier) || IsDestroyed(slot, localIdentifier))
         return nullptr;
     return slot.file;
+}
+
+void PersistentManager::ReportUnopenedFile(int32_t fileIndex)
+{
+    if (fileIndex < 0 || size_t(fileIndex) >= m_FileSlots.size())
+        return;
+    FileSlot& slot = m_FileSlots[size_t(fileIndex)];
+    if (slot.file != nullptr || slot.unopenedReported)
+        return;
+    slot.unopenedReported = true;
+    core::string absolute = RemapToAbsolutePath(FileIndexToPathName(fileIndex).c_str());
+    ErrorStringFormat("The file '%s' %s: the objects referenced in it cannot be loaded.", absolute.c_str(),
+                      IsFileCreated(absolute.c_str()) ? "cannot be read" : "is missing");
 }
 
 // --- References --------------------------------------------------------------------------------
@@ -666,15 +680,25 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
     {
         Object* inBatch = nullptr;
         bool loadingHere = m_LoadingFileIndex != -1;
+        bool unavailable = false;
         if (loadingHere)
         {
             inBatch = FindInIntegrationQueue(instanceID);
             FileObjectKey key;
             if (inBatch == nullptr && m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+            {
                 inBatch = PreallocateObject(instanceID, kLoadingLock);
+                // A reference to an object that is not there (its file missing or damaged,
+                // or the object not in it) is a null reference, not a recursive load.
+                if (inBatch == nullptr)
+                {
+                    ReportUnopenedFile(key.fileIndex);
+                    unavailable = true;
+                }
+            }
         }
         m_LoadingMutex.Unlock();
-        if (loadingHere && inBatch != nullptr)
+        if (loadingHere && (inBatch != nullptr || unavailable))
             return inBatch;
     }
     Object* taken = nullptr;
@@ -703,6 +727,8 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
     Object* object = LoadObject(instanceID, kLoadingLock);
     if (object)
         IntegrateAllLoadedObjects(kLoadingLock);
+    else if (FileObjectKey key; m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
+        ReportUnopenedFile(key.fileIndex);
     return object;
 }
 

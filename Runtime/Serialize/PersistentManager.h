@@ -193,6 +193,8 @@ class PersistentManager
         int64_t highestLocalIdentifier = 0;
         dynamic_array<int64_t>* destroyedObjects = nullptr;
         int32_t loadError = 0;
+        // A reference into the file was followed while it was missing or did not open.
+        bool unopenedReported = false;
     };
     struct IntegrationEntry
     {
@@ -208,6 +210,9 @@ class PersistentManager
     FileSlot& GetFileSlot(int32_t fileIndex);
     void RegisterFileIDs(int32_t fileIndex);
     SerializedFile* GetFileIfObjectAvailable(int32_t fileIndex, int64_t localIdentifier);
+    // Logs once per file that a followed reference leads into a file that is missing or
+    // did not open (nothing when the file is open). Caller holds the loading lock.
+    void ReportUnopenedFile(int32_t fileIndex);
     Object* LoadAndQueue(int32_t instanceID, const FileObjectKey& key, SerializedFile* file, bool isPersistent);
     Object* CreateForLoad(SerializedFile& file, const FileObjectKey& key, int32_t instanceID, bool readRequested);
     Object* ProduceObject(SerializedFile& file, const FileObjectKey& key, int32_t instanceID);

@@ -652,3 +652,133 @@ TEST_F(PersistentManagerTest, OpeningAFileRegistersEveryExternalEvenWhenTheSlotT
     manager->UnloadStream(many.c_str(), true);
     FileSystemEntry(many.c_str()).Delete(false);
 }
+
+namespace
+{
+    // Follows its reference while it is being read, as transfer code of some classes does.
+    class PMFollowingNode : public NamedObject
+    {
+        DECLARE_OBJECT_CLASS(PMFollowingNode, NamedObject)
+        DECLARE_OBJECT_SERIALIZE()
+      public:
+        PMFollowingNode(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        PPtr<Object> m_Other;
+        bool followed = false;
+        Object* found = nullptr;
+    };
+
+    template <class TransferFunction> void PMFollowingNode::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Other, "m_Other", kStrongPPtrMask);
+        if (transfer.IsReading())
+        {
+            followed = true;
+            found = m_Other.Dereference();
+        }
+    }
+
+    IMPLEMENT_REGISTER_CLASS(PMFollowingNode, "PMFollowingNode", 29005)
+    IMPLEMENT_OBJECT_SERIALIZE(PMFollowingNode)
+
+    std::vector<std::string>& LoggedErrors()
+    {
+        static std::vector<std::string> errors;
+        return errors;
+    }
+    void RecordError(const LogEntry& entry, LogType type, bool)
+    {
+        if (type == kLogTypeError)
+            LoggedErrors().push_back(entry.message);
+    }
+
+    SerializedPPtrID IntoExternal(int32_t instanceID)
+    {
+        return instanceID == 0 ? SerializedPPtrID{} : SerializedPPtrID{1, 7};
+    }
+} // namespace
+
+// A reference followed while a file is read that leads into a file which is missing or
+// damaged, or to an object its file does not hold, is a null reference: one line names
+// the file (once, however many references lead there), and it is never taken for a
+// recursive load.
+TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneLineNamingTheFile)
+{
+    RegisterClass_PMFollowingNode();
+    std::vector<uint8_t> otherWithoutObject7 = ReadBytes(path); // holds objects 1 to 3
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> content; // empty: missing
+        const char* line;             // null: no line
+    } cases[] = {
+        {"missing", {}, "is missing"},
+        {"damaged", std::vector<uint8_t>(64, 0xAB), "cannot be read"},
+        {"without the object", otherWithoutObject7, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string referring = path + ".referring." + std::to_string(&c - cases);
+        const std::string other = path + ".other." + std::to_string(&c - cases);
+        {
+            SerializedFileWriter writer;
+            ExternalFileRecord record;
+            record.pathName = other.c_str();
+            writer.AddExternal(record);
+            SetPersistentIDConverters(nullptr, &IntoExternal);
+            for (int64_t local : {1, 2})
+            {
+                PMFollowingNode* node = Object::Produce<PMFollowingNode>();
+                node->m_Other = PPtr<Object>(node->GetInstanceID()); // any live ID: written as {1, 7}
+                writer.WriteObject(*node, local);
+                Object::DestroyAndFree(node);
+            }
+            SetPersistentManager(manager); // its converters again
+            ASSERT_TRUE(writer.WriteToFile(referring.c_str()));
+        }
+        FileSystemEntry(other.c_str()).Delete(false);
+        if (!c.content.empty())
+            WriteBytes(other, c.content);
+
+        LoggedErrors().clear();
+        RegisterLogCallback(&RecordError);
+        SetLogConsoleOutputEnabled(false);
+        EXPECT_FALSE(manager->LoadFileThreaded(referring.c_str(), nullptr, nullptr, -1, 0));
+        manager->IntegrateAllLoadedObjects();
+        SetLogConsoleOutputEnabled(true);
+        UnregisterLogCallback(&RecordError);
+
+        for (int64_t local : {1, 2})
+        {
+            int32_t id = manager->PathAndLocalIDToInstanceID(referring.c_str(), local);
+            PMFollowingNode* node = dynamic_kolvi_object_cast<PMFollowingNode>(FindObjectByInstanceID(id));
+            ASSERT_NE(node, nullptr) << local;
+            loaded.push_back(id);
+            EXPECT_TRUE(node->followed);
+            EXPECT_EQ(node->found, nullptr);
+            EXPECT_NE(node->m_Other.GetInstanceID(), 0);
+        }
+        std::vector<std::string> unopened, recursive;
+        for (const std::string& e : LoggedErrors())
+        {
+            if (e.find("Recursive Serialization") != std::string::npos)
+                recursive.push_back(e);
+            if (e.find("the objects referenced in it cannot be loaded") != std::string::npos)
+                unopened.push_back(e);
+        }
+        EXPECT_TRUE(recursive.empty());
+        if (c.line == nullptr)
+            EXPECT_TRUE(unopened.empty());
+        else
+        {
+            ASSERT_EQ(unopened.size(), 1u);
+            EXPECT_NE(unopened[0].find(c.line), std::string::npos) << unopened[0];
+            EXPECT_NE(unopened[0].find(other), std::string::npos) << unopened[0];
+        }
+        manager->UnloadStream(referring.c_str(), true);
+        manager->UnloadStream(other.c_str(), true);
+        FileSystemEntry(referring.c_str()).Delete(false);
+        FileSystemEntry(other.c_str()).Delete(false);
+    }
+}

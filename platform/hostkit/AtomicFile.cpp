@@ -1,7 +1,9 @@
 #include "platform/hostkit/AtomicFile.h"
 #include "platform/hostkit/Log.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,8 +44,21 @@ namespace hk
 
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, AtomicWriteStop stop)
     {
-        std::string tmp = path + ".tmp";
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Each write has a temporary name of its own (process and sequence number), so
+        // that writers sharing a home never rename or truncate each other's file.
+        static std::atomic<uint64_t> s_Sequence{0};
+        const std::string folder = ParentOf(path);
+        const std::string tmp =
+            path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_Sequence.fetch_add(1));
+        // Where the file system allows, the bytes go to a file without a name until they
+        // are complete: a writer killed while writing leaves nothing behind.
+        bool unnamed = true;
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            unnamed = false;
+            fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        }
         if (fd < 0)
         {
             LogLine("hostkit: cannot create %s: %s", tmp.c_str(), std::strerror(errno));
@@ -51,22 +66,38 @@ namespace hk
         }
         bool ok = WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
         int err = errno;
-        ::close(fd);
         if (!ok)
         {
+            ::close(fd);
             LogLine("hostkit: cannot write %s: %s", tmp.c_str(), std::strerror(err));
-            ::unlink(tmp.c_str());
+            if (!unnamed)
+                ::unlink(tmp.c_str());
             return false;
         }
         if (stop == AtomicWriteStop::BeforeRename)
+        {
+            ::close(fd);
             return false;
+        }
+        if (unnamed)
+        {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            err = errno;
+        }
+        ::close(fd);
+        if (!ok)
+        {
+            LogLine("hostkit: cannot create %s: %s", tmp.c_str(), std::strerror(err));
+            return false;
+        }
         if (::rename(tmp.c_str(), path.c_str()) != 0)
         {
             LogLine("hostkit: cannot replace %s: %s", path.c_str(), std::strerror(errno));
             ::unlink(tmp.c_str());
             return false;
         }
-        int dfd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0)
         {
             ::fsync(dfd); // the rename is durable once the folder entry is

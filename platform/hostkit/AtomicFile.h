@@ -1,8 +1,10 @@
 #pragma once
-// Whole-file replacement that a crash cannot tear: the bytes go to "<path>.tmp", which
-// is flushed (fsync), renamed over `path`, and the folder is flushed too. Readers see
-// either the old file or the new one, never a mix.
-// Thread: callers serialise writes to the same path.
+// Whole-file replacement that a crash cannot tear: the bytes go to a temporary file of
+// this write alone (unnamed while it is written where the file system allows, then
+// "<path>.tmp.<pid>.<n>"), which is flushed (fsync), renamed over `path`, and the folder
+// is flushed too. Readers see either the old file or the new one, never a mix.
+// Thread: any; writers of the same path, in this process or others, never disturb each
+// other (the last rename wins).
 #include <cstddef>
 #include <string>
 

@@ -60,6 +60,17 @@ namespace hk
         return true;
     }
 
+    bool Bundle::SetMain(const std::string& path)
+    {
+        Bundle& main = Main();
+        if (!main.open(path))
+            return false;
+        if (!Exists(main.m_Path + "/Info.json"))
+            LogLine("hostkit: bundle %s has no Info file (Info.json); its Info dictionary is empty",
+                    main.m_Path.c_str());
+        return true;
+    }
+
     std::string Bundle::bundleIdentifier() const
     {
         const Value* v = m_Info.find("CFBundleIdentifier");

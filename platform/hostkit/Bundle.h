@@ -31,9 +31,10 @@ namespace hk
         std::string pathForResource(const std::string& name, const std::string& type,
                                     const std::string& subdirectory = {}) const;
 
-        // The application's bundle (empty until SetMain).
+        // The application's bundle (empty until SetMain). An application bundle without
+        // an Info file still opens, with a log line saying so.
         static Bundle& Main();
-        static bool SetMain(const std::string& path) { return Main().open(path); }
+        static bool SetMain(const std::string& path);
 
       private:
         std::string m_Path;

@@ -2,6 +2,7 @@
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/DeviceProfile.h"
+#include "platform/hostkit/Log.h"
 #include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/Sandbox.h"
 #include "tests/support/TemporaryFolder.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace hk
 {
@@ -132,6 +134,55 @@ namespace hk
         EXPECT_TRUE(broken.open(app));
         EXPECT_TRUE(broken.infoDictionary().dictionary().empty());
         EXPECT_FALSE(Bundle().open(dir.Path() + "/nothing-here"));
+    }
+
+    // The application bundle opens whatever its Info file is like; one that is missing,
+    // broken or no file at all is reported on one line, as a missing boot file is.
+    TEST(Bundle, TheMainBundleReportsAMissingOrUnreadableInfoFile)
+    {
+        static std::vector<std::string> lines;
+        lines.clear();
+        const LogHook previous = SetLogHook([](const char* line) { lines.push_back(line); });
+        const std::string before = Bundle::Main().path();
+        test::TempDir dir;
+        const struct
+        {
+            const char* name;
+            std::function<void(const std::string& info)> make;
+            const char* line;
+            const char* identifier;
+        } cases[] = {
+            {"good", [](const std::string& info) { std::ofstream(info) << R"({"CFBundleIdentifier":"com.a"})"; },
+             nullptr, "com.a"},
+            {"missing", [](const std::string&) {}, "has no Info file", ""},
+            {"broken", [](const std::string& info) { std::ofstream(info) << "{\"CFBundle"; }, "is unreadable", ""},
+            {"folder", [](const std::string& info) { std::filesystem::create_directories(info); }, "is unreadable", ""},
+            {"device", [](const std::string& info) { std::filesystem::create_symlink("/dev/zero", info); },
+             "is unreadable", ""},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::string app = dir.path() + "/" + c.name + ".app";
+            std::filesystem::create_directories(app);
+            c.make(app + "/Info.json");
+            lines.clear();
+            ASSERT_TRUE(Bundle::SetMain(app));
+            EXPECT_EQ(Bundle::Main().bundleIdentifier(), c.identifier);
+            if (c.line == nullptr)
+                EXPECT_TRUE(lines.empty());
+            else
+            {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+                EXPECT_NE(lines[0].find(app), std::string::npos) << lines[0];
+            }
+        }
+        SetLogHook(previous);
+        if (!before.empty())
+            Bundle::SetMain(before);
+        else
+            Bundle::Main() = Bundle();
     }
 
     TEST(MotionManager, ReadingsNeedStartedUpdatesAndCarryTheInjectedSample)

@@ -1,4 +1,5 @@
 #include "platform/hostkit/PropertyFile.h"
+#include "platform/hostkit/RegularFile.h"
 #include "platform/hostkit/Value.h"
 
 #include <stdexcept>
@@ -36,7 +37,6 @@ namespace hk::detail
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-#include <fstream>
 #include <sstream>
 
 namespace hk
@@ -44,6 +44,8 @@ namespace hk
     namespace
     {
         const char kDataKey[] = "$data";
+        // What the reader accepts (its offsets are 32-bit).
+        constexpr size_t kMaxPropertyFileBytes = 0x7fffffffu;
 
         // Well-formed UTF-8 of `bytes`: every ill-formed sequence (stray continuation
         // bytes, overlong forms, surrogates such as a lone "\udfff" escape decodes to,
@@ -349,7 +351,7 @@ namespace hk
     bool ReadPropertyFile(const void* bytes, size_t size, Value& out, std::string* error)
     {
         out = Value();
-        if (size > 0x7fffffffu)
+        if (size > kMaxPropertyFileBytes)
         {
             if (error)
                 *error = "file too large";
@@ -394,23 +396,27 @@ namespace hk
     bool ReadPropertyFileAtPath(const std::string& path, Value& out, std::string* error)
     {
         out = Value();
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::string text, why;
+        switch (ReadRegularFile(path, kMaxPropertyFileBytes, text, &why))
         {
-            if (error)
-                *error = "cannot open " + path;
-            return false;
+        case FileReadResult::Read:
+            return ReadPropertyFile(text.data(), text.size(), out, error);
+        case FileReadResult::CannotOpen:
+            why = "cannot open " + path + ": " + why;
+            break;
+        case FileReadResult::NotRegular:
+            why = path + " is not a regular file";
+            break;
+        case FileReadResult::TooLarge:
+            why = "file too large";
+            break;
+        case FileReadResult::ReadFailed:
+            why = "cannot read " + path + ": " + why;
+            break;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        if (in.bad())
-        {
-            if (error)
-                *error = "cannot read " + path;
-            return false;
-        }
-        std::string text = ss.str();
-        return ReadPropertyFile(text.data(), text.size(), out, error);
+        if (error)
+            *error = why;
+        return false;
     }
 
     std::string WritePropertyFile(const Value& value)

@@ -6,20 +6,41 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <random>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace hk
 {
     namespace
     {
+        std::mutex g_LinesMutex;
         std::vector<std::string> g_Lines;
         void CaptureLog(const char* line)
         {
+            std::lock_guard<std::mutex> lock(g_LinesMutex);
             g_Lines.push_back(line);
+        }
+
+        // Names in a folder other than `keep`: temporaries left behind.
+        std::vector<std::string> OtherEntries(const std::string& keep)
+        {
+            const std::filesystem::path file(keep);
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+                if (e.path().filename() != file.filename())
+                    names.push_back(e.path().filename().string());
+            return names;
         }
 
         std::string ReadAll(const std::string& path)
@@ -130,7 +151,114 @@ namespace hk
         UserDefaults last(m_File);
         last.load();
         EXPECT_EQ(last.valueForKey("projects").asInteger(), 3);
-        EXPECT_FALSE(std::filesystem::exists(m_File + ".tmp"));
+        EXPECT_EQ(OtherEntries(m_File), std::vector<std::string>());
+    }
+
+    // Two players on one home write the same preferences file: every write succeeds (each
+    // has a temporary file of its own), and a reader meanwhile only ever sees a whole file
+    // of one writer or the other.
+    TEST_F(UserDefaultsTest, WritersRacingOnOneFileAllSucceedAndReadersSeeWholeFiles)
+    {
+        constexpr int kWriters = 2, kWrites = 150;
+        {
+            UserDefaults first(m_File);
+            first.setInteger("writer", -1);
+            ASSERT_TRUE(first.synchronize());
+        }
+        std::atomic<int> failures{0}, running{kWriters}, torn{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < kWriters; ++w)
+            threads.emplace_back(
+                [&, w]
+                {
+                    UserDefaults d(m_File);
+                    d.setInteger("writer", w);
+                    d.setString("payload", std::string(4096, char('a' + w)));
+                    for (int i = 0; i < kWrites; ++i)
+                    {
+                        d.setInteger("n", i);
+                        if (!d.synchronize())
+                            ++failures;
+                    }
+                    --running;
+                });
+        while (running > 0)
+        {
+            Value v;
+            if (!ReadPropertyFileAtPath(m_File, v) || !v.isDictionary())
+                ++torn;
+        }
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(failures, 0);
+        EXPECT_EQ(torn, 0);
+        EXPECT_EQ(g_Lines, std::vector<std::string>());
+        UserDefaults after(m_File);
+        ASSERT_TRUE(after.load());
+        EXPECT_EQ(after.valueForKey("n").asInteger(), kWrites - 1);
+        EXPECT_EQ(OtherEntries(m_File), std::vector<std::string>());
+    }
+
+    // A writer killed at any point of a save never leaves the file damaged or gone: the
+    // reader finds the last whole version, never an older one than it saw before.
+    TEST_F(UserDefaultsTest, WritersKilledDuringSavesNeverDamageOrLoseTheFile)
+    {
+        std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
+        auto version = [](int64_t n)
+        {
+            return WritePropertyFile(Value::Dictionary(
+                {{"n", Value::Integer(n)}, {"payload", Value::String(std::string(32768, char('a' + n % 26)))}}));
+        };
+        const std::string first = version(0);
+        ASSERT_TRUE(WriteFileAtomically(m_File, first.data(), first.size()));
+        std::mt19937 random(20240611);
+        int64_t seen = 0;
+        constexpr int kKills = 200;
+        for (int kill = 0; kill < kKills; ++kill)
+        {
+            // The child reports each finished save on a pipe; the parent lets 0 to 2 of
+            // them finish, then kills somewhere inside the next one.
+            int pipeFds[2];
+            ASSERT_EQ(pipe(pipeFds), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                ::close(pipeFds[0]);
+                for (int64_t n = seen + 1;; ++n)
+                {
+                    const std::string text = version(n);
+                    WriteFileAtomically(m_File, text.data(), text.size());
+                    char done = 1;
+                    if (::write(pipeFds[1], &done, 1) != 1)
+                        _exit(1);
+                }
+            }
+            ::close(pipeFds[1]);
+            for (unsigned saves = random() % 3; saves > 0; --saves)
+            {
+                char done;
+                ASSERT_EQ(::read(pipeFds[0], &done, 1), 1);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+            ::kill(child, SIGKILL);
+            ::close(pipeFds[0]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            SCOPED_TRACE(kill);
+            Value v;
+            std::string error;
+            ASSERT_TRUE(ReadPropertyFileAtPath(m_File, v, &error)) << error;
+            ASSERT_TRUE(v.isDictionary());
+            const int64_t n = v.find("n")->asInteger();
+            ASSERT_GE(n, seen);
+            EXPECT_EQ(v.find("payload")->asString(), std::string(32768, char('a' + n % 26)));
+            seen = n;
+        }
+        EXPECT_GT(seen, 0) << "no save finished between the kills";
+        // An unnamed temporary goes with its writer; only a kill between naming it and the
+        // rename (a few microseconds of each save) can leave one behind.
+        EXPECT_LE(OtherEntries(m_File).size(), size_t(kKills / 10));
     }
 
     TEST_F(UserDefaultsTest, UnusableFilesReadAsEmptyWithOneLogLine)
