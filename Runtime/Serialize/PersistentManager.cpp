@@ -684,18 +684,17 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
         if (loadingHere)
         {
             inBatch = FindInIntegrationQueue(instanceID);
+            // A reference to an object that is not there (no file object behind the ID,
+            // its file missing or damaged, or the object not in it) is a null reference,
+            // not a recursive load.
             FileObjectKey key;
             if (inBatch == nullptr && m_Remapper.InstanceIDToFileObjectKey(instanceID, key))
             {
                 inBatch = PreallocateObject(instanceID, kLoadingLock);
-                // A reference to an object that is not there (its file missing or damaged,
-                // or the object not in it) is a null reference, not a recursive load.
                 if (inBatch == nullptr)
-                {
                     ReportUnopenedFile(key.fileIndex);
-                    unavailable = true;
-                }
             }
+            unavailable = inBatch == nullptr;
         }
         m_LoadingMutex.Unlock();
         if (loadingHere && (inBatch != nullptr || unavailable))

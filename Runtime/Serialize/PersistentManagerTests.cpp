@@ -133,6 +133,12 @@ TEST(Remapper, IDsRangesAndLookups)
     EXPECT_EQ(key, (FileObjectKey{3, 4}));
     ASSERT_TRUE(ranged.InstanceIDToFileObjectKey(20, key));
     EXPECT_EQ(key, (FileObjectKey{3, 5}));
+    // A damaged reference outside the range names nothing: by arithmetic it would name
+    // IDs that are handed out to other objects later, or wrap around.
+    for (int64_t outside : {int64_t(6), int64_t(-1), int64_t(1) << 31, int64_t(1) << 40})
+        EXPECT_EQ(ranged.GetOrCreateInstanceID({3, outside}), 0) << outside;
+    EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 0}), 10);
+    EXPECT_EQ(ranged.GetOrCreateInstanceID({3, 5}), 20);
     ranged.ClearReservedRange();
     EXPECT_FALSE(ranged.InstanceIDToFileObjectKey(18, key));
     EXPECT_EQ(key, (FileObjectKey{-1, 0}));

@@ -7,7 +7,13 @@ int32_t Remapper::GetOrCreateInstanceID(const FileObjectKey& key)
     if (key.fileIndex == -1)
         return 0;
     if (m_ActiveFileIndex != -1 && key.fileIndex == m_ActiveFileIndex)
+    {
+        // A local identifier outside the range (a damaged reference) names no object of
+        // the file; by arithmetic it would name an ID handed out to another object.
+        if (key.localID < 0 || key.localID > int64_t(m_ActiveFileLastID - m_ActiveFileFirstID) / 2)
+            return 0;
         return int32_t(uint32_t(m_ActiveFileFirstID) + uint32_t(2 * key.localID));
+    }
     auto it = m_SerializedToInstanceID.find(key);
     if (it != m_SerializedToInstanceID.end())
         return it->second;

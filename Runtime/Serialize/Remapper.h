@@ -22,6 +22,7 @@ struct FileObjectKey
 class Remapper
 {
   public:
+    // In the reserved range's file, a local identifier outside the range gives 0.
     int32_t GetOrCreateInstanceID(const FileObjectKey& key);
     bool InstanceIDToFileObjectKey(int32_t instanceID, FileObjectKey& out) const;
     // Covers local identifiers 0 to count of fileIndex.

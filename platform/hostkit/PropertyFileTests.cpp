@@ -18,7 +18,7 @@ namespace hk
         {
             // This file is platform/hostkit/PropertyFileTests.cpp under the repository root.
             return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "hostkit" /
-                   "corpus";
+                   "corpus" / "PropertyFile";
         }
     } // namespace
 

@@ -14,8 +14,8 @@ namespace hk
     TEST(RegularFile, OnlyRegularFilesWithinTheLimitAreRead)
     {
         test::TempDir dir;
-        const std::string small = dir.path() + "/small", empty = dir.path() + "/empty",
-                          fifo = dir.path() + "/fifo", link = dir.path() + "/link";
+        const std::string small = dir.path() + "/small", empty = dir.path() + "/empty", fifo = dir.path() + "/fifo",
+                          link = dir.path() + "/link";
         std::ofstream(small) << "12345";
         std::ofstream(empty).close();
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

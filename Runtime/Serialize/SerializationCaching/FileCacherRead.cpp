@@ -5,6 +5,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
 #include <algorithm>
+#include <cstring>
 
 FileCacherRead::FileCacherRead(MemLabelId label, const char* path, int cacheSize, bool prefetch)
     : m_Label(label), m_CacheSize(cacheSize > 0 ? cacheSize : 7168), m_Path(path), m_Prefetch(prefetch)
@@ -118,11 +119,20 @@ void FileCacherRead::UnlockCacheBlock(int block)
 
 void FileCacherRead::DirectRead(void* dst, size_t position, size_t size)
 {
-    if (position > m_FileSize || m_FileSize - position < size)
-        ErrorString("m_FileSize - position < size");
+    // What could not be read reads as zeros, as from the other sources: the caller's
+    // checks then refuse it instead of taking whatever the buffer held for data.
     AsyncReadManagerThreaded* manager = AsyncReadManagerThreaded::Get();
-    if (manager == nullptr)
+    if (position > m_FileSize || m_FileSize - position < size)
+    {
+        ErrorString("m_FileSize - position < size");
+        memset(dst, 0, size);
         return;
+    }
+    if (manager == nullptr)
+    {
+        memset(dst, 0, size);
+        return;
+    }
     AsyncReadCommand& command = m_Commands[2];
     command.path = m_Path;
     command.buffer = dst;
@@ -131,6 +141,8 @@ void FileCacherRead::DirectRead(void* dst, size_t position, size_t size)
     command.callback = nullptr;
     command.priority = 1;
     manager->ReadNow(command);
+    if (command.status.load() != kAsyncReadDone)
+        memset(dst, 0, size);
 }
 
 ResourceSideFile::ResourceSideFile(const char* path, MemLabelId aLabel) : label(aLabel)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -94,4 +96,36 @@ TEST_F(FileCacherReadTest, ReadPastRangeLogsOnceAndYieldsZeros)
     uint8_t* end;
     none.LockCacheBlock(0, &start, &end);
     EXPECT_EQ(start, end);
+}
+
+// What cannot be read reads as zeros, never as what the buffer held before: past the
+// file's end, or a file that cannot be opened any more (a file the player could not read
+// once looked like one of a newer format).
+TEST_F(FileCacherReadTest, DirectReadsThatFailYieldZeros)
+{
+    std::string path = MakeFile("direct", 64);
+    FileCacherRead cacher(kMemFile, path.c_str(), 16, false);
+    uint8_t bytes[8];
+    cacher.DirectRead(bytes, 8, 8);
+    EXPECT_EQ(bytes[0], uint8_t(8 * 7 + 3));
+
+    const struct
+    {
+        const char* name;
+        size_t position;
+        bool removeFile;
+    } cases[] = {{"past the end", 60, false}, {"beyond the file", 100, false}, {"file gone", 0, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.removeFile)
+        {
+            AsyncReadManagerThreaded::Get()->CloseCachedFile(path.c_str());
+            std::remove(path.c_str());
+        }
+        memset(bytes, 0xAB, sizeof(bytes));
+        cacher.DirectRead(bytes, c.position, sizeof(bytes));
+        for (uint8_t b : bytes)
+            EXPECT_EQ(b, 0);
+    }
 }

@@ -10,12 +10,12 @@
 
 namespace
 {
-    // The repository's fuzz/archive/corpus folder, found from this source file's path.
+    // The reader's corpus folder in the repository, found from this source file's path.
     std::string CorpusFolder()
     {
         std::string here = __FILE__;
         size_t at = here.rfind("/Runtime/VirtualFileSystem/");
-        return (at == std::string::npos ? std::string(".") : here.substr(0, at)) + "/fuzz/archive/corpus";
+        return (at == std::string::npos ? std::string(".") : here.substr(0, at)) + "/fuzz/archive/corpus/ArchiveReader";
     }
 
     std::vector<uint8_t> ReadAll(const std::string& path)

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# End-to-end tests of kolvi-player on damaged bundles and bad host files. Each case copies
+# the baked test bundle, damages one file (truncated, zeroed, random bytes, a few bytes
+# changed, missing, unreadable, a folder or a device in its place) and runs the player:
+# it either runs its frames or exits 1 with one "kolvi-player:" line naming the failure.
+# No case may end by a signal or hang (each runs under a timeout). Bad script files and
+# options exit with their one-line error before anything starts.
+# usage: run_damage_tests.sh PLAYER DAMAGE_FILE BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+DAMAGE=$2
+BUNDLES=$3
+WORK=$4
+SOURCE=$BUNDLES/TestBundle.app
+rm -rf "$WORK"
+mkdir -p "$WORK"
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+source "$(dirname "$0")/player_test_lib.sh"
+
+[ -f "$SOURCE/Data/level0" ] || { echo "no baked test bundle at $SOURCE"; exit 1; }
+
+# A file the player cannot read: as root, permissions do not stop a read, so the player
+# runs as an unprivileged user for those cases (skipped when that is not possible).
+unprivileged=()
+can_unreadable=1
+if [ "$(id -u)" -eq 0 ]; then
+    unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if ! command -v setpriv >/dev/null 2>&1 || ! "${unprivileged[@]}" test -r "$SOURCE/Data/level0"; then
+        can_unreadable=0
+    fi
+fi
+as_reader=()
+
+# damage FILE FORM: FORM is a damage_file mode ("truncate N", "zero", "random SEED",
+# "flip SEED") or missing, unreadable, folder, device.
+damage() {
+    local file=$1
+    shift
+    case "$1" in
+    missing) rm -f "$file" ;;
+    unreadable) chmod 000 "$file" ;;
+    folder) rm -f "$file" && mkdir "$file" ;;
+    device) rm -f "$file" && ln -s /dev/zero "$file" ;;
+    *) "$DAMAGE" "$file" "$@" >/dev/null ;;
+    esac
+}
+
+# check NAME EXITS TEXT -- PLAYER ARGS...: runs the player (stderr apart), then checks that
+# the exit is one of EXITS, that it ran its frames (exit 0) or said why it stopped on one
+# line (otherwise), and that TEXT (when not empty) was printed.
+check() {
+    case=$1
+    local exits=$2 text=$3
+    shift 4
+    out="$WORK/$case.log"
+    local err="$WORK/$case.err"
+    timeout 60 "${as_reader[@]}" "$PLAYER" "$@" >"$out" 2>"$err"
+    code=$?
+    cat "$err" >>"$out"
+    if [ "$code" -eq 124 ]; then
+        fail "hung (killed after 60 s)"
+        return
+    fi
+    if [ "$code" -ge 128 ]; then
+        fail "died by signal $((code - 128))"
+        return
+    fi
+    if [[ " $exits " != *" $code "* ]]; then
+        fail "exit $code, expected one of: $exits"
+        return
+    fi
+    local lines
+    lines=$(grep -c '^kolvi-player: ' "$err")
+    if [ "$code" -eq 0 ]; then
+        expect_line "host: frames=3 "
+        [ "$lines" -eq 0 ] || fail "ran, yet printed an error line"
+    else
+        [ "$lines" -eq 1 ] || fail "expected one 'kolvi-player:' line, got $lines"
+        tail -n 1 "$err" | grep -q '^kolvi-player: ' || fail "the error line is not the last line"
+    fi
+    expect_no_line "Recursive Serialization"
+    [ -z "$text" ] || expect_line "$text"
+}
+
+# Damaged data files: a bundle per case, the player runs three frames on a fresh home.
+n=0
+while IFS='|' read -r file form exits text; do
+    [ -n "$file" ] || continue
+    if [ "$form" = unreadable ] && [ "$can_unreadable" -eq 0 ]; then
+        echo "skipped: $file $form (running as root without setpriv)"
+        continue
+    fi
+    n=$((n + 1))
+    bundle="$WORK/case$n.app"
+    cp -r "$SOURCE" "$bundle"
+    # shellcheck disable=SC2086
+    damage "$bundle/$file" $form
+    home="$WORK/home$n"
+    mkdir -p "$home"
+    as_reader=()
+    if [ "$form" = unreadable ]; then
+        chmod -R a+rX "$bundle"
+        chmod 777 "$home"
+        chmod 000 "$bundle/$file"
+        as_reader=("${unprivileged[@]}")
+    fi
+    check "$n-${file//\//-}-${form// /-}" "$exits" "$text" -- --bundle "$bundle" --home "$home" --frames 3
+    rm -rf "$bundle" "$home"
+done <<CASES
+Data/globalgamemanagers|missing|1|No GlobalGameManagers file was found
+Data/globalgamemanagers|truncate 40|1|engine initialization failed
+Data/globalgamemanagers|truncate -1|1|engine initialization failed
+Data/globalgamemanagers|truncate 0|1|engine initialization failed
+Data/globalgamemanagers|zero|1|engine initialization failed
+Data/globalgamemanagers|random 1|1|engine initialization failed
+Data/globalgamemanagers|flip 3|0 1|
+Data/globalgamemanagers|flip 5|0 1|
+Data/globalgamemanagers|flip 11|0 1|
+Data/globalgamemanagers|unreadable|1|engine initialization failed
+Data/globalgamemanagers|folder|1|engine initialization failed
+Data/globalgamemanagers.assets|missing|1|PreloadData is missing
+Data/globalgamemanagers.assets|truncate 40|1|PreloadData is missing
+Data/globalgamemanagers.assets|truncate -1|1|gfx intialization failed
+Data/globalgamemanagers.assets|zero|1|gfx intialization failed
+Data/globalgamemanagers.assets|random 2|1|gfx intialization failed
+Data/globalgamemanagers.assets|flip 1|0 1|
+Data/globalgamemanagers.assets|flip 7|0 1|
+Data/globalgamemanagers.assets|unreadable|1|gfx intialization failed
+Data/globalgamemanagers.assets|folder|1|gfx intialization failed
+Data/level0|missing|0|The first scene cannot be loaded: level0 is missing
+Data/level0|truncate 40|0|
+Data/level0|truncate -1|0|
+Data/level0|zero|0|
+Data/level0|random 3|0|
+Data/level0|flip 3|0|
+Data/level0|flip 12|0|
+Data/level0|flip 21|0|
+Data/level0|unreadable|0|
+Data/level0|folder|0|
+Data/sharedassets0.assets|missing|0|sharedassets0.assets' is missing: the objects referenced in it cannot be loaded
+Data/sharedassets0.assets|truncate 40|0|sharedassets0.assets' cannot be read
+Data/sharedassets0.assets|truncate -1|0|
+Data/sharedassets0.assets|zero|0|
+Data/sharedassets0.assets|random 4|0|
+Data/sharedassets0.assets|flip 2|0|
+Data/sharedassets0.assets|flip 9|0|
+Data/sharedassets0.assets|unreadable|0|
+Data/sharedassets0.assets|folder|0|
+Data/boot.config|missing|0|no boot config - using default values
+Data/boot.config|unreadable|0|no boot config - using default values
+Data/boot.config|folder|0|no boot config - using default values
+Data/boot.config|device|0|no boot config - using default values
+Data/boot.config|random 5|0|
+Data/boot.config|zero|0|
+Info.json|missing|0|has no Info file
+Info.json|random 6|0|is unreadable
+Info.json|truncate 10|0|is unreadable
+Info.json|unreadable|0|is unreadable
+Info.json|folder|0|is unreadable
+Info.json|device|0|is unreadable
+CASES
+
+# Damaged preferences in the home folder: the player starts with empty preferences.
+n=0
+for form in "random 8" "truncate 5" folder device; do
+    n=$((n + 1))
+    home="$WORK/prefs-home$n"
+    prefs="$home/Library/Preferences/com.kolvi.testbundle.json"
+    mkdir -p "$(dirname "$prefs")"
+    printf '{"TestBundleCounter":4}' >"$prefs"
+    # shellcheck disable=SC2086
+    damage "$prefs" $form
+    check "prefs-${form// /-}" 0 "starting with empty preferences" -- --bundle "$SOURCE" --home "$home" --frames 3
+done
+
+# Bad script files and options: refused with one line before anything starts.
+mkfifo "$WORK/fifo.ks"
+mkdir -p "$WORK/folder.ks"
+truncate -s 2M "$WORK/big.ks"
+"$DAMAGE" "$WORK/big.ks" random 9 >/dev/null
+head -c 4096 "$WORK/big.ks" >"$WORK/binary.ks"
+printf 'wait 2\nscreenshot %s\n' "$WORK/late.png" >"$WORK/short.ks"
+while IFS='|' read -r name expected text args; do
+    # shellcheck disable=SC2086
+    eval "set -- $args"
+    if run "$name" "$expected" "$@"; then
+        [ "$(wc -l <"$out")" -eq 1 ] || fail "expected one line of output"
+        expect_line "kolvi-player: $text"
+    fi
+done <<CASES
+script-folder|3|script '$WORK/folder.ks' is not a regular file|--bundle $SOURCE --script $WORK/folder.ks
+script-device|3|script '/dev/zero' is not a regular file|--bundle $SOURCE --script /dev/zero
+script-fifo|3|script '$WORK/fifo.ks' is not a regular file|--bundle $SOURCE --script $WORK/fifo.ks
+script-too-large|3|script '$WORK/big.ks' is larger than 1 MB|--bundle $SOURCE --script $WORK/big.ks
+script-binary|2|script $WORK/binary.ks: line |--bundle $SOURCE --script $WORK/binary.ks
+screenshot-after-frames|3|option '--screenshot 4:$WORK/a.png' asks for a frame the run never reaches (it ends after frame 3)|--bundle $SOURCE --frames 3 --screenshot 4:$WORK/a.png
+screenshot-after-script|3|option '--screenshot 9:$WORK/b.png' asks for a frame the run never reaches (it ends after frame 3)|--bundle $SOURCE --script $WORK/short.ks --screenshot 9:$WORK/b.png
+CASES
+
+# A screenshot on the last frame of a script run is taken.
+if run screenshot-last-frame 0 --bundle "$SOURCE" --home "$WORK/home-shot" --script "$WORK/short.ks" \
+    --screenshot "3:$WORK/last.png"; then
+    [ -s "$WORK/last.png" ] || fail "no screenshot on the last frame"
+    [ -s "$WORK/late.png" ] || fail "no screenshot from the script"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all damaged-bundle and bad-file cases passed"
