@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     HostScript script;
     std::string error;
-    script.parse(text, error);
+    bool parsed = script.parse(text, error);
 
     // The same bytes as arguments, split at NUL and newline.
     std::vector<std::string> words{"kolvi-player"};
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         argv.push_back(w.c_str());
     HostOptions options;
     std::vector<std::string> engine;
-    ParseHostOptions(int(argv.size()), argv.data(), options, engine, error);
+    if (ParseHostOptions(int(argv.size()), argv.data(), options, engine, error))
+        CheckScreenshotFrames(options, parsed ? std::optional<uint64_t>(script.endFrame()) : std::nullopt, error);
     return 0;
 }

@@ -1,7 +1,11 @@
-# Shared by the end-to-end scripts that run kolvi-player: case bookkeeping and checks
-# over the output of the current case. The sourcing script sets PLAYER and WORK, and may
-# define player_output_filter to rewrite the player's output before it is checked.
+# Shared by the end-to-end scripts that run kolvi-player: a fresh work folder, case
+# bookkeeping and checks over the output of the current case. The sourcing script sets
+# PLAYER and WORK, may define player_output_filter to rewrite the player's output before
+# it is checked, and ends with finish_cases.
 failures=0
+rm -rf "$WORK"
+mkdir -p "$WORK"
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 
 fail() {
     echo "FAIL [$case]: $*"
@@ -42,4 +46,13 @@ expect_order() {
         fi
         last=$n
     done
+}
+
+# finish_cases MESSAGE: exits 1 with the failure count, or prints MESSAGE.
+finish_cases() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures failure(s)"
+        exit 1
+    fi
+    echo "$1"
 }

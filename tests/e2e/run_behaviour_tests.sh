@@ -7,9 +7,6 @@ set -u
 PLAYER=$1
 APP=$2/TestBundle.app
 WORK=$3
-rm -rf "$WORK"
-mkdir -p "$WORK"
-export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked test bundle at $APP"; exit 1; }
 
@@ -144,8 +141,4 @@ if run_app prefs-after-kills 0 --home "$WORK/home6" --frames 2; then
     expect_line "[PrefsCounter] value=$((previous + 1))"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all behaviour cases passed"
+finish_cases "all behaviour cases passed"

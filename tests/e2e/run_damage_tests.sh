@@ -12,9 +12,6 @@ DAMAGE=$2
 BUNDLES=$3
 WORK=$4
 SOURCE=$BUNDLES/TestBundle.app
-rm -rf "$WORK"
-mkdir -p "$WORK"
-export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 source "$(dirname "$0")/player_test_lib.sh"
 
 [ -f "$SOURCE/Data/level0" ] || { echo "no baked test bundle at $SOURCE"; exit 1; }
@@ -25,7 +22,8 @@ unprivileged=()
 can_unreadable=1
 if [ "$(id -u)" -eq 0 ]; then
     unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    if ! command -v setpriv >/dev/null 2>&1 || ! "${unprivileged[@]}" test -r "$SOURCE/Data/level0"; then
+    touch "$WORK/probe"
+    if ! command -v setpriv >/dev/null 2>&1 || ! "${unprivileged[@]}" test -r "$WORK/probe"; then
         can_unreadable=0
     fi
 fi
@@ -204,8 +202,4 @@ if run screenshot-last-frame 0 --bundle "$SOURCE" --home "$WORK/home-shot" --scr
     [ -s "$WORK/late.png" ] || fail "no screenshot from the script"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all damaged-bundle and bad-file cases passed"
+finish_cases "all damaged-bundle and bad-file cases passed"

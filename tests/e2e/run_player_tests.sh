@@ -9,9 +9,6 @@ MAKE_BUNDLE=$2
 BUNDLES=$3
 WORK=$4
 SMOKE=$BUNDLES/Smoke.app
-rm -rf "$WORK"
-mkdir -p "$WORK"
-export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 source "$(dirname "$0")/player_test_lib.sh"
 
 [ -f "$SMOKE/Data/level0" ] || { echo "no baked smoke bundle at $SMOKE"; exit 1; }
@@ -134,8 +131,4 @@ bundle-is-a-file|1|cannot read bundle '$WORK/plain-file': not a folder|--bundle 
 home-is-a-file|1|cannot use home folder|--bundle $SMOKE --home $WORK/plain-file --frames 1
 CASES
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all end-to-end cases passed"
+finish_cases "all end-to-end cases passed"
