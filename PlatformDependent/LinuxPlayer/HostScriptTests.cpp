@@ -3,7 +3,7 @@
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/DisplayLink.h"
 #include "platform/hostkit/Screen.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +75,9 @@ namespace hostscripttests
     // a device or FIFO would otherwise never end, a folder would read as empty.
     TEST(HostScript, ScriptFilesAreCheckedBeforeTheyAreRead)
     {
-        hk::test::TempDir dir;
-        const std::string ok = dir.path() + "/ok.ks", big = dir.path() + "/big.ks", limit = dir.path() + "/limit.ks",
-                          fifo = dir.path() + "/fifo.ks";
+        testsupport::TemporaryFolder dir;
+        const std::string ok = dir.Path() + "/ok.ks", big = dir.Path() + "/big.ks", limit = dir.Path() + "/limit.ks",
+                          fifo = dir.Path() + "/fifo.ks";
         auto sized = [](const std::string& path, off_t size)
         {
             std::ofstream(path).close();
@@ -97,10 +97,10 @@ namespace hostscripttests
             {ok, true, "", 7},
             {limit, true, "", 1 << 20},
             {big, false, "larger than 1 MB", 0},
-            {dir.path(), false, "is not a regular file", 0},
+            {dir.Path(), false, "is not a regular file", 0},
             {"/dev/zero", false, "is not a regular file", 0},
             {fifo, false, "is not a regular file", 0},
-            {dir.path() + "/missing.ks", false, "cannot read script", 0},
+            {dir.Path() + "/missing.ks", false, "cannot read script", 0},
         };
         for (const auto& c : cases)
         {

@@ -748,12 +748,13 @@ TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneL
             WriteBytes(other, c.content);
 
         LoggedErrors().clear();
-        RegisterLogCallback(&RecordError);
-        SetLogConsoleOutputEnabled(false);
-        EXPECT_FALSE(manager->LoadFileThreaded(referring.c_str(), nullptr, nullptr, -1, 0));
-        manager->IntegrateAllLoadedObjects();
-        SetLogConsoleOutputEnabled(true);
-        UnregisterLogCallback(&RecordError);
+        {
+            ScopedLogCallback record(&RecordError);
+            SetLogConsoleOutputEnabled(false);
+            EXPECT_FALSE(manager->LoadFileThreaded(referring.c_str(), nullptr, nullptr, -1, 0));
+            manager->IntegrateAllLoadedObjects();
+            SetLogConsoleOutputEnabled(true);
+        }
 
         for (int64_t local : {1, 2})
         {

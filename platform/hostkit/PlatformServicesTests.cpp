@@ -144,7 +144,7 @@ namespace hk
         lines.clear();
         const LogHook previous = SetLogHook([](const char* line) { lines.push_back(line); });
         const std::string before = Bundle::Main().path();
-        test::TempDir dir;
+        testsupport::TemporaryFolder dir;
         const struct
         {
             const char* name;
@@ -163,17 +163,18 @@ namespace hk
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.name);
-            const std::string app = dir.path() + "/" + c.name + ".app";
+            const std::string app = dir.Path() + "/" + c.name + ".app";
             std::filesystem::create_directories(app);
             c.make(app + "/Info.json");
             lines.clear();
-            ASSERT_TRUE(Bundle::SetMain(app));
+            EXPECT_TRUE(Bundle::SetMain(app));
             EXPECT_EQ(Bundle::Main().bundleIdentifier(), c.identifier);
             if (c.line == nullptr)
                 EXPECT_TRUE(lines.empty());
+            else if (lines.size() != 1)
+                ADD_FAILURE() << lines.size() << " log lines, expected one";
             else
             {
-                ASSERT_EQ(lines.size(), 1u);
                 EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
                 EXPECT_NE(lines[0].find(app), std::string::npos) << lines[0];
             }

@@ -1,5 +1,5 @@
 #include "platform/hostkit/RegularFile.h"
-#include "platform/hostkit/TestTempDir.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ namespace hk
     // device or a FIFO would otherwise never end, a folder would read as empty.
     TEST(RegularFile, OnlyRegularFilesWithinTheLimitAreRead)
     {
-        test::TempDir dir;
-        const std::string small = dir.path() + "/small", empty = dir.path() + "/empty", fifo = dir.path() + "/fifo",
-                          link = dir.path() + "/link";
+        testsupport::TemporaryFolder dir;
+        const std::string small = dir.Path() + "/small", empty = dir.Path() + "/empty", fifo = dir.Path() + "/fifo",
+                          link = dir.Path() + "/link";
         std::ofstream(small) << "12345";
         std::ofstream(empty).close();
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -31,11 +31,11 @@ namespace hk
             {link, 5, FileReadResult::Read, "12345"},
             {empty, 0, FileReadResult::Read, ""},
             {small, 4, FileReadResult::TooLarge, ""},
-            {dir.path(), 100, FileReadResult::NotRegular, ""},
+            {dir.Path(), 100, FileReadResult::NotRegular, ""},
             {fifo, 100, FileReadResult::NotRegular, ""},
             {"/dev/zero", 100, FileReadResult::NotRegular, ""},
             {"/dev/null", 100, FileReadResult::NotRegular, ""},
-            {dir.path() + "/missing", 100, FileReadResult::CannotOpen, ""},
+            {dir.Path() + "/missing", 100, FileReadResult::CannotOpen, ""},
             {small + "/below-a-file", 100, FileReadResult::CannotOpen, ""},
         };
         for (const auto& c : cases)
