@@ -12,9 +12,6 @@ APP=$2/TestBundle.app
 WORK=$3
 LIST=$4
 SOURCE=$5
-rm -rf "$WORK"
-mkdir -p "$WORK"
-export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked test bundle at $APP"; exit 1; }
 
@@ -57,8 +54,4 @@ while read -r header name; do
 done <"$out"
 grep -q "PlayerServiceSeams" "$out" || fail "the header scan found nothing"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all end-to-end cases passed"
+finish_cases "all end-to-end cases passed"
