@@ -290,6 +290,17 @@ namespace xk
         return image;
     }
 
+    std::vector<std::string> RegisteredImageNames()
+    {
+        std::lock_guard<std::recursive_mutex> lock(RegistryMutex());
+        std::vector<std::string> names;
+        for (ClassDesc* d = gPendingHead; d; d = d->nextPending)
+            if (std::find(names.begin(), names.end(), d->image) == names.end())
+                names.push_back(d->image);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     ImageInfo* CorlibImage()
     {
         static ImageInfo* corlib = OpenImage("mscorlib.dll");

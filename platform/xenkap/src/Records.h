@@ -98,6 +98,8 @@ namespace xk
     std::recursive_mutex& RegistryMutex();
     ClassInfo* CorlibClass(const char* ns, const char* name);
     ImageInfo* OpenImage(const char* fileName);
+    // The file names of the images that linked class tables name, sorted.
+    std::vector<std::string> RegisteredImageNames();
     ImageInfo* CorlibImage();
     // Images by creation order; null past the end.
     ImageInfo* ImageAt(int32_t index);

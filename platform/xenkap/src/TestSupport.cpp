@@ -87,6 +87,15 @@ namespace xk::test
         return {};
     }
 
+    std::vector<ImageInfo*> LinkedImages()
+    {
+        std::vector<ImageInfo*> images;
+        for (const std::string& name : RegisteredImageNames())
+            if (ImageInfo* image = xk_assembly_open(xk_get_domain(), name.c_str()))
+                images.push_back(image);
+        return images;
+    }
+
     void EnsureRuntime()
     {
         xk_init("XENKAP Root Domain", "v4.0.30319");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,11 @@ namespace xk_layout_tests
     TEST_F(XenkapLayout, EveryRegisteredClassCoversItsBytesInDeclarationOrder)
     {
         int32_t checked = 0;
-        for (ImageInfo* image : {xk_get_corlib(), xk_assembly_open(xk_get_domain(), "XenkapTests.dll")})
+        std::vector<ImageInfo*> images = test::LinkedImages();
+        EXPECT_NE(std::find(images.begin(), images.end(), xk_get_corlib()), images.end());
+        EXPECT_NE(std::find(images.begin(), images.end(), xk_assembly_open(xk_get_domain(), "XenkapTests.dll")),
+                  images.end());
+        for (ImageInfo* image : images)
         {
             for (int32_t i = 0; i < xk_image_get_class_count(image); ++i)
             {

@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include <vector>
+
 namespace xk
 {
     struct ClassInfo;
-}
+    struct ImageInfo;
+} // namespace xk
 
 namespace xk::test
 {
@@ -18,6 +21,8 @@ namespace xk::test
     // order, and the fields with interface vptrs and alignment padding cover the
     // class's own bytes; otherwise what is wrong.
     std::string FieldCoverageProblem(ClassInfo* klass);
+    // Every image that a class table linked into the program names, opened, by file name.
+    std::vector<ImageInfo*> LinkedImages();
     void CollectFully();
     // Starts the runtime once per process (tests call it from their fixture).
     void EnsureRuntime();
