@@ -285,7 +285,7 @@ bool Coroutine::Release(Coroutine* coroutine)
     coroutine->RemoveFromList();
     DetachFromAsyncOperation(coroutine);
     coroutine->enumerator.ReleaseAndClear();
-    if (coroutine->managedObject.m_Weakness == ScriptingGCHandle::kNone)
+    if (coroutine->managedObject.GetWeakness() == ScriptingGCHandle::kNone)
         FreeRecord(coroutine);
     else
         coroutine->managedObject.ReleaseAndClear();

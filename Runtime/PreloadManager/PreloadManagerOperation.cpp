@@ -7,18 +7,17 @@
 
 namespace
 {
-    ScriptingGCHandle HandleRecord(uint64_t handle)
+    // The operation keeps its weak handle as a raw word (the finaliser thread may take it);
+    // an owner frees it.
+    void FreeWeakHandle(uint64_t handle)
     {
-        ScriptingGCHandle record;
-        record.m_Handle = handle;
-        record.m_Weakness = handle == ScriptingGCHandle::kInvalid ? ScriptingGCHandle::kNone : ScriptingGCHandle::kWeak;
-        return record;
+        ScriptingGCHandle::Adopt(handle, ScriptingGCHandle::kWeak).ReleaseAndClear();
     }
 } // namespace
 
 AsyncOperation::~AsyncOperation()
 {
-    HandleRecord(m_ManagedHandle.load()).Free();
+    FreeWeakHandle(m_ManagedHandle.load());
 }
 
 void AsyncOperation::Release()
@@ -35,7 +34,7 @@ void AsyncOperation::SetManagedObject(ScriptingObjectPtr object)
 {
     ScriptingGCHandle record;
     record.AcquireWeak(object);
-    HandleRecord(m_ManagedHandle.exchange(record.m_Handle)).Free();
+    FreeWeakHandle(m_ManagedHandle.exchange(record.Detach()));
 }
 
 ScriptingObjectPtr AsyncOperation::GetManagedObject() const
@@ -45,7 +44,7 @@ ScriptingObjectPtr AsyncOperation::GetManagedObject() const
 
 void AsyncOperation::ReleaseFromManaged()
 {
-    HandleRecord(m_ManagedHandle.exchange(ScriptingGCHandle::kInvalid)).Free();
+    FreeWeakHandle(m_ManagedHandle.exchange(ScriptingGCHandle::kInvalid));
     Release();
 }
 

@@ -158,7 +158,6 @@ ScriptingObjectPtr AttributeMatch::ReadReference(const AttributeMatch& match, in
 void AttributeMatch::Release(AttributeMatch& match)
 {
     match.instances.ReleaseAndClear();
-    match.instances.m_Object = nullptr;
     match.valid = false;
     match.constructed = false;
     match.instanceCount = 0;

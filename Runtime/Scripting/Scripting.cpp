@@ -31,7 +31,8 @@ namespace Scripting
         {
             ScriptingGCHandle handle;
             handle.AcquireStrong(wrapper);
-            return static_cast<int32_t>(handle.m_Handle);
+            // The object model keeps the handle with the object and gives it back below.
+            return static_cast<int32_t>(handle.Detach());
         }
 
         void ReleaseWrapper(ScriptingObjectPtr wrapper, int32_t handle)
@@ -39,11 +40,7 @@ namespace Scripting
             if (wrapper != nullptr)
                 ScriptingObjectSetCachedPtr(wrapper, nullptr);
             if (handle != -1)
-            {
-                ScriptingGCHandle record;
-                record.m_Handle = static_cast<uint32_t>(handle);
-                record.Free();
-            }
+                ScriptingGCHandle::Adopt(static_cast<uint32_t>(handle), ScriptingGCHandle::kStrong).ReleaseAndClear();
         }
 
         struct ObjectCreationLock

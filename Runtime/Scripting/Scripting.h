@@ -11,7 +11,7 @@
 
 class Object;
 class GameObject;
-struct ScriptingGCHandle;
+class ScriptingGCHandle;
 namespace Kolvi
 {
     class Type;

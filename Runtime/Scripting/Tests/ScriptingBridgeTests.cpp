@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -191,7 +192,7 @@ TEST_F(ScriptingTest, GCHandle_NullAndDoubleRelease)
 {
     ScriptingGCHandle handle;
     handle.Acquire(nullptr, ScriptingGCHandle::kStrong);
-    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(handle.GetHandle(), ScriptingGCHandle::kInvalid);
     EXPECT_EQ(handle.Resolve(), nullptr);
 
     ScriptingObjectPtr object = ScriptingStringNew("kept");
@@ -199,8 +200,55 @@ TEST_F(ScriptingTest, GCHandle_NullAndDoubleRelease)
     EXPECT_EQ(handle.Resolve(), object);
     handle.ReleaseAndClear();
     handle.ReleaseAndClear();
-    EXPECT_EQ(handle.m_Handle, ScriptingGCHandle::kInvalid);
-    EXPECT_EQ(handle.m_Weakness, ScriptingGCHandle::kNone);
+    EXPECT_EQ(handle.GetHandle(), ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(handle.GetWeakness(), ScriptingGCHandle::kNone);
+}
+
+// The owner frees its handle when it goes or takes another; a move hands the handle on
+// and leaves the source empty, so no handle is freed twice.
+TEST_F(ScriptingTest, GCHandle_OwnerFreesOnceAndMovesHandOn)
+{
+    ScriptingObjectPtr first = ScriptingStringNew("first");
+    ScriptingObjectPtr second = ScriptingStringNew("second");
+    uint64_t firstHandle = 0;
+    {
+        ScriptingGCHandle owner;
+        owner.AcquireStrong(first);
+        firstHandle = owner.GetHandle();
+        ScriptingGCHandle moved(std::move(owner));
+        EXPECT_EQ(owner.GetHandle(), ScriptingGCHandle::kInvalid);
+        EXPECT_EQ(owner.Resolve(), nullptr);
+        EXPECT_EQ(moved.Resolve(), first);
+        EXPECT_EQ(ScriptingGCHandle::GetTarget(firstHandle), first);
+
+        ScriptingGCHandle other;
+        other.AcquireWeak(second);
+        uint64_t secondHandle = other.GetHandle();
+        other = std::move(moved); // the weak handle on `second` is freed
+        EXPECT_EQ(ScriptingGCHandle::GetTarget(secondHandle), nullptr);
+        EXPECT_EQ(other.Resolve(), first);
+        EXPECT_EQ(other.GetWeakness(), ScriptingGCHandle::kStrong);
+
+        // Re-acquiring frees the handle held before.
+        other.AcquireWeak(second);
+        EXPECT_EQ(ScriptingGCHandle::GetTarget(firstHandle), nullptr);
+        EXPECT_EQ(other.Resolve(), second);
+        firstHandle = other.GetHandle();
+    }
+    EXPECT_EQ(ScriptingGCHandle::GetTarget(firstHandle), nullptr); // freed with its owner
+
+    // A raw handle kept outside an owner goes back into one to be freed.
+    ScriptingGCHandle owner;
+    owner.AcquireStrong(first);
+    uint64_t raw = owner.Detach();
+    EXPECT_EQ(owner.GetHandle(), ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(ScriptingGCHandle::GetTarget(raw), first);
+    ScriptingGCHandle adopted = ScriptingGCHandle::Adopt(raw, ScriptingGCHandle::kStrong);
+    EXPECT_EQ(adopted.Resolve(), first);
+    adopted.ReleaseAndClear();
+    EXPECT_EQ(ScriptingGCHandle::GetTarget(raw), nullptr);
+    EXPECT_EQ(ScriptingGCHandle::Adopt(ScriptingGCHandle::kInvalid, ScriptingGCHandle::kWeak).GetWeakness(),
+              ScriptingGCHandle::kNone);
 }
 
 TEST_F(ScriptingTest, FindMethod_FlagsAndBaseClasses)
@@ -303,7 +351,7 @@ TEST_F(ScriptingTest, ClassProxies_LookedUpByTheRebuildAndResetByTheClear)
     CommonScriptingClasses& common = *GetCommonScriptingClasses();
     ClearScriptingClasses(common);
     EXPECT_EQ(object->klass, nullptr);
-    EXPECT_EQ(object->array.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(object->array.GetHandle(), ScriptingGCHandle::kInvalid);
     EXPECT_EQ(Scripting::GetObjectProxyCachedPtrField().offset, -1);
     RebuildScriptingClasses(common, 0);
     EXPECT_NE(object->klass, nullptr);
@@ -342,7 +390,7 @@ TEST_F(ScriptingTest, CachedManagedObject_MadeOnceAndPointsBackAtItsRecord)
     ScriptingGCHandle record;
     ScriptingObjectPtr first = Scripting::GetOrCreateCachedManagedObject(record, holder);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(record.m_Weakness, ScriptingGCHandle::kStrong);
+    EXPECT_EQ(record.GetWeakness(), ScriptingGCHandle::kStrong);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(first), static_cast<void*>(&record));
     EXPECT_EQ(Scripting::GetOrCreateCachedManagedObject(record, holder), first);
 
@@ -350,11 +398,11 @@ TEST_F(ScriptingTest, CachedManagedObject_MadeOnceAndPointsBackAtItsRecord)
     record.ReleaseAndClear();
     ScriptingObjectPtr second = Scripting::GetOrCreateCachedManagedObject(record, holder);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(record.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_NE(record.GetHandle(), ScriptingGCHandle::kInvalid);
     record.ReleaseAndClear();
 
     EXPECT_EQ(Scripting::GetOrCreateCachedManagedObject(record, nullptr), nullptr);
-    EXPECT_EQ(record.m_Handle, ScriptingGCHandle::kInvalid);
+    EXPECT_EQ(record.GetHandle(), ScriptingGCHandle::kInvalid);
 }
 
 TEST_F(ScriptingTest, ClassForNativeType_NearestAncestorWithAClassBelowObject)

@@ -596,20 +596,37 @@ void ScriptingLivenessEnd(ScriptingLivenessStatePtr state)
 
 // ---- GC handles --------------------------------------------------------------------------
 
+ScriptingGCHandle::ScriptingGCHandle(ScriptingGCHandle&& other) noexcept
+    : m_Handle(other.m_Handle), m_Weakness(other.m_Weakness), m_Object(other.m_Object)
+{
+    other.m_Handle = kInvalid;
+    other.m_Weakness = kNone;
+    other.m_Object = nullptr;
+}
+
+ScriptingGCHandle& ScriptingGCHandle::operator=(ScriptingGCHandle&& other) noexcept
+{
+    if (this != &other)
+    {
+        ReleaseAndClear();
+        m_Handle = other.m_Handle;
+        m_Weakness = other.m_Weakness;
+        m_Object = other.m_Object;
+        other.m_Handle = kInvalid;
+        other.m_Weakness = kNone;
+        other.m_Object = nullptr;
+    }
+    return *this;
+}
+
 void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, int32_t weakness)
 {
+    ReleaseAndClear();
     m_Weakness = weakness;
     if (object == nullptr)
-    {
-        m_Handle = kInvalid;
-        m_Object = nullptr;
         return;
-    }
     if (weakness == kWeak)
-    {
         m_Handle = xk_gchandle_new_weak(object);
-        m_Object = nullptr;
-    }
     else
     {
         m_Handle = xk_gchandle_new(object, true);
@@ -624,18 +641,34 @@ ScriptingObjectPtr ScriptingGCHandle::Resolve() const
     return GetTarget(m_Handle);
 }
 
-void ScriptingGCHandle::Free()
+void ScriptingGCHandle::ReleaseAndClear()
 {
     if (m_Handle != kInvalid)
         xk_gchandle_free(static_cast<uint32_t>(m_Handle));
-}
-
-void ScriptingGCHandle::ReleaseAndClear()
-{
-    Free();
     m_Weakness = kNone;
     m_Handle = kInvalid;
     m_Object = nullptr;
+}
+
+uint64_t ScriptingGCHandle::Detach()
+{
+    uint64_t handle = m_Handle;
+    m_Handle = kInvalid;
+    m_Weakness = kNone;
+    m_Object = nullptr;
+    return handle;
+}
+
+ScriptingGCHandle ScriptingGCHandle::Adopt(uint64_t handle, int32_t weakness)
+{
+    ScriptingGCHandle owner;
+    if (handle == kInvalid)
+        return owner;
+    owner.m_Handle = handle;
+    owner.m_Weakness = weakness;
+    if (weakness == kStrong)
+        owner.m_Object = GetTarget(handle);
+    return owner;
 }
 
 ScriptingObjectPtr ScriptingGCHandle::GetTarget(uint64_t handle)

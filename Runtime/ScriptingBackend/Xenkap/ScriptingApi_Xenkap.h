@@ -171,10 +171,13 @@ void ScriptingLivenessFromStatics(ScriptingLivenessStatePtr state);
 void ScriptingLivenessEnd(ScriptingLivenessStatePtr state);
 
 // ---- GC handles --------------------------------------------------------------------------
-// One record per engine object with a wrapper (and in caches that keep managed
-// objects alive). With weakness 2 the target field is the live object.
-struct ScriptingGCHandle
+// The owner of one collector handle: one per engine object with a wrapper, and in caches
+// that keep managed objects alive. Move-only; the handle is freed when the owner goes or
+// is emptied, so no handle is freed twice or forgotten. With weakness kStrong the owner
+// also keeps the target itself (Resolve needs no runtime call).
+class ScriptingGCHandle
 {
+  public:
     enum Weakness : int32_t
     {
         kNone = 0,
@@ -183,21 +186,37 @@ struct ScriptingGCHandle
     };
     static constexpr uint64_t kInvalid = ~uint64_t(0);
 
-    uint64_t m_Handle = kInvalid;
-    int32_t m_Weakness = kNone;
-    ScriptingObjectPtr m_Object = nullptr;
+    ScriptingGCHandle() = default;
+    ~ScriptingGCHandle() { ReleaseAndClear(); }
+    ScriptingGCHandle(ScriptingGCHandle&& other) noexcept;
+    ScriptingGCHandle& operator=(ScriptingGCHandle&& other) noexcept;
+    ScriptingGCHandle(const ScriptingGCHandle&) = delete;
+    ScriptingGCHandle& operator=(const ScriptingGCHandle&) = delete;
 
-    // Null stores the invalid handle; weak leaves the target null.
+    // Frees what the owner held, then holds a new handle on `object` (null: nothing, with
+    // the weakness kept); weak handles do not keep the target in the owner.
     void Acquire(ScriptingObjectPtr object, int32_t weakness);
     void AcquireStrong(ScriptingObjectPtr object) { Acquire(object, kStrong); }
     void AcquireWeak(ScriptingObjectPtr object) { Acquire(object, kWeak); }
     ScriptingObjectPtr Resolve() const;
     bool HasTarget() const { return Resolve() != nullptr; }
-    // Frees the runtime handle (unless invalid); leaves the record unchanged.
-    void Free();
-    // Frees, then weakness 0 and handle -1.
+    // Frees the handle (unless there is none); then weakness kNone and no handle.
     void ReleaseAndClear();
+
+    uint64_t GetHandle() const { return m_Handle; }
+    int32_t GetWeakness() const { return m_Weakness; }
+
+    // Hands the raw handle to a holder outside any owner (the owner empties), and takes one
+    // back: for handles stored where an owner cannot live (the object model's wrapper
+    // handle, an atomic word shared with the finaliser thread).
+    uint64_t Detach();
+    static ScriptingGCHandle Adopt(uint64_t handle, int32_t weakness);
     static ScriptingObjectPtr GetTarget(uint64_t handle);
+
+  private:
+    uint64_t m_Handle = kInvalid;
+    int32_t m_Weakness = kNone;
+    ScriptingObjectPtr m_Object = nullptr;
 };
 
 // A managed reference kept in native memory for the length of a call.

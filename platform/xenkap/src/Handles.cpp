@@ -25,8 +25,18 @@ namespace xk
             uint32_t next = 1;         // 0 stays invalid
         };
 
-        std::mutex gHandleMutex;
-        Table gTables[3];
+        // Never destroyed: handle owners with static storage may free their handles while
+        // the process exits, after this file's statics would be gone.
+        struct HandleState
+        {
+            std::mutex mutex;
+            Table tables[3];
+        };
+        HandleState& State()
+        {
+            static HandleState* state = new HandleState();
+            return *state;
+        }
 
         void** SlotOf(Table& t, uint32_t index)
         {
@@ -48,8 +58,8 @@ namespace xk
             return 0;
         void* base = ToObject(header);
         uint32_t kind = weak ? kWeak : kStrong;
-        std::lock_guard<std::mutex> lock(gHandleMutex);
-        Table& t = gTables[kind];
+        std::lock_guard<std::mutex> lock(State().mutex);
+        Table& t = State().tables[kind];
         uint32_t index;
         if (!t.freeList.empty())
         {
@@ -82,8 +92,8 @@ namespace xk
         uint32_t kind = handle & 3;
         if (kind != kWeak && kind != kStrong)
             return nullptr;
-        std::lock_guard<std::mutex> lock(gHandleMutex);
-        void** slot = SlotOf(gTables[kind], handle >> 2);
+        std::lock_guard<std::mutex> lock(State().mutex);
+        void** slot = SlotOf(State().tables[kind], handle >> 2);
         if (!slot)
             return nullptr;
         void* base = kind == kWeak ? GC_call_with_alloc_lock(&ReadWeak, slot) : *slot;
@@ -95,8 +105,8 @@ namespace xk
         uint32_t kind = handle & 3;
         if (kind != kWeak && kind != kStrong)
             return;
-        std::lock_guard<std::mutex> lock(gHandleMutex);
-        Table& t = gTables[kind];
+        std::lock_guard<std::mutex> lock(State().mutex);
+        Table& t = State().tables[kind];
         uint32_t index = handle >> 2;
         void** slot = SlotOf(t, index);
         if (!slot || index >= t.used.size() || !t.used[index])
