@@ -75,10 +75,7 @@ namespace Scripting
             ScriptingMethodPtr ctor =
                 ScriptingClassFindMethod(klass, ".ctor", 0, kScriptingMethodInstanceOnly, nullptr);
             if (ctor != nullptr)
-            {
-                ScriptingArguments none;
-                ScriptingMethodInvoke(ctor, wrapper, none, exceptionOut, false);
-            }
+                ScriptingMethodInvoke(ctor, wrapper, nullptr, 0, exceptionOut, false);
         }
         return wrapper;
     }
@@ -91,9 +88,8 @@ namespace Scripting
                                                            kScriptingMethodInstanceOnly, nullptr);
         if (ctor == nullptr)
             return;
-        ScriptingArguments none;
         ScriptingExceptionPtr exception = nullptr;
-        ScriptingMethodInvoke(ctor, object, none, &exception, false);
+        ScriptingMethodInvoke(ctor, object, nullptr, 0, &exception, false);
         if (exception != nullptr)
             LogException(exception, 0, nullptr, true);
     }

@@ -59,7 +59,8 @@ ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionO
 {
     *exceptionOut = nullptr;
     ScriptingObjectPtr receiver = object != nullptr ? object : valueTarget;
-    ScriptingObjectPtr result = ScriptingMethodInvoke(method, receiver, arguments, exceptionOut, convertArguments);
+    ScriptingObjectPtr result =
+        ScriptingMethodInvoke(method, receiver, arguments.arguments, arguments.count, exceptionOut, convertArguments);
     if (*exceptionOut == nullptr)
         return result;
     if (logException)

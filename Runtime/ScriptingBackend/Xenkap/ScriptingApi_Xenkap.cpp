@@ -3,7 +3,6 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Profiler/ProfilerManager.h"
-#include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "xk/embed/xenkap.h"
@@ -399,15 +398,15 @@ bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr at
     return xk_method_has_attribute(method, attributeClass);
 }
 
-ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObjectPtr object,
-                                         ScriptingArguments& arguments, ScriptingExceptionPtr* exceptionOut,
+ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments,
+                                         int32_t argumentCount, ScriptingExceptionPtr* exceptionOut,
                                          bool convertArguments)
 {
     void* result;
     if (convertArguments)
-        result = xk_runtime_invoke_convert(method, object, arguments.arguments, arguments.count, exceptionOut);
+        result = xk_runtime_invoke_convert(method, object, arguments, argumentCount, exceptionOut);
     else
-        result = xk_runtime_invoke(method, object, arguments.arguments, exceptionOut);
+        result = xk_runtime_invoke(method, object, arguments, exceptionOut);
     ScriptingObjectPtr stored = nullptr;
     ScriptingStoreRef(&stored, result);
     return stored;

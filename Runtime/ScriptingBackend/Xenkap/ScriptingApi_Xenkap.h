@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <vector>
 
-struct ScriptingArguments;
-
 // ---- objects ---------------------------------------------------------------------------
 // No constructor runs; null when allocation throws.
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass);
@@ -107,10 +105,12 @@ ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method);
 ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method);
 bool ScriptingMethodIsInstance(ScriptingMethodPtr method);
 bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass);
-// The single native-to-managed call. With exceptionOut the exception is stored
-// there and the result is null; without it the exception propagates.
-ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObjectPtr object,
-                                         ScriptingArguments& arguments, ScriptingExceptionPtr* exceptionOut,
+// The single native-to-managed call. `arguments` holds one pointer per parameter (value
+// kinds: the value's address; references: the reference); converting calls take every
+// argument as an object and unbox by the parameter types. With exceptionOut the exception
+// is stored there and the result is null; without it the exception propagates.
+ScriptingObjectPtr ScriptingMethodInvoke(ScriptingMethodPtr method, ScriptingObjectPtr object, void** arguments,
+                                         int32_t argumentCount, ScriptingExceptionPtr* exceptionOut,
                                          bool convertArguments);
 
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
