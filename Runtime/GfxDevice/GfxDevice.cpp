@@ -233,7 +233,8 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     deviceProjection.m_Data[9] = -deviceProjection.m_Data[9];
     deviceProjection.m_Data[13] = -deviceProjection.m_Data[13];
     m_TransformDirtyBits |= 2;
-    UpdateViewProjectionMatrix();
+    // The base computation only: a client forwards the flag change, not a second call.
+    GfxDevice::UpdateViewProjectionMatrix();
     m_BuiltinParamValues.SetDirty();
 }
 
@@ -654,7 +655,7 @@ void GfxDevice::DestroyAsyncReadbackData(GfxAsyncReadbackData* data)
     KOLVI_DELETE(data, m_MemoryLabel);
 }
 
-void GfxDevice::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request)
+void GfxDevice::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request)
 {
     if (data == nullptr)
         return;

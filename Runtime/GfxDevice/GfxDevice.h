@@ -486,7 +486,7 @@ class GfxDevice
     virtual void CopyBuffer(GfxBuffer* source, GfxBuffer* destination);
     virtual GfxAsyncReadbackData* CreateAsyncReadbackData();
     virtual void DestroyAsyncReadbackData(GfxAsyncReadbackData* data);
-    virtual void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request);
+    virtual void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request);
     virtual void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) {}
     virtual void SetRandomWriteTargetTexture(int index, TextureID texture) {}
     virtual void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) {}

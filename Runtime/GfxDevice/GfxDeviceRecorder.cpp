@@ -2333,7 +2333,7 @@ void GfxDeviceRecorder::DestroyAsyncReadbackData(GfxAsyncReadbackData* data)
     GfxDeviceNull::DestroyAsyncReadbackData(data);
 }
 
-void GfxDeviceRecorder::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request)
+void GfxDeviceRecorder::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request)
 {
     Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueueAsyncReadback", false);
     entry.Arg("data", data);

@@ -28,6 +28,8 @@ class GfxDeviceRecorder : public GfxDeviceNull
     void SetRecording(bool recording) { m_Recording = recording; }
     // The name a pointer was logged under ("null" for null, "p<n>" otherwise).
     std::string NameOf(const void* pointer);
+    // Lets tests present the recorder as another renderer.
+    void SetRendererForTests(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 
     void InvalidateState() override;
     void BeforePluginRender() override;
@@ -295,7 +297,7 @@ class GfxDeviceRecorder : public GfxDeviceNull
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
     GfxAsyncReadbackData* CreateAsyncReadbackData() override;
     void DestroyAsyncReadbackData(GfxAsyncReadbackData* data) override;
-    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request) override;
+    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override;
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;

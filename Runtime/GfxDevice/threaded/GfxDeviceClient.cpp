@@ -1420,7 +1420,7 @@ void GfxDeviceClient::DestroyAsyncReadbackData(GfxAsyncReadbackData* data)
     m_Real->DestroyAsyncReadbackData(data);
 }
 
-void GfxDeviceClient::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request)
+void GfxDeviceClient::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request)
 {
     m_Real->QueueAsyncReadback(data, request);
 }

@@ -292,7 +292,7 @@ class GfxDeviceClient : public GfxDevice
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
     GfxAsyncReadbackData* CreateAsyncReadbackData() override;
     void DestroyAsyncReadbackData(GfxAsyncReadbackData* data) override;
-    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest& request) override;
+    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override;
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;

@@ -1,0 +1,208 @@
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Semaphore.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    // Geometry job tests run with two job workers.
+    class GeometryJobTest : public GfxDeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            GfxDeviceTest::SetUp();
+            ShutdownJobSystem();
+            CreateJobSystem(2);
+            GeometryJobTable::Cleanup();
+        }
+        void TearDown() override
+        {
+            ShutdownJobSystem();
+            GeometryJobTable::Cleanup();
+            GfxDeviceTest::TearDown();
+        }
+        GfxBuffer* Buffer(uint32_t size, uint32_t target)
+        {
+            GfxBufferDesc desc;
+            desc.size = size;
+            desc.target = target;
+            return device->CreateBuffer(desc);
+        }
+    };
+
+    // A job that waits at a gate before it writes three float positions.
+    struct GatedJob
+    {
+        GeometryJobData header;
+        Semaphore gate;
+        std::atomic<bool> started{false};
+        std::atomic<bool> written{false};
+        std::atomic<uint64_t> thread{0};
+    };
+
+    void RunGatedJob(void* data)
+    {
+        GatedJob* job = static_cast<GatedJob*>(data);
+        job->thread = Thread::GetCurrentThreadID();
+        job->started = true;
+        job->gate.WaitForSignal();
+        if (float* positions = static_cast<float*>(job->header.vertexWrite))
+            for (int i = 0; i < 9; ++i)
+                positions[i] = static_cast<float>(i + 1);
+        if (uint16_t* indices = static_cast<uint16_t*>(job->header.indexWrite))
+            for (uint16_t i = 0; i < 3; ++i)
+                indices[i] = i;
+        job->written = true;
+    }
+
+    void WriteItem(void* data, unsigned index)
+    {
+        DynamicVBOGeometryJobItem& item = static_cast<DynamicVBOGeometryJobData*>(data)->items[index];
+        if (item.vertexWrite != nullptr)
+            std::memset(item.vertexWrite, 0x10 + static_cast<int>(index), item.vertexCount * item.vertexStride);
+    }
+} // namespace
+
+// The draw of job-written geometry waits for its job: the job is held at a gate until a
+// second thread opens it while the main thread is already inside the draw.
+TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
+{
+    GfxBuffer* vertices = Buffer(256, kGfxBufferTargetVertex);
+    GfxBuffer* indices = Buffer(64, kGfxBufferTargetIndex);
+    GatedJob job;
+    GeometryJobRequest request;
+    request.fence = GeometryJobFence::Next();
+    request.jobData = &job.header;
+    request.vertexBuffer = vertices;
+    request.vertexOffset = 36;
+    request.vertexSize = 36;
+    request.indexBuffer = indices;
+    request.indexSize = 6;
+    VertexChannelsInfo channels;
+    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
+    device->ClearLog();
+    device->ScheduleGeometryJobs(&RunGatedJob, &request, 1);
+    ASSERT_NE(job.header.vertexWrite, nullptr);
+    EXPECT_EQ(job.header.vertexBytes, 36u);
+    while (!job.started)
+        std::this_thread::yield();
+    EXPECT_TRUE(GeometryJobTable::IsPending(request.fence));
+    EXPECT_FALSE(job.written);
+
+    std::thread opener([&job] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        job.gate.Signal();
+    });
+    GeometryBufferRef vertexRef{vertices, 1, 36, nullptr};
+    GeometryBufferRef indexRef{indices, 2, 0, nullptr};
+    DrawBuffersRange range;
+    range.indexCount = 3;
+    range.vertexCount = 3;
+    device->DrawGeometryJobBuffers(vertexRef, 12, indexRef, 2, request.fence, &range, 1, declaration);
+    EXPECT_TRUE(job.written);
+    opener.join();
+    EXPECT_NE(job.thread.load(), Thread::GetCurrentThreadID());
+    EXPECT_FALSE(GeometryJobTable::IsPending(request.fence));
+
+    // The job's bytes are in the buffer, finished before the draw read them, and the draw
+    // starts at the reserved offset (36 bytes = 3 vertices).
+    const float* written = static_cast<float*>(device->BeginBufferWrite(vertices, 36, 36));
+    EXPECT_EQ(written[0], 1.0f);
+    EXPECT_EQ(written[8], 9.0f);
+    std::vector<std::string> ops;
+    for (const std::string& line : device->GetOperations())
+        ops.push_back(line.substr(0, line.find('(')));
+    const std::vector<std::string> expected = {"ScheduleGeometryJobs", "BeginBufferWrite", "BeginBufferWrite",
+                                               "DrawGeometryJobBuffers", "WaitOnGeometryJob", "EndBufferWrite",
+                                               "EndBufferWrite", "DrawBuffers", "BeforeDrawCall"};
+    EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + expected.size()), expected);
+    EXPECT_NE(Recorded("DrawBuffers")[0].find("base=3"), std::string::npos);
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indices);
+}
+
+TEST_F(GeometryJobTest, SlotsGrowInStepsAndWaitsFinishOnce)
+{
+    EXPECT_EQ(GeometryJobTable::GetSlotCount(), 0u);
+    GfxBuffer* vertices = Buffer(64, kGfxBufferTargetVertex);
+    GatedJob job;
+    job.gate.Signal();
+    GeometryJobRequest request;
+    request.fence = 130;
+    request.jobData = &job.header;
+    request.vertexBuffer = vertices;
+    request.vertexSize = 36;
+    device->ScheduleGeometryJobs(&RunGatedJob, &request, 1);
+    EXPECT_EQ(GeometryJobTable::GetSlotCount(), 256u);
+    device->ClearLog();
+    GeometryJobTable::WaitOnJob(*device, 130);
+    GeometryJobTable::WaitOnJob(*device, 130);
+    EXPECT_EQ(Recorded("EndBufferWrite").size(), 1u);
+    // Numbers never scheduled, or beyond the table, return at once.
+    GeometryJobTable::WaitOnJob(*device, 5);
+    GeometryJobTable::WaitOnJob(*device, 100000);
+    GeometryJobFenceNumber none = kInvalidGeometryJobFence;
+    device->WaitOnGeometryJob(none);
+    EXPECT_EQ(none, kInvalidGeometryJobFence);
+    GeometryJobFenceNumber five = 5;
+    device->WaitOnGeometryJob(five);
+    EXPECT_EQ(five, kInvalidGeometryJobFence);
+    device->DeleteBuffer(vertices);
+}
+
+TEST_F(GeometryJobTest, DynamicVBOItemsGetAlignedRegions)
+{
+    GfxBuffer* vertices = Buffer(512, kGfxBufferTargetVertex);
+    DynamicVBOGeometryJobItem items[3] = {};
+    items[0].vertexCount = 3;
+    items[0].vertexStride = 12;
+    items[1].vertexCount = 2;
+    items[1].vertexStride = 16;
+    items[2].vertexCount = 0;
+    items[2].vertexStride = 8;
+    DynamicVBOGeometryJobData data{items};
+    GeometryBufferRef vertexRef{vertices, 1, 0, nullptr};
+    GeometryJobFenceNumber fence = GeometryJobFence::Next();
+    device->ClearLog();
+    device->ScheduleDynamicVBOGeometryJobs(fence, &WriteItem, nullptr, &data, 3, &vertexRef, nullptr);
+    uint8_t* base = static_cast<uint8_t*>(device->BeginBufferWrite(vertices, 0, 0));
+    EXPECT_EQ(items[0].vertexWrite, base);
+    EXPECT_EQ(items[1].vertexWrite, base + 48);
+    EXPECT_EQ(items[2].vertexWrite, nullptr);
+    device->WaitOnGeometryJob(fence);
+    EXPECT_NE(Recorded("EndBufferWrite").back().find("bytesWritten=80"), std::string::npos);
+    EXPECT_EQ(base[35], 0x10);
+    EXPECT_EQ(base[36], 0x00); // padding up to the second item's stride
+    EXPECT_EQ(base[48], 0x11);
+
+    // Items with nothing to write map nothing useful and get no pointers.
+    DynamicVBOGeometryJobItem empty[2] = {};
+    empty[0].vertexStride = 12;
+    DynamicVBOGeometryJobData emptyData{empty};
+    GeometryJobFenceNumber second = GeometryJobFence::Next();
+    device->ScheduleDynamicVBOGeometryJobs(second, &WriteItem, nullptr, &emptyData, 2, &vertexRef, nullptr);
+    EXPECT_EQ(empty[0].vertexWrite, nullptr);
+    EXPECT_EQ(empty[1].vertexWrite, nullptr);
+    device->WaitOnGeometryJob(second);
+    device->DeleteBuffer(vertices);
+}
+
+TEST_F(GeometryJobTest, FrameEndRestartsNumbersAfterWaitingForThem)
+{
+    GeometryJobTable::EndFrame(*device);
+    const GeometryJobFenceNumber first = GeometryJobFence::Next();
+    GeometryJobFence::Next();
+    EXPECT_EQ(first, 0u);
+    device->ClearLog();
+    GeometryJobTable::EndFrame(*device);
+    EXPECT_EQ(Recorded("WaitOnAllGeometryJobs"), (std::vector<std::string>{"WaitOnAllGeometryJobs(count=2)"}));
+    EXPECT_EQ(GeometryJobFence::Next(), 0u);
+    GeometryJobTable::SetFrameFence(*device);
+    EXPECT_EQ(Recorded("InsertCPUFence").size(), 1u);
+}

@@ -1,0 +1,475 @@
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+
+#include <functional>
+
+namespace
+{
+    int s_Processors = 8;
+    int TestProcessorCount()
+    {
+        return s_Processors;
+    }
+
+    GfxDeviceRecorder* s_LastBackEnd = nullptr;
+    bool s_BackEndFails = false;
+    GfxDevice* CreateRecordingBackEnd(int renderer)
+    {
+        if (s_BackEndFails)
+            return nullptr;
+        s_LastBackEnd = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        s_LastBackEnd->SetRendererForTests(static_cast<GfxDeviceRenderer>(renderer));
+        return s_LastBackEnd;
+    }
+
+    // Boot options, the batch-mode flag, back ends and start-up hooks as a test sets them,
+    // put back afterwards; no device exists while a test runs.
+    class GfxSetupTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            m_BootConfig = GetBootConfig();
+            m_BatchMode = IsBatchmode();
+            m_Mode = GetGfxThreadingMode();
+            m_BackEnds = GetGfxDeviceBackEnds();
+            m_Hooks = GetGfxDeviceStartupHooks();
+            m_PreviousDevice = GetGfxDeviceUnchecked();
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            GetBootConfig().Clear();
+            CommandLine::SetBatchMode(false);
+            GetGfxDeviceStartupHooks().processorCount = &TestProcessorCount;
+            GfxDeviceBackEnds backEnds;
+            backEnds.createGLES = &CreateRecordingBackEnd;
+            SetGfxDeviceBackEnds(backEnds);
+            s_Processors = 8;
+            s_BackEndFails = false;
+            s_LastBackEnd = nullptr;
+            ResetGraphicsCaps();
+        }
+        void TearDown() override
+        {
+            DestroyGfxDevice();
+            PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", nullptr);
+            PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", nullptr);
+            GetBootConfig() = m_BootConfig;
+            CommandLine::SetBatchMode(m_BatchMode);
+            SetGfxThreadingMode(m_Mode);
+            SetGfxDeviceBackEnds(m_BackEnds);
+            GetGfxDeviceStartupHooks() = m_Hooks;
+            SetGfxDevice(m_PreviousDevice);
+            SetRealGfxDevice(m_PreviousReal);
+            ResetGraphicsCaps();
+        }
+        static void Boot(const char* key, const char* value = nullptr)
+        {
+            GetBootConfig().Append(core::string_ref(key), value, value != nullptr ? std::strlen(value) : 0);
+        }
+
+        GfxLogCapture log;
+
+      private:
+        BootConfigData m_BootConfig;
+        bool m_BatchMode = false;
+        GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
+        GfxDeviceBackEnds m_BackEnds;
+        GfxDeviceStartupHooks m_Hooks;
+        GfxDevice* m_PreviousDevice = nullptr;
+        GfxDevice* m_PreviousReal = nullptr;
+    };
+} // namespace
+
+TEST_F(GfxSetupTest, ThreadingModeFromTheBootOptions)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> options;
+        bool batchMode;
+        int processors;
+        GfxThreadingMode expected;
+    } cases[] = {
+        {"nothing, many processors", {}, false, 8, kGfxThreadingModeThreadedClient},
+        {"nothing, one processor", {}, false, 1, kGfxThreadingModeDirectDevice},
+        {"batch mode", {}, true, 8, kGfxThreadingModeUnthreadedClient},
+        {"force direct beats the rest", {{"force-gfx-direct", nullptr}, {"force-gfx-st", nullptr}}, true, 8,
+         kGfxThreadingModeDirectDevice},
+        {"force single-threaded", {{"force-gfx-st", "1"}}, false, 8, kGfxThreadingModeUnthreadedClient},
+        {"force multi-threaded", {{"force-gfx-mt", "TRUE"}}, true, 1, kGfxThreadingModeThreadedClient},
+        {"forcing off is no force", {{"force-gfx-direct", "0"}}, false, 8, kGfxThreadingModeThreadedClient},
+        {"mt rendering disabled", {{"gfx-disable-mt-rendering", nullptr}}, false, 8, kGfxThreadingModeDirectDevice},
+        {"mt rendering disabled in batch mode", {{"gfx-disable-mt-rendering", nullptr}}, true, 8,
+         kGfxThreadingModeUnthreadedClient},
+    };
+    for (const Case& c : cases)
+    {
+        GetBootConfig().Clear();
+        for (const auto& option : c.options)
+            Boot(option.first, option.second);
+        CommandLine::SetBatchMode(c.batchMode);
+        s_Processors = c.processors;
+        EXPECT_EQ(GetGfxThreadingModeFromOptions(), c.expected) << c.name;
+    }
+}
+
+TEST_F(GfxSetupTest, ModeAdjustedForTheRenderer)
+{
+    struct Case
+    {
+        GfxThreadingMode mode;
+        int renderer;
+        GfxThreadingMode expected;
+    } cases[] = {
+        {kGfxThreadingModeThreadedClient, kGfxRendererMetal, kGfxThreadingModeThreadedClient},
+        {kGfxThreadingModeUnthreadedClient, kGfxRendererMetal, kGfxThreadingModeUnthreadedClient},
+        {kGfxThreadingModeThreadedNativeJobs, kGfxRendererMetal, kGfxThreadingModeThreadedLegacyJobs},
+        {kGfxThreadingModeDirectWithNativeJobs, kGfxRendererOpenGLES3x, kGfxThreadingModeThreadedClient},
+        {kGfxThreadingModeThreadedLegacyJobs, kGfxRendererSwitch, kGfxThreadingModeThreadedNativeJobs},
+        {kGfxThreadingModeThreadedNativeJobs, 13, kGfxThreadingModeThreadedNativeJobs},
+        {kGfxThreadingModeThreadedNativeJobs, 14, kGfxThreadingModeThreadedLegacyJobs},
+        {kGfxThreadingModeThreadedClient, 12, kGfxThreadingModeDirectDevice},
+        {kGfxThreadingModeUnthreadedClient, 30, kGfxThreadingModeDirectDevice},
+        {kGfxThreadingModeUnthreadedClient, kGfxRendererNull, kGfxThreadingModeUnthreadedClient},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdjustGfxThreadingMode(c.mode, c.renderer), c.expected) << c.mode << " " << c.renderer;
+    EXPECT_EQ(log.CountPrints("Your project uses PlayerSettings.graphicsJobMode=GraphicsJobsMode.Legacy(1)."), 1);
+    EXPECT_EQ(log.CountPrints("Legacy Graphics Jobs are not supported on Nintendo Switch (NVN). Reverting to Native "
+                              "Graphics Jobs instead."),
+              1);
+}
+
+TEST_F(GfxSetupTest, RendererFromTheShellsApi)
+{
+    EXPECT_EQ(RendererFromRenderingAPI(2), kGfxRendererOpenGLES20);
+    EXPECT_EQ(RendererFromRenderingAPI(3), kGfxRendererOpenGLES3x);
+    EXPECT_EQ(RendererFromRenderingAPI(4), kGfxRendererMetal);
+    for (int api : {0, 1, 5, -1})
+        EXPECT_EQ(RendererFromRenderingAPI(api), kGfxRendererNull) << api;
+}
+
+TEST_F(GfxSetupTest, FactoryByThreadingMode)
+{
+    struct Case
+    {
+        GfxThreadingMode mode;
+        bool client;
+        int refusedLines;
+        GfxThreadingMode after;
+    } cases[] = {
+        {kGfxThreadingModeDirectDevice, false, 0, kGfxThreadingModeDirectDevice},
+        {kGfxThreadingModeDirectWithNativeJobs, false, 0, kGfxThreadingModeDirectWithNativeJobs},
+        {kGfxThreadingModeUnthreadedClient, true, 0, kGfxThreadingModeUnthreadedClient},
+        {kGfxThreadingModeThreadedClient, true, 1, kGfxThreadingModeUnthreadedClient},
+        {kGfxThreadingModeThreadedNativeJobs, true, 1, kGfxThreadingModeUnthreadedClient},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        SetGfxThreadingMode(c.mode);
+        GfxDevice* device = CreateGfxDeviceForMode(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->IsDeviceClient(), c.client) << c.mode;
+        EXPECT_EQ(GetRealGfxDeviceAlt(), s_LastBackEnd);
+        EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
+        EXPECT_EQ(log.CountPrints("GfxDevice: creating device client; threaded=0\n"), c.client ? 1 : 0) << c.mode;
+        EXPECT_EQ(log.CountPrints("needs a render thread"), c.refusedLines) << c.mode;
+        EXPECT_EQ(GetGfxThreadingMode(), c.after);
+        EXPECT_TRUE(IsRealGfxDeviceThread());
+        SetGfxDevice(device);
+        DestroyGfxDevice();
+        EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
+    }
+}
+
+TEST_F(GfxSetupTest, NoBackEndRestoresTheModeAndLeavesNoClient)
+{
+    s_BackEndFails = true;
+    SetGfxThreadingMode(kGfxThreadingModeUnthreadedClient);
+    EXPECT_EQ(CreateGfxDeviceWithMode(kGfxRendererOpenGLES3x, 0), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeUnthreadedClient);
+    EXPECT_EQ(CreateGfxDeviceWithMode(kGfxRendererMetal, 0), nullptr); // no Metal back end registered
+    EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
+}
+
+TEST_F(GfxSetupTest, StartupFallsBackToTheNullDeviceAndLogsTheRenderer)
+{
+    s_BackEndFails = true;
+    bool inited = false;
+    static bool* s_Inited = nullptr;
+    s_Inited = &inited;
+    GetGfxDeviceStartupHooks().graphicsInitialized = [] { *s_Inited = true; };
+    GfxDevice* device = InitializeGfxDevice(3);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxDeviceUnchecked(), device);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
+    EXPECT_EQ(log.CountPrints("GfxDevice: the OpenGL ES 3 device could not be created; using the Null device"), 1);
+    EXPECT_EQ(log.CountPrints("GfxDevice: renderer Null (4)"), 1);
+    EXPECT_TRUE(inited);
+    EXPECT_EQ(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate")) !=
+                  nullptr,
+              true);
+}
+
+TEST_F(GfxSetupTest, StartupWithAWorkingBackEnd)
+{
+    Boot("force-gfx-direct");
+    GfxDevice* device = InitializeGfxDevice(3);
+    ASSERT_EQ(device, s_LastBackEnd);
+    EXPECT_EQ(GetRealGfxDeviceAlt(), device);
+    EXPECT_EQ(log.CountPrints("GfxDevice: renderer OpenGL ES 3 (11), threading mode 0"), 1);
+}
+
+TEST_F(GfxSetupTest, FrameSyncPointFromTheBootOption)
+{
+    struct Case
+    {
+        const char* value;
+        int expected;
+    } cases[] = {{nullptr, 1}, {"END-OF-FRAME", 0}, {"after-script-late-update", 2}, {"Wait-For-Present", 3},
+                 {"present", 1}};
+    GfxDeviceRecorder device;
+    for (const Case& c : cases)
+    {
+        GetBootConfig().Clear();
+        if (c.value != nullptr)
+            Boot("gfx-jobs-sync", c.value);
+        InitFrameSyncPoint(device);
+        EXPECT_EQ(device.GetFrameSyncPoint(), c.expected) << (c.value ? c.value : "none");
+    }
+}
+
+TEST_F(GfxSetupTest, SyncPointRunsTheEndOfFrameWorkOnlyWhenConfiguredOrForced)
+{
+    GfxDeviceRecorder* device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    device->SetFrameSyncPoint(kGfxSyncAfterScriptUpdate);
+    device->ClearLog();
+    OnFrameSyncPoint(kGfxSyncAfterScriptLateUpdate);
+    EXPECT_TRUE(device->GetOperations().empty());
+    OnFrameSyncPoint(kGfxSyncAfterScriptUpdate);
+    std::vector<std::string> names;
+    for (const std::string& line : device->GetOperations())
+        names.push_back(line.substr(0, line.find('(')));
+    EXPECT_EQ(names, (std::vector<std::string>{"FinishPendingGeometryJobs", "WaitOnAllGeometryJobs",
+                                               "ProcessEndOfFrameTasks", "InsertCPUFence"}));
+    device->ClearLog();
+    OnFrameSyncPoint(kGfxSyncForce);
+    EXPECT_EQ(device->GetOperations().size(), 4u);
+}
+
+TEST_F(GfxSetupTest, ReloadFlags)
+{
+    ReloadGfxResources(kGfxReloadRenderTextures | kGfxReloadTextures);
+    EXPECT_EQ(log.Count("Cannot reload shaders on this platform"), 0);
+    ReloadGfxResources(7);
+    EXPECT_EQ(log.Count("Cannot reload shaders on this platform"), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The unthreaded client against the device it stands in front of.
+
+namespace
+{
+    struct DifferentialCase
+    {
+        const char* name;
+        std::function<void(GfxDevice&)> run;
+    };
+
+    RenderSurfaceHandle MakeColor(GfxDevice& device, int size)
+    {
+        return device.CreateRenderColorSurface(TextureID(700), size, size, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+    }
+
+    std::vector<std::string> RunDirect(const DifferentialCase& c)
+    {
+        GfxDeviceRecorder device;
+        SetGfxDevice(&device);
+        SetRealGfxDevice(&device);
+        device.ClearLog();
+        c.run(device);
+        std::vector<std::string> operations = device.GetOperations();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        return operations;
+    }
+
+    std::vector<std::string> RunThroughClient(const DifferentialCase& c)
+    {
+        GfxDeviceRecorder* real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        GfxDeviceClient* client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0);
+        client->AdoptRealDevice(real);
+        SetGfxDevice(client);
+        SetRealGfxDevice(real);
+        real->ClearLog();
+        c.run(*client);
+        std::vector<std::string> operations = real->GetOperations();
+        DestroyGfxDevice();
+        return operations;
+    }
+} // namespace
+
+TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
+{
+    const DifferentialCase cases[] = {
+        {"frame",
+         [](GfxDevice& d) {
+             d.BeginFrame();
+             d.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+             d.EndFrame();
+             d.PresentFrame();
+         }},
+        {"transforms",
+         [](GfxDevice& d) {
+             d.SetViewMatrix(GfxTestTranslation(0, 1, 2));
+             Matrix4x4f projection;
+             projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+             d.SetProjectionMatrix(projection);
+             d.UpdateViewProjectionMatrix();
+             d.SetWorldMatrixAndType(GfxTestTranslation(4, 5, 6), 4);
+             d.SetInvertProjectionMatrix(true);
+         }},
+        {"state objects",
+         [](GfxDevice& d) {
+             GfxBlendState blend;
+             blend.renderTarget[0].srcBlend = kBlendSrcAlpha;
+             DeviceBlendState* state = d.CreateBlendState(blend);
+             d.SetBlendState(state);
+             d.SetBlendState(state);
+             d.SetDepthState(d.CreateDepthState(GfxDepthState()));
+             d.SetStencilState(d.CreateStencilState(GfxStencilState()), 3);
+             d.SetRasterState(d.CreateRasterState(GfxRasterState()));
+             d.SetWireframe(true);
+             d.SetSRGBWrite(true);
+             d.SetUserBackfaceMode(true);
+             d.SetForceCullMode(kCullFront);
+         }},
+        {"viewport and scissor",
+         [](GfxDevice& d) {
+             d.SetViewport(RectInt(0, 0, 320, 200));
+             d.SetScissorRect(RectInt(10, 10, 50, 50));
+             d.DisableScissor();
+         }},
+        {"buffers and draws",
+         [](GfxDevice& d) {
+             GfxBufferDesc desc;
+             desc.size = 48;
+             desc.target = kGfxBufferTargetVertex;
+             GfxBuffer* buffer = d.CreateBuffer(desc);
+             float data[12] = {};
+             d.UpdateBuffer(buffer, data, 0);
+             VertexChannelsInfo channels;
+             channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+             VertexDeclaration* declaration = d.GetVertexDeclaration(channels);
+             DrawBuffersRange range;
+             range.vertexCount = 3;
+             uint32_t stride = 12;
+             d.DrawBuffers(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
+             d.AddSetPassCallStat();
+             d.DeleteBuffer(buffer);
+         }},
+        {"render targets and surfaces",
+         [](GfxDevice& d) {
+             RenderSurfaceHandle color = MakeColor(d, 64);
+             RenderSurfaceHandle depth = d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D,
+                                                                    kDepthFormatMin24bits_Stencil, 0);
+             RenderTargetSetup setup;
+             setup.colorCount = 1;
+             setup.color[0] = color;
+             setup.depth = depth;
+             setup.mipLevel = 1;
+             ApplyRenderTargetSetup(d, setup);
+             d.DiscardColorSurfaceContents(color, true);
+             d.DestroyRenderSurface(color);
+             d.DestroyRenderSurface(depth);
+         }},
+        {"render pass",
+         [](GfxDevice& d) {
+             RenderSurfaceHandle color = MakeColor(d, 32);
+             RenderPassSetup pass;
+             RenderPassSetup::Attachment attachment;
+             attachment.surface = color.object;
+             attachment.loadAction = kLoadActionClear;
+             pass.attachments.push_back(attachment);
+             RenderPassSetup::SubPass first;
+             first.colors.push_back(0);
+             pass.subPasses.push_back(first);
+             pass.subPasses.push_back(first);
+             StartRenderPass(d, pass);
+             AdvanceSubPass(d);
+             FinishRenderPass(d);
+             d.DestroyRenderSurface(color);
+         }},
+        {"textures",
+         [](GfxDevice& d) {
+             const TextureID id(900);
+             const uint8_t pixels[16] = {};
+             d.UploadTexture2D(id, kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 1);
+             d.SetTextureParams(id, GfxSamplerDesc());
+             d.DeleteTexture(id);
+         }},
+        {"statistics and end of frame",
+         [](GfxDevice& d) {
+             d.BeginFrameStats();
+             d.ResetFrameStats();
+             d.EndFrameStats();
+             d.FinishPendingGeometryJobs();
+             d.ProcessEndOfFrameTasks();
+             d.SetGlobalDepthBias(1, 2);
+         }},
+    };
+    // The scaler tells the device of its frame timing once, when it is first made.
+    GetDynamicResolutionScaler();
+    for (const DifferentialCase& c : cases)
+    {
+        std::vector<std::string> direct = RunDirect(c);
+        std::vector<std::string> throughClient = RunThroughClient(c);
+        EXPECT_FALSE(direct.empty()) << c.name;
+        EXPECT_EQ(throughClient, direct) << c.name;
+    }
+}
+
+TEST_F(GfxSetupTest, ClientAnswersGettersFromItsMirrors)
+{
+    GfxDeviceRecorder* real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+    GfxDeviceClient* client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0);
+    client->AdoptRealDevice(real);
+    SetGfxDevice(client);
+    SetRealGfxDevice(real);
+    EXPECT_FALSE(client->IsScissorEnabled()); // not set yet
+    client->SetViewport(RectInt(1, 2, 3, 4));
+    client->SetScissorRect(RectInt(5, 6, 7, 8));
+    client->DisableScissor();
+    client->SetWireframe(true);
+    real->ClearLog();
+    EXPECT_EQ(client->GetViewport(), RectInt(1, 2, 3, 4));
+    EXPECT_FALSE(client->IsScissorEnabled());
+    EXPECT_EQ(client->GetScissorRect(), RectInt(5, 6, 7, 8));
+    EXPECT_TRUE(client->GetWireframe());
+    EXPECT_TRUE(real->GetLog().empty());
+    // One description, one client object, created once on the real device.
+    GfxDepthState depth;
+    DeviceDepthState* first = client->CreateDepthState(depth);
+    EXPECT_EQ(client->CreateDepthState(depth), first);
+    EXPECT_EQ(real->GetOperations().size(), 1u);
+    // Surfaces the client hands out stand for the real device's.
+    RenderSurfaceHandle color = MakeColor(*client, 16);
+    EXPECT_TRUE(color.object->isClientProxy);
+    RenderSurfaceBase* realSurface = static_cast<ClientRenderSurface*>(color.object)->realSurface;
+    EXPECT_FALSE(realSurface->isClientProxy);
+    EXPECT_EQ(realSurface->width, 16);
+    client->DestroyRenderSurface(color);
+    EXPECT_EQ(client->GetRenderer(), real->GetRenderer());
+    EXPECT_TRUE(client->GetBackBufferColorSurface().object->backBuffer);
+    client->AddSetPassCallStat();
+    client->SyncStats();
+    EXPECT_EQ(client->GetFrameStats().counters.setPassCalls, 1u);
+}

@@ -1,0 +1,48 @@
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
+#include "Runtime/Threads/AtomicQueue.h"
+
+#include <thread>
+
+// A producer on another thread hands its program bytes over and waits; the consumer
+// creates the program on the real device and the producer receives it.
+TEST_F(GfxDeviceTest, ProgramCreationHandedToTheDeviceThread)
+{
+    device->SetRendererForTests(kGfxRendererMetal);
+    AtomicQueue* queue = GfxCreateGpuProgramQueue::Create();
+    GpuProgramCreationOutput output;
+    output.vertexInputChannelMask = 5;
+    GpuProgram* received = nullptr;
+    std::thread producer([&] {
+        GpuProgram* slot = nullptr;
+        GpuProgramCreateJob* job =
+            GfxCreateGpuProgramQueue::Enqueue(queue, kShaderGpuProgramMetalVS, nullptr, 0, &output, &slot);
+        received = GfxCreateGpuProgramQueue::WaitAndRelease(job);
+    });
+    while (queue->IsEmpty())
+        std::this_thread::yield();
+    GfxCreateGpuProgramQueue::Process(queue, *device);
+    producer.join();
+    ASSERT_NE(received, nullptr); // the empty Metal vertex program's placeholder
+    EXPECT_EQ(received->GetVertexInputChannelMask(), 5);
+    EXPECT_EQ(Recorded("CreateGpuProgram").size(), 1u);
+    device->DestroyGpuProgram(received);
+    GfxCreateGpuProgramQueue::Destroy(queue);
+}
+
+TEST(GfxCommands, HandledIds)
+{
+    struct Case
+    {
+        uint32_t id;
+        bool handled;
+    } cases[] = {{10000, false}, {10001, true},  {10050, false}, {10130, false}, {10138, false}, {10144, false},
+                 {10145, true},  {10152, false}, {10159, false}, {10160, true},  {10191, false}, {10214, true},
+                 {10215, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsHandledGfxCommand(c.id), c.handled) << c.id;
+    EXPECT_EQ(kGfxCmd_CreateGpuProgram, 10203u);
+    EXPECT_EQ(kGfxCmd_QuitWorker, 10123u);
+}
