@@ -9,31 +9,6 @@
 
 namespace
 {
-    // Geometry job tests run with two job workers.
-    class GeometryJobTest : public GfxDeviceTest
-    {
-      protected:
-        void SetUp() override
-        {
-            GfxDeviceTest::SetUp();
-            ShutdownJobSystem();
-            CreateJobSystem(2);
-            GeometryJobTable::Cleanup();
-        }
-        void TearDown() override
-        {
-            ShutdownJobSystem();
-            GeometryJobTable::Cleanup();
-            GfxDeviceTest::TearDown();
-        }
-        GfxBuffer* Buffer(uint32_t size, uint32_t target)
-        {
-            GfxBufferDesc desc;
-            desc.size = size;
-            desc.target = target;
-            return device->CreateBuffer(desc);
-        }
-    };
 
     // A job that waits at a gate before it writes three float positions.
     struct GatedJob
@@ -68,6 +43,32 @@ namespace
     }
 } // namespace
 
+// Geometry job tests run with two job workers.
+class GeometryJobTest : public GfxDeviceTest
+{
+  protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        ShutdownJobSystem();
+        CreateJobSystem(2);
+        GeometryJobTable::Cleanup();
+    }
+    void TearDown() override
+    {
+        ShutdownJobSystem();
+        GeometryJobTable::Cleanup();
+        GfxDeviceTest::TearDown();
+    }
+    GfxBuffer* Buffer(uint32_t size, uint32_t target)
+    {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.target = target;
+        return device->CreateBuffer(desc);
+    }
+};
+
 // The draw of job-written geometry waits for its job: the job is held at a gate until a
 // second thread opens it while the main thread is already inside the draw.
 TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
@@ -95,10 +96,12 @@ TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
     EXPECT_TRUE(GeometryJobTable::IsPending(request.fence));
     EXPECT_FALSE(job.written);
 
-    std::thread opener([&job] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        job.gate.Signal();
-    });
+    std::thread opener(
+        [&job]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            job.gate.Signal();
+        });
     GeometryBufferRef vertexRef{vertices, 1, 36, nullptr};
     GeometryBufferRef indexRef{indices, 2, 0, nullptr};
     DrawBuffersRange range;
@@ -118,9 +121,9 @@ TEST_F(GeometryJobTest, DrawWaitsForTheJobThatFillsItsBuffers)
     std::vector<std::string> ops;
     for (const std::string& line : device->GetOperations())
         ops.push_back(line.substr(0, line.find('(')));
-    const std::vector<std::string> expected = {"ScheduleGeometryJobs", "BeginBufferWrite", "BeginBufferWrite",
+    const std::vector<std::string> expected = {"ScheduleGeometryJobs",   "BeginBufferWrite",  "BeginBufferWrite",
                                                "DrawGeometryJobBuffers", "WaitOnGeometryJob", "EndBufferWrite",
-                                               "EndBufferWrite", "DrawBuffers", "BeforeDrawCall"};
+                                               "EndBufferWrite",         "DrawBuffers",       "BeforeDrawCall"};
     EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + expected.size()), expected);
     EXPECT_NE(Recorded("DrawBuffers")[0].find("base=3"), std::string::npos);
     device->DeleteBuffer(vertices);

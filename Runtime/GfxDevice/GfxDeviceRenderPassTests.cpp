@@ -3,50 +3,6 @@
 
 namespace
 {
-    class RenderPassTest : public GfxDeviceTest
-    {
-      protected:
-        RenderSurfaceBase* Surface(bool color, int width, int height, int samples = 1)
-        {
-            RenderSurfaceHandle handle =
-                color ? device->CreateRenderColorSurface(TextureID(m_NextTexture++), width, height, samples, 1, -1,
-                                                         kTexDim2D, 0, GraphicsFormat(8))
-                      : device->CreateRenderDepthSurface(TextureID(m_NextTexture++), width, height, samples, 1,
-                                                         kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
-            m_Surfaces.push_back(handle);
-            return handle.object;
-        }
-        static RenderPassSetup::Attachment Attach(RenderSurfaceBase* surface, int load, int store)
-        {
-            RenderPassSetup::Attachment attachment;
-            attachment.surface = surface;
-            attachment.loadAction = load;
-            attachment.storeAction = store;
-            return attachment;
-        }
-        static RenderPassSetup::SubPass Sub(std::initializer_list<int32_t> colors,
-                                            std::initializer_list<int32_t> inputs = {})
-        {
-            RenderPassSetup::SubPass subPass;
-            for (int32_t c : colors)
-                subPass.colors.push_back(c);
-            for (int32_t i : inputs)
-                subPass.inputs.push_back(i);
-            return subPass;
-        }
-        // The SetRenderTargets lines the emulation produced, in order.
-        std::vector<std::string> Targets() const { return Recorded("SetRenderTargets"); }
-        void TearDown() override
-        {
-            for (RenderSurfaceHandle& surface : m_Surfaces)
-                device->DestroyRenderSurface(surface);
-            GfxDeviceTest::TearDown();
-        }
-
-      private:
-        std::vector<RenderSurfaceHandle> m_Surfaces;
-        uint32_t m_NextTexture = 500;
-    };
 
     std::vector<std::pair<int, uint32_t>> s_GlobalTextures;
     void RecordGlobalTexture(int nameID, TextureID texture)
@@ -54,6 +10,51 @@ namespace
         s_GlobalTextures.push_back({nameID, texture.m_ID});
     }
 } // namespace
+
+class RenderPassTest : public GfxDeviceTest
+{
+  protected:
+    RenderSurfaceBase* Surface(bool color, int width, int height, int samples = 1)
+    {
+        RenderSurfaceHandle handle =
+            color ? device->CreateRenderColorSurface(TextureID(m_NextTexture++), width, height, samples, 1, -1,
+                                                     kTexDim2D, 0, GraphicsFormat(8))
+                  : device->CreateRenderDepthSurface(TextureID(m_NextTexture++), width, height, samples, 1, kTexDim2D,
+                                                     kDepthFormatMin24bits_Stencil, 0);
+        m_Surfaces.push_back(handle);
+        return handle.object;
+    }
+    static RenderPassSetup::Attachment Attach(RenderSurfaceBase* surface, int load, int store)
+    {
+        RenderPassSetup::Attachment attachment;
+        attachment.surface = surface;
+        attachment.loadAction = load;
+        attachment.storeAction = store;
+        return attachment;
+    }
+    static RenderPassSetup::SubPass Sub(std::initializer_list<int32_t> colors,
+                                        std::initializer_list<int32_t> inputs = {})
+    {
+        RenderPassSetup::SubPass subPass;
+        for (int32_t c : colors)
+            subPass.colors.push_back(c);
+        for (int32_t i : inputs)
+            subPass.inputs.push_back(i);
+        return subPass;
+    }
+    // The SetRenderTargets lines the emulation produced, in order.
+    std::vector<std::string> Targets() const { return Recorded("SetRenderTargets"); }
+    void TearDown() override
+    {
+        for (RenderSurfaceHandle& surface : m_Surfaces)
+            device->DestroyRenderSurface(surface);
+        GfxDeviceTest::TearDown();
+    }
+
+  private:
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+    uint32_t m_NextTexture = 500;
+};
 
 TEST_F(RenderPassTest, ValidationRefusesEachFaultWithItsMessage)
 {
@@ -73,19 +74,41 @@ TEST_F(RenderPassTest, ValidationRefusesEachFaultWithItsMessage)
         {"no attachments", {}, {Sub({0})}, -1, "BeginRenderPass: No attachments specified"},
         {"no subpasses", {Attach(color, 0, 0)}, {}, -1, "BeginRenderPass: No subpasses specified"},
         {"null surface", {Attach(nullptr, 0, 0)}, {Sub({0})}, -1, "BeginRenderPass: Attachment surface == NULL"},
-        {"sizes", {Attach(color, 0, 0), Attach(otherSize, 0, 0)}, {Sub({0, 1})}, -1,
+        {"sizes",
+         {Attach(color, 0, 0), Attach(otherSize, 0, 0)},
+         {Sub({0, 1})},
+         -1,
          "BeginRenderPass: Attachment resolutions must match: (64x64) vs (32x64) in attachment 1"},
-        {"samples", {Attach(color, 0, 0), Attach(multisampled, 0, 0)}, {Sub({0, 1})}, -1,
+        {"samples",
+         {Attach(color, 0, 0), Attach(multisampled, 0, 0)},
+         {Sub({0, 1})},
+         -1,
          "BeginRenderPass: Attachment AA sample counts must match"},
-        {"colour as depth", {Attach(color, 0, 0), Attach(color, 0, 0)}, {Sub({0})}, 1,
+        {"colour as depth",
+         {Attach(color, 0, 0), Attach(color, 0, 0)},
+         {Sub({0})},
+         1,
          "BeginRenderPass: Cannot use color surface as depth attachment"},
-        {"depth as colour", {Attach(color, 0, 0), Attach(depth, 0, 0)}, {Sub({1})}, -1,
+        {"depth as colour",
+         {Attach(color, 0, 0), Attach(depth, 0, 0)},
+         {Sub({1})},
+         -1,
          "BeginRenderPass: Cannot use depth surface as color attachment"},
-        {"index out of range", {Attach(color, 0, 0)}, {Sub({3})}, -1, "BeginRenderPass: Attachment index 3 out of range"},
-        {"zero-size attachment skips both checks", {Attach(color, 0, 0), Attach(zero, 0, 0)}, {Sub({0, 1})}, -1,
+        {"index out of range",
+         {Attach(color, 0, 0)},
+         {Sub({3})},
+         -1,
+         "BeginRenderPass: Attachment index 3 out of range"},
+        {"zero-size attachment skips both checks",
+         {Attach(color, 0, 0), Attach(zero, 0, 0)},
+         {Sub({0, 1})},
+         -1,
          nullptr},
-        {"zero-size first attachment takes the next size", {Attach(zero, 0, 0), Attach(multisampled, 0, 0)},
-         {Sub({0, 1})}, -1, nullptr},
+        {"zero-size first attachment takes the next size",
+         {Attach(zero, 0, 0), Attach(multisampled, 0, 0)},
+         {Sub({0, 1})},
+         -1,
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -120,13 +143,25 @@ TEST_F(RenderPassTest, EmulationPlansLoadAndStoreActions)
         int depthIndex;
         std::vector<std::string> targets; // colour and depth with load/store per subpass
     } cases[] = {
-        {"one subpass, depth don't care", {Attach(a, 1, 0), Attach(depth, 1, 3)}, {Sub({0})}, 1,
+        {"one subpass, depth don't care",
+         {Attach(a, 1, 0), Attach(depth, 1, 3)},
+         {Sub({0})},
+         1,
          {"colors=[" + an + ":1/0] depth=" + dn + ":1/3"}},
-        {"two subpasses, depth stored in the first", {Attach(a, 1, 0), Attach(depth, 1, 3)}, {Sub({0}), Sub({0})}, 1,
+        {"two subpasses, depth stored in the first",
+         {Attach(a, 1, 0), Attach(depth, 1, 3)},
+         {Sub({0}), Sub({0})},
+         1,
          {"colors=[" + an + ":1/0] depth=" + dn + ":1/0", "colors=[" + an + ":0/0] depth=" + dn + ":0/3"}},
-        {"read as input keeps don't care stored", {Attach(a, 2, 3), Attach(b, 2, 3)}, {Sub({0}), Sub({1}, {0})}, -1,
+        {"read as input keeps don't care stored",
+         {Attach(a, 2, 3), Attach(b, 2, 3)},
+         {Sub({0}), Sub({1}, {0})},
+         -1,
          {"colors=[" + an + ":2/0] depth=null", "colors=[" + bn + ":2/3] depth=null"}},
-        {"clear in 0, load in 2", {Attach(a, 1, 0), Attach(b, 1, 0)}, {Sub({0}), Sub({1}), Sub({0})}, -1,
+        {"clear in 0, load in 2",
+         {Attach(a, 1, 0), Attach(b, 1, 0)},
+         {Sub({0}), Sub({1}), Sub({0})},
+         -1,
          {"colors=[" + an + ":1/0] depth=null", "colors=[" + bn + ":1/0] depth=null",
           "colors=[" + an + ":0/0] depth=null"}},
         {"resolve stores until the end", {Attach(a, 0, 1)}, {Sub({0})}, -1, {"colors=[" + an + ":0/0] depth=null"}},

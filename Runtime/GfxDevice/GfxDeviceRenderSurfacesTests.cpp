@@ -4,37 +4,34 @@
 
 #include <set>
 
-namespace
+class SurfaceTest : public GfxDeviceTest
 {
-    class SurfaceTest : public GfxDeviceTest
+  protected:
+    RenderSurfaceHandle Color(int width, int height, int samples = 1, uint32_t flags = 0)
     {
-      protected:
-        RenderSurfaceHandle Color(int width, int height, int samples = 1, uint32_t flags = 0)
-        {
-            return Keep(device->CreateRenderColorSurface(TextureID(), width, height, samples, 1, -1, kTexDim2D, flags,
-                                                         GraphicsFormat(8)));
-        }
-        RenderSurfaceHandle Depth(int width, int height, int samples = 1, uint32_t flags = 0)
-        {
-            return Keep(device->CreateRenderDepthSurface(TextureID(), width, height, samples, 1, kTexDim2D,
-                                                         kDepthFormatMin24bits_Stencil, flags));
-        }
-        RenderSurfaceHandle Keep(RenderSurfaceHandle surface)
-        {
-            m_Surfaces.push_back(surface);
-            return surface;
-        }
-        void TearDown() override
-        {
-            for (RenderSurfaceHandle& surface : m_Surfaces)
-                device->DestroyRenderSurface(surface);
-            GfxDeviceTest::TearDown();
-        }
+        return Keep(device->CreateRenderColorSurface(TextureID(), width, height, samples, 1, -1, kTexDim2D, flags,
+                                                     GraphicsFormat(8)));
+    }
+    RenderSurfaceHandle Depth(int width, int height, int samples = 1, uint32_t flags = 0)
+    {
+        return Keep(device->CreateRenderDepthSurface(TextureID(), width, height, samples, 1, kTexDim2D,
+                                                     kDepthFormatMin24bits_Stencil, flags));
+    }
+    RenderSurfaceHandle Keep(RenderSurfaceHandle surface)
+    {
+        m_Surfaces.push_back(surface);
+        return surface;
+    }
+    void TearDown() override
+    {
+        for (RenderSurfaceHandle& surface : m_Surfaces)
+            device->DestroyRenderSurface(surface);
+        GfxDeviceTest::TearDown();
+    }
 
-      private:
-        std::vector<RenderSurfaceHandle> m_Surfaces;
-    };
-} // namespace
+  private:
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+};
 
 // Setups the checking entry refuses: nothing reaches the device, the placement stays.
 TEST_F(SurfaceTest, MismatchedTargetSetupsAreRefused)
@@ -53,10 +50,22 @@ TEST_F(SurfaceTest, MismatchedTargetSetupsAreRefused)
         int count;
         const char* message;
     } cases[] = {
-        {"depth as colour", {depth256}, depth256, 1, "SetRenderTargets: Cannot set a depth surface as a color render target"},
-        {"colour as depth", {color256}, color128, 1, "SetRenderTargets: Cannot set a color surface as a depth render target"},
+        {"depth as colour",
+         {depth256},
+         depth256,
+         1,
+         "SetRenderTargets: Cannot set a depth surface as a color render target"},
+        {"colour as depth",
+         {color256},
+         color128,
+         1,
+         "SetRenderTargets: Cannot set a color surface as a depth render target"},
         {"colour and depth sizes", {color256}, depth128, 1, "SetRenderTargets: Render target sizes must match"},
-        {"two colour sizes", {color256, color128}, RenderSurfaceHandle(), 2, "SetRenderTargets: Render target sizes must match"},
+        {"two colour sizes",
+         {color256, color128},
+         RenderSurfaceHandle(),
+         2,
+         "SetRenderTargets: Render target sizes must match"},
         {"sample counts", {color256x4}, depth256, 1, "SetRenderTargets: Render target sample counts must match"},
         {"depth samples", {color256}, depth256x4, 1, "SetRenderTargets: Render target sample counts must match"},
         {"too many targets", {color256}, depth256, 9, "SetRenderTargets: Invalid number of color render targets"},
@@ -124,8 +133,8 @@ TEST_F(SurfaceTest, CreationFillsTheCommonRecord)
     } cases[] = {{kSurfaceCreateMipmap, 3, 3}, {kSurfaceCreateMipmap, -1, 9}, {0, 3, 0}};
     for (const Case& c : cases)
     {
-        RenderSurfaceHandle surface = Keep(device->CreateRenderColorSurface(
-            TextureID(), 256, 128, 1, 1, c.mipCount, kTexDim2D, c.flags, GraphicsFormat(8)));
+        RenderSurfaceHandle surface = Keep(device->CreateRenderColorSurface(TextureID(), 256, 128, 1, 1, c.mipCount,
+                                                                            kTexDim2D, c.flags, GraphicsFormat(8)));
         EXPECT_EQ(surface.object->mipCount, c.expectedMips) << c.flags << " " << c.mipCount;
         EXPECT_EQ(surface.object->scaledWidth, 256);
         EXPECT_EQ(surface.object->loadAction, kLoadActionDontCare);

@@ -26,64 +26,65 @@ namespace
         return s_LastBackEnd;
     }
 
-    // Boot options, the batch-mode flag, back ends and start-up hooks as a test sets them,
-    // put back afterwards; no device exists while a test runs.
-    class GfxSetupTest : public ::testing::Test
-    {
-      protected:
-        void SetUp() override
-        {
-            m_BootConfig = GetBootConfig();
-            m_BatchMode = IsBatchmode();
-            m_Mode = GetGfxThreadingMode();
-            m_BackEnds = GetGfxDeviceBackEnds();
-            m_Hooks = GetGfxDeviceStartupHooks();
-            m_PreviousDevice = GetGfxDeviceUnchecked();
-            m_PreviousReal = GetRealGfxDeviceAlt();
-            SetGfxDevice(nullptr);
-            SetRealGfxDevice(nullptr);
-            GetBootConfig().Clear();
-            CommandLine::SetBatchMode(false);
-            GetGfxDeviceStartupHooks().processorCount = &TestProcessorCount;
-            GfxDeviceBackEnds backEnds;
-            backEnds.createGLES = &CreateRecordingBackEnd;
-            SetGfxDeviceBackEnds(backEnds);
-            s_Processors = 8;
-            s_BackEndFails = false;
-            s_LastBackEnd = nullptr;
-            ResetGraphicsCaps();
-        }
-        void TearDown() override
-        {
-            DestroyGfxDevice();
-            PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", nullptr);
-            PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", nullptr);
-            GetBootConfig() = m_BootConfig;
-            CommandLine::SetBatchMode(m_BatchMode);
-            SetGfxThreadingMode(m_Mode);
-            SetGfxDeviceBackEnds(m_BackEnds);
-            GetGfxDeviceStartupHooks() = m_Hooks;
-            SetGfxDevice(m_PreviousDevice);
-            SetRealGfxDevice(m_PreviousReal);
-            ResetGraphicsCaps();
-        }
-        static void Boot(const char* key, const char* value = nullptr)
-        {
-            GetBootConfig().Append(core::string_ref(key), value, value != nullptr ? std::strlen(value) : 0);
-        }
-
-        GfxLogCapture log;
-
-      private:
-        BootConfigData m_BootConfig;
-        bool m_BatchMode = false;
-        GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
-        GfxDeviceBackEnds m_BackEnds;
-        GfxDeviceStartupHooks m_Hooks;
-        GfxDevice* m_PreviousDevice = nullptr;
-        GfxDevice* m_PreviousReal = nullptr;
-    };
 } // namespace
+
+// Boot options, the batch-mode flag, back ends and start-up hooks as a test sets them,
+// put back afterwards; no device exists while a test runs.
+class GfxSetupTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_BootConfig = GetBootConfig();
+        m_BatchMode = IsBatchmode();
+        m_Mode = GetGfxThreadingMode();
+        m_BackEnds = GetGfxDeviceBackEnds();
+        m_Hooks = GetGfxDeviceStartupHooks();
+        m_PreviousDevice = GetGfxDeviceUnchecked();
+        m_PreviousReal = GetRealGfxDeviceAlt();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        GetBootConfig().Clear();
+        CommandLine::SetBatchMode(false);
+        GetGfxDeviceStartupHooks().processorCount = &TestProcessorCount;
+        GfxDeviceBackEnds backEnds;
+        backEnds.createGLES = &CreateRecordingBackEnd;
+        SetGfxDeviceBackEnds(backEnds);
+        s_Processors = 8;
+        s_BackEndFails = false;
+        s_LastBackEnd = nullptr;
+        ResetGraphicsCaps();
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", nullptr);
+        PlayerLoop::SetStepFunction("PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", nullptr);
+        GetBootConfig() = m_BootConfig;
+        CommandLine::SetBatchMode(m_BatchMode);
+        SetGfxThreadingMode(m_Mode);
+        SetGfxDeviceBackEnds(m_BackEnds);
+        GetGfxDeviceStartupHooks() = m_Hooks;
+        SetGfxDevice(m_PreviousDevice);
+        SetRealGfxDevice(m_PreviousReal);
+        ResetGraphicsCaps();
+    }
+    static void Boot(const char* key, const char* value = nullptr)
+    {
+        GetBootConfig().Append(core::string_ref(key), value, value != nullptr ? std::strlen(value) : 0);
+    }
+
+    GfxLogCapture log;
+
+  private:
+    BootConfigData m_BootConfig;
+    bool m_BatchMode = false;
+    GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
+    GfxDeviceBackEnds m_BackEnds;
+    GfxDeviceStartupHooks m_Hooks;
+    GfxDevice* m_PreviousDevice = nullptr;
+    GfxDevice* m_PreviousReal = nullptr;
+};
 
 TEST_F(GfxSetupTest, ThreadingModeFromTheBootOptions)
 {
@@ -98,13 +99,19 @@ TEST_F(GfxSetupTest, ThreadingModeFromTheBootOptions)
         {"nothing, many processors", {}, false, 8, kGfxThreadingModeThreadedClient},
         {"nothing, one processor", {}, false, 1, kGfxThreadingModeDirectDevice},
         {"batch mode", {}, true, 8, kGfxThreadingModeUnthreadedClient},
-        {"force direct beats the rest", {{"force-gfx-direct", nullptr}, {"force-gfx-st", nullptr}}, true, 8,
+        {"force direct beats the rest",
+         {{"force-gfx-direct", nullptr}, {"force-gfx-st", nullptr}},
+         true,
+         8,
          kGfxThreadingModeDirectDevice},
         {"force single-threaded", {{"force-gfx-st", "1"}}, false, 8, kGfxThreadingModeUnthreadedClient},
         {"force multi-threaded", {{"force-gfx-mt", "TRUE"}}, true, 1, kGfxThreadingModeThreadedClient},
         {"forcing off is no force", {{"force-gfx-direct", "0"}}, false, 8, kGfxThreadingModeThreadedClient},
         {"mt rendering disabled", {{"gfx-disable-mt-rendering", nullptr}}, false, 8, kGfxThreadingModeDirectDevice},
-        {"mt rendering disabled in batch mode", {{"gfx-disable-mt-rendering", nullptr}}, true, 8,
+        {"mt rendering disabled in batch mode",
+         {{"gfx-disable-mt-rendering", nullptr}},
+         true,
+         8,
          kGfxThreadingModeUnthreadedClient},
     };
     for (const Case& c : cases)
@@ -232,8 +239,8 @@ TEST_F(GfxSetupTest, FrameSyncPointFromTheBootOption)
     {
         const char* value;
         int expected;
-    } cases[] = {{nullptr, 1}, {"END-OF-FRAME", 0}, {"after-script-late-update", 2}, {"Wait-For-Present", 3},
-                 {"present", 1}};
+    } cases[] = {
+        {nullptr, 1}, {"END-OF-FRAME", 0}, {"after-script-late-update", 2}, {"Wait-For-Present", 3}, {"present", 1}};
     GfxDeviceRecorder device;
     for (const Case& c : cases)
     {
@@ -321,14 +328,16 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
 {
     const DifferentialCase cases[] = {
         {"frame",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.BeginFrame();
              d.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
              d.EndFrame();
              d.PresentFrame();
          }},
         {"transforms",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetViewMatrix(GfxTestTranslation(0, 1, 2));
              Matrix4x4f projection;
              projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
@@ -338,7 +347,8 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.SetInvertProjectionMatrix(true);
          }},
         {"state objects",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              GfxBlendState blend;
              blend.renderTarget[0].srcBlend = kBlendSrcAlpha;
              DeviceBlendState* state = d.CreateBlendState(blend);
@@ -353,13 +363,15 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.SetForceCullMode(kCullFront);
          }},
         {"viewport and scissor",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetViewport(RectInt(0, 0, 320, 200));
              d.SetScissorRect(RectInt(10, 10, 50, 50));
              d.DisableScissor();
          }},
         {"buffers and draws",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              GfxBufferDesc desc;
              desc.size = 48;
              desc.target = kGfxBufferTargetVertex;
@@ -377,10 +389,11 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.DeleteBuffer(buffer);
          }},
         {"render targets and surfaces",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              RenderSurfaceHandle color = MakeColor(d, 64);
-             RenderSurfaceHandle depth = d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D,
-                                                                    kDepthFormatMin24bits_Stencil, 0);
+             RenderSurfaceHandle depth =
+                 d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
              RenderTargetSetup setup;
              setup.colorCount = 1;
              setup.color[0] = color;
@@ -392,7 +405,8 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.DestroyRenderSurface(depth);
          }},
         {"render pass",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              RenderSurfaceHandle color = MakeColor(d, 32);
              RenderPassSetup pass;
              RenderPassSetup::Attachment attachment;
@@ -409,7 +423,8 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.DestroyRenderSurface(color);
          }},
         {"textures",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              const TextureID id(900);
              const uint8_t pixels[16] = {};
              d.UploadTexture2D(id, kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 1);
@@ -417,7 +432,8 @@ TEST_F(GfxSetupTest, UnthreadedClientGivesTheSameDeviceCallsAsDirectCalls)
              d.DeleteTexture(id);
          }},
         {"statistics and end of frame",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.BeginFrameStats();
              d.ResetFrameStats();
              d.EndFrameStats();

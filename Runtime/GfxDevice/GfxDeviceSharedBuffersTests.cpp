@@ -42,31 +42,32 @@ namespace
         return count * 12;
     }
 
-    class SharedBufferTest : public GfxDeviceTest
-    {
-      protected:
-        void TearDown() override
-        {
-            device->ReleaseDeviceBuffers();
-            GetGfxDeviceHooks() = m_PreviousHooks;
-            GfxDeviceTest::TearDown();
-        }
-        void InstallTestVBO()
-        {
-            GfxDeviceHooks& hooks = GetGfxDeviceHooks();
-            hooks.createDynamicVBO = &CreateTestVBO;
-            hooks.destroyDynamicVBO = &DestroyTestVBO;
-            hooks.getChunk = &GetTestChunk;
-            hooks.releaseChunk = &ReleaseTestChunk;
-            hooks.drawChunk = &DrawTestChunk;
-            hooks.transformBatchVertices = &CopyVertices;
-            s_TestVBO = TestVBO();
-        }
-
-      private:
-        GfxDeviceHooks m_PreviousHooks = GetGfxDeviceHooks();
-    };
 } // namespace
+
+class SharedBufferTest : public GfxDeviceTest
+{
+  protected:
+    void TearDown() override
+    {
+        device->ReleaseDeviceBuffers();
+        GetGfxDeviceHooks() = m_PreviousHooks;
+        GfxDeviceTest::TearDown();
+    }
+    void InstallTestVBO()
+    {
+        GfxDeviceHooks& hooks = GetGfxDeviceHooks();
+        hooks.createDynamicVBO = &CreateTestVBO;
+        hooks.destroyDynamicVBO = &DestroyTestVBO;
+        hooks.getChunk = &GetTestChunk;
+        hooks.releaseChunk = &ReleaseTestChunk;
+        hooks.drawChunk = &DrawTestChunk;
+        hooks.transformBatchVertices = &CopyVertices;
+        s_TestVBO = TestVBO();
+    }
+
+  private:
+    GfxDeviceHooks m_PreviousHooks = GetGfxDeviceHooks();
+};
 
 TEST_F(SharedBufferTest, QuadIndexBuffers)
 {
@@ -144,8 +145,8 @@ TEST_F(SharedBufferTest, DynamicBatchOfTwoQuadsCountsFourPrimitives)
     const float quadVertices[8 * 3] = {};
     const uint16_t quadIndices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     ASSERT_TRUE(device->BeginDynamicBatching(1, 0, 12, nullptr, 8, 8, kPrimitiveQuads));
-    device->DynamicBatchMesh(Matrix4x4f::identity, reinterpret_cast<const uint8_t*>(quadVertices), 0, 4, quadIndices,
-                             4, VertexChannelsInfo(), 0);
+    device->DynamicBatchMesh(Matrix4x4f::identity, reinterpret_cast<const uint8_t*>(quadVertices), 0, 4, quadIndices, 4,
+                             VertexChannelsInfo(), 0);
     device->DynamicBatchMesh(Matrix4x4f::identity, reinterpret_cast<const uint8_t*>(quadVertices), 4, 4,
                              quadIndices + 4, 4, VertexChannelsInfo(), 0);
     device->EndDynamicBatching(0);

@@ -50,9 +50,17 @@ TEST(GfxDeviceTypeName, TableAndOutOfRange)
     {
         int renderer;
         const char* name;
-    } cases[] = {{3, ""},         {4, "Null"},  {8, "OpenGL ES 2"}, {11, "OpenGL ES 3"},
-                 {16, "Metal"},   {17, "OpenGL Core"}, {22, "Nintendo Switch (NVN)"}, {23, "Xbox One D3D12"},
-                 {24, "Unknown device type"}, {1000, "Unknown device type"}, {-1, "Unknown device type"}};
+    } cases[] = {{3, ""},
+                 {4, "Null"},
+                 {8, "OpenGL ES 2"},
+                 {11, "OpenGL ES 3"},
+                 {16, "Metal"},
+                 {17, "OpenGL Core"},
+                 {22, "Nintendo Switch (NVN)"},
+                 {23, "Xbox One D3D12"},
+                 {24, "Unknown device type"},
+                 {1000, "Unknown device type"},
+                 {-1, "Unknown device type"}};
     for (const Case& c : cases)
         EXPECT_STREQ(GetGfxDeviceTypeName(c.renderer), c.name) << c.renderer;
 }
@@ -87,10 +95,18 @@ TEST_F(GfxDeviceTest, AFrameReachesTheDeviceInItsOrder)
     std::vector<std::string> names;
     for (const std::string& line : device->GetOperations())
         names.push_back(line.substr(0, line.find('(')));
-    const std::vector<std::string> expected = {"BeginFrame",       "SetViewMatrix",   "SetProjectionMatrix",
-                                               "SetWorldMatrixAndType", "SetWorldMatrix", "SetFrontFaceFlip",
-                                               "SetRenderTargets", "Clear",           "DrawBuffers",
-                                               "BeforeDrawCall",   "EndFrame",        "PresentFrame"};
+    const std::vector<std::string> expected = {"BeginFrame",
+                                               "SetViewMatrix",
+                                               "SetProjectionMatrix",
+                                               "SetWorldMatrixAndType",
+                                               "SetWorldMatrix",
+                                               "SetFrontFaceFlip",
+                                               "SetRenderTargets",
+                                               "Clear",
+                                               "DrawBuffers",
+                                               "BeforeDrawCall",
+                                               "EndFrame",
+                                               "PresentFrame"};
     EXPECT_EQ(names, expected);
     device->DeleteBuffer(vertices);
 }
@@ -111,8 +127,8 @@ TEST_F(GfxDeviceTest, MatricesAndBuiltinValuesFollowTheTransformCalls)
     Matrix4x4f::InvertAffine(view, inverse);
     EXPECT_TRUE(CompareApproximately4x4(values.GetMatrixParam(kShaderMatInvView), inverse));
     EXPECT_TRUE(CompareApproximately4x4(device->GetProjectionMatrix(), projection));
-    EXPECT_TRUE(CompareApproximately4x4(values.GetMatrixParam(kShaderMatViewProj),
-                                        device->GetDeviceProjectionMatrix() * view));
+    EXPECT_TRUE(
+        CompareApproximately4x4(values.GetMatrixParam(kShaderMatViewProj), device->GetDeviceProjectionMatrix() * view));
     EXPECT_TRUE(CompareApproximately4x4(device->GetWorldViewMatrix(), view * GfxTestTranslation(1, 2, 3)));
     EXPECT_EQ(device->GetTransformDirtyBits(), 3u);
     EXPECT_TRUE(values.IsDirty());
@@ -213,8 +229,8 @@ TEST_F(GfxDeviceTest, PluginEventsInvalidateStateAroundTheCallback)
     std::vector<std::string> names;
     for (const std::string& line : device->GetOperations())
         names.push_back(line.substr(0, line.find('(')));
-    const std::vector<std::string> expected = {"IssuePluginEvent",  "BeforePluginRender",    "InvalidateState",
-                                               "AfterPluginRender", "InvalidateState",       "IssuePluginCustomBlit",
+    const std::vector<std::string> expected = {"IssuePluginEvent",       "BeforePluginRender", "InvalidateState",
+                                               "AfterPluginRender",      "InvalidateState",    "IssuePluginCustomBlit",
                                                "IssuePluginEventAndData"};
     EXPECT_EQ(names, expected);
 }

@@ -25,7 +25,7 @@ TEST_F(GfxDeviceTest, DeviceProjectionConversionTable)
     struct Case
     {
         bool clipMinusOne, reversed, invertY;
-    } cases[] = {{true, false, false}, {true, true, false},  {true, false, true},  {false, false, false},
+    } cases[] = {{true, false, false}, {true, true, false},  {true, false, true}, {false, false, false},
                  {false, true, false}, {false, false, true}, {false, true, true}};
     for (const Case& c : cases)
     {

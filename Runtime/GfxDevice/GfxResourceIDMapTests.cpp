@@ -55,21 +55,25 @@ TEST(GfxResourceIDMap, ConcurrentReadersWhileOneThreadWrites)
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
-        readers.emplace_back([&, t] {
-            uint32_t id = static_cast<uint32_t>(t) * 97;
-            while (!done.load(std::memory_order_acquire))
+        readers.emplace_back(
+            [&, t]
             {
-                int* value = map.GetResource(id);
-                if (value != nullptr && value != RecordFor(id))
-                    ++wrong;
-                id = (id + 389) % kIds;
-            }
-        });
+                uint32_t id = static_cast<uint32_t>(t) * 97;
+                while (!done.load(std::memory_order_acquire))
+                {
+                    int* value = map.GetResource(id);
+                    if (value != nullptr && value != RecordFor(id))
+                        ++wrong;
+                    id = (id + 389) % kIds;
+                }
+            });
     // A second writer races the first for the creation of the same blocks.
-    std::thread second([&] {
-        for (uint32_t id = 1; id < kIds; id += 2)
-            map.SetResource(id, RecordFor(id));
-    });
+    std::thread second(
+        [&]
+        {
+            for (uint32_t id = 1; id < kIds; id += 2)
+                map.SetResource(id, RecordFor(id));
+        });
     for (uint32_t id = 0; id < kIds; id += 2)
         map.SetResource(id, RecordFor(id));
     second.join();

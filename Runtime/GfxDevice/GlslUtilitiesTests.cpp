@@ -12,8 +12,9 @@ TEST(GlslUtilities, ExtractShaderSection)
         const char* section;
         const char* rest;
     } cases[] = {
-        {"common, vertex, mid, fragment", "VERTEX", "common\n#ifdef VERTEX\nv\n#endif\nmid\n#ifdef FRAGMENT\nf\n#endif\n",
-         "\nv\n", "common\nmid\n#ifdef FRAGMENT\nf\n#endif\n"},
+        {"common, vertex, mid, fragment", "VERTEX",
+         "common\n#ifdef VERTEX\nv\n#endif\nmid\n#ifdef FRAGMENT\nf\n#endif\n", "\nv\n",
+         "common\nmid\n#ifdef FRAGMENT\nf\n#endif\n"},
         {"the fragment block of the same source", "FRAGMENT",
          "common\n#ifdef VERTEX\nv\n#endif\nmid\n#ifdef FRAGMENT\nf\n#endif\n", "\nf\n",
          "common\n#ifdef VERTEX\nv\n#endif\nmid\n"},

@@ -88,27 +88,28 @@ namespace
         return value;
     }
 
-    class ParamRecordTest : public GfxDeviceTest
-    {
-      protected:
-        void SetUp() override
-        {
-            GfxDeviceTest::SetUp();
-            m_Previous = GetShaderPropertyLookup();
-            SetShaderPropertyLookup(&lookup);
-        }
-        void TearDown() override
-        {
-            SetShaderPropertyLookup(m_Previous);
-            GfxDeviceTest::TearDown();
-        }
-        TestLookup lookup;
-        dynamic_array<uint8_t> stream{kMemTempAlloc};
-
-      private:
-        const ShaderPropertyLookup* m_Previous = nullptr;
-    };
 } // namespace
+
+class ParamRecordTest : public GfxDeviceTest
+{
+  protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        m_Previous = GetShaderPropertyLookup();
+        SetShaderPropertyLookup(&lookup);
+    }
+    void TearDown() override
+    {
+        SetShaderPropertyLookup(m_Previous);
+        GfxDeviceTest::TearDown();
+    }
+    TestLookup lookup;
+    dynamic_array<uint8_t> stream{kMemTempAlloc};
+
+  private:
+    const ShaderPropertyLookup* m_Previous = nullptr;
+};
 
 TEST_F(ParamRecordTest, EmptyRecordAndOneConstantBuffer)
 {
@@ -219,7 +220,7 @@ TEST_F(ParamRecordTest, LookupOrderAndPatches)
     std::memcpy(&binding, stream.data() + textures + 4, sizeof(binding));
     EXPECT_EQ(binding.texture, TextureID(40));
     std::memcpy(&binding, stream.data() + textures + 20, sizeof(binding));
-    EXPECT_EQ(binding.texture, TextureID(3)); // the default
+    EXPECT_EQ(binding.texture, TextureID(3));     // the default
     EXPECT_EQ(U32At(stream, textures + 36), 0u);  // buffer 0
     EXPECT_EQ(U32At(stream, textures + 40), 99u); // the default handle
     EXPECT_EQ(U32At(stream, textures + 44), 0xFFFFFFFFu);

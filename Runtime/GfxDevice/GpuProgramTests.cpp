@@ -24,31 +24,32 @@ namespace
         return program;
     }
 
-    class GpuProgramTest : public GfxDeviceTest
-    {
-      protected:
-        void SetUp() override
-        {
-            GfxDeviceTest::SetUp();
-            m_Previous = GetGpuProgramFactories();
-            GpuProgramFactories factories;
-            factories.createGLSL = &CreateTestGLSL;
-            factories.createMetal = &CreateTestMetal;
-            factories.acceptsGLSLType = &AcceptsTypes4And5;
-            SetGpuProgramFactories(factories);
-            s_GLSLCreated = 0;
-        }
-        void TearDown() override
-        {
-            SetGpuProgramFactories(m_Previous);
-            GfxDeviceTest::TearDown();
-        }
-        void SetRenderer(int renderer) { device->SetRendererForTests(static_cast<GfxDeviceRenderer>(renderer)); }
-
-      private:
-        GpuProgramFactories m_Previous;
-    };
 } // namespace
+
+class GpuProgramTest : public GfxDeviceTest
+{
+  protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        m_Previous = GetGpuProgramFactories();
+        GpuProgramFactories factories;
+        factories.createGLSL = &CreateTestGLSL;
+        factories.createMetal = &CreateTestMetal;
+        factories.acceptsGLSLType = &AcceptsTypes4And5;
+        SetGpuProgramFactories(factories);
+        s_GLSLCreated = 0;
+    }
+    void TearDown() override
+    {
+        SetGpuProgramFactories(m_Previous);
+        GfxDeviceTest::TearDown();
+    }
+    void SetRenderer(int renderer) { device->SetRendererForTests(static_cast<GfxDeviceRenderer>(renderer)); }
+
+  private:
+    GpuProgramFactories m_Previous;
+};
 
 TEST_F(GpuProgramTest, TypeCheckByRenderer)
 {
@@ -58,11 +59,11 @@ TEST_F(GpuProgramTest, TypeCheckByRenderer)
         int type;
         int expected;
     } cases[] = {
-        {kGfxRendererNull, 0, 0},       {kGfxRendererNull, 24, 0},      {kGfxRendererNull, 100, 0},
-        {kGfxRendererMetal, 24, 0},     {kGfxRendererMetal, 5, 1},      {kGfxRendererMetal, 20, 1},
+        {kGfxRendererNull, 0, 0},        {kGfxRendererNull, 24, 0},      {kGfxRendererNull, 100, 0},
+        {kGfxRendererMetal, 24, 0},      {kGfxRendererMetal, 5, 1},      {kGfxRendererMetal, 20, 1},
         {kGfxRendererOpenGLES3x, 24, 1}, {kGfxRendererOpenGLES3x, 4, 0}, {kGfxRendererOpenGLES3x, 3, 1},
         {kGfxRendererOpenGLES3x, 13, 1}, {kGfxRendererOpenGLES3x, 0, 0}, {kGfxRendererOpenGLES3x, 26, 0},
-        {kGfxRendererOpenGLES20, 5, 0}, {kGfxRendererOpenGLES20, 9, 1},
+        {kGfxRendererOpenGLES20, 5, 0},  {kGfxRendererOpenGLES20, 9, 1},
     };
     for (const Case& c : cases)
     {

@@ -13,9 +13,9 @@ TEST(GraphicsUtilities, ShaderLevelOfACapabilityMask)
     {
         uint32_t caps;
         int level;
-    } cases[] = {{0, 30},          {0x1, 20},         {0x21, 25},       {0xE3, 30},       {0xEEB, 35},
-                 {0x1EEB, 40},     {0x10CEEB, 45},    {0x13CEEB, 50},   {0x40000, 50},    {0x131EEB, 46},
-                 {0x13DEEB, 50},   {0x1 | 0x8, 30},   {0x21 | 0x400, 35}, {0x1 | 0x1000, 40}};
+    } cases[] = {{0, 30},        {0x1, 20},       {0x21, 25},         {0xE3, 30},        {0xEEB, 35},
+                 {0x1EEB, 40},   {0x10CEEB, 45},  {0x13CEEB, 50},     {0x40000, 50},     {0x131EEB, 46},
+                 {0x13DEEB, 50}, {0x1 | 0x8, 30}, {0x21 | 0x400, 35}, {0x1 | 0x1000, 40}};
     for (const Case& c : cases)
         EXPECT_EQ(GetGraphicsShaderLevel(c.caps), c.level) << std::hex << c.caps;
 }
@@ -43,7 +43,7 @@ TEST(GraphicsUtilities, TextureMipSkip)
         int skip, mips, width, height;
         bool keepOneMore;
         int expected;
-    } cases[] = {{3, 6, 32, 32, false, 2}, {3, 6, 32, 32, true, 1}, {0, 13, 4096, 4096, false, 1},
+    } cases[] = {{3, 6, 32, 32, false, 2}, {3, 6, 32, 32, true, 1},       {0, 13, 4096, 4096, false, 1},
                  {0, 6, 32, 32, false, 0}, {10, 3, 1024, 1024, false, 2}, {-2, 4, 64, 64, false, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ComputeTextureMipSkip(c.skip, c.mips, c.width, c.height, c.keepOneMore), c.expected)

@@ -108,6 +108,24 @@ if run bad-script 2 --bundle "$SMOKE" --home "$WORK/home9" --script "$WORK/bad.k
     expect_no_line "Built from"
 fi
 
+# The graphics device: created through the start-up, its renderer logged; the unthreaded
+# device client stands in front of it unless the boot options ask for direct rendering.
+if run gfx-device 0 --bundle "$SMOKE" --home "$WORK/home-gfx" --frames 2; then
+    expect_count "GfxDevice: renderer " 1
+    expect_line "GfxDevice: creating device client; threaded=0"
+    expect_order "-> applicationDidBecomeActive()" "GfxDevice: renderer " "host: frames=2 errors=0 exit=0"
+fi
+if run gfx-device-direct 0 --bundle "$SMOKE" --home "$WORK/home-gfx-direct" --frames 2 -force-gfx-direct; then
+    expect_no_line "creating device client"
+    expect_line ", threading mode 0"
+fi
+# Without a usable GL (no EGL vendor) the null device renders and the program still runs.
+if __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json \
+    run gfx-no-gl 0 --bundle "$SMOKE" --home "$WORK/home-gfx-nogl" --frames 3; then
+    expect_line "GfxDevice: renderer Null (4)"
+    expect_line "host: frames=3 errors=0 exit=0"
+fi
+
 # Bad options and unreadable bundles: exit 3 or 1 with one clear line, never a crash.
 touch "$WORK/plain-file"
 while IFS='|' read -r name expected text args; do

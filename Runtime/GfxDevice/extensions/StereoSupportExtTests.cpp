@@ -55,23 +55,24 @@ namespace
         return m;
     }
 
-    class StereoTest : public GfxDeviceTest
-    {
-      protected:
-        void SetUp() override
-        {
-            GfxDeviceTest::SetUp();
-            device->GetStereoSupport().Initialize(&impl);
-        }
-        void TearDown() override
-        {
-            device->GetStereoSupport().Initialize(nullptr);
-            GfxDeviceTest::TearDown();
-        }
-        StereoSupportExt& stereo() { return device->GetStereoSupport(); }
-        RecordingStereoImpl impl;
-    };
 } // namespace
+
+class StereoTest : public GfxDeviceTest
+{
+  protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        device->GetStereoSupport().Initialize(&impl);
+    }
+    void TearDown() override
+    {
+        device->GetStereoSupport().Initialize(nullptr);
+        GfxDeviceTest::TearDown();
+    }
+    StereoSupportExt& stereo() { return device->GetStereoSupport(); }
+    RecordingStereoImpl impl;
+};
 
 TEST_F(StereoTest, InitialisationCreatesBothBlocksAndSetsDefaults)
 {
@@ -137,7 +138,7 @@ TEST_F(StereoTest, InstancingWithOneEyeZeroesTheOtherEyesRows)
     ASSERT_EQ(impl.matrices.size(), 2u);
     Matrix4x4f zero;
     zero.SetZero();
-    EXPECT_EQ(impl.matrices[0].offset, 64u);                               // right projection
+    EXPECT_EQ(impl.matrices[0].offset, 64u);                                       // right projection
     EXPECT_EQ(impl.matrices[1].offset, StereoSupportExt::kRowViewProjection + 64); // right view-projection
     EXPECT_TRUE(CompareApproximately4x4(impl.matrices[0].matrix, zero));
     stereo().Draw(StereoDrawArgs());

@@ -15,12 +15,14 @@ TEST_F(GfxDeviceTest, ProgramCreationHandedToTheDeviceThread)
     GpuProgramCreationOutput output;
     output.vertexInputChannelMask = 5;
     GpuProgram* received = nullptr;
-    std::thread producer([&] {
-        GpuProgram* slot = nullptr;
-        GpuProgramCreateJob* job =
-            GfxCreateGpuProgramQueue::Enqueue(queue, kShaderGpuProgramMetalVS, nullptr, 0, &output, &slot);
-        received = GfxCreateGpuProgramQueue::WaitAndRelease(job);
-    });
+    std::thread producer(
+        [&]
+        {
+            GpuProgram* slot = nullptr;
+            GpuProgramCreateJob* job =
+                GfxCreateGpuProgramQueue::Enqueue(queue, kShaderGpuProgramMetalVS, nullptr, 0, &output, &slot);
+            received = GfxCreateGpuProgramQueue::WaitAndRelease(job);
+        });
     while (queue->IsEmpty())
         std::this_thread::yield();
     GfxCreateGpuProgramQueue::Process(queue, *device);
@@ -38,9 +40,9 @@ TEST(GfxCommands, HandledIds)
     {
         uint32_t id;
         bool handled;
-    } cases[] = {{10000, false}, {10001, true},  {10050, false}, {10130, false}, {10138, false}, {10144, false},
-                 {10145, true},  {10152, false}, {10159, false}, {10160, true},  {10191, false}, {10214, true},
-                 {10215, false}};
+    } cases[] = {{10000, false}, {10001, true}, {10050, false}, {10130, false}, {10138, false},
+                 {10144, false}, {10145, true}, {10152, false}, {10159, false}, {10160, true},
+                 {10191, false}, {10214, true}, {10215, false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsHandledGfxCommand(c.id), c.handled) << c.id;
     EXPECT_EQ(kGfxCmd_CreateGpuProgram, 10203u);

@@ -31,17 +31,18 @@ namespace
         return (uintptr_t(key.a) << 8) | 1;
     }
 
-    class DoubleCacheTest : public ::testing::Test
-    {
-      protected:
-        void SetUp() override
-        {
-            EndOfFrameCallback::Shutdown();
-            EndOfFrameCallback::Initialize();
-        }
-        void TearDown() override { EndOfFrameCallback::Shutdown(); }
-    };
 } // namespace
+
+class DoubleCacheTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        EndOfFrameCallback::Shutdown();
+        EndOfFrameCallback::Initialize();
+    }
+    void TearDown() override { EndOfFrameCallback::Shutdown(); }
+};
 
 TEST(GfxDoubleCacheResizeTest, ThresholdsAndDecisions)
 {
@@ -69,7 +70,8 @@ TEST_F(DoubleCacheTest, GetCreatesOnceAndTheSeventeenthEntryRebuilds)
 {
     TestCache cache;
     int created = 0;
-    auto creator = [&created](const CacheKey& key) {
+    auto creator = [&created](const CacheKey& key)
+    {
         ++created;
         return ValueFor(key);
     };
@@ -95,7 +97,8 @@ TEST_F(DoubleCacheTest, AFailedCreationIsCachedAndNotRetried)
 {
     TestCache cache;
     int calls = 0;
-    auto failing = [&calls](const CacheKey&) {
+    auto failing = [&calls](const CacheKey&)
+    {
         ++calls;
         return uintptr_t(0);
     };
@@ -190,27 +193,31 @@ TEST_F(DoubleCacheTest, ConcurrentReadersWhileOneThreadWrites)
     std::atomic<int> creations{0};
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
-        readers.emplace_back([&, t] {
-            uint32_t i = static_cast<uint32_t>(t);
-            while (!done.load(std::memory_order_acquire))
+        readers.emplace_back(
+            [&, t]
             {
-                const uint32_t limit = published.load(std::memory_order_acquire);
-                if (limit == 0)
-                    continue;
-                const CacheKey key = Key(i % limit);
-                const uintptr_t found = cache.Find(key, 0);
-                if (found != 0 && found != ValueFor(key))
-                    ++wrong;
-                // A shared key every thread asks for: created once.
-                const uintptr_t shared = cache.Get(Key(kKeys + 1), [&creations](const CacheKey& k) {
-                    ++creations;
-                    return ValueFor(k);
-                });
-                if (shared != ValueFor(Key(kKeys + 1)))
-                    ++wrong;
-                i += 7;
-            }
-        });
+                uint32_t i = static_cast<uint32_t>(t);
+                while (!done.load(std::memory_order_acquire))
+                {
+                    const uint32_t limit = published.load(std::memory_order_acquire);
+                    if (limit == 0)
+                        continue;
+                    const CacheKey key = Key(i % limit);
+                    const uintptr_t found = cache.Find(key, 0);
+                    if (found != 0 && found != ValueFor(key))
+                        ++wrong;
+                    // A shared key every thread asks for: created once.
+                    const uintptr_t shared = cache.Get(Key(kKeys + 1),
+                                                       [&creations](const CacheKey& k)
+                                                       {
+                                                           ++creations;
+                                                           return ValueFor(k);
+                                                       });
+                    if (shared != ValueFor(Key(kKeys + 1)))
+                        ++wrong;
+                    i += 7;
+                }
+            });
     for (uint32_t i = 0; i < kKeys; ++i)
     {
         cache.Insert(Key(i), ValueFor(Key(i)));
