@@ -89,6 +89,12 @@ namespace GeometryJobFence
     }
 } // namespace GeometryJobFence
 
+void ScheduleGeometryJobsWithRelease(GfxDevice& device, JobFunc jobFunction, GeometryJobPostSchedule release,
+                                     void* releaseData, const ComputeBufferJobRequest* requests, int count)
+{
+    GeometryJobTable::ScheduleComputeBufferJobs(device, jobFunction, release, releaseData, requests, count);
+}
+
 namespace GeometryJobTable
 {
     void ScheduleGeometryJobs(GfxDevice& device, JobFunc jobFunction, const GeometryJobRequest* requests, int count)

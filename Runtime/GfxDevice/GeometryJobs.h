@@ -99,6 +99,11 @@ namespace GeometryJobFence
     GeometryJobFenceNumber Next();
 } // namespace GeometryJobFence
 
+// The particle renderer's entry: jobs whose output is uploaded into compute buffers, the
+// release callback told of each scheduled job's fence.
+void ScheduleGeometryJobsWithRelease(GfxDevice& device, JobFunc jobFunction, GeometryJobPostSchedule release,
+                                     void* releaseData, const ComputeBufferJobRequest* requests, int count);
+
 namespace GeometryJobTable
 {
     void ScheduleGeometryJobs(GfxDevice& device, JobFunc jobFunction, const GeometryJobRequest* requests, int count);

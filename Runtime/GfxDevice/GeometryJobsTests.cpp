@@ -209,3 +209,49 @@ TEST_F(GeometryJobTest, FrameEndRestartsNumbersAfterWaitingForThem)
     GeometryJobTable::SetFrameFence(*device);
     EXPECT_EQ(Recorded("InsertCPUFence").size(), 1u);
 }
+
+namespace
+{
+    uint32_t s_UploadedBytes = 0;
+    uint8_t s_UploadedFirst = 0;
+    void RecordUpload(ComputeBuffer*, GfxDevice&, const void* data, uint32_t size, uint32_t offset)
+    {
+        s_UploadedBytes = size;
+        s_UploadedFirst = static_cast<const uint8_t*>(data)[0];
+    }
+    void FillBlock(void* data)
+    {
+        void** block = static_cast<void**>(data);
+        if (*block != nullptr)
+            std::memset(*block, 0x5A, 16);
+    }
+    int s_Released = 0;
+    void CountRelease(const JobFence&, void*)
+    {
+        ++s_Released;
+    }
+} // namespace
+
+TEST_F(GeometryJobTest, ComputeBufferJobsUploadTheirBlockOnce)
+{
+    GeometryJobTable::SetComputeBufferSetDataFunction(&RecordUpload);
+    s_UploadedBytes = 0;
+    s_Released = 0;
+    void* jobData = nullptr;
+    ComputeBufferJobRequest request;
+    request.fence = GeometryJobFence::Next();
+    request.jobData = &jobData;
+    request.buffer = reinterpret_cast<ComputeBuffer*>(uintptr_t(0x40));
+    request.size = 16;
+    ScheduleGeometryJobsWithRelease(*device, &FillBlock, &CountRelease, nullptr, &request, 1);
+    EXPECT_EQ(s_Released, 1);
+    ASSERT_NE(jobData, nullptr);
+    GeometryJobFenceNumber fence = request.fence;
+    device->WaitOnGeometryJob(fence);
+    EXPECT_EQ(s_UploadedBytes, 16u);
+    EXPECT_EQ(s_UploadedFirst, 0x5A);
+    s_UploadedBytes = 0;
+    GeometryJobTable::WaitOnJob(*device, request.fence);
+    EXPECT_EQ(s_UploadedBytes, 0u);
+    GeometryJobTable::SetComputeBufferSetDataFunction(nullptr);
+}

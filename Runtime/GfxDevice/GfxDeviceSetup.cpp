@@ -239,6 +239,9 @@ GfxDevice* InitializeGfxDevice(int renderingAPI)
         SetRealGfxDevice(device);
         SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
     }
+    if (s_StartupHooks.finishGraphicsCaps != nullptr)
+        s_StartupHooks.finishGraphicsCaps();
+    GlobalCallbacks::Get().graphicsCapsInitialized.Invoke();
     if (s_StartupHooks.afterDeviceCreated != nullptr)
         s_StartupHooks.afterDeviceCreated(*device);
     PlayerLoop::SetStepFunction("PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", &SyncAfterScriptUpdate);

@@ -83,6 +83,9 @@ const GfxDeviceBackEnds& GetGfxDeviceBackEnds();
 // its subsystem installs it.
 struct GfxDeviceStartupHooks
 {
+    // Shaders: the capability set-up's final step once the device exists (the engine-wide
+    // graphicsCapsInitialized callbacks are raised right after it).
+    void (*finishGraphicsCaps)() = nullptr;
     // Textures: render-texture map and GPU fence manager set-up and shutdown, making the
     // back buffer the active target, and the reloads of ReloadGfxResources.
     void (*afterDeviceCreated)(GfxDevice& device) = nullptr;

@@ -107,6 +107,7 @@ namespace
             m_Cursor += size;
         }
         uint8_t* Here() { return m_Cursor; }
+        void Skip(size_t size) { m_Cursor += size; }
 
       private:
         dynamic_array<uint8_t>& m_Out;
@@ -184,18 +185,48 @@ namespace
         return found;
     }
 
+    // Copies one element of a fixed size (the compiler turns each into a few moves).
+    inline void CopyElement(uint8_t* destination, const uint8_t* source, uint32_t elementSize)
+    {
+        switch (elementSize)
+        {
+        case 4:
+            std::memcpy(destination, source, 4);
+            break;
+        case 16:
+            std::memcpy(destination, source, 16);
+            break;
+        default:
+            std::memcpy(destination, source, 64);
+            break;
+        }
+    }
+
     // Writes the header and `count` elements (zero-filled up to `arraySize`).
     void WriteValue(PreparedStreamWriter& writer, size_t position, int arraySize, uint32_t elementSize,
                     const PreparedValueSource& source, int count)
     {
         writer.U32(static_cast<uint32_t>(position & 0xFFFF) | (static_cast<uint32_t>(arraySize) << 16));
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(source.values);
-        for (int e = 0; e < count; ++e)
+        if (source.sourceStride == elementSize)
         {
-            const uint32_t copy = std::min(elementSize, source.sourceStride);
-            writer.Bytes(bytes + e * source.sourceStride, copy);
-            if (copy < elementSize)
-                writer.Zeros(elementSize - copy);
+            if (count == 1)
+            {
+                CopyElement(writer.Here(), bytes, elementSize);
+                writer.Skip(elementSize);
+            }
+            else
+                writer.Bytes(bytes, static_cast<size_t>(count) * elementSize);
+        }
+        else
+        {
+            for (int e = 0; e < count; ++e)
+            {
+                const uint32_t copy = std::min(elementSize, source.sourceStride);
+                writer.Bytes(bytes + e * source.sourceStride, copy);
+                if (copy < elementSize)
+                    writer.Zeros(elementSize - copy);
+            }
         }
         if (arraySize > count)
             writer.Zeros(static_cast<size_t>(arraySize - count) * elementSize);

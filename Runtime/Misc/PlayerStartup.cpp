@@ -15,6 +15,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -203,6 +204,7 @@ void StartEngineRuntime()
     RegisterRuntimeSteps();
     RegisterTransformModule();
     RegisterGfxDeviceModule();
+    SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }
 
