@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -332,3 +333,6 @@ namespace GeometryJobTable
         GetGeometryJobStorage().setData = function;
     }
 } // namespace GeometryJobTable
+
+KOLVI_SEAM_VARIABLE(GetGeometryJobStorage().setData, "GeometryJobTable.computeBufferSetData",
+                    Subsystem::kShadersAndMaterials)

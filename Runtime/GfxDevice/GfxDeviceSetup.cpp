@@ -424,6 +424,7 @@ KOLVI_SEAMS(GfxDeviceBackEnds, "GfxDeviceBackEnds", &s_BackEnds,
             KOLVI_SEAM(GfxDeviceBackEnds, createMetal, Subsystem::kGraphicsDevice))
 
 KOLVI_SEAMS(GfxDeviceStartupHooks, "GfxDeviceStartupHooks", &s_StartupHooks,
+            KOLVI_SEAM(GfxDeviceStartupHooks, finishGraphicsCaps, Subsystem::kShadersAndMaterials),
             KOLVI_SEAM(GfxDeviceStartupHooks, afterDeviceCreated, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(GfxDeviceStartupHooks, afterDeviceDestroyed, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(GfxDeviceStartupHooks, reloadTextures, Subsystem::kTexturesAndRenderers),

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 
 #include "Runtime/Allocator/ScopedTempAllocation.h"
+#include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -739,3 +740,7 @@ size_t SkipValueBlock(const uint8_t* stream, size_t position, const dynamic_arra
             return position;
     }
 }
+
+KOLVI_SEAM_VARIABLE(s_PropertyLookup, "GpuProgramParamRecord.propertyLookup", Subsystem::kShadersAndMaterials)
+KOLVI_SEAM_VARIABLE(s_PropertyNameResolver, "GpuProgramParamRecord.propertyNameResolver",
+                    Subsystem::kShadersAndMaterials)

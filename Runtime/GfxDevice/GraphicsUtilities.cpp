@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 
+#include "Runtime/Core/Seams/Seams.h"
+
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Plane.h"
@@ -208,3 +210,5 @@ bool FencedReleaseChain::ReleaseUpTo(uint64_t fence)
     }
     return GetNewest()->next == nullptr;
 }
+
+KOLVI_SEAM_VARIABLE(s_TextureImageSize, "GraphicsUtilities.textureImageSize", Subsystem::kTexturesAndRenderers)

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 
+#include "Runtime/Core/Seams/Seams.h"
+
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -60,3 +62,5 @@ void SetActiveColorSpaceFunction(int (*function)())
 {
     s_ActiveColorSpace = function;
 }
+
+KOLVI_SEAM_VARIABLE(s_ActiveColorSpace, "RenderTextureFormatMapping.activeColorSpace", Subsystem::kObjectModel)
