@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -257,6 +258,7 @@ bool InitializeEngine()
         services.updatePreloading = &UpdatePreloadingOnce;
     InstallPostLevelLoadHousekeeping();
     RegisterLegacyInputModule();
+    JSONSerializeModule::Register();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
     ModuleRegistry::Get().afterModulesInitialized.Invoke();

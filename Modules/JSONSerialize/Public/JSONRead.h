@@ -42,7 +42,6 @@ struct PropertyName;
 struct RectOffset;
 struct SphericalHarmonicsL2;
 class JSONDocumentHolder;
-class ManagedReferenceReadTable;
 class TransferNameConversions;
 
 enum class JSONParseMode
@@ -75,9 +74,6 @@ class JSONRead : public TransferBase
     // True when the last field transfer found and read its member.
     bool DidReadLastProperty() const { return m_MemberFound; }
 
-    // Registry of managed references of the managed object being read (null outside one).
-    ManagedReferenceReadTable* GetManagedReferences() const { return m_ManagedReferences; }
-    void SetManagedReferences(ManagedReferenceReadTable* table) { m_ManagedReferences = table; }
     // Former field names known only to this reader (looked up before the global table).
     void SetOwnRenames(const TransferNameConversions* renames) { m_OwnRenames = renames; }
 
@@ -254,7 +250,6 @@ class JSONRead : public TransferBase
 
     uint32_t m_Options = 0;
     MemLabelId m_Label;
-    ManagedReferenceReadTable* m_ManagedReferences = nullptr;
     int32_t m_DeclaredVersion = 0;
     const char* m_CurrentTypeName = nullptr;
     bool m_MemberFound = false;

@@ -36,7 +36,6 @@ struct PropertyName;
 struct RectOffset;
 struct SphericalHarmonicsL2;
 class JSONWriteDocument;
-class ManagedReferenceWriteTable;
 
 class JSONWrite : public TransferBase
 {
@@ -48,10 +47,6 @@ class JSONWrite : public TransferBase
 
     bool IsWriting() const { return true; }
     uint32_t GetOptions() const { return m_Options; }
-
-    // Registry of managed references of the managed object being written (null outside one).
-    ManagedReferenceWriteTable* GetManagedReferences() const { return m_ManagedReferences; }
-    void SetManagedReferences(ManagedReferenceWriteTable* table) { m_ManagedReferences = table; }
 
     // --- Field transfers: one member named `name` of the current value (the name is
     // not used when the current value is an array).
@@ -185,7 +180,6 @@ class JSONWrite : public TransferBase
     JSONNode* AddChild(JSONNode* parent, const char* name);
 
     uint32_t m_Options = 0;
-    ManagedReferenceWriteTable* m_ManagedReferences = nullptr;
     dynamic_array<uint32_t> m_LevelFlags;
     dynamic_array<JSONNode*> m_Parents;
     JSONNode* m_Current = nullptr;

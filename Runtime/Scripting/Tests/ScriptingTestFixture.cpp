@@ -77,7 +77,9 @@ void ScriptingTest::SetUpTestSuite()
         std::vector<core::string> names;
         names.push_back(core::string("KolviEngine.CoreModule.dll"));
         names.push_back(core::string("KolviTestScripts.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2});
+        // Opened only where a test binary links that image (the JSON tests).
+        names.push_back(core::string("KolviJSONTestScripts.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
