@@ -141,4 +141,13 @@ if run_app prefs-after-kills 0 --home "$WORK/home6" --frames 2; then
     expect_line "[PrefsCounter] value=$((previous + 1))"
 fi
 
+# The JSON utility from a script: the record's fields in declaration order (NaN written as
+# the bare word), read back, overwritten in part, and a text that is no object refused.
+if run_app json 0 --home "$WORK/home7" --frames 2; then
+    expect_line '[Json] to {"frameCount":3,"frames":["a","b"],"pivot":{"x":1.0,"y":2.0,"z":3.0},"scale":NaN,"stamp":1234567890123}'
+    expect_line "[Json] from frameCount=3 frames=2 pivotZ=3 stamp=1234567890123 scaleIsNaN=True"
+    expect_line "[Json] overwrite frameCount=7 frames=2"
+    expect_line "[Json] error JSON must represent an object type."
+fi
+
 finish_cases "all behaviour cases passed"
