@@ -40,12 +40,12 @@ template <BuiltinManagedType T> struct JSONBuiltin
     static constexpr JSONStorage kStorage = JSONStorage::kNone;
 };
 
-#define KOLVI_JSON_BUILTIN(type, storage, native, managedSize)                                                        \
+#define KOLVI_JSON_BUILTIN(type, storage, native, managedSize)                                                         \
     template <> struct JSONBuiltin<type>                                                                               \
     {                                                                                                                  \
         static constexpr JSONStorage kStorage = storage;                                                               \
         using Native = native;                                                                                         \
-        static_assert(managedSize == 0 || sizeof(native) == managedSize, "managed and native layouts differ");        \
+        static_assert(managedSize == 0 || sizeof(native) == managedSize, "managed and native layouts differ");         \
     };
 KOLVI_JSON_BUILTIN(kBuiltinInt32, JSONStorage::kPlain, int32_t, 4)
 KOLVI_JSON_BUILTIN(kBuiltinBoolean, JSONStorage::kPlain, uint8_t, 1)

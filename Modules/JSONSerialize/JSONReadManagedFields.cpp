@@ -9,6 +9,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
@@ -118,7 +119,7 @@ namespace JSONReadExecutors
         if (style == nullptr)
             return;
         ScriptingMethodPtr method =
-            ScriptingClassFindMethodByName(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", -1);
+            ScriptingClassFindMethodInHierarchy(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", 0);
         if (method == nullptr)
             return;
         ScriptingInvocation invocation(method);

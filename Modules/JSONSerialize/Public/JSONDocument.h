@@ -41,9 +41,11 @@ typedef rapidjson::GenericValue<rapidjson::UTF8<>, JSONPoolAllocator> JSONValue;
 typedef rapidjson::GenericDocument<rapidjson::UTF8<>, JSONPoolAllocator, JSONAllocator> JSONDocumentType;
 
 // Parse flags of every JSON reader: NaN and the infinities are numbers (the writer
-// produces them), and numbers are parsed to the nearest double so that written
-// values read back exactly.
-inline constexpr unsigned kJSONParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag;
+// produces them); numbers are parsed to the nearest double so that written values read
+// back exactly; and the parser keeps its own stack instead of recursing, so text nested
+// arbitrarily deep cannot exhaust the thread's stack.
+inline constexpr unsigned kJSONParseFlags =
+    rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
 
 struct JSONNode;
 inline JSONValue* AsValue(JSONNode* node)

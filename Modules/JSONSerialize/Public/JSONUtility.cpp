@@ -29,7 +29,7 @@ namespace JSONUtility
     JSONRead* CreateReader(char* text, core::string& error, uint32_t options)
     {
         JSONRead* reader = KOLVI_NEW(JSONRead, kMemTempAlloc)(text, options | kJSONOptionScriptUtility, kMemDefault,
-                                                             JSONParseMode::kInSitu);
+                                                              JSONParseMode::kInSitu);
         if (reader->HasParseError())
         {
             error = Format("JSON parse error: %s", JSONRead::GetParseErrorMessage(reader->GetParseErrorCode()));

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -466,6 +467,26 @@ TEST(JSONRead, ParseErrorsAndRootKinds)
     EXPECT_STREQ(JSONRead::GetParseErrorMessage(2), "The document root must not follow by other values.");
     EXPECT_STREQ(JSONRead::GetParseErrorMessage(8), "Incorrect hex digit after \\u escape in string.");
     EXPECT_STREQ(JSONRead::GetParseErrorMessage(18), "Unknown error.");
+}
+
+TEST(JSONRead, DeeplyNestedTextDoesNotExhaustTheStack)
+{
+    std::string text = R"({"a": )";
+    text.append(200000, '[');
+    text.append(200000, ']');
+    text.append(R"(, "b": 4})");
+    JSONRead reader(text.c_str(), 0);
+    ASSERT_FALSE(reader.HasParseError());
+    int32_t b = 0;
+    reader.Transfer(b, "b");
+    EXPECT_EQ(b, 4);
+    core::string a;
+    reader.Transfer(a, "a");
+    EXPECT_EQ(a, "");
+
+    std::string open(200000, '{');
+    JSONRead broken(open.c_str(), 0);
+    EXPECT_TRUE(broken.HasParseError());
 }
 
 TEST(JSONRead, InSituParsingReadsFromTheCallersBuffer)

@@ -1,21 +1,18 @@
 // Managed objects through the JSON back ends and the JSON utility's native side, on the
 // records of the JSON test image (Tests/Scripts).
 
-#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/JSONSerialize/ManagedJSONTransfer.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONUtility.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
-#include "Runtime/Export/ExportBindings.h"
+#include "Modules/JSONSerialize/Tests/Managed/ManagedJSONTestFixture.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
-#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -24,14 +21,9 @@
 
 namespace
 {
-    ScriptingClassPtr JsonClass(const char* name)
-    {
-        return LookupScriptingClass("KolviJSONTestScripts.dll", "KolviJSONTests", name);
-    }
-
     ScriptingObjectPtr NewObject(const char* className)
     {
-        return ManagedTransfer::CreateObjectWithDefaultConstructor(JsonClass(className));
+        return ManagedTransfer::CreateObjectWithDefaultConstructor(JsonTestClass(className));
     }
 
     // A field of the object (or of one of its base classes) by name.
@@ -61,7 +53,7 @@ namespace
     ScriptingObjectPtr ReadNew(const char* json, const char* className, core::string* error = nullptr)
     {
         ScriptingExceptionPtr exception = nullptr;
-        ScriptingObjectPtr object = JSONUtility::FromJson(json, nullptr, JsonClass(className), &exception);
+        ScriptingObjectPtr object = JSONUtility::FromJson(json, nullptr, JsonTestClass(className), &exception);
         if (error != nullptr)
             *error = exception ? ScriptingStringToCoreString(Field<ScriptingObjectPtr>(exception, "_message"))
                                : core::string();
@@ -75,27 +67,6 @@ namespace
         EXPECT_EQ(exception, nullptr) << json;
     }
 } // namespace
-
-// The JSON module hooks into the managed-field transfer as start-up does; a script manager
-// loaded by an earlier suite has no JSON tables yet, so they are built here as well.
-class ManagedJSONTest : public ScriptingTest
-{
-  protected:
-    static void SetUpTestSuite()
-    {
-        JSONSerializeModule::Register();
-        JSONSerializeModule::Initialize();
-        ScriptingTest::SetUpTestSuite();
-        if (TransferFunctionScriptingTraitsCache::Get({kTransferBackendJSONRead, kTransferAllFields}) == nullptr)
-            BuildJSONTraitsCaches();
-    }
-    void SetUp() override
-    {
-        RegisterValueWrapperBindings();
-        ScriptingTest::SetUp();
-        ASSERT_NE(JsonClass("JsonRecord"), nullptr);
-    }
-};
 
 TEST_F(ManagedJSONTest, ToJsonGivesOneMemberPerFieldInDeclarationOrder)
 {
@@ -115,7 +86,8 @@ TEST_F(ManagedJSONTest, ToJsonGivesOneMemberPerFieldInDeclarationOrder)
 // values back; reading that text again writes it unchanged.
 TEST_F(ManagedJSONTest, EveryFieldKindRoundTripsIncludingNonFiniteNumbers)
 {
-    const char* json = R"({"i": -2147483648, "flag": true, "f": NaN, "s": "tab\there \u00e9", "big": -9223372036854775808,
+    const char* json =
+        R"({"i": -2147483648, "flag": true, "f": NaN, "s": "tab\there \u00e9", "big": -9223372036854775808,
         "ubig": 18446744073709551615, "d": -Infinity, "ch": 65, "by": 255, "sb": -128, "sh": -32768, "us": 65535,
         "ui": 4294967295, "v2": {"x": -0.0, "y": 1e-45}, "v3": {"x": 1, "y": 2, "z": 3},
         "v4": {"x": Infinity, "y": 0.1, "z": -1, "w": 3.4028234663852886e38},
@@ -299,6 +271,28 @@ TEST_F(ManagedJSONTest, NestedObjectsAreMadeOnlyWhenTheirMemberIsThere)
     EXPECT_EQ(static_cast<PointView*>(ScriptingArrayElementPtr(points, 0, sizeof(PointView)))->x, 1.5f);
 }
 
+TEST_F(ManagedJSONTest, FixedBuffersTakeWhatFitsAndKeepTheRest)
+{
+    struct BufferedView
+    {
+        int32_t values[4];
+        int32_t after;
+    };
+    ScriptingObjectPtr record = NewObject("JsonBufferRecord");
+    BufferedView& view = Field<BufferedView>(record, "buffered");
+    Overwrite(R"({"buffered": {"values": [1, 2, 3, 4, 5, 6], "after": 9}})", record);
+    EXPECT_EQ(view.values[3], 4);
+    EXPECT_EQ(view.after, 9); // nothing written past the buffer
+    Overwrite(R"({"buffered": {"values": [7, 8]}})", record);
+    EXPECT_EQ(view.values[0], 7);
+    EXPECT_EQ(view.values[1], 8);
+    EXPECT_EQ(view.values[2], 3);
+    Overwrite(R"({"buffered": {"values": {}}})", record);
+    EXPECT_EQ(view.values[0], 7);
+    EXPECT_EQ(CountLogsContaining("Unexpected node type."), 1);
+    EXPECT_EQ(JSONUtility::ToJson(record, false), R"({"buffered":{"values":[7,8,3,4],"after":9}})");
+}
+
 TEST_F(ManagedJSONTest, WrappersReadIntoFreshValuesAndNullsWriteDefaults)
 {
     ScriptingObjectPtr record = NewObject("JsonRecord");
@@ -313,8 +307,7 @@ TEST_F(ManagedJSONTest, WrappersReadIntoFreshValuesAndNullsWriteDefaults)
     Overwrite(R"({"i": 1})", record);
     EXPECT_EQ(Field<ScriptingObjectPtr>(record, "gradient"), nullptr);
     Overwrite(R"({"gradient": {"m_Mode": 1}})", record);
-    Gradient* gradient =
-        ManagedTransfer::GetWrapperNative<Gradient>(Field<ScriptingObjectPtr>(record, "gradient"));
+    Gradient* gradient = ManagedTransfer::GetWrapperNative<Gradient>(Field<ScriptingObjectPtr>(record, "gradient"));
     ASSERT_NE(gradient, nullptr);
     EXPECT_EQ(gradient->m_Mode, 1);
 
@@ -364,7 +357,7 @@ TEST_F(ManagedJSONTest, ManagedReferencesAreWrittenOnceAndSharedAfterReading)
     ScriptingStoreRef(reinterpret_cast<void**>(&Field<ScriptingObjectPtr>(node, "next")), nextNode);
     ScriptingStoreRef(reinterpret_cast<void**>(&Field<ScriptingObjectPtr>(refs, "first")), shared);
     ScriptingStoreRef(reinterpret_cast<void**>(&Field<ScriptingObjectPtr>(refs, "second")), node);
-    ScriptingObjectPtr list = ScriptingArrayNew(JsonClass("JsonInner"), 8, 2);
+    ScriptingObjectPtr list = ScriptingArrayNew(JsonTestClass("JsonInner"), 8, 2);
     ScriptingArraySetRef(list, 0, shared);
     ScriptingStoreRef(reinterpret_cast<void**>(&Field<ScriptingObjectPtr>(refs, "list")), list);
 
@@ -424,7 +417,7 @@ TEST_F(ManagedJSONTest, ReferencesToMissingClassesOrIdsReadAsNull)
 TEST_F(ManagedJSONTest, EngineObjectReferencesWriteInstanceIDsAndReadBackWrappers)
 {
     GameObject* go = MakeGameObject("JSON target");
-    MonoBehaviour* behaviour = AddScriptComponent(*go, JsonClass("JsonBehaviour"), 0);
+    MonoBehaviour* behaviour = AddScriptComponent(*go, JsonTestClass("JsonBehaviour"), 0);
     ASSERT_NE(behaviour, nullptr);
     ScriptingObjectPtr managed = Scripting::GetManagedWrapperForObject(behaviour);
     ScriptingObjectPtr goWrapper = Scripting::GetManagedWrapperForObject(go);
@@ -437,7 +430,7 @@ TEST_F(ManagedJSONTest, EngineObjectReferencesWriteInstanceIDsAndReadBackWrapper
                go->GetInstanceID());
     EXPECT_NE(text.find(expected), core::string::npos) << text.c_str();
 
-    MonoBehaviour* other = AddScriptComponent(*MakeGameObject("JSON reader"), JsonClass("JsonBehaviour"), 0);
+    MonoBehaviour* other = AddScriptComponent(*MakeGameObject("JSON reader"), JsonTestClass("JsonBehaviour"), 0);
     ScriptingObjectPtr otherManaged = Scripting::GetManagedWrapperForObject(other);
     const core::string input = Format(R"({"target": {"m_FileID": %d}, "peer": {"m_FileID": %d},
         "others": [{"m_FileID": %d}, {"m_FileID": 0}]})",

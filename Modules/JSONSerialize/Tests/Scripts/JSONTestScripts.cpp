@@ -1,6 +1,8 @@
 #include "Modules/JSONSerialize/Tests/Scripts/JSONTestScripts.h"
+#include "Modules/JSONSerialize/Tests/Scripts/JSONTestScriptsLink.h"
 
 #include "xk/register.h"
+#include "xk/type.h"
 
 namespace KolviJSONTests
 {
@@ -10,9 +12,9 @@ namespace KolviJSONTests
         b = xk::NewStringUtf8("x");
         c = 1.5f;
     }
-
-    void LinkJSONTestScripts() {}
 } // namespace KolviJSONTests
+
+void LinkJSONTestScripts() {}
 
 // clang-format off
 #define KOLVI_JSON_TEST_IMAGE "KolviJSONTestScripts.dll"
@@ -120,6 +122,37 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviJSONTests::JsonNode, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonNode", xk::TA_Public | xk::TA_Serializable)
     XK_FIELD(value, xk::FA_Public)
     XK_FIELD(next, xk::FA_Public, XK_ATTRS(XK_ATTR(KolviEngine::SerializeReference)))
+    XK_CTOR()
+XK_END_CLASS()
+
+XK_BEGIN_STRUCT(KolviJSONTests::JsonIntBuffer, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonIntBuffer", xk::TA_Public)
+    XK_FIELD_AS(FixedElementField, int32_t, xk::FA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_STRUCT(KolviJSONTests::JsonBuffered, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonBuffered", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(values, xk::FA_Public, XK_ATTRS(XK_ATTR(System::Runtime::CompilerServices::FixedBufferAttribute, xk::TypeOf<int32_t>(), 4)))
+    XK_FIELD(after, xk::FA_Public)
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(KolviJSONTests::JsonBufferRecord, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonBufferRecord", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(buffered, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(KolviJSONTests::JsonBenchItem, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonBenchItem", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(id, xk::FA_Public)
+    XK_FIELD(weight, xk::FA_Public)
+    XK_FIELD(name, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(KolviJSONTests::JsonBenchRecord, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonBenchRecord", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(items, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+
+XK_BEGIN_CLASS(KolviJSONTests::JsonBenchVectors, KOLVI_JSON_TEST_IMAGE, "KolviJSONTests", "JsonBenchVectors", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(points, xk::FA_Public)
     XK_CTOR()
 XK_END_CLASS()
 

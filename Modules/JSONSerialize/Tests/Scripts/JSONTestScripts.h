@@ -173,6 +173,48 @@ namespace KolviJSONTests
         int32_t tail = 0;
     };
 
+    // A struct holding a fixed-size buffer of four ints (the buffer's own struct has one
+    // registered field, "FixedElementField", and the byte size of the whole buffer).
+    struct JsonIntBuffer
+    {
+        XK_STRUCT(JsonIntBuffer)
+        int32_t FixedElementField[4] = {};
+    };
+    struct JsonBuffered
+    {
+        XK_STRUCT(JsonBuffered)
+        JsonIntBuffer values;
+        int32_t after = 0;
+    };
+    class JsonBufferRecord : public System::Object
+    {
+        XK_CLASS(JsonBufferRecord, System::Object)
+      public:
+        JsonBuffered buffered;
+    };
+
+    // The benchmark's records: 10,000 elements of an array of small objects, or of vectors.
+    class JsonBenchItem : public System::Object
+    {
+        XK_CLASS(JsonBenchItem, System::Object)
+      public:
+        int32_t id = 0;
+        float weight = 0;
+        Ref<System::String> name;
+    };
+    class JsonBenchRecord : public System::Object
+    {
+        XK_CLASS(JsonBenchRecord, System::Object)
+      public:
+        Ref<List<Ref<JsonBenchItem>>> items;
+    };
+    class JsonBenchVectors : public System::Object
+    {
+        XK_CLASS(JsonBenchVectors, System::Object)
+      public:
+        Ref<Array<Vector3>> points;
+    };
+
     // A behaviour with references to engine objects.
     class JsonBehaviour : public MonoBehaviour
     {
@@ -183,7 +225,4 @@ namespace KolviJSONTests
         Ref<JsonBehaviour> peer;
         int32_t score = 0;
     };
-
-    // Links the image into programs that never name its classes.
-    void LinkJSONTestScripts();
 } // namespace KolviJSONTests

@@ -54,11 +54,11 @@ namespace KolviEngine
             return Ref<System::Object>();
         if (!type)
             xk::ThrowArgumentNull("type");
-        if (type->get_IsAbstract() || type->IsSubclassOf(xk::TypeOf<KolviEngine::Object>()) || type->Equals(xk::TypeOf<KolviEngine::Object>()))
-            xk::Throw(xk::New<System::ArgumentException>(
-                System::String::Concat(xk::NewStringUtf8("JsonUtility cannot create objects of type '"),
-                                       type->get_FullName(),
-                                       xk::NewStringUtf8("': it is abstract or an engine object."))));
+        if (type->get_IsAbstract() || type->IsSubclassOf(xk::TypeOf<KolviEngine::Object>()) ||
+            type->Equals(xk::TypeOf<KolviEngine::Object>()))
+            xk::Throw(xk::New<System::ArgumentException>(System::String::Concat(
+                xk::NewStringUtf8("JsonUtility cannot create objects of type '"), type->get_FullName(),
+                xk::NewStringUtf8("': it is abstract or an engine object."))));
         return XK_CALL(FromJsonInternal)(json, Ref<System::Object>(), type);
     }
 
