@@ -10,6 +10,7 @@
 #include "Modules/JSONSerialize/Tests/Scripts/JSONTestScriptsLink.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"

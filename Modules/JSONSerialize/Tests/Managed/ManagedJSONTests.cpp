@@ -158,6 +158,19 @@ TEST_F(ManagedJSONTest, EveryFieldKindRoundTripsIncludingNonFiniteNumbers)
     EXPECT_EQ(Field<uint64_t>(again, "ubig"), UINT64_MAX);
 }
 
+// A value type is read into a new boxed value (what the generic FromJson<T> of a struct
+// copies out).
+TEST_F(ManagedJSONTest, ValueTypesReadIntoBoxedValues)
+{
+    ScriptingObjectPtr boxed = ReadNew(R"({"x": 1.5, "y": -2})", "JsonPoint");
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(boxed), JsonTestClass("JsonPoint"));
+    const PointView* point = static_cast<const PointView*>(ScriptingObjectUnbox(boxed));
+    EXPECT_EQ(point->x, 1.5f);
+    EXPECT_EQ(point->y, -2);
+    EXPECT_EQ(JSONUtility::ToJson(boxed, false), R"({"x":1.5,"y":-2})");
+}
+
 TEST_F(ManagedJSONTest, MembersMissingFromTheTextKeepTheirValues)
 {
     ScriptingObjectPtr small = NewObject("JsonSmall");
