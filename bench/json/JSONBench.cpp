@@ -3,10 +3,10 @@
 // the same run. Two records: 10,000 small objects (id, weight, name) in a list, and
 // 10,000 vectors in an array. The reference parse uses the readers' parse flags.
 
-#include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Tests/JSONManagedHarness.h"
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -15,6 +15,9 @@
 namespace
 {
     constexpr int kElements = 10000;
+    // The flags the JSON readers parse with (NaN and infinities, nearest doubles, no recursion).
+    constexpr unsigned kReaderParseFlags =
+        rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
 
     struct BenchText
     {
@@ -101,7 +104,7 @@ namespace
         for (auto _ : state)
         {
             rapidjson::Document document;
-            document.Parse<kJSONParseFlags>(text.text.c_str(), text.text.size());
+            document.Parse<kReaderParseFlags>(text.text.c_str(), text.text.size());
             benchmark::DoNotOptimize(document.IsObject());
         }
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.text.size()));
@@ -111,7 +114,7 @@ namespace
     void ReferenceStringify(benchmark::State& state, const BenchText& text)
     {
         rapidjson::Document document;
-        document.Parse<kJSONParseFlags>(text.text.c_str(), text.text.size());
+        document.Parse<kReaderParseFlags>(text.text.c_str(), text.text.size());
         for (auto _ : state)
         {
             rapidjson::StringBuffer buffer;

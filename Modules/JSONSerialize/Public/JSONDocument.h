@@ -11,7 +11,24 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 
+// A private instance of the JSON library: its own namespace (nothing is shared with other
+// users of the library in the program) whose internal consistency checks throw instead of
+// ending the process. Some malformed numbers reach such a check ("NaNe9" does); the reader
+// turns the throw into an ordinary parse failure. Sources that include this header are
+// kept out of unity batches so no other user of the library shares a translation unit.
+struct JSONCheckFailed
+{
+};
+#define RAPIDJSON_NAMESPACE kolvi_rapidjson
+#define RAPIDJSON_NAMESPACE_BEGIN                                                                                      \
+    namespace kolvi_rapidjson                                                                                          \
+    {
+#define RAPIDJSON_NAMESPACE_END }
+#define RAPIDJSON_HAS_CXX11_NOEXCEPT 0
+#define RAPIDJSON_ASSERT(x) ((x) ? static_cast<void>(0) : throw ::JSONCheckFailed())
 #include <rapidjson/document.h>
+
+namespace rapidjson = kolvi_rapidjson;
 
 class JSONAllocator
 {

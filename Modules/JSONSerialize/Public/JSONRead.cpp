@@ -119,16 +119,24 @@ JSONRead::JSONRead(const char* text, uint32_t options, MemLabelId label, JSONPar
     JSONDocumentType& document = m_Document->document;
     if (text == nullptr)
         text = "";
-    if (mode == JSONParseMode::kInSitu)
-        document.ParseInsitu<kJSONParseFlags>(const_cast<char*>(text));
-    else
-        document.Parse<kJSONParseFlags>(text);
-    if (document.HasParseError())
+    try
     {
-        m_ParseError = int(document.GetParseError());
-        m_ParseErrorOffset = document.GetErrorOffset();
-        document.SetNull();
+        if (mode == JSONParseMode::kInSitu)
+            document.ParseInsitu<kJSONParseFlags>(const_cast<char*>(text));
+        else
+            document.Parse<kJSONParseFlags>(text);
+        if (document.HasParseError())
+        {
+            m_ParseError = int(document.GetParseError());
+            m_ParseErrorOffset = document.GetErrorOffset();
+        }
     }
+    catch (const JSONCheckFailed&)
+    {
+        m_ParseError = int(rapidjson::kParseErrorValueInvalid);
+    }
+    if (m_ParseError != 0)
+        document.SetNull();
     m_CurrentNode = AsNode(&document);
 }
 

@@ -456,6 +456,10 @@ TEST(JSONRead, ParseErrorsAndRootKinds)
         {"{\"a\": NaN}", 0, true},
         {"{\"a\": 1e400}", 13, false},
         {"{\"a\": \"x}", 11, false},
+        // The library's own checks fail on these extended numbers: they are invalid values.
+        {"{\"a\": NaNe9}", 3, false},
+        {"{\"a\": -Infinitye-8}", 3, false},
+        {"{\"a\": -Inf}", 0, true},
     };
     for (const ParseCase& c : cases)
     {
