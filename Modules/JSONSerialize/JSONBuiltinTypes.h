@@ -20,6 +20,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Math/VectorInt.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Utilities/BitField.h"
 #include "Runtime/Utilities/PropertyName.h"
@@ -93,6 +94,29 @@ template <template <BuiltinManagedType, JSONStorage> class Executors>
 void MakeJSONExecutorRows(BuiltinTypeExecutors (&rows)[kBuiltinManagedTypeCount])
 {
     MakeJSONExecutorRows<Executors>(rows, std::make_index_sequence<kBuiltinManagedTypeCount>());
+}
+
+// A traits table (Serialization label) filled from a back end's executor template and its
+// special executors.
+template <template <BuiltinManagedType, JSONStorage> class Executors>
+TransferFunctionScriptingTraits* MakeJSONTraits(const TransferTraitsSpecialExecutors& special)
+{
+    BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
+    MakeJSONExecutorRows<Executors>(rows);
+    TransferFunctionScriptingTraits* traits = KOLVI_NEW(TransferFunctionScriptingTraits, kMemSerialization)();
+    FillTransferFunctionScriptingTraits(*traits, rows, special);
+    return traits;
+}
+
+// Runs the class's command list of the JSON back end on the object (a list emitted for
+// this call when the class's cache has none).
+inline void RunJSONCommandsOnObject(void* transfer, TransferBackendIndex backend, ScriptingObjectPtr object,
+                                    ScriptingClassPtr klass)
+{
+    SerializationCommandList temporary;
+    const SerializationCommandList& list =
+        ManagedTransfer::GetCommandList(klass, nullptr, {backend, kTransferAllFields}, temporary);
+    ManagedTransfer::RunCommandsOnObject(list, transfer, object, klass);
 }
 
 // A fixed-size buffer's capacity in elements of `elementSize` bytes.

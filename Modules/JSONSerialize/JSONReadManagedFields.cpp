@@ -7,7 +7,6 @@
 #include "Modules/JSONSerialize/ManagedJSONTransfer.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -317,10 +316,7 @@ namespace JSONReadExecutors
             object = ScriptingObjectNew(klass);
             if (object != nullptr && reader.BeginField("data", "ReferencedObjectData", 0, false))
             {
-                SerializationCommandList temporary;
-                const SerializationCommandList& list =
-                    GetCommandList(klass, nullptr, {kTransferBackendJSONRead, kTransferAllFields}, temporary);
-                RunCommandsOnObject(list, &reader, object, klass);
+                RunJSONCommandsOnObject(&reader, kTransferBackendJSONRead, object, klass);
                 reader.EndField();
             }
         }
@@ -351,31 +347,15 @@ namespace JSONReadExecutors
 TransferFunctionScriptingTraits* BuildJSONReadTraits()
 {
     using namespace JSONReadExecutors;
-    BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeJSONExecutorRows<Executors>(rows);
-    TransferTraitsSpecialExecutors special;
-    special.callback = &Callback;
-    special.array = &ArrayField;
-    special.nestedObjectField = &NestedField;
-    special.nestedObjectElements = &NestedElements;
-    special.managedReferenceField = &ManagedReferenceField;
-    special.managedReferenceElements = &ManagedReferenceElements;
-    special.objectReferenceField = &ObjectReferenceField;
-    special.objectReferenceElements = &ObjectReferenceElements;
-    TransferFunctionScriptingTraits* traits = KOLVI_NEW(TransferFunctionScriptingTraits, kMemSerialization)();
-    FillTransferFunctionScriptingTraits(*traits, rows, special);
-    return traits;
+    return MakeJSONTraits<Executors>({&Callback, &ArrayField, &NestedField, &NestedElements, &ManagedReferenceField,
+                                      &ManagedReferenceElements, &ObjectReferenceField, &ObjectReferenceElements});
 }
 
 void ReadManagedObjectFromJSON(JSONRead& reader, ScriptingObjectPtr object, ScriptingClassPtr klass)
 {
-    using namespace JSONReadExecutors;
     if (object == nullptr || klass == nullptr)
         return;
-    SerializationCommandList temporary;
-    const SerializationCommandList& list =
-        GetCommandList(klass, nullptr, {kTransferBackendJSONRead, kTransferAllFields}, temporary);
-    RegistryScope registry(reader);
-    RunCommandsOnObject(list, &reader, object, klass);
-    ReadReferencedObjects(reader, registry.Get());
+    ManagedTransfer::RegistryScope registry(reader);
+    RunJSONCommandsOnObject(&reader, kTransferBackendJSONRead, object, klass);
+    JSONReadExecutors::ReadReferencedObjects(reader, registry.Get());
 }

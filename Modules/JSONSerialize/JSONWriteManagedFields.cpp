@@ -7,7 +7,6 @@
 #include "Modules/JSONSerialize/ManagedJSONTransfer.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTransfer.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -256,12 +255,7 @@ namespace JSONWriteExecutors
         if (writer.BeginField("data", 0))
         {
             if (object != nullptr)
-            {
-                SerializationCommandList temporary;
-                const SerializationCommandList& list =
-                    GetCommandList(klass, nullptr, {kTransferBackendJSONWrite, kTransferAllFields}, temporary);
-                RunCommandsOnObject(list, &writer, object, klass);
-            }
+                RunJSONCommandsOnObject(&writer, kTransferBackendJSONWrite, object, klass);
             writer.EndField();
         }
         writer.EndField();
@@ -288,31 +282,15 @@ namespace JSONWriteExecutors
 TransferFunctionScriptingTraits* BuildJSONWriteTraits()
 {
     using namespace JSONWriteExecutors;
-    BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeJSONExecutorRows<Executors>(rows);
-    TransferTraitsSpecialExecutors special;
-    special.callback = &Callback;
-    special.array = &ArrayField;
-    special.nestedObjectField = &NestedField;
-    special.nestedObjectElements = &NestedElements;
-    special.managedReferenceField = &ManagedReferenceField;
-    special.managedReferenceElements = &ManagedReferenceElements;
-    special.objectReferenceField = &ObjectReferenceField;
-    special.objectReferenceElements = &ObjectReferenceElements;
-    TransferFunctionScriptingTraits* traits = KOLVI_NEW(TransferFunctionScriptingTraits, kMemSerialization)();
-    FillTransferFunctionScriptingTraits(*traits, rows, special);
-    return traits;
+    return MakeJSONTraits<Executors>({&Callback, &ArrayField, &NestedField, &NestedElements, &ManagedReferenceField,
+                                      &ManagedReferenceElements, &ObjectReferenceField, &ObjectReferenceElements});
 }
 
 void WriteManagedObjectToJSON(JSONWrite& writer, ScriptingObjectPtr object, ScriptingClassPtr klass)
 {
-    using namespace JSONWriteExecutors;
     if (object == nullptr || klass == nullptr)
         return;
-    SerializationCommandList temporary;
-    const SerializationCommandList& list =
-        GetCommandList(klass, nullptr, {kTransferBackendJSONWrite, kTransferAllFields}, temporary);
-    RegistryScope registry(writer);
-    RunCommandsOnObject(list, &writer, object, klass);
-    WriteReferencedObjects(writer, registry.Get());
+    ManagedTransfer::RegistryScope registry(writer);
+    RunJSONCommandsOnObject(&writer, kTransferBackendJSONWrite, object, klass);
+    JSONWriteExecutors::WriteReferencedObjects(writer, registry.Get());
 }

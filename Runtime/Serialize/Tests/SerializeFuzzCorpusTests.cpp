@@ -1,56 +1,16 @@
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/Serialize/Tests/SerializeFuzzHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
-
-namespace
-{
-    // The repository's fuzz/serialize/corpus folder, found from this source file's path.
-    std::string CorpusFolder()
-    {
-        std::string here = __FILE__;
-        size_t at = here.rfind("/Runtime/Serialize/");
-        return (at == std::string::npos ? std::string(".") : here.substr(0, at)) + "/fuzz/serialize/corpus";
-    }
-
-    std::vector<std::string> ListFiles(const std::string& folder)
-    {
-        std::vector<std::string> files;
-        if (DIR* dir = opendir(folder.c_str()))
-        {
-            while (dirent* d = readdir(dir))
-                if (d->d_name[0] != '.')
-                    files.push_back(folder + "/" + d->d_name);
-            closedir(dir);
-        }
-        return files;
-    }
-
-    std::vector<uint8_t> ReadAll(const std::string& path)
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* f = fopen(path.c_str(), "rb"))
-        {
-            uint8_t buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-                bytes.insert(bytes.end(), buffer, buffer + n);
-            fclose(f);
-        }
-        return bytes;
-    }
-} // namespace
 
 // Writes the seed corpus when asked (KOLVI_WRITE_FUZZ_SEEDS=1), then replays every checked-in
 // input through the readers: none may crash, and the seeds themselves must open.
 TEST(SerializeFuzzCorpus, SeedsOpenAndTheCorpusReplays)
 {
-    std::string root = CorpusFolder();
+    std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "serialize");
     auto fileSeeds = SerializeFuzz::SerializedFileSeeds();
     auto treeSeeds = SerializeFuzz::TypeTreeSeeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
@@ -60,10 +20,7 @@ TEST(SerializeFuzzCorpus, SeedsOpenAndTheCorpusReplays)
             for (auto& seed : *seeds)
             {
                 std::string path = root + "/" + folder + "/" + seed.first;
-                FILE* f = fopen(path.c_str(), "wb");
-                ASSERT_NE(f, nullptr) << path;
-                fwrite(seed.second.data(), 1, seed.second.size(), f);
-                fclose(f);
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
             }
     }
     for (auto& seed : fileSeeds)
@@ -77,15 +34,15 @@ TEST(SerializeFuzzCorpus, SeedsOpenAndTheCorpusReplays)
     }
     SetLogConsoleOutputEnabled(false);
     size_t replayed = 0;
-    for (const std::string& path : ListFiles(root + "/SerializedFile"))
+    for (const std::string& path : FuzzCorpusFiles::ListFiles(root + "/SerializedFile"))
     {
-        std::vector<uint8_t> bytes = ReadAll(path);
+        std::vector<uint8_t> bytes = FuzzCorpusFiles::ReadFile(path);
         SerializeFuzz::ReadSerializedFile(bytes.data(), bytes.size());
         ++replayed;
     }
-    for (const std::string& path : ListFiles(root + "/TypeTree"))
+    for (const std::string& path : FuzzCorpusFiles::ListFiles(root + "/TypeTree"))
     {
-        std::vector<uint8_t> bytes = ReadAll(path);
+        std::vector<uint8_t> bytes = FuzzCorpusFiles::ReadFile(path);
         SerializeFuzz::ReadTypeTree(bytes.data(), bytes.size());
         ++replayed;
     }

@@ -1,37 +1,14 @@
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/Tests/ArchiveFuzzHarness.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/Tests/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <utility>
 
 namespace
 {
-    // The reader's corpus folder in the repository, found from this source file's path.
-    std::string CorpusFolder()
-    {
-        std::string here = __FILE__;
-        size_t at = here.rfind("/Runtime/VirtualFileSystem/");
-        return (at == std::string::npos ? std::string(".") : here.substr(0, at)) + "/fuzz/archive/corpus/ArchiveReader";
-    }
-
-    std::vector<uint8_t> ReadAll(const std::string& path)
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* f = fopen(path.c_str(), "rb"))
-        {
-            uint8_t buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-                bytes.insert(bytes.end(), buffer, buffer + n);
-            fclose(f);
-        }
-        return bytes;
-    }
-
     std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds()
     {
         using ArchiveTest::SampleBytes;
@@ -84,7 +61,7 @@ namespace
 // input through the reader: none may crash, and the seeds themselves must open.
 TEST(ArchiveFuzzCorpus, SeedsOpenAndTheCorpusReplays)
 {
-    const std::string root = CorpusFolder();
+    const std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "archive") + "/ArchiveReader";
     const auto seeds = Seeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
         for (const auto& seed : seeds)
@@ -94,17 +71,11 @@ TEST(ArchiveFuzzCorpus, SeedsOpenAndTheCorpusReplays)
 
     ArchiveTest::ErrorCapture quiet;
     size_t replayed = 0;
-    if (DIR* dir = opendir(root.c_str()))
+    for (const std::string& path : FuzzCorpusFiles::ListFiles(root))
     {
-        while (dirent* d = readdir(dir))
-        {
-            if (d->d_name[0] == '.')
-                continue;
-            const std::vector<uint8_t> bytes = ReadAll(root + "/" + d->d_name);
-            ArchiveFuzz::ReadArchive(bytes.data(), bytes.size());
-            ++replayed;
-        }
-        closedir(dir);
+        const std::vector<uint8_t> bytes = FuzzCorpusFiles::ReadFile(path);
+        ArchiveFuzz::ReadArchive(bytes.data(), bytes.size());
+        ++replayed;
     }
     EXPECT_GE(replayed, seeds.size()) << "no corpus under " << root;
 }
