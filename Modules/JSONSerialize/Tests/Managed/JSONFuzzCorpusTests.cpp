@@ -4,23 +4,20 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-// Writes the seed corpus when asked (KOLVI_WRITE_FUZZ_SEEDS=1), then replays every
-// checked-in input through the JSON utility into the test records: none may crash.
-TEST_F(ManagedJSONTest, FuzzCorpusReplays)
+// Writes the seed corpus of fuzz_json_ManagedRecord when asked (KOLVI_WRITE_FUZZ_SEEDS=1);
+// the seeds go through the fuzz entry's reads without failing (the checked-in corpus is
+// replayed by the fuzz target's own replay program).
+TEST_F(ManagedJSONTest, FuzzSeedsReadAndAreWrittenWhenAsked)
 {
     const std::string folder = FuzzCorpusFiles::CorpusFolder(__FILE__, "json") + "/ManagedRecord";
+    const auto seeds = JSONManagedHarness::Seeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
-        for (const auto& seed : JSONManagedHarness::Seeds())
+        for (const auto& seed : seeds)
             ASSERT_TRUE(FuzzCorpusFiles::WriteFile(folder + "/" + seed.first, seed.second.data(), seed.second.size()));
     SetLogConsoleOutputEnabled(false);
-    size_t replayed = 0;
-    for (const std::string& path : FuzzCorpusFiles::ListFiles(folder))
-    {
-        std::vector<uint8_t> bytes = FuzzCorpusFiles::ReadFile(path);
-        JSONManagedHarness::ReadRecords(bytes.data(), bytes.size());
-        ++replayed;
-    }
-    EXPECT_GE(replayed, JSONManagedHarness::Seeds().size()) << "no corpus under " << folder;
+    for (const auto& seed : seeds)
+        JSONManagedHarness::ReadRecords(reinterpret_cast<const uint8_t*>(seed.second.data()), seed.second.size());
+    SetLogConsoleOutputEnabled(true);
+    EXPECT_GE(FuzzCorpusFiles::ListFiles(folder).size(), seeds.size()) << folder;
 }
