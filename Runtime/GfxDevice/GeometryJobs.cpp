@@ -68,6 +68,41 @@ namespace
         }
     }
 
+    // Grows the table for the highest fence number of a request list.
+    template <class Request> void ReserveSlotsForRequests(GeometryJobStorage& table, const Request* requests, int count)
+    {
+        GeometryJobFenceNumber highest = 0;
+        for (int i = 0; i < count; ++i)
+            highest = requests[i].fence > highest ? requests[i].fence : highest;
+        ReserveGeometryJobSlots(table, highest);
+    }
+
+    // A slot that is about to get a job: pending, of the kind, without targets yet.
+    GeometryJobSlot& StartSlot(GeometryJobStorage& table, GeometryJobFenceNumber fence, int32_t kind)
+    {
+        GeometryJobSlot& slot = table.slots[fence];
+        slot.kind = kind;
+        slot.pending = true;
+        slot.firstTarget = slot.secondTarget = nullptr;
+        slot.firstSize = slot.secondSize = 0;
+        return slot;
+    }
+
+    // Maps a job's buffer; a mapped one is recorded in the slot to be finished after the job.
+    void* MapJobTarget(GfxDevice& device, GfxBuffer* buffer, uint32_t offset, uint32_t size, void*& slotTarget,
+                       uint32_t& slotSize)
+    {
+        if (buffer == nullptr)
+            return nullptr;
+        void* mapped = device.BeginBufferWrite(buffer, offset, size);
+        if (mapped != nullptr)
+        {
+            slotTarget = buffer;
+            slotSize = size;
+        }
+        return mapped;
+    }
+
     uint32_t AlignGeometryOffset(uint32_t offset, uint32_t stride)
     {
         return stride == 0 ? offset : (offset + stride - 1) / stride * stride;
@@ -103,45 +138,20 @@ namespace GeometryJobTable
         if (count <= 0)
             return;
         GeometryJobStorage& table = GetGeometryJobStorage();
-        GeometryJobFenceNumber highest = 0;
-        for (int i = 0; i < count; ++i)
-            highest = requests[i].fence > highest ? requests[i].fence : highest;
-        ReserveGeometryJobSlots(table, highest);
+        ReserveSlotsForRequests(table, requests, count);
         ReadWriteSpinLock::AutoReadLock read(table.slotLock);
         BatchedJobs batch(0, kGeometryJobKickThreshold);
         for (int i = 0; i < count; ++i)
         {
             const GeometryJobRequest& request = requests[i];
-            GeometryJobSlot& slot = table.slots[request.fence];
-            slot.kind = kSlotMappedBuffers;
-            slot.pending = true;
-            slot.firstTarget = slot.secondTarget = nullptr;
-            slot.firstSize = slot.secondSize = 0;
+            GeometryJobSlot& slot = StartSlot(table, request.fence, kSlotMappedBuffers);
             GeometryJobData* header = request.jobData;
-            header->vertexWrite = nullptr;
-            header->indexWrite = nullptr;
             header->vertexBytes = request.vertexSize;
             header->indexBytes = request.indexSize;
-            if (request.vertexBuffer != nullptr)
-            {
-                void* mapped = device.BeginBufferWrite(request.vertexBuffer, request.vertexOffset, request.vertexSize);
-                if (mapped != nullptr)
-                {
-                    slot.firstTarget = request.vertexBuffer;
-                    slot.firstSize = request.vertexSize;
-                }
-                header->vertexWrite = mapped;
-            }
-            if (request.indexBuffer != nullptr)
-            {
-                void* mapped = device.BeginBufferWrite(request.indexBuffer, request.indexOffset, request.indexSize);
-                if (mapped != nullptr)
-                {
-                    slot.secondTarget = request.indexBuffer;
-                    slot.secondSize = request.indexSize;
-                }
-                header->indexWrite = mapped;
-            }
+            header->vertexWrite = MapJobTarget(device, request.vertexBuffer, request.vertexOffset, request.vertexSize,
+                                               slot.firstTarget, slot.firstSize);
+            header->indexWrite = MapJobTarget(device, request.indexBuffer, request.indexOffset, request.indexSize,
+                                              slot.secondTarget, slot.secondSize);
             batch.ScheduleJob(slot.fence, jobFunction, header);
         }
         batch.KickJobs();
@@ -153,20 +163,13 @@ namespace GeometryJobTable
         if (count <= 0)
             return;
         GeometryJobStorage& table = GetGeometryJobStorage();
-        GeometryJobFenceNumber highest = 0;
-        for (int i = 0; i < count; ++i)
-            highest = requests[i].fence > highest ? requests[i].fence : highest;
-        ReserveGeometryJobSlots(table, highest);
+        ReserveSlotsForRequests(table, requests, count);
         ReadWriteSpinLock::AutoReadLock read(table.slotLock);
         BatchedJobs batch(0, kGeometryJobKickThreshold);
         for (int i = 0; i < count; ++i)
         {
             const ComputeBufferJobRequest& request = requests[i];
-            GeometryJobSlot& slot = table.slots[request.fence];
-            slot.kind = kSlotComputeBuffer;
-            slot.pending = true;
-            slot.firstTarget = slot.secondTarget = nullptr;
-            slot.firstSize = slot.secondSize = 0;
+            GeometryJobSlot& slot = StartSlot(table, request.fence, kSlotComputeBuffer);
             void* block = nullptr;
             if (request.buffer != nullptr)
             {
@@ -236,9 +239,7 @@ namespace GeometryJobTable
         GeometryJobStorage& table = GetGeometryJobStorage();
         ReserveGeometryJobSlots(table, fence);
         ReadWriteSpinLock::AutoReadLock read(table.slotLock);
-        GeometryJobSlot& slot = table.slots[fence];
-        slot.kind = kSlotMappedBuffers;
-        slot.pending = true;
+        GeometryJobSlot& slot = StartSlot(table, fence, kSlotMappedBuffers);
         slot.firstTarget = vertexRef != nullptr && vertexRegion != nullptr ? vertexRef->buffer : nullptr;
         slot.secondTarget = indexRef != nullptr && indexRegion != nullptr ? indexRef->buffer : nullptr;
         slot.firstSize = vertexOffset;

@@ -48,6 +48,12 @@ class GfxDeviceRecorder::Record
         Begin(name);
         m_Text += "out";
     }
+    void Args() {}
+    template <class T, class... Rest> void Args(const char* name, const T& value, const Rest&... rest)
+    {
+        Arg(name, value);
+        Args(rest...);
+    }
 
   private:
     void Begin(const char* name)
@@ -200,6 +206,14 @@ class GfxDeviceRecorder::Record
     bool m_First = true;
 };
 
+// The common case: one line of name=value pairs, then the operation.
+template <class... Pairs> void GfxDeviceRecorder::Log(const char* name, bool query, const Pairs&... pairs) const
+{
+    Record entry(const_cast<GfxDeviceRecorder&>(*this), name, query);
+    entry.Args(pairs...);
+    entry.Commit();
+}
+
 GfxDeviceRecorder::GfxDeviceRecorder(MemLabelId label) : GfxDeviceNull(label) {}
 
 std::vector<std::string> GfxDeviceRecorder::GetOperations() const
@@ -221,262 +235,199 @@ std::string GfxDeviceRecorder::NameOf(const void* pointer)
 
 void GfxDeviceRecorder::InvalidateState()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "InvalidateState", false);
-    entry.Commit();
+    Log("InvalidateState", false);
     GfxDeviceNull::InvalidateState();
 }
 
 void GfxDeviceRecorder::BeforePluginRender()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeforePluginRender", false);
-    entry.Commit();
+    Log("BeforePluginRender", false);
     GfxDeviceNull::BeforePluginRender();
 }
 
 void GfxDeviceRecorder::AfterPluginRender()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AfterPluginRender", false);
-    entry.Commit();
+    Log("AfterPluginRender", false);
     GfxDeviceNull::AfterPluginRender();
 }
 
 void* GfxDeviceRecorder::GetNativeDevicePointer()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetNativeDevicePointer", false);
-    entry.Commit();
+    Log("GetNativeDevicePointer", false);
     return GfxDeviceNull::GetNativeDevicePointer();
 }
 
 void GfxDeviceRecorder::SetGraphicsCapsInt(int value)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetGraphicsCapsInt", false);
-    entry.Arg("value", value);
-    entry.Commit();
+    Log("SetGraphicsCapsInt", false, "value", value);
     GfxDeviceNull::SetGraphicsCapsInt(value);
 }
 
 void GfxDeviceRecorder::SetMaxBufferedFrames(int count)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetMaxBufferedFrames", false);
-    entry.Arg("count", count);
-    entry.Commit();
+    Log("SetMaxBufferedFrames", false, "count", count);
     GfxDeviceNull::SetMaxBufferedFrames(count);
 }
 
 void GfxDeviceRecorder::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "Clear", false);
-    entry.Arg("clearFlags", clearFlags);
-    entry.Arg("color", color);
-    entry.Arg("depth", depth);
-    entry.Arg("stencil", stencil);
-    entry.Commit();
+    Log("Clear", false, "clearFlags", clearFlags, "color", color, "depth", depth, "stencil", stencil);
     GfxDeviceNull::Clear(clearFlags, color, depth, stencil);
 }
 
 void GfxDeviceRecorder::SetInvertProjectionMatrix(bool invert)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetInvertProjectionMatrix", false);
-    entry.Arg("invert", invert);
-    entry.Commit();
+    Log("SetInvertProjectionMatrix", false, "invert", invert);
     GfxDeviceNull::SetInvertProjectionMatrix(invert);
 }
 
 void GfxDeviceRecorder::BlendBarrier()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BlendBarrier", false);
-    entry.Commit();
+    Log("BlendBarrier", false);
     GfxDeviceNull::BlendBarrier();
 }
 
 int GfxDeviceRecorder::GetRenderJobCount() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetRenderJobCount", true);
-    entry.Commit();
+    Log("GetRenderJobCount", true);
     return GfxDeviceNull::GetRenderJobCount();
 }
 
 int GfxDeviceRecorder::GetRenderJobMinBatch() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetRenderJobMinBatch", true);
-    entry.Commit();
+    Log("GetRenderJobMinBatch", true);
     return GfxDeviceNull::GetRenderJobMinBatch();
 }
 
 DeviceBlendState* GfxDeviceRecorder::CreateBlendState(const GfxBlendState& state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateBlendState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("CreateBlendState", false, "state", state);
     return GfxDeviceNull::CreateBlendState(state);
 }
 
 DeviceDepthState* GfxDeviceRecorder::CreateDepthState(const GfxDepthState& state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateDepthState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("CreateDepthState", false, "state", state);
     return GfxDeviceNull::CreateDepthState(state);
 }
 
 DeviceStencilState* GfxDeviceRecorder::CreateStencilState(const GfxStencilState& state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateStencilState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("CreateStencilState", false, "state", state);
     return GfxDeviceNull::CreateStencilState(state);
 }
 
 DeviceRasterState* GfxDeviceRecorder::CreateRasterState(const GfxRasterState& state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRasterState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("CreateRasterState", false, "state", state);
     return GfxDeviceNull::CreateRasterState(state);
 }
 
 void GfxDeviceRecorder::SetBlendState(const DeviceBlendState* state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetBlendState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("SetBlendState", false, "state", state);
     GfxDeviceNull::SetBlendState(state);
 }
 
 void GfxDeviceRecorder::SetRasterState(const DeviceRasterState* state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetRasterState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("SetRasterState", false, "state", state);
     GfxDeviceNull::SetRasterState(state);
 }
 
 void GfxDeviceRecorder::SetDepthState(const DeviceDepthState* state)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetDepthState", false);
-    entry.Arg("state", state);
-    entry.Commit();
+    Log("SetDepthState", false, "state", state);
     GfxDeviceNull::SetDepthState(state);
 }
 
 void GfxDeviceRecorder::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetStencilState", false);
-    entry.Arg("state", state);
-    entry.Arg("stencilRef", stencilRef);
-    entry.Commit();
+    Log("SetStencilState", false, "state", state, "stencilRef", stencilRef);
     GfxDeviceNull::SetStencilState(state, stencilRef);
 }
 
 void GfxDeviceRecorder::SetStencilReference(int stencilRef)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetStencilReference", false);
-    entry.Arg("stencilRef", stencilRef);
-    entry.Commit();
+    Log("SetStencilReference", false, "stencilRef", stencilRef);
     GfxDeviceNull::SetStencilReference(stencilRef);
 }
 
 void GfxDeviceRecorder::SetSRGBWrite(bool enable)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetSRGBWrite", false);
-    entry.Arg("enable", enable);
-    entry.Commit();
+    Log("SetSRGBWrite", false, "enable", enable);
     GfxDeviceNull::SetSRGBWrite(enable);
 }
 
 bool GfxDeviceRecorder::GetSRGBWrite()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetSRGBWrite", false);
-    entry.Commit();
+    Log("GetSRGBWrite", false);
     return GfxDeviceNull::GetSRGBWrite();
 }
 
 void GfxDeviceRecorder::SetUserBackfaceMode(bool enable)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetUserBackfaceMode", false);
-    entry.Arg("enable", enable);
-    entry.Commit();
+    Log("SetUserBackfaceMode", false, "enable", enable);
     GfxDeviceNull::SetUserBackfaceMode(enable);
 }
 
 void GfxDeviceRecorder::SetForceCullMode(int cullMode)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetForceCullMode", false);
-    entry.Arg("cullMode", cullMode);
-    entry.Commit();
+    Log("SetForceCullMode", false, "cullMode", cullMode);
     GfxDeviceNull::SetForceCullMode(cullMode);
 }
 
 void GfxDeviceRecorder::SetWireframe(bool wire)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetWireframe", false);
-    entry.Arg("wire", wire);
-    entry.Commit();
+    Log("SetWireframe", false, "wire", wire);
     GfxDeviceNull::SetWireframe(wire);
 }
 
 bool GfxDeviceRecorder::GetWireframe() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetWireframe", true);
-    entry.Commit();
+    Log("GetWireframe", true);
     return GfxDeviceNull::GetWireframe();
 }
 
 void GfxDeviceRecorder::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformTypeBits)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetWorldMatrixAndType", false);
-    entry.Arg("matrix", matrix);
-    entry.Arg("transformTypeBits", transformTypeBits);
-    entry.Commit();
+    Log("SetWorldMatrixAndType", false, "matrix", matrix, "transformTypeBits", transformTypeBits);
     GfxDeviceNull::SetWorldMatrixAndType(matrix, transformTypeBits);
 }
 
 void GfxDeviceRecorder::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetWorldMatrix", false);
-    entry.Arg("matrix", matrix);
-    entry.Commit();
+    Log("SetWorldMatrix", false, "matrix", matrix);
     GfxDeviceNull::SetWorldMatrix(matrix);
 }
 
 void GfxDeviceRecorder::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetViewMatrix", false);
-    entry.Arg("matrix", matrix);
-    entry.Commit();
+    Log("SetViewMatrix", false, "matrix", matrix);
     GfxDeviceNull::SetViewMatrix(matrix);
 }
 
 void GfxDeviceRecorder::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetProjectionMatrix", false);
-    entry.Arg("matrix", matrix);
-    entry.Commit();
+    Log("SetProjectionMatrix", false, "matrix", matrix);
     GfxDeviceNull::SetProjectionMatrix(matrix);
 }
 
 void GfxDeviceRecorder::UpdateViewProjectionMatrix()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateViewProjectionMatrix", false);
-    entry.Commit();
+    Log("UpdateViewProjectionMatrix", false);
     GfxDeviceNull::UpdateViewProjectionMatrix();
 }
 
 const Matrix4x4f& GfxDeviceRecorder::GetStereoViewProjectionMatrix(int eye)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetStereoViewProjectionMatrix", false);
-    entry.Arg("eye", eye);
-    entry.Commit();
+    Log("GetStereoViewProjectionMatrix", false, "eye", eye);
     return GfxDeviceNull::GetStereoViewProjectionMatrix(eye);
 }
 
 void GfxDeviceRecorder::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetStereoMatrix", false);
-    entry.Arg("eye", eye);
-    entry.Arg("kind", kind);
-    entry.Arg("matrix", matrix);
-    entry.Commit();
+    Log("SetStereoMatrix", false, "eye", eye, "kind", kind, "matrix", matrix);
     GfxDeviceNull::SetStereoMatrix(eye, kind, matrix);
 }
 
@@ -492,86 +443,67 @@ bool GfxDeviceRecorder::GetStereoMatrix(int eye, int kind, Matrix4x4f& out) cons
 
 void GfxDeviceRecorder::SetStereoViewport(int eye, const RectInt& rect)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetStereoViewport", false);
-    entry.Arg("eye", eye);
-    entry.Arg("rect", rect);
-    entry.Commit();
+    Log("SetStereoViewport", false, "eye", eye, "rect", rect);
     GfxDeviceNull::SetStereoViewport(eye, rect);
 }
 
 void GfxDeviceRecorder::SetStereoConstants(const GfxStereoScissors& scissors)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetStereoConstants", false);
-    entry.Arg("scissors", scissors);
-    entry.Commit();
+    Log("SetStereoConstants", false, "scissors", scissors);
     GfxDeviceNull::SetStereoConstants(scissors);
 }
 
 void GfxDeviceRecorder::SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetViewportArray", false);
-    entry.Arg("first", first);
-    entry.Arg("second", second);
-    entry.Arg("third", third);
-    entry.Arg("fourth", fourth);
-    entry.Commit();
+    Log("SetViewportArray", false, "first", first, "second", second, "third", third, "fourth", fourth);
     GfxDeviceNull::SetViewportArray(first, second, third, fourth);
 }
 
 void GfxDeviceRecorder::SetStereoActiveEye(int eyeMask)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetStereoActiveEye", false);
-    entry.Arg("eyeMask", eyeMask);
-    entry.Commit();
+    Log("SetStereoActiveEye", false, "eyeMask", eyeMask);
     GfxDeviceNull::SetStereoActiveEye(eyeMask);
 }
 
 void GfxDeviceRecorder::PushStereoMatrices()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "PushStereoMatrices", false);
-    entry.Commit();
+    Log("PushStereoMatrices", false);
     GfxDeviceNull::PushStereoMatrices();
 }
 
 void GfxDeviceRecorder::PopStereoMatrices()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "PopStereoMatrices", false);
-    entry.Commit();
+    Log("PopStereoMatrices", false);
     GfxDeviceNull::PopStereoMatrices();
 }
 
 const Matrix4x4f& GfxDeviceRecorder::GetWorldViewMatrix() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetWorldViewMatrix", true);
-    entry.Commit();
+    Log("GetWorldViewMatrix", true);
     return GfxDeviceNull::GetWorldViewMatrix();
 }
 
 const Matrix4x4f& GfxDeviceRecorder::GetWorldMatrix() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetWorldMatrix", true);
-    entry.Commit();
+    Log("GetWorldMatrix", true);
     return GfxDeviceNull::GetWorldMatrix();
 }
 
 const Matrix4x4f& GfxDeviceRecorder::GetViewMatrix() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetViewMatrix", true);
-    entry.Commit();
+    Log("GetViewMatrix", true);
     return GfxDeviceNull::GetViewMatrix();
 }
 
 const Matrix4x4f& GfxDeviceRecorder::GetProjectionMatrix() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetProjectionMatrix", true);
-    entry.Commit();
+    Log("GetProjectionMatrix", true);
     return GfxDeviceNull::GetProjectionMatrix();
 }
 
 const Matrix4x4f& GfxDeviceRecorder::GetDeviceProjectionMatrix() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetDeviceProjectionMatrix", true);
-    entry.Commit();
+    Log("GetDeviceProjectionMatrix", true);
     return GfxDeviceNull::GetDeviceProjectionMatrix();
 }
 
@@ -588,60 +520,49 @@ void GfxDeviceRecorder::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool
 
 void GfxDeviceRecorder::SetFrontFaceFlip(bool flip)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetFrontFaceFlip", false);
-    entry.Arg("flip", flip);
-    entry.Commit();
+    Log("SetFrontFaceFlip", false, "flip", flip);
     GfxDeviceNull::SetFrontFaceFlip(flip);
 }
 
 void GfxDeviceRecorder::SetViewport(const RectInt& rect)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetViewport", false);
-    entry.Arg("rect", rect);
-    entry.Commit();
+    Log("SetViewport", false, "rect", rect);
     GfxDeviceNull::SetViewport(rect);
 }
 
 RectInt GfxDeviceRecorder::GetViewport() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetViewport", true);
-    entry.Commit();
+    Log("GetViewport", true);
     return GfxDeviceNull::GetViewport();
 }
 
 RectInt GfxDeviceRecorder::GetViewportForRendering() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetViewportForRendering", true);
-    entry.Commit();
+    Log("GetViewportForRendering", true);
     return GfxDeviceNull::GetViewportForRendering();
 }
 
 void GfxDeviceRecorder::SetScissorRect(const RectInt& rect)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetScissorRect", false);
-    entry.Arg("rect", rect);
-    entry.Commit();
+    Log("SetScissorRect", false, "rect", rect);
     GfxDeviceNull::SetScissorRect(rect);
 }
 
 void GfxDeviceRecorder::DisableScissor()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DisableScissor", false);
-    entry.Commit();
+    Log("DisableScissor", false);
     GfxDeviceNull::DisableScissor();
 }
 
 bool GfxDeviceRecorder::IsScissorEnabled() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsScissorEnabled", true);
-    entry.Commit();
+    Log("IsScissorEnabled", true);
     return GfxDeviceNull::IsScissorEnabled();
 }
 
 RectInt GfxDeviceRecorder::GetScissorRect() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetScissorRect", true);
-    entry.Commit();
+    Log("GetScissorRect", true);
     return GfxDeviceNull::GetScissorRect();
 }
 
@@ -667,26 +588,19 @@ void GfxDeviceRecorder::SetInlineSamplers(ShaderType stage, int count, const uin
 
 void GfxDeviceRecorder::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetTextureParams", false);
-    entry.Arg("texture", texture);
-    entry.Arg("sampler", sampler);
-    entry.Commit();
+    Log("SetTextureParams", false, "texture", texture, "sampler", sampler);
     GfxDeviceNull::SetTextureParams(texture, sampler);
 }
 
 void GfxDeviceRecorder::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetShaderPropertiesCopied", false);
-    entry.Arg("properties", properties);
-    entry.Commit();
+    Log("SetShaderPropertiesCopied", false, "properties", properties);
     GfxDeviceNull::SetShaderPropertiesCopied(properties);
 }
 
 void GfxDeviceRecorder::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetShaderPropertiesShared", false);
-    entry.Arg("properties", properties);
-    entry.Commit();
+    Log("SetShaderPropertiesShared", false, "properties", properties);
     GfxDeviceNull::SetShaderPropertiesShared(properties);
 }
 
@@ -715,35 +629,25 @@ void GfxDeviceRecorder::SetShadersMainThread(ShaderSubProgram* const programs[kS
 
 bool GfxDeviceRecorder::IsShaderActive(ShaderType stage) const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsShaderActive", true);
-    entry.Arg("stage", stage);
-    entry.Commit();
+    Log("IsShaderActive", true, "stage", stage);
     return GfxDeviceNull::IsShaderActive(stage);
 }
 
 void GfxDeviceRecorder::DestroyGpuProgramParameters(GpuProgramParamRecord* parameters)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DestroyGpuProgramParameters", false);
-    entry.Arg("parameters", parameters);
-    entry.Commit();
+    Log("DestroyGpuProgramParameters", false, "parameters", parameters);
     GfxDeviceNull::DestroyGpuProgramParameters(parameters);
 }
 
 void GfxDeviceRecorder::DestroyGpuProgram(GpuProgram* program)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DestroyGpuProgram", false);
-    entry.Arg("program", program);
-    entry.Commit();
+    Log("DestroyGpuProgram", false, "program", program);
     GfxDeviceNull::DestroyGpuProgram(program);
 }
 
 void GfxDeviceRecorder::UpdateConstantBuffer(int32_t id, const void* data, uint32_t size)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateConstantBuffer", false);
-    entry.Arg("id", id);
-    entry.Arg("data", data);
-    entry.Arg("size", size);
-    entry.Commit();
+    Log("UpdateConstantBuffer", false, "id", id, "data", data, "size", size);
     GfxDeviceNull::UpdateConstantBuffer(id, data, size);
 }
 
@@ -782,19 +686,13 @@ void GfxDeviceRecorder::ReleaseScratchConstantBuffers(JobFence& fence, void* con
 
 GfxBuffer* GfxDeviceRecorder::CreateBuffer(const GfxBufferDesc& desc)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateBuffer", false);
-    entry.Arg("desc", desc);
-    entry.Commit();
+    Log("CreateBuffer", false, "desc", desc);
     return GfxDeviceNull::CreateBuffer(desc);
 }
 
 void GfxDeviceRecorder::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "InitializeBuffer", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("data", data);
-    entry.Arg("flags", flags);
-    entry.Commit();
+    Log("InitializeBuffer", false, "buffer", buffer, "data", data, "flags", flags);
     GfxDeviceNull::InitializeBuffer(buffer, data, flags);
 }
 
@@ -812,29 +710,19 @@ GfxBuffer* GfxDeviceRecorder::CreateBufferSimple(DynamicVBOScratchMemory*& outSc
 
 void* GfxDeviceRecorder::RebindScratchMemoryBuffer(DynamicVBOScratchMemory* scratch, GfxBuffer* buffer, uint64_t size)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "RebindScratchMemoryBuffer", false);
-    entry.Arg("scratch", scratch);
-    entry.Arg("buffer", buffer);
-    entry.Arg("size", size);
-    entry.Commit();
+    Log("RebindScratchMemoryBuffer", false, "scratch", scratch, "buffer", buffer, "size", size);
     return GfxDeviceNull::RebindScratchMemoryBuffer(scratch, buffer, size);
 }
 
 void* GfxDeviceRecorder::BeginBufferWriteWhole(GfxBuffer* buffer)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginBufferWriteWhole", false);
-    entry.Arg("buffer", buffer);
-    entry.Commit();
+    Log("BeginBufferWriteWhole", false, "buffer", buffer);
     return GfxDeviceNull::BeginBufferWriteWhole(buffer);
 }
 
 void GfxDeviceRecorder::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateBuffer", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("data", data);
-    entry.Arg("flags", flags);
-    entry.Commit();
+    Log("UpdateBuffer", false, "buffer", buffer, "data", data, "flags", flags);
     GfxDeviceNull::UpdateBuffer(buffer, data, flags);
 }
 
@@ -853,53 +741,37 @@ void GfxDeviceRecorder::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpd
 
 void* GfxDeviceRecorder::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginBufferWrite", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("offset", offset);
-    entry.Arg("size", size);
-    entry.Commit();
+    Log("BeginBufferWrite", false, "buffer", buffer, "offset", offset, "size", size);
     return GfxDeviceNull::BeginBufferWrite(buffer, offset, size);
 }
 
 void GfxDeviceRecorder::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndBufferWrite", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("bytesWritten", bytesWritten);
-    entry.Commit();
+    Log("EndBufferWrite", false, "buffer", buffer, "bytesWritten", bytesWritten);
     GfxDeviceNull::EndBufferWrite(buffer, bytesWritten);
 }
 
 void GfxDeviceRecorder::DeleteBuffer(GfxBuffer* buffer)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DeleteBuffer", false);
-    entry.Arg("buffer", buffer);
-    entry.Commit();
+    Log("DeleteBuffer", false, "buffer", buffer);
     GfxDeviceNull::DeleteBuffer(buffer);
 }
 
 void GfxDeviceRecorder::DrawBuffersBatch(const GfxDrawBuffersBatch& batch)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawBuffersBatch", false);
-    entry.Arg("batch", batch);
-    entry.Commit();
+    Log("DrawBuffersBatch", false, "batch", batch);
     GfxDeviceNull::DrawBuffersBatch(batch);
 }
 
 VertexDeclaration* GfxDeviceRecorder::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetVertexDeclaration", false);
-    entry.Arg("channels", channels);
-    entry.Commit();
+    Log("GetVertexDeclaration", false, "channels", channels);
     return GfxDeviceNull::GetVertexDeclaration(channels);
 }
 
 GfxBuffer* GfxDeviceRecorder::GetDefaultVertexBuffer(int kind, uint32_t vertexCount)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetDefaultVertexBuffer", false);
-    entry.Arg("kind", kind);
-    entry.Arg("vertexCount", vertexCount);
-    entry.Commit();
+    Log("GetDefaultVertexBuffer", false, "kind", kind, "vertexCount", vertexCount);
     return GfxDeviceNull::GetDefaultVertexBuffer(kind, vertexCount);
 }
 
@@ -941,11 +813,7 @@ void GfxDeviceRecorder::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* c
 
 GeometryBufferRef GfxDeviceRecorder::AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AllocateDynamicGeometrySpace", false);
-    entry.Arg("kind", kind);
-    entry.Arg("elementCount", elementCount);
-    entry.Arg("elementSize", elementSize);
-    entry.Commit();
+    Log("AllocateDynamicGeometrySpace", false, "kind", kind, "elementCount", elementCount, "elementSize", elementSize);
     return GfxDeviceNull::AllocateDynamicGeometrySpace(kind, elementCount, elementSize);
 }
 
@@ -970,11 +838,7 @@ void GfxDeviceRecorder::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRe
 
 void GfxDeviceRecorder::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobRequest* requests, int count)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ScheduleGeometryJobs", false);
-    entry.Arg("jobFunction", jobFunction);
-    entry.Arg("requests", requests);
-    entry.Arg("count", count);
-    entry.Commit();
+    Log("ScheduleGeometryJobs", false, "jobFunction", jobFunction, "requests", requests, "count", count);
     GfxDeviceNull::ScheduleGeometryJobs(jobFunction, requests, count);
 }
 
@@ -983,39 +847,27 @@ void GfxDeviceRecorder::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fe
                                                        uint32_t itemCount, const GeometryBufferRef* vertexRef,
                                                        const GeometryBufferRef* indexRef)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ScheduleDynamicVBOGeometryJobs", false);
-    entry.Arg("fence", fence);
-    entry.Arg("itemFunction", itemFunction);
-    entry.Arg("releaseFunction", releaseFunction);
-    entry.Arg("jobData", jobData);
-    entry.Arg("itemCount", itemCount);
-    entry.Arg("vertexRef", vertexRef);
-    entry.Arg("indexRef", indexRef);
-    entry.Commit();
+    Log("ScheduleDynamicVBOGeometryJobs", false, "fence", fence, "itemFunction", itemFunction, "releaseFunction",
+        releaseFunction, "jobData", jobData, "itemCount", itemCount, "vertexRef", vertexRef, "indexRef", indexRef);
     GfxDeviceNull::ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef,
                                                   indexRef);
 }
 
 void GfxDeviceRecorder::WaitOnGeometryJob(GeometryJobFenceNumber& fence)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "WaitOnGeometryJob", false);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("WaitOnGeometryJob", false, "fence", fence);
     GfxDeviceNull::WaitOnGeometryJob(fence);
 }
 
 void GfxDeviceRecorder::FinishPendingGeometryJobs()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FinishPendingGeometryJobs", false);
-    entry.Commit();
+    Log("FinishPendingGeometryJobs", false);
     GfxDeviceNull::FinishPendingGeometryJobs();
 }
 
 void GfxDeviceRecorder::WaitOnAllGeometryJobs(uint32_t count)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "WaitOnAllGeometryJobs", false);
-    entry.Arg("count", count);
-    entry.Commit();
+    Log("WaitOnAllGeometryJobs", false, "count", count);
     GfxDeviceNull::WaitOnAllGeometryJobs(count);
 }
 
@@ -1023,15 +875,9 @@ bool GfxDeviceRecorder::BeginDynamicBatching(uint32_t shaderChannels, uint32_t c
                                              VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
                                              int topology)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginDynamicBatching", false);
-    entry.Arg("shaderChannels", shaderChannels);
-    entry.Arg("callerValue", callerValue);
-    entry.Arg("vertexStride", vertexStride);
-    entry.Arg("vertexDecl", vertexDecl);
-    entry.Arg("vertexCount", vertexCount);
-    entry.Arg("indexCount", indexCount);
-    entry.Arg("topology", topology);
-    entry.Commit();
+    Log("BeginDynamicBatching", false, "shaderChannels", shaderChannels, "callerValue", callerValue, "vertexStride",
+        vertexStride, "vertexDecl", vertexDecl, "vertexCount", vertexCount, "indexCount", indexCount, "topology",
+        topology);
     return GfxDeviceNull::BeginDynamicBatching(shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount,
                                                indexCount, topology);
 }
@@ -1040,95 +886,70 @@ void GfxDeviceRecorder::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t
                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                          const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DynamicBatchMesh", false);
-    entry.Arg("matrix", matrix);
-    entry.Arg("vertexData", vertexData);
-    entry.Arg("firstVertex", firstVertex);
-    entry.Arg("vertexCount", vertexCount);
-    entry.Arg("indices", indices);
-    entry.Arg("indexCount", indexCount);
-    entry.Arg("sourceChannels", sourceChannels);
-    entry.Arg("transformFlags", transformFlags);
-    entry.Commit();
+    Log("DynamicBatchMesh", false, "matrix", matrix, "vertexData", vertexData, "firstVertex", firstVertex,
+        "vertexCount", vertexCount, "indices", indices, "indexCount", indexCount, "sourceChannels", sourceChannels,
+        "transformFlags", transformFlags);
     GfxDeviceNull::DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels,
                                     transformFlags);
 }
 
 void GfxDeviceRecorder::EndDynamicBatching(int transformType)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndDynamicBatching", false);
-    entry.Arg("transformType", transformType);
-    entry.Commit();
+    Log("EndDynamicBatching", false, "transformType", transformType);
     GfxDeviceNull::EndDynamicBatching(transformType);
 }
 
 void GfxDeviceRecorder::AddSetPassCallStat()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AddSetPassCallStat", false);
-    entry.Commit();
+    Log("AddSetPassCallStat", false);
     GfxDeviceNull::AddSetPassCallStat();
 }
 
 void GfxDeviceRecorder::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseSharedMeshData", false);
-    entry.Arg("data", data);
-    entry.Commit();
+    Log("ReleaseSharedMeshData", false, "data", data);
     GfxDeviceNull::ReleaseSharedMeshData(data);
 }
 
 void GfxDeviceRecorder::ReleaseSharedTextureData(ThreadSharedObject* data)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseSharedTextureData", false);
-    entry.Arg("data", data);
-    entry.Commit();
+    Log("ReleaseSharedTextureData", false, "data", data);
     GfxDeviceNull::ReleaseSharedTextureData(data);
 }
 
 void GfxDeviceRecorder::ReleaseThreadSharedObject(ThreadSharedObject* object)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseThreadSharedObject", false);
-    entry.Arg("object", object);
-    entry.Commit();
+    Log("ReleaseThreadSharedObject", false, "object", object);
     GfxDeviceNull::ReleaseThreadSharedObject(object);
 }
 
 GfxGPUFence* GfxDeviceRecorder::CreateGPUFence()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateGPUFence", false);
-    entry.Commit();
+    Log("CreateGPUFence", false);
     return GfxDeviceNull::CreateGPUFence();
 }
 
 void GfxDeviceRecorder::InsertGPUFence(GfxGPUFence* fence)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "InsertGPUFence", false);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("InsertGPUFence", false, "fence", fence);
     GfxDeviceNull::InsertGPUFence(fence);
 }
 
 GfxGPUFence* GfxDeviceRecorder::CreateAndInsertGPUFence()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateAndInsertGPUFence", false);
-    entry.Commit();
+    Log("CreateAndInsertGPUFence", false);
     return GfxDeviceNull::CreateAndInsertGPUFence();
 }
 
 void GfxDeviceRecorder::WaitOnGPUFence(GfxGPUFence* fence)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "WaitOnGPUFence", false);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("WaitOnGPUFence", false, "fence", fence);
     GfxDeviceNull::WaitOnGPUFence(fence);
 }
 
 void GfxDeviceRecorder::WaitOnGPUFenceStage(GfxGPUFence* fence, int stage)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "WaitOnGPUFenceStage", false);
-    entry.Arg("fence", fence);
-    entry.Arg("stage", stage);
-    entry.Commit();
+    Log("WaitOnGPUFenceStage", false, "fence", fence, "stage", stage);
     GfxDeviceNull::WaitOnGPUFenceStage(fence, stage);
 }
 
@@ -1143,25 +964,19 @@ void GfxDeviceRecorder::WaitOnGPUFences(GfxGPUFence* const* fences, int count)
 
 void GfxDeviceRecorder::SkinOnGPU(const GpuSkinningRequest& request)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SkinOnGPU", false);
-    entry.Arg("request", request);
-    entry.Commit();
+    Log("SkinOnGPU", false, "request", request);
     GfxDeviceNull::SkinOnGPU(request);
 }
 
 void GfxDeviceRecorder::ApplyBlendShape(const GpuBlendShapeRequest& request)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ApplyBlendShape", false);
-    entry.Arg("request", request);
-    entry.Commit();
+    Log("ApplyBlendShape", false, "request", request);
     GfxDeviceNull::ApplyBlendShape(request);
 }
 
 void GfxDeviceRecorder::ReleaseSkinningData(GpuSkinningData* data)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseSkinningData", false);
-    entry.Arg("data", data);
-    entry.Commit();
+    Log("ReleaseSkinningData", false, "data", data);
     GfxDeviceNull::ReleaseSkinningData(data);
 }
 
@@ -1169,16 +984,8 @@ RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurfaceSimple(TextureID 
                                                                       int samples, int depth, int dim, uint32_t flags,
                                                                       GraphicsFormat format)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRenderColorSurfaceSimple", false);
-    entry.Arg("texture", texture);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("samples", samples);
-    entry.Arg("depth", depth);
-    entry.Arg("dim", dim);
-    entry.Arg("flags", flags);
-    entry.Arg("format", format);
-    entry.Commit();
+    Log("CreateRenderColorSurfaceSimple", false, "texture", texture, "width", width, "height", height, "samples",
+        samples, "depth", depth, "dim", dim, "flags", flags, "format", format);
     return GfxDeviceNull::CreateRenderColorSurfaceSimple(texture, width, height, samples, depth, dim, flags, format);
 }
 
@@ -1186,17 +993,8 @@ RenderSurfaceHandle GfxDeviceRecorder::CreateRenderColorSurface(TextureID textur
                                                                 int depth, int mipCount, int dim, uint32_t flags,
                                                                 GraphicsFormat format)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRenderColorSurface", false);
-    entry.Arg("texture", texture);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("samples", samples);
-    entry.Arg("depth", depth);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("dim", dim);
-    entry.Arg("flags", flags);
-    entry.Arg("format", format);
-    entry.Commit();
+    Log("CreateRenderColorSurface", false, "texture", texture, "width", width, "height", height, "samples", samples,
+        "depth", depth, "mipCount", mipCount, "dim", dim, "flags", flags, "format", format);
     return GfxDeviceNull::CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags,
                                                    format);
 }
@@ -1205,340 +1003,239 @@ RenderSurfaceHandle GfxDeviceRecorder::CreateRenderDepthSurface(TextureID textur
                                                                 int depth, int dim, DepthBufferFormat depthFormat,
                                                                 uint32_t flags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateRenderDepthSurface", false);
-    entry.Arg("texture", texture);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("samples", samples);
-    entry.Arg("depth", depth);
-    entry.Arg("dim", dim);
-    entry.Arg("depthFormat", depthFormat);
-    entry.Arg("flags", flags);
-    entry.Commit();
+    Log("CreateRenderDepthSurface", false, "texture", texture, "width", width, "height", height, "samples", samples,
+        "depth", depth, "dim", dim, "depthFormat", depthFormat, "flags", flags);
     return GfxDeviceNull::CreateRenderDepthSurface(texture, width, height, samples, depth, dim, depthFormat, flags);
 }
 
 void GfxDeviceRecorder::DestroyRenderSurface(RenderSurfaceHandle& surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DestroyRenderSurface", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("DestroyRenderSurface", false, "surface", surface);
     GfxDeviceNull::DestroyRenderSurface(surface);
 }
 
 void GfxDeviceRecorder::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ResolveColorSurface", false);
-    entry.Arg("source", source);
-    entry.Arg("destination", destination);
-    entry.Commit();
+    Log("ResolveColorSurface", false, "source", source, "destination", destination);
     GfxDeviceNull::ResolveColorSurface(source, destination);
 }
 
 void GfxDeviceRecorder::ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ResolveDepthIntoTexture", false);
-    entry.Arg("source", source);
-    entry.Arg("destination", destination);
-    entry.Commit();
+    Log("ResolveDepthIntoTexture", false, "source", source, "destination", destination);
     GfxDeviceNull::ResolveDepthIntoTexture(source, destination);
 }
 
 void GfxDeviceRecorder::SetSurfaceFlags(RenderSurfaceHandle surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetSurfaceFlags", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("SetSurfaceFlags", false, "surface", surface);
     GfxDeviceNull::SetSurfaceFlags(surface);
 }
 
 void GfxDeviceRecorder::SkipNextRestoreOnActiveTargets()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SkipNextRestoreOnActiveTargets", false);
-    entry.Commit();
+    Log("SkipNextRestoreOnActiveTargets", false);
     GfxDeviceNull::SkipNextRestoreOnActiveTargets();
 }
 
 void GfxDeviceRecorder::SkipNextRestoreOnSurface(RenderSurfaceHandle surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SkipNextRestoreOnSurface", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("SkipNextRestoreOnSurface", false, "surface", surface);
     GfxDeviceNull::SkipNextRestoreOnSurface(surface);
 }
 
 RenderSurfaceHandle GfxDeviceRecorder::GetActiveRenderColorSurface(int index) const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetActiveRenderColorSurface", true);
-    entry.Arg("index", index);
-    entry.Commit();
+    Log("GetActiveRenderColorSurface", true, "index", index);
     return GfxDeviceNull::GetActiveRenderColorSurface(index);
 }
 
 RenderSurfaceHandle GfxDeviceRecorder::GetActiveRenderDepthSurface() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetActiveRenderDepthSurface", true);
-    entry.Commit();
+    Log("GetActiveRenderDepthSurface", true);
     return GfxDeviceNull::GetActiveRenderDepthSurface();
 }
 
 int GfxDeviceRecorder::GetActiveRenderTargetCount() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetActiveRenderTargetCount", true);
-    entry.Commit();
+    Log("GetActiveRenderTargetCount", true);
     return GfxDeviceNull::GetActiveRenderTargetCount();
 }
 
 int GfxDeviceRecorder::GetActiveRenderSurfaces(RenderSurfaceHandle* outColor, RenderSurfaceHandle* outDepth) const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetActiveRenderSurfaces", true);
-    entry.Arg("outColor", outColor);
-    entry.Arg("outDepth", outDepth);
-    entry.Commit();
+    Log("GetActiveRenderSurfaces", true, "outColor", outColor, "outDepth", outDepth);
     return GfxDeviceNull::GetActiveRenderSurfaces(outColor, outDepth);
 }
 
 int GfxDeviceRecorder::GetActiveRenderSurfaceWidth() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetActiveRenderSurfaceWidth", true);
-    entry.Commit();
+    Log("GetActiveRenderSurfaceWidth", true);
     return GfxDeviceNull::GetActiveRenderSurfaceWidth();
 }
 
 int GfxDeviceRecorder::GetActiveRenderSurfaceHeight() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetActiveRenderSurfaceHeight", true);
-    entry.Commit();
+    Log("GetActiveRenderSurfaceHeight", true);
     return GfxDeviceNull::GetActiveRenderSurfaceHeight();
 }
 
 bool GfxDeviceRecorder::IsActiveRenderTargetBackBuffer() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsActiveRenderTargetBackBuffer", true);
-    entry.Commit();
+    Log("IsActiveRenderTargetBackBuffer", true);
     return GfxDeviceNull::IsActiveRenderTargetBackBuffer();
 }
 
 RenderSurfaceHandle GfxDeviceRecorder::GetBackBufferColorSurface() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetBackBufferColorSurface", true);
-    entry.Commit();
+    Log("GetBackBufferColorSurface", true);
     return GfxDeviceNull::GetBackBufferColorSurface();
 }
 
 RenderSurfaceHandle GfxDeviceRecorder::GetBackBufferDepthSurface() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetBackBufferDepthSurface", true);
-    entry.Commit();
+    Log("GetBackBufferDepthSurface", true);
     return GfxDeviceNull::GetBackBufferDepthSurface();
 }
 
 void GfxDeviceRecorder::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetBackBufferColorDepthSurface", false);
-    entry.Arg("color", color);
-    entry.Arg("depth", depth);
-    entry.Commit();
+    Log("SetBackBufferColorDepthSurface", false, "color", color, "depth", depth);
     GfxDeviceNull::SetBackBufferColorDepthSurface(color, depth);
 }
 
 void GfxDeviceRecorder::UpdateFrameTimingScale(const FrameTimingScale& scale)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateFrameTimingScale", false);
-    entry.Arg("scale", scale);
-    entry.Commit();
+    Log("UpdateFrameTimingScale", false, "scale", scale);
     GfxDeviceNull::UpdateFrameTimingScale(scale);
 }
 
 size_t GfxDeviceRecorder::GetRenderSurfaceRecordSize(bool isColor) const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetRenderSurfaceRecordSize", true);
-    entry.Arg("isColor", isColor);
-    entry.Commit();
+    Log("GetRenderSurfaceRecordSize", true, "isColor", isColor);
     return GfxDeviceNull::GetRenderSurfaceRecordSize(isColor);
 }
 
 RenderSurfaceBase* GfxDeviceRecorder::AllocRenderSurface(bool isColor)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AllocRenderSurface", false);
-    entry.Arg("isColor", isColor);
-    entry.Commit();
+    Log("AllocRenderSurface", false, "isColor", isColor);
     return GfxDeviceNull::AllocRenderSurface(isColor);
 }
 
 void GfxDeviceRecorder::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DeallocRenderSurface", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("DeallocRenderSurface", false, "surface", surface);
     GfxDeviceNull::DeallocRenderSurface(surface);
 }
 
 bool GfxDeviceRecorder::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount,
                                                          GraphicsFormat format)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateColorRenderSurfacePlatform", false);
-    entry.Arg("surface", surface);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("format", format);
-    entry.Commit();
+    Log("CreateColorRenderSurfacePlatform", false, "surface", surface, "mipCount", mipCount, "format", format);
     return GfxDeviceNull::CreateColorRenderSurfacePlatform(surface, mipCount, format);
 }
 
 bool GfxDeviceRecorder::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateDepthRenderSurfacePlatform", false);
-    entry.Arg("surface", surface);
-    entry.Arg("depthFormat", depthFormat);
-    entry.Commit();
+    Log("CreateDepthRenderSurfacePlatform", false, "surface", surface, "depthFormat", depthFormat);
     return GfxDeviceNull::CreateDepthRenderSurfacePlatform(surface, depthFormat);
 }
 
 void GfxDeviceRecorder::DiscardColorSurfaceContents(RenderSurfaceHandle surface, bool flag)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DiscardColorSurfaceContents", false);
-    entry.Arg("surface", surface);
-    entry.Arg("flag", flag);
-    entry.Commit();
+    Log("DiscardColorSurfaceContents", false, "surface", surface, "flag", flag);
     GfxDeviceNull::DiscardColorSurfaceContents(surface, flag);
 }
 
 void GfxDeviceRecorder::DiscardDepthSurfaceContents(RenderSurfaceHandle surface, bool flag)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DiscardDepthSurfaceContents", false);
-    entry.Arg("surface", surface);
-    entry.Arg("flag", flag);
-    entry.Commit();
+    Log("DiscardDepthSurfaceContents", false, "surface", surface, "flag", flag);
     GfxDeviceNull::DiscardDepthSurfaceContents(surface, flag);
 }
 
 void GfxDeviceRecorder::UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int a, int b, int c, float d)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateColorSurfaceUsage", false);
-    entry.Arg("surface", surface);
-    entry.Arg("a", a);
-    entry.Arg("b", b);
-    entry.Arg("c", c);
-    entry.Arg("d", d);
-    entry.Commit();
+    Log("UpdateColorSurfaceUsage", false, "surface", surface, "a", a, "b", b, "c", c, "d", d);
     GfxDeviceNull::UpdateColorSurfaceUsage(surface, a, b, c, d);
 }
 
 void GfxDeviceRecorder::UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c,
                                                 float d)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateDepthSurfaceUsage", false);
-    entry.Arg("surface", surface);
-    entry.Arg("depthOrStencil", depthOrStencil);
-    entry.Arg("a", a);
-    entry.Arg("b", b);
-    entry.Arg("c", c);
-    entry.Arg("d", d);
-    entry.Commit();
+    Log("UpdateDepthSurfaceUsage", false, "surface", surface, "depthOrStencil", depthOrStencil, "a", a, "b", b, "c", c,
+        "d", d);
     GfxDeviceNull::UpdateDepthSurfaceUsage(surface, depthOrStencil, a, b, c, d);
 }
 
 void GfxDeviceRecorder::ScaleRenderSurface(RenderSurfaceHandle surface, float widthScale, float heightScale)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ScaleRenderSurface", false);
-    entry.Arg("surface", surface);
-    entry.Arg("widthScale", widthScale);
-    entry.Arg("heightScale", heightScale);
-    entry.Commit();
+    Log("ScaleRenderSurface", false, "surface", surface, "widthScale", widthScale, "heightScale", heightScale);
     GfxDeviceNull::ScaleRenderSurface(surface, widthScale, heightScale);
 }
 
 void GfxDeviceRecorder::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DestroyRenderSurfacePlatform", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("DestroyRenderSurfacePlatform", false, "surface", surface);
     GfxDeviceNull::DestroyRenderSurfacePlatform(surface);
 }
 
 void GfxDeviceRecorder::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyRenderSurfaceDesc", false);
-    entry.Arg("destination", destination);
-    entry.Arg("source", source);
-    entry.Commit();
+    Log("CopyRenderSurfaceDesc", false, "destination", destination, "source", source);
     GfxDeviceNull::CopyRenderSurfaceDesc(destination, source);
 }
 
 void GfxDeviceRecorder::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AliasRenderSurfacePlatform", false);
-    entry.Arg("surface", surface);
-    entry.Arg("previousTexture", previousTexture);
-    entry.Commit();
+    Log("AliasRenderSurfacePlatform", false, "surface", surface, "previousTexture", previousTexture);
     GfxDeviceNull::AliasRenderSurfacePlatform(surface, previousTexture);
 }
 
 void GfxDeviceRecorder::PrepareSurfaceForUse(RenderSurfaceHandle surface, uint32_t useFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "PrepareSurfaceForUse", false);
-    entry.Arg("surface", surface);
-    entry.Arg("useFlags", useFlags);
-    entry.Commit();
+    Log("PrepareSurfaceForUse", false, "surface", surface, "useFlags", useFlags);
     GfxDeviceNull::PrepareSurfaceForUse(surface, useFlags);
 }
 
 TextureID GfxDeviceRecorder::CreateTextureID()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateTextureID", false);
-    entry.Commit();
+    Log("CreateTextureID", false);
     return GfxDeviceNull::CreateTextureID();
 }
 
 void GfxDeviceRecorder::CreateSurfaceResolveTarget(RenderSurfaceBase* surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateSurfaceResolveTarget", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("CreateSurfaceResolveTarget", false, "surface", surface);
     GfxDeviceNull::CreateSurfaceResolveTarget(surface);
 }
 
 void GfxDeviceRecorder::FreeTextureID(TextureID texture)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FreeTextureID", false);
-    entry.Arg("texture", texture);
-    entry.Commit();
+    Log("FreeTextureID", false, "texture", texture);
     GfxDeviceNull::FreeTextureID(texture);
 }
 
 void GfxDeviceRecorder::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "RegisterNativeTexture", false);
-    entry.Arg("texture", texture);
-    entry.Arg("nativeTexture", nativeTexture);
-    entry.Arg("dim", dim);
-    entry.Commit();
+    Log("RegisterNativeTexture", false, "texture", texture, "nativeTexture", nativeTexture, "dim", dim);
     GfxDeviceNull::RegisterNativeTexture(texture, nativeTexture, dim);
 }
 
 void GfxDeviceRecorder::UnregisterNativeTexture(TextureID texture)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UnregisterNativeTexture", false);
-    entry.Arg("texture", texture);
-    entry.Commit();
+    Log("UnregisterNativeTexture", false, "texture", texture);
     GfxDeviceNull::UnregisterNativeTexture(texture);
 }
 
 void GfxDeviceRecorder::RenameTexture(TextureID oldID, TextureID newID)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "RenameTexture", false);
-    entry.Arg("oldID", oldID);
-    entry.Arg("newID", newID);
-    entry.Commit();
+    Log("RenameTexture", false, "oldID", oldID, "newID", newID);
     GfxDeviceNull::RenameTexture(oldID, newID);
 }
 
 bool GfxDeviceRecorder::IsTextureCreated(TextureID texture, TextureDimension dim) const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsTextureCreated", true);
-    entry.Arg("texture", texture);
-    entry.Arg("dim", dim);
-    entry.Commit();
+    Log("IsTextureCreated", true, "texture", texture, "dim", dim);
     return GfxDeviceNull::IsTextureCreated(texture, dim);
 }
 
@@ -1547,16 +1244,8 @@ GfxAsyncTextureRequest* GfxDeviceRecorder::CreateAsyncTextureRequest(TextureID t
                                                                      GraphicsFormat format, size_t dataSize,
                                                                      uint32_t mipCountAndFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateAsyncTextureRequest", false);
-    entry.Arg("texture", texture);
-    entry.Arg("dim", dim);
-    entry.Arg("pixels", pixels);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("format", format);
-    entry.Arg("dataSize", dataSize);
-    entry.Arg("mipCountAndFlags", mipCountAndFlags);
-    entry.Commit();
+    Log("CreateAsyncTextureRequest", false, "texture", texture, "dim", dim, "pixels", pixels, "width", width, "height",
+        height, "format", format, "dataSize", dataSize, "mipCountAndFlags", mipCountAndFlags);
     return GfxDeviceNull::CreateAsyncTextureRequest(texture, dim, pixels, width, height, format, dataSize,
                                                     mipCountAndFlags);
 }
@@ -1572,10 +1261,7 @@ bool GfxDeviceRecorder::CreateTextureFromRequest(GfxAsyncTextureRequest* request
 
 void GfxDeviceRecorder::FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FinishAsyncTextureRequest", false);
-    entry.Arg("request", request);
-    entry.Arg("handle", handle);
-    entry.Commit();
+    Log("FinishAsyncTextureRequest", false, "request", request, "handle", handle);
     GfxDeviceNull::FinishAsyncTextureRequest(request, handle);
 }
 
@@ -1589,9 +1275,7 @@ void GfxDeviceRecorder::ReleaseAsyncTextureHandle(void*& handle)
 
 void GfxDeviceRecorder::ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseAsyncTextureRequest", false);
-    entry.Arg("request", request);
-    entry.Commit();
+    Log("ReleaseAsyncTextureRequest", false, "request", request);
     GfxDeviceNull::ReleaseAsyncTextureRequest(request);
 }
 
@@ -1599,74 +1283,38 @@ void GfxDeviceRecorder::UploadTexture2D(TextureID texture, TextureDimension dim,
                                         int width, int height, GraphicsFormat format, int mipCount,
                                         uint32_t uploadFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTexture2D", false);
-    entry.Arg("texture", texture);
-    entry.Arg("dim", dim);
-    entry.Arg("pixels", pixels);
-    entry.Arg("size", size);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("format", format);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("uploadFlags", uploadFlags);
-    entry.Commit();
+    Log("UploadTexture2D", false, "texture", texture, "dim", dim, "pixels", pixels, "size", size, "width", width,
+        "height", height, "format", format, "mipCount", mipCount, "uploadFlags", uploadFlags);
     GfxDeviceNull::UploadTexture2D(texture, dim, pixels, size, width, height, format, mipCount, uploadFlags);
 }
 
 void GfxDeviceRecorder::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x,
                                                int y, int width, int height, GraphicsFormat format)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTextureSubData2D", false);
-    entry.Arg("texture", texture);
-    entry.Arg("pixels", pixels);
-    entry.Arg("size", size);
-    entry.Arg("mip", mip);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("format", format);
-    entry.Commit();
+    Log("UploadTextureSubData2D", false, "texture", texture, "pixels", pixels, "size", size, "mip", mip, "x", x, "y", y,
+        "width", width, "height", height, "format", format);
     GfxDeviceNull::UploadTextureSubData2D(texture, pixels, size, mip, x, y, width, height, format);
 }
 
 void GfxDeviceRecorder::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
                                           GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTextureCube", false);
-    entry.Arg("texture", texture);
-    entry.Arg("pixels", pixels);
-    entry.Arg("faceDataSize", faceDataSize);
-    entry.Arg("edge", edge);
-    entry.Arg("format", format);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("uploadFlags", uploadFlags);
-    entry.Commit();
+    Log("UploadTextureCube", false, "texture", texture, "pixels", pixels, "faceDataSize", faceDataSize, "edge", edge,
+        "format", format, "mipCount", mipCount, "uploadFlags", uploadFlags);
     GfxDeviceNull::UploadTextureCube(texture, pixels, faceDataSize, edge, format, mipCount, uploadFlags);
 }
 
 void GfxDeviceRecorder::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height,
                                         int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTexture3D", false);
-    entry.Arg("texture", texture);
-    entry.Arg("pixels", pixels);
-    entry.Arg("size", size);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("depth", depth);
-    entry.Arg("format", format);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("uploadFlags", uploadFlags);
-    entry.Commit();
+    Log("UploadTexture3D", false, "texture", texture, "pixels", pixels, "size", size, "width", width, "height", height,
+        "depth", depth, "format", format, "mipCount", mipCount, "uploadFlags", uploadFlags);
     GfxDeviceNull::UploadTexture3D(texture, pixels, size, width, height, depth, format, mipCount, uploadFlags);
 }
 
 void GfxDeviceRecorder::DeleteTexture(TextureID texture)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DeleteTexture", false);
-    entry.Arg("texture", texture);
-    entry.Commit();
+    Log("DeleteTexture", false, "texture", texture);
     GfxDeviceNull::DeleteTexture(texture);
 }
 
@@ -1674,17 +1322,8 @@ void GfxDeviceRecorder::UploadTexture2DArray(TextureID texture, const uint8_t* p
                                              int height, int depth, GraphicsFormat format, int mipCount,
                                              uint32_t uploadFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTexture2DArray", false);
-    entry.Arg("texture", texture);
-    entry.Arg("pixels", pixels);
-    entry.Arg("elementSize", elementSize);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("depth", depth);
-    entry.Arg("format", format);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("uploadFlags", uploadFlags);
-    entry.Commit();
+    Log("UploadTexture2DArray", false, "texture", texture, "pixels", pixels, "elementSize", elementSize, "width", width,
+        "height", height, "depth", depth, "format", format, "mipCount", mipCount, "uploadFlags", uploadFlags);
     GfxDeviceNull::UploadTexture2DArray(texture, pixels, elementSize, width, height, depth, format, mipCount,
                                         uploadFlags);
 }
@@ -1692,47 +1331,28 @@ void GfxDeviceRecorder::UploadTexture2DArray(TextureID texture, const uint8_t* p
 void GfxDeviceRecorder::UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge,
                                                int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UploadTextureCubeArray", false);
-    entry.Arg("texture", texture);
-    entry.Arg("pixels", pixels);
-    entry.Arg("elementSize", elementSize);
-    entry.Arg("edge", edge);
-    entry.Arg("count", count);
-    entry.Arg("format", format);
-    entry.Arg("mipCount", mipCount);
-    entry.Arg("uploadFlags", uploadFlags);
-    entry.Commit();
+    Log("UploadTextureCubeArray", false, "texture", texture, "pixels", pixels, "elementSize", elementSize, "edge", edge,
+        "count", count, "format", format, "mipCount", mipCount, "uploadFlags", uploadFlags);
     GfxDeviceNull::UploadTextureCubeArray(texture, pixels, elementSize, edge, count, format, mipCount, uploadFlags);
 }
 
 void GfxDeviceRecorder::GenerateMips(RenderSurfaceHandle surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GenerateMips", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("GenerateMips", false, "surface", surface);
     GfxDeviceNull::GenerateMips(surface);
 }
 
 void GfxDeviceRecorder::CopyTexture(TextureID source, TextureID destination)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyTexture", false);
-    entry.Arg("source", source);
-    entry.Arg("destination", destination);
-    entry.Commit();
+    Log("CopyTexture", false, "source", source, "destination", destination);
     GfxDeviceNull::CopyTexture(source, destination);
 }
 
 void GfxDeviceRecorder::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
                                            int destinationElement, int destinationMip)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyTextureElement", false);
-    entry.Arg("source", source);
-    entry.Arg("sourceElement", sourceElement);
-    entry.Arg("sourceMip", sourceMip);
-    entry.Arg("destination", destination);
-    entry.Arg("destinationElement", destinationElement);
-    entry.Arg("destinationMip", destinationMip);
-    entry.Commit();
+    Log("CopyTextureElement", false, "source", source, "sourceElement", sourceElement, "sourceMip", sourceMip,
+        "destination", destination, "destinationElement", destinationElement, "destinationMip", destinationMip);
     GfxDeviceNull::CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement,
                                       destinationMip);
 }
@@ -1741,235 +1361,167 @@ void GfxDeviceRecorder::CopyTextureRegion(TextureID source, int sourceElement, i
                                           int width, int height, TextureID destination, int destinationElement,
                                           int destinationMip, int destinationX, int destinationY)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyTextureRegion", false);
-    entry.Arg("source", source);
-    entry.Arg("sourceElement", sourceElement);
-    entry.Arg("sourceMip", sourceMip);
-    entry.Arg("sourceX", sourceX);
-    entry.Arg("sourceY", sourceY);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("destination", destination);
-    entry.Arg("destinationElement", destinationElement);
-    entry.Arg("destinationMip", destinationMip);
-    entry.Arg("destinationX", destinationX);
-    entry.Arg("destinationY", destinationY);
-    entry.Commit();
+    Log("CopyTextureRegion", false, "source", source, "sourceElement", sourceElement, "sourceMip", sourceMip, "sourceX",
+        sourceX, "sourceY", sourceY, "width", width, "height", height, "destination", destination, "destinationElement",
+        destinationElement, "destinationMip", destinationMip, "destinationX", destinationX, "destinationY",
+        destinationY);
     GfxDeviceNull::CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
                                      destinationElement, destinationMip, destinationX, destinationY);
 }
 
 GfxFormatSamples GfxDeviceRecorder::QueryTextureFormatSamples(GraphicsFormat format, int samples)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueryTextureFormatSamples", false);
-    entry.Arg("format", format);
-    entry.Arg("samples", samples);
-    entry.Commit();
+    Log("QueryTextureFormatSamples", false, "format", format, "samples", samples);
     return GfxDeviceNull::QueryTextureFormatSamples(format, samples);
 }
 
 void GfxDeviceRecorder::SetTextureSamplerState(TextureID texture, const GfxSamplerDesc& sampler)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetTextureSamplerState", false);
-    entry.Arg("texture", texture);
-    entry.Arg("sampler", sampler);
-    entry.Commit();
+    Log("SetTextureSamplerState", false, "texture", texture, "sampler", sampler);
     GfxDeviceNull::SetTextureSamplerState(texture, sampler);
 }
 
 bool GfxDeviceRecorder::IsValid() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsValid", true);
-    entry.Commit();
+    Log("IsValid", true);
     return GfxDeviceNull::IsValid();
 }
 
 void GfxDeviceRecorder::FlushCommands()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FlushCommands", false);
-    entry.Commit();
+    Log("FlushCommands", false);
     GfxDeviceNull::FlushCommands();
 }
 
 void GfxDeviceRecorder::BeginFrame()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginFrame", false);
-    entry.Commit();
+    Log("BeginFrame", false);
     GfxDeviceNull::BeginFrame();
 }
 
 void GfxDeviceRecorder::EndFrame()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndFrame", false);
-    entry.Commit();
+    Log("EndFrame", false);
     GfxDeviceNull::EndFrame();
 }
 
 void GfxDeviceRecorder::InvokeWithDevice(GfxDeviceInvokeFunc function)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "InvokeWithDevice", false);
-    entry.Arg("function", function);
-    entry.Commit();
+    Log("InvokeWithDevice", false, "function", function);
     GfxDeviceNull::InvokeWithDevice(function);
 }
 
 void GfxDeviceRecorder::PresentFrame()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "PresentFrame", false);
-    entry.Commit();
+    Log("PresentFrame", false);
     GfxDeviceNull::PresentFrame();
 }
 
 void GfxDeviceRecorder::PresentFrameAlt(int value)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "PresentFrameAlt", false);
-    entry.Arg("value", value);
-    entry.Commit();
+    Log("PresentFrameAlt", false, "value", value);
     GfxDeviceNull::PresentFrameAlt(value);
 }
 
 bool GfxDeviceRecorder::IsValidState()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsValidState", false);
-    entry.Commit();
+    Log("IsValidState", false);
     return GfxDeviceNull::IsValidState();
 }
 
 bool GfxDeviceRecorder::HandleInvalidState()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "HandleInvalidState", false);
-    entry.Commit();
+    Log("HandleInvalidState", false);
     return GfxDeviceNull::HandleInvalidState();
 }
 
 void GfxDeviceRecorder::FinishRendering()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FinishRendering", false);
-    entry.Commit();
+    Log("FinishRendering", false);
     GfxDeviceNull::FinishRendering();
 }
 
 void GfxDeviceRecorder::FlushRendering()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FlushRendering", false);
-    entry.Commit();
+    Log("FlushRendering", false);
     GfxDeviceNull::FlushRendering();
 }
 
 uint32_t GfxDeviceRecorder::InsertCPUFence()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "InsertCPUFence", false);
-    entry.Commit();
+    Log("InsertCPUFence", false);
     return GfxDeviceNull::InsertCPUFence();
 }
 
 bool GfxDeviceRecorder::IsCPUFencePassed(uint32_t fence)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsCPUFencePassed", false);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("IsCPUFencePassed", false, "fence", fence);
     return GfxDeviceNull::IsCPUFencePassed(fence);
 }
 
 void GfxDeviceRecorder::WaitOnCPUFence(uint32_t fence)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "WaitOnCPUFence", false);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("WaitOnCPUFence", false, "fence", fence);
     GfxDeviceNull::WaitOnCPUFence(fence);
 }
 
 void GfxDeviceRecorder::AcquireThreadOwnership()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AcquireThreadOwnership", false);
-    entry.Commit();
+    Log("AcquireThreadOwnership", false);
     GfxDeviceNull::AcquireThreadOwnership();
 }
 
 void GfxDeviceRecorder::ReleaseThreadOwnership()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseThreadOwnership", false);
-    entry.Commit();
+    Log("ReleaseThreadOwnership", false);
     GfxDeviceNull::ReleaseThreadOwnership();
 }
 
 void GfxDeviceRecorder::ImmediateVertex(float x, float y, float z)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateVertex", false);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("z", z);
-    entry.Commit();
+    Log("ImmediateVertex", false, "x", x, "y", y, "z", z);
     GfxDeviceNull::ImmediateVertex(x, y, z);
 }
 
 void GfxDeviceRecorder::ImmediateNormal(float x, float y, float z)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateNormal", false);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("z", z);
-    entry.Commit();
+    Log("ImmediateNormal", false, "x", x, "y", y, "z", z);
     GfxDeviceNull::ImmediateNormal(x, y, z);
 }
 
 void GfxDeviceRecorder::ImmediateColor(float r, float g, float b, float a)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateColor", false);
-    entry.Arg("r", r);
-    entry.Arg("g", g);
-    entry.Arg("b", b);
-    entry.Arg("a", a);
-    entry.Commit();
+    Log("ImmediateColor", false, "r", r, "g", g, "b", b, "a", a);
     GfxDeviceNull::ImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceRecorder::ImmediateTexCoordAll(float x, float y, float z)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateTexCoordAll", false);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("z", z);
-    entry.Commit();
+    Log("ImmediateTexCoordAll", false, "x", x, "y", y, "z", z);
     GfxDeviceNull::ImmediateTexCoordAll(x, y, z);
 }
 
 void GfxDeviceRecorder::ImmediateTexCoord(int unit, float x, float y, float z)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateTexCoord", false);
-    entry.Arg("unit", unit);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("z", z);
-    entry.Commit();
+    Log("ImmediateTexCoord", false, "unit", unit, "x", x, "y", y, "z", z);
     GfxDeviceNull::ImmediateTexCoord(unit, x, y, z);
 }
 
 void GfxDeviceRecorder::ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateBegin", false);
-    entry.Arg("type", type);
-    entry.Arg("channelMask", channelMask);
-    entry.Commit();
+    Log("ImmediateBegin", false, "type", type, "channelMask", channelMask);
     GfxDeviceNull::ImmediateBegin(type, channelMask);
 }
 
 void GfxDeviceRecorder::ImmediateEnd()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ImmediateEnd", false);
-    entry.Commit();
+    Log("ImmediateEnd", false);
     GfxDeviceNull::ImmediateEnd();
 }
 
 bool GfxDeviceRecorder::ReadbackTexture(int x, int y, int width, int height, uint8_t* destination)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReadbackTexture", false);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Arg("destination", destination);
-    entry.Commit();
+    Log("ReadbackTexture", false, "x", x, "y", y, "width", width, "height", height, "destination", destination);
     return GfxDeviceNull::ReadbackTexture(x, y, width, height, destination);
 }
 
@@ -1991,88 +1543,68 @@ bool GfxDeviceRecorder::ReadbackImage(ImageReference& image, int x, int y, int w
 void GfxDeviceRecorder::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x,
                                               int y, int width, int height)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GrabIntoRenderTexture", false);
-    entry.Arg("surface", surface);
-    entry.Arg("resolveSurface", resolveSurface);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("width", width);
-    entry.Arg("height", height);
-    entry.Commit();
+    Log("GrabIntoRenderTexture", false, "surface", surface, "resolveSurface", resolveSurface, "x", x, "y", y, "width",
+        width, "height", height);
     GfxDeviceNull::GrabIntoRenderTexture(surface, resolveSurface, x, y, width, height);
 }
 
 void GfxDeviceRecorder::BeforeDrawCall()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeforeDrawCall", false);
-    entry.Commit();
+    Log("BeforeDrawCall", false);
     GfxDeviceNull::BeforeDrawCall();
 }
 
 void GfxDeviceRecorder::BeforeStereoDraw(const GfxStereoDrawRecord* record)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeforeStereoDraw", false);
-    entry.Arg("record", record);
-    entry.Commit();
+    Log("BeforeStereoDraw", false, "record", record);
     GfxDeviceNull::BeforeStereoDraw(record);
 }
 
 void GfxDeviceRecorder::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GenerateRenderSurfaceMips", false);
-    entry.Arg("surface", surface);
-    entry.Commit();
+    Log("GenerateRenderSurfaceMips", false, "surface", surface);
     GfxDeviceNull::GenerateRenderSurfaceMips(surface);
 }
 
 void GfxDeviceRecorder::ResetFrameStats()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ResetFrameStats", false);
-    entry.Commit();
+    Log("ResetFrameStats", false);
     GfxDeviceNull::ResetFrameStats();
 }
 
 void GfxDeviceRecorder::BeginFrameStats()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginFrameStats", false);
-    entry.Commit();
+    Log("BeginFrameStats", false);
     GfxDeviceNull::BeginFrameStats();
 }
 
 void GfxDeviceRecorder::EndFrameStats()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndFrameStats", false);
-    entry.Commit();
+    Log("EndFrameStats", false);
     GfxDeviceNull::EndFrameStats();
 }
 
 void GfxDeviceRecorder::SaveStats()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SaveStats", false);
-    entry.Commit();
+    Log("SaveStats", false);
     GfxDeviceNull::SaveStats();
 }
 
 void GfxDeviceRecorder::RestoreStats()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "RestoreStats", false);
-    entry.Commit();
+    Log("RestoreStats", false);
     GfxDeviceNull::RestoreStats();
 }
 
 void GfxDeviceRecorder::SyncStats()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SyncStats", false);
-    entry.Commit();
+    Log("SyncStats", false);
     GfxDeviceNull::SyncStats();
 }
 
 void GfxDeviceRecorder::SetGlobalDepthBias(float bias, float slopeBias)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetGlobalDepthBias", false);
-    entry.Arg("bias", bias);
-    entry.Arg("slopeBias", slopeBias);
-    entry.Commit();
+    Log("SetGlobalDepthBias", false, "bias", bias, "slopeBias", slopeBias);
     GfxDeviceNull::SetGlobalDepthBias(bias, slopeBias);
 }
 
@@ -2087,309 +1619,223 @@ void GfxDeviceRecorder::GetGlobalDepthBias(float& bias, float& slopeBias) const
 
 void GfxDeviceRecorder::BeginProfileEvent(const ProfilerMarker* marker)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginProfileEvent", false);
-    entry.Arg("marker", marker);
-    entry.Commit();
+    Log("BeginProfileEvent", false, "marker", marker);
     GfxDeviceNull::BeginProfileEvent(marker);
 }
 
 void GfxDeviceRecorder::EndProfileEvent()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndProfileEvent", false);
-    entry.Commit();
+    Log("EndProfileEvent", false);
     GfxDeviceNull::EndProfileEvent();
 }
 
 void GfxDeviceRecorder::ReservedTimerOperation1()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation1", false);
-    entry.Commit();
+    Log("ReservedTimerOperation1", false);
     GfxDeviceNull::ReservedTimerOperation1();
 }
 
 void GfxDeviceRecorder::ReservedTimerOperation2()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation2", false);
-    entry.Commit();
+    Log("ReservedTimerOperation2", false);
     GfxDeviceNull::ReservedTimerOperation2();
 }
 
 void* GfxDeviceRecorder::ReservedTimerOperation3()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation3", false);
-    entry.Commit();
+    Log("ReservedTimerOperation3", false);
     return GfxDeviceNull::ReservedTimerOperation3();
 }
 
 void GfxDeviceRecorder::ReservedTimerOperation4()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation4", false);
-    entry.Commit();
+    Log("ReservedTimerOperation4", false);
     GfxDeviceNull::ReservedTimerOperation4();
 }
 
 void GfxDeviceRecorder::ReservedTimerOperation5()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation5", false);
-    entry.Commit();
+    Log("ReservedTimerOperation5", false);
     GfxDeviceNull::ReservedTimerOperation5();
 }
 
 void GfxDeviceRecorder::ReservedTimerOperation6()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation6", false);
-    entry.Commit();
+    Log("ReservedTimerOperation6", false);
     GfxDeviceNull::ReservedTimerOperation6();
 }
 
 uint32_t GfxDeviceRecorder::ReservedTimerOperation7()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReservedTimerOperation7", false);
-    entry.Commit();
+    Log("ReservedTimerOperation7", false);
     return GfxDeviceNull::ReservedTimerOperation7();
 }
 
 void GfxDeviceRecorder::SetTextureName(TextureID texture, const char* name)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetTextureName", false);
-    entry.Arg("texture", texture);
-    entry.Arg("name", name);
-    entry.Commit();
+    Log("SetTextureName", false, "texture", texture, "name", name);
     GfxDeviceNull::SetTextureName(texture, name);
 }
 
 void GfxDeviceRecorder::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetRenderSurfaceName", false);
-    entry.Arg("surface", surface);
-    entry.Arg("name", name);
-    entry.Commit();
+    Log("SetRenderSurfaceName", false, "surface", surface, "name", name);
     GfxDeviceNull::SetRenderSurfaceName(surface, name);
 }
 
 void GfxDeviceRecorder::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetBufferName", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("name", name);
-    entry.Commit();
+    Log("SetBufferName", false, "buffer", buffer, "name", name);
     GfxDeviceNull::SetBufferName(buffer, name);
 }
 
 void GfxDeviceRecorder::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetGpuProgramName", false);
-    entry.Arg("program", program);
-    entry.Arg("name", name);
-    entry.Commit();
+    Log("SetGpuProgramName", false, "program", program, "name", name);
     GfxDeviceNull::SetGpuProgramName(program, name);
 }
 
 void* GfxDeviceRecorder::GetNativeRenderingDevice()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetNativeRenderingDevice", false);
-    entry.Commit();
+    Log("GetNativeRenderingDevice", false);
     return GfxDeviceNull::GetNativeRenderingDevice();
 }
 
 intptr_t GfxDeviceRecorder::GetNativeTexturePointer(TextureID texture)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetNativeTexturePointer", false);
-    entry.Arg("texture", texture);
-    entry.Commit();
+    Log("GetNativeTexturePointer", false, "texture", texture);
     return GfxDeviceNull::GetNativeTexturePointer(texture);
 }
 
 void* GfxDeviceRecorder::GetNativeBufferPointer(GfxBuffer* buffer)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetNativeBufferPointer", false);
-    entry.Arg("buffer", buffer);
-    entry.Commit();
+    Log("GetNativeBufferPointer", false, "buffer", buffer);
     return GfxDeviceNull::GetNativeBufferPointer(buffer);
 }
 
 void GfxDeviceRecorder::IssuePluginEventAndData(GfxPluginEventAndDataFunc callback, int eventId, void* data)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IssuePluginEventAndData", false);
-    entry.Arg("callback", callback);
-    entry.Arg("eventId", eventId);
-    entry.Arg("data", data);
-    entry.Commit();
+    Log("IssuePluginEventAndData", false, "callback", callback, "eventId", eventId, "data", data);
     GfxDeviceNull::IssuePluginEventAndData(callback, eventId, data);
 }
 
 void GfxDeviceRecorder::IssuePluginCustomBlit(GfxPluginEventAndDataFunc callback, void* blitData)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IssuePluginCustomBlit", false);
-    entry.Arg("callback", callback);
-    entry.Arg("blitData", blitData);
-    entry.Commit();
+    Log("IssuePluginCustomBlit", false, "callback", callback, "blitData", blitData);
     GfxDeviceNull::IssuePluginCustomBlit(callback, blitData);
 }
 
 void GfxDeviceRecorder::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IssuePluginCustomTextureUpdate", false);
-    entry.Arg("callback", callback);
-    entry.Arg("updateRecord", updateRecord);
-    entry.Commit();
+    Log("IssuePluginCustomTextureUpdate", false, "callback", callback, "updateRecord", updateRecord);
     GfxDeviceNull::IssuePluginCustomTextureUpdate(callback, updateRecord);
 }
 
 void GfxDeviceRecorder::ExecuteCommandBufferHook(void* commandBuffer)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ExecuteCommandBufferHook", false);
-    entry.Arg("commandBuffer", commandBuffer);
-    entry.Commit();
+    Log("ExecuteCommandBufferHook", false, "commandBuffer", commandBuffer);
     GfxDeviceNull::ExecuteCommandBufferHook(commandBuffer);
 }
 
 void GfxDeviceRecorder::IssuePluginEvent(GfxPluginEventFunc callback, int eventId)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IssuePluginEvent", false);
-    entry.Arg("callback", callback);
-    entry.Arg("eventId", eventId);
-    entry.Commit();
+    Log("IssuePluginEvent", false, "callback", callback, "eventId", eventId);
     GfxDeviceNull::IssuePluginEvent(callback, eventId);
 }
 
 uint32_t GfxDeviceRecorder::AllocateUniqueId()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "AllocateUniqueId", false);
-    entry.Commit();
+    Log("AllocateUniqueId", false);
     return GfxDeviceNull::AllocateUniqueId();
 }
 
 void GfxDeviceRecorder::ReleaseUniqueId(uint32_t id)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseUniqueId", false);
-    entry.Arg("id", id);
-    entry.Commit();
+    Log("ReleaseUniqueId", false, "id", id);
     GfxDeviceNull::ReleaseUniqueId(id);
 }
 
 void GfxDeviceRecorder::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetComputeBufferData", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("data", data);
-    entry.Arg("size", size);
-    entry.Arg("offset", offset);
-    entry.Commit();
+    Log("SetComputeBufferData", false, "buffer", buffer, "data", data, "size", size, "offset", offset);
     GfxDeviceNull::SetComputeBufferData(buffer, data, size, offset);
 }
 
 void GfxDeviceRecorder::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetComputeBufferData", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("destination", destination);
-    entry.Arg("size", size);
-    entry.Arg("offset", offset);
-    entry.Commit();
+    Log("GetComputeBufferData", false, "buffer", buffer, "destination", destination, "size", size, "offset", offset);
     GfxDeviceNull::GetComputeBufferData(buffer, destination, size, offset);
 }
 
 void GfxDeviceRecorder::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetComputeBufferCounterValue", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("value", value);
-    entry.Commit();
+    Log("SetComputeBufferCounterValue", false, "buffer", buffer, "value", value);
     GfxDeviceNull::SetComputeBufferCounterValue(buffer, value);
 }
 
 void GfxDeviceRecorder::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyComputeBufferCount", false);
-    entry.Arg("source", source);
-    entry.Arg("destination", destination);
-    entry.Arg("offset", offset);
-    entry.Commit();
+    Log("CopyComputeBufferCount", false, "source", source, "destination", destination, "offset", offset);
     GfxDeviceNull::CopyComputeBufferCount(source, destination, offset);
 }
 
 void GfxDeviceRecorder::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyBuffer", false);
-    entry.Arg("source", source);
-    entry.Arg("destination", destination);
-    entry.Commit();
+    Log("CopyBuffer", false, "source", source, "destination", destination);
     GfxDeviceNull::CopyBuffer(source, destination);
 }
 
 GfxAsyncReadbackData* GfxDeviceRecorder::CreateAsyncReadbackData()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateAsyncReadbackData", false);
-    entry.Commit();
+    Log("CreateAsyncReadbackData", false);
     return GfxDeviceNull::CreateAsyncReadbackData();
 }
 
 void GfxDeviceRecorder::DestroyAsyncReadbackData(GfxAsyncReadbackData* data)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DestroyAsyncReadbackData", false);
-    entry.Arg("data", data);
-    entry.Commit();
+    Log("DestroyAsyncReadbackData", false, "data", data);
     GfxDeviceNull::DestroyAsyncReadbackData(data);
 }
 
 void GfxDeviceRecorder::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueueAsyncReadback", false);
-    entry.Arg("data", data);
-    entry.Arg("request", request);
-    entry.Commit();
+    Log("QueueAsyncReadback", false, "data", data, "request", request);
     GfxDeviceNull::QueueAsyncReadback(data, request);
 }
 
 void GfxDeviceRecorder::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateAsyncReadbackData", false);
-    entry.Arg("data", data);
-    entry.Arg("wait", wait);
-    entry.Commit();
+    Log("UpdateAsyncReadbackData", false, "data", data, "wait", wait);
     GfxDeviceNull::UpdateAsyncReadbackData(data, wait);
 }
 
 void GfxDeviceRecorder::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetRandomWriteTargetTexture", false);
-    entry.Arg("index", index);
-    entry.Arg("texture", texture);
-    entry.Commit();
+    Log("SetRandomWriteTargetTexture", false, "index", index, "texture", texture);
     GfxDeviceNull::SetRandomWriteTargetTexture(index, texture);
 }
 
 void GfxDeviceRecorder::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetRandomWriteTargetBuffer", false);
-    entry.Arg("index", index);
-    entry.Arg("buffer", buffer);
-    entry.Commit();
+    Log("SetRandomWriteTargetBuffer", false, "index", index, "buffer", buffer);
     GfxDeviceNull::SetRandomWriteTargetBuffer(index, buffer);
 }
 
 void GfxDeviceRecorder::ClearRandomWriteTargets()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ClearRandomWriteTargets", false);
-    entry.Commit();
+    Log("ClearRandomWriteTargets", false);
     GfxDeviceNull::ClearRandomWriteTargets();
 }
 
 bool GfxDeviceRecorder::HasActiveRandomWriteTarget() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "HasActiveRandomWriteTarget", true);
-    entry.Commit();
+    Log("HasActiveRandomWriteTarget", true);
     return GfxDeviceNull::HasActiveRandomWriteTarget();
 }
 
 GfxComputeProgram* GfxDeviceRecorder::CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateComputeProgram", false);
-    entry.Arg("code", code);
-    entry.Arg("size", size);
-    entry.Arg("name", name);
-    entry.Commit();
+    Log("CreateComputeProgram", false, "code", code, "size", size, "name", name);
     return GfxDeviceNull::CreateComputeProgram(code, size, name);
 }
 
@@ -2432,12 +1878,7 @@ void GfxDeviceRecorder::DestroyComputeConstantBuffers(int count, const uint32_t*
 void GfxDeviceRecorder::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
                                           const void* data)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetComputeUniform", false);
-    entry.Arg("program", program);
-    entry.Arg("param", param);
-    entry.Arg("size", size);
-    entry.Arg("data", data);
-    entry.Commit();
+    Log("SetComputeUniform", false, "program", program, "param", param, "size", size, "data", data);
     GfxDeviceNull::SetComputeUniform(program, param, size, data);
 }
 
@@ -2459,172 +1900,120 @@ void GfxDeviceRecorder::UpdateComputeConstantBuffers(int count, const uint32_t* 
 
 void GfxDeviceRecorder::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "UpdateComputeResources", false);
-    entry.Arg("bindings", bindings);
-    entry.Commit();
+    Log("UpdateComputeResources", false, "bindings", bindings);
     GfxDeviceNull::UpdateComputeResources(bindings);
 }
 
 void GfxDeviceRecorder::SetComputeProgram(GfxComputeProgram* program)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetComputeProgram", false);
-    entry.Arg("program", program);
-    entry.Commit();
+    Log("SetComputeProgram", false, "program", program);
     GfxDeviceNull::SetComputeProgram(program);
 }
 
 void GfxDeviceRecorder::DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DispatchComputeProgram", false);
-    entry.Arg("program", program);
-    entry.Arg("x", x);
-    entry.Arg("y", y);
-    entry.Arg("z", z);
-    entry.Commit();
+    Log("DispatchComputeProgram", false, "program", program, "x", x, "y", y, "z", z);
     GfxDeviceNull::DispatchComputeProgram(program, x, y, z);
 }
 
 void GfxDeviceRecorder::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer,
                                                        uint32_t offset)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DispatchComputeProgramIndirect", false);
-    entry.Arg("program", program);
-    entry.Arg("argsBuffer", argsBuffer);
-    entry.Arg("offset", offset);
-    entry.Commit();
+    Log("DispatchComputeProgramIndirect", false, "program", program, "argsBuffer", argsBuffer, "offset", offset);
     GfxDeviceNull::DispatchComputeProgramIndirect(program, argsBuffer, offset);
 }
 
 void GfxDeviceRecorder::SetCommandQueueType(int queueType)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetCommandQueueType", false);
-    entry.Arg("queueType", queueType);
-    entry.Commit();
+    Log("SetCommandQueueType", false, "queueType", queueType);
     GfxDeviceNull::SetCommandQueueType(queueType);
 }
 
 void GfxDeviceRecorder::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawNullGeometry", false);
-    entry.Arg("topology", topology);
-    entry.Arg("vertexCount", vertexCount);
-    entry.Arg("instanceCount", instanceCount);
-    entry.Commit();
+    Log("DrawNullGeometry", false, "topology", topology, "vertexCount", vertexCount, "instanceCount", instanceCount);
     GfxDeviceNull::DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
 void GfxDeviceRecorder::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawNullGeometryIndirect", false);
-    entry.Arg("topology", topology);
-    entry.Arg("argsBuffer", argsBuffer);
-    entry.Arg("offset", offset);
-    entry.Commit();
+    Log("DrawNullGeometryIndirect", false, "topology", topology, "argsBuffer", argsBuffer, "offset", offset);
     GfxDeviceNull::DrawNullGeometryIndirect(topology, argsBuffer, offset);
 }
 
 void GfxDeviceRecorder::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
                                                 int instanceCount, int baseVertex)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawIndexedNullGeometry", false);
-    entry.Arg("topology", topology);
-    entry.Arg("indexBuffer", indexBuffer);
-    entry.Arg("indexCount", indexCount);
-    entry.Arg("instanceCount", instanceCount);
-    entry.Arg("baseVertex", baseVertex);
-    entry.Commit();
+    Log("DrawIndexedNullGeometry", false, "topology", topology, "indexBuffer", indexBuffer, "indexCount", indexCount,
+        "instanceCount", instanceCount, "baseVertex", baseVertex);
     GfxDeviceNull::DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, baseVertex);
 }
 
 void GfxDeviceRecorder::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
                                                         GfxBuffer* argsBuffer, uint32_t offset)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "DrawIndexedNullGeometryIndirect", false);
-    entry.Arg("topology", topology);
-    entry.Arg("indexBuffer", indexBuffer);
-    entry.Arg("argsBuffer", argsBuffer);
-    entry.Arg("offset", offset);
-    entry.Commit();
+    Log("DrawIndexedNullGeometryIndirect", false, "topology", topology, "indexBuffer", indexBuffer, "argsBuffer",
+        argsBuffer, "offset", offset);
     GfxDeviceNull::DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, offset);
 }
 
 void GfxDeviceRecorder::SetDrawBuffer(int eye)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetDrawBuffer", false);
-    entry.Arg("eye", eye);
-    entry.Commit();
+    Log("SetDrawBuffer", false, "eye", eye);
     GfxDeviceNull::SetDrawBuffer(eye);
 }
 
 void GfxDeviceRecorder::BindDefaultFramebuffer(bool flag)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BindDefaultFramebuffer", false);
-    entry.Arg("flag", flag);
-    entry.Commit();
+    Log("BindDefaultFramebuffer", false, "flag", flag);
     GfxDeviceNull::BindDefaultFramebuffer(flag);
 }
 
 void GfxDeviceRecorder::SetSinglePassStereo(int mode)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetSinglePassStereo", false);
-    entry.Arg("mode", mode);
-    entry.Commit();
+    Log("SetSinglePassStereo", false, "mode", mode);
     GfxDeviceNull::SetSinglePassStereo(mode);
 }
 
 RenderSurfaceHandle GfxDeviceRecorder::GetStereoTarget(int eye)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetStereoTarget", false);
-    entry.Arg("eye", eye);
-    entry.Commit();
+    Log("GetStereoTarget", false, "eye", eye);
     return GfxDeviceNull::GetStereoTarget(eye);
 }
 
 bool GfxDeviceRecorder::QueryCapability1() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueryCapability1", true);
-    entry.Commit();
+    Log("QueryCapability1", true);
     return GfxDeviceNull::QueryCapability1();
 }
 
 int GfxDeviceRecorder::GetFrameStateToken() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetFrameStateToken", true);
-    entry.Commit();
+    Log("GetFrameStateToken", true);
     return GfxDeviceNull::GetFrameStateToken();
 }
 
 bool GfxDeviceRecorder::QueryCapability2() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueryCapability2", true);
-    entry.Commit();
+    Log("QueryCapability2", true);
     return GfxDeviceNull::QueryCapability2();
 }
 
 void GfxDeviceRecorder::SetRenderingDisplay(int displayIndex)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetRenderingDisplay", false);
-    entry.Arg("displayIndex", displayIndex);
-    entry.Commit();
+    Log("SetRenderingDisplay", false, "displayIndex", displayIndex);
     GfxDeviceNull::SetRenderingDisplay(displayIndex);
 }
 
 void GfxDeviceRecorder::ProcessAsyncUploads(int timeSliceMs, void* settings)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ProcessAsyncUploads", false);
-    entry.Arg("timeSliceMs", timeSliceMs);
-    entry.Arg("settings", settings);
-    entry.Commit();
+    Log("ProcessAsyncUploads", false, "timeSliceMs", timeSliceMs, "settings", settings);
     GfxDeviceNull::ProcessAsyncUploads(timeSliceMs, settings);
 }
 
 void GfxDeviceRecorder::QueueAsyncTextureUpload(void* texture, void* data, void* settings)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueueAsyncTextureUpload", false);
-    entry.Arg("texture", texture);
-    entry.Arg("data", data);
-    entry.Arg("settings", settings);
-    entry.Commit();
+    Log("QueueAsyncTextureUpload", false, "texture", texture, "data", data, "settings", settings);
     GfxDeviceNull::QueueAsyncTextureUpload(texture, data, settings);
 }
 
@@ -2638,25 +2027,19 @@ void GfxDeviceRecorder::SaveDeviceState(GfxDeviceStateSnapshot& out) const
 
 void GfxDeviceRecorder::RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "RestoreDeviceState", false);
-    entry.Arg("snapshot", snapshot);
-    entry.Commit();
+    Log("RestoreDeviceState", false, "snapshot", snapshot);
     GfxDeviceNull::RestoreDeviceState(snapshot);
 }
 
 void GfxDeviceRecorder::CopyDeviceStateFrom(const GfxDevice& other)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CopyDeviceStateFrom", false);
-    entry.Arg("other", other);
-    entry.Commit();
+    Log("CopyDeviceStateFrom", false, "other", other);
     GfxDeviceNull::CopyDeviceStateFrom(other);
 }
 
 void GfxDeviceRecorder::OnRenderThreadChanged(ThreadId thread)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "OnRenderThreadChanged", false);
-    entry.Arg("thread", thread);
-    entry.Commit();
+    Log("OnRenderThreadChanged", false, "thread", thread);
     GfxDeviceNull::OnRenderThreadChanged(thread);
 }
 
@@ -2675,37 +2058,31 @@ void GfxDeviceRecorder::ExecuteAsync(int count, GfxDeviceAsyncFunction function,
 
 bool GfxDeviceRecorder::QueryCapability3() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "QueryCapability3", true);
-    entry.Commit();
+    Log("QueryCapability3", true);
     return GfxDeviceNull::QueryCapability3();
 }
 
 GfxDevice* GfxDeviceRecorder::GetPreparedThreadedDeviceClient()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetPreparedThreadedDeviceClient", false);
-    entry.Commit();
+    Log("GetPreparedThreadedDeviceClient", false);
     return GfxDeviceNull::GetPreparedThreadedDeviceClient();
 }
 
 int GfxDeviceRecorder::GetDefaultFrameSyncPoint() const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "GetDefaultFrameSyncPoint", true);
-    entry.Commit();
+    Log("GetDefaultFrameSyncPoint", true);
     return GfxDeviceNull::GetDefaultFrameSyncPoint();
 }
 
 void GfxDeviceRecorder::SetFrameContext(void* context)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetFrameContext", false);
-    entry.Arg("context", context);
-    entry.Commit();
+    Log("SetFrameContext", false, "context", context);
     GfxDeviceNull::SetFrameContext(context);
 }
 
 void* GfxDeviceRecorder::CreateFrameContext()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "CreateFrameContext", false);
-    entry.Commit();
+    Log("CreateFrameContext", false);
     return GfxDeviceNull::CreateFrameContext();
 }
 
@@ -2729,81 +2106,61 @@ void GfxDeviceRecorder::ReleaseFrameContext(void*& context)
 
 void GfxDeviceRecorder::InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "InsertGraphicsFence", false);
-    entry.Arg("fence", fence);
-    entry.Arg("stage", stage);
-    entry.Arg("flags", flags);
-    entry.Commit();
+    Log("InsertGraphicsFence", false, "fence", fence, "stage", stage, "flags", flags);
     GfxDeviceNull::InsertGraphicsFence(fence, stage, flags);
 }
 
 void GfxDeviceRecorder::WaitOnGraphicsFence(GfxGPUFence* fence, int stage)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "WaitOnGraphicsFence", false);
-    entry.Arg("fence", fence);
-    entry.Arg("stage", stage);
-    entry.Commit();
+    Log("WaitOnGraphicsFence", false, "fence", fence, "stage", stage);
     GfxDeviceNull::WaitOnGraphicsFence(fence, stage);
 }
 
 void GfxDeviceRecorder::ProcessEndOfFrameTasks()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ProcessEndOfFrameTasks", false);
-    entry.Commit();
+    Log("ProcessEndOfFrameTasks", false);
     GfxDeviceNull::ProcessEndOfFrameTasks();
 }
 
 void GfxDeviceRecorder::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "SetRenderTargets", false);
-    entry.Arg("setup", setup);
-    entry.Commit();
+    Log("SetRenderTargets", false, "setup", setup);
     GfxDeviceNull::SetRenderTargets(setup);
 }
 
 bool GfxDeviceRecorder::IsFencePassed(uint64_t fence) const
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "IsFencePassed", true);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("IsFencePassed", true, "fence", fence);
     return GfxDeviceNull::IsFencePassed(fence);
 }
 
 void GfxDeviceRecorder::ReleaseFence(uint64_t fence)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "ReleaseFence", false);
-    entry.Arg("fence", fence);
-    entry.Commit();
+    Log("ReleaseFence", false, "fence", fence);
     GfxDeviceNull::ReleaseFence(fence);
 }
 
 void GfxDeviceRecorder::BeginRenderPass(const RenderPassSetup& setup)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginRenderPass", false);
-    entry.Arg("setup", setup);
-    entry.Commit();
+    Log("BeginRenderPass", false, "setup", setup);
     GfxDeviceNull::BeginRenderPass(setup);
 }
 
 void GfxDeviceRecorder::NextSubPass()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "NextSubPass", false);
-    entry.Commit();
+    Log("NextSubPass", false);
     GfxDeviceNull::NextSubPass();
 }
 
 void GfxDeviceRecorder::EndRenderPass()
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndRenderPass", false);
-    entry.Commit();
+    Log("EndRenderPass", false);
     GfxDeviceNull::EndRenderPass();
 }
 
 void GfxDeviceRecorder::FinishThreadedInitialization(bool drivenByWorkerThread)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "FinishThreadedInitialization", false);
-    entry.Arg("drivenByWorkerThread", drivenByWorkerThread);
-    entry.Commit();
+    Log("FinishThreadedInitialization", false, "drivenByWorkerThread", drivenByWorkerThread);
     GfxDeviceNull::FinishThreadedInitialization(drivenByWorkerThread);
 }
 
@@ -2821,19 +2178,12 @@ void GfxDeviceRecorder::SetShadersThreadable(GpuProgram* const programs[kShaderT
 
 void* GfxDeviceRecorder::BeginBufferWriteThreadable(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "BeginBufferWriteThreadable", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("offset", offset);
-    entry.Arg("size", size);
-    entry.Commit();
+    Log("BeginBufferWriteThreadable", false, "buffer", buffer, "offset", offset, "size", size);
     return GfxDeviceNull::BeginBufferWriteThreadable(buffer, offset, size);
 }
 
 void GfxDeviceRecorder::EndBufferWriteThreadable(GfxBuffer* buffer, size_t bytesWritten)
 {
-    Record entry(const_cast<GfxDeviceRecorder&>(*this), "EndBufferWriteThreadable", false);
-    entry.Arg("buffer", buffer);
-    entry.Arg("bytesWritten", bytesWritten);
-    entry.Commit();
+    Log("EndBufferWriteThreadable", false, "buffer", buffer, "bytesWritten", bytesWritten);
     GfxDeviceNull::EndBufferWriteThreadable(buffer, bytesWritten);
 }

@@ -366,6 +366,7 @@ class GfxDeviceRecorder : public GfxDeviceNull
   private:
     class Record;
     friend class Record;
+    template <class... Pairs> void Log(const char* name, bool query, const Pairs&... pairs) const;
 
     std::vector<std::string> m_Log;
     std::map<const void*, int> m_Names;

@@ -42,6 +42,25 @@ namespace
         return count;
     }
 
+    // The common record of a new surface; memoryless ones neither load nor store.
+    void FillNewSurface(RenderSurfaceBase& surface, TextureID texture, int width, int height, int samples, int depth,
+                        int dim, uint32_t flags)
+    {
+        surface.textureID = texture;
+        surface.width = surface.scaledWidth = static_cast<uint16_t>(width);
+        surface.height = surface.scaledHeight = static_cast<uint16_t>(height);
+        surface.depth = static_cast<uint16_t>(depth);
+        surface.samples = static_cast<uint8_t>(samples);
+        surface.flags = flags;
+        surface.dim = dim;
+        surface.backBuffer = false;
+        if (flags & kSurfaceCreateMemoryless)
+        {
+            surface.loadAction = kLoadActionDontCare;
+            surface.storeAction = kStoreActionDontCare;
+        }
+    }
+
     // Surfaces that take part in the size and sample-count checks of a target setup.
     bool TakesPartInSizeCheck(const RenderSurfaceBase* surface)
     {
@@ -94,19 +113,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int w
                                                         GraphicsFormat format)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(true);
-    surface->textureID = texture;
-    surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
-    surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
-    surface->depth = static_cast<uint16_t>(depth);
-    surface->samples = static_cast<uint8_t>(samples);
-    surface->flags = flags;
-    surface->dim = dim;
-    surface->backBuffer = false;
-    if (flags & kSurfaceCreateMemoryless)
-    {
-        surface->loadAction = kLoadActionDontCare;
-        surface->storeAction = kStoreActionDontCare;
-    }
+    FillNewSurface(*surface, texture, width, height, samples, depth, dim, flags);
     if (flags & kSurfaceCreateMipmap)
     {
         int chain = SurfaceFullMipChain(width, height, dim == kTexDim3D ? depth : 1);
@@ -127,19 +134,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int w
                                                         uint32_t flags)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(false);
-    surface->textureID = texture;
-    surface->width = surface->scaledWidth = static_cast<uint16_t>(width);
-    surface->height = surface->scaledHeight = static_cast<uint16_t>(height);
-    surface->depth = static_cast<uint16_t>(depth);
-    surface->samples = static_cast<uint8_t>(samples);
-    surface->flags = flags;
-    surface->dim = dim;
-    surface->backBuffer = false;
-    if (flags & kSurfaceCreateMemoryless)
-    {
-        surface->loadAction = kLoadActionDontCare;
-        surface->storeAction = kStoreActionDontCare;
-    }
+    FillNewSurface(*surface, texture, width, height, samples, depth, dim, flags);
     if (flags & kSurfaceCreateMipmap)
         surface->mipCount = static_cast<uint8_t>(SurfaceFullMipChain(width, height, dim == kTexDim3D ? depth : 1));
     if (!CreateDepthRenderSurfacePlatform(surface, depthFormat))

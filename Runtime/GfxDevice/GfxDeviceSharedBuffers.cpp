@@ -33,6 +33,23 @@ namespace
         }
     }
 
+    // An index buffer holding the quad pattern for `quadCount` quads.
+    template <class Index> GfxBuffer* CreateQuadIndexBuffer(GfxDevice& device, uint32_t quadCount)
+    {
+        GfxBufferDesc desc;
+        desc.size = static_cast<uint64_t>(quadCount) * 6 * sizeof(Index);
+        desc.stride = sizeof(Index);
+        desc.target = kGfxBufferTargetIndex;
+        GfxBuffer* buffer = device.CreateBuffer(desc);
+        Index* indices =
+            static_cast<Index*>(MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        FillQuadIndexPattern(indices, quadCount);
+        if (buffer != nullptr)
+            device.InitializeBuffer(buffer, indices, 0);
+        MemFree(indices, kMemTempAlloc);
+        return buffer;
+    }
+
     uint32_t RoundUpToPowerOfTwo(uint32_t n)
     {
         n -= 1;
@@ -50,18 +67,7 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(uint32_t quadCount)
     if (quadCount <= kQuadIndexBuffer16Quads)
     {
         if (m_QuadIndexBuffer16 == nullptr)
-        {
-            GfxBufferDesc desc;
-            desc.size = kQuadIndexBuffer16Quads * 6 * sizeof(uint16_t);
-            desc.stride = 2;
-            desc.target = kGfxBufferTargetIndex;
-            m_QuadIndexBuffer16 = CreateBuffer(desc);
-            uint16_t* indices =
-                static_cast<uint16_t*>(MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-            FillQuadIndexPattern(indices, kQuadIndexBuffer16Quads);
-            InitializeBuffer(m_QuadIndexBuffer16, indices, 0);
-            MemFree(indices, kMemTempAlloc);
-        }
+            m_QuadIndexBuffer16 = CreateQuadIndexBuffer<uint16_t>(*this, kQuadIndexBuffer16Quads);
         return m_QuadIndexBuffer16;
     }
     if (!GetGraphicsCaps().hasIndex32)
@@ -70,16 +76,7 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(uint32_t quadCount)
     {
         if (m_QuadIndexBuffer32 != nullptr)
             DeleteBuffer(m_QuadIndexBuffer32);
-        GfxBufferDesc desc;
-        desc.size = static_cast<uint64_t>(quadCount) * 6 * sizeof(uint32_t);
-        desc.stride = 4;
-        desc.target = kGfxBufferTargetIndex;
-        m_QuadIndexBuffer32 = CreateBuffer(desc);
-        uint32_t* indices =
-            static_cast<uint32_t*>(MemAlloc(desc.size, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-        FillQuadIndexPattern(indices, quadCount);
-        InitializeBuffer(m_QuadIndexBuffer32, indices, 0);
-        MemFree(indices, kMemTempAlloc);
+        m_QuadIndexBuffer32 = CreateQuadIndexBuffer<uint32_t>(*this, quadCount);
         m_QuadIndexBuffer32Capacity = static_cast<int>(quadCount);
     }
     return m_QuadIndexBuffer32;

@@ -301,6 +301,24 @@ namespace
         return sheet != nullptr && s_PropertyLookup != nullptr &&
                s_PropertyLookup->FindConstantBuffer(*sheet, nameID, handle, rest) && handle != 0;
     }
+
+    // Closes a prepared stream: the buffer list's end marker, the inline samplers and the
+    // constant buffers bound whole from a sheet.
+    void WritePreparedTail(PreparedStreamWriter& writer, const uint64_t* inlineSamplers, size_t inlineSamplerCount,
+                           const BoundConstantBuffer* bound, int boundCount)
+    {
+        writer.U32(0xFFFFFFFFu);
+        writer.U32(static_cast<uint32_t>(inlineSamplerCount));
+        if (inlineSamplerCount != 0)
+            writer.Bytes(inlineSamplers, inlineSamplerCount * sizeof(uint64_t));
+        writer.U32(static_cast<uint32_t>(boundCount));
+        for (int i = 0; i < boundCount; ++i)
+        {
+            writer.U32(static_cast<uint32_t>(bound[i].index));
+            writer.U32(bound[i].handle);
+            writer.U64(bound[i].rest);
+        }
+    }
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -608,19 +626,7 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
         }
         writer.U32(handle);
     }
-    writer.U32(0xFFFFFFFFu);
-
-    writer.U32(static_cast<uint32_t>(m_InlineSamplers.size()));
-    if (!m_InlineSamplers.empty())
-        writer.Bytes(m_InlineSamplers.data(), m_InlineSamplers.size() * sizeof(uint64_t));
-
-    writer.U32(static_cast<uint32_t>(boundCount));
-    for (int i = 0; i < boundCount; ++i)
-    {
-        writer.U32(static_cast<uint32_t>(bound[i].index));
-        writer.U32(bound[i].handle);
-        writer.U64(bound[i].rest);
-    }
+    WritePreparedTail(writer, m_InlineSamplers.data(), m_InlineSamplers.size(), bound, boundCount);
     return writer.Finish();
 }
 
@@ -679,15 +685,7 @@ size_t GpuProgramParamRecord::PrepareValuesFromSheet(const ShaderPropertySheet& 
         writer.U32(static_cast<uint32_t>(j));
         writer.U32(handle);
     }
-    writer.U32(0xFFFFFFFFu);
-    writer.U32(0); // inline samplers
-    writer.U32(static_cast<uint32_t>(boundCount));
-    for (int i = 0; i < boundCount; ++i)
-    {
-        writer.U32(static_cast<uint32_t>(bound[i].index));
-        writer.U32(bound[i].handle);
-        writer.U64(bound[i].rest);
-    }
+    WritePreparedTail(writer, nullptr, 0, bound, boundCount);
     return writer.Finish();
 }
 
