@@ -11,6 +11,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
+#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
@@ -258,9 +259,11 @@ bool InitializeEngine()
         services.updatePreloading = &UpdatePreloadingOnce;
     InstallPostLevelLoadHousekeeping();
     RegisterLegacyInputModule();
+    SetUpStaticallyLinkedModules();
     JSONSerializeModule::Register();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
+    RegisterAllClasses();
     ModuleRegistry::Get().afterModulesInitialized.Invoke();
     PlayerLoop::RegisterStepCallbacks();
     if (AsyncReadManagerThreaded::Get() == nullptr)

@@ -260,6 +260,23 @@ namespace KolviTests
         void ctor() { added = 5; }
     };
 
+    // Plain serialized fields of a typical behaviour (the field-transfer benchmark).
+    class BenchFields : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(BenchFields, KolviEngine::MonoBehaviour)
+      public:
+        int32_t health = 0;
+        float speed = 0;
+        bool alive = false;
+        KolviEngine::Vector3 position;
+        KolviEngine::Quaternion rotation;
+        KolviEngine::Color tint;
+        int64_t score = 0;
+        Choice mode = Choice::First;
+        Ref<xk::Array<int32_t>> slots;
+        Pair pair;
+    };
+
     // Methods called by name after a delay ("Invoke.Ping", "Invoke.Tick").
     class InvokeTarget : public KolviEngine::MonoBehaviour
     {

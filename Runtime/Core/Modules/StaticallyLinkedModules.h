@@ -1,0 +1,26 @@
+#pragma once
+// The statically linked engine modules and the module names of the engine classes.
+//
+// RegisterStaticallyLinkedModules appends the 25 modules of this build to the registry in
+// their fixed order (each record with its count of type records) and gives each its
+// initialise and cleanup hooks, which keep the module's initialised flag. Once per process
+// the registry's set-up first registers the TLS module and the job-system module, so the
+// registry ends up with 27 records (the TLS module twice; its hooks guard themselves).
+//
+// RegisterAllClasses registers the engine's non-object types ("int", "bool", ... "RootMotionData"
+// with their persistent type IDs) and stamps every engine class of the build's table with
+// the name of the module that owns it; classes not in the table keep "undefined".
+//
+// Main thread, during the engine's initialisation without graphics.
+
+class ModuleRegistry;
+
+void RegisterStaticallyLinkedModules(ModuleRegistry& registry);
+// The registry's one-time set-up (TLS and job-system modules, then the 25); later calls do
+// nothing.
+void SetUpStaticallyLinkedModules();
+void RegisterAllClasses();
+
+// Whether a module's initialise hook has run (and its cleanup hook has not); false for
+// names that are not modules of this build.
+bool IsStaticModuleInitialized(const char* moduleName);

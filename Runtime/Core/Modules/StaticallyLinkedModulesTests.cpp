@@ -1,0 +1,65 @@
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Modules/ModuleRegistry.h"
+#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(StaticallyLinkedModules, TwentySevenRecordsInOrderWithTheirTypeCountsAndFlags)
+{
+    ModuleRegistry registry;
+    RegisterStaticallyLinkedModules(registry);
+    ASSERT_EQ(registry.GetModuleCount(), 25);
+    EXPECT_STREQ(registry.GetModule(0).name, "Core");
+    EXPECT_EQ(registry.GetModule(0).typeCount, 18);
+    EXPECT_STREQ(registry.GetModule(5).name, "Physics2D");
+    EXPECT_EQ(registry.GetModule(5).typeCount, 32);
+    EXPECT_STREQ(registry.GetModule(23).name, "TLS");
+    for (int i = 10; i < 25; ++i)
+        EXPECT_EQ(registry.GetModule(i).typeCount, 0) << i;
+
+    // The process-wide set-up adds the TLS and job-system modules first, once.
+    const int32_t before = ModuleRegistry::Get().GetModuleCount();
+    SetUpStaticallyLinkedModules();
+    SetUpStaticallyLinkedModules();
+    const int32_t added = ModuleRegistry::Get().GetModuleCount() - before;
+    if (added != 0) // another test of this binary may have set it up already
+    {
+        EXPECT_EQ(added, 27);
+        EXPECT_STREQ(ModuleRegistry::Get().GetModule(before).name, "TLS");
+        EXPECT_STREQ(ModuleRegistry::Get().GetModule(before + 1).name, "Jobs");
+        EXPECT_STREQ(ModuleRegistry::Get().GetModule(before + 2).name, "Core");
+    }
+    EXPECT_FALSE(IsStaticModuleInitialized("Audio"));
+    registry.InitializeModules();
+    EXPECT_TRUE(IsStaticModuleInitialized("Audio"));
+    registry.CleanupModules();
+    EXPECT_FALSE(IsStaticModuleInitialized("Audio"));
+    EXPECT_FALSE(IsStaticModuleInitialized("NoSuchModule"));
+}
+
+TEST(StaticallyLinkedModules, ClassesGetTheirModuleNamesAndNonObjectTypesTheirIDs)
+{
+    RegisterObjectModelClasses();
+    RegisterAllClasses();
+    struct Case
+    {
+        int32_t id;
+        const char* name;
+        const char* module;
+    };
+    const Case cases[] = {{1, "GameObject", "Core"}, {2, "Component", "Core"}, {130, "NamedObject", "Core"}};
+    for (const Case& c : cases)
+    {
+        const Kolvi::Type* type = Kolvi::Type::FindTypeByPersistentTypeID(c.id);
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_STREQ(type->GetName(), c.name);
+        EXPECT_STREQ(type->GetModule(), c.module);
+    }
+    const Kolvi::Type* motion = Kolvi::Type::FindTypeByPersistentTypeID(100006);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_STREQ(motion->GetName(), "RootMotionData");
+    EXPECT_STREQ(Kolvi::Type::FindTypeByPersistentTypeID(100000)->GetName(), "int");
+}
