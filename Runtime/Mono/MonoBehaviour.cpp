@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourInvoke.h"
+#include "Runtime/Scripting/ComponentQueries.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -550,6 +551,7 @@ namespace
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);
         RegisterCoroutineInternalCalls();
         RegisterMonoBehaviourInvokeInternalCalls();
+        RegisterComponentQueryInternalCalls();
     }
 } // namespace
 

@@ -59,8 +59,8 @@ namespace
                 ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(f->klass, &exception);
                 *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(object) + ScriptingFieldGetOffset(health)) = i;
                 ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses()->int32, 4, 4);
-                ScriptingStoreRef(reinterpret_cast<void**>(static_cast<uint8_t*>(object) + ScriptingFieldGetOffset(slots)),
-                                  array);
+                ScriptingStoreRef(
+                    reinterpret_cast<void**>(static_cast<uint8_t*>(object) + ScriptingFieldGetOffset(slots)), array);
                 ScriptingArraySetRef(objects, i, object);
                 f->starts.push_back(writer.GetCachedWriter().GetPosition());
                 TransferManagedFields(writer, object, f->klass, nullptr);

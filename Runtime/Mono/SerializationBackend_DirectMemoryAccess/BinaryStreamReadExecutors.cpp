@@ -313,13 +313,15 @@ namespace ManagedBinaryReadBackend
         ReadReferencedObject(reader);
         registry.ApplyFixups();
     }
+    // One template parameter, as the row maker expects.
+    template <BuiltinManagedType T> using ReadExecutorsRow = ReadExecutors<T>;
 } // namespace ManagedBinaryReadBackend
 
 TransferFunctionScriptingTraits* BuildBinaryStreamReadTraits()
 {
     using namespace ManagedBinaryReadBackend;
     BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeBuiltinExecutorRows<ReadExecutors>(rows);
+    MakeBuiltinExecutorRows<ReadExecutorsRow>(rows);
     TransferTraitsSpecialExecutors special;
     special.callback = &ReadCallback;
     special.array = &ReadArrayField;

@@ -272,13 +272,15 @@ namespace ManagedBinaryWriteBackend
         }
         WriteTypeTriple(writer, GetManagedTypeTriple(GetTerminusClass()));
     }
+    // One template parameter, as the row maker expects.
+    template <BuiltinManagedType T> using WriteExecutorsRow = WriteExecutors<T>;
 } // namespace ManagedBinaryWriteBackend
 
 TransferFunctionScriptingTraits* BuildBinaryStreamWriteTraits()
 {
     using namespace ManagedBinaryWriteBackend;
     BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeBuiltinExecutorRows<WriteExecutors>(rows);
+    MakeBuiltinExecutorRows<WriteExecutorsRow>(rows);
     TransferTraitsSpecialExecutors special;
     special.callback = &WriteCallback;
     special.array = &WriteArrayField;

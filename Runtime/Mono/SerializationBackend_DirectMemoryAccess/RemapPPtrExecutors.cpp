@@ -203,13 +203,15 @@ namespace ManagedRemapBackend
             RunCommandsOnObject(list, &transfer, object, klass);
         }
     }
+    // One template parameter, as the row maker expects.
+    template <BuiltinManagedType T> using RemapExecutorsRow = RemapExecutors<T>;
 } // namespace ManagedRemapBackend
 
 TransferFunctionScriptingTraits* BuildRemapPPtrTraits()
 {
     using namespace ManagedRemapBackend;
     BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeBuiltinExecutorRows<RemapExecutors>(rows);
+    MakeBuiltinExecutorRows<RemapExecutorsRow>(rows);
     TransferTraitsSpecialExecutors special;
     special.callback = &RemapCallback;
     special.array = &RemapArrayField;

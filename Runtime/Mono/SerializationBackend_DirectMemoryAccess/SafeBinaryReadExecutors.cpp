@@ -414,13 +414,15 @@ namespace ManagedSafeReadBackend
         }
         reader.EndTransfer();
     }
+    // One template parameter, as the row maker expects.
+    template <BuiltinManagedType T> using SafeReadExecutorsRow = SafeReadExecutors<T>;
 } // namespace ManagedSafeReadBackend
 
 TransferFunctionScriptingTraits* BuildSafeBinaryReadTraits()
 {
     using namespace ManagedSafeReadBackend;
     BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeBuiltinExecutorRows<SafeReadExecutors>(rows);
+    MakeBuiltinExecutorRows<SafeReadExecutorsRow>(rows);
     TransferTraitsSpecialExecutors special;
     special.callback = &SafeReadCallback;
     special.array = &SafeReadArrayField;

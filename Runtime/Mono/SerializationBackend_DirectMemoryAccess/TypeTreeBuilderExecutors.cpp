@@ -287,13 +287,15 @@ namespace ManagedTypeTreeBackend
         builder.EndTransfer();
         builder.EndTransfer();
     }
+    // One template parameter, as the row maker expects.
+    template <BuiltinManagedType T> using TreeExecutorsRow = TreeExecutors<T>;
 } // namespace ManagedTypeTreeBackend
 
 TransferFunctionScriptingTraits* BuildTypeTreeBuilderTraits()
 {
     using namespace ManagedTypeTreeBackend;
     BuiltinTypeExecutors rows[kBuiltinManagedTypeCount];
-    MakeBuiltinExecutorRows<TreeExecutors>(rows);
+    MakeBuiltinExecutorRows<TreeExecutorsRow>(rows);
     TransferTraitsSpecialExecutors special;
     special.callback = &TreeCallback;
     special.array = &TreeArrayField;

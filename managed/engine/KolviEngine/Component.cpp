@@ -14,11 +14,15 @@ XK_BEGIN_CLASS(KolviEngine::Component, "KolviEngine.CoreModule.dll", "KolviEngin
     XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
     XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
+    XK_METHOD(GetComponent, xk::MA_Public)
+    XK_METHOD(GetComponents, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_gameObject, "KolviEngine.Component::get_gameObject()", Ref<KolviEngine::Object>(Ref<Self>))
     XK_INTERNAL_CALL(get_transform, "KolviEngine.Component::get_transform()", Ref<KolviEngine::Object>(Ref<Self>))
     XK_INTERNAL_CALL(SendMessage, "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
     XK_INTERNAL_CALL(BroadcastMessage, "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
+    XK_INTERNAL_CALL(GetComponentFastPath, "KolviEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)", void(Ref<Self>, Ref<System::Type>, void*))
+    XK_INTERNAL_CALL(GetComponentsForListInternal, "KolviEngine.Component::GetComponentsForListInternal(System.Type,System.Object)", void(Ref<Self>, Ref<System::Type>, Ref<System::Object>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Behaviour, "KolviEngine.CoreModule.dll", "KolviEngine", "Behaviour", xk::TA_Public)
     XK_CTOR()
@@ -66,6 +70,21 @@ namespace KolviEngine
                                      SendMessageOptions options)
     {
         XK_CALL(BroadcastMessage)(this, methodName, value, int32_t(options));
+    }
+    Ref<Object> Component::GetComponent(Ref<System::Type> type)
+    {
+        // The call stores the result in the word before the address it is given.
+        struct
+        {
+            Ref<Object> result;
+            void* end;
+        } slot{};
+        XK_CALL(GetComponentFastPath)(this, type, &slot.end);
+        return slot.result;
+    }
+    void Component::GetComponents(Ref<System::Type> type, Ref<xk::List<Ref<Component>>> results)
+    {
+        XK_CALL(GetComponentsForListInternal)(this, type, results);
     }
     bool Behaviour::get_enabled()
     {

@@ -4,6 +4,8 @@
 
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Object.h"
+#include "xk/collections.h"
+#include "xk/type.h"
 
 namespace KolviEngine
 {
@@ -21,6 +23,11 @@ namespace KolviEngine
         void BroadcastMessage(Ref<System::String> methodName);
         void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value);
         void BroadcastMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
+        // The first component of the type (a component class, a script class or an
+        // interface) on this component's game object, or null.
+        Ref<Object> GetComponent(Ref<System::Type> type);
+        // Replaces the list's contents with every such component, in order.
+        void GetComponents(Ref<System::Type> type, Ref<xk::List<Ref<Component>>> results);
     };
 
     class Behaviour : public Component

@@ -2,6 +2,7 @@
 // KolviEngine.GameObject (messages to its scripts) and KolviEngine.SendMessageOptions.
 
 #include "KolviEngine/Object.h"
+#include "xk/type.h"
 
 namespace KolviEngine
 {
@@ -19,6 +20,14 @@ namespace KolviEngine
         void SendMessage(Ref<System::String> methodName);
         void SendMessage(Ref<System::String> methodName, Ref<System::Object> value);
         void SendMessage(Ref<System::String> methodName, Ref<System::Object> value, SendMessageOptions options);
+
+        // Component lookups by type (a component class, a script class or an interface).
+        Ref<Object> GetComponent(Ref<System::Type> type);
+        Ref<Object> GetComponentInChildren(Ref<System::Type> type, bool includeInactive);
+        Ref<Object> GetComponentInParent(Ref<System::Type> type);
+        // Every match on this game object, as an array of the requested type.
+        Ref<System::Object> GetComponents(Ref<System::Type> type);
+        Ref<System::Object> GetComponentsInChildren(Ref<System::Type> type, bool includeInactive);
     };
 } // namespace KolviEngine
 
