@@ -2,10 +2,8 @@
 // KolviEngine.DebugLogHandler: the default log handler; formats the message and
 // posts it to the engine log through internal calls.
 //
-// Composite formatting: "{index[,alignment][:format]}" items and "{{" / "}}"
-// escapes. The item's format text is not applied (arguments print through
-// ToString()); a malformed item or an index outside the arguments raises
-// FormatException.
+// Composite formatting is the class library's (xk/format.h): a malformed item or an
+// index outside the arguments raises FormatException.
 
 #include "KolviEngine/ILogHandler.h"
 

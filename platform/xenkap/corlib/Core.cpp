@@ -38,6 +38,7 @@ XK_BEGIN_CLASS(System::String, "mscorlib.dll", "System", "String", xk::TA_Public
     XK_METHOD(op_Equality, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(IsNullOrEmpty, xk::MA_Public)
     XK_STATIC_METHOD_SIG(Concat, Ref<System::String>(Ref<System::String>, Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Format, Ref<System::String>(Ref<System::String>, Ref<xk::Array<Ref<System::Object>>>), xk::MA_Public)
     XK_METHOD(Intern, xk::MA_Public)
     XK_METHOD_SIG(Substring, Ref<System::String>(int32_t, int32_t), xk::MA_Public)
     XK_METHOD_SIG(IndexOf, int32_t(Ref<System::String>), xk::MA_Public)

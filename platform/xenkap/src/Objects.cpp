@@ -116,6 +116,32 @@ namespace xk
     }
 } // namespace xk
 
+namespace
+{
+    // A value type's own override of Equals(object), GetHashCode() or ToString(), as
+    // its table registers it; boxed values dispatch to it with the boxed data as `this`.
+    const xk::MethodInfo* OwnOverride(const xk::ClassInfo* klass, const char* name, bool takesObject)
+    {
+        if (klass->kind != xk::kKindStruct)
+            return nullptr;
+        for (const xk::MethodInfo& m : klass->methods)
+        {
+            if ((m.flags & xk::MA_Static) || std::strcmp(m.name, name) != 0 ||
+                m.params.size() != (takesObject ? 1u : 0u))
+                continue;
+            if (takesObject && (m.params[0]->byRef || m.params[0]->klass != xk::ClassOf<System::Object>()))
+                continue;
+            return &m;
+        }
+        return nullptr;
+    }
+
+    void* BoxedSelf(System::Object* box)
+    {
+        return xk::BoxedData(xk::HeaderOf(box));
+    }
+} // namespace
+
 namespace System
 {
     bool Object::Equals(Ref<Object> other)
@@ -134,12 +160,19 @@ namespace System
 
     bool ValueType::Equals(Ref<Object> other)
     {
+        if (const xk::MethodInfo* own = OwnOverride(klass_, "Equals", true))
+        {
+            void* args[] = {other.raw()};
+            return *static_cast<const bool*>(xk::BoxedData(own->invoker(own->fn, BoxedSelf(this), args)));
+        }
         if (!other.raw() || other->klass_ != klass_)
             return false;
         return std::memcmp(xk::BoxedData(xk::HeaderOf(this)), xk::BoxedData(other.raw()), klass_->elementSize) == 0;
     }
     int32_t ValueType::GetHashCode()
     {
+        if (const xk::MethodInfo* own = OwnOverride(klass_, "GetHashCode", false))
+            return *static_cast<const int32_t*>(xk::BoxedData(own->invoker(own->fn, BoxedSelf(this), nullptr)));
         const auto* p = static_cast<const uint8_t*>(xk::BoxedData(xk::HeaderOf(this)));
         uint32_t h = 2166136261u;
         for (uint32_t i = 0; i < klass_->elementSize; ++i)
@@ -148,6 +181,8 @@ namespace System
     }
     Ref<String> ValueType::ToString()
     {
+        if (const xk::MethodInfo* own = OwnOverride(klass_, "ToString", false))
+            return Ref<String>::FromRaw(own->invoker(own->fn, BoxedSelf(this), nullptr));
         const void* d = xk::BoxedData(xk::HeaderOf(this));
         char buf[64];
         switch (klass_->typeCode)

@@ -52,6 +52,11 @@ namespace xk
     const TypeInfo* ClassByRefType(ClassInfo* klass);
     const TypeInfo* ClassOutType(ClassInfo* klass);
     void* BoxValue(ClassInfo* klass, const void* data);
+    // The value inside a box of T (the box must hold a T: check with Is<T> first).
+    template <class T> T& Unbox(const Ref<System::Object>& box)
+    {
+        return *reinterpret_cast<T*>(static_cast<char*>(box.raw()) + 16);
+    }
 
     template <class T> struct TypeOfImpl
     {

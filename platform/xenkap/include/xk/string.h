@@ -27,6 +27,8 @@ namespace System
         static bool IsNullOrEmpty(Ref<String> s);
         static Ref<String> Concat(Ref<String> a, Ref<String> b);
         static Ref<String> Concat(Ref<String> a, Ref<String> b, Ref<String> c);
+        // Composite formatting under the invariant culture (xk/format.h).
+        static Ref<String> Format(Ref<String> format, Ref<xk::Array<Ref<Object>>> args);
         static Ref<String> Intern(Ref<String> s);
         Ref<String> Substring(int32_t start);
         Ref<String> Substring(int32_t start, int32_t length);
