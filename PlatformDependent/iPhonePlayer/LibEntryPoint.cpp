@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Core/Seams/Seams.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputModule.h"
@@ -95,6 +97,7 @@ namespace iphone
         // The player loop's platform step carries out what platform callbacks queued.
         GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
+        GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
         StartEngineRuntime();
         InstallGfxDevicePlayerSeams();
         GfxDeviceStartupHooks& gfxHooks = GetGfxDeviceStartupHooks();

@@ -9,5 +9,7 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterPlayerPrefsBindings);
     AddInternalCallRegistrar(&RegisterInputBindings);
     AddInternalCallRegistrar(&RegisterValueWrapperBindings);
+    AddInternalCallRegistrar(&RegisterMathBindings);
+    AddInternalCallRegistrar(&RegisterMiscValueBindings);
     AddInternalCallRegistrar(&RegisterObjectBindings);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// KolviEngine.Color32: red, green, blue and alpha as bytes, passed by value. Layout only; the managed field
-// transfer and the bindings read it as the engine's matching native value.
+// KolviEngine.Color32: r, g, b, a as bytes, packed in one 32-bit word with r in the
+// lowest byte, passed by value with the layout of the engine's 32-bit colour. Any thread.
 
-#include "xk/object.h"
+#include "KolviEngine/Color.h"
 
 namespace KolviEngine
 {
@@ -13,5 +13,15 @@ namespace KolviEngine
         uint8_t g = 0;
         uint8_t b = 0;
         uint8_t a = 0;
+
+        Color32() = default;
+        constexpr Color32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+        // Implicit conversion from Color: each channel clamped to [0, 1] (NaN gives 0),
+        // times 255, truncated toward zero.
+        Color32(Color c);
+        // Implicit conversion to Color: each byte / 255.
+        operator Color() const { return Color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+
+        Ref<System::String> ToString();
     };
 } // namespace KolviEngine

@@ -11,5 +11,7 @@ XK_BEGIN_STRUCT(KolviEngine::Keyframe, "KolviEngine.CoreModule.dll", "KolviEngin
     XK_FIELD(m_WeightedMode, xk::FA_Private)
     XK_FIELD(m_InWeight, xk::FA_Private)
     XK_FIELD(m_OutWeight, xk::FA_Private)
+    XK_METHOD(get_time, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_value, xk::MA_Public | xk::MA_SpecialName)
 XK_END_CLASS()
 // clang-format on

@@ -1,0 +1,48 @@
+// Internal calls of LayerMask (layer names from the tag manager) and Handheld (the
+// platform's full-screen movie player). Main thread.
+
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+namespace
+{
+    FullScreenMoviePlayerSeams s_FullScreenMoviePlayer;
+
+    int32_t LayerMask_NameToLayer(ScriptingStringPtr name)
+    {
+        const core::string text = ScriptingStringToCoreString(name);
+        return GetTagManager().StringToLayer(text.c_str());
+    }
+
+    // The background colour is converted to bytes (clamped, rounded); always true.
+    int32_t Handheld_PlayFullScreenMovie_Bindings_Injected(ScriptingStringPtr path, const ColorRGBAf* background,
+                                                           int32_t controlMode, int32_t scalingMode)
+    {
+        const core::string file = ScriptingStringToCoreString(path);
+        const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(*background);
+        const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
+        if (s_FullScreenMoviePlayer.play != nullptr)
+            s_FullScreenMoviePlayer.play(file, rgba, controlMode, scalingMode);
+        return 1;
+    }
+} // namespace
+
+FullScreenMoviePlayerSeams& GetFullScreenMoviePlayerSeams()
+{
+    return s_FullScreenMoviePlayer;
+}
+
+KOLVI_SEAMS(FullScreenMoviePlayerSeams, "FullScreenMoviePlayerSeams", &s_FullScreenMoviePlayer,
+            KOLVI_SEAM(FullScreenMoviePlayerSeams, play, Subsystem::kShell))
+
+void RegisterMiscValueBindings()
+{
+    Scripting::RegisterInternalCall("KolviEngine.LayerMask::NameToLayer", LayerMask_NameToLayer);
+    Scripting::RegisterInternalCall("KolviEngine.Handheld::PlayFullScreenMovie_Bindings_Injected",
+                                    Handheld_PlayFullScreenMovie_Bindings_Injected);
+}
