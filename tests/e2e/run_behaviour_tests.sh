@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests through the test bundle's behaviours (content/TestBundle, baked by
-# kolvi-bake): the life-cycle logger, the touch logger, the preferences counter and the
-# baked-values behaviour run inside kolvi-player and log what the engine gave them.
+# kolvi-bake): the life-cycle logger, the touch logger, the preferences counter, the
+# baked-values behaviour and the value-type logger run inside kolvi-player and log what the
+# engine gave them.
 # usage: run_behaviour_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
@@ -93,6 +94,17 @@ if run_app touch 0 --home "$WORK/home4" --screen 160x90@1 --script "$WORK/touch.
     xs=$(grep -o 'phase=[A-Za-z]* position=([0-9.]*, 140.0)' "$out" | sed 's/.*(\([0-9.]*\),.*/\1/' | tr '\n' ' ')
     sorted=$(echo "$xs" | tr ' ' '\n' | sed '/^$/d' | sort -n | tr '\n' ' ')
     [ "$xs" = "$sorted" ] || fail "drag positions not increasing: $xs"
+    expect_line "errors=0 exit=0"
+fi
+
+# The math and value types answer inside the player: Euler angles back from a rotation,
+# the look rotation with a parallel up vector, colour texts parsed and refused, the seeded
+# random sequence, a curve, an edge offset and a layer name.
+if run_app values 0 --home "$WORK/home7" --frames 2; then
+    expect_line "[Values] euler=(30.00, 60.00, 90.00) look=(-0.7071, 0.0000, 0.0000, 0.7071)"
+    expect_line "[Values] colours=True (255, 0, 0, 128) False (1, 1, 1, 1)"
+    expect_line "[Values] random=83 62 95"
+    expect_line "[Values] curve=0.15625 keys=3 rect=(x 1, y 3, width 7, height 3) layer=5"
     expect_line "errors=0 exit=0"
 fi
 

@@ -48,11 +48,13 @@ namespace
     }
 
     // ---- Random --------------------------------------------------------------------------
-    // t * min + (1 - t) * max for one draw t in [0, 1].
+    // t * min + (1 - t) * max for one draw t in [0, 1]. Both products and 1 - t are exact
+    // in double precision, so the result never leaves [min, max] and equal ends give
+    // exactly that value (in float arithmetic Range(5, 5) could give 5.0000005).
     float RandomRangeFloat(Rand& random, float min, float max)
     {
-        const float t = random.GetFloat();
-        return t * min + (1.0f - t) * max;
+        const double t = random.GetFloat();
+        return float(t * min + (1.0 - t) * max);
     }
 
     void Random_InitState(int32_t seed)

@@ -47,17 +47,17 @@ namespace KolviEngine
         Encapsulate(bounds.m_Center + bounds.m_Extents);
     }
 
-    bool Bounds::Equals(Ref<System::Object> other)
+    bool Bounds::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Bounds>(other) && Equals(xk::Unbox<Bounds>(other));
     }
 
-    int32_t Bounds::GetHashCode()
+    int32_t Bounds::GetHashCode() const
     {
         return m_Center.GetHashCode() ^ int32_t(uint32_t(m_Extents.GetHashCode()) << 2);
     }
 
-    Ref<System::String> Bounds::ToString()
+    Ref<System::String> Bounds::ToString() const
     {
         return KolviString::Format(u"center {0}, extents {1}"_s, m_Center, m_Extents);
     }

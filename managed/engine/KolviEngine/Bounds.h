@@ -30,10 +30,10 @@ namespace KolviEngine
         void Encapsulate(Vector3 point);
         void Encapsulate(Bounds bounds);
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Bounds other) const { return m_Center.Equals(other.m_Center) && m_Extents.Equals(other.m_Extents); }
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
     };
 
     inline bool operator==(Bounds lhs, Bounds rhs)

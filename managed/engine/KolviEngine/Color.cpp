@@ -92,7 +92,7 @@ namespace KolviEngine
         return Mathf::Max(Mathf::Max(r, g), b);
     }
 
-    bool Color::Equals(Ref<System::Object> other)
+    bool Color::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Color>(other) && Equals(xk::Unbox<Color>(other));
     }
@@ -103,12 +103,12 @@ namespace KolviEngine
                detail::SameFloat(a, other.a);
     }
 
-    int32_t Color::GetHashCode()
+    int32_t Color::GetHashCode() const
     {
         return Vector4(*this).GetHashCode();
     }
 
-    Ref<System::String> Color::ToString()
+    Ref<System::String> Color::ToString() const
     {
         return KolviString::Format(u"({0}, {1}, {2}, {3})"_s, r, g, b, a);
     }

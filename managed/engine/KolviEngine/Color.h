@@ -46,10 +46,10 @@ namespace KolviEngine
         Color get_linear() const;
         float get_maxColorComponent() const;
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Color other) const;
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
     };
 
     inline Color operator+(Color x, Color y)

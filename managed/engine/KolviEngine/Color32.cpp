@@ -29,7 +29,7 @@ namespace KolviEngine
 
     Color32::Color32(Color c) : r(ToByte(c.r)), g(ToByte(c.g)), b(ToByte(c.b)), a(ToByte(c.a)) {}
 
-    Ref<System::String> Color32::ToString()
+    Ref<System::String> Color32::ToString() const
     {
         return KolviString::Format(u"({0}, {1}, {2}, {3})"_s, r, g, b, a);
     }

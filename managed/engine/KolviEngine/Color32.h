@@ -22,6 +22,6 @@ namespace KolviEngine
         // Implicit conversion to Color: each byte / 255.
         operator Color() const { return Color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
 
-        Ref<System::String> ToString();
+        Ref<System::String> ToString() const;
     };
 } // namespace KolviEngine

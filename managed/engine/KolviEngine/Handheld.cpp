@@ -19,9 +19,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(PlayFullScreenMovie_Bindings_Injected, "KolviEngine.Handheld::PlayFullScreenMovie_Bindings_Injected(System.String,KolviEngine.Color&,KolviEngine.FullScreenMovieControlMode,KolviEngine.FullScreenMovieScalingMode)",
                      int32_t(Ref<System::String>, KolviEngine::Color*, int32_t, int32_t))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     bool Handheld::PlayFullScreenMovie(Ref<System::String> path)
     {

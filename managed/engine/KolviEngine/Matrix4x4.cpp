@@ -98,7 +98,7 @@ namespace KolviEngine
         return result;
     }
 
-    bool Matrix4x4::Equals(Ref<System::Object> other)
+    bool Matrix4x4::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Matrix4x4>(other) && Equals(xk::Unbox<Matrix4x4>(other));
     }
@@ -111,7 +111,7 @@ namespace KolviEngine
         return true;
     }
 
-    int32_t Matrix4x4::GetHashCode()
+    int32_t Matrix4x4::GetHashCode() const
     {
         int32_t h[4];
         for (int32_t c = 0; c < 4; ++c)
@@ -119,7 +119,7 @@ namespace KolviEngine
         return detail::CombineHash4(h[0], h[1], h[2], h[3]);
     }
 
-    Ref<System::String> Matrix4x4::ToString()
+    Ref<System::String> Matrix4x4::ToString() const
     {
         return KolviString::Format(u"{0}\t{1}\t{2}\t{3}\n{4}\t{5}\t{6}\t{7}\n{8}\t{9}\t{10}\t{11}\n"
                                    u"{12}\t{13}\t{14}\t{15}\n"_s,

@@ -36,11 +36,11 @@ namespace KolviEngine
         // Column lengths of the 3x3 part; x negated for a negative determinant.
         Vector3 get_lossyScale() const;
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Matrix4x4 other) const;
-        int32_t GetHashCode();
+        int32_t GetHashCode() const;
         // Row by row.
-        Ref<System::String> ToString();
+        Ref<System::String> ToString() const;
     };
 
     // lhs x rhs: rhs applies first.

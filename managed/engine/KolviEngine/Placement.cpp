@@ -18,12 +18,12 @@ namespace KolviEngine
 {
     using namespace xk::literals;
 
-    bool Placement::Equals(Ref<System::Object> other)
+    bool Placement::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Placement>(other) && Equals(xk::Unbox<Placement>(other));
     }
 
-    Ref<System::String> Placement::ToString()
+    Ref<System::String> Placement::ToString() const
     {
         return KolviString::Format(u"position {0}, rotation {1}"_s, position, rotation);
     }

@@ -15,7 +15,7 @@ namespace KolviEngine
         static Placement get_identity() { return Placement{Vector3::get_zero(), Quaternion::get_identity()}; }
 
         bool Equals(Placement other) const { return position == other.position && rotation == other.rotation; }
-        bool Equals(Ref<System::Object> other);
-        Ref<System::String> ToString();
+        bool Equals(Ref<System::Object> other) const;
+        Ref<System::String> ToString() const;
     };
 } // namespace KolviEngine

@@ -42,7 +42,7 @@ namespace KolviEngine
         return enter > 0.0f;
     }
 
-    Ref<System::String> Plane::ToString()
+    Ref<System::String> Plane::ToString() const
     {
         return KolviString::Format(u"normal ({0}, {1}, {2}), distance {3}"_s, m_Normal.x, m_Normal.y, m_Normal.z,
                                    m_Distance);

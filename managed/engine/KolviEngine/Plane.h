@@ -24,6 +24,6 @@ namespace KolviEngine
         // only when that is positive.
         bool Raycast(Ray ray, float& enter) const;
 
-        Ref<System::String> ToString();
+        Ref<System::String> ToString() const;
     };
 } // namespace KolviEngine

@@ -135,7 +135,7 @@ namespace KolviEngine
         return euler;
     }
 
-    bool Quaternion::Equals(Ref<System::Object> other)
+    bool Quaternion::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Quaternion>(other) && Equals(xk::Unbox<Quaternion>(other));
     }
@@ -146,13 +146,13 @@ namespace KolviEngine
                detail::SameFloat(w, other.w);
     }
 
-    int32_t Quaternion::GetHashCode()
+    int32_t Quaternion::GetHashCode() const
     {
         return detail::CombineHash4(detail::FloatHash(x), detail::FloatHash(y), detail::FloatHash(z),
                                     detail::FloatHash(w));
     }
 
-    Ref<System::String> Quaternion::ToString()
+    Ref<System::String> Quaternion::ToString() const
     {
         return KolviString::Format(u"({0}, {1}, {2}, {3})"_s, x, y, z, w);
     }

@@ -44,10 +44,10 @@ namespace KolviEngine
         // Per component: below -0.005729578 add 360, above 359.99426 subtract 360.
         static Vector3 Internal_MakePositive(Vector3 euler);
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Quaternion other) const;
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
     };
 
     // Hamilton product: applying the result applies rhs first, then lhs.

@@ -20,7 +20,7 @@ namespace KolviEngine
 {
     using namespace xk::literals;
 
-    Ref<System::String> Ray::ToString()
+    Ref<System::String> Ray::ToString() const
     {
         return KolviString::Format(u"origin {0}, direction {1}"_s, m_Origin, m_Direction);
     }

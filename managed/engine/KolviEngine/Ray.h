@@ -21,6 +21,6 @@ namespace KolviEngine
         void set_direction(Vector3 value) { m_Direction = value.get_normalized(); }
         Vector3 GetPoint(float distance) const { return m_Origin + m_Direction * distance; }
 
-        Ref<System::String> ToString();
+        Ref<System::String> ToString() const;
     };
 } // namespace KolviEngine

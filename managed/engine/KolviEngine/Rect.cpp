@@ -110,7 +110,7 @@ namespace KolviEngine
         return rect;
     }
 
-    bool Rect::Equals(Ref<System::Object> other)
+    bool Rect::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Rect>(other) && Equals(xk::Unbox<Rect>(other));
     }
@@ -121,13 +121,13 @@ namespace KolviEngine
                detail::SameFloat(m_Width, other.m_Width) && detail::SameFloat(m_Height, other.m_Height);
     }
 
-    int32_t Rect::GetHashCode()
+    int32_t Rect::GetHashCode() const
     {
         return detail::CombineHash4(detail::FloatHash(m_XMin), detail::FloatHash(m_Width), detail::FloatHash(m_YMin),
                                     detail::FloatHash(m_Height));
     }
 
-    Ref<System::String> Rect::ToString()
+    Ref<System::String> Rect::ToString() const
     {
         return KolviString::Format(u"(x {0}, y {1}, width {2}, height {3})"_s, m_XMin, m_YMin, m_Width, m_Height);
     }

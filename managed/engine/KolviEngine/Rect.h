@@ -59,10 +59,10 @@ namespace KolviEngine
         bool Overlaps(Rect other, bool allowInverse) const;
         static Rect OrderMinMax(Rect rect);
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Rect other) const;
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
     };
 
     inline bool operator==(Rect lhs, Rect rhs)

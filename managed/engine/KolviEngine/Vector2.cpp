@@ -118,17 +118,17 @@ namespace KolviEngine
         return vector;
     }
 
-    bool Vector2::Equals(Ref<System::Object> other)
+    bool Vector2::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Vector2>(other) && Equals(xk::Unbox<Vector2>(other));
     }
 
-    int32_t Vector2::GetHashCode()
+    int32_t Vector2::GetHashCode() const
     {
         return detail::CombineHash4(detail::FloatHash(x), detail::FloatHash(y), 0, 0);
     }
 
-    Ref<System::String> Vector2::ToString()
+    Ref<System::String> Vector2::ToString() const
     {
         return KolviString::Format(u"({0}, {1})"_s, x, y);
     }

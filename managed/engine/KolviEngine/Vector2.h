@@ -44,10 +44,10 @@ namespace KolviEngine
         static float Angle(Vector2 from, Vector2 to);
         static Vector2 ClampMagnitude(Vector2 vector, float maxLength);
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Vector2 other) const { return x == other.x && y == other.y; }
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
 
         // Implicit conversion from Vector3 drops z (the reverse is a Vector3 constructor).
         Vector2(const Vector3& v);

@@ -189,17 +189,17 @@ namespace KolviEngine
         return output;
     }
 
-    bool Vector3::Equals(Ref<System::Object> other)
+    bool Vector3::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Vector3>(other) && Equals(xk::Unbox<Vector3>(other));
     }
 
-    int32_t Vector3::GetHashCode()
+    int32_t Vector3::GetHashCode() const
     {
         return detail::CombineHash4(detail::FloatHash(x), detail::FloatHash(y), detail::FloatHash(z), 0);
     }
 
-    Ref<System::String> Vector3::ToString()
+    Ref<System::String> Vector3::ToString() const
     {
         return KolviString::Format(u"({0}, {1}, {2})"_s, x, y, z);
     }

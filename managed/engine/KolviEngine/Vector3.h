@@ -61,10 +61,10 @@ namespace KolviEngine
         static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
                                   float maxSpeed, float deltaTime);
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Vector3 other) const { return x == other.x && y == other.y && z == other.z; }
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
     };
 
     inline Vector3 operator+(Vector3 a, Vector3 b)

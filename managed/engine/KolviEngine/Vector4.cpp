@@ -73,18 +73,18 @@ namespace KolviEngine
         return std::sqrt(get_sqrMagnitude());
     }
 
-    bool Vector4::Equals(Ref<System::Object> other)
+    bool Vector4::Equals(Ref<System::Object> other) const
     {
         return xk::Is<Vector4>(other) && Equals(xk::Unbox<Vector4>(other));
     }
 
-    int32_t Vector4::GetHashCode()
+    int32_t Vector4::GetHashCode() const
     {
         return detail::CombineHash4(detail::FloatHash(x), detail::FloatHash(y), detail::FloatHash(z),
                                     detail::FloatHash(w));
     }
 
-    Ref<System::String> Vector4::ToString()
+    Ref<System::String> Vector4::ToString() const
     {
         return KolviString::Format(u"({0}, {1}, {2}, {3})"_s, x, y, z, w);
     }

@@ -33,10 +33,10 @@ namespace KolviEngine
         float get_magnitude() const;
         static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-        bool Equals(Ref<System::Object> other);
+        bool Equals(Ref<System::Object> other) const;
         bool Equals(Vector4 other) const { return x == other.x && y == other.y && z == other.z && w == other.w; }
-        int32_t GetHashCode();
-        Ref<System::String> ToString();
+        int32_t GetHashCode() const;
+        Ref<System::String> ToString() const;
     };
 
     inline Vector4 operator+(Vector4 a, Vector4 b)

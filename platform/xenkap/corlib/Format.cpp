@@ -145,9 +145,8 @@ namespace xk
         {
             Decimal d = ExactDecimal(v);
             RoundDigits(d, d.exponent + decimals);
-            auto digitAt = [&](int index) {
-                return index >= 0 && index < int(d.digits.size()) ? d.digits[std::size_t(index)] : '0';
-            };
+            auto digitAt = [&](int index)
+            { return index >= 0 && index < int(d.digits.size()) ? d.digits[std::size_t(index)] : '0'; };
             integer.clear();
             for (int i = 0; i < d.exponent; ++i)
                 integer.push_back(digitAt(i));
@@ -293,7 +292,8 @@ namespace xk
             case u'C':
                 AppendFixed(out, n, precision < 0 ? 2 : precision, true, u"\u00A4", u"", true);
                 return;
-            case u'D': {
+            case u'D':
+            {
                 std::string digits, unused;
                 FixedDigits(n.value, 0, digits, unused);
                 if (n.negative && !AllZero(digits))
@@ -303,7 +303,8 @@ namespace xk
                 Append(out, digits.c_str());
                 return;
             }
-            case u'E': {
+            case u'E':
+            {
                 const int p = precision < 0 ? 6 : precision;
                 Digits d = SignificantDigits(n.value, p + 1);
                 if (n.negative && !AllZero(d.digits))
@@ -323,13 +324,15 @@ namespace xk
             case u'N':
                 AppendFixed(out, n, precision < 0 ? 2 : precision, true, u"", u"", false);
                 return;
-            case u'P': {
+            case u'P':
+            {
                 Number scaled = n;
                 scaled.value = n.value * 100;
                 AppendFixed(out, scaled, precision < 0 ? 2 : precision, true, u"", u" %", false);
                 return;
             }
-            case u'G': {
+            case u'G':
+            {
                 const char16_t e = letter == u'g' ? u'e' : u'E';
                 int p = precision;
                 if (p <= 0)
@@ -337,13 +340,15 @@ namespace xk
                 AppendGeneral(out, n, p, p, e);
                 return;
             }
-            case u'R': {
+            case u'R':
+            {
                 const int digits = RoundTripDigits(n);
                 const int usual = n.kind == NumberKind::kSingle ? 7 : 15;
                 AppendGeneral(out, n, digits, digits > usual ? digits : usual, u'E');
                 return;
             }
-            case u'X': {
+            case u'X':
+            {
                 uint64_t bits = n.bits;
                 if (n.byteSize < 8)
                     bits &= (uint64_t(1) << (8 * n.byteSize)) - 1;
@@ -559,10 +564,11 @@ namespace xk
                 out.push_back(u'-');
 
             const int digitCount = int(integer.size());
-            int placeholder = 0;     // integer placeholders met so far
-            int fractionAt = 0;      // fraction digits emitted
-            bool pointDone = false;  // the decimal point (and leftover integer digits) handled
-            auto emitInteger = [&](int from, int to) {
+            int placeholder = 0;    // integer placeholders met so far
+            int fractionAt = 0;     // fraction digits emitted
+            bool pointDone = false; // the decimal point (and leftover integer digits) handled
+            auto emitInteger = [&](int from, int to)
+            {
                 for (int i = from; i < to; ++i)
                 {
                     out.push_back(char16_t(integer[std::size_t(i)]));
@@ -571,7 +577,8 @@ namespace xk
                         out.push_back(u',');
                 }
             };
-            auto finishInteger = [&]() {
+            auto finishInteger = [&]()
+            {
                 if (l.integerPlaces == 0)
                     emitInteger(0, digitCount);
             };

@@ -23,10 +23,7 @@ namespace XkFormatTest
         int32_t payload = 0;
 
         Ref<System::String> ToString() { return xk::Format(xk::NewStringUtf8("key {0} ({1})"), key, payload); }
-        bool Equals(Ref<System::Object> other)
-        {
-            return xk::Is<Keyed>(other) && xk::Unbox<Keyed>(other).key == key;
-        }
+        bool Equals(Ref<System::Object> other) { return xk::Is<Keyed>(other) && xk::Unbox<Keyed>(other).key == key; }
         bool Equals(Keyed other) { return other.key == key; }
         int32_t GetHashCode() { return key * 7; }
     };
@@ -151,13 +148,10 @@ namespace xk_format_tests
             const char* format;
             const char* expected;
         } doubles[] = {
-            {0.1 + 0.2, "", "0.3"},
-            {0.1 + 0.2, "R", "0.30000000000000004"},
-            {1e15, "", "1E+15"},
-            {123456789012345.0, "", "123456789012345"},
+            {0.1 + 0.2, "", "0.3"},   {0.1 + 0.2, "R", "0.30000000000000004"},
+            {1e15, "", "1E+15"},      {123456789012345.0, "", "123456789012345"},
             {2.675, "F2", "2.67"}, // the nearest double lies below the half
-            {0.5, "F0", "1"},
-            {9.9999, "F2", "10.00"},
+            {0.5, "F0", "1"},         {9.9999, "F2", "10.00"},
             {-1e-300, "F3", "0.000"},
         };
         for (const DoubleCase& c : doubles)
@@ -184,8 +178,12 @@ namespace xk_format_tests
             {1234, 4, "F1", "1234.0"},
             {12345, 4, "G3", "1.23E+04"},
             {125, 4, "E1", "1.3E+002"},
-            {-5, 4, "C", "(\xC2\xA4" "5.00)"},
-            {1234, 4, "C0", "\xC2\xA4" "1,234"},
+            {-5, 4, "C",
+             "(\xC2\xA4"
+             "5.00)"},
+            {1234, 4, "C0",
+             "\xC2\xA4"
+             "1,234"},
             {std::numeric_limits<int64_t>::min(), 8, "", "-9223372036854775808"},
             {1234, 4, "00000", "01234"},
             {42, 4, "R", "FormatException"},
