@@ -59,11 +59,13 @@ namespace math_bindings_tests
         }
         catch (const xk::Thrown<System::ArgumentNullException>& e)
         {
-            return "ArgumentNullException: " + std::string(ScriptingStringToCoreString(e.get()->get_ParamName()).c_str());
+            return "ArgumentNullException: " +
+                   std::string(ScriptingStringToCoreString(e.get()->get_ParamName()).c_str());
         }
         catch (const xk::Thrown<System::IndexOutOfRangeException>& e)
         {
-            return "IndexOutOfRangeException: " + std::string(ScriptingStringToCoreString(e.get()->get_Message()).c_str());
+            return "IndexOutOfRangeException: " +
+                   std::string(ScriptingStringToCoreString(e.get()->get_Message()).c_str());
         }
         return "";
     }
@@ -104,7 +106,8 @@ namespace math_bindings_tests
         ExpectVector(Quaternion::Euler(0, 0, 90) * Vector3(1, 0, 0), Vector3(0, 1, 0), 1e-6f, "roll 90");
         // z applies first, then x, then y.
         const Quaternion combined = Quaternion::Euler(30, 60, 90);
-        const Quaternion sequence = Quaternion::Euler(0, 60, 0) * Quaternion::Euler(30, 0, 0) * Quaternion::Euler(0, 0, 90);
+        const Quaternion sequence =
+            Quaternion::Euler(0, 60, 0) * Quaternion::Euler(30, 0, 0) * Quaternion::Euler(0, 0, 90);
         ExpectQuaternion(combined, sequence, 1e-6f, "order z, x, y");
         ExpectQuaternion(Quaternion::Euler(Vector3(30, 60, 90)), combined, 0, "vector form");
 
@@ -128,7 +131,8 @@ namespace math_bindings_tests
         };
         for (const RoundTrip& t : trips)
         {
-            const std::string what = std::to_string(t.in.x) + ", " + std::to_string(t.in.y) + ", " + std::to_string(t.in.z);
+            const std::string what =
+                std::to_string(t.in.x) + ", " + std::to_string(t.in.y) + ", " + std::to_string(t.in.z);
             ExpectVector(Quaternion::Euler(t.in).get_eulerAngles(), t.out, t.tolerance, what);
         }
         // A non-unit quaternion is normalised first; a (near) zero one reads as identity.
@@ -142,8 +146,8 @@ namespace math_bindings_tests
         ExpectQuaternion(Quaternion::Inverse(Quaternion(2, 0, 1, 2)), Quaternion(-2, 0, -1, 2), 0, "conjugate only");
         ExpectQuaternion(Quaternion::AngleAxis(90, Vector3(0, 0, 0)), Quaternion(0, 0, 0, 1), 0, "zero axis");
         ExpectQuaternion(Quaternion::AngleAxis(90, Vector3(0, 0, 2)), Quaternion(0, 0, h, h), 1e-6f, "long axis");
-        ExpectQuaternion(Quaternion::AngleAxis(90, Vector3(0, 0, 2)), Quaternion::AngleAxis(90, Vector3(0, 0, 1)), 1e-7f,
-                         "same as unit axis");
+        ExpectQuaternion(Quaternion::AngleAxis(90, Vector3(0, 0, 2)), Quaternion::AngleAxis(90, Vector3(0, 0, 1)),
+                         1e-7f, "same as unit axis");
         ExpectQuaternion(Quaternion::AngleAxis(-180, Vector3(1, 0, 0)), Quaternion(-1, 0, 0, 0), 1e-6f, "half turn");
 
         struct LookCase
@@ -181,7 +185,8 @@ namespace math_bindings_tests
         const Quaternion b = Quaternion::Euler(0, 90, 0);
         const Quaternion mid = Quaternion::Euler(0, 45, 0);
         using Interpolate = Quaternion (*)(Quaternion, Quaternion, float);
-        const std::pair<const char*, Interpolate> kinds[] = {{"Slerp", &Quaternion::Slerp}, {"Lerp", &Quaternion::Lerp}};
+        const std::pair<const char*, Interpolate> kinds[] = {{"Slerp", &Quaternion::Slerp},
+                                                             {"Lerp", &Quaternion::Lerp}};
         for (const auto& [name, f] : kinds)
         {
             ExpectQuaternion(f(a, b, 0), a, 1e-6f, std::string(name) + " at 0");
@@ -226,11 +231,12 @@ namespace math_bindings_tests
         // Singular matrices invert to the zero matrix.
         const Matrix4x4 zero;
         EXPECT_TRUE(Matrix4x4::Inverse(zero).Equals(zero));
-        EXPECT_TRUE(
-            Matrix4x4::Inverse(Matrix4x4::TRS(Vector3(1, 1, 1), Quaternion::get_identity(), Vector3(1, 0, 1))).Equals(zero));
+        EXPECT_TRUE(Matrix4x4::Inverse(Matrix4x4::TRS(Vector3(1, 1, 1), Quaternion::get_identity(), Vector3(1, 0, 1)))
+                        .Equals(zero));
         // The quaternion is not normalised: (0, 0, 2, 0) is no half turn about z.
-        ExpectVector(Matrix4x4::TRS(Vector3(), Quaternion(0, 0, 2, 0), Vector3(1, 1, 1)).MultiplyPoint3x4(Vector3(1, 0, 0)),
-                     Vector3(-7, 0, 0), 0, "unnormalised");
+        ExpectVector(
+            Matrix4x4::TRS(Vector3(), Quaternion(0, 0, 2, 0), Vector3(1, 1, 1)).MultiplyPoint3x4(Vector3(1, 0, 0)),
+            Vector3(-7, 0, 0), 0, "unnormalised");
     }
 
     TEST_F(MathBindingsTest, MathfInternalCalls)
@@ -346,8 +352,8 @@ namespace math_bindings_tests
             Color color(0.1f, 0.2f, 0.3f, 0.4f);
             const Ref<System::String> text = c.text != nullptr ? xk::NewStringUtf8(c.text) : Ref<System::String>();
             EXPECT_EQ(ColorUtility::TryParseHtmlString(text, color), c.ok) << label;
-            EXPECT_TRUE(color.Equals(Color(c.expected))) << label << ": " << color.r << " " << color.g << " "
-                                                         << color.b << " " << color.a;
+            EXPECT_TRUE(color.Equals(Color(c.expected)))
+                << label << ": " << color.r << " " << color.g << " " << color.b << " " << color.a;
         }
         Color red;
         ASSERT_TRUE(ColorUtility::TryParseHtmlString(xk::NewStringUtf8("#F00"), red));
@@ -369,7 +375,8 @@ namespace math_bindings_tests
         EXPECT_EQ(empty->Evaluate(3), 0.0f);
 
         // Keys are sorted; a key with a NaN value is dropped.
-        Ref<AnimationCurve> curve = xk::New<AnimationCurve>(Keys({Key(1, 1, 0, 0), Key(0.5f, kNaN, 0, 0), Key(0, 0, 0, 0)}));
+        Ref<AnimationCurve> curve =
+            xk::New<AnimationCurve>(Keys({Key(1, 1, 0, 0), Key(0.5f, kNaN, 0, 0), Key(0, 0, 0, 0)}));
         ASSERT_EQ(curve->get_length(), 2);
         EXPECT_EQ(curve->GetKey(0).get_time(), 0.0f);
         EXPECT_EQ(curve->get_Item(1).get_time(), 1.0f);
@@ -454,7 +461,7 @@ namespace math_bindings_tests
         // Over a style's memory: edits land there, and finalising leaves it alone.
         ::RectOffset styleMemory(5, 6, 7, 8);
         Ref<ScriptRectOffset> borrowed = xk::New<ScriptRectOffset>(Ref<System::Object>(xk::NewStringUtf8("style")),
-                                                       static_cast<void*>(&styleMemory));
+                                                                   static_cast<void*>(&styleMemory));
         EXPECT_EQ(borrowed->get_top(), 7);
         borrowed->set_top(70);
         EXPECT_EQ(styleMemory.m_Top, 70);
@@ -496,7 +503,8 @@ namespace math_bindings_tests
         EXPECT_EQ(s_Modes[0], 0);
         EXPECT_EQ(s_Modes[1], 1);
         EXPECT_TRUE(Handheld::PlayFullScreenMovie(xk::NewStringUtf8("b.mp4"), Color(1.5f, -1, 0.5f, 1),
-                                                  FullScreenMovieControlMode::Hidden, FullScreenMovieScalingMode::Fill));
+                                                  FullScreenMovieControlMode::Hidden,
+                                                  FullScreenMovieScalingMode::Fill));
         EXPECT_EQ(std::vector<int>(s_Color, s_Color + 4), (std::vector<int>{255, 0, 128, 255}));
         EXPECT_EQ(s_Modes[0], 3);
         EXPECT_EQ(s_Modes[1], 3);

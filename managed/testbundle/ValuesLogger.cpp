@@ -19,15 +19,16 @@ namespace TestBundle
     {
         const Vector3 euler = Quaternion::Euler(30, 60, 90).get_eulerAngles();
         const Quaternion look = Quaternion::LookRotation(Vector3(0, 1, 0), Vector3(0, 1, 0));
-        Debug::Log(KolviString::Format(u"[Values] euler=({0:F2}, {1:F2}, {2:F2}) look=({3:F4}, {4:F4}, {5:F4}, {6:F4})"_s,
-                                       euler.x, euler.y, euler.z, look.x, look.y, look.z, look.w));
+        Debug::Log(
+            KolviString::Format(u"[Values] euler=({0:F2}, {1:F2}, {2:F2}) look=({3:F4}, {4:F4}, {5:F4}, {6:F4})"_s,
+                                euler.x, euler.y, euler.z, look.x, look.y, look.z, look.w));
 
         Color parsed;
         const bool parsedOk = ColorUtility::TryParseHtmlString(u"#ff000080"_s, parsed);
         Color refused;
         const bool refusedOk = ColorUtility::TryParseHtmlString(u"#GG0000"_s, refused);
-        Debug::Log(KolviString::Format(u"[Values] colours={0} {1} {2} {3}"_s, parsedOk, Color32(parsed), refusedOk,
-                                       refused));
+        Debug::Log(
+            KolviString::Format(u"[Values] colours={0} {1} {2} {3}"_s, parsedOk, Color32(parsed), refusedOk, refused));
 
         KolviEngine::Random::InitState(42);
         const int32_t a = KolviEngine::Random::Range(0, 100);

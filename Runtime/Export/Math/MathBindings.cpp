@@ -12,6 +12,7 @@
 #include "Runtime/Math/PerlinNoise.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
@@ -193,10 +194,10 @@ namespace
     // text with a NUL inside is refused whole rather than read up to the NUL.
     int32_t ColorUtility_DoTryParseHtmlColor(ScriptingStringPtr text, ColorRGBA32* color)
     {
-        const core::string utf8 = ScriptingStringToCoreString(text);
+        Marshalling::StringMarshaller utf8(text);
         ColorRGBA32 parsed;
-        bool ok = TryParseHtmlColor(utf8.c_str(), parsed);
-        if (ok && std::strlen(utf8.c_str()) != utf8.size())
+        bool ok = TryParseHtmlColor(utf8.Get().c_str(), parsed);
+        if (ok && std::strlen(utf8.Get().c_str()) != utf8.Get().size())
         {
             parsed = ColorRGBA32(255, 255, 255, 255);
             ok = false;

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -22,12 +23,13 @@ namespace
 {
     static_assert(sizeof(Keyframe) == 28, "managed keyframes are 28 bytes");
 
-    // The peer in a wrapper's first field; a null wrapper or a zero peer raises.
+    // The peer in a wrapper's first field; a null wrapper or a zero peer raises (these
+    // wrappers hold nothing yet that would need releasing first).
     template <class T> T& WrapperPeer(ScriptingObjectPtr self)
     {
-        T* peer = self != nullptr ? static_cast<T*>(ScriptingObjectGetCachedPtr(self)) : nullptr;
-        if (peer == nullptr)
-            Scripting::RaiseArgumentNullException("_kolvi_self");
+        Marshalling::ExceptionSlot exception;
+        T* peer = static_cast<T*>(Marshalling::GetPeerOrSetException(self, "_kolvi_self", exception));
+        exception.RaiseIfSet();
         return *peer;
     }
 
@@ -40,10 +42,8 @@ namespace
     // A null array gives a curve without keys.
     void* AnimationCurve_Internal_Create(ScriptingArrayPtr keys)
     {
-        const int32_t count = ScriptingArrayLength(keys);
-        const Keyframe* first =
-            count > 0 ? static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, 28)) : nullptr;
-        return AnimationCurve::Create(first, size_t(count));
+        const dynamic_array<Keyframe> view = Marshalling::ArrayView<Keyframe>(keys);
+        return AnimationCurve::Create(view.data(), view.size());
     }
 
     void AnimationCurve_Internal_Destroy(void* curve)
@@ -85,10 +85,8 @@ namespace
     void AnimationCurve_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     {
         AnimationCurve& curve = WrapperPeer<AnimationCurve>(self);
-        const int32_t count = ScriptingArrayLength(keys);
-        const Keyframe* first =
-            count > 0 ? static_cast<const Keyframe*>(ScriptingArrayElementPtr(keys, 0, 28)) : nullptr;
-        curve.SetKeysAndSort(first, size_t(count));
+        const dynamic_array<Keyframe> view = Marshalling::ArrayView<Keyframe>(keys);
+        curve.SetKeysAndSort(view.data(), view.size());
     }
 
     void AnimationCurve_GetKey_Injected(ScriptingObjectPtr self, int32_t index, Keyframe* result)
@@ -108,7 +106,7 @@ namespace
         ScriptingClassPtr keyClass =
             LookupScriptingClassOrLogError("KolviEngine.CoreModule.dll", "KolviEngine", "Keyframe");
         if (keyClass == nullptr)
-            Scripting::RaiseArgumentException("Cannot unmarshal. No scripting class type for element!");
+            Scripting::RaiseManagedException(Marshalling::CreateNoElementClassException());
         const int32_t count = curve.GetKeyCount();
         ScriptingArrayPtr keys = ScriptingArrayNew(keyClass, 28, count);
         if (count > 0)

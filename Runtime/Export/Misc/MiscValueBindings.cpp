@@ -6,6 +6,7 @@
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
@@ -15,19 +16,19 @@ namespace
 
     int32_t LayerMask_NameToLayer(ScriptingStringPtr name)
     {
-        const core::string text = ScriptingStringToCoreString(name);
-        return GetTagManager().StringToLayer(text.c_str());
+        Marshalling::StringMarshaller text(name);
+        return GetTagManager().StringToLayer(text.Get().c_str());
     }
 
     // The background colour is converted to bytes (clamped, rounded); always true.
     int32_t Handheld_PlayFullScreenMovie_Bindings_Injected(ScriptingStringPtr path, const ColorRGBAf* background,
                                                            int32_t controlMode, int32_t scalingMode)
     {
-        const core::string file = ScriptingStringToCoreString(path);
+        Marshalling::StringMarshaller file(path);
         const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(*background);
         const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
         if (s_FullScreenMoviePlayer.play != nullptr)
-            s_FullScreenMoviePlayer.play(file, rgba, controlMode, scalingMode);
+            s_FullScreenMoviePlayer.play(file.Get(), rgba, controlMode, scalingMode);
         return 1;
     }
 } // namespace

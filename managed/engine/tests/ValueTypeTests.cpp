@@ -97,7 +97,14 @@ namespace value_type_tests
             {"1e-6 normalises to zero", [] { return Vector2(1e-6f, 0).get_normalized().x; }, 0.0f},
             {"exactly 1e-5 normalises to zero", [] { return Vector3::Normalize(Vector3(1e-5f, 0, 0)).x; }, 0.0f},
             {"2e-5 normalises to unit length", [] { return Vector3(0, 2e-5f, 0).get_normalized().y; }, 1.0f, 1e-6f},
-            {"Vector2 in place", [] { Vector2 v(3, 4); v.Normalize(); return v.x; }, 0.6f, 1e-7f},
+            {"Vector2 in place",
+             []
+             {
+                 Vector2 v(3, 4);
+                 v.Normalize();
+                 return v.x;
+             },
+             0.6f, 1e-7f},
             {"magnitude", [] { return Vector3(2, 3, 6).get_magnitude(); }, 7.0f},
             {"Vector4 magnitude", [] { return Vector4(1, 1, 1, 1).get_magnitude(); }, 2.0f},
             {"distance", [] { return Vector3::Distance(Vector3(1, 1, 1), Vector3(4, 5, 1)); }, 5.0f},
@@ -199,8 +206,8 @@ namespace value_type_tests
         EXPECT_EQ(Mathf::SmoothDamp(2, 10, velocity, 1, kInf, 0), 2.0f);
         EXPECT_EQ(velocity, 3.0f);
         velocity3 = Vector3(1, 2, 3);
-        EXPECT_TRUE(Vector3::SmoothDamp(Vector3(2, 0, 0), Vector3(10, 0, 0), velocity3, 1, kInf, 0).Equals(
-            Vector3(2, 0, 0)));
+        EXPECT_TRUE(
+            Vector3::SmoothDamp(Vector3(2, 0, 0), Vector3(10, 0, 0), velocity3, 1, kInf, 0).Equals(Vector3(2, 0, 0)));
         EXPECT_TRUE(velocity3.Equals(Vector3(1, 2, 3)));
         // Already on the target with no time passed: the velocity comes to rest, not to NaN.
         velocity = 0;
@@ -401,10 +408,9 @@ namespace value_type_tests
         EXPECT_TRUE(box.get_max().Equals(Vector3(3, 6, 1)));
         box.set_min(Vector3(-1, -1, -1));
         EXPECT_TRUE(box.get_size().Equals(Vector3(4, 7, 2)));
-        EXPECT_TRUE(Bounds(Vector3(0, 0, 0), Vector3(1, 1, 1)) ==
-                    Bounds(Vector3(0, 0, 0.000003f), Vector3(1, 1, 1)));
-        EXPECT_FALSE(Bounds(Vector3(0, 0, 0), Vector3(1, 1, 1))
-                         .Equals(Bounds(Vector3(0, 0, 0.000003f), Vector3(1, 1, 1))));
+        EXPECT_TRUE(Bounds(Vector3(0, 0, 0), Vector3(1, 1, 1)) == Bounds(Vector3(0, 0, 0.000003f), Vector3(1, 1, 1)));
+        EXPECT_FALSE(
+            Bounds(Vector3(0, 0, 0), Vector3(1, 1, 1)).Equals(Bounds(Vector3(0, 0, 0.000003f), Vector3(1, 1, 1))));
 
         EXPECT_EQ(IntRange(5, 3).get_end(), 8);
         const LayerMask mask = 1 << 5;
@@ -420,8 +426,8 @@ namespace value_type_tests
     TEST_F(ValueTypes, QuaternionAndMatrixProducts)
     {
         const float h = std::sqrt(0.5f);
-        const Quaternion aboutY(0, h, 0, h);  // 90 degrees about y
-        const Quaternion aboutX(h, 0, 0, h);  // 90 degrees about x
+        const Quaternion aboutY(0, h, 0, h); // 90 degrees about y
+        const Quaternion aboutX(h, 0, 0, h); // 90 degrees about x
         ExpectVector(aboutY * Vector3(0, 0, 1), Vector3(1, 0, 0), 1e-6f, "y turns z to x");
         ExpectVector(aboutX * Vector3(0, 0, 1), Vector3(0, -1, 0), 1e-6f, "x turns z to -y");
         // The product applies its right operand first: x first, then y.
