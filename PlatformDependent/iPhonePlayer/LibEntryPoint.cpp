@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ApplicationPlatform.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EngineVersion.h"
@@ -59,6 +61,31 @@ namespace
 
     // The shell unwinds from here: the caller returns false and the controller ends the
     // application with exit code 1, so that every owner is torn down in order.
+    core::string DocumentsFolder()
+    {
+        return core::string(KolviDocumentsDir());
+    }
+
+    core::string CachesFolder()
+    {
+        return core::string(KolviCachesDir());
+    }
+
+    int32_t InternetReachability()
+    {
+        return iphone::GetInternetReachability();
+    }
+
+    // What the application's managed class asks of the platform.
+    void InstallApplicationPlatformServices()
+    {
+        ApplicationPlatformSeams& seams = GetApplicationPlatformSeams();
+        seams.documentsFolder = &DocumentsFolder;
+        seams.cachesFolder = &CachesFolder;
+        seams.internetReachability = &InternetReachability;
+        seams.openURL = &iphone::OpenURL;
+    }
+
     bool FailStartup(const char* what)
     {
         LogPrintf("   %s\n", what);
@@ -82,6 +109,7 @@ namespace iphone
         // Both fill the seams used below (settings-bundle defaults) and at graphics start-up.
         InstallPlayerPrefsUserDefaults();
         InstallInputBackend();
+        InstallApplicationPlatformServices();
         if (s_InputSeams.registerSettingsBundleDefaults != nullptr)
             s_InputSeams.registerSettingsBundleDefaults();
         const char* const* args = argc >= 2 ? argv + 1 : argv;

@@ -441,9 +441,25 @@ namespace iphone
         }
     }
 
+    // The input manager's quit requests, which Application.Quit sets, as the shell's
+    // frame function reads them after a frame.
+    bool ExitRequested()
+    {
+        InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->ShouldExit();
+    }
+
+    bool QuitRequested()
+    {
+        InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->ShouldQuit();
+    }
+
     void InstallInputBackend()
     {
         ShellInputSeams& seams = GetShellInputSeams();
+        seams.exitRequested = &ExitRequested;
+        seams.quitRequested = &QuitRequested;
         seams.initInput = &InitInput;
         seams.resetInput = &ResetInput;
         seams.finishInputFrame = &FinishInputFrame;

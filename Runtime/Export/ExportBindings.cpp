@@ -12,4 +12,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterMathBindings);
     AddInternalCallRegistrar(&RegisterMiscValueBindings);
     AddInternalCallRegistrar(&RegisterObjectBindings);
+    AddInternalCallRegistrar(&RegisterApplicationBindings);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Internal calls of the core module's logging, time and preference classes, of the
-// object, component, behaviour and asynchronous-operation classes, of the math and
-// value types, and of the legacy input module's touch queries.
+// Internal calls of the core module's application, screen, logging, time and preference
+// classes, of the object, component, behaviour and asynchronous-operation classes, of the
+// math and value types, and of the legacy input module's queries.
 //
 // RegisterExportBindings adds one registrar per class to the list that
 // InitializeScriptingRuntime runs (call it before that; calling it again adds
@@ -9,7 +9,12 @@
 // table at once; they may also run after the runtime started (tests do).
 // Main thread.
 
+#include <cstdint>
+
 void RegisterExportBindings();
+
+struct LogEntry;
+enum LogType : int32_t;
 
 void RegisterDebugBindings();
 void RegisterTimeBindings();
@@ -22,3 +27,18 @@ void RegisterMathBindings();
 // LayerMask and Handheld.
 void RegisterMiscValueBindings();
 void RegisterObjectBindings();
+void RegisterApplicationBindings();
+
+// Application.SetLogCallbackDefined: true registers the forwarder once at the end of the
+// log callbacks, false removes it.
+void SetManagedLogCallbackDefined(bool defined);
+// The forwarder: hands a log entry to the managed Application.CallLogCallback on threads
+// the managed runtime knows; an exception from it is logged (and not forwarded again).
+void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread);
+
+// Fills (true) or empties (false) the player's seams that call managed code: the
+// Application events (focus, low memory, before render, deep link, wants-to-quit, quit),
+// the synchronization context's ExecuteTasks, SendMouseEvents.DoSendMouseEvents, the
+// preference write and the runtime's shutdown at the end of the player's shutdown.
+// The managed runtime's start and stop call it.
+void InstallManagedApplicationHooks(bool install);

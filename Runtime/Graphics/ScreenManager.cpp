@@ -1,11 +1,47 @@
 #include "Runtime/Graphics/ScreenManager.h"
 
+#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerStartup.h"
 
 namespace
 {
     ScreenManager* s_ScreenManager = nullptr;
-}
+
+    void ApplyPendingResolution()
+    {
+        if (s_ScreenManager != nullptr)
+            s_ScreenManager->UpdateResolution();
+    }
+    void UpdatePointerInWindow()
+    {
+        if (s_ScreenManager != nullptr)
+            s_ScreenManager->UpdatePointerInWindow();
+    }
+    void ResetCursor()
+    {
+        if (s_ScreenManager != nullptr)
+            s_ScreenManager->ResetCursor();
+    }
+    // The quit path also keeps the cursor free for the rest of the shutdown.
+    void ResetCursorForQuit()
+    {
+        if (s_ScreenManager == nullptr)
+            return;
+        s_ScreenManager->ResetCursor();
+        s_ScreenManager->SetCursorLockBlocker(1, true);
+    }
+    void SetCursorLockBlocker(uint32_t bit, bool set)
+    {
+        if (s_ScreenManager != nullptr)
+            s_ScreenManager->SetCursorLockBlocker(bit, set);
+    }
+    void FinishFrame()
+    {
+        if (s_ScreenManager != nullptr)
+            s_ScreenManager->FinishFrame();
+    }
+} // namespace
 
 ScreenManager* GetScreenManagerPtr()
 {
@@ -15,6 +51,28 @@ ScreenManager* GetScreenManagerPtr()
 void SetScreenManager(ScreenManager* manager)
 {
     s_ScreenManager = manager;
+    const bool installed = manager != nullptr;
+    PlayerServiceSeams& seams = GetPlayerServiceSeams();
+    seams.screenApplyPendingResolution = installed ? &ApplyPendingResolution : nullptr;
+    seams.screenUpdatePointerInWindow = installed ? &UpdatePointerInWindow : nullptr;
+    seams.screenResetCursor = installed ? &ResetCursor : nullptr;
+    seams.screenSetCursorLockBlocker = installed ? &SetCursorLockBlocker : nullptr;
+    seams.screenFinishFrame = installed ? &FinishFrame : nullptr;
+    GetPlayerStartupSeams().resetCursor = installed ? &ResetCursorForQuit : nullptr;
+}
+
+void ScreenManager::SetCursorLockBlocker(uint32_t bit, bool set)
+{
+    if (set)
+        m_CursorLockBlockers |= bit;
+    else
+        m_CursorLockBlockers &= ~bit;
+}
+
+void ScreenManager::ResetCursor()
+{
+    m_CursorVisible = true;
+    m_RequestedCursorLockMode = kCursorNone;
 }
 
 void ScreenManager::RequestResolution(int width, int height, int fullScreenMode, int refreshRate)

@@ -1,14 +1,18 @@
 #pragma once
 // The engine's single record of the screen the player renders to: resolution requests
 // and their application once per frame, orientation and the orientations the screen may
-// rotate to, brightness, sleep timeout, DPI, safe area and cutouts. Abstract: the one
+// rotate to, brightness, sleep timeout, DPI, safe area and cutouts, and the cursor's
+// state (visibility, lock mode and the blockers that keep it unlocked). Abstract: the one
 // instance is the platform's subclass, created at start-up (SetScreenManager) and
-// deleted at shutdown.
+// deleted at shutdown. While an instance is installed the player's per-frame screen
+// steps (pending resolution, pointer in window, cursor reset and blockers, frame finish)
+// reach it.
 // Thread: main thread.
 
 #include "Runtime/Graphics/ScreenOrientation.h"
 #include "Runtime/Math/Rect.h"
 
+#include <cstdint>
 #include <vector>
 
 struct Resolution
@@ -63,6 +67,31 @@ class ScreenManager
     int GetRequestedWidth() const { return m_RequestedWidth; }
     int GetRequestedHeight() const { return m_RequestedHeight; }
 
+    // Cursor. Blocker bits (1 paused, 4 unfocused): while any is set the cursor stays
+    // unlocked whatever lock mode was asked for.
+    enum CursorLockMode
+    {
+        kCursorNone = 0,
+        kCursorLocked = 1,
+        kCursorConfined = 2,
+    };
+    void SetCursorLockBlocker(uint32_t bit, bool set);
+    uint32_t GetCursorLockBlockers() const { return m_CursorLockBlockers; }
+    void SetRequestedCursorLockMode(int mode) { m_RequestedCursorLockMode = mode; }
+    int GetRequestedCursorLockMode() const { return m_RequestedCursorLockMode; }
+    // The lock in effect: the requested mode unless a blocker is set.
+    int GetCursorLockMode() const { return m_CursorLockBlockers != 0 ? kCursorNone : m_RequestedCursorLockMode; }
+    void SetCursorVisible(bool visible) { m_CursorVisible = visible; }
+    bool GetCursorVisible() const { return m_CursorVisible; }
+    // Visible and unlocked (the quit and pause paths).
+    virtual void ResetCursor();
+    // Whether the pointer is over the player's window; a touch screen has no pointer
+    // between touches and reports false.
+    virtual void UpdatePointerInWindow() {}
+    bool IsPointerInWindow() const { return m_PointerInWindow; }
+    // End of a rendered frame (nothing to do where the platform presents on its own).
+    virtual void FinishFrame() {}
+
     // From the player settings: the allowed set, then the default orientation (the setting's
     // own numbering: 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto).
     void SetAllowedOrientationsFromPlayerSettings();
@@ -77,10 +106,14 @@ class ScreenManager
     int m_AllowedAutorotation = 0;
     int m_ScreenOrientation = kPortrait;
     int m_RequestedOrientation = kOrientationUnknown;
+    uint32_t m_CursorLockBlockers = 0;
+    int m_RequestedCursorLockMode = kCursorNone;
+    bool m_CursorVisible = true;
+    bool m_PointerInWindow = false;
 };
 
 // Null before the platform created it.
 ScreenManager* GetScreenManagerPtr();
 // Installs the instance (ownership stays with the platform, which clears it before
-// deleting the manager).
+// deleting the manager) and points the player's screen seams at it; null empties them.
 void SetScreenManager(ScreenManager* manager);

@@ -193,7 +193,7 @@ KOLVI_SEAMS(PlayerStartupSeams, "PlayerStartupSeams", &s_Seams,
             KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio),
             KOLVI_SEAM(PlayerStartupSeams, resetCursor, Subsystem::kManagedEngineApi),
             KOLVI_SEAM(PlayerStartupSeams, writePlayerPrefs, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerStartupSeams, shutdownPlatformServices, Subsystem::kManagedEngineApi),
+            KOLVI_SEAM(PlayerStartupSeams, shutdownPlatformServices, Subsystem::kGameControllers),
             KOLVI_SEAM(PlayerStartupSeams, setQuitRequests, Subsystem::kManagedEngineApi))
 
 void StartEngineRuntime()

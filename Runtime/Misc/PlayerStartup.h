@@ -41,6 +41,7 @@ struct PlayerStartupSeams
     void (*audioStop)() = nullptr;
     void (*resetCursor)() = nullptr;
     void (*writePlayerPrefs)() = nullptr;
+    // The platform's game-controller support and its notifications.
     void (*shutdownPlatformServices)() = nullptr;
     // The input manager's two quit-request bytes (first: quit, second: exit).
     void (*setQuitRequests)(bool quit, bool exit) = nullptr;

@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -250,6 +252,7 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
     Scripting::InstallManagedWrapperHooks();
     InstallScriptingThreadHooks();
     g_RuntimeRunning = true;
+    InstallManagedApplicationHooks(true);
     return true;
 }
 
@@ -259,6 +262,8 @@ void CleanupScriptingRuntime()
     if (!g_RuntimeRunning)
         return;
     g_RuntimeRunning = false;
+    InstallManagedApplicationHooks(false);
+    SetManagedLogCallbackDefined(false);
     SetScriptingStackTraceCallback(nullptr);
     ScriptingRuntime::Shutdown();
     ScriptingProfiler::Shutdown();

@@ -2,31 +2,42 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
-// Before the time manager exists every clock reads 0.
+// Before the time manager exists every clock reads 0 and the fixed step cannot be set.
 namespace
 {
-    float Time_get_time()
+    template <class T, T (TimeManager::*Get)() const> T Read()
     {
         TimeManager* time = GetTimeManagerPtr();
-        return time != nullptr ? float(time->GetCurTime()) : 0.0f;
+        return time != nullptr ? (time->*Get)() : T();
     }
 
-    float Time_get_deltaTime()
+    // The clocks are doubles; managed code reads them as floats.
+    template <double (TimeManager::*Get)() const> float ReadSeconds()
     {
-        TimeManager* time = GetTimeManagerPtr();
-        return time != nullptr ? time->GetDeltaTime() : 0.0f;
+        return float(Read<double, Get>());
     }
 
-    int32_t Time_get_frameCount()
+    void Time_set_fixedDeltaTime(float seconds)
     {
-        TimeManager* time = GetTimeManagerPtr();
-        return time != nullptr ? time->GetFrameCount() : 0;
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->SetFixedDeltaTime(seconds);
     }
 } // namespace
 
 void RegisterTimeBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.Time::get_time", &Time_get_time);
-    Scripting::RegisterInternalCall("KolviEngine.Time::get_deltaTime", &Time_get_deltaTime);
-    Scripting::RegisterInternalCall("KolviEngine.Time::get_frameCount", &Time_get_frameCount);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_time", &ReadSeconds<&TimeManager::GetCurTime>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_deltaTime", &Read<float, &TimeManager::GetDeltaTime>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_unscaledTime", &ReadSeconds<&TimeManager::GetUnscaledTime>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_fixedUnscaledTime",
+                                    &ReadSeconds<&TimeManager::GetFixedUnscaledTime>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_unscaledDeltaTime",
+                                    &Read<float, &TimeManager::GetUnscaledDeltaTime>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::set_fixedDeltaTime", &Time_set_fixedDeltaTime);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_smoothDeltaTime",
+                                    &Read<float, &TimeManager::GetSmoothDeltaTime>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_timeScale", &Read<float, &TimeManager::GetTimeScale>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_frameCount", &Read<int32_t, &TimeManager::GetFrameCount>);
+    Scripting::RegisterInternalCall("KolviEngine.Time::get_realtimeSinceStartup",
+                                    &ReadSeconds<&TimeManager::GetRealtimeSinceStartup>);
 }

@@ -40,6 +40,13 @@ struct CoreScriptingClasses
     ScriptingClassPtr permission;
     // KolviEngine
     ScriptingClassPtr animationCurve;
+    ScriptingMethodPtr application_Internal_ApplicationWantsToQuit;
+    ScriptingMethodPtr application_CallLogCallback;
+    ScriptingMethodPtr application_CallLowMemory;
+    ScriptingMethodPtr application_Internal_ApplicationQuit;
+    ScriptingMethodPtr application_InvokeDeepLinkActivated;
+    ScriptingMethodPtr application_InvokeFocusChanged;
+    ScriptingMethodPtr application_InvokeOnBeforeRender;
     ScriptingClassPtr assemblyIsEditorAssembly;
     ScriptingClassPtr asyncOperation;
     ScriptingMethodPtr asyncOperation_InvokeCompletionEvent;

@@ -25,8 +25,14 @@ namespace KolviEngine
       public:
         // Raises PlayerPrefsWriteException when the store refuses the value.
         static void SetInt(Ref<System::String> key, int32_t value);
+        static void SetFloat(Ref<System::String> key, float value);
+        static void SetString(Ref<System::String> key, Ref<System::String> value);
         static int32_t GetInt(Ref<System::String> key, int32_t defaultValue);
         static int32_t GetInt(Ref<System::String> key);
+        static float GetFloat(Ref<System::String> key, float defaultValue);
+        // Never null: a null default reads as the empty text.
+        static Ref<System::String> GetString(Ref<System::String> key, Ref<System::String> defaultValue);
+        static Ref<System::String> GetString(Ref<System::String> key);
         static bool HasKey(Ref<System::String> key);
         // Removes every key of the store (also keys stored by other code), then saves.
         static void DeleteAll();
@@ -34,5 +40,7 @@ namespace KolviEngine
 
       private:
         static bool TrySetInt(Ref<System::String> key, int32_t value);
+        static bool TrySetFloat(Ref<System::String> key, float value);
+        static bool TrySetSetString(Ref<System::String> key, Ref<System::String> value);
     };
 } // namespace KolviEngine

@@ -77,6 +77,8 @@ namespace System
     XK_DEFINE_EXCEPTION(IO::FileNotFoundException, u"Unable to find the specified file."_s)
     XK_DEFINE_EXCEPTION(IO::DirectoryNotFoundException, u"Attempted to access a path that is not on the disk."_s)
     XK_DEFINE_EXCEPTION(IO::EndOfStreamException, u"Attempted to read past the end of the stream."_s)
+    XK_DEFINE_EXCEPTION(Threading::SynchronizationLockException,
+                        u"Object synchronization method was called from an unsynchronized block of code."_s)
 
     void ArgumentException::ctor()
     {
@@ -174,6 +176,7 @@ XK_EXCEPTION_TABLE(System::IO::IOException, "System.IO", "IOException")
 XK_EXCEPTION_TABLE(System::IO::FileNotFoundException, "System.IO", "FileNotFoundException")
 XK_EXCEPTION_TABLE(System::IO::DirectoryNotFoundException, "System.IO", "DirectoryNotFoundException")
 XK_EXCEPTION_TABLE(System::IO::EndOfStreamException, "System.IO", "EndOfStreamException")
+XK_EXCEPTION_TABLE(System::Threading::SynchronizationLockException, "System.Threading", "SynchronizationLockException")
 
 XK_BEGIN_CLASS(System::ArgumentException, "mscorlib.dll", "System", "ArgumentException", xk::TA_Public | xk::TA_Serializable)
     XK_FIELD(_paramName, xk::FA_Private)

@@ -101,6 +101,10 @@ namespace System
         XK_DECLARE_EXCEPTION(DirectoryNotFoundException, IOException)
         XK_DECLARE_EXCEPTION(EndOfStreamException, IOException)
     } // namespace IO
+    namespace Threading
+    {
+        XK_DECLARE_EXCEPTION(SynchronizationLockException, SystemException)
+    }
 } // namespace System
 
 namespace xk
