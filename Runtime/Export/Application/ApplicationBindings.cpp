@@ -207,10 +207,8 @@ void RegisterApplicationBindings()
     Scripting::RegisterInternalCall("KolviEngine.Application::get_isPlaying", &Application_get_isPlaying);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_isFocused", &Application_get_isFocused);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_platform", &Application_get_platform);
-    Scripting::RegisterInternalCall("KolviEngine.Application::get_runInBackground",
-                                    &Application_get_runInBackground);
-    Scripting::RegisterInternalCall("KolviEngine.Application::set_runInBackground",
-                                    &Application_set_runInBackground);
+    Scripting::RegisterInternalCall("KolviEngine.Application::get_runInBackground", &Application_get_runInBackground);
+    Scripting::RegisterInternalCall("KolviEngine.Application::set_runInBackground", &Application_set_runInBackground);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_isBatchMode", &Application_get_isBatchMode);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_dataPath", &Application_get_dataPath);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_streamingAssetsPath",
@@ -222,16 +220,14 @@ void RegisterApplicationBindings()
     Scripting::RegisterInternalCall("KolviEngine.Application::get_kolviVersion", &Application_get_kolviVersion);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_productName", &Application_get_productName);
     Scripting::RegisterInternalCall("KolviEngine.Application::OpenURL", &Application_OpenURL);
-    Scripting::RegisterInternalCall("KolviEngine.Application::set_targetFrameRate",
-                                    &Application_set_targetFrameRate);
+    Scripting::RegisterInternalCall("KolviEngine.Application::set_targetFrameRate", &Application_set_targetFrameRate);
     Scripting::RegisterInternalCall("KolviEngine.Application::SetLogCallbackDefined",
                                     &Application_SetLogCallbackDefined);
     Scripting::RegisterInternalCall("KolviEngine.Application::get_internetReachability",
                                     &Application_get_internetReachability);
     Scripting::RegisterInternalCall("KolviEngine.Application::RequestUserAuthorization",
                                     &Application_RequestUserAuthorization);
-    Scripting::RegisterInternalCall("KolviEngine.Application::HasUserAuthorization",
-                                    &Application_HasUserAuthorization);
+    Scripting::RegisterInternalCall("KolviEngine.Application::HasUserAuthorization", &Application_HasUserAuthorization);
 
     Scripting::RegisterInternalCall("KolviEngine.Screen::get_width", &Screen_get_width);
     Scripting::RegisterInternalCall("KolviEngine.Screen::get_height", &Screen_get_height);

@@ -10,7 +10,8 @@ namespace
         {E::kMethodLogged, "KolviEngine", "SendMouseEvents", "DoSendMouseEvents"},
         {E::kMethodLogged, "KolviEngine", "SendMouseEvents", "SetMouseMoved"},
     };
-    static_assert(sizeof(kInputLegacyEntries) / sizeof(kInputLegacyEntries[0]) == sizeof(InputLegacyScriptingClasses) / sizeof(void*),
+    static_assert(sizeof(kInputLegacyEntries) / sizeof(kInputLegacyEntries[0]) ==
+                      sizeof(InputLegacyScriptingClasses) / sizeof(void*),
                   "one entry per slot");
 
     InputLegacyScriptingClasses* g_InputLegacy = nullptr;
@@ -21,7 +22,8 @@ namespace
             g_InputLegacy = static_cast<InputLegacyScriptingClasses*>(
                 AllocateScriptingClassTable(sizeof(InputLegacyScriptingClasses)));
         FillScriptingClassTable(reinterpret_cast<void**>(g_InputLegacy), kInputLegacyEntries,
-                                sizeof(kInputLegacyEntries) / sizeof(kInputLegacyEntries[0]), "KolviEngine.InputLegacyModule.dll");
+                                sizeof(kInputLegacyEntries) / sizeof(kInputLegacyEntries[0]),
+                                "KolviEngine.InputLegacyModule.dll");
     }
 
     void ClearInputLegacyScriptingClasses()

@@ -105,9 +105,9 @@ XK_BEGIN_CLASS(KolviEngine::BootConfigData, "KolviEngine.CoreModule.dll", "Kolvi
     XK_CTOR_SIG(void(void*))
     XK_METHOD(WrapBootConfigData, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     namespace
     {
@@ -119,8 +119,8 @@ namespace KolviEngine
             for (;;)
             {
                 Ref<D> read = field;
-                Ref<System::Delegate> changed = add ? System::Delegate::Combine(read, handler)
-                                                    : System::Delegate::Remove(read, handler);
+                Ref<System::Delegate> changed =
+                    add ? System::Delegate::Combine(read, handler) : System::Delegate::Remove(read, handler);
                 Ref<D> typed = xk::Cast<D>(changed);
                 if (Interlocked::CompareExchange(field, typed, read).raw() == read.raw())
                     return;

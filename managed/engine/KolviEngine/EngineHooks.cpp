@@ -9,15 +9,6 @@ namespace KolviEngine
         // Exceptions escaping managed threads are caught at their entries.
     }
 
-    void KolviSynchronizationContext::InitializeSynchronizationContext() {}
-
-    void KolviSynchronizationContext::ExecuteTasks() {}
-
-    bool KolviSynchronizationContext::ExecutePendingTasks(int64_t)
-    {
-        return true;
-    }
-
     void ClassLibraryInitializer::Init() {}
 } // namespace KolviEngine
 
@@ -29,11 +20,6 @@ XK_BEGIN_CLASS(KolviEngine::KolviException, "KolviEngine.CoreModule.dll", "Kolvi
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::UnhandledExceptionHandler, "KolviEngine.CoreModule.dll", "KolviEngine", "UnhandledExceptionHandler", xk::TA_NotPublic)
     XK_METHOD(RegisterUECatcher, xk::MA_Private)
-XK_END_CLASS()
-XK_BEGIN_CLASS(KolviEngine::KolviSynchronizationContext, "KolviEngine.CoreModule.dll", "KolviEngine", "KolviSynchronizationContext", xk::TA_NotPublic | xk::TA_Sealed)
-    XK_METHOD(InitializeSynchronizationContext, xk::MA_Assembly)
-    XK_METHOD(ExecuteTasks, xk::MA_Private)
-    XK_METHOD(ExecutePendingTasks, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::ClassLibraryInitializer, "KolviEngine.CoreModule.dll", "KolviEngine", "ClassLibraryInitializer", xk::TA_NotPublic)
     XK_METHOD(Init, xk::MA_Private)

@@ -27,15 +27,6 @@ namespace KolviEngine
         static void RegisterUECatcher();
     };
 
-    class KolviSynchronizationContext : public System::Object
-    {
-        XK_CLASS(KolviSynchronizationContext, System::Object)
-      public:
-        static void InitializeSynchronizationContext();
-        static void ExecuteTasks();
-        static bool ExecutePendingTasks(int64_t millisecondsTimeout);
-    };
-
     class ClassLibraryInitializer : public System::Object
     {
         XK_CLASS(ClassLibraryInitializer, System::Object)

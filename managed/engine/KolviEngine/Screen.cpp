@@ -33,14 +33,14 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetScreenOrientation, "KolviEngine.Screen::GetScreenOrientation()", int32_t())
     XK_INTERNAL_CALL(get_safeArea_Injected, "KolviEngine.Screen::get_safeArea_Injected(KolviEngine.Rect&)", void(KolviEngine::Rect*))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     Ref<System::String> Resolution::ToString()
     {
-        const std::string text = std::to_string(m_Width) + " x " + std::to_string(m_Height) + " @ " +
-                                 std::to_string(m_RefreshRate) + "Hz";
+        const std::string text =
+            std::to_string(m_Width) + " x " + std::to_string(m_Height) + " @ " + std::to_string(m_RefreshRate) + "Hz";
         return xk::NewStringUtf8(text.c_str());
     }
 
@@ -64,7 +64,7 @@ namespace KolviEngine
         return ScreenOrientation(XK_CALL(GetScreenOrientation)());
     }
 
-    void Screen::get_safeArea_Injected(Rect* ret)
+    void Screen::get_safeArea_Injected(Rect * ret)
     {
         XK_CALL(get_safeArea_Injected)(ret);
     }

@@ -24,7 +24,10 @@ namespace KolviEngine::Events
 
     namespace detail
     {
-        template <class T> constexpr bool kIsRef = requires(T t) { t.raw(); };
+        template <class T> constexpr bool kIsRef = requires(T t)
+        {
+            t.raw();
+        };
 
         [[noreturn]] void ThrowWrongArgumentType(Ref<System::Object> argument, xk::ClassInfo* expected);
         [[noreturn]] void ThrowWrongArgumentCount(int32_t expected);
@@ -97,8 +100,7 @@ namespace KolviEngine::Events
 
       protected:
         // Binds `function` on `target` to a new callback of the delegate class D.
-        template <class D>
-        static Ref<D> Bind(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> function)
+        template <class D> static Ref<D> Bind(Ref<System::Object> target, Ref<System::Reflection::MethodInfo> function)
         {
             return xk::Cast<D>(xk::CreateDelegate(xk::TypeOf<D>(), target, function));
         }
@@ -254,7 +256,7 @@ namespace KolviEngine::Events
                 xk::FieldEntry("Delegate", &xk::TypeOfFn<decltype(Self::Delegate)>,
                                int32_t(offsetof(Self, Delegate)) - xk::kHeaderBias, 8, xk::FA_Private),
                 xk::MethodEntry<xk::Pick<void(Ref<ObjectArray>)>::of(&Self::Invoke)>("Invoke",
-                                                                                      xk::MA_Public | xk::MA_Virtual),
+                                                                                     xk::MA_Public | xk::MA_Virtual),
                 xk::MethodEntry<&Self::Find>("Find", xk::MA_Public | xk::MA_Virtual),
             };
             static constinit xk::ClassDesc desc =
@@ -289,7 +291,7 @@ namespace KolviEngine::Events
         };
         static constinit xk::ClassDesc desc =
             xk::Inflated(xk::MakeDesc<CachedInvokableCall>("KolviEngine.CoreModule.dll", "KolviEngine.Events",
-                                                          "CachedInvokableCall`1", xk::TA_Public, 0, members, 1),
+                                                           "CachedInvokableCall`1", xk::TA_Public, 0, members, 1),
                          &xk::GenericArgs<T>, "CachedInvokableCall`1");
         return desc;
     }

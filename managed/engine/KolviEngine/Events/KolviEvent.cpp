@@ -122,14 +122,15 @@ namespace KolviEngine::Events
     }
 
     Ref<System::Reflection::MethodInfo> KolviEventBase::GetValidMethodInfo(Ref<System::Object> obj,
-                                                                          Ref<System::String> functionName,
-                                                                          Ref<TypeArray> argumentTypes)
+                                                                           Ref<System::String> functionName,
+                                                                           Ref<TypeArray> argumentTypes)
     {
         if (!obj.raw())
             xk::ThrowNullReference();
         const int32_t flags = System::Reflection::Instance | System::Reflection::Public | System::Reflection::NonPublic;
         Ref<System::Type> root = xk::TypeOf<System::Object>();
-        for (Ref<System::Type> type = obj->GetType(); type.raw() && type.raw() != root.raw(); type = type->get_BaseType())
+        for (Ref<System::Type> type = obj->GetType(); type.raw() && type.raw() != root.raw();
+             type = type->get_BaseType())
         {
             Ref<System::Reflection::MethodInfo> method = xk::FindMethod(type, functionName, flags, argumentTypes);
             if (!method.raw())

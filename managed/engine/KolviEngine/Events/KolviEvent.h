@@ -51,9 +51,8 @@ namespace KolviEngine::Events
         // An instance method of obj's type or a base type (static ones are never found)
         // with exactly these argument types; a parameter and its argument type must be
         // both primitive or both not. A null obj raises NullReferenceException.
-        static Ref<System::Reflection::MethodInfo> GetValidMethodInfo(Ref<System::Object> obj,
-                                                                      Ref<System::String> functionName,
-                                                                      Ref<TypeArray> argumentTypes);
+        static Ref<System::Reflection::MethodInfo>
+        GetValidMethodInfo(Ref<System::Object> obj, Ref<System::String> functionName, Ref<TypeArray> argumentTypes);
     };
 
     class KolviEvent : public KolviEventBase
@@ -192,8 +191,8 @@ namespace KolviEngine::Events
             static constexpr xk::MemberDesc members[] = {
                 xk::FieldEntry("m_InvokeArray", &xk::TypeOfFn<Ref<xk::Array<Ref<System::Object>>>>,
                                int32_t(offsetof(Self, m_InvokeArray)) - xk::kHeaderBias, 8, xk::FA_Private),
-                xk::MethodEntry<xk::Pick<void()>::of(&Self::ctor)>(
-                    ".ctor", xk::MA_Public | xk::MA_SpecialName | xk::MA_RTSpecialName),
+                xk::MethodEntry<xk::Pick<void()>::of(&Self::ctor)>(".ctor", xk::MA_Public | xk::MA_SpecialName |
+                                                                                xk::MA_RTSpecialName),
             };
             static constinit xk::ClassDesc desc =
                 xk::Inflated(xk::MakeDesc<Self>("KolviEngine.CoreModule.dll", "KolviEngine.Events", Self::kName,

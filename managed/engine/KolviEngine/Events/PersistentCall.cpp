@@ -53,9 +53,9 @@ XK_BEGIN_CLASS(KolviEngine::Events::PersistentCallGroup, "KolviEngine.CoreModule
     XK_CTOR()
     XK_METHOD(Initialize, xk::MA_Public)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::Events
+    namespace KolviEngine::Events
 {
     void ArgumentCache::TidyAssemblyTypeName()
     {
@@ -127,9 +127,8 @@ namespace KolviEngine::Events
         return nullptr;
     }
 
-    Ref<BaseInvokableCall> PersistentCall::GetObjectCall(Ref<KolviEngine::Object> target,
-                                                         Ref<System::Reflection::MethodInfo> method,
-                                                         Ref<ArgumentCache> arguments)
+    Ref<BaseInvokableCall> PersistentCall::GetObjectCall(
+        Ref<KolviEngine::Object> target, Ref<System::Reflection::MethodInfo> method, Ref<ArgumentCache> arguments)
     {
         Ref<System::Type> type = ResolveArgumentType(arguments->get_objectArgumentAssemblyTypeName());
         Ref<KolviEngine::Object> argument = arguments->get_objectArgument();

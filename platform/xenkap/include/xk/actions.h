@@ -35,7 +35,10 @@ namespace xk
     static constexpr const char* kImage = Image;                                                                       \
     static constexpr const char* kNs = Ns;                                                                             \
     static constexpr const char* kName = Name;                                                                         \
-    static ::xk::ClassDesc& xk_desc() { return ::xk::GenericDelegateDesc<SelfT, __VA_ARGS__>(); }
+    static ::xk::ClassDesc& xk_desc()                                                                                  \
+    {                                                                                                                  \
+        return ::xk::GenericDelegateDesc<SelfT, __VA_ARGS__>();                                                        \
+    }
 
 namespace System
 {

@@ -28,8 +28,8 @@ namespace System::Reflection
     {
         XK_CLASS(MethodInfo, Object)
       public:
-        void* _impl = nullptr;    // the registered method, when there is one
-        void* _fnPtr = nullptr;   // otherwise what a C++-made delegate calls
+        void* _impl = nullptr;  // the registered method, when there is one
+        void* _fnPtr = nullptr; // otherwise what a C++-made delegate calls
         void* _fnAdj = nullptr;
         void* _thunk = nullptr;
         void* _closure = nullptr;

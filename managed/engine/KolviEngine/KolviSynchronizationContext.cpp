@@ -1,0 +1,177 @@
+#include "KolviEngine/KolviSynchronizationContext.h"
+
+#include "KolviEngine/Debug.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_STRUCT(KolviEngine::KolviSynchronizationContext::WorkRequest, "KolviEngine.CoreModule.dll", "", "WorkRequest", xk::TA_NestedPrivate | xk::TA_Sealed)
+    XK_NESTED_IN(KolviEngine::KolviSynchronizationContext)
+    XK_FIELD(m_DelagateCallback, xk::FA_Private)
+    XK_FIELD(m_DelagateState, xk::FA_Private)
+    XK_FIELD(m_WaitHandle, xk::FA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::KolviSynchronizationContext, "KolviEngine.CoreModule.dll", "KolviEngine", "KolviSynchronizationContext", xk::TA_NotPublic | xk::TA_Sealed)
+    XK_FIELD(m_AsyncWorkQueue, xk::FA_Private)
+    XK_FIELD(m_CurrentFrameWork, xk::FA_Private)
+    XK_FIELD(m_MainThreadID, xk::FA_Private)
+    XK_FIELD(m_TrackedCount, xk::FA_Private)
+    XK_METHOD(Send, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(Post, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OperationStarted, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OperationCompleted, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(CreateCopy, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(InitializeSynchronizationContext, xk::MA_Assembly)
+    XK_METHOD(ExecuteTasks, xk::MA_Private)
+    XK_METHOD(ExecutePendingTasks, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine
+{
+    using System::Threading::ManualResetEvent;
+    using System::Threading::MonitorScope;
+    using System::Threading::SendOrPostCallback;
+
+    namespace
+    {
+        constexpr int32_t kInitialWorkCapacity = 20;
+
+        Ref<KolviSynchronizationContext::WorkList> NewWorkList()
+        {
+            return xk::New<KolviSynchronizationContext::WorkList>(kInitialWorkCapacity);
+        }
+
+        int32_t CurrentManagedThreadId()
+        {
+            return System::Threading::Thread::get_CurrentThread()->get_ManagedThreadId();
+        }
+
+        // The calling thread's context when it is exactly this class (not a subclass).
+        Ref<KolviSynchronizationContext> CurrentKolviContext()
+        {
+            Ref<System::Threading::SynchronizationContext> current = System::Threading::SynchronizationContext::get_Current();
+            if (xk::ClassOfObject(current) != xk::ClassOf<KolviSynchronizationContext>())
+                return nullptr;
+            return Ref<KolviSynchronizationContext>::FromRaw(current.raw());
+        }
+    } // namespace
+
+    void KolviSynchronizationContext::WorkRequest::Invoke()
+    {
+        try
+        {
+            m_DelagateCallback->Invoke(m_DelagateState);
+        }
+        XK_CATCH(System::Exception, e)
+        {
+            Debug::LogException(Ref<System::Exception>(e.get()));
+        }
+        if (m_WaitHandle.raw())
+            m_WaitHandle->Set();
+    }
+
+    void KolviSynchronizationContext::ctor(int32_t mainThreadID)
+    {
+        ctor(NewWorkList(), mainThreadID);
+    }
+
+    void KolviSynchronizationContext::ctor(Ref<WorkList> queue, int32_t mainThreadID)
+    {
+        m_AsyncWorkQueue = queue;
+        m_CurrentFrameWork = NewWorkList();
+        m_MainThreadID = mainThreadID;
+        m_TrackedCount = 0;
+    }
+
+    void KolviSynchronizationContext::Send(Ref<SendOrPostCallback> callback, Ref<System::Object> state)
+    {
+        if (CurrentManagedThreadId() == m_MainThreadID)
+        {
+            callback->Invoke(state);
+            return;
+        }
+        Ref<ManualResetEvent> waitHandle = xk::New<ManualResetEvent>(false);
+        {
+            MonitorScope lock(m_AsyncWorkQueue);
+            m_AsyncWorkQueue->Add(WorkRequest{callback, state, waitHandle});
+        }
+        try
+        {
+            waitHandle->WaitOne();
+        }
+        catch (...)
+        {
+            waitHandle->Dispose();
+            throw;
+        }
+        waitHandle->Dispose();
+    }
+
+    void KolviSynchronizationContext::Post(Ref<SendOrPostCallback> callback, Ref<System::Object> state)
+    {
+        MonitorScope lock(m_AsyncWorkQueue);
+        m_AsyncWorkQueue->Add(WorkRequest{callback, state, nullptr});
+    }
+
+    void KolviSynchronizationContext::OperationStarted()
+    {
+        System::Threading::Interlocked::Increment(m_TrackedCount);
+    }
+
+    void KolviSynchronizationContext::OperationCompleted()
+    {
+        System::Threading::Interlocked::Decrement(m_TrackedCount);
+    }
+
+    Ref<System::Threading::SynchronizationContext> KolviSynchronizationContext::CreateCopy()
+    {
+        return xk::New<KolviSynchronizationContext>(m_AsyncWorkQueue, m_MainThreadID);
+    }
+
+    void KolviSynchronizationContext::Exec()
+    {
+        {
+            MonitorScope lock(m_AsyncWorkQueue);
+            for (int32_t i = 0; i < m_AsyncWorkQueue->get_Count(); ++i)
+                m_CurrentFrameWork->Add(m_AsyncWorkQueue->get_Item(i));
+            m_AsyncWorkQueue->Clear();
+        }
+        // Work posted from here on waits for the next pass.
+        for (int32_t i = 0; i < m_CurrentFrameWork->get_Count(); ++i)
+            m_CurrentFrameWork->get_Item(i).Invoke();
+        m_CurrentFrameWork->Clear();
+    }
+
+    bool KolviSynchronizationContext::HasPendingTasks()
+    {
+        return m_AsyncWorkQueue->get_Count() != 0 || __atomic_load_n(&m_TrackedCount, __ATOMIC_SEQ_CST) != 0;
+    }
+
+    void KolviSynchronizationContext::InitializeSynchronizationContext()
+    {
+        System::Threading::SynchronizationContext::SetSynchronizationContext(
+            xk::New<KolviSynchronizationContext>(CurrentManagedThreadId()));
+    }
+
+    void KolviSynchronizationContext::ExecuteTasks()
+    {
+        if (Ref<KolviSynchronizationContext> context = CurrentKolviContext())
+            context->Exec();
+    }
+
+    bool KolviSynchronizationContext::ExecutePendingTasks(int64_t millisecondsTimeout)
+    {
+        Ref<KolviSynchronizationContext> context = CurrentKolviContext();
+        if (!context.raw())
+            return true;
+        Ref<System::Diagnostics::Stopwatch> watch = System::Diagnostics::Stopwatch::StartNew();
+        while (context->HasPendingTasks())
+        {
+            if (watch->get_ElapsedMilliseconds() > millisecondsTimeout)
+                break;
+            context->Exec();
+            System::Threading::Thread::Sleep(1);
+        }
+        return !context->HasPendingTasks();
+    }
+} // namespace KolviEngine
