@@ -99,13 +99,7 @@ namespace TestBundle
         const int32_t run = PlayerPrefs::GetInt(u"kinds.int"_s, -1);
         const float real = PlayerPrefs::GetFloat(u"kinds.float"_s, -1.0f);
         Ref<System::String> text = PlayerPrefs::GetString(u"kinds.string"_s, u"none"_s);
-        LogLine("[PrefsKinds] int=")
-            .Int(run)
-            .Text(" float=")
-            .Fixed(real, 2)
-            .Text(" string=")
-            .Str(text)
-            .Post();
+        LogLine("[PrefsKinds] int=").Int(run).Text(" float=").Fixed(real, 2).Text(" string=").Str(text).Post();
         const int32_t next = run < 0 ? 1 : run + 1;
         PlayerPrefs::SetInt(u"kinds.int"_s, next);
         PlayerPrefs::SetFloat(u"kinds.float"_s, float(next) * 1.25f);

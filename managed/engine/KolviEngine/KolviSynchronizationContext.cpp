@@ -49,7 +49,8 @@ namespace KolviEngine
         // The calling thread's context when it is exactly this class (not a subclass).
         Ref<KolviSynchronizationContext> CurrentKolviContext()
         {
-            Ref<System::Threading::SynchronizationContext> current = System::Threading::SynchronizationContext::get_Current();
+            Ref<System::Threading::SynchronizationContext> current =
+                System::Threading::SynchronizationContext::get_Current();
             if (xk::ClassOfObject(current) != xk::ClassOf<KolviSynchronizationContext>())
                 return nullptr;
             return Ref<KolviSynchronizationContext>::FromRaw(current.raw());
