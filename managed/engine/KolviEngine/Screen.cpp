@@ -1,10 +1,9 @@
 #include "KolviEngine/Screen.h"
 
+#include "xk/format.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
-
-#include <string>
 
 // clang-format off
 XK_BEGIN_ENUM(KolviEngine::ScreenOrientation, "KolviEngine.CoreModule.dll", "KolviEngine", "ScreenOrientation", xk::TA_Public)
