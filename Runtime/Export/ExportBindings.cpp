@@ -13,4 +13,6 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterMiscValueBindings);
     AddInternalCallRegistrar(&RegisterObjectBindings);
     AddInternalCallRegistrar(&RegisterApplicationBindings);
+    AddInternalCallRegistrar(&RegisterGameObjectBindings);
+    AddInternalCallRegistrar(&RegisterSceneManagerBindings);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Internal calls of the core module's application, screen, logging, time and preference
-// classes, of the object, component, behaviour and asynchronous-operation classes, of the
-// math and value types, and of the legacy input module's queries.
+// classes, of the object, game object, component, behaviour, scene and
+// asynchronous-operation classes, of the math and value types, and of the legacy input
+// module's queries.
 //
 // RegisterExportBindings adds one registrar per class to the list that
 // InitializeScriptingRuntime runs (call it before that; calling it again adds
@@ -42,3 +43,7 @@ void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMain
 // preference write and the runtime's shutdown at the end of the player's shutdown.
 // The managed runtime's start and stop call it.
 void InstallManagedApplicationHooks(bool install);
+// Game objects (but their component searches) and NoAllocHelpers.
+void RegisterGameObjectBindings();
+// Scenes and the scene manager.
+void RegisterSceneManagerBindings();

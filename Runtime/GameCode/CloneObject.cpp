@@ -136,20 +136,25 @@ namespace
                 g_CloneHooks.setPositionAndRotation(*rootGameObjectCopy, *position, *rotation);
         }
 
+        // For a component, the copy of that component. Wake-up code may destroy it, so
+        // it is looked up again by its ID afterwards.
+        int32_t resultID = rootCopy->GetInstanceID();
+        for (size_t i = 0; i < originals.size(); ++i)
+        {
+            if (originals[i] == &original)
+                resultID = copies[i]->GetInstanceID();
+        }
+
         // Game objects wake before their components (the queue's order), so
         // components see rebuilt component lists and activity.
         AwakeFromLoadQueue awakeQueue(kMemTempAlloc);
         for (Object* copy : copies)
-            awakeQueue.Add(*copy);
-        awakeQueue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-
-        // For a component, the copy of that component.
-        for (size_t i = 0; i < originals.size(); ++i)
         {
-            if (originals[i] == &original)
-                return copies[i];
+            copy->SetHideFlags(0);
+            awakeQueue.Add(*copy);
         }
-        return rootCopy;
+        awakeQueue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return Object::IDToPointer(resultID);
     }
 } // namespace
 

@@ -563,9 +563,12 @@ namespace
         SelfOrRaise(self)->StopCoroutineFromEnumerator(enumerator);
     }
 
-    void MonoBehaviour_StopCoroutineManaged(ScriptingObjectPtr self, void* record)
+    // The managed Coroutine keeps its native record in its first field.
+    void MonoBehaviour_StopCoroutineManaged(ScriptingObjectPtr self, ScriptingObjectPtr coroutine)
     {
-        SelfOrRaise(self)->StopCoroutineManaged(static_cast<Coroutine*>(record));
+        MonoBehaviour* behaviour = SelfOrRaise(self);
+        if (coroutine != nullptr)
+            behaviour->StopCoroutineManaged(static_cast<Coroutine*>(ScriptingObjectGetCachedPtr(coroutine)));
     }
 
     void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)

@@ -531,9 +531,13 @@ namespace
         return klass != nullptr && ScriptingClassIsSubclassOf(klass, static_cast<ScriptingClassPtr>(script));
     }
 
+    // A null or destroyed object is a required argument's failure, not a "no".
     int32_t MonoBehaviour_IsObjectMonoBehaviour(ScriptingObjectPtr object)
     {
-        return IsObjectMonoBehaviour(Scripting::GetEngineObjectFromWrapper(object)) ? 1 : 0;
+        Object* native = Scripting::GetEngineObjectFromWrapper(object);
+        if (native == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return IsObjectMonoBehaviour(native) ? 1 : 0;
     }
 
     int32_t MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self)
@@ -544,8 +548,19 @@ namespace
         return behaviour->GetUseGUILayout() ? 1 : 0;
     }
 
+    ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)
+    {
+        MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Scripting::GetEngineObjectFromWrapper(self));
+        if (behaviour == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        const core::string name = behaviour->GetManagedReference().GetScriptClassName();
+        return ScriptingStringNewLength(name.c_str(), name.size());
+    }
+
     void RegisterBehaviourInternalCalls()
     {
+        Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::GetScriptClassName",
+                                        &MonoBehaviour_GetScriptClassName);
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::IsObjectMonoBehaviour",
                                         &MonoBehaviour_IsObjectMonoBehaviour);
         Scripting::RegisterInternalCall("KolviEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);

@@ -184,11 +184,12 @@ namespace
         Scripting::DestroyObjectFromScript(Scripting::GetInstanceIDFromManagedWrapper(object), delay);
     }
 
+    // A null or destroyed object is nothing to destroy.
     void Object_DestroyImmediate(ScriptingObjectPtr object, int32_t allowDestroyingAssets)
     {
         Object* native = Scripting::GetEngineObjectFromWrapper(object);
         if (native == nullptr)
-            Scripting::RaiseNullReferenceExceptionEmpty();
+            return;
         ScriptingExceptionPtr exception = nullptr;
         Scripting::DestroyObjectFromScriptImmediate(native, allowDestroyingAssets != 0, &exception);
     }

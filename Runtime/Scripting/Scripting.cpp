@@ -9,6 +9,7 @@
 #include "Runtime/Mono/LazyScriptCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -452,6 +453,22 @@ namespace Scripting
         for (int32_t i = 0; trimmed != nullptr && i < count; ++i)
             ScriptingArraySetRef(trimmed, i, *ScriptingArrayElementPtrRef(result, i));
         return trimmed;
+    }
+
+    ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
+    {
+        if (operation == nullptr)
+            return nullptr;
+        ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
+        ScriptingObjectPtr managed = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+        if (managed == nullptr)
+        {
+            operation->Release();
+            return nullptr;
+        }
+        ScriptingObjectSetCachedPtr(managed, operation);
+        operation->SetManagedObject(managed);
+        return managed;
     }
 
     ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr systemType, bool resetAndAwake)

@@ -9,6 +9,7 @@
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+class AsyncOperation;
 class Object;
 class GameObject;
 class ScriptingGCHandle;
@@ -107,6 +108,13 @@ namespace Scripting
     // The game object of the instance ID, loading it through the persistent
     // manager when it is not in memory; null otherwise.
     GameObject* ResolveGameObjectByInstanceID(int32_t instanceID);
+
+    // A managed KolviEngine.AsyncOperation (no constructor run) for an engine operation: its
+    // pointer field holds the operation, which takes over the caller's reference (the
+    // managed finaliser gives it back) and knows the managed object for its completion
+    // event. Null for a null operation; without the managed class the caller's reference is
+    // dropped and the result is null.
+    ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation);
 
     // The data type of engine messages that carry a managed object (MessageData's
     // value is then the object). Registered on first use.

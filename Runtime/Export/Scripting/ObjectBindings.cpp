@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -102,6 +105,28 @@ namespace
         return Scripting::GetManagedWrapperForObject(Object::IDToPointer(instanceID));
     }
 
+    // Instantiate: the copy of `data` (with its whole game object), or null when it did
+    // not survive its wake-up.
+    ScriptingObjectPtr Object_Internal_CloneSingle(ScriptingObjectPtr data)
+    {
+        return Scripting::GetManagedWrapperForObject(CloneObject(Required(data)));
+    }
+
+    ScriptingObjectPtr Object_Internal_CloneSingleWithParent(ScriptingObjectPtr data, ScriptingObjectPtr parent,
+                                                             int32_t worldPositionStays)
+    {
+        Object& original = Required(data);
+        Transform& parentTransform = RequiredAs<Transform>(parent);
+        return Scripting::GetManagedWrapperForObject(
+            CloneObject(original, parentTransform.GetGameObjectPtr(), worldPositionStays != 0));
+    }
+
+    ScriptingObjectPtr Object_Internal_InstantiateSingle(ScriptingObjectPtr data, const Vector3f* position,
+                                                         const Quaternionf* rotation)
+    {
+        return Scripting::GetManagedWrapperForObject(InstantiateObject(Required(data), nullptr, *position, *rotation));
+    }
+
     ScriptingObjectPtr Component_get_gameObject(ScriptingObjectPtr self)
     {
         return Scripting::GetManagedWrapperForObject(RequiredAs<Kolvi::Component>(self).GetGameObjectPtr());
@@ -160,6 +185,11 @@ void RegisterObjectBindings()
     Scripting::RegisterInternalCall("KolviEngine.Object::ToString", &Object_ToString);
     Scripting::RegisterInternalCall("KolviEngine.Object::DontDestroyOnLoad", &Object_DontDestroyOnLoad);
     Scripting::RegisterInternalCall("KolviEngine.Object::FindObjectFromInstanceID", &Object_FindObjectFromInstanceID);
+    Scripting::RegisterInternalCall("KolviEngine.Object::Internal_CloneSingle", &Object_Internal_CloneSingle);
+    Scripting::RegisterInternalCall("KolviEngine.Object::Internal_CloneSingleWithParent",
+                                    &Object_Internal_CloneSingleWithParent);
+    Scripting::RegisterInternalCall("KolviEngine.Object::Internal_InstantiateSingle_Injected",
+                                    &Object_Internal_InstantiateSingle);
     Scripting::RegisterInternalCall("KolviEngine.Component::get_gameObject", &Component_get_gameObject);
     Scripting::RegisterInternalCall("KolviEngine.Component::get_transform", &Component_get_transform);
     Scripting::RegisterInternalCall("KolviEngine.Behaviour::get_enabled", &Behaviour_get_enabled);

@@ -265,6 +265,7 @@ namespace
         {E::kClassQuiet, "KolviEngine", "Rect", nullptr},
         {E::kClassQuiet, "KolviEngine", "RectInt", nullptr},
         {E::kClassQuiet, "KolviEngine", "RectOffset", nullptr},
+        {E::kMethodLogged, "KolviEngine", "RectTransform", "SendReapplyDrivenProperties"},
         {E::kClassQuiet, "KolviEngine", "Renderer", nullptr},
         {E::kClassQuiet, "KolviEngine.Rendering", "AsyncGPUReadbackRequest", nullptr},
         {E::kClassQuiet, "KolviEngine.Rendering", "BatchCullingContext", nullptr},

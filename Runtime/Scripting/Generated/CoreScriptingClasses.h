@@ -280,6 +280,7 @@ struct CoreScriptingClasses
     ScriptingClassPtr rect;
     ScriptingClassPtr rectInt;
     ScriptingClassPtr rectOffset;
+    ScriptingMethodPtr rectTransform_SendReapplyDrivenProperties;
     ScriptingClassPtr renderer;
     // KolviEngine.Rendering
     ScriptingClassPtr asyncGPUReadbackRequest;

@@ -1,5 +1,6 @@
 #include "KolviEngine/Component.h"
 
+#include "KolviEngine/Transform.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -8,21 +9,24 @@ XK_BEGIN_CLASS(KolviEngine::Component, "KolviEngine.CoreModule.dll", "KolviEngin
     XK_CTOR()
     XK_METHOD(get_gameObject, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_transform, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD_SIG(GetComponent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
+    XK_METHOD_SIG(GetComponentInChildren, Ref<KolviEngine::Component>(Ref<System::Type>, bool), xk::MA_Public)
+    XK_METHOD_SIG(GetComponentInParent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
+    XK_METHOD_SIG(GetComponents, void(Ref<System::Type>, Ref<xk::List<Ref<KolviEngine::Component>>>), xk::MA_Public)
+    XK_METHOD(CompareTag, xk::MA_Public)
     XK_METHOD_SIG(SendMessage, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
     XK_METHOD_SIG(SendMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
     XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
     XK_METHOD_SIG(BroadcastMessage, void(Ref<System::String>, Ref<System::Object>, KolviEngine::SendMessageOptions), xk::MA_Public)
-    XK_METHOD(GetComponent, xk::MA_Public)
-    XK_METHOD(GetComponents, xk::MA_Public)
 XK_INTERNAL_CALLS()
-    XK_INTERNAL_CALL(get_gameObject, "KolviEngine.Component::get_gameObject()", Ref<KolviEngine::Object>(Ref<Self>))
-    XK_INTERNAL_CALL(get_transform, "KolviEngine.Component::get_transform()", Ref<KolviEngine::Object>(Ref<Self>))
-    XK_INTERNAL_CALL(SendMessage, "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
-    XK_INTERNAL_CALL(BroadcastMessage, "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
+    XK_INTERNAL_CALL(get_gameObject, "KolviEngine.Component::get_gameObject()", Ref<KolviEngine::GameObject>(Ref<Self>))
+    XK_INTERNAL_CALL(get_transform, "KolviEngine.Component::get_transform()", Ref<KolviEngine::Transform>(Ref<Self>))
     XK_INTERNAL_CALL(GetComponentFastPath, "KolviEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)", void(Ref<Self>, Ref<System::Type>, void*))
     XK_INTERNAL_CALL(GetComponentsForListInternal, "KolviEngine.Component::GetComponentsForListInternal(System.Type,System.Object)", void(Ref<Self>, Ref<System::Type>, Ref<System::Object>))
+    XK_INTERNAL_CALL(SendMessage, "KolviEngine.Component::SendMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
+    XK_INTERNAL_CALL(BroadcastMessage, "KolviEngine.Component::BroadcastMessage(System.String,System.Object,KolviEngine.SendMessageOptions)", int32_t(Ref<Self>, Ref<System::String>, Ref<System::Object>, int32_t))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Behaviour, "KolviEngine.CoreModule.dll", "KolviEngine", "Behaviour", xk::TA_Public)
     XK_CTOR()
@@ -38,13 +42,41 @@ XK_END_CLASS()
 
 namespace KolviEngine
 {
-    Ref<Object> Component::get_gameObject()
+    Ref<GameObject> Component::get_gameObject()
     {
         return XK_CALL(get_gameObject)(this);
     }
-    Ref<Object> Component::get_transform()
+    Ref<Transform> Component::get_transform()
     {
         return XK_CALL(get_transform)(this);
+    }
+    Ref<Component> Component::GetComponent(Ref<System::Type> type)
+    {
+        return get_gameObject()->GetComponent(type);
+    }
+    void Component::GetComponentFastPath(Ref<System::Type> type, void* oneFurthestOut)
+    {
+        XK_CALL(GetComponentFastPath)(this, type, oneFurthestOut);
+    }
+    Ref<Component> Component::GetComponentInChildren(Ref<System::Type> type, bool includeInactive)
+    {
+        return get_gameObject()->GetComponentInChildren(type, includeInactive);
+    }
+    Ref<Component> Component::GetComponentInParent(Ref<System::Type> type)
+    {
+        return get_gameObject()->GetComponentInParent(type);
+    }
+    void Component::GetComponents(Ref<System::Type> type, Ref<xk::List<Ref<Component>>> results)
+    {
+        GetComponentsForListInternal(type, results);
+    }
+    void Component::GetComponentsForListInternal(Ref<System::Type> type, Ref<System::Object> results)
+    {
+        XK_CALL(GetComponentsForListInternal)(this, type, results);
+    }
+    bool Component::CompareTag(Ref<System::String> tag)
+    {
+        return get_gameObject()->CompareTag(tag);
     }
     void Component::SendMessage(Ref<System::String> methodName)
     {
@@ -70,21 +102,6 @@ namespace KolviEngine
                                      SendMessageOptions options)
     {
         XK_CALL(BroadcastMessage)(this, methodName, value, int32_t(options));
-    }
-    Ref<Object> Component::GetComponent(Ref<System::Type> type)
-    {
-        // The call stores the result in the word before the address it is given.
-        struct
-        {
-            Ref<Object> result;
-            void* end;
-        } slot{};
-        XK_CALL(GetComponentFastPath)(this, type, &slot.end);
-        return slot.result;
-    }
-    void Component::GetComponents(Ref<System::Type> type, Ref<xk::List<Ref<Component>>> results)
-    {
-        XK_CALL(GetComponentsForListInternal)(this, type, results);
     }
     bool Behaviour::get_enabled()
     {

@@ -1,8 +1,12 @@
 #include "KolviEngine/MonoBehaviour.h"
 
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/EngineHooks.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/type.h"
+
+using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviEngine", "MonoBehaviour", xk::TA_Public)
@@ -10,6 +14,7 @@ XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD_SIG(StartCoroutine, Ref<KolviEngine::Coroutine>(Ref<System::Collections::IEnumerator>), xk::MA_Public)
     XK_METHOD_SIG(StartCoroutine, Ref<KolviEngine::Coroutine>(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(StartCoroutine, Ref<KolviEngine::Coroutine>(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
+    XK_METHOD(StartCoroutine_Auto, xk::MA_Public)
     XK_METHOD_SIG(StopCoroutine, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(StopCoroutine, void(Ref<System::Collections::IEnumerator>), xk::MA_Public)
     XK_METHOD_SIG(StopCoroutine, void(Ref<KolviEngine::Coroutine>), xk::MA_Public)
@@ -22,12 +27,14 @@ XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD_SIG(IsInvoking, bool(), xk::MA_Public)
     XK_METHOD(get_useGUILayout, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_useGUILayout, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(print, xk::MA_Public)
+    XK_METHOD(GetScriptClassName, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(StartCoroutineManaged2, "KolviEngine.MonoBehaviour::StartCoroutineManaged2(System.Collections.IEnumerator)", Ref<KolviEngine::Coroutine>(Ref<Self>, Ref<System::Collections::IEnumerator>))
     XK_INTERNAL_CALL(StartCoroutineManaged, "KolviEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)", Ref<KolviEngine::Coroutine>(Ref<Self>, Ref<System::String>, Ref<System::Object>))
     XK_INTERNAL_CALL(StopCoroutine, "KolviEngine.MonoBehaviour::StopCoroutine(System.String)", void(Ref<Self>, Ref<System::String>))
     XK_INTERNAL_CALL(StopCoroutineFromEnumeratorManaged, "KolviEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged(System.Collections.IEnumerator)", void(Ref<Self>, Ref<System::Collections::IEnumerator>))
-    XK_INTERNAL_CALL(StopCoroutineManaged, "KolviEngine.MonoBehaviour::StopCoroutineManaged(KolviEngine.Coroutine)", void(Ref<Self>, void*))
+    XK_INTERNAL_CALL(StopCoroutineManaged, "KolviEngine.MonoBehaviour::StopCoroutineManaged(KolviEngine.Coroutine)", void(Ref<Self>, Ref<KolviEngine::Coroutine>))
     XK_INTERNAL_CALL(StopAllCoroutines, "KolviEngine.MonoBehaviour::StopAllCoroutines()", void(Ref<Self>))
     XK_INTERNAL_CALL(InvokeDelayed, "KolviEngine.MonoBehaviour::InvokeDelayed(KolviEngine.MonoBehaviour,System.String,System.Single,System.Single)", void(Ref<Self>, Ref<System::String>, float, float))
     XK_INTERNAL_CALL(Internal_CancelInvokeAll, "KolviEngine.MonoBehaviour::Internal_CancelInvokeAll(KolviEngine.MonoBehaviour)", void(Ref<Self>))
@@ -36,6 +43,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(Internal_IsInvokingAll, "KolviEngine.MonoBehaviour::Internal_IsInvokingAll(KolviEngine.MonoBehaviour)", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(get_useGUILayout, "KolviEngine.MonoBehaviour::get_useGUILayout()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(set_useGUILayout, "KolviEngine.MonoBehaviour::set_useGUILayout(System.Boolean)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(IsObjectMonoBehaviour, "KolviEngine.MonoBehaviour::IsObjectMonoBehaviour(KolviEngine.Object)", int32_t(Ref<KolviEngine::Object>))
+    XK_INTERNAL_CALL(GetScriptClassName, "KolviEngine.MonoBehaviour::GetScriptClassName()", Ref<System::String>(Ref<Self>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::SetupCoroutine, "KolviEngine.CoreModule.dll", "KolviEngine", "SetupCoroutine", xk::TA_NotPublic | xk::TA_Abstract | xk::TA_Sealed)
     XK_METHOD(InvokeMoveNext, xk::MA_Public)
@@ -47,11 +56,32 @@ namespace KolviEngine
 {
     using System::Collections::IEnumerator;
 
+    namespace
+    {
+        [[noreturn]] void ThrowNullRoutine()
+        {
+            xk::Throw(xk::New<System::NullReferenceException>(u"routine is null"_s));
+        }
+    } // namespace
+
+    void MonoBehaviour::ThrowUnlessScript()
+    {
+        if (XK_CALL(IsObjectMonoBehaviour)(this) == 0)
+            xk::Throw(xk::New<System::ArgumentException>(
+                u"Coroutines can only be started, stopped or run on a script behaviour (a class derived from "
+                u"MonoBehaviour)."_s));
+    }
+
     Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<IEnumerator> routine)
     {
         if (!routine.raw())
-            xk::Raise(xk::New<System::NullReferenceException>(xk::NewStringUtf8("routine is null")).get());
+            ThrowNullRoutine();
+        ThrowUnlessScript();
         return XK_CALL(StartCoroutineManaged2)(this, routine);
+    }
+    Ref<Coroutine> MonoBehaviour::StartCoroutine_Auto(Ref<IEnumerator> routine)
+    {
+        return StartCoroutine(routine);
     }
     Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::String> methodName)
     {
@@ -59,6 +89,9 @@ namespace KolviEngine
     }
     Ref<Coroutine> MonoBehaviour::StartCoroutine(Ref<System::String> methodName, Ref<System::Object> value)
     {
+        if (!methodName.raw() || methodName->get_Length() == 0)
+            xk::Throw(xk::New<System::NullReferenceException>(u"methodName is null or empty"_s));
+        ThrowUnlessScript();
         return XK_CALL(StartCoroutineManaged)(this, methodName, value);
     }
     void MonoBehaviour::StopCoroutine(Ref<System::String> methodName)
@@ -67,11 +100,17 @@ namespace KolviEngine
     }
     void MonoBehaviour::StopCoroutine(Ref<IEnumerator> routine)
     {
+        if (!routine.raw())
+            ThrowNullRoutine();
+        ThrowUnlessScript();
         XK_CALL(StopCoroutineFromEnumeratorManaged)(this, routine);
     }
     void MonoBehaviour::StopCoroutine(Ref<Coroutine> routine)
     {
-        XK_CALL(StopCoroutineManaged)(this, routine.raw() ? routine->m_Ptr : nullptr);
+        if (!routine.raw())
+            ThrowNullRoutine();
+        ThrowUnlessScript();
+        XK_CALL(StopCoroutineManaged)(this, routine);
     }
     void MonoBehaviour::StopAllCoroutines()
     {
@@ -83,6 +122,9 @@ namespace KolviEngine
     }
     void MonoBehaviour::InvokeRepeating(Ref<System::String> methodName, float time, float repeatRate)
     {
+        // NaN fails both tests.
+        if (!(repeatRate > 1e-5f || repeatRate == 0.0f))
+            xk::Throw(xk::New<KolviException>(u"Invoke repeat rate has to be larger than 0.00001F"_s));
         XK_CALL(InvokeDelayed)(this, methodName, time, repeatRate);
     }
     void MonoBehaviour::CancelInvoke()
@@ -108,6 +150,14 @@ namespace KolviEngine
     void MonoBehaviour::set_useGUILayout(bool value)
     {
         XK_CALL(set_useGUILayout)(this, value ? 1 : 0);
+    }
+    void MonoBehaviour::print(Ref<System::Object> message)
+    {
+        Debug::Log(message);
+    }
+    Ref<System::String> MonoBehaviour::GetScriptClassName()
+    {
+        return XK_CALL(GetScriptClassName)(this);
     }
 
     void SetupCoroutine::InvokeMoveNext(Ref<IEnumerator> enumerator, void* returnValueAddress)

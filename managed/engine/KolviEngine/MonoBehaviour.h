@@ -13,14 +13,24 @@ namespace KolviEngine
     {
         XK_CLASS(MonoBehaviour, Behaviour)
       public:
+        // Coroutines run their first step at once; the result is null when the coroutine
+        // ended in it or could not start (an inactive game object or a missing method is
+        // logged by the engine). A null routine or empty name raises
+        // NullReferenceException, a behaviour that is not a script ArgumentException.
         Ref<Coroutine> StartCoroutine(Ref<System::Collections::IEnumerator> routine);
         Ref<Coroutine> StartCoroutine(Ref<System::String> methodName);
         Ref<Coroutine> StartCoroutine(Ref<System::String> methodName, Ref<System::Object> value);
+        Ref<Coroutine> StartCoroutine_Auto(Ref<System::Collections::IEnumerator> routine);
+        // The first running coroutine of that method (every pending step of that name is
+        // cancelled); no checks of its own.
         void StopCoroutine(Ref<System::String> methodName);
         void StopCoroutine(Ref<System::Collections::IEnumerator> routine);
         void StopCoroutine(Ref<Coroutine> routine);
         void StopAllCoroutines();
+        // Calls the method by name after `time` seconds of game time (while the script lives).
         void Invoke(Ref<System::String> methodName, float time);
+        // Then every repeatRate seconds; a rate that is neither 0 nor above 0.00001 raises
+        // KolviException.
         void InvokeRepeating(Ref<System::String> methodName, float time, float repeatRate);
         void CancelInvoke();
         void CancelInvoke(Ref<System::String> methodName);
@@ -28,6 +38,12 @@ namespace KolviEngine
         bool IsInvoking();
         bool get_useGUILayout();
         void set_useGUILayout(bool value);
+        // The debug log's plain message.
+        static void print(Ref<System::Object> message);
+        Ref<System::String> GetScriptClassName();
+
+      private:
+        void ThrowUnlessScript();
     };
 
     class SetupCoroutine : public System::Object

@@ -3,6 +3,7 @@
 // float field and Coroutine's first field (the native record) by position.
 
 #include "KolviEngine/Object.h"
+#include "xk/interfaces.h"
 
 namespace System
 {
@@ -44,7 +45,21 @@ namespace KolviEngine
         void Finalize() override;
     };
 
-    // An asynchronous engine operation; the engine calls InvokeCompletionEvent.
+    // A wait that its subclass decides: a coroutine yielding it runs it as a nested
+    // enumerator, which keeps going while keepWaiting is true (Current is always null).
+    class CustomYieldInstruction : public System::Object, public System::Collections::IEnumerator
+    {
+        XK_CLASS(CustomYieldInstruction, System::Object)
+      public:
+        virtual bool get_keepWaiting() = 0;
+        Ref<System::Object> get_Current() override { return nullptr; }
+        bool MoveNext() override { return get_keepWaiting(); }
+        void Reset() override {}
+    };
+
+    // An asynchronous engine operation; the engine calls InvokeCompletionEvent. One made
+    // with the constructor has no native operation: isDone and progress raise
+    // ArgumentNullException "_kolvi_self".
     class AsyncOperation : public YieldInstruction
     {
         XK_CLASS(AsyncOperation, YieldInstruction)

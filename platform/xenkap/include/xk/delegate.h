@@ -130,6 +130,33 @@ namespace xk
         }
     };
 
+    // A static event's add and remove: read the field, combine (or remove) the handler,
+    // check the result's delegate class (InvalidCastException otherwise), and store it
+    // with a compare-exchange against the value read, starting over when another thread
+    // changed the field meanwhile. Safe from any thread.
+    template <class D> void EventAdd(Ref<D>& field, Ref<D> handler)
+    {
+        void** slot = reinterpret_cast<void**>(&field);
+        for (;;)
+        {
+            void* seen = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+            Ref<D> combined = Cast<D>(System::Delegate::Combine(Ref<System::Delegate>::FromRaw(seen), handler));
+            if (__atomic_compare_exchange_n(slot, &seen, combined.raw(), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                return;
+        }
+    }
+    template <class D> void EventRemove(Ref<D>& field, Ref<D> handler)
+    {
+        void** slot = reinterpret_cast<void**>(&field);
+        for (;;)
+        {
+            void* seen = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+            Ref<D> remaining = Cast<D>(System::Delegate::Remove(Ref<System::Delegate>::FromRaw(seen), handler));
+            if (__atomic_compare_exchange_n(slot, &seen, remaining.raw(), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                return;
+        }
+    }
+
     template <class D, class C, class M> Ref<D> MakeDelegate(C* target, M fn)
     {
         static_assert(sizeof(M) <= sizeof(void*) * 2 &&
