@@ -550,7 +550,8 @@ namespace
 
     ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)
     {
-        MonoBehaviour* behaviour = dynamic_kolvi_object_cast<MonoBehaviour>(Scripting::GetEngineObjectFromWrapper(self));
+        MonoBehaviour* behaviour =
+            dynamic_kolvi_object_cast<MonoBehaviour>(Scripting::GetEngineObjectFromWrapper(self));
         if (behaviour == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
         const core::string name = behaviour->GetManagedReference().GetScriptClassName();

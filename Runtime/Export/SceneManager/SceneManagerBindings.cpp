@@ -184,8 +184,9 @@ void RegisterSceneManagerBindings()
                                     &SceneManager_GetActiveScene);
     Scripting::RegisterInternalCall("KolviEngine.SceneManagement.SceneManager::GetSceneAt_Injected",
                                     &SceneManager_GetSceneAt);
-    Scripting::RegisterInternalCall("KolviEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected",
-                                    &SceneManager_LoadSceneAsyncNameIndexInternal);
+    Scripting::RegisterInternalCall(
+        "KolviEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected",
+        &SceneManager_LoadSceneAsyncNameIndexInternal);
     Scripting::RegisterInternalCall("KolviEngine.SceneManagement.SceneManager::UnloadSceneNameIndexInternal",
                                     &SceneManager_UnloadSceneNameIndexInternal);
 }

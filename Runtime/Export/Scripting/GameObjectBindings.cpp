@@ -274,11 +274,9 @@ void RegisterGameObjectBindings()
     Scripting::RegisterInternalCall("KolviEngine.GameObject::set_layer", &GameObject_set_layer);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::SetActive", &GameObject_SetActive);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::get_activeSelf", &GameObject_get_activeSelf);
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::get_activeInHierarchy",
-                                    &GameObject_get_activeInHierarchy);
+    Scripting::RegisterInternalCall("KolviEngine.GameObject::get_activeInHierarchy", &GameObject_get_activeInHierarchy);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::CompareTag", &GameObject_CompareTag);
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::FindGameObjectWithTag",
-                                    &GameObject_FindGameObjectWithTag);
+    Scripting::RegisterInternalCall("KolviEngine.GameObject::FindGameObjectWithTag", &GameObject_FindGameObjectWithTag);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::FindGameObjectsWithTag",
                                     &GameObject_FindGameObjectsWithTag);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::Internal_CreateGameObject",

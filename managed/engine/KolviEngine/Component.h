@@ -40,7 +40,10 @@ namespace KolviEngine
         {
             GetComponentsForListInternal(xk::TypeOf<T>(), results);
         }
-        template <class T> Ref<xk::Array<Ref<T>>> GetComponents() { return get_gameObject()->template GetComponents<T>(); }
+        template <class T> Ref<xk::Array<Ref<T>>> GetComponents()
+        {
+            return get_gameObject()->template GetComponents<T>();
+        }
         template <class T> Ref<xk::Array<Ref<T>>> GetComponentsInChildren(bool includeInactive = false)
         {
             return get_gameObject()->template GetComponentsInChildren<T>(includeInactive);

@@ -18,14 +18,23 @@ namespace KolviEngine
 
     Ref<xk::Array<Ref<System::Type>>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> klass)
     {
-        Ref<xk::List<Ref<System::Type>>> found;
         xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
+        Ref<xk::List<Ref<System::Type>>> found;
         for (Ref<System::Type> t = klass; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
         {
             Ref<RequireComponent> r = xk::As<RequireComponent>(
                 xk::GetClassAttribute(xk::ClassOfTypeObject(t), xk::ClassOf<RequireComponent>(), false));
             if (!r.raw())
                 continue;
+            if (xk::ReferenceEquals(t, klass) && t->get_BaseType().raw() &&
+                xk::ClassOfTypeObject(t->get_BaseType()) == stop)
+            {
+                Ref<xk::Array<Ref<System::Type>>> three = xk::Array<Ref<System::Type>>::New(3);
+                three->at_unchecked(0) = r->m_Type0;
+                three->at_unchecked(1) = r->m_Type1;
+                three->at_unchecked(2) = r->m_Type2;
+                return three;
+            }
             for (Ref<System::Type> required : {r->m_Type0, r->m_Type1, r->m_Type2})
             {
                 if (!required.raw())
@@ -38,9 +47,23 @@ namespace KolviEngine
         return found.raw() ? found->ToArray() : Ref<xk::Array<Ref<System::Type>>>();
     }
 
-    bool AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type>)
+    int32_t AttributeHelperEngine::GetExecuteMode(Ref<System::Type> klass)
     {
-        return false; // no editor assemblies exist in the player
+        xk::ClassInfo* c = xk::ClassOfTypeObject(klass);
+        if (xk::GetClassAttribute(c, xk::ClassOf<ExecuteAlways>(), false).raw())
+            return 2;
+        if (xk::GetClassAttribute(c, xk::ClassOf<ExecuteInEditMode>(), false).raw())
+            return 1;
+        return 0;
+    }
+
+    int32_t AttributeHelperEngine::CheckIsEditorScript(Ref<System::Type> klass)
+    {
+        xk::ClassInfo* stop = xk::ClassOf<MonoBehaviour>();
+        for (Ref<System::Type> t = klass; t.raw() && xk::ClassOfTypeObject(t) != stop; t = t->get_BaseType())
+            if (int32_t mode = GetExecuteMode(t); mode > 0)
+                return mode;
+        return 0;
     }
 
     int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(Ref<System::Type> klass)
@@ -65,6 +88,12 @@ XK_BEGIN_CLASS(KolviEngine::RequireComponent, "KolviEngine.CoreModule.dll", "Kol
     XK_CTOR_SIG(void(Ref<System::Type>, Ref<System::Type>))
     XK_CTOR_SIG(void(Ref<System::Type>, Ref<System::Type>, Ref<System::Type>))
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::ExecuteAlways, "KolviEngine.CoreModule.dll", "KolviEngine", "ExecuteAlways", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::ExecuteInEditMode, "KolviEngine.CoreModule.dll", "KolviEngine", "ExecuteInEditMode", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::DefaultExecutionOrder, "KolviEngine.CoreModule.dll", "KolviEngine", "DefaultExecutionOrder", xk::TA_Public)
     XK_FIELD(m_Order, xk::FA_Private)
     XK_CTOR_SIG(void(int32_t))
@@ -74,6 +103,7 @@ XK_BEGIN_CLASS(KolviEngine::AttributeHelperEngine, "KolviEngine.CoreModule.dll",
     XK_METHOD(GetParentTypeDisallowingMultipleInclusion, xk::MA_Public)
     XK_METHOD(GetRequiredComponents, xk::MA_Public)
     XK_METHOD(CheckIsEditorScript, xk::MA_Public)
+    XK_METHOD(GetExecuteMode, xk::MA_Private)
     XK_METHOD(GetDefaultExecutionOrderFor, xk::MA_Public)
 XK_END_CLASS()
 // clang-format on

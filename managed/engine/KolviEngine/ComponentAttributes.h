@@ -5,6 +5,7 @@
 #include "KolviEngine/Object.h"
 #include "xk/array.h"
 #include "xk/attributes.h"
+#include "xk/type.h"
 
 namespace KolviEngine
 {
@@ -34,6 +35,16 @@ namespace KolviEngine
         }
     };
 
+    // Edit-mode markers: in the player they only tell the engine's queries apart.
+    class ExecuteAlways : public System::Attribute
+    {
+        XK_CLASS(ExecuteAlways, System::Attribute)
+    };
+    class ExecuteInEditMode : public System::Attribute
+    {
+        XK_CLASS(ExecuteInEditMode, System::Attribute)
+    };
+
     class DefaultExecutionOrder : public System::Attribute
     {
         XK_CLASS(DefaultExecutionOrder, System::Attribute)
@@ -47,11 +58,22 @@ namespace KolviEngine
     {
         XK_CLASS(AttributeHelperEngine, System::Object)
       public:
-        // The topmost class in the chain that carries DisallowMultipleComponent.
+        // The most basic class below MonoBehaviour that carries DisallowMultipleComponent.
         static Ref<System::Type> GetParentTypeDisallowingMultipleInclusion(Ref<System::Type> type);
-        // Required component types of the class and its bases; null when none.
+        // Required component types of the class and its bases (own attributes only, walk
+        // order, nulls left out); null when none. A class with exactly one RequireComponent
+        // whose base is MonoBehaviour gives that attribute's three types as they stand.
         static Ref<xk::Array<Ref<System::Type>>> GetRequiredComponents(Ref<System::Type> klass);
-        static bool CheckIsEditorScript(Ref<System::Type> klass);
+        // The first positive edit-mode value of the class and its bases below
+        // MonoBehaviour; 0 when none.
+        static int32_t CheckIsEditorScript(Ref<System::Type> klass);
+        // 2 for ExecuteAlways on the class itself, 1 for ExecuteInEditMode, else 0.
+        static int32_t GetExecuteMode(Ref<System::Type> klass);
         static int32_t GetDefaultExecutionOrderFor(Ref<System::Type> klass);
+        // The class's first attribute of type T (inherited ones included), or null.
+        template <class T> static Ref<T> GetCustomAttributeOfType(Ref<System::Type> klass)
+        {
+            return xk::Cast<T>(xk::GetClassAttribute(xk::ClassOfTypeObject(klass), xk::ClassOf<T>(), true));
+        }
     };
 } // namespace KolviEngine

@@ -10,10 +10,10 @@ XK_BEGIN_CLASS(KolviEngine::GameObject, "KolviEngine.CoreModule.dll", "KolviEngi
     XK_CTOR()
     XK_CTOR_SIG(void(Ref<System::String>))
     XK_CTOR_SIG(void(Ref<System::String>, Ref<xk::Array<Ref<System::Type>>>))
-    XK_METHOD_SIG(AddComponent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
-    XK_METHOD_SIG(GetComponent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
-    XK_METHOD_SIG(GetComponentInChildren, Ref<KolviEngine::Component>(Ref<System::Type>, bool), xk::MA_Public)
-    XK_METHOD_SIG(GetComponentInParent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
+    XK_METHOD_OWN(AddComponent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
+    XK_METHOD_OWN(GetComponent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
+    XK_METHOD_OWN(GetComponentInChildren, Ref<KolviEngine::Component>(Ref<System::Type>, bool), xk::MA_Public)
+    XK_METHOD_OWN(GetComponentInParent, Ref<KolviEngine::Component>(Ref<System::Type>), xk::MA_Public)
     XK_METHOD(GetComponentsInternal, xk::MA_Private)
     XK_METHOD(get_transform, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_gameObject, xk::MA_Public | xk::MA_SpecialName)
@@ -53,9 +53,9 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::SendMessageOptions, "KolviEngine.CoreModule.dll", "KolviEngine", "SendMessageOptions", xk::TA_Public)
     XK_ENUM_VALUE(RequireReceiver) XK_ENUM_VALUE(DontRequireReceiver)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     void GameObject::ctor()
     {

@@ -3,6 +3,8 @@
 // field after the header is the native object pointer (m_CachedPtr); a wrapper
 // whose native object is gone compares equal to null.
 
+#include "KolviEngine/Quaternion.h"
+#include "KolviEngine/Vector3.h"
 #include "xk/array.h"
 #include "xk/string.h"
 #include "xk/type.h"
@@ -11,8 +13,6 @@ namespace KolviEngine
 {
     using xk::Ref;
     class Transform;
-    struct Vector3;
-    struct Quaternion;
 
     class Object : public System::Object
     {

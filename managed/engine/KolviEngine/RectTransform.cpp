@@ -55,9 +55,9 @@ XK_BEGIN_STRUCT(KolviEngine::DrivenRectTransformTracker, "KolviEngine.CoreModule
     XK_METHOD(Add, xk::MA_Public)
     XK_METHOD(Clear, xk::MA_Public)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     void RectTransform::add_reapplyDrivenProperties(Ref<ReapplyDrivenProperties> handler)
     {
@@ -112,7 +112,8 @@ namespace KolviEngine
 
     void RectTransform::set_offsetMax(Vector2 value)
     {
-        Vector2 offset = value - (get_anchoredPosition() + Vector2::Scale(get_sizeDelta(), Vector2::get_one() - get_pivot()));
+        Vector2 offset =
+            value - (get_anchoredPosition() + Vector2::Scale(get_sizeDelta(), Vector2::get_one() - get_pivot()));
         set_sizeDelta(get_sizeDelta() + offset);
         set_anchoredPosition(get_anchoredPosition() + Vector2::Scale(offset, get_pivot()));
     }
@@ -153,8 +154,8 @@ namespace KolviEngine
         const int32_t index = int32_t(axis);
         Vector2 sizeDelta = get_sizeDelta();
         Vector2 parentSize = GetParentSize();
-        sizeDelta.set_Item(index, size - parentSize.get_Item(index) * (get_anchorMax().get_Item(index) -
-                                                                        get_anchorMin().get_Item(index)));
+        sizeDelta.set_Item(index, size - parentSize.get_Item(index) *
+                                             (get_anchorMax().get_Item(index) - get_anchorMin().get_Item(index)));
         set_sizeDelta(sizeDelta);
     }
 

@@ -101,9 +101,9 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::Space, "KolviEngine.CoreModule.dll", "KolviEngine", "Space", xk::TA_Public)
     XK_ENUM_VALUE(World) XK_ENUM_VALUE(Self)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     // ---- values ----
 

@@ -70,9 +70,9 @@ XK_INTERNAL_CALLS()
                      "KolviEngine.SceneManagement.SceneManager::UnloadSceneNameIndexInternal(System.String,System.Int32,System.Boolean,KolviEngine.SceneManagement.UnloadSceneOptions,System.Boolean&)",
                      Ref<KolviEngine::AsyncOperation>(Ref<System::String>, int32_t, int32_t, int32_t, int32_t*))
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine::SceneManagement
+    namespace KolviEngine::SceneManagement
 {
     void SceneManager::add_sceneLoaded(Ref<SceneLoadedHandler> handler)
     {
@@ -139,10 +139,9 @@ namespace KolviEngine::SceneManagement
         return UnloadSceneNameIndexInternal(sceneName, -1, false, UnloadSceneOptions::None, success);
     }
 
-    Ref<AsyncOperation> SceneManager::LoadSceneAsyncNameIndexInternal(Ref<System::String> sceneName,
-                                                                      int32_t sceneBuildIndex,
-                                                                      LoadSceneParameters parameters,
-                                                                      bool mustCompleteNextFrame)
+    Ref<AsyncOperation> SceneManager::LoadSceneAsyncNameIndexInternal(
+        Ref<System::String> sceneName, int32_t sceneBuildIndex, LoadSceneParameters parameters,
+        bool mustCompleteNextFrame)
     {
         return XK_CALL(LoadSceneAsyncNameIndexInternal_Injected)(sceneName, sceneBuildIndex, &parameters,
                                                                  mustCompleteNextFrame ? 1 : 0);

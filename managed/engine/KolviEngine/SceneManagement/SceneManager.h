@@ -94,9 +94,9 @@ namespace KolviEngine::SceneManagement
                                                                    int32_t sceneBuildIndex,
                                                                    LoadSceneParameters parameters,
                                                                    bool mustCompleteNextFrame);
-        static Ref<AsyncOperation> UnloadSceneNameIndexInternal(Ref<System::String> sceneName,
-                                                                int32_t sceneBuildIndex, bool immediately,
-                                                                UnloadSceneOptions options, bool& outSuccess);
+        static Ref<AsyncOperation> UnloadSceneNameIndexInternal(Ref<System::String> sceneName, int32_t sceneBuildIndex,
+                                                                bool immediately, UnloadSceneOptions options,
+                                                                bool& outSuccess);
 
         // The engine's calls.
         static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode);

@@ -416,6 +416,9 @@ namespace xk
 #define XK_METHOD(m, flags, ...) ::xk::MethodEntry<&Self::m>(#m, flags __VA_OPT__(, ) __VA_ARGS__),
 #define XK_METHOD_SIG(m, Sig, flags, ...)                                                                              \
     ::xk::MethodEntry<::xk::Pick<Sig>::of(&Self::m)>(#m, flags __VA_OPT__(, ) __VA_ARGS__),
+// An overload declared in the class itself, beside member templates of the same name.
+#define XK_METHOD_OWN(m, Sig, flags, ...)                                                                              \
+    ::xk::MethodEntry<::xk::PickOwn<Self, Sig>::of(&Self::m)>(#m, flags __VA_OPT__(, ) __VA_ARGS__),
 #define XK_METHOD_AS(name, m, flags, ...) ::xk::MethodEntry<&Self::m>(name, flags __VA_OPT__(, ) __VA_ARGS__),
 #define XK_STATIC_METHOD_SIG(m, Sig, flags, ...)                                                                       \
     ::xk::MethodEntry<static_cast<std::add_pointer_t<Sig>>(&Self::m)>(#m, flags __VA_OPT__(, ) __VA_ARGS__),
@@ -441,6 +444,13 @@ namespace xk
     {
         template <class C> static constexpr auto of(R (C::*m)(P...)) { return m; }
         template <class C> static constexpr auto of(R (C::*m)(P...) const) { return m; }
+    };
+    // The same for a member the class declares itself among overloads that include
+    // member templates (which Pick cannot deduce through).
+    template <class C, class Sig> struct PickOwn;
+    template <class C, class R, class... P> struct PickOwn<C, R(P...)>
+    {
+        static constexpr auto of(R (C::*m)(P...)) { return m; }
     };
 
     // Drift check of class tables: every engine message (Update, Awake, OnEnable,

@@ -1,0 +1,113 @@
+#include "ObjectApiTestScripts.h"
+#include "TestScriptEvents.h"
+
+#include "KolviEngine/YieldInstruction.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(KolviTests::Linked, "KolviTestScripts.dll", "KolviTests", "Linked", xk::TA_Public)
+    XK_FIELD(inside, xk::FA_Public)
+    XK_FIELD(outside, xk::FA_Public)
+    XK_FIELD(number, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::CountdownInstruction, "KolviTestScripts.dll", "KolviTests", "CountdownInstruction", xk::TA_Public)
+    XK_FIELD(remaining, xk::FA_Private)
+    XK_CTOR_SIG(void(int32_t))
+    XK_METHOD(get_keepWaiting, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::YieldProbe, "KolviTestScripts.dll", "KolviTests", "YieldProbe", xk::TA_Public)
+    XK_FIELD(awaited, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Zero, xk::MA_Private)
+    XK_METHOD(EndOfFrame, xk::MA_Private)
+    XK_METHOD(Fixed, xk::MA_Private)
+    XK_METHOD(Outer, xk::MA_Private)
+    XK_METHOD(Inner, xk::MA_Private)
+    XK_METHOD(Custom, xk::MA_Private)
+    XK_METHOD(Ticker, xk::MA_Private)
+    XK_METHOD(AwaitFirst, xk::MA_Private)
+    XK_METHOD(AwaitSecond, xk::MA_Private)
+    XK_METHOD(Nothing, xk::MA_Private)
+    XK_METHOD(Ping, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviTests
+{
+    namespace
+    {
+        void Note(const char* text)
+        {
+            TestScriptEvents().push_back(text);
+        }
+    } // namespace
+
+    xk::Iterator YieldProbe::Zero()
+    {
+        Note("zero.0");
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.0f);
+        Note("zero.1");
+    }
+    xk::Iterator YieldProbe::EndOfFrame()
+    {
+        Note("end.0");
+        co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
+        Note("end.1");
+    }
+    xk::Iterator YieldProbe::Fixed()
+    {
+        Note("fixed.0");
+        co_yield xk::New<KolviEngine::WaitForFixedUpdate>();
+        Note("fixed.1");
+    }
+    xk::Iterator YieldProbe::Outer()
+    {
+        Note("outer.0");
+        Ref<System::Collections::IEnumerator> inner = Inner();
+        co_yield inner;
+        Note("outer.1");
+    }
+    xk::Iterator YieldProbe::Inner()
+    {
+        Note("inner.0");
+        co_yield nullptr;
+        Note("inner.1");
+    }
+    xk::Iterator YieldProbe::Custom()
+    {
+        Note("custom.0");
+        co_yield xk::New<CountdownInstruction>(3);
+        Note("custom.1");
+    }
+    xk::Iterator YieldProbe::Ticker()
+    {
+        for (;;)
+        {
+            Note("tick");
+            co_yield nullptr;
+        }
+    }
+    // Waits for `awaited` (a coroutine the test started); the second waiter is refused.
+    xk::Iterator YieldProbe::AwaitFirst()
+    {
+        Note("first.0");
+        co_yield awaited;
+        Note("first.1");
+    }
+    xk::Iterator YieldProbe::AwaitSecond()
+    {
+        Note("second.0");
+        co_yield awaited;
+        Note("second.1");
+    }
+    xk::Iterator YieldProbe::Nothing()
+    {
+        Note("nothing");
+        co_return;
+    }
+    void YieldProbe::Ping()
+    {
+        Note("ping");
+    }
+} // namespace KolviTests

@@ -1,0 +1,51 @@
+#pragma once
+// Test behaviours of the managed object API (image "KolviTestScripts.dll"): references
+// that copies must remap, and coroutines of every yield kind, recording "<label>.<step>".
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Transform.h"
+#include "xk/iterator.h"
+
+namespace KolviTests
+{
+    using xk::Ref;
+
+    // Serialized references: one into its own hierarchy, one outside it.
+    class Linked : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(Linked, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Transform> inside;
+        Ref<KolviEngine::GameObject> outside;
+        int32_t number = 0;
+    };
+
+    // Keeps waiting for its first `checks` - 1 questions.
+    class CountdownInstruction : public KolviEngine::CustomYieldInstruction
+    {
+        XK_CLASS(CountdownInstruction, KolviEngine::CustomYieldInstruction)
+      public:
+        int32_t remaining = 0;
+        void ctor(int32_t checks) { remaining = checks; }
+        bool get_keepWaiting() override { return --remaining > 0; }
+    };
+
+    class YieldProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(YieldProbe, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Coroutine> awaited;
+
+        xk::Iterator Zero();
+        xk::Iterator EndOfFrame();
+        xk::Iterator Fixed();
+        xk::Iterator Outer();
+        xk::Iterator Inner();
+        xk::Iterator Custom();
+        xk::Iterator Ticker();
+        xk::Iterator AwaitFirst();
+        xk::Iterator AwaitSecond();
+        xk::Iterator Nothing();
+        void Ping();
+    };
+} // namespace KolviTests
