@@ -117,14 +117,14 @@ namespace managed_object_api_tests
         {
             ScriptingTest::SetUp();
             m_FixedStepDue = GetPlayerServiceSeams().timeFixedStepDue;
-            GetPlayerServiceSeams().timeFixedStepDue = [] {
+            GetPlayerServiceSeams().timeFixedStepDue = []
+            {
                 static bool s_Due = false;
                 s_Due = !s_Due;
                 return s_Due;
             };
-            PlayerLoop::SetStepFunction("FixedUpdate/ScriptRunDelayedFixedFrameRate", [] {
-                GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate);
-            });
+            PlayerLoop::SetStepFunction("FixedUpdate/ScriptRunDelayedFixedFrameRate",
+                                        [] { GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate); });
             PlayerLoop::SetStepFunction("PostLateUpdate/PlayerSendFrameComplete",
                                         [] { GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame); });
         }
@@ -264,7 +264,8 @@ namespace managed_object_api_tests
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            Ref<GameObject> clone = Object::Instantiate<GameObject>(templ, holder->get_transform(), c.worldPositionStays);
+            Ref<GameObject> clone =
+                Object::Instantiate<GameObject>(templ, holder->get_transform(), c.worldPositionStays);
             ASSERT_TRUE(clone);
             m_Made.push_back(clone->GetInstanceID());
             EXPECT_FALSE(xk::ReferenceEquals(clone, templ));
@@ -296,7 +297,8 @@ namespace managed_object_api_tests
         Ref<GameObject> templ = Make("Shape");
         Ref<KolviTests::Linked> linked = AddScript<KolviTests::Linked>(templ);
         templ->get_transform()->set_position(Vector3(5.0f, 5.0f, 5.0f));
-        auto keep = [&](Ref<Object> made) {
+        auto keep = [&](Ref<Object> made)
+        {
             Ref<Component> component = xk::As<Component>(made);
             m_Made.push_back(component ? component->get_gameObject()->GetInstanceID() : made->GetInstanceID());
         };
@@ -308,8 +310,8 @@ namespace managed_object_api_tests
         EXPECT_TRUE(Near(xk::Cast<GameObject>(plain)->get_transform()->get_position(), Vector3(5.0f, 5.0f, 5.0f)));
 
         // Placed at a position and rotation.
-        Ref<GameObject> placed = Object::Instantiate<GameObject>(templ, Vector3(0.0f, 1.0f, 0.0f),
-                                                                 Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+        Ref<GameObject> placed =
+            Object::Instantiate<GameObject>(templ, Vector3(0.0f, 1.0f, 0.0f), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
         keep(placed);
         EXPECT_TRUE(Near(placed->get_transform()->get_position(), Vector3(0.0f, 1.0f, 0.0f)));
 
@@ -373,9 +375,9 @@ namespace managed_object_api_tests
         Ref<GameObject> typed = xk::New<GameObject>(Str("Typed"), types);
         m_Made.push_back(typed->GetInstanceID());
         EXPECT_TRUE(typed->GetComponent<KolviTests::Linked>());
-        EXPECT_EQ(Thrown([&] { xk::New<GameObject>(Str("NoTypes"), Ref<xk::Array<Ref<System::Type>>>()); })
-                      .substr(0, 31),
-                  "System.NullReferenceException: ");
+        EXPECT_EQ(
+            Thrown([&] { xk::New<GameObject>(Str("NoTypes"), Ref<xk::Array<Ref<System::Type>>>()); }).substr(0, 31),
+            "System.NullReferenceException: ");
         Ref<GameObject> noTypes = GameObject::Find(Str("NoTypes"));
         ASSERT_TRUE(noTypes);
         m_Made.push_back(noTypes->GetInstanceID());
@@ -542,7 +544,8 @@ namespace managed_object_api_tests
         Ref<Transform> c = MakeChild("A", root->get_gameObject())->get_transform();
         Ref<Transform> leaf = MakeChild("Leaf", c->get_gameObject())->get_transform();
 
-        auto names = [](Ref<Transform> t) {
+        auto names = [](Ref<Transform> t)
+        {
             std::string joined;
             Ref<System::Collections::IEnumerator> e = t->GetEnumerator();
             while (e->MoveNext())
@@ -620,7 +623,8 @@ namespace managed_object_api_tests
         // The current offset is no change; raising offsetMax by 10 grows the size by 10
         // and moves the centre by 5.
         rect->set_anchoredPosition(Vector2());
-        const Vector2 offsetMin = rect->get_anchoredPosition() - Vector2::Scale(rect->get_sizeDelta(), rect->get_pivot());
+        const Vector2 offsetMin =
+            rect->get_anchoredPosition() - Vector2::Scale(rect->get_sizeDelta(), rect->get_pivot());
         rect->set_offsetMin(offsetMin);
         EXPECT_EQ(rect->get_sizeDelta(), Vector2(100.0f, 100.0f));
         rect->set_offsetMax(rect->get_offsetMax() + Vector2(10.0f, 0.0f));
@@ -704,7 +708,8 @@ namespace managed_object_api_tests
                   "System.IndexOutOfRangeException: Scene index \"" + std::to_string(count) + "\" is out of range.");
         EXPECT_EQ(Thrown([] { SceneManager::UnloadSceneAsync(Str("NoSuchScene")); }),
                   "System.ArgumentException: Scene to unload is invalid");
-        EXPECT_FALSE(SceneManager::LoadSceneAsync(Str("NoSuchScene"), KolviEngine::SceneManagement::LoadSceneMode::Additive));
+        EXPECT_FALSE(
+            SceneManager::LoadSceneAsync(Str("NoSuchScene"), KolviEngine::SceneManagement::LoadSceneMode::Additive));
         EXPECT_EQ(CountLogsContaining("Scene 'NoSuchScene' couldn't be loaded"), 1);
 
         Object::DestroyImmediate(first);
@@ -769,17 +774,15 @@ namespace managed_object_api_tests
             {"StartCoroutine(\"\")", [&] { probe->StartCoroutine(Str("")); }, "System.NullReferenceException"},
             {"StartCoroutine(null name)", [&] { probe->StartCoroutine(Ref<System::String>()); },
              "System.NullReferenceException"},
-            {"StartCoroutine(null routine)",
-             [&] { probe->StartCoroutine(Ref<System::Collections::IEnumerator>()); }, "System.NullReferenceException"},
+            {"StartCoroutine(null routine)", [&] { probe->StartCoroutine(Ref<System::Collections::IEnumerator>()); },
+             "System.NullReferenceException"},
             {"StopCoroutine(null routine)", [&] { probe->StopCoroutine(Ref<System::Collections::IEnumerator>()); },
              "System.NullReferenceException"},
             {"StopCoroutine(null coroutine)", [&] { probe->StopCoroutine(Ref<KolviEngine::Coroutine>()); },
              "System.NullReferenceException"},
             // A member of a behaviour that is no script (here a transform seen as one).
             {"StartCoroutine on a non-script",
-             [&] {
-                 Ref<MonoBehaviour>::FromRaw(go->get_transform().raw())->StartCoroutine(Str("Zero"));
-             },
+             [&] { Ref<MonoBehaviour>::FromRaw(go->get_transform().raw())->StartCoroutine(Str("Zero")); },
              "System.ArgumentException"},
             {"StopCoroutine(name) without checks", [&] { probe->StopCoroutine(Str("NotRunning")); }, ""},
         };
@@ -830,7 +833,8 @@ namespace managed_object_api_tests
         const float refused[] = {0.000005f, -1.0f, std::nanf("")};
         for (float rate : refused)
             EXPECT_EQ(Thrown([&] { probe->InvokeRepeating(Str("Ping"), 0.0f, rate); }).substr(0, 26),
-                      "KolviEngine.KolviException") << rate;
+                      "KolviEngine.KolviException")
+                << rate;
         EXPECT_FALSE(probe->IsInvoking());
 
         TestScriptEvents().clear();

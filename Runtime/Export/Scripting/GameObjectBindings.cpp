@@ -1,14 +1,16 @@
-// Internal calls of KolviEngine.GameObject, the component searches of
-// KolviEngine.Component and KolviEngine.NoAllocHelpers: game objects are created,
-// activated, tagged, searched and given components through the object model, the tag
-// manager and the scripting bridge's component search.
+// Internal calls of KolviEngine.GameObject (all but the component searches, which the
+// scripting bridge's component queries answer) and of KolviEngine.NoAllocHelpers: game
+// objects are created, activated, tagged, found and given components through the object
+// model and the tag manager.
 #include "Runtime/Export/ExportBindings.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Scripting/ComponentSearch.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -17,6 +19,8 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -29,33 +33,6 @@ namespace
         if (gameObject == nullptr)
             Scripting::RaiseNullReferenceExceptionEmpty();
         return *gameObject;
-    }
-
-    Kolvi::Component& SelfComponent(ScriptingObjectPtr self)
-    {
-        Kolvi::Component* component =
-            dynamic_kolvi_object_cast<Kolvi::Component>(Scripting::GetEngineObjectFromWrapper(self));
-        if (component == nullptr)
-            Scripting::RaiseNullReferenceExceptionEmpty();
-        return *component;
-    }
-
-    ScriptingObjectPtr Search(Scripting::ComponentSearch& search)
-    {
-        ExceptionSlot exception;
-        ScriptingObjectPtr result = Scripting::GetComponentsOfType(search, &exception);
-        exception.RaiseIfSet();
-        return result;
-    }
-
-    Scripting::ComponentSearch SingleSearch(GameObject& gameObject, ScriptingObjectPtr type)
-    {
-        Scripting::ComponentSearch search;
-        search.gameObject = &gameObject;
-        search.systemType = type;
-        search.singleResult = true;
-        search.useSearchTypeAsArrayReturnType = true;
-        return search;
     }
 
     // The tag of the two find calls: a null or empty name raises ArgumentException, an
@@ -77,62 +54,85 @@ namespace
         return id;
     }
 
+    void LogWithObject(LogType type, int32_t instanceID, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogWithObject(LogType type, int32_t instanceID, const char* format, ...)
+    {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        DebugStringToFile(text, __FILE__, __LINE__, LogTypeToMode(type), instanceID);
+    }
+
+    Kolvi::Component* AddScriptComponentForClass(GameObject& gameObject, ScriptingClassPtr klass, core::string& error)
+    {
+        if (gameObject.IsDestroying())
+        {
+            error = core::string("Can't add component '") + ScriptingClassGetName(klass) + "' to " +
+                    gameObject.GetName() + " because the game object is being destroyed.";
+            return nullptr;
+        }
+        MonoScript* script = nullptr;
+        if (MonoManager* manager = GetMonoManagerPtr())
+            script = FindMonoScriptForClass(manager->GetScriptIDs(), klass);
+        if (script == nullptr)
+            script = CreateMonoScriptForClass(klass);
+        const int32_t executionOrder = script != nullptr ? script->GetExecutionOrder() : 0;
+        MonoBehaviour* behaviour = AddScriptComponent(gameObject, klass, executionOrder);
+        if (behaviour == nullptr)
+            error =
+                core::string("Can't add component '") + ScriptingClassGetName(klass) + "': it could not be created.";
+        return behaviour;
+    }
+    // AddComponent: a script behaviour for a class derived from MonoBehaviour, otherwise the
+    // native component of the class's name; refusals are logged and answer null.
+    ScriptingObjectPtr AddComponentWithType(GameObject& gameObject, ScriptingObjectPtr systemType)
+    {
+        const int32_t id = gameObject.GetInstanceID();
+        ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+        if (klass == nullptr)
+        {
+            LogWithObject(kLogTypeWarning, id, "AddComponent asking for invalid type");
+            return nullptr;
+        }
+        const CoreScriptingClasses& core = GetCoreScriptingClasses();
+        if (klass == core.monoBehaviour)
+        {
+            LogWithObject(kLogTypeError, id,
+                          "AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
+                          "MonoBehaviour and add it instead.");
+            return nullptr;
+        }
+        core::string error;
+        Kolvi::Component* component = nullptr;
+        if (core.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, core.monoBehaviour))
+            component = AddScriptComponentForClass(gameObject, klass, error);
+        else
+        {
+            const Kolvi::Type* type = Kolvi::Type::FindTypeByName(ScriptingClassGetName(klass));
+            if (type == nullptr)
+            {
+                LogWithObject(kLogTypeWarning, id, "AddComponent asking for \"%s\" which is not a Kolvi engine type.",
+                              ScriptingClassGetName(klass));
+                return nullptr;
+            }
+            component = GameObjectUtility::AddComponent(gameObject, type, nullptr, &error);
+        }
+        if (component == nullptr)
+        {
+            if (!error.empty())
+                LogWithObject(kLogTypeLog, id, "%s", error.c_str());
+            return nullptr;
+        }
+        return Scripting::GetManagedWrapperForObject(component);
+    }
+
     // ---- GameObject ----
-
-    ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type)
-    {
-        Scripting::ComponentSearch search = SingleSearch(SelfGameObject(self), type);
-        return Search(search);
-    }
-
-    // Writes the component into the word just before `oneFurthestOut` (the typed result
-    // of the caller's cast record).
-    void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurthestOut)
-    {
-        GameObject& gameObject = SelfGameObject(self);
-        ExceptionSlot exception;
-        ScriptingObjectPtr found = Scripting::GetComponentFastPath(gameObject, type, &exception);
-        ScriptingStoreRef(static_cast<void**>(oneFurthestOut) - 1, found);
-        exception.RaiseIfSet();
-    }
-
-    ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type,
-                                                         int32_t includeInactive)
-    {
-        Scripting::ComponentSearch search = SingleSearch(SelfGameObject(self), type);
-        search.recursive = true;
-        search.includeInactive = includeInactive != 0;
-        return Search(search);
-    }
-
-    ScriptingObjectPtr GameObject_GetComponentInParent(ScriptingObjectPtr self, ScriptingObjectPtr type)
-    {
-        Scripting::ComponentSearch search = SingleSearch(SelfGameObject(self), type);
-        search.recursive = true;
-        search.searchParents = true;
-        search.includeInactive = false;
-        return Search(search);
-    }
-
-    ScriptingObjectPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type,
-                                                        int32_t useSearchTypeAsArrayReturnType, int32_t recursive,
-                                                        int32_t includeInactive, int32_t reverse,
-                                                        ScriptingObjectPtr resultList)
-    {
-        Scripting::ComponentSearch search;
-        search.gameObject = &SelfGameObject(self);
-        search.systemType = type;
-        search.resultList = resultList;
-        search.useSearchTypeAsArrayReturnType = useSearchTypeAsArrayReturnType != 0;
-        search.recursive = recursive != 0;
-        search.includeInactive = includeInactive != 0;
-        search.searchParents = reverse != 0;
-        return Search(search);
-    }
 
     ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type)
     {
-        return Scripting::AddComponentWithType(SelfGameObject(self), type);
+        return AddComponentWithType(SelfGameObject(self), type);
     }
 
     ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
@@ -216,35 +216,6 @@ namespace
         return Scripting::GetManagedWrapperForObject(found != nullptr ? found->GetGameObjectPtr() : nullptr);
     }
 
-    // ---- Component ----
-
-    void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurthestOut)
-    {
-        GameObject* gameObject = SelfComponent(self).GetGameObjectPtr();
-        if (gameObject == nullptr)
-        {
-            ScriptingStoreRef(static_cast<void**>(oneFurthestOut) - 1, nullptr);
-            Scripting::RaiseNullReferenceExceptionEmpty();
-        }
-        ExceptionSlot exception;
-        ScriptingObjectPtr found = Scripting::GetComponentFastPath(*gameObject, type, &exception);
-        ScriptingStoreRef(static_cast<void**>(oneFurthestOut) - 1, found);
-        exception.RaiseIfSet();
-    }
-
-    void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type,
-                                                ScriptingObjectPtr resultList)
-    {
-        GameObject* gameObject = SelfComponent(self).GetGameObjectPtr();
-        if (gameObject == nullptr)
-            Scripting::RaiseNullReferenceExceptionEmpty();
-        Scripting::ComponentSearch search;
-        search.gameObject = gameObject;
-        search.systemType = type;
-        search.resultList = resultList;
-        Search(search);
-    }
-
     // ---- NoAllocHelpers ----
 
     // The list's backing array itself (not a copy).
@@ -261,12 +232,6 @@ namespace
 
 void RegisterGameObjectBindings()
 {
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::GetComponent", &GameObject_GetComponent);
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::GetComponentFastPath", &GameObject_GetComponentFastPath);
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::GetComponentInChildren",
-                                    &GameObject_GetComponentInChildren);
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::GetComponentInParent", &GameObject_GetComponentInParent);
-    Scripting::RegisterInternalCall("KolviEngine.GameObject::GetComponentsInternal", &GameObject_GetComponentsInternal);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::Internal_AddComponentWithType",
                                     &GameObject_Internal_AddComponentWithType);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::get_transform", &GameObject_get_transform);
@@ -282,9 +247,6 @@ void RegisterGameObjectBindings()
     Scripting::RegisterInternalCall("KolviEngine.GameObject::Internal_CreateGameObject",
                                     &GameObject_Internal_CreateGameObject);
     Scripting::RegisterInternalCall("KolviEngine.GameObject::Find", &GameObject_Find);
-    Scripting::RegisterInternalCall("KolviEngine.Component::GetComponentFastPath", &Component_GetComponentFastPath);
-    Scripting::RegisterInternalCall("KolviEngine.Component::GetComponentsForListInternal",
-                                    &Component_GetComponentsForListInternal);
     Scripting::RegisterInternalCall("KolviEngine.NoAllocHelpers::ExtractArrayFromList",
                                     &NoAllocHelpers_ExtractArrayFromList);
 }
