@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -31,6 +32,8 @@ namespace
         {
             ScriptingTest::SetUp();
             RegisterTransformModule();
+            // A component's lookups go through its game object (Component.get_gameObject).
+            RegisterObjectBindings();
             root = Make("Root", nullptr, {"QueryBase"});
             a = Make("A", root, {"QueryDerived", "QueryOther"});
             a1 = Make("A1", a, {"QueryBase"});

@@ -9,6 +9,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Scripting/ComponentQueries.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -73,12 +74,13 @@ namespace
             return;
         std::vector<Transform*> roots;
         scene->GetRootTransforms(roots);
-        std::vector<Object*> gameObjects;
-        gameObjects.reserve(roots.size());
+        std::vector<ScriptingObjectPtr> wrappers;
+        wrappers.reserve(roots.size());
         for (Transform* root : roots)
             if (GameObject* gameObject = root != nullptr ? root->GetGameObjectPtr() : nullptr)
-                gameObjects.push_back(gameObject);
-        Marshalling::FillManagedList(resultRootList, GetCoreScriptingClasses().gameObject, gameObjects);
+                wrappers.push_back(Scripting::GetManagedWrapperForObject(gameObject));
+        Scripting::ScriptingListFill(resultRootList, GetCoreScriptingClasses().gameObject, wrappers.data(),
+                                     int32_t(wrappers.size()));
     }
 
     // ---- SceneManager ----

@@ -61,40 +61,6 @@ namespace Marshalling
         return array;
     }
 
-    void FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const std::vector<Object*>& objects)
-    {
-        if (list == nullptr)
-            return;
-        ScriptingClassPtr listClass = ScriptingObjectGetClass(list);
-        ScriptingFieldPtr itemsField = ScriptingClassGetListItemsField(listClass);
-        ScriptingFieldPtr sizeField = ScriptingClassGetField(listClass, "_size");
-        ScriptingFieldPtr versionField = ScriptingClassGetField(listClass, "_version");
-        if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
-            return;
-        char* base = static_cast<char*>(list);
-        void** itemsCell = reinterpret_cast<void**>(base + ScriptingFieldGetOffset(itemsField));
-        int32_t& size = *reinterpret_cast<int32_t*>(base + ScriptingFieldGetOffset(sizeField));
-        int32_t& version = *reinterpret_cast<int32_t*>(base + ScriptingFieldGetOffset(versionField));
-        const int32_t count = int32_t(objects.size());
-        ScriptingArrayPtr items = static_cast<ScriptingArrayPtr>(*itemsCell);
-        if (items == nullptr || ScriptingArrayLength(items) < count)
-        {
-            // The list's own element class keeps its array's type; the given one otherwise.
-            if (ScriptingClassPtr own = ScriptingTypeGetElementOrOwnClass(ScriptingFieldGetType(itemsField)))
-                elementClass = own;
-            if (elementClass == nullptr)
-                Scripting::RaiseManagedException(CreateNoElementClassException());
-            items = ScriptingArrayNew(elementClass, sizeof(void*), count);
-            ScriptingStoreRef(itemsCell, items);
-        }
-        for (int32_t i = 0; i < count; ++i)
-            ScriptingArraySetRef(items, i, Scripting::GetManagedWrapperForObject(objects[size_t(i)]));
-        for (int32_t i = count, length = ScriptingArrayLength(items); i < length; ++i)
-            ScriptingArraySetRef(items, i, nullptr);
-        size = count;
-        ++version;
-    }
-
     std::vector<core::string> StringArrayToVector(ScriptingArrayPtr array)
     {
         std::vector<core::string> strings;

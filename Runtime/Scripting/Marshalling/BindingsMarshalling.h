@@ -156,12 +156,6 @@ namespace Marshalling
     // entries stay null); a missing class raises ArgumentException "Cannot unmarshal. No
     // scripting class type for element!".
     ScriptingArrayPtr ObjectsToManagedArray(ScriptingClassPtr elementClass, const std::vector<Object*>& objects);
-    // Replaces the contents of a managed generic list with the wrappers of `objects`: a
-    // backing array shorter than that is replaced by a new one with exactly that length, of
-    // the list's element class (`elementClass` when the list's cannot be found), slots past the new count are cleared,
-    // the count is set and the version advanced. Nothing for a null list or a class that is not a list.
-    void FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const std::vector<Object*>& objects);
-
     // A null element gives an empty string; the vector keeps the array's length.
     std::vector<core::string> StringArrayToVector(ScriptingArrayPtr array);
     // A new managed string array; a missing string class raises ArgumentException
