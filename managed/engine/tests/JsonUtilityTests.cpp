@@ -47,6 +47,14 @@ namespace JsonUtilityTest
     {
       protected:
         void SetUp() override { xk::test::EnsureRuntime(); }
+
+        // A game object's wrapper as the engine makes it: its constructor would ask the
+        // engine for the game object, which this binary does not have.
+        static Ref<KolviEngine::GameObject> GameObjectShell()
+        {
+            return Ref<KolviEngine::GameObject>(static_cast<KolviEngine::GameObject*>(
+                static_cast<System::Object*>(xk::AllocObject(xk::ClassOf<KolviEngine::GameObject>()))));
+        }
     };
 
     // Which objects ToJson refuses before it asks the engine.
@@ -54,7 +62,7 @@ namespace JsonUtilityTest
     {
         EXPECT_EQ(JsonUtility::ToJson(Ref<System::Object>())->get_Length(), 0);
         EXPECT_EQ(JsonUtility::ToJson(Ref<System::Object>(), true)->get_Length(), 0);
-        EXPECT_THROW(JsonUtility::ToJson(xk::New<KolviEngine::GameObject>()), xk::Thrown<System::ArgumentException>);
+        EXPECT_THROW(JsonUtility::ToJson(GameObjectShell()), xk::Thrown<System::ArgumentException>);
         // Accepted objects reach the internal call, which this binary leaves unregistered.
         EXPECT_THROW(JsonUtility::ToJson(xk::New<Plain>()), xk::Thrown<System::MissingMethodException>);
         EXPECT_THROW(JsonUtility::ToJson(xk::New<Script>()), xk::Thrown<System::MissingMethodException>);
@@ -82,7 +90,6 @@ namespace JsonUtilityTest
         JsonUtility::FromJsonOverwrite(u""_s, Ref<System::Object>());
         EXPECT_THROW(JsonUtility::FromJsonOverwrite(u"{}"_s, Ref<System::Object>()),
                      xk::Thrown<System::ArgumentNullException>);
-        EXPECT_THROW(JsonUtility::FromJsonOverwrite(u"{}"_s, xk::New<KolviEngine::GameObject>()),
-                     xk::Thrown<System::ArgumentException>);
+        EXPECT_THROW(JsonUtility::FromJsonOverwrite(u"{}"_s, GameObjectShell()), xk::Thrown<System::ArgumentException>);
     }
 } // namespace JsonUtilityTest
