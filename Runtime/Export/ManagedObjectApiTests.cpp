@@ -13,7 +13,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Export/ExportBindings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -28,6 +30,8 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformBindings.h"
+#include "Runtime/Utilities/ProcessClock.h"
+#include "xk/actions.h"
 
 #include <cmath>
 #include <functional>
@@ -104,6 +108,7 @@ namespace managed_object_api_tests
         {
             RegisterTransformModule();
             ScriptingTest::SetUpTestSuite();
+            RegisterApplicationBindings();
             RegisterDebugBindings();
             RegisterMathBindings();
             RegisterObjectBindings();
@@ -876,5 +881,129 @@ namespace managed_object_api_tests
         EXPECT_TRUE(AttributeHelperEngine::GetCustomAttributeOfType<KolviEngine::DisallowMultipleComponent>(
                         xk::TypeOf<KolviTests::Requiring>())
                         .raw());
+    }
+
+    // Real time from a clock of the test's own, through the time manager.
+    class RealTimeTest : public ManagedApiTest
+    {
+      protected:
+        static void SetUpTestSuite()
+        {
+            ManagedApiTest::SetUpTestSuite();
+            RegisterClass_TimeManager();
+            RegisterTimeBindings();
+        }
+        void SetUp() override
+        {
+            ManagedApiTest::SetUp();
+            SetProcessClock(&m_Clock);
+            GetTimeSinceStartup();
+            m_Time = ::Object::Produce<TimeManager>();
+            m_Time->Reset();
+            SetManagerInContext(kTimeManager, m_Time);
+        }
+        void TearDown() override
+        {
+            ManagedApiTest::TearDown();
+            SetManagerInContext(kTimeManager, nullptr);
+            ::Object::DestroyAndFree(m_Time);
+            SetProcessClock(nullptr);
+        }
+        void RealFrame(double seconds)
+        {
+            m_Clock.AdvanceSeconds(seconds);
+            RunFrame(0.01);
+        }
+
+        VirtualProcessClock m_Clock;
+        TimeManager* m_Time = nullptr;
+    };
+
+    TEST_F(RealTimeTest, AWaitForSecondsRealtimeYieldedTwiceWaitsTheFullTimeTwice)
+    {
+        Ref<KolviTests::YieldProbe> probe = AddScript<KolviTests::YieldProbe>(Make("Real"));
+        TestScriptEvents().clear();
+        probe->StartCoroutine(Str("Realtime"));
+        const char* expected[] = {"real.0", "real.0 real.1", "real.0 real.1", "real.0 real.1 real.2"};
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            RealFrame(0.3);
+            EXPECT_EQ(TestScriptEventsJoined(), expected[frame]) << "after " << 0.3 * (frame + 1) << " s";
+        }
+    }
+
+    TEST_F(ManagedApiTest, WaitUntilAsksItsPredicateEachFrame)
+    {
+        Ref<KolviTests::YieldProbe> probe = AddScript<KolviTests::YieldProbe>(Make("Until"));
+        TestScriptEvents().clear();
+        probe->StartCoroutine(Str("Until"));
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "until.0");
+        probe->ready = true;
+        RunFrame();
+        EXPECT_EQ(TestScriptEventsJoined(), "until.0 until.1");
+        EXPECT_EQ(Thrown([] { xk::New<KolviEngine::WaitUntil>(nullptr)->get_keepWaiting(); }).substr(0, 30),
+                  "System.NullReferenceException:");
+    }
+
+    int g_Completions = 0;
+    void CountCompletion(Ref<KolviEngine::AsyncOperation>)
+    {
+        ++g_Completions;
+    }
+
+    TEST_F(ManagedApiTest, AnOperationsCompletionHandlerRunsOnceAndAnOperationWithoutEngineWorkRefusesQuestions)
+    {
+        Ref<KolviEngine::AsyncOperation> operation = xk::New<KolviEngine::AsyncOperation>();
+        g_Completions = 0;
+        operation->m_completeCallback = xk::MakeDelegate<System::Action1<Ref<KolviEngine::AsyncOperation>>>(
+            &CountCompletion);
+        operation->InvokeCompletionEvent();
+        operation->InvokeCompletionEvent();
+        EXPECT_EQ(g_Completions, 1);
+        const std::string refused = "System.ArgumentNullException: Value cannot be null.\nParameter name: _kolvi_self";
+        EXPECT_EQ(Thrown([&] { operation->get_isDone(); }), refused);
+        EXPECT_EQ(Thrown([&] { operation->get_progress(); }), refused);
+    }
+
+    std::vector<std::string> g_SceneEvents;
+    void OnSceneLoaded(Scene scene, KolviEngine::SceneManagement::LoadSceneMode mode)
+    {
+        g_SceneEvents.push_back("loaded " + Text(scene.get_name()) + " mode " + std::to_string(int(mode)));
+    }
+    void OnSceneUnloaded(Scene scene)
+    {
+        g_SceneEvents.push_back("unloaded " + std::to_string(scene.m_Handle != 0));
+    }
+
+    TEST_F(ManagedApiTest, TheEngineRaisesTheSceneEventsThroughTheManagedHandlers)
+    {
+        using Loaded = SceneManager::SceneLoadedHandler;
+        using Unloaded = SceneManager::SceneUnloadedHandler;
+        Ref<Loaded> loaded = xk::MakeDelegate<Loaded>(&OnSceneLoaded);
+        Ref<Unloaded> unloaded = xk::MakeDelegate<Unloaded>(&OnSceneUnloaded);
+        SceneManager::add_sceneLoaded(loaded);
+        SceneManager::add_sceneUnloaded(unloaded);
+        g_SceneEvents.clear();
+
+        RuntimeSceneManager& manager = GetSceneManager();
+        KolviScene* other = manager.CreateEmptyScene(0);
+        KolviScene* scene = manager.CreateScene(core::string("Assets/Extra.kolvi"), 3, kMemSceneLoad);
+        manager.BeginSceneIntegration(*scene);
+        manager.EndSceneIntegration(*scene, SceneLoadMode::kAdditive);
+        EXPECT_TRUE(Scene{scene->GetHandle()}.get_buildIndex() == 3);
+        manager.UnloadSceneImmediately(*scene, 0);
+
+        SceneManager::remove_sceneLoaded(loaded);
+        SceneManager::remove_sceneUnloaded(unloaded);
+        manager.EndSceneIntegration(*scene, SceneLoadMode::kAdditive);
+        ASSERT_EQ(g_SceneEvents.size(), 2u);
+        EXPECT_EQ(g_SceneEvents[0], "loaded Extra mode 1");
+        EXPECT_EQ(g_SceneEvents[1], "unloaded 1");
+        manager.UnloadSceneImmediately(*scene, 0);
+        manager.RemoveScene(*scene);
+        manager.UnloadSceneImmediately(*other, 0);
+        manager.RemoveScene(*other);
     }
 } // namespace managed_object_api_tests

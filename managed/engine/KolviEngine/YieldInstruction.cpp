@@ -1,5 +1,6 @@
 #include "KolviEngine/YieldInstruction.h"
 
+#include "KolviEngine/Time.h"
 #include "xk/delegate.h"
 #include "xk/icall.h"
 #include "xk/register.h"
@@ -31,6 +32,19 @@ XK_BEGIN_CLASS(KolviEngine::CustomYieldInstruction, "KolviEngine.CoreModule.dll"
     XK_METHOD(get_Current, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
     XK_METHOD(MoveNext, xk::MA_Public | xk::MA_Virtual)
     XK_METHOD(Reset, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::WaitForSecondsRealtime, "KolviEngine.CoreModule.dll", "KolviEngine", "WaitForSecondsRealtime", xk::TA_Public)
+    XK_FIELD(m_WaitTime, xk::FA_Private)
+    XK_FIELD(m_WaitUntilTime, xk::FA_Private)
+    XK_CTOR_SIG(void(float))
+    XK_METHOD(get_waitTime, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_waitTime, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_keepWaiting, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviEngine::WaitUntil, "KolviEngine.CoreModule.dll", "KolviEngine", "WaitUntil", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(m_Predicate, xk::FA_Private)
+    XK_CTOR_SIG(void(Ref<System::Func1<bool>>))
+    XK_METHOD(get_keepWaiting, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::AsyncOperation, "KolviEngine.CoreModule.dll", "KolviEngine", "AsyncOperation", xk::TA_Public)
     XK_FIELD(m_Ptr, xk::FA_Assembly)
@@ -66,10 +80,23 @@ namespace KolviEngine
         return XK_CALL(get_progress)(this);
     }
 
+    bool WaitForSecondsRealtime::get_keepWaiting()
+    {
+        if (m_WaitUntilTime < 0.0f)
+            m_WaitUntilTime = Time::get_realtimeSinceStartup() + m_WaitTime;
+        if (Time::get_realtimeSinceStartup() < m_WaitUntilTime)
+            return true;
+        m_WaitUntilTime = -1.0f;
+        return false;
+    }
+
     void AsyncOperation::InvokeCompletionEvent()
     {
-        // Completion callbacks come with the delegate types of the engine API.
-        m_completeCallback = nullptr;
+        if (Ref<System::Action1<Ref<AsyncOperation>>> handler = m_completeCallback; handler.raw())
+        {
+            handler->Invoke(this);
+            m_completeCallback = nullptr;
+        }
     }
 
     void AsyncOperation::Finalize()

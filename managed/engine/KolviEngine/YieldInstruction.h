@@ -3,12 +3,8 @@
 // float field and Coroutine's first field (the native record) by position.
 
 #include "KolviEngine/Object.h"
+#include "xk/actions.h"
 #include "xk/interfaces.h"
-
-namespace System
-{
-    class MulticastDelegate;
-}
 
 namespace KolviEngine
 {
@@ -57,6 +53,38 @@ namespace KolviEngine
         void Reset() override {}
     };
 
+    // Waits `waitTime` seconds of real time (unscaled, since start-up) from the first time
+    // it is asked; each completed wait starts over, so the object can be yielded again.
+    class WaitForSecondsRealtime : public CustomYieldInstruction
+    {
+        XK_CLASS(WaitForSecondsRealtime, CustomYieldInstruction)
+      public:
+        float m_WaitTime = 0;
+        // The real time the wait ends; -1 while none is under way.
+        float m_WaitUntilTime = -1;
+
+        void ctor(float time)
+        {
+            m_WaitUntilTime = -1.0f;
+            m_WaitTime = time;
+        }
+        float get_waitTime() { return m_WaitTime; }
+        void set_waitTime(float value) { m_WaitTime = value; }
+        bool get_keepWaiting() override;
+    };
+
+    // Waits until the predicate answers true (asked once per frame); a null predicate
+    // raises NullReferenceException when asked.
+    class WaitUntil : public CustomYieldInstruction
+    {
+        XK_CLASS(WaitUntil, CustomYieldInstruction)
+      public:
+        Ref<System::Func1<bool>> m_Predicate;
+
+        void ctor(Ref<System::Func1<bool>> predicate) { m_Predicate = predicate; }
+        bool get_keepWaiting() override { return !m_Predicate->Invoke(); }
+    };
+
     // An asynchronous engine operation; the engine calls InvokeCompletionEvent. One made
     // with the constructor has no native operation: isDone and progress raise
     // ArgumentNullException "_kolvi_self".
@@ -65,7 +93,8 @@ namespace KolviEngine
         XK_CLASS(AsyncOperation, YieldInstruction)
       public:
         void* m_Ptr;
-        Ref<System::MulticastDelegate> m_completeCallback;
+        // Called once, with this operation, when the engine completes it.
+        Ref<System::Action1<Ref<AsyncOperation>>> m_completeCallback;
         bool get_isDone();
         float get_progress();
         void InvokeCompletionEvent();

@@ -2,6 +2,7 @@
 #include "TestScriptEvents.h"
 
 #include "KolviEngine/YieldInstruction.h"
+#include "xk/actions.h"
 #include "xk/register.h"
 
 // clang-format off
@@ -18,6 +19,7 @@ XK_BEGIN_CLASS(KolviTests::CountdownInstruction, "KolviTestScripts.dll", "KolviT
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::YieldProbe, "KolviTestScripts.dll", "KolviTests", "YieldProbe", xk::TA_Public)
     XK_FIELD(awaited, xk::FA_Public)
+    XK_FIELD(ready, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Zero, xk::MA_Private)
     XK_METHOD(EndOfFrame, xk::MA_Private)
@@ -29,6 +31,8 @@ XK_BEGIN_CLASS(KolviTests::YieldProbe, "KolviTestScripts.dll", "KolviTests", "Yi
     XK_METHOD(AwaitFirst, xk::MA_Private)
     XK_METHOD(AwaitSecond, xk::MA_Private)
     XK_METHOD(Nothing, xk::MA_Private)
+    XK_METHOD(Realtime, xk::MA_Private)
+    XK_METHOD(Until, xk::MA_Private)
     XK_METHOD(Ping, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
@@ -105,6 +109,22 @@ namespace KolviTests
     {
         Note("nothing");
         co_return;
+    }
+    xk::Iterator YieldProbe::Realtime()
+    {
+        Ref<KolviEngine::WaitForSecondsRealtime> wait = xk::New<KolviEngine::WaitForSecondsRealtime>(0.5f);
+        Note("real.0");
+        co_yield wait;
+        Note("real.1");
+        co_yield wait;
+        Note("real.2");
+    }
+    xk::Iterator YieldProbe::Until()
+    {
+        Note("until.0");
+        Ref<YieldProbe> self = this;
+        co_yield xk::New<KolviEngine::WaitUntil>(xk::MakeDelegate<System::Func1<bool>>([self] { return self->ready; }));
+        Note("until.1");
     }
     void YieldProbe::Ping()
     {

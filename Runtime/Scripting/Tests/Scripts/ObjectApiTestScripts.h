@@ -35,6 +35,7 @@ namespace KolviTests
         XK_CLASS(YieldProbe, KolviEngine::MonoBehaviour)
       public:
         Ref<KolviEngine::Coroutine> awaited;
+        bool ready = false;
 
         xk::Iterator Zero();
         xk::Iterator EndOfFrame();
@@ -46,6 +47,10 @@ namespace KolviTests
         xk::Iterator AwaitFirst();
         xk::Iterator AwaitSecond();
         xk::Iterator Nothing();
+        // One WaitForSecondsRealtime(0.5) yielded twice.
+        xk::Iterator Realtime();
+        // WaitUntil(ready).
+        xk::Iterator Until();
         void Ping();
     };
 } // namespace KolviTests

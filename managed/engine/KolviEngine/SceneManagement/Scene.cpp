@@ -1,5 +1,6 @@
 #include "KolviEngine/SceneManagement/Scene.h"
 
+#include "KolviEngine/Application.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -82,7 +83,9 @@ namespace KolviEngine::SceneManagement
         list.Clear();
         if (!IsValidInternal(m_Handle))
             xk::Throw(xk::New<System::ArgumentException>(u"The scene is invalid."_s));
-        // The player always plays: a scene that is still loading is accepted.
+        // While playing, a scene that is still loading is accepted.
+        if (!Application::get_isPlaying() && !GetIsLoadedInternal(m_Handle))
+            xk::Throw(xk::New<System::ArgumentException>(u"The scene is not loaded."_s));
         if (rootCount == 0)
             return;
         GetRootGameObjectsInternal(m_Handle, rootGameObjects);

@@ -7,7 +7,7 @@
 
 #include "KolviEngine/SceneManagement/Scene.h"
 #include "KolviEngine/YieldInstruction.h"
-#include "xk/delegate.h"
+#include "KolviEngine/Events/KolviAction.h"
 
 namespace KolviEngine::SceneManagement
 {
@@ -44,23 +44,14 @@ namespace KolviEngine::SceneManagement
         void set_localPhysicsMode(LocalPhysicsMode value) { m_LocalPhysicsMode = value; }
     };
 
-    class SceneLoadedHandler : public xk::DelegateOf<void(Scene, LoadSceneMode)>
-    {
-        XK_CLASS(SceneLoadedHandler, xk::DelegateOf<void(Scene, LoadSceneMode)>)
-    };
-    class SceneUnloadedHandler : public xk::DelegateOf<void(Scene)>
-    {
-        XK_CLASS(SceneUnloadedHandler, xk::DelegateOf<void(Scene)>)
-    };
-    class ActiveSceneChangedHandler : public xk::DelegateOf<void(Scene, Scene)>
-    {
-        XK_CLASS(ActiveSceneChangedHandler, xk::DelegateOf<void(Scene, Scene)>)
-    };
-
     class SceneManager : public System::Object
     {
         XK_CLASS(SceneManager, System::Object)
       public:
+        using SceneLoadedHandler = Events::KolviAction2<Scene, LoadSceneMode>;
+        using SceneUnloadedHandler = Events::KolviAction1<Scene>;
+        using ActiveSceneChangedHandler = Events::KolviAction2<Scene, Scene>;
+
         static inline constinit Ref<SceneLoadedHandler> sceneLoaded;
         static inline constinit Ref<SceneUnloadedHandler> sceneUnloaded;
         // Raised when set; there is no add or remove for it.
