@@ -957,8 +957,8 @@ namespace managed_object_api_tests
     {
         Ref<KolviEngine::AsyncOperation> operation = xk::New<KolviEngine::AsyncOperation>();
         g_Completions = 0;
-        operation->m_completeCallback = xk::MakeDelegate<System::Action1<Ref<KolviEngine::AsyncOperation>>>(
-            &CountCompletion);
+        operation->m_completeCallback =
+            xk::MakeDelegate<System::Action1<Ref<KolviEngine::AsyncOperation>>>(&CountCompletion);
         operation->InvokeCompletionEvent();
         operation->InvokeCompletionEvent();
         EXPECT_EQ(g_Completions, 1);

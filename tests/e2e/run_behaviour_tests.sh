@@ -108,6 +108,38 @@ if run_app values 0 --home "$WORK/home7" --frames 2; then
     expect_line "errors=0 exit=0"
 fi
 
+# Scripted drags move a transform from managed code: every frame with movement logs the
+# exact position (a hundredth of a unit per pixel); a coroutine waits a second of game time
+# and stores the position as preferences, and the next run starts where this one ended.
+cat >"$WORK/drag.ks" <<'SCRIPT'
+wait 2
+down 1 10 20
+move 1 60 20 over 3
+up 1
+wait 40
+SCRIPT
+for pass in "0.00 0.17 0.33 0.50" "0.50 0.67 0.83 1.00"; do
+    set -- $pass
+    if run_app "drag-from-$1" 0 --home "$WORK/home-drag" --screen 160x90@1 --script "$WORK/drag.ks"; then
+        expect_order "[DragMover] start position=($1, 0.00, 0.00)" "[DragMover] frame=5 position=($2, 0.00, 0.00)" \
+            "[DragMover] frame=6 position=($3, 0.00, 0.00)" "[DragMover] frame=7 position=($4, 0.00, 0.00)" \
+            "[DragMover] saved position=($4, 0.00, 0.00) time=1.0200"
+        expect_count "[DragMover] frame=" 3
+        expect_line "errors=0 exit=0"
+    fi
+done
+
+# A scene of the build settings loads additively through LoadSceneAsync: the coroutine
+# that yields the operation goes on once the scene is in, after its objects woke and the
+# scene manager's sceneLoaded event was raised.
+if run_app scene-load 0 --home "$WORK/home-scene" --frames 6; then
+    expect_order "[SceneLoader] requested isDone=False sceneCount=2" "[Extra] Awake" \
+        "[SceneLoader] sceneLoaded name=Extra mode=1 buildIndex=1 roots=2" \
+        "[SceneLoader] done isDone=True progress=1.00 sceneCount=2"
+    expect_count "[Extra] Awake" 1
+    expect_line "errors=0 exit=0"
+fi
+
 # A preference written in one run is read in the next.
 if run_app prefs-first 0 --home "$WORK/home5" --frames 2; then
     expect_line "[PrefsCounter] value=1"
@@ -141,7 +173,8 @@ for moment in s0.1 s0.2 s0.3 a0 a0.001 a0.002 a0.005 a0.01 a0.05; do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ -f "$prefs" ] || continue
-    value=$(sed -n 's/^{"TestBundleCounter": *\([0-9]*\)}$/\1/p' "$prefs")
+    # A whole object (other behaviours' keys may sit beside the counter).
+    value=$(grep '^{.*}$' "$prefs" | sed -n 's/.*"TestBundleCounter": *\([0-9]*\).*/\1/p')
     if [ -z "$value" ] || [ "$value" -lt "$previous" ] || [ "$value" -gt $((previous + 1)) ]; then
         out=$prefs
         fail "after a kill at $moment the file holds '$(cat "$prefs")', previous value $previous"
