@@ -1,11 +1,13 @@
 // Fuzzes the text decoders that read outside bytes: Base64, UTF-8, the decimal
-// scans and the path-name helpers.
+// scans, the path-name helpers and colour texts.
+#include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,5 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<core::string> parts;
     Split(view, '/', parts, 4, kSplitSkipEmpty);
     SplitStringRef(view, ' ');
+    ColorRGBA32 colour;
+    TryParseHtmlColor(std::string(text, size).c_str(), colour);
     return 0;
 }

@@ -539,6 +539,12 @@ namespace xk
                 v *= 1000;
             for (int i = 0; i < l.scaleCommas; ++i)
                 v /= 1000;
+            if (!std::isfinite(v))
+            {
+                // Scaled past the largest number: print it as the overflow it is.
+                Append(out, n.negative ? "-Infinity" : "Infinity");
+                return;
+            }
 
             std::string integer, fraction;
             int exponent = 0;

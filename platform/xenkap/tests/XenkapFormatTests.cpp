@@ -89,6 +89,7 @@ namespace xk_format_tests
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float inf = std::numeric_limits<float>::infinity();
+        const std::string manyPercents(3000, '%'); // scales past the largest number
         struct Case
         {
             float value;
@@ -134,6 +135,7 @@ namespace xk_format_tests
             {5.0f, "'#'0", "#5"},
             {42.0f, "\\#0", "#42"},
             {7.0f, "000", "007"},
+            {3e38f, manyPercents.c_str(), "Infinity"},
             {1.0f, "D", "FormatException"},
             {1.0f, "X", "FormatException"},
             {1.0f, "Z", "FormatException"},
