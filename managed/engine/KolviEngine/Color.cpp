@@ -1,6 +1,6 @@
 #include "KolviEngine/Color.h"
 
-#include "KolviEngine/FloatHash.h"
+#include "KolviEngine/ValueTypeSupport.h"
 #include "KolviEngine/KolviString.h"
 #include "KolviEngine/Mathf.h"
 #include "xk/register.h"
@@ -39,40 +39,12 @@ namespace KolviEngine
 
     float Color::get_Item(int32_t index) const
     {
-        switch (index)
-        {
-        case 0:
-            return r;
-        case 1:
-            return g;
-        case 2:
-            return b;
-        case 3:
-            return a;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        return detail::FloatField<4>(*this, index);
     }
 
     void Color::set_Item(int32_t index, float value)
     {
-        switch (index)
-        {
-        case 0:
-            r = value;
-            break;
-        case 1:
-            g = value;
-            break;
-        case 2:
-            b = value;
-            break;
-        case 3:
-            a = value;
-            break;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        detail::FloatField<4>(*this, index) = value;
     }
 
     Color Color::Lerp(Color from, Color to, float t)

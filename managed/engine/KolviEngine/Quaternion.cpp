@@ -1,6 +1,6 @@
 #include "KolviEngine/Quaternion.h"
 
-#include "KolviEngine/FloatHash.h"
+#include "KolviEngine/ValueTypeSupport.h"
 #include "KolviEngine/KolviString.h"
 #include "xk/icall.h"
 #include "xk/register.h"

@@ -1,6 +1,6 @@
 #include "KolviEngine/Rect.h"
 
-#include "KolviEngine/FloatHash.h"
+#include "KolviEngine/ValueTypeSupport.h"
 #include "KolviEngine/KolviString.h"
 #include "xk/register.h"
 

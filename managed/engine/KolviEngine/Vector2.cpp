@@ -1,6 +1,6 @@
 #include "KolviEngine/Vector2.h"
 
-#include "KolviEngine/FloatHash.h"
+#include "KolviEngine/ValueTypeSupport.h"
 #include "KolviEngine/KolviString.h"
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/Vector3.h"
@@ -41,30 +41,12 @@ namespace KolviEngine
 
     float Vector2::get_Item(int32_t index) const
     {
-        switch (index)
-        {
-        case 0:
-            return x;
-        case 1:
-            return y;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        return detail::FloatField<2>(*this, index);
     }
 
     void Vector2::set_Item(int32_t index, float value)
     {
-        switch (index)
-        {
-        case 0:
-            x = value;
-            break;
-        case 1:
-            y = value;
-            break;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        detail::FloatField<2>(*this, index) = value;
     }
 
     float Vector2::get_magnitude() const

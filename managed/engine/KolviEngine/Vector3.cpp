@@ -1,6 +1,6 @@
 #include "KolviEngine/Vector3.h"
 
-#include "KolviEngine/FloatHash.h"
+#include "KolviEngine/ValueTypeSupport.h"
 #include "KolviEngine/KolviString.h"
 #include "KolviEngine/Mathf.h"
 #include "KolviEngine/Time.h"
@@ -59,35 +59,12 @@ namespace KolviEngine
 
     float Vector3::get_Item(int32_t index) const
     {
-        switch (index)
-        {
-        case 0:
-            return x;
-        case 1:
-            return y;
-        case 2:
-            return z;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        return detail::FloatField<3>(*this, index);
     }
 
     void Vector3::set_Item(int32_t index, float value)
     {
-        switch (index)
-        {
-        case 0:
-            x = value;
-            break;
-        case 1:
-            y = value;
-            break;
-        case 2:
-            z = value;
-            break;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        detail::FloatField<3>(*this, index) = value;
     }
 
     float Vector3::get_magnitude() const

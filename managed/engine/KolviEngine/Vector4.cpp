@@ -1,6 +1,6 @@
 #include "KolviEngine/Vector4.h"
 
-#include "KolviEngine/FloatHash.h"
+#include "KolviEngine/ValueTypeSupport.h"
 #include "KolviEngine/KolviString.h"
 #include "xk/register.h"
 
@@ -32,40 +32,12 @@ namespace KolviEngine
 
     float Vector4::get_Item(int32_t index) const
     {
-        switch (index)
-        {
-        case 0:
-            return x;
-        case 1:
-            return y;
-        case 2:
-            return z;
-        case 3:
-            return w;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        return detail::FloatField<4>(*this, index);
     }
 
     void Vector4::set_Item(int32_t index, float value)
     {
-        switch (index)
-        {
-        case 0:
-            x = value;
-            break;
-        case 1:
-            y = value;
-            break;
-        case 2:
-            z = value;
-            break;
-        case 3:
-            w = value;
-            break;
-        default:
-            xk::ThrowIndexOutOfRange();
-        }
+        detail::FloatField<4>(*this, index) = value;
     }
 
     float Vector4::get_magnitude() const

@@ -1,12 +1,28 @@
 #pragma once
-// Hash and comparison constants shared by the float value types (vectors, quaternions,
-// colours, rectangles). Not a managed class.
+// What the float value types (vectors, quaternions, colours, rectangles) share: field
+// access by index, float hashes and the comparison constants. Not a managed class.
+
+#include "xk/exception.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace KolviEngine::detail
 {
+    // Field `index` of a value made of N consecutive floats (the indexers); any other
+    // index raises IndexOutOfRangeException.
+    template <int N, class T> float& FloatField(T& value, int32_t index)
+    {
+        static_assert(sizeof(T) == N * sizeof(float), "a value of N floats");
+        if (uint32_t(index) >= uint32_t(N))
+            xk::ThrowIndexOutOfRange();
+        return reinterpret_cast<float*>(&value)[index];
+    }
+    template <int N, class T> float FloatField(const T& value, int32_t index)
+    {
+        return FloatField<N>(const_cast<T&>(value), index);
+    }
+
     // A float's hash: its bit pattern as a signed integer; both zeros hash to 0, so
     // values that compare equal hash equally.
     inline int32_t FloatHash(float value)
