@@ -13,6 +13,8 @@
 #include "Runtime/Mono/ScriptLoadingHooks.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/Generated/CoreManagedProxies.h"
+#include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
+#include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -134,11 +136,7 @@ void MonoManager::LoadAssemblies()
     }
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if (core.kolviSynchronizationContext_InitializeSynchronizationContext != nullptr)
-    {
-        ScriptingInvocation invocation(core.kolviSynchronizationContext_InitializeSynchronizationContext);
-        ScriptingExceptionPtr exception = nullptr;
-        invocation.Invoke(&exception);
-    }
+        InvokeKolviSynchronizationContextInitializeSynchronizationContext();
     if (core.unhandledExceptionHandler_RegisterUECatcher != nullptr)
     {
         ScriptingInvocation invocation(core.unhandledExceptionHandler_RegisterUECatcher);
@@ -228,6 +226,7 @@ void RegisterScriptingClasses()
     GetManagerContext().InitializeClasses();
     // Start-up runs the proxies' node; code that registers directly gets the same list.
     Scripting::RegisterCoreManagedProxies();
+    Scripting::RegisterGUIModulesManagedProxies();
     // Registrars added above after the runtime started.
     if (g_RuntimeRunning)
         RegisterAllInternalCalls();

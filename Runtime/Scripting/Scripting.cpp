@@ -14,6 +14,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -202,16 +203,13 @@ namespace Scripting
 
     void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward)
     {
-        ScriptingMethodPtr handler = GetCoreScriptingClasses().debug_CallOverridenDebugHandler;
-        if (handler != nullptr)
+        // A handler that raises is answered by the native formatting below, through the slot:
+        // logging its exception here would offer it to the same handler again.
+        if (GetCoreScriptingClasses().debug_CallOverridenDebugHandler != nullptr)
         {
-            ScriptingObjectPtr context = GetManagedWrapperForInstanceID(contextInstanceID);
-            ScriptingInvocation invocation(handler);
-            invocation.Arguments().AddObject(exception);
-            invocation.Arguments().AddObject(context);
-            invocation.logException = false;
             ScriptingExceptionPtr nested = nullptr;
-            if (invocation.InvokeReturningBool(&nested))
+            if (InvokeDebugCallOverridenDebugHandler(exception, GetManagedWrapperForInstanceID(contextInstanceID),
+                                                     &nested))
                 return;
         }
         LogExceptionNative(exception, contextInstanceID, prefix, forward);

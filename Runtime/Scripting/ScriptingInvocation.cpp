@@ -58,6 +58,9 @@ bool ScriptingInvocation::Check()
 ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionOut, bool convertArguments)
 {
     *exceptionOut = nullptr;
+    // A table slot whose lookup failed (reported when the table was built) calls nothing.
+    if (method == nullptr)
+        return nullptr;
     ScriptingObjectPtr receiver = object != nullptr ? object : valueTarget;
     ScriptingObjectPtr result =
         ScriptingMethodInvoke(method, receiver, arguments.arguments, arguments.count, exceptionOut, convertArguments);

@@ -24,6 +24,7 @@ class ScriptingInvocation
     // No method: logs "Failed to call function because it was null", false.
     // Otherwise whether the argument count equals the parameter count.
     bool Check();
+    // Without a method: calls nothing, null result, no exception.
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut, bool convertArguments = false);
     // Check, then Invoke without conversion; null when Check fails.
     ScriptingObjectPtr CheckedInvoke(ScriptingExceptionPtr* exceptionOut = nullptr);

@@ -3,6 +3,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -186,7 +188,8 @@ TEST_F(FieldTransferTest, Cache_OneEntryPerClassSharedByThreadsAndClearedWithThe
     std::atomic<int> ready{0};
     auto build = [&](int i)
     {
-        ScriptingThreadAttach(ScriptingGetDomain());
+        // Detached again on leaving, so that the collector does not signal a finished thread.
+        ScriptingThreadAttachScope attached(ScriptingGetDomain());
         ++ready;
         while (ready.load() < 2)
         {
@@ -198,7 +201,8 @@ TEST_F(FieldTransferTest, Cache_OneEntryPerClassSharedByThreadsAndClearedWithThe
     b.join();
     ASSERT_NE(entries[0], nullptr);
     EXPECT_EQ(entries[0], entries[1]);
-    EXPECT_EQ(entries[0]->count, 6);
+    // The engine's own back ends' lists, and those of module back ends that joined (JSON).
+    EXPECT_GE(entries[0]->count, 6);
     EXPECT_EQ(SerializationCache::GetOrCreate(nullptr), nullptr);
     const uint32_t generation = SerializationCache::GetGeneration();
     SerializationCache::Clear();

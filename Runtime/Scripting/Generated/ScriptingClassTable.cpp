@@ -41,3 +41,8 @@ void FreeScriptingClassTable(void* record)
     if (record != nullptr)
         KOLVI_FREE(kMemScriptManager, record);
 }
+
+void RegisterScriptingClassTablePasses(void (*rebuild)(int), void (*clear)())
+{
+    RegisterScriptingClassesCallbacks(rebuild, clear);
+}

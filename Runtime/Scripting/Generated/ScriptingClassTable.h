@@ -28,3 +28,48 @@ void FillScriptingClassTable(void** slots, const ScriptingClassTableEntry* entri
 // Zeroed record of `size` bytes (memory label ScriptManager).
 void* AllocateScriptingClassTable(size_t size);
 void FreeScriptingClassTable(void* record);
+
+// A module's table record built on first use and kept by the class-table passes. `Spec`
+// gives `Table` (a struct of pointer-sized slots), `kEntries` (one entry per slot) and
+// `kAssembly`.
+template <class Spec> class ModuleScriptingClassTable
+{
+  public:
+    using Table = typename Spec::Table;
+    static constexpr size_t kCount = sizeof(Spec::kEntries) / sizeof(Spec::kEntries[0]);
+    static_assert(kCount == sizeof(Table) / sizeof(void*), "one entry per slot");
+
+    static const Table& Get()
+    {
+        if (s_Record == nullptr)
+        {
+            RegisterPasses();
+            Rebuild(0);
+        }
+        return *s_Record;
+    }
+
+  private:
+    static void Rebuild(int)
+    {
+        if (s_Record == nullptr)
+            s_Record = static_cast<Table*>(AllocateScriptingClassTable(sizeof(Table)));
+        FillScriptingClassTable(reinterpret_cast<void**>(s_Record), Spec::kEntries, kCount, Spec::kAssembly);
+    }
+    static void Clear()
+    {
+        FreeScriptingClassTable(s_Record);
+        s_Record = nullptr;
+    }
+    static void RegisterPasses();
+
+    static inline Table* s_Record = nullptr;
+};
+
+// Joins the class-table passes (defined apart so that this header needs no more includes).
+void RegisterScriptingClassTablePasses(void (*rebuild)(int), void (*clear)());
+
+template <class Spec> void ModuleScriptingClassTable<Spec>::RegisterPasses()
+{
+    RegisterScriptingClassTablePasses(&Rebuild, &Clear);
+}

@@ -79,7 +79,11 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviTestScripts.dll"));
         // Opened only where a test binary links that image (the JSON tests).
         names.push_back(core::string("KolviJSONTestScripts.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2});
+        // Stand-ins for parts of three engine modules (the GUI module tests).
+        names.push_back(core::string("KolviEngine.IMGUIModule.dll"));
+        names.push_back(core::string("KolviEngine.UIModule.dll"));
+        names.push_back(core::string("KolviEngine.TextRenderingModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);
