@@ -180,14 +180,18 @@ namespace mtl
             }
             const Size ss = source->levelSize(sourceLevel);
             const Size ds = destination->levelSize(destinationLevel);
-            if (sourceOrigin.x + size.width > ss.width || sourceOrigin.y + size.height > ss.height ||
-                destinationOrigin.x + size.width > ds.width || destinationOrigin.y + size.height > ds.height ||
-                sourceOrigin.z + std::max<NSUInteger>(size.depth, 1) > ss.depth ||
-                destinationOrigin.z + std::max<NSUInteger>(size.depth, 1) > ds.depth)
+            if (sourceOrigin.x >= ss.width || sourceOrigin.y >= ss.height || sourceOrigin.z >= ss.depth ||
+                destinationOrigin.x >= ds.width || destinationOrigin.y >= ds.height ||
+                destinationOrigin.z >= ds.depth)
             {
-                ReportValidationError("copyFromTexture: region outside a level");
+                ReportValidationError("copyFromTexture: origin outside a level");
                 return;
             }
+            // Sizes that reach past a level (block-rounded small mips) are clipped to it.
+            size.width = std::min({size.width, ss.width - sourceOrigin.x, ds.width - destinationOrigin.x});
+            size.height = std::min({size.height, ss.height - sourceOrigin.y, ds.height - destinationOrigin.y});
+            size.depth = std::min({std::max<NSUInteger>(size.depth, 1), ss.depth - sourceOrigin.z,
+                                   ds.depth - destinationOrigin.z});
             const PixelFormatInfo& info = *GetPixelFormatInfo(source->pixelFormat());
             const size_t rowSize = BytesPerRowFor(source->pixelFormat(), size.width);
             const size_t rows = RowsFor(source->pixelFormat(), size.height);
