@@ -81,8 +81,8 @@ namespace mtl
         SamplerDescriptor() = default;
         SamplerDescriptor(const SamplerDescriptor& other)
             : Object(), minFilter(other.minFilter), magFilter(other.magFilter), mipFilter(other.mipFilter),
-              maxAnisotropy(other.maxAnisotropy), sAddressMode(other.sAddressMode),
-              tAddressMode(other.tAddressMode), rAddressMode(other.rAddressMode), label(other.label)
+              maxAnisotropy(other.maxAnisotropy), sAddressMode(other.sAddressMode), tAddressMode(other.tAddressMode),
+              rAddressMode(other.rAddressMode), label(other.label)
         {
         }
 

@@ -326,9 +326,9 @@ namespace mtl
 
     void Bundle::removeClassForTesting(const std::string& name)
     {
-        m_Classes.erase(std::remove_if(m_Classes.begin(), m_Classes.end(),
-                                       [&](const Ref<Class>& c) { return c->name() == name; }),
-                        m_Classes.end());
+        m_Classes.erase(
+            std::remove_if(m_Classes.begin(), m_Classes.end(), [&](const Ref<Class>& c) { return c->name() == name; }),
+            m_Classes.end());
     }
 
     void Bundle::restoreClassesForTesting()

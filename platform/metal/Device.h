@@ -76,8 +76,7 @@ namespace mtl
         Ref<ComputePipelineState> newComputePipelineStateWithDescriptor(const ComputePipelineDescriptor& descriptor,
                                                                         NSUInteger options, Object** reflection,
                                                                         Ref<Error>* error);
-        Ref<Library> newLibraryWithSource(const std::string& source, const CompileOptions* options,
-                                          Ref<Error>* error);
+        Ref<Library> newLibraryWithSource(const std::string& source, const CompileOptions* options, Ref<Error>* error);
         Ref<Heap> newHeapWithDescriptor(const HeapDescriptor& descriptor);
         Ref<Fence> newFence();
         SizeAndAlign heapBufferSizeAndAlignWithLength(NSUInteger length, NSUInteger options) const;

@@ -162,7 +162,8 @@ namespace mtl
         if (p == "MTLCommandEncoder")
             return true;
         return (p == "MTLRenderCommandEncoder" && m_Kind == Render) ||
-               (p == "MTLComputeCommandEncoder" && m_Kind == Compute) || (p == "MTLBlitCommandEncoder" && m_Kind == Blit);
+               (p == "MTLComputeCommandEncoder" && m_Kind == Compute) ||
+               (p == "MTLBlitCommandEncoder" && m_Kind == Blit);
     }
 
     std::vector<std::string> CommandEncoder::commandNames() const
@@ -204,8 +205,8 @@ namespace mtl
                                            depth->clearDepth, 0, true, false);
                 RenderPassStencilAttachmentDescriptor* stencil = d->stencilAttachment.get();
                 if (stencil->texture && stencil->loadAction == LoadActionClear)
-                    ops::ClearDepthStencil(stencil->texture.get(), stencil->level, stencil->slice,
-                                           stencil->depthPlane, 0, stencil->clearStencil, false, true);
+                    ops::ClearDepthStencil(stencil->texture.get(), stencil->level, stencil->slice, stencil->depthPlane,
+                                           0, stencil->clearStencil, false, true);
             });
     }
 
@@ -247,7 +248,7 @@ namespace mtl
                         // A memoryless attachment lives in tile memory only: what the pass
                         // left there is its clear, which the resolve writes out.
                         ops::ClearColorPlane(a->resolveTexture.get(), a->resolveLevel, a->resolveSlice,
-                                        a->resolveDepthPlane, a->clearColor);
+                                             a->resolveDepthPlane, a->clearColor);
                 }
                 RenderPassDepthAttachmentDescriptor* depth = d->depthAttachment.get();
                 if (resolves(*depth))
@@ -257,9 +258,8 @@ namespace mtl
                                      depth->resolveTexture.get(), depth->resolveLevel, depth->resolveSlice,
                                      depth->resolveDepthPlane);
                     else if (depth->loadAction == LoadActionClear)
-                        ops::ClearDepthStencil(depth->resolveTexture.get(), depth->resolveLevel,
-                                               depth->resolveSlice, depth->resolveDepthPlane, depth->clearDepth, 0,
-                                               true, false);
+                        ops::ClearDepthStencil(depth->resolveTexture.get(), depth->resolveLevel, depth->resolveSlice,
+                                               depth->resolveDepthPlane, depth->clearDepth, 0, true, false);
                 }
             });
     }
@@ -751,8 +751,7 @@ namespace mtl
         r.indirectBuffer = Ref<Buffer>(buffer);
         r.indirectBufferOffset = offset;
         r.threadsPerThreadgroup = threadsPerThreadgroup;
-        AddDispatch("dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:",
-                    std::move(r));
+        AddDispatch("dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:", std::move(r));
     }
 
     // ---------------------------------------------------------------------------------
@@ -786,17 +785,18 @@ namespace mtl
         Log("copyFromTexture:sourceSlice:sourceLevel:sourceOrigin:sourceSize:toTexture:destinationSlice:"
             "destinationLevel:destinationOrigin:",
             {int64_t(sourceSlice), int64_t(sourceLevel), int64_t(sourceOrigin.x), int64_t(sourceOrigin.y),
-             int64_t(sourceOrigin.z), int64_t(sourceSize.width), int64_t(sourceSize.height),
-             int64_t(sourceSize.depth), int64_t(destinationSlice), int64_t(destinationLevel),
-             int64_t(destinationOrigin.x), int64_t(destinationOrigin.y), int64_t(destinationOrigin.z)},
+             int64_t(sourceOrigin.z), int64_t(sourceSize.width), int64_t(sourceSize.height), int64_t(sourceSize.depth),
+             int64_t(destinationSlice), int64_t(destinationLevel), int64_t(destinationOrigin.x),
+             int64_t(destinationOrigin.y), int64_t(destinationOrigin.z)},
             Objects({source, destination}));
         if (source == nullptr || destination == nullptr)
             return;
         Ref<Texture> s(source), d(destination);
         QueueWork(
-            [=] {
-                ops::CopyTexture(s.get(), sourceSlice, sourceLevel, sourceOrigin, sourceSize, d.get(),
-                                 destinationSlice, destinationLevel, destinationOrigin);
+            [=]
+            {
+                ops::CopyTexture(s.get(), sourceSlice, sourceLevel, sourceOrigin, sourceSize, d.get(), destinationSlice,
+                                 destinationLevel, destinationOrigin);
             });
     }
 
@@ -810,16 +810,16 @@ namespace mtl
         Log("copyFromTexture:sourceSlice:sourceLevel:sourceOrigin:sourceSize:toBuffer:destinationOffset:"
             "destinationBytesPerRow:destinationBytesPerImage:",
             {int64_t(sourceSlice), int64_t(sourceLevel), int64_t(sourceOrigin.x), int64_t(sourceOrigin.y),
-             int64_t(sourceOrigin.z), int64_t(sourceSize.width), int64_t(sourceSize.height),
-             int64_t(sourceSize.depth), int64_t(destinationOffset), int64_t(destinationBytesPerRow),
-             int64_t(destinationBytesPerImage)},
+             int64_t(sourceOrigin.z), int64_t(sourceSize.width), int64_t(sourceSize.height), int64_t(sourceSize.depth),
+             int64_t(destinationOffset), int64_t(destinationBytesPerRow), int64_t(destinationBytesPerImage)},
             Objects({source, destination}));
         if (source == nullptr || destination == nullptr)
             return;
         Ref<Texture> s(source);
         Ref<Buffer> d(destination);
         QueueWork(
-            [=] {
+            [=]
+            {
                 ops::CopyTextureToBuffer(s.get(), sourceSlice, sourceLevel, sourceOrigin, sourceSize, d.get(),
                                          destinationOffset, destinationBytesPerRow, destinationBytesPerImage);
             });
@@ -834,17 +834,18 @@ namespace mtl
             return;
         Log("copyFromBuffer:sourceOffset:sourceBytesPerRow:sourceBytesPerImage:sourceSize:toTexture:"
             "destinationSlice:destinationLevel:destinationOrigin:",
-            {int64_t(sourceOffset), int64_t(sourceBytesPerRow), int64_t(sourceBytesPerImage),
-             int64_t(sourceSize.width), int64_t(sourceSize.height), int64_t(sourceSize.depth),
-             int64_t(destinationSlice), int64_t(destinationLevel), int64_t(destinationOrigin.x),
-             int64_t(destinationOrigin.y), int64_t(destinationOrigin.z)},
+            {int64_t(sourceOffset), int64_t(sourceBytesPerRow), int64_t(sourceBytesPerImage), int64_t(sourceSize.width),
+             int64_t(sourceSize.height), int64_t(sourceSize.depth), int64_t(destinationSlice),
+             int64_t(destinationLevel), int64_t(destinationOrigin.x), int64_t(destinationOrigin.y),
+             int64_t(destinationOrigin.z)},
             Objects({source, destination}));
         if (source == nullptr || destination == nullptr)
             return;
         Ref<Buffer> s(source);
         Ref<Texture> d(destination);
         QueueWork(
-            [=] {
+            [=]
+            {
                 ops::CopyBufferToTexture(s.get(), sourceOffset, sourceBytesPerRow, sourceBytesPerImage, sourceSize,
                                          d.get(), destinationSlice, destinationLevel, destinationOrigin);
             });

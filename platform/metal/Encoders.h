@@ -28,7 +28,7 @@ namespace mtl
         std::vector<double> values;
         std::vector<Ref<Object>> objects;
         std::string text; // a name argument (debug groups)
-        int record = -1; // index of the draw or dispatch record, -1 for other calls
+        int record = -1;  // index of the draw or dispatch record, -1 for other calls
     };
 
     struct BoundBuffer
@@ -208,8 +208,9 @@ namespace mtl
                                    NSUInteger indexBufferOffset, NSUInteger instanceCount = 1);
         void drawIndexedPrimitives(PrimitiveType type, IndexType indexType, Buffer* indexBuffer,
                                    NSUInteger indexBufferOffset, Buffer* indirectBuffer, NSUInteger indirectOffset);
-        void drawPatches(NSUInteger controlPoints, NSUInteger patchStart, NSUInteger patchCount, Buffer* patchIndexBuffer,
-                         NSUInteger patchIndexBufferOffset, NSUInteger instanceCount, NSUInteger baseInstance);
+        void drawPatches(NSUInteger controlPoints, NSUInteger patchStart, NSUInteger patchCount,
+                         Buffer* patchIndexBuffer, NSUInteger patchIndexBufferOffset, NSUInteger instanceCount,
+                         NSUInteger baseInstance);
 
         void setColorStoreAction(StoreAction action, NSUInteger index);
         void setDepthStoreAction(StoreAction action);

@@ -95,15 +95,15 @@ namespace mtl
                 const char* name;
                 DataType type;
             } table[] = {
-                {"float", DataTypeFloat},   {"float2", DataTypeFloat2}, {"float3", DataTypeFloat3},
-                {"float4", DataTypeFloat4}, {"float4x4", DataTypeFloat4x4}, {"half", DataTypeHalf},
-                {"half2", DataTypeHalf2},   {"half3", DataTypeHalf3},   {"half4", DataTypeHalf4},
-                {"int", DataTypeInt},       {"int2", DataTypeInt2},     {"int3", DataTypeInt3},
-                {"int4", DataTypeInt4},     {"uint", DataTypeUInt},     {"uint2", DataTypeUInt2},
-                {"uint3", DataTypeUInt3},   {"uint4", DataTypeUInt4},   {"short", DataTypeShort},
-                {"ushort", DataTypeUShort}, {"ushort2", DataTypeUShort2}, {"ushort3", DataTypeUShort3},
-                {"ushort4", DataTypeUShort4}, {"char", DataTypeChar},   {"uchar", DataTypeUChar},
-                {"uchar2", DataTypeUChar2}, {"uchar3", DataTypeUChar3}, {"uchar4", DataTypeUChar4},
+                {"float", DataTypeFloat},     {"float2", DataTypeFloat2},     {"float3", DataTypeFloat3},
+                {"float4", DataTypeFloat4},   {"float4x4", DataTypeFloat4x4}, {"half", DataTypeHalf},
+                {"half2", DataTypeHalf2},     {"half3", DataTypeHalf3},       {"half4", DataTypeHalf4},
+                {"int", DataTypeInt},         {"int2", DataTypeInt2},         {"int3", DataTypeInt3},
+                {"int4", DataTypeInt4},       {"uint", DataTypeUInt},         {"uint2", DataTypeUInt2},
+                {"uint3", DataTypeUInt3},     {"uint4", DataTypeUInt4},       {"short", DataTypeShort},
+                {"ushort", DataTypeUShort},   {"ushort2", DataTypeUShort2},   {"ushort3", DataTypeUShort3},
+                {"ushort4", DataTypeUShort4}, {"char", DataTypeChar},         {"uchar", DataTypeUChar},
+                {"uchar2", DataTypeUChar2},   {"uchar3", DataTypeUChar3},     {"uchar4", DataTypeUChar4},
                 {"bool", DataTypeBool},
             };
             for (const auto& entry : table)
@@ -244,8 +244,8 @@ namespace mtl
         {
             const char* word;
             FunctionType type;
-        } qualifiers[] = {{"vertex", FunctionTypeVertex}, {"fragment", FunctionTypeFragment},
-                          {"kernel", FunctionTypeKernel}};
+        } qualifiers[] = {
+            {"vertex", FunctionTypeVertex}, {"fragment", FunctionTypeFragment}, {"kernel", FunctionTypeKernel}};
         for (const auto& q : qualifiers)
         {
             for (size_t pos : FindWord(text, q.word))

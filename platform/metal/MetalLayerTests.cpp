@@ -109,8 +109,7 @@ namespace mtl
                 {"3d depth planes", PixelFormatRG8Unorm, 4, 4, 1, TextureType3D, 4, 0, 0,
                  Region::Make3D(0, 0, 1, 4, 4, 2)},
                 {"cube face 4", PixelFormatBGRA8Unorm, 4, 4, 1, TextureTypeCube, 1, 0, 4, Region::Make2D(0, 0, 4, 4)},
-                {"array slice 2", PixelFormatR8Unorm, 4, 4, 1, TextureType2DArray, 3, 0, 2,
-                 Region::Make2D(0, 0, 4, 4)},
+                {"array slice 2", PixelFormatR8Unorm, 4, 4, 1, TextureType2DArray, 3, 0, 2, Region::Make2D(0, 0, 4, 4)},
             };
             for (const RoundTripCase& c : cases)
             {
@@ -166,8 +165,8 @@ namespace mtl
             Ref<Texture> t = NewTexture(PixelFormatRGBA8Unorm, 4, 4, 3, TextureType2DArray, 2);
             const std::vector<uint8_t> level1 = Pattern(16, 9);
             t->replaceRegion(Region::Make2D(0, 0, 2, 2), 1, 1, level1.data(), 8, 0);
-            Ref<Texture> view = t->newTextureViewWithPixelFormat(PixelFormatRGBA8Unorm_sRGB, TextureType2D,
-                                                                 Range{1, 1}, Range{1, 1});
+            Ref<Texture> view =
+                t->newTextureViewWithPixelFormat(PixelFormatRGBA8Unorm_sRGB, TextureType2D, Range{1, 1}, Range{1, 1});
             ASSERT_TRUE(view);
             EXPECT_EQ(view->width(), 2u);
             EXPECT_EQ(view->mipmapLevelCount(), 1u);
@@ -181,8 +180,8 @@ namespace mtl
             EXPECT_EQ(out, fresh);
 
             EXPECT_FALSE(t->newTextureViewWithPixelFormat(PixelFormatR32Float));
-            EXPECT_FALSE(t->newTextureViewWithPixelFormat(PixelFormatRG16Float, TextureType2D, Range{0, 4},
-                                                          Range{0, 1}));
+            EXPECT_FALSE(
+                t->newTextureViewWithPixelFormat(PixelFormatRG16Float, TextureType2D, Range{0, 4}, Range{0, 1}));
             EXPECT_EQ(TakeValidationErrors().size(), 2u);
         }
 
@@ -226,8 +225,8 @@ namespace mtl
                 for (int x = 0; x < 4; ++x)
                 {
                     uint8_t* p = &level0[size_t(y * 4 + x) * 4];
-                    p[0] = uint8_t(x * 10 + y);    // quadrant sums vary
-                    p[1] = uint8_t((x + y) & 1);   // 0/1 checker: averages 2/4 -> rounds to 1
+                    p[0] = uint8_t(x * 10 + y);  // quadrant sums vary
+                    p[1] = uint8_t((x + y) & 1); // 0/1 checker: averages 2/4 -> rounds to 1
                     p[2] = 200;
                     p[3] = uint8_t(x < 2 ? 0 : 255);
                 }
@@ -344,10 +343,10 @@ namespace mtl
             pass->colorAttachments[0]->storeAction = StoreActionUnknown;
             Ref<CommandBuffer> cb = m_Queue->commandBuffer();
             Ref<RenderCommandEncoder> enc = cb->renderCommandEncoderWithDescriptor(*pass);
-            EXPECT_FALSE(cb->blitCommandEncoder()); // one encoder at a time
+            EXPECT_FALSE(cb->blitCommandEncoder());                       // one encoder at a time
             enc->drawPrimitives(PrimitiveTypeTriangle, NSUInteger(0), 3); // no pipeline
-            enc->endEncoding();                             // store action left unknown
-            enc->setCullMode(CullModeBack);                 // after the end
+            enc->endEncoding();                                           // store action left unknown
+            enc->setCullMode(CullModeBack);                               // after the end
             Run(cb);
             cb->commit(); // twice
             EXPECT_EQ(TakeValidationErrors().size(), 5u);
@@ -405,8 +404,11 @@ namespace mtl
             const SourceCase cases[] = {
                 {"empty", "  \n\t", false, "empty source", {}},
                 {"only comments", "// vertex float4 v() {}\n/* fragment */", false, "empty source", {}},
-                {"error directive", "#include <metal_stdlib>\n#  error bad variant\nvertex float4 v() {}", false,
-                 "bad variant", {}},
+                {"error directive",
+                 "#include <metal_stdlib>\n#  error bad variant\nvertex float4 v() {}",
+                 false,
+                 "bad variant",
+                 {}},
                 {"three kinds",
                  "#include <metal_stdlib>\nusing namespace metal;\nstruct V { float4 p [[position]]; };\n"
                  "vertex V vprog(uint id [[vertex_id]]) { V v; return v; }\n"
@@ -415,8 +417,11 @@ namespace mtl
                  true,
                  "",
                  {"vprog", "fshader", "computeMain"}},
-                {"qualifier inside an identifier", "float4 my_vertex_data(); fragment half4 f() { return 0; }", true,
-                 "", {"f"}},
+                {"qualifier inside an identifier",
+                 "float4 my_vertex_data(); fragment half4 f() { return 0; }",
+                 true,
+                 "",
+                 {"f"}},
             };
             for (const SourceCase& c : cases)
             {
@@ -440,12 +445,13 @@ namespace mtl
 
         TEST_F(MetalLayerTest, PatchFunctionsAndAttributesAreReported)
         {
-            const char* source = "struct ControlPoint { float4 position [[attribute(0)]]; half2 uv [[attribute(3)]]; };\n"
-                                 "struct PatchIn { float factor [[attribute(5)]]; };\n"
-                                 "[[patch(quad, 4)]]\n"
-                                 "vertex float4 post(patch_control_point<ControlPoint> cp [[stage_in]]) { return 0; }\n"
-                                 "vertex float4 plain(ControlPoint v [[stage_in]]) { return 0; }\n"
-                                 "kernel void patchKernel() {}\n";
+            const char* source =
+                "struct ControlPoint { float4 position [[attribute(0)]]; half2 uv [[attribute(3)]]; };\n"
+                "struct PatchIn { float factor [[attribute(5)]]; };\n"
+                "[[patch(quad, 4)]]\n"
+                "vertex float4 post(patch_control_point<ControlPoint> cp [[stage_in]]) { return 0; }\n"
+                "vertex float4 plain(ControlPoint v [[stage_in]]) { return 0; }\n"
+                "kernel void patchKernel() {}\n";
             Ref<Library> library = m_Device->newLibraryWithSource(source, nullptr, nullptr);
             ASSERT_TRUE(library);
             Ref<Function> post = library->newFunctionWithName("post");
@@ -485,7 +491,8 @@ namespace mtl
             EXPECT_TRUE(m_Device->newRenderPipelineStateWithDescriptor(*d, &error));
             EXPECT_EQ(m_Device->counters().renderPipelines.load(), 1u);
 
-            EXPECT_FALSE(m_Device->newComputePipelineStateWithFunction(library->newFunctionWithName("f").get(), &error));
+            EXPECT_FALSE(
+                m_Device->newComputePipelineStateWithFunction(library->newFunctionWithName("f").get(), &error));
             Ref<ComputePipelineState> compute =
                 m_Device->newComputePipelineStateWithFunction(library->newFunctionWithName("k").get(), &error);
             ASSERT_TRUE(compute);

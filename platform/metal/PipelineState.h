@@ -10,10 +10,7 @@ namespace mtl
     class RenderPipelineState : public Object
     {
       public:
-        explicit RenderPipelineState(const RenderPipelineDescriptor& descriptor)
-            : m_Descriptor(descriptor.copy())
-        {
-        }
+        explicit RenderPipelineState(const RenderPipelineDescriptor& descriptor) : m_Descriptor(descriptor.copy()) {}
         const char* className() const override { return "MTLRenderPipelineState"; }
         const RenderPipelineDescriptor& descriptor() const { return *m_Descriptor; }
         const std::string& label() const { return m_Descriptor->label; }

@@ -124,8 +124,8 @@ namespace mtl
             t.push_back(Block(PixelFormatETC2_RGB8A1, 8, 4, 4));
             t.push_back(Block(PixelFormatETC2_RGB8A1_sRGB, 8, 4, 4, true));
             // ASTC: sRGB 186-200 and LDR 204-218 with the same block sizes in the same order.
-            const int sizes[][3] = {{0, 4, 4},  {1, 5, 4},  {2, 5, 5},   {3, 6, 5},   {4, 6, 6},
-                                    {6, 8, 5},  {7, 8, 6},  {8, 8, 8},   {9, 10, 5},  {10, 10, 6},
+            const int sizes[][3] = {{0, 4, 4},   {1, 5, 4},    {2, 5, 5},    {3, 6, 5},   {4, 6, 6},
+                                    {6, 8, 5},   {7, 8, 6},    {8, 8, 8},    {9, 10, 5},  {10, 10, 6},
                                     {11, 10, 8}, {12, 10, 10}, {13, 12, 10}, {14, 12, 12}};
             for (const auto& s : sizes)
             {

@@ -40,8 +40,8 @@ namespace mtl
             const PixelFormatInfo* ia = GetPixelFormatInfo(a);
             const PixelFormatInfo* ib = GetPixelFormatInfo(b);
             return ia != nullptr && ib != nullptr && ia->kind == ib->kind && ia->channels == ib->channels &&
-                   ia->bgra == ib->bgra && ia->bytesPerBlock == ib->bytesPerBlock &&
-                   ia->blockWidth == ib->blockWidth && ia->blockHeight == ib->blockHeight && ia->srgb != ib->srgb;
+                   ia->bgra == ib->bgra && ia->bytesPerBlock == ib->bytesPerBlock && ia->blockWidth == ib->blockWidth &&
+                   ia->blockHeight == ib->blockHeight && ia->srgb != ib->srgb;
         }
     } // namespace
 
@@ -92,8 +92,8 @@ namespace mtl
     {
         const size_t rows = RowsFor(descriptor.pixelFormat, descriptor.height);
         const size_t minimumRow = BytesPerRowFor(descriptor.pixelFormat, descriptor.width);
-        if (descriptor.textureType != TextureType2D || descriptor.mipmapLevelCount != 1 ||
-            bytesPerRow < minimumRow || minimumRow == 0 || offset + bytesPerRow * rows > m_Length)
+        if (descriptor.textureType != TextureType2D || descriptor.mipmapLevelCount != 1 || bytesPerRow < minimumRow ||
+            minimumRow == 0 || offset + bytesPerRow * rows > m_Length)
         {
             ReportValidationError("newTextureWithDescriptor:offset:bytesPerRow: layout does not fit the buffer");
             return nullptr;
@@ -105,8 +105,8 @@ namespace mtl
         texture->m_Options = m_Options;
         TextureStorage& storage = *texture->m_Storage;
         storage.backing = Ref<Buffer>(this);
-        storage.planes.assign(1, TextureStorage::Plane{m_Memory + offset, size_t(bytesPerRow),
-                                                       size_t(bytesPerRow) * rows, 1});
+        storage.planes.assign(
+            1, TextureStorage::Plane{m_Memory + offset, size_t(bytesPerRow), size_t(bytesPerRow) * rows, 1});
         return texture;
     }
 
@@ -153,8 +153,8 @@ namespace mtl
     Texture::Texture(const Texture& parent, PixelFormat format, TextureType type, Range levels, Range slices)
         : Resource(parent.m_Options), m_Storage(parent.m_Storage), m_Parent(const_cast<Texture*>(&parent)),
           m_Format(format), m_Type(type), m_BaseLevel(parent.m_BaseLevel + levels.location),
-          m_LevelCount(levels.length), m_BaseSlice(parent.m_BaseSlice + slices.location),
-          m_SliceCount(slices.length), m_Usage(parent.m_Usage), m_FramebufferOnly(parent.m_FramebufferOnly)
+          m_LevelCount(levels.length), m_BaseSlice(parent.m_BaseSlice + slices.location), m_SliceCount(slices.length),
+          m_Usage(parent.m_Usage), m_FramebufferOnly(parent.m_FramebufferOnly)
     {
         m_Label = parent.m_Label;
     }

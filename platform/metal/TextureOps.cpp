@@ -181,8 +181,7 @@ namespace mtl
             const Size ss = source->levelSize(sourceLevel);
             const Size ds = destination->levelSize(destinationLevel);
             if (sourceOrigin.x >= ss.width || sourceOrigin.y >= ss.height || sourceOrigin.z >= ss.depth ||
-                destinationOrigin.x >= ds.width || destinationOrigin.y >= ds.height ||
-                destinationOrigin.z >= ds.depth)
+                destinationOrigin.x >= ds.width || destinationOrigin.y >= ds.height || destinationOrigin.z >= ds.depth)
             {
                 ReportValidationError("copyFromTexture: origin outside a level");
                 return;
@@ -190,8 +189,8 @@ namespace mtl
             // Sizes that reach past a level (block-rounded small mips) are clipped to it.
             size.width = std::min({size.width, ss.width - sourceOrigin.x, ds.width - destinationOrigin.x});
             size.height = std::min({size.height, ss.height - sourceOrigin.y, ds.height - destinationOrigin.y});
-            size.depth = std::min({std::max<NSUInteger>(size.depth, 1), ss.depth - sourceOrigin.z,
-                                   ds.depth - destinationOrigin.z});
+            size.depth = std::min(
+                {std::max<NSUInteger>(size.depth, 1), ss.depth - sourceOrigin.z, ds.depth - destinationOrigin.z});
             const PixelFormatInfo& info = *GetPixelFormatInfo(source->pixelFormat());
             const size_t rowSize = BytesPerRowFor(source->pixelFormat(), size.width);
             const size_t rows = RowsFor(source->pixelFormat(), size.height);
@@ -277,7 +276,7 @@ namespace mtl
         }
 
         void ClearColorPlane(Texture* texture, NSUInteger level, NSUInteger slice, NSUInteger depthPlane,
-                        const mtl::ClearColor& color)
+                             const mtl::ClearColor& color)
         {
             uint8_t pixel[16] = {};
             if (EncodeClearColor(texture->pixelFormat(), color, pixel))

@@ -18,7 +18,7 @@ namespace mtl
         // Fills every sample of one depth plane of a level with one encoded pixel.
         void FillPlane(Texture* texture, NSUInteger level, NSUInteger slice, NSUInteger depthPlane, const void* pixel);
         void ClearColorPlane(Texture* texture, NSUInteger level, NSUInteger slice, NSUInteger depthPlane,
-                        const mtl::ClearColor& color);
+                             const mtl::ClearColor& color);
         void ClearDepthStencil(Texture* texture, NSUInteger level, NSUInteger slice, NSUInteger depthPlane,
                                double depth, uint32_t stencil, bool writeDepth, bool writeStencil);
         // Copies sample 0 of the source plane into the destination plane (the smaller size).
