@@ -740,7 +740,7 @@ int ApiGLES::CreateTexture(uint32_t name, uint32_t target, uint32_t graphicsForm
                 else
                     gl.glTexImage2D(target, 0, GLint(internal), width, height, 0, desc.format, desc.type, nullptr);
             }
-            else if (dimension == kTexDimCube)
+            else if (dimension == kTexDimCUBE)
             {
                 for (GLenum face = 0; face < 6; ++face)
                     gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(internal), width, height, 0,
@@ -751,7 +751,7 @@ int ApiGLES::CreateTexture(uint32_t name, uint32_t target, uint32_t graphicsForm
         }
         else
         {
-            if (dimension == kTexDimCube)
+            if (dimension == kTexDimCUBE)
             {
                 for (GLenum face = 0; face < 6; ++face)
                     gl.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, desc.internalFormat, width,
@@ -834,7 +834,7 @@ void ApiGLES::UploadTextureImage(uint32_t name, uint32_t target, int face, uint3
     const bool compressed = IsCompressedFormat(GraphicsFormat(graphicsFormat));
     const int dimension = m_Translate->GetTextureDimension(target);
     const bool array = dimension == kTexDim2DArray || dimension == kTexDimCubeArray;
-    const GLenum imageTarget = dimension == kTexDimCube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face) : target;
+    const GLenum imageTarget = dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face) : target;
     GLint immutable = 0;
     if (Caps().hasImmutableFormatQuery)
         gl.glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);

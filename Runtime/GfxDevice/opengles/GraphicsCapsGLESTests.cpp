@@ -310,7 +310,7 @@ TEST(TranslateGLES, DimensionsVertexFormatsAndTargets)
     EXPECT_EQ(-1, es3.GetTextureDimension(0x8D65 /* TEXTURE_EXTERNAL */));
     EXPECT_EQ(uint32_t(GL_DRAW_FRAMEBUFFER), es3.GetFramebufferTarget(0));
     EXPECT_EQ(uint32_t(GL_FRAMEBUFFER), Build(1, false, false, false, false).GetFramebufferTarget(1));
-    EXPECT_EQ(1, es3.GetTargetCount(kTexDimCube));
+    EXPECT_EQ(1, es3.GetTargetCount(kTexDimCUBE));
     EXPECT_EQ(uint32_t(GL_TEXTURE_CUBE_MAP_ARRAY), es3.GetTarget(kTexDimCubeArray, 0));
     EXPECT_EQ(uint32_t(GL_HALF_FLOAT), es3.GetVertexFormatDesc(1).type);
     EXPECT_EQ(1u, es3.GetVertexFormatDesc(10).kind) << "integer attributes above level 1";

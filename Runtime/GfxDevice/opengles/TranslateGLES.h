@@ -5,6 +5,8 @@
 // capability detection, and read-only afterwards.
 //
 // Ownership: one per ApiGLES. Threading: built and read on the device thread.
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -30,16 +32,6 @@ struct GLVertexFormatDescGLES
     uint32_t kind;
 };
 
-// Texture dimensions of the engine.
-enum TextureDimensionGLES : int32_t
-{
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
-    kTexDimBuffer = 7,
-};
 
 // Engine render-state enumerations to GL.
 uint32_t TranslateCompareFunctionGLES(int function); // 0..8
