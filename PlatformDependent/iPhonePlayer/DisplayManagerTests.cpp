@@ -195,9 +195,9 @@ namespace display_manager_tests
         EXPECT_EQ(copied.pixel(1023, 767), 0x0000ffffu);
         EXPECT_EQ(copied.pixel(512, 384), 0x0000ffffu);
         ASSERT_NE(GetScreenCopyTextureID(), 0u);
-        const GLESTexture* blit = TextureIdMapGLES::QueryNativeTexture(GetScreenCopyTextureID());
+        const TextureGLES* blit = TextureIdMapGLES::Query(GetScreenCopyTextureID());
         ASSERT_NE(blit, nullptr);
-        EXPECT_EQ(blit->texture, s->targetColorTexture);
+        EXPECT_EQ(blit->name, s->targetColorTexture);
         EXPECT_EQ(blit->width, 640);
 
         // The same size again rebuilds nothing and only marks the display stale.

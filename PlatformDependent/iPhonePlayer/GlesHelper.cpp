@@ -482,9 +482,9 @@ RenderSurfaceGLES* WrapGLESRenderSurface(RenderSurfaceGLES* surface, bool isColo
         surface = new RenderSurfaceGLES();
     if (surface->textureID == 0)
         surface->textureID = s_NextSurfaceTextureID++;
-    if (GLESTexture* record = TextureIdMapGLES::GetOrCreateTexture(surface->textureID))
+    if (TextureGLES* record = TextureIdMapGLES::GetOrCreate(surface->textureID))
     {
-        record->texture = texture;
+        record->name = texture;
         record->width = desc.width;
         record->height = desc.height;
     }
@@ -504,7 +504,7 @@ RenderSurfaceGLES* CreatePlaceholderSurface(RenderSurfaceGLES* surface, bool isC
     if (surface == nullptr)
         surface = new RenderSurfaceGLES();
     if (surface->textureID != 0)
-        TextureIdMapGLES::RemoveTexture(surface->textureID);
+        TextureIdMapGLES::Remove(surface->textureID);
     surface->textureID = 0; // a placeholder has no engine texture
     surface->colorSurface = isColor;
     surface->noStorage = true;
@@ -521,7 +521,7 @@ void DestroyEngineSurface(RenderSurfaceGLES* surface)
         return;
     gles::ForgetSurface(surface);
     if (surface->textureID != 0)
-        TextureIdMapGLES::RemoveTexture(surface->textureID);
+        TextureIdMapGLES::Remove(surface->textureID);
     delete surface;
 }
 
@@ -535,15 +535,15 @@ void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemCol
     // The blit texture takes the source's GL texture and size.
     if (s_BlitTextureID == 0)
         s_BlitTextureID = s_NextSurfaceTextureID++;
-    GLESTexture* blit = TextureIdMapGLES::GetOrCreateTexture(s_BlitTextureID);
-    const GLESTexture* from = TextureIdMapGLES::QueryNativeTexture(source->textureID);
+    TextureGLES* blit = TextureIdMapGLES::GetOrCreate(s_BlitTextureID);
+    const TextureGLES* from = TextureIdMapGLES::Query(source->textureID);
     if (blit != nullptr)
     {
-        blit->texture = from != nullptr ? from->texture : source->glTexture;
+        blit->name = from != nullptr ? from->name : source->glTexture;
         blit->width = source->width;
         blit->height = source->height;
     }
-    const uint32_t sourceTexture = blit != nullptr ? blit->texture : source->glTexture;
+    const uint32_t sourceTexture = blit != nullptr ? blit->name : source->glTexture;
     // The source storage is read through a framebuffer of this context (framebuffers
     // are not shared between contexts).
     GLuint read = 0;

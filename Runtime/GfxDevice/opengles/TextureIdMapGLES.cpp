@@ -1,76 +1,112 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
 #include <mutex>
 #include <new>
-#include <vector>
+#include <unordered_set>
 
 namespace
 {
-    GfxResourceIDMap<GLESTexture>& Map()
+    // IDs whose records the map made; creation and removal are serialised.
+    std::mutex s_Mutex;
+    std::unordered_set<uint32_t>& Owned()
     {
-        static GfxResourceIDMap<GLESTexture> map;
-        return map;
+        static std::unordered_set<uint32_t> owned;
+        return owned;
     }
 
-    // IDs whose records the map made; creation and removal are serialised so that two
-    // threads never make two records for one ID.
-    std::mutex s_Mutex;
-    std::vector<uint32_t> s_Owned;
+    TextureGLES* NewRecord()
+    {
+        void* memory = KOLVI_MALLOC(kMemGfxDevice, sizeof(TextureGLES));
+        return new (memory) TextureGLES();
+    }
+
+    void FreeRecord(TextureGLES* record)
+    {
+        record->~TextureGLES();
+        KOLVI_FREE(kMemGfxDevice, record);
+    }
 } // namespace
 
 namespace TextureIdMapGLES
 {
-    GLESTexture* QueryNativeTexture(uint32_t id)
+    TextureGLES* Query(uint32_t id)
     {
-        return Map().GetResource(id);
+        return static_cast<TextureGLES*>(GetTextureIdMap().GetResource(id));
     }
 
-    GLESTexture* GetOrCreateTexture(uint32_t id)
+    TextureGLES* GetOrCreate(uint32_t id)
+    {
+        if (id > gfxresourceidmap::kMaxResourceID)
+        {
+            gfxresourceidmap::ReportOutOfRange("GetResource", id);
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (TextureGLES* existing = static_cast<TextureGLES*>(GetTextureIdMap().GetResource(id)))
+            return existing;
+        TextureGLES* record = NewRecord();
+        GetTextureIdMap().SetResource(id, record);
+        Owned().insert(id);
+        return record;
+    }
+
+    TextureGLES* GetOrCreateNamed(ApiGLES& api, uint32_t target, uint32_t id)
+    {
+        TextureGLES* record = GetOrCreate(id);
+        if (record != nullptr && record->name == 0)
+        {
+            record->name = api.CreateTextureName();
+            record->target = target;
+        }
+        return record;
+    }
+
+    TextureGLES* Alias(uint32_t id, const TextureGLES& source)
     {
         if (id > gfxresourceidmap::kMaxResourceID)
         {
             gfxresourceidmap::ReportOutOfRange("SetResource", id);
             return nullptr;
         }
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        if (GLESTexture* existing = Map().GetResource(id))
-            return existing;
-        void* memory = KOLVI_MALLOC(kMemGfxDevice, sizeof(GLESTexture));
-        GLESTexture* record = new (memory) GLESTexture();
-        Map().SetResource(id, record);
-        s_Owned.push_back(id);
+        TextureGLES* record = GetOrCreate(id);
+        if (record != nullptr)
+            *record = source;
         return record;
     }
 
-    void RemoveTexture(uint32_t id)
+    void Remove(uint32_t id)
     {
+        if (id > gfxresourceidmap::kMaxResourceID)
+            return;
         std::lock_guard<std::mutex> lock(s_Mutex);
-        GLESTexture* record = Map().GetResource(id);
+        TextureGLES* record = static_cast<TextureGLES*>(GetTextureIdMap().GetResource(id));
         if (record == nullptr)
             return;
-        Map().SetResource(id, nullptr);
-        for (size_t i = 0; i < s_Owned.size(); ++i)
-        {
-            if (s_Owned[i] != id)
-                continue;
-            s_Owned[i] = s_Owned.back();
-            s_Owned.pop_back();
-            record->~GLESTexture();
-            KOLVI_FREE(kMemGfxDevice, record);
-            break;
-        }
+        GetTextureIdMap().SetResource(id, nullptr);
+        if (Owned().erase(id) != 0)
+            FreeRecord(record);
     }
 
-    void ClearTextures()
+    void ClearAll()
     {
-        std::vector<uint32_t> owned;
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        for (uint32_t id : Owned())
         {
-            std::lock_guard<std::mutex> lock(s_Mutex);
-            owned = s_Owned;
+            if (TextureGLES* record = static_cast<TextureGLES*>(GetTextureIdMap().GetResource(id)))
+            {
+                GetTextureIdMap().SetResource(id, nullptr);
+                FreeRecord(record);
+            }
         }
-        for (uint32_t id : owned)
-            RemoveTexture(id);
+        Owned().clear();
+    }
+
+    size_t OwnedCount()
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        return Owned().size();
     }
 } // namespace TextureIdMapGLES

@@ -31,7 +31,7 @@ namespace texture_id_map_tests
         void TearDown() override
         {
             UnregisterLogCallback(&Record);
-            TextureIdMapGLES::ClearTextures();
+            TextureIdMapGLES::ClearAll();
         }
     };
 
@@ -66,15 +66,40 @@ namespace texture_id_map_tests
 
     TEST_F(TextureIdMapTest, RecordsAreMadeOnceAsPlainTwoDimensionalTextures)
     {
-        GLESTexture* a = TextureIdMapGLES::GetOrCreateTexture(42);
+        TextureGLES* a = TextureIdMapGLES::GetOrCreate(42);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->texture, 0u);
+        EXPECT_EQ(a->name, 0u);
         EXPECT_EQ(a->target, 0x0DE1u);
-        EXPECT_EQ(TextureIdMapGLES::GetOrCreateTexture(42), a);
-        EXPECT_EQ(TextureIdMapGLES::QueryNativeTexture(42), a);
-        TextureIdMapGLES::RemoveTexture(42);
-        EXPECT_EQ(TextureIdMapGLES::QueryNativeTexture(42), nullptr);
-        EXPECT_EQ(TextureIdMapGLES::GetOrCreateTexture(1048576), nullptr);
-        EXPECT_EQ(s_Messages.size(), 1u);
+        EXPECT_EQ(a->format, 8u);
+        EXPECT_EQ(a->mipCount, 1u);
+        EXPECT_EQ(TextureIdMapGLES::GetOrCreate(42), a);
+        EXPECT_EQ(TextureIdMapGLES::Query(42), a);
+        TextureIdMapGLES::Remove(42);
+        EXPECT_EQ(TextureIdMapGLES::Query(42), nullptr);
+        EXPECT_TRUE(s_Messages.empty());
+    }
+
+    TEST_F(TextureIdMapTest, OutOfRangeIdsGetNoRecordHoweverOftenTheyAreAskedFor)
+    {
+        const size_t before = TextureIdMapGLES::OwnedCount();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(TextureIdMapGLES::GetOrCreate(0x100000), nullptr);
+        EXPECT_EQ(before, TextureIdMapGLES::OwnedCount());
+        ASSERT_EQ(s_Messages.size(), 3u);
+        EXPECT_EQ(s_Messages[0], "Resource ID out of range in GetResource: 1048576 (max is 1048575)");
+    }
+
+    TEST_F(TextureIdMapTest, AliasesCopyTheRecordAndRemoveFreesOnlyTheirOwn)
+    {
+        TextureGLES* source = TextureIdMapGLES::GetOrCreate(7);
+        source->name = 99;
+        source->width = 16;
+        TextureGLES* alias = TextureIdMapGLES::Alias(8, *source);
+        ASSERT_NE(alias, nullptr);
+        EXPECT_NE(alias, source);
+        EXPECT_EQ(99u, alias->name);
+        EXPECT_EQ(16u, alias->width);
+        TextureIdMapGLES::Remove(7);
+        EXPECT_EQ(99u, TextureIdMapGLES::Query(8)->name);
     }
 } // namespace texture_id_map_tests
