@@ -11,6 +11,7 @@
 //
 // Threading: lookups may come from any thread; records are created and freed on the
 // device thread (creation is serialised so that one ID never gets two records).
+#include <cstddef>
 #include <cstdint>
 
 class ApiGLES;
