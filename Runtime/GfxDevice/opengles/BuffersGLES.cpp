@@ -70,9 +70,7 @@ uint32_t ChooseBufferUsageGLES(const GfxBufferDesc& desc)
     return kDataBufferVertexStatic;
 }
 
-BufferGLES::BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc), m_Usage(ChooseBufferUsageGLES(desc))
-{
-}
+BufferGLES::BufferGLES(const GfxBufferDesc& desc) : GfxBuffer(desc), m_Usage(ChooseBufferUsageGLES(desc)) {}
 
 BufferGLES::~BufferGLES()
 {
@@ -157,8 +155,8 @@ void* BufferGLES::BeginWrite(uint64_t offset, uint64_t length)
         {
         case 1:
             EnsureDataBuffer(m_DataBuffer, offset + length, m_Usage);
-            access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT |
-                     GL_MAP_UNSYNCHRONIZED_BIT;
+            access =
+                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
             break;
         case 4:
             if (m_DataBuffer == nullptr)

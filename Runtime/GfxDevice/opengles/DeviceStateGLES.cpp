@@ -324,8 +324,7 @@ void DeviceStateGLES::ApplyBlendState(const DeviceBlendStateGLES* state, int act
         const bool wasDisabled = previous == nullptr || !previous->blendEnabled;
         if (wasDisabled)
             api->Enable(kGLCapBlend);
-        const bool all =
-            wasDisabled || previous->sourceState.separateMRTBlend != state->sourceState.separateMRTBlend;
+        const bool all = wasDisabled || previous->sourceState.separateMRTBlend != state->sourceState.separateMRTBlend;
         if (state->sourceState.separateMRTBlend && gl.glColorMaski && gl.glBlendFuncSeparatei)
         {
             const int count = std::clamp(activeTargets, 1, 8);

@@ -142,9 +142,9 @@ class DeviceStateGLES
     void ForgetTexture(uint32_t name);
 
     // Binds the vertex streams of a draw: the n-th set bit of channelMask is attribute n.
-    void SetVertexAttributes(uint32_t channelMask, const VertexChannelsInfo& channels,
-                             GfxBuffer* const* vertexBuffers, const uint32_t* strides, int extraStream,
-                             uint32_t firstVertex, GfxBuffer* extraStreamBuffer);
+    void SetVertexAttributes(uint32_t channelMask, const VertexChannelsInfo& channels, GfxBuffer* const* vertexBuffers,
+                             const uint32_t* strides, int extraStream, uint32_t firstVertex,
+                             GfxBuffer* extraStreamBuffer);
 
     ApiGLES* api = nullptr;
     bool builtinMatricesDirty = true;

@@ -459,8 +459,7 @@ void FrameBufferGLES::PrepareForDraw(bool fullClearFollows)
             static const float kBlack[4] = {0, 0, 0, 1};
             const RenderSurfaceBase* d = m_Pending.depth.object;
             const bool hasDepth = depthDontCare && d != nullptr && !IsPlaceholderSurfaceGLES(d);
-            m_Client.ClearBuffers(allColors, hasDepth, hasDepth && SurfaceHasStencil(d), kBlack, 0, 1.0f,
-                                  colorCount);
+            m_Client.ClearBuffers(allColors, hasDepth, hasDepth && SurfaceHasStencil(d), kBlack, 0, 1.0f, colorCount);
         }
         else if (dontCareCount > 0)
             InvalidateAttachments(dontCare, depthDontCare, false);
@@ -777,8 +776,7 @@ void FrameBufferGLES::Resolve(RenderSurfaceBase* destination, RenderSurfaceBase*
             for (int layer = 0; layer < layers && texture; ++layer)
             {
                 m_Api.BindFramebuffer(kFramebufferRead, m_LayeredResolveFramebuffer);
-                m_Api.gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->name, 0,
-                                                   layer);
+                m_Api.gl.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture->name, 0, layer);
                 RenderTargetSetup slice;
                 slice.color[0] = RenderSurfaceHandle(destination);
                 slice.colorCount = 1;
@@ -846,8 +844,7 @@ void FrameBufferGLES::GrabIntoTexture(TextureID textureID, int x, int y, int wid
         sourceFormat = kFormatRGBA8_UNorm;
     const GraphicsFormat src = GraphicsFormat(sourceFormat), dst = GraphicsFormat(destination->format);
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
-    bool sourceIsTexture = source != nullptr && SurfaceTexture(source) != nullptr &&
-                           SurfaceTexture(source)->name != 0;
+    bool sourceIsTexture = source != nullptr && SurfaceTexture(source) != nullptr && SurfaceTexture(source)->name != 0;
     if (source != nullptr && source->samples > 1)
     {
         ResolveIntoTemporary(source->width, source->height, sourceFormat);
@@ -891,8 +888,8 @@ void FrameBufferGLES::GrabIntoTexture(TextureID textureID, int x, int y, int wid
         {
             std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
             m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            m_Api.UploadTextureImage(destination->name, destination->target, 0, kFormatRGBA8_UNorm, 0, width, height,
-                                     1, uint32_t(pixels.size()), pixels.data());
+            m_Api.UploadTextureImage(destination->name, destination->target, 0, kFormatRGBA8_UNorm, 0, width, height, 1,
+                                     uint32_t(pixels.size()), pixels.data());
         }
     }
     else
@@ -936,8 +933,7 @@ bool FrameBufferGLES::ReadPixels(uint32_t format, uint8_t* pixels, int rowBytes,
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
     const GraphicsFormat image = GraphicsFormat(format), src = GraphicsFormat(sourceFormat);
     const uint32_t components = GetComponentCount(image);
-    const bool direct =
-        image == src && (components == 4 || (IsDesktopLevelGLES(caps.level) && components == 1));
+    const bool direct = image == src && (components == 4 || (IsDesktopLevelGLES(caps.level) && components == 1));
     bool ok = true;
     m_Api.gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (direct)
@@ -966,8 +962,7 @@ bool FrameBufferGLES::ReadPixels(uint32_t format, uint8_t* pixels, int rowBytes,
 // ---------------------------------------------------------------------------------
 // Contexts
 
-ContextStateGLES::ContextStateGLES(ContextHandleGLES contextHandle, ApiGLES& apiObject,
-                                   FrameBufferClientGLES& client)
+ContextStateGLES::ContextStateGLES(ContextHandleGLES contextHandle, ApiGLES& apiObject, FrameBufferClientGLES& client)
     : context(contextHandle), api(apiObject)
 {
     frameBuffer.reset(new FrameBufferGLES(*this, apiObject, client));
@@ -975,9 +970,7 @@ ContextStateGLES::ContextStateGLES(ContextHandleGLES contextHandle, ApiGLES& api
 
 ContextStateGLES::~ContextStateGLES() = default;
 
-ContextManagerGLES::ContextManagerGLES(ApiGLES& api, FrameBufferClientGLES& client) : m_Api(api), m_Client(client)
-{
-}
+ContextManagerGLES::ContextManagerGLES(ApiGLES& api, FrameBufferClientGLES& client) : m_Api(api), m_Client(client) {}
 
 ContextManagerGLES::~ContextManagerGLES() = default;
 

@@ -20,16 +20,14 @@ namespace
         int channel;
     };
     const AttributeRow kAttributes[30] = {
-        {"_glesVertex", 0},          {"in_POSITION0", 0},         {"_glesInternalTessPos", 0},
-        {"in_INTERNALTESSPOS0", 0},  {"_glesNormal", 1},          {"in_NORMAL0", 1},
-        {"_glesTANGENT", 2},         {"in_TANGENT0", 2},          {"_glesColor", 3},
-        {"in_COLOR0", 3},            {"_glesMultiTexCoord0", 4},  {"in_TEXCOORD0", 4},
-        {"_glesMultiTexCoord1", 5},  {"in_TEXCOORD1", 5},         {"_glesMultiTexCoord2", 6},
-        {"in_TEXCOORD2", 6},         {"_glesMultiTexCoord3", 7},  {"in_TEXCOORD3", 7},
-        {"_glesMultiTexCoord4", 8},  {"in_TEXCOORD4", 8},         {"_glesMultiTexCoord5", 9},
-        {"in_TEXCOORD5", 9},         {"_glesMultiTexCoord6", 10}, {"in_TEXCOORD6", 10},
-        {"_glesMultiTexCoord7", 11}, {"in_TEXCOORD7", 11},        {"_glesBLENDWEIGHTS", 12},
-        {"in_BLENDWEIGHTS0", 12},    {"_glesBLENDINDICES", 13},   {"in_BLENDINDICES0", 13},
+        {"_glesVertex", 0},          {"in_POSITION0", 0},      {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+        {"_glesNormal", 1},          {"in_NORMAL0", 1},        {"_glesTANGENT", 2},         {"in_TANGENT0", 2},
+        {"_glesColor", 3},           {"in_COLOR0", 3},         {"_glesMultiTexCoord0", 4},  {"in_TEXCOORD0", 4},
+        {"_glesMultiTexCoord1", 5},  {"in_TEXCOORD1", 5},      {"_glesMultiTexCoord2", 6},  {"in_TEXCOORD2", 6},
+        {"_glesMultiTexCoord3", 7},  {"in_TEXCOORD3", 7},      {"_glesMultiTexCoord4", 8},  {"in_TEXCOORD4", 8},
+        {"_glesMultiTexCoord5", 9},  {"in_TEXCOORD5", 9},      {"_glesMultiTexCoord6", 10}, {"in_TEXCOORD6", 10},
+        {"_glesMultiTexCoord7", 11}, {"in_TEXCOORD7", 11},     {"_glesBLENDWEIGHTS", 12},   {"in_BLENDWEIGHTS0", 12},
+        {"_glesBLENDINDICES", 13},   {"in_BLENDINDICES0", 13},
     };
 
     const uint32_t kQuietNaNBits = 0x7FC00000u;
@@ -128,11 +126,21 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(ApiGLES& api, const std::string& source, 
             gl.glGetProgramiv(program, GL_GEOMETRY_INPUT_TYPE, &input);
             switch (input)
             {
-            case GL_POINTS: m_GeometryInput = kPrimitivePoints; break;
-            case GL_LINES: m_GeometryInput = kPrimitiveLines; break;
-            case GL_LINE_STRIP: m_GeometryInput = kPrimitiveLineStrip; break;
-            case GL_TRIANGLES: m_GeometryInput = kPrimitiveTriangles; break;
-            case GL_TRIANGLE_STRIP: m_GeometryInput = kPrimitiveTriangleStrip; break;
+            case GL_POINTS:
+                m_GeometryInput = kPrimitivePoints;
+                break;
+            case GL_LINES:
+                m_GeometryInput = kPrimitiveLines;
+                break;
+            case GL_LINE_STRIP:
+                m_GeometryInput = kPrimitiveLineStrip;
+                break;
+            case GL_TRIANGLES:
+                m_GeometryInput = kPrimitiveTriangles;
+                break;
+            case GL_TRIANGLE_STRIP:
+                m_GeometryInput = kPrimitiveTriangleStrip;
+                break;
             default:
                 ErrorString("GLSL shader program has a geometry shader with unsupported primitive input type");
                 ok = false;
@@ -169,8 +177,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(ApiGLES& api, const std::string& source, 
     m_Values.assign(offset, nan);
 
     // The built-in matrix slots and the constant buffers the program reads.
-    ConstantBufferListGLES* list = GetCurrentDeviceStateGLES() ? &GetCurrentDeviceStateGLES()->constantBuffers
-                                                              : nullptr;
+    ConstantBufferListGLES* list =
+        GetCurrentDeviceStateGLES() ? &GetCurrentDeviceStateGLES()->constantBuffers : nullptr;
     for (const ConstantBufferInfo& cb : parameters->GetConstantBuffers())
         if (list != nullptr)
             list->FindOrCreate(ConstantBufferListGLES::MakeKey(cb.size, uint32_t(cb.nameID)), nullptr, cb.size);
@@ -229,8 +237,8 @@ int GlslGpuProgramGLES::Attempt(const GlslStagesGLES& stages, bool forceHighp, u
         return 3;
     const GlslPrepareOptionsGLES options = GlslPrepareOptionsGLES::FromCaps();
     uint32_t shaders[kGlslStageCount] = {};
-    const ShaderStageGLES glStages[kGlslStageCount] = {kStageVertex, kStageFragment, kStageGeometry,
-                                                       kStageTessControl, kStageTessEvaluation};
+    const ShaderStageGLES glStages[kGlslStageCount] = {kStageVertex, kStageFragment, kStageGeometry, kStageTessControl,
+                                                       kStageTessEvaluation};
     std::string texts[kGlslStageCount];
     for (int s = 0; s < kGlslStageCount; ++s)
     {
@@ -333,9 +341,9 @@ void GlslGpuProgramGLES::LocateVariantUniforms(ProgramVariantGLES& variant, cons
     for (int slot = 0; slot < 6; ++slot)
     {
         variant.builtinBuffers[slot] = m_Variants[0].builtinBuffers[slot];
-        variant.builtinLocations[slot] =
-            variant.builtinBuffers[slot] >= 0 ? m_Variants[0].builtinLocations[slot]
-                                              : locate(m_UniformIndexTable.builtinUniforms[slot]);
+        variant.builtinLocations[slot] = variant.builtinBuffers[slot] >= 0
+                                             ? m_Variants[0].builtinLocations[slot]
+                                             : locate(m_UniformIndexTable.builtinUniforms[slot]);
     }
     int unit = 0;
     for (int32_t u : m_UniformIndexTable.samplerUniforms)
@@ -528,9 +536,9 @@ void GlslGpuProgramGLES::SetValue(int parameter, const ValueParamInfo& info, int
         return;
     CacheEntry& entry = m_Cache[size_t(parameter)];
     float* cache = m_Values.data() + entry.offset;
-    const size_t capacity = (size_t(parameter) + 1 < m_Cache.size() ? m_Cache[size_t(parameter) + 1].offset
-                                                                     : m_Values.size()) -
-                            entry.offset;
+    const size_t capacity =
+        (size_t(parameter) + 1 < m_Cache.size() ? m_Cache[size_t(parameter) + 1].offset : m_Values.size()) -
+        entry.offset;
     bool changed = false;
     if (matrix)
     {
@@ -607,8 +615,7 @@ void GlslGpuProgramGLES::SetParameterValues(uint64_t stamp, const GpuProgramPara
         if (slot < 0)
         {
             // Creation announces every buffer; a section without one is read past, unwritten.
-            AssertMsg(false, "GLSL program values for a constant buffer the device does not know (size %u)",
-                      cb.size);
+            AssertMsg(false, "GLSL program values for a constant buffer the device does not know (size %u)", cb.size);
             readSection(cb.values, cb.scalarCount, cb.vectorCount, nullptr, -1, false);
             continue;
         }

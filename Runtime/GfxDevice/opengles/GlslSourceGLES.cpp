@@ -214,8 +214,7 @@ std::string PrepareVertexSourceGLES(const std::string& source, const GlslPrepare
     return text;
 }
 
-std::string PrepareFragmentSourceGLES(const std::string& source, bool forceHighp,
-                                      const GlslPrepareOptionsGLES& options)
+std::string PrepareFragmentSourceGLES(const std::string& source, bool forceHighp, const GlslPrepareOptionsGLES& options)
 {
     std::string text = source;
     if (options.adrenoES3)

@@ -70,6 +70,5 @@ void PatchVersionGLES(std::string& text, const GlslPrepareOptionsGLES& options);
 // (PrepareVertexSource logs "GLES20: vprog textures are used, but not supported.\n" when
 // the device has no vertex textures and the text samples textures).
 std::string PrepareVertexSourceGLES(const std::string& text, const GlslPrepareOptionsGLES& options);
-std::string PrepareFragmentSourceGLES(const std::string& text, bool forceHighp,
-                                      const GlslPrepareOptionsGLES& options);
+std::string PrepareFragmentSourceGLES(const std::string& text, bool forceHighp, const GlslPrepareOptionsGLES& options);
 std::string PrepareOtherStageSourceGLES(const std::string& text, const GlslPrepareOptionsGLES& options);

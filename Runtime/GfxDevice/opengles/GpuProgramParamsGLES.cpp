@@ -58,39 +58,101 @@ namespace
         };
         switch (type)
         {
-        case GL_FLOAT: value(kShaderParamFloat, 1); break;
-        case GL_FLOAT_VEC2: value(kShaderParamFloat, 2); break;
-        case GL_FLOAT_VEC3: value(kShaderParamFloat, 3); break;
-        case GL_FLOAT_VEC4: value(kShaderParamFloat, 4); break;
-        case GL_INT: value(kShaderParamInt, 1); break;
-        case GL_INT_VEC2: value(kShaderParamInt, 2); break;
-        case GL_INT_VEC3: value(kShaderParamInt, 3); break;
-        case GL_INT_VEC4: value(kShaderParamInt, 4); break;
-        case GL_BOOL: value(kShaderParamBool, 1); break;
-        case GL_BOOL_VEC2: value(kShaderParamBool, 2); break;
-        case GL_BOOL_VEC3: value(kShaderParamBool, 3); break;
-        case GL_BOOL_VEC4: value(kShaderParamBool, 4); break;
-        case GL_UNSIGNED_INT: value(kShaderParamUInt, 1); break;
-        case GL_UNSIGNED_INT_VEC2: value(kShaderParamUInt, 2); break;
-        case GL_UNSIGNED_INT_VEC3: value(kShaderParamUInt, 3); break;
-        case GL_UNSIGNED_INT_VEC4: value(kShaderParamUInt, 4); break;
-        case GL_FLOAT_MAT2: matrix(2, 2); break;
-        case GL_FLOAT_MAT3: matrix(3, 3); break;
-        case GL_FLOAT_MAT4: matrix(4, 4); break;
-        case GL_FLOAT_MAT2x3: matrix(3, 2); break;
-        case GL_FLOAT_MAT2x4: matrix(4, 2); break;
-        case GL_FLOAT_MAT3x2: matrix(2, 3); break;
-        case GL_FLOAT_MAT3x4: matrix(4, 3); break;
-        case GL_FLOAT_MAT4x2: matrix(2, 4); break;
-        case GL_FLOAT_MAT4x3: matrix(3, 4); break;
-        case GL_UNSIGNED_INT_ATOMIC_COUNTER: s.kind = 1; break;
-        case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY:
-        case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY:
-        case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_FLOAT:
+            value(kShaderParamFloat, 1);
+            break;
+        case GL_FLOAT_VEC2:
+            value(kShaderParamFloat, 2);
+            break;
+        case GL_FLOAT_VEC3:
+            value(kShaderParamFloat, 3);
+            break;
+        case GL_FLOAT_VEC4:
+            value(kShaderParamFloat, 4);
+            break;
+        case GL_INT:
+            value(kShaderParamInt, 1);
+            break;
+        case GL_INT_VEC2:
+            value(kShaderParamInt, 2);
+            break;
+        case GL_INT_VEC3:
+            value(kShaderParamInt, 3);
+            break;
+        case GL_INT_VEC4:
+            value(kShaderParamInt, 4);
+            break;
+        case GL_BOOL:
+            value(kShaderParamBool, 1);
+            break;
+        case GL_BOOL_VEC2:
+            value(kShaderParamBool, 2);
+            break;
+        case GL_BOOL_VEC3:
+            value(kShaderParamBool, 3);
+            break;
+        case GL_BOOL_VEC4:
+            value(kShaderParamBool, 4);
+            break;
+        case GL_UNSIGNED_INT:
+            value(kShaderParamUInt, 1);
+            break;
+        case GL_UNSIGNED_INT_VEC2:
+            value(kShaderParamUInt, 2);
+            break;
+        case GL_UNSIGNED_INT_VEC3:
+            value(kShaderParamUInt, 3);
+            break;
+        case GL_UNSIGNED_INT_VEC4:
+            value(kShaderParamUInt, 4);
+            break;
+        case GL_FLOAT_MAT2:
+            matrix(2, 2);
+            break;
+        case GL_FLOAT_MAT3:
+            matrix(3, 3);
+            break;
+        case GL_FLOAT_MAT4:
+            matrix(4, 4);
+            break;
+        case GL_FLOAT_MAT2x3:
+            matrix(3, 2);
+            break;
+        case GL_FLOAT_MAT2x4:
+            matrix(4, 2);
+            break;
+        case GL_FLOAT_MAT3x2:
+            matrix(2, 3);
+            break;
+        case GL_FLOAT_MAT3x4:
+            matrix(4, 3);
+            break;
+        case GL_FLOAT_MAT4x2:
+            matrix(2, 4);
+            break;
+        case GL_FLOAT_MAT4x3:
+            matrix(3, 4);
+            break;
+        case GL_UNSIGNED_INT_ATOMIC_COUNTER:
+            s.kind = 1;
+            break;
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
         case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
             s.kind = 3;
             break;
-        case GL_IMAGE_BUFFER: case GL_INT_IMAGE_BUFFER: case GL_UNSIGNED_INT_IMAGE_BUFFER:
+        case GL_IMAGE_BUFFER:
+        case GL_INT_IMAGE_BUFFER:
+        case GL_UNSIGNED_INT_IMAGE_BUFFER:
             s.kind = 3;
             s.bufferImage = true;
             break;
@@ -170,8 +232,7 @@ void ReflectGlslProgram(ApiGLES& api, uint32_t program, GpuProgramParamRecord& p
             byBinding[size_t(blockBinding[size_t(i)])] = Block{std::string(name, size_t(std::max(length, 0))), size};
         }
         for (size_t b = 0; b < byBinding.size(); ++b)
-            parameters.AddConstantBuffer(byBinding[b].name.c_str(), uint32_t((byBinding[b].size + 15) & ~15),
-                                         int(b));
+            parameters.AddConstantBuffer(byBinding[b].name.c_str(), uint32_t((byBinding[b].size + 15) & ~15), int(b));
     }
 
     // 2. Atomic-counter buffers.
@@ -243,8 +304,7 @@ void ReflectGlslProgram(ApiGLES& api, uint32_t program, GpuProgramParamRecord& p
         {
             if ((GetGraphicsCaps().shaderCaps & 0x800) == 0)
             {
-                Report(kLogMessageFlagScriptingWarning, objectID,
-                       "GLSL: ignoring struct parameter '" + uniform + "'.");
+                Report(kLogMessageFlagScriptingWarning, objectID, "GLSL: ignoring struct parameter '" + uniform + "'.");
                 continue;
             }
             if (block == -1)
@@ -284,8 +344,7 @@ void ReflectGlslProgram(ApiGLES& api, uint32_t program, GpuProgramParamRecord& p
             gl.glGetUniformIndices(program, 1, &secondName, &secondIndex);
             if (secondIndex == GL_INVALID_INDEX)
             {
-                Report(kLogMessageFlagError, objectID,
-                       "GLSL: Cannot determine the struct size for '" + uniform + "'.");
+                Report(kLogMessageFlagError, objectID, "GLSL: Cannot determine the struct size for '" + uniform + "'.");
                 continue;
             }
             GLint offset1 = 0;
@@ -363,8 +422,8 @@ void ReflectGlslProgram(ApiGLES& api, uint32_t program, GpuProgramParamRecord& p
         case 1:
             if (compute && paramName.size() > 8 && EndsWith(paramName, "_counter"))
             {
-                const int binding = block >= 0 && size_t(block) < atomicBindings.size() ? atomicBindings[size_t(block)]
-                                                                                          : -1;
+                const int binding =
+                    block >= 0 && size_t(block) < atomicBindings.size() ? atomicBindings[size_t(block)] : -1;
                 counters.push_back(Counter{paramName.substr(0, paramName.size() - 8), binding, location});
             }
             break;

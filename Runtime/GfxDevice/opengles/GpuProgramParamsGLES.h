@@ -21,7 +21,7 @@ class GpuProgramParamRecord;
 // locate the same uniforms by name.
 struct UniformIndexTableGLES
 {
-    std::vector<int32_t> valueUniforms;   // per value parameter of the record, in its final order
+    std::vector<int32_t> valueUniforms; // per value parameter of the record, in its final order
     int32_t builtinUniforms[6] = {-1, -1, -1, -1, -1, -1};
     std::vector<int32_t> samplerUniforms; // per sampler, in reflection order
 };

@@ -32,7 +32,6 @@ struct GLVertexFormatDescGLES
     uint32_t kind;
 };
 
-
 // Engine render-state enumerations to GL.
 uint32_t TranslateCompareFunctionGLES(int function); // 0..8
 uint32_t TranslateStencilOpGLES(int op);             // 0..7

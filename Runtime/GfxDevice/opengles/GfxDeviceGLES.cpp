@@ -1,0 +1,645 @@
+// The OpenGL ES device as a whole: creation and initialisation, destruction, state
+// invalidation, plug-in brackets, frames and presentation, thread ownership, the
+// render-state operations, viewport and scissor, and the single-pass stereo operations.
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/Plugins.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <cstring>
+
+namespace
+{
+    GfxDeviceGLESPlatform s_Platform;
+
+    const char* const kLevelNames[14] = {
+        " <OpenGL>",        " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+        " <OpenGL ES 3.2>", " <OpenGL 3.2>",    " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",
+        " <OpenGL 4.2>",    " <OpenGL 4.3>",    " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+    const char* const kClampedLevelNames[14] = {" <OpenGL>",
+                                                " <OpenGL ES 2.0 (no extensions)>",
+                                                " <OpenGL ES 3.0 (no extensions)>",
+                                                " <OpenGL ES 3.1 (no extensions)>",
+                                                " <OpenGL ES 3.1 AEP (no extensions)>",
+                                                " <OpenGL ES 3.2 (no extensions)>",
+                                                " <OpenGL 3.2 (no extensions)>",
+                                                " <OpenGL 3.3 (no extensions)>",
+                                                " <OpenGL 4.0 (no extensions)>",
+                                                " <OpenGL 4.1 (no extensions)>",
+                                                " <OpenGL 4.2 (no extensions)>",
+                                                " <OpenGL 4.3 (no extensions)>",
+                                                " <OpenGL 4.4 (no extensions)>",
+                                                " <OpenGL 4.5 (no extensions)>"};
+
+    GfxDeviceGLES* s_RealDeviceGLES = nullptr;
+
+    // The native device pointer the plug-ins receive is the context level.
+    void SendDeviceEvent(GfxDeviceGLES& device, int event)
+    {
+        Plugins::InvokeGraphicsDeviceEvent(device.GetNativeDevicePointer(), device.GetRenderer(), event);
+    }
+} // namespace
+
+GfxDeviceGLESPlatform& GetGfxDeviceGLESPlatform()
+{
+    return s_Platform;
+}
+
+const char* GetContextLevelName(int level)
+{
+    if (level <= 0 || level > 13)
+        return kLevelNames[0];
+    return CommandLineHasOption("force-clamped") ? kClampedLevelNames[level] : kLevelNames[level];
+}
+
+// ---------------------------------------------------------------------------------
+// GpuWriteTrackerGLES
+
+uint32_t GpuWriteTrackerGLES::Bit(int kind)
+{
+    static const uint32_t kBits[13] = {0x1,   0x2,   0x4,   0x8,   0x20,   0x40,  0x80,
+                                       0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+    return kind >= 0 && kind < 13 ? kBits[kind] : 0;
+}
+
+void GpuWriteTrackerGLES::RecordUse(uint64_t writeEpoch, int kind)
+{
+    if (lastIssued[kind] < writeEpoch)
+        pending |= Bit(kind);
+}
+
+void GpuWriteTrackerGLES::BarrierIfNeeded(ApiGLES& api, uint64_t writeEpoch, int kind)
+{
+    if (lastIssued[kind] >= writeEpoch)
+        return;
+    if (api.gl.glMemoryBarrier)
+        api.gl.glMemoryBarrier(Bit(kind));
+    lastIssued[kind] = epoch;
+    ++epoch;
+    pending &= ~Bit(kind);
+}
+
+void GpuWriteTrackerGLES::FlushPending(ApiGLES& api)
+{
+    if (pending == 0)
+        return;
+    const uint32_t issue = pending & allowed;
+    if (issue != 0 && api.gl.glMemoryBarrier)
+        api.gl.glMemoryBarrier(issue);
+    for (int k = 0; k < 13; ++k)
+        if (issue & Bit(k))
+        {
+            lastIssued[k] = epoch;
+            pending &= ~Bit(k);
+        }
+    ++epoch;
+    allowed = 0x3C2F;
+}
+
+// ---------------------------------------------------------------------------------
+// Creation and destruction
+
+GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
+{
+    m_Contexts.reset(new ContextManagerGLES(m_Api, *this));
+    m_VertexDecls.reset(new VertexDeclarationCacheGLES(GetGfxThreadingMode() >= kGfxThreadingModeThreadedClient));
+    m_FrameTimingManager = new FrameTimingManager();
+}
+
+GfxDevice* GfxDeviceCreateGLES(int renderer)
+{
+    int level = kGfxLevelNone;
+    if (renderer == kGfxRendererOpenGLCore)
+        level = kGfxLevelCore45;
+    else if (renderer == kGfxRendererOpenGLES3x)
+        level = kGfxLevelES32;
+    else if (renderer == kGfxRendererOpenGLES20)
+        level = kGfxLevelES20;
+    if (level == kGfxLevelES32)
+    {
+        const int api = s_Platform.selectedRenderingAPI ? s_Platform.selectedRenderingAPI() : 3;
+        if (api >= 2 && api <= 5)
+            level = api - 1;
+    }
+    if (level == kGfxLevelNone)
+        return nullptr;
+    GfxDeviceGLES* device = new GfxDeviceGLES(kMemGfxDevice);
+    if (!device->Init(level))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+bool GfxDeviceGLES::Init(int level)
+{
+    // 1.-3.
+    SetGfxContextLevelGLES(GfxContextLevelGLES(level));
+    if (s_Platform.initializeMasterContext)
+        s_Platform.initializeMasterContext();
+    SetCurrentDeviceStateGLES(&m_State);
+    // 4. The renderer type (corrected below once the level is final).
+    m_Renderer = level == kGfxLevelES20 ? kGfxRendererOpenGLES20
+                                        : (IsDesktopLevelGLES(level) ? kGfxRendererOpenGLCore : kGfxRendererOpenGLES3x);
+    // 6. Entry points, capabilities, tables (may lower the level).
+    m_Api.Init(level);
+    m_Level = level;
+    SetCurrentApiGLES(&m_Api);
+    m_State.api = &m_Api;
+    SetComputeBufferRegistryGLES(this);
+    // 7. The master context becomes current in the framebuffer layer.
+    m_State.Init(m_Api);
+    ActivateGraphicsContext(ContextManagerGLES::kPlatformContext);
+    // 8. The creation line.
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+              IsESLevelGLES(level) ? " ES " : " ", caps.majorVersion, caps.minorVersion, GetContextLevelName(level),
+              int32_t(uint32_t(m_Api.GetNativeContextHandle())));
+    // 9.-11.
+    InvalidateState();
+    m_Initialised = true;
+    m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
+    m_UserBackfaceMode = false;
+    m_StateChanged = true;
+    // 12. Single-pass stereo (creates the two stereo constant buffers).
+    m_Stereo.Initialize(this);
+    // 13. Shared buffers of the device layer.
+    CreateDefaultVertexBuffers();
+    s_RealDeviceGLES = this;
+    // 14. Native plug-ins hear of the device.
+    SendDeviceEvent(*this, 0);
+    return true;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (s_Platform.makeMasterContextCurrent)
+        s_Platform.makeMasterContextCurrent();
+    if (m_Initialised)
+        SendDeviceEvent(*this, 1);
+    ReleaseDeviceBuffers();
+    if (m_Blit)
+        m_Blit->Destroy(*this);
+    m_State.constantBuffers.ReleaseAll();
+    for (auto& entry : m_ComputeConstantBuffers)
+        DataBufferPoolGLES::Get().Release(entry.second);
+    m_ComputeConstantBuffers.clear();
+    if (m_CounterBuffer)
+        DataBufferPoolGLES::Get().Release(m_CounterBuffer);
+    m_CounterBuffer = nullptr;
+    DataBufferPoolGLES::Destroy();
+    m_VertexDecls.reset();
+    delete m_FrameTimingManager;
+    m_FrameTimingManager = nullptr;
+    if (GetGraphicsCapsGLES().hasSamplerObjects && m_Initialised)
+        for (uint32_t& sampler : m_State.samplers)
+            if (sampler != 0)
+                m_Api.DeleteSampler(sampler);
+    TextureIdMapGLES::ClearAll();
+    m_Contexts.reset();
+    if (s_Platform.shutdownMasterContext)
+        s_Platform.shutdownMasterContext();
+    if (GetComputeBufferRegistryGLES() == this)
+        SetComputeBufferRegistryGLES(nullptr);
+    if (s_RealDeviceGLES == this)
+        s_RealDeviceGLES = nullptr;
+}
+
+GfxDeviceGLES* GetRealGfxDeviceGLES()
+{
+    return s_RealDeviceGLES;
+}
+
+FrameBufferGLES& GfxDeviceGLES::GetCurrentFrameBuffer() const
+{
+    return *m_Contexts->GetCurrentFrameBuffer();
+}
+
+FrameBufferGLES* GetCurrentFrameBufferGLES(GfxDevice& device)
+{
+    if (device.GetRenderer() != kGfxRendererOpenGLES20 && device.GetRenderer() != kGfxRendererOpenGLES3x &&
+        device.GetRenderer() != kGfxRendererOpenGLCore)
+        return nullptr;
+    return static_cast<GfxDeviceGLES&>(device).GetContextManager().GetCurrentFrameBuffer();
+}
+
+BlitProgramGLES& GfxDeviceGLES::GetBlitProgram()
+{
+    if (!m_Blit)
+    {
+        m_Blit.reset(new BlitProgramGLES());
+        m_Blit->Create(*this, 1, false);
+    }
+    return *m_Blit;
+}
+
+// ---------------------------------------------------------------------------------
+// The device as a whole
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxThreadableDevice::InvalidateState();
+    m_State.builtinMatricesDirty = true;
+    m_WorldChanged = true;
+    m_TransformDirtyBits = 3;
+    FrameBufferGLES* fb = m_Contexts->GetCurrentFrameBuffer();
+    m_State.Reset(fb ? fb->GetDefaultFramebuffer() : HandleGLES(), m_Contexts->GetDefaultVertexArray());
+    m_Api.gl.glFrontFace(m_State.frontFaceFlipped == m_UserBackfaceMode ? GL_CW : GL_CCW);
+    SetSRGBWrite(m_State.requestedSRGBWrite);
+    if (m_CurrentProgram)
+        m_CurrentProgram->RequestRebind();
+    if (fb)
+        fb->InvalidateState();
+}
+
+void GfxDeviceGLES::BeforePluginRender()
+{
+    GetCurrentFrameBuffer().PrepareForDraw();
+    CheckErrorGLES(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginRender()
+{
+    CheckErrorGLES(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", __LINE__);
+    InvalidateState();
+}
+
+void* GfxDeviceGLES::GetNativeDevicePointer()
+{
+    return reinterpret_cast<void*>(intptr_t(m_Level));
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_StateChanged = true;
+    GetCurrentFrameBuffer().BeginFrame();
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    GetCurrentFrameBuffer().InvalidateDefaultDepth(true);
+    DataBufferPoolGLES::Get().AdvanceFrame();
+    m_InsideFrame = false;
+    m_StateChanged = true;
+}
+
+void GfxDeviceGLES::ActivateGraphicsContext(ContextHandleGLES context)
+{
+    ContextStateGLES* state = m_Contexts->MakeCurrent(context);
+    m_State.Reset(state->frameBuffer->GetDefaultFramebuffer(), state->defaultVertexArray);
+    SetSRGBWrite(m_State.requestedSRGBWrite);
+    ProcessPendingMipSurfaces();
+    state->frameBuffer->Activate();
+    if (m_CurrentProgram)
+        m_CurrentProgram->RequestRebind();
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    if (GetGraphicsCaps().needsClearBeforePresent)
+    {
+        FrameBufferGLES& fb = GetCurrentFrameBuffer();
+        fb.SetRenderTargets(fb.GetDefaultSetup());
+        fb.PrepareForDraw(true);
+        ClearBuffersGLES(true, false, false, ColorRGBAf(0, 0, 0, 1), 0, 1.0f);
+    }
+    FrameStatsGLES stats;
+    const DeviceFrameStats::Counters& c = m_Stats.counters;
+    stats.drawCalls = c.drawCalls;
+    stats.batches = c.batches;
+    stats.triangles = c.triangles;
+    stats.vertices = c.vertices;
+    stats.renderTargetChanges = c.renderTargetChanges;
+    stats.setPassCalls = uint32_t(c.setPassCalls);
+    if (s_Platform.presentFrame)
+        s_Platform.presentFrame(stats);
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    if (s_Platform.queryContextLost && s_Platform.queryContextLost())
+    {
+        DataBufferPoolGLES::Get().OnContextLost();
+        ReloadGfxResources(kGfxReloadRenderTextures | kGfxReloadShaders | kGfxReloadTextures);
+        m_Contexts->ReleaseAll();
+        ActivateGraphicsContext(ContextManagerGLES::kPlatformContext);
+    }
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(0);
+}
+
+void GfxDeviceGLES::FlushRendering()
+{
+    m_Api.Submit(1);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    if (s_Platform.acquireThreadOwnership)
+        s_Platform.acquireThreadOwnership();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    if (IsValidState())
+        m_Api.Submit(0);
+    if (s_Platform.releaseThreadOwnership)
+        s_Platform.releaseThreadOwnership();
+}
+
+bool GfxDeviceGLES::IsFencePassed(uint64_t fence) const
+{
+    if (!DataBufferPoolGLES::Exists())
+        return true;
+    const DataBufferPoolGLES& pool = DataBufferPoolGLES::Get();
+    return pool.GetCompletedFrame() >= fence || fence > pool.GetCurrentFrame();
+}
+
+// ---------------------------------------------------------------------------------
+// Render state
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return const_cast<DeviceBlendStateGLES*>(m_State.FindOrCreateBlend(state));
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return const_cast<DeviceDepthStateGLES*>(m_State.FindOrCreateDepth(state));
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return const_cast<DeviceStencilStateGLES*>(m_State.FindOrCreateStencil(state));
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return const_cast<DeviceRasterStateGLES*>(m_State.FindOrCreateRaster(state));
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    const DeviceBlendStateGLES* record = static_cast<const DeviceBlendStateGLES*>(state);
+    if (record == nullptr)
+        return;
+    const FrameBufferGLES& fb = GetCurrentFrameBuffer();
+    const RenderTargetSetup& active = fb.HasPending() ? fb.GetPendingSetup() : fb.GetActiveSetup();
+    const RenderSurfaceBase* first = active.colorCount > 0 ? active.color[0].object : nullptr;
+    if (first != nullptr && (first->flags & kSurfaceFlagNoStorage))
+    {
+        GfxBlendState noColor = record->sourceState;
+        for (GfxBlendState::RenderTarget& t : noColor.renderTarget)
+            t.writeMask = 0;
+        record = m_State.FindOrCreateBlend(noColor);
+    }
+    else if (record->sourceState.renderTarget[0].writeMask == 0)
+        record = m_State.noColorWriteState;
+    m_State.ApplyBlendState(record, GetActiveRenderTargetCount());
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    const DeviceDepthStateGLES* record = static_cast<const DeviceDepthStateGLES*>(state);
+    const FrameBufferGLES& fb = GetCurrentFrameBuffer();
+    const RenderTargetSetup& active = fb.HasPending() ? fb.GetPendingSetup() : fb.GetActiveSetup();
+    if (active.depth.object != nullptr && (active.depth.object->flags & kSurfaceFlagNoStorage))
+        record = m_State.noDepthState;
+    m_State.ApplyDepthState(record);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    m_State.ApplyStencilState(static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    const DeviceRasterStateGLES* record =
+        state != nullptr ? static_cast<const DeviceRasterStateGLES*>(state) : m_State.currentRaster;
+    if (record == nullptr)
+        return;
+    if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f || m_ForceCullMode != -1)
+    {
+        GfxRasterState changed = record->sourceState;
+        changed.depthBias += m_GlobalDepthBias;
+        changed.slopeScaledDepthBias += m_GlobalSlopeDepthBias;
+        if (m_ForceCullMode != -1)
+            changed.cullMode = m_ForceCullMode;
+        record = m_State.FindOrCreateRaster(changed);
+    }
+    m_State.ApplyRasterState(record);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_State.requestedSRGBWrite = enable;
+    if (GetGraphicsCaps().hasSRGBTextures && m_State.appliedSRGBWrite != int(enable))
+        m_State.appliedSRGBWrite = int(enable);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_UserBackfaceMode == enable)
+        return;
+    m_UserBackfaceMode = enable;
+    m_StateChanged = true;
+    m_Api.gl.glFrontFace(enable == m_State.frontFaceFlipped ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetForceCullMode(int cullMode)
+{
+    if (m_ForceCullMode == cullMode)
+        return;
+    m_ForceCullMode = cullMode;
+    m_StateChanged = true;
+    // Re-apply the record the caller set (the current one may be a forced variant).
+    const DeviceRasterStateGLES* current = m_State.currentRaster;
+    if (current == nullptr)
+        return;
+    GfxRasterState original = current->sourceState;
+    m_State.currentRaster = nullptr;
+    if (cullMode != -1)
+        original.cullMode = cullMode;
+    m_State.ApplyRasterState(m_State.FindOrCreateRaster(original));
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    if (GetGraphicsCaps().supportsAdvancedBlendOps && !GetGraphicsCaps().supportsAdvancedBlendOpsCoherent &&
+        m_Api.gl.glBlendBarrier)
+        m_Api.gl.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetWorldMatrix(matrix);
+    m_WorldChanged = true;
+    m_State.builtinMatricesDirty = true;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetViewMatrix(matrix);
+    m_WorldChanged = true;
+    m_Stereo.AfterSetViewMatrix();
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetProjectionMatrix(matrix);
+    m_Stereo.AfterSetProjectionMatrix();
+}
+
+void GfxDeviceGLES::UpdateViewProjectionMatrix()
+{
+    GfxThreadableDevice::UpdateViewProjectionMatrix();
+    m_TransformDirtyBits |= 3;
+    m_Stereo.AfterUpdateViewProjection();
+}
+
+void GfxDeviceGLES::SetFrontFaceFlip(bool flip)
+{
+    if (m_State.frontFaceFlipped == flip)
+        return;
+    m_State.frontFaceFlipped = flip;
+    m_Api.gl.glFrontFace(flip == m_InvertProjectionMatrix ? GL_CW : GL_CCW);
+}
+
+// ---------------------------------------------------------------------------------
+// Viewport and scissor
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    m_State.viewport = rect;
+    if (m_SinglePassStereo != 1)
+        GetCurrentFrameBuffer().SetViewport(rect);
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    if (!m_State.scissorEnabled)
+    {
+        m_Api.Enable(kGLCapScissorTest);
+        m_State.scissorEnabled = true;
+    }
+    m_Scissor = rect;
+    m_State.scissor = rect;
+    GetCurrentFrameBuffer().SetScissor(rect);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    if (m_State.scissorEnabled)
+    {
+        m_Api.Disable(kGLCapScissorTest);
+        m_State.scissorEnabled = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Single-pass stereo
+
+void GfxDeviceGLES::ApplyViewport(const RectInt& rect)
+{
+    GetCurrentFrameBuffer().SetViewport(rect);
+}
+
+void GfxDeviceGLES::EnableScissor()
+{
+    if (!m_State.scissorEnabled)
+        m_State.scissorEnabled = true;
+}
+
+void GfxDeviceGLES::ApplyScissor(const RectInt& rect)
+{
+    GetCurrentFrameBuffer().SetScissor(rect);
+}
+
+void GfxDeviceGLES::SetActiveEye(int eyeIndex, bool keepGlobals)
+{
+    m_State.constantBuffers.Flush(m_Api, eyeIndex, keepGlobals);
+}
+
+void GfxDeviceGLES::CreateStereoBuffer(int blockIndex, int nameID, uint32_t size, const void* initialData)
+{
+    if (blockIndex < 0 || blockIndex > 1)
+        return;
+    m_StereoBuffers[blockIndex] = m_State.constantBuffers.FindOrCreate(
+        ConstantBufferListGLES::MakeKey(size, uint32_t(nameID)), initialData, size);
+}
+
+void GfxDeviceGLES::UpdateStereoBlock(int blockIndex, const void* block)
+{
+    if (blockIndex >= 0 && blockIndex <= 1)
+        m_State.constantBuffers.Update(m_StereoBuffers[blockIndex], 0, block, kStereoBlockSize);
+}
+
+void GfxDeviceGLES::UpdateStereoMatrix(int blockIndex, uint32_t byteOffset, const Matrix4x4f& matrix)
+{
+    if (blockIndex >= 0 && blockIndex <= 1)
+        m_State.constantBuffers.Update(m_StereoBuffers[blockIndex], byteOffset, matrix.m_Data, 64);
+}
+
+void GfxDeviceGLES::UpdateStereoVector(int blockIndex, uint32_t byteOffset, const float vector[4])
+{
+    if (blockIndex >= 0 && blockIndex <= 1)
+        m_State.constantBuffers.Update(m_StereoBuffers[blockIndex], byteOffset, vector, 16);
+}
+
+void GfxDeviceGLES::DrawStereo(const StereoDrawArgs& args, int instanceShift)
+{
+    uint32_t maxVertex = 0;
+    for (int i = 0; i < args.rangeCount; ++i)
+        maxVertex = std::max(maxVertex, args.ranges[i].vertexCount);
+    DrawBufferRangesGLES(args.indexBuffer, args.indexStride == 4 ? 4 : 2, args.vertexBuffers, args.vertexStrides,
+                         args.streamCount, args.ranges, args.rangeCount, args.vertexDecl, maxVertex,
+                         instanceShift != 0);
+}
+
+// ---------------------------------------------------------------------------------
+// Registration
+
+void RegisterGfxDeviceGLES()
+{
+    GfxDeviceBackEnds backEnds = GetGfxDeviceBackEnds();
+    backEnds.createGLES = &GfxDeviceCreateGLES;
+    SetGfxDeviceBackEnds(backEnds);
+    GpuProgramFactories factories = GetGpuProgramFactories();
+    factories.createGLSL = [](int programType, const uint8_t* data, size_t size,
+                              GpuProgramCreationOutput& output) -> GpuProgram*
+    {
+        GfxDeviceGLES* device = GetRealGfxDeviceGLES();
+        if (device == nullptr)
+            return nullptr;
+        return new GlslGpuProgramGLES(device->GetApi(),
+                                      std::string(reinterpret_cast<const char*>(data), data ? size : 0), output);
+    };
+    factories.acceptsGLSLType = [](int programType)
+    {
+        const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+        for (int i = 0; i < caps.gpuProgramTypeCount; ++i)
+            if (caps.gpuProgramTypes[i] == programType)
+                return true;
+        return false;
+    };
+    SetGpuProgramFactories(factories);
+}

@@ -1,0 +1,458 @@
+#pragma once
+// GfxDeviceGLES: the OpenGL ES back end of the graphics device (renderers 8 OpenGL ES 2,
+// 11 OpenGL ES 3 and 17 desktop OpenGL core). It takes the master GL context from the
+// application shell, loads the GL entry points and detects the capabilities (ApiGLES),
+// caches GL state (DeviceStateGLES), binds render targets through per-context framebuffer
+// caches (ContextManagerGLES / FrameBufferGLES), and implements the device operations for
+// textures, render surfaces, buffers, GLSL programs and their values, drawing, frames and
+// compute.
+//
+// Ownership: created by GfxDeviceCreateGLES (the device layer's back-end factory) and
+// destroyed through the device layer; owns its API object, state cache, context manager,
+// blit program and the device-wide bookkeeping below.
+// Threading: every operation runs on the thread that owns the GL context (the main thread
+// when rendering is direct); AcquireThreadOwnership / ReleaseThreadOwnership move it.
+// Failure: operations fail silently apart from the messages their behaviour names; GL
+// errors are read only around native plug-in rendering.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BlitProgramGLES;
+class GlslGpuProgramGLES;
+class VertexDeclarationCacheGLES;
+
+// The frame statistics the device hands to the shell when it presents.
+struct FrameStatsGLES
+{
+    uint32_t drawCalls = 0;
+    uint32_t batches = 0;
+    uint64_t triangles = 0;
+    uint64_t vertices = 0;
+    uint32_t renderTargetChanges = 0;
+    uint32_t setPassCalls = 0;
+};
+
+// Services of the application shell the device calls (filled by the shell at start-up;
+// null entries do nothing and answer as stated).
+struct GfxDeviceGLESPlatform
+{
+    // Takes the master context, asks the main screen for its surfaces, makes the context
+    // current. Null: the calling thread's current context is used as it is.
+    bool (*initializeMasterContext)() = nullptr;
+    void (*makeMasterContextCurrent)() = nullptr;
+    void (*shutdownMasterContext)() = nullptr;
+    // KolviSelectedRenderingAPI: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal (null: 3).
+    int (*selectedRenderingAPI)() = nullptr;
+    void (*acquireThreadOwnership)() = nullptr;
+    void (*releaseThreadOwnership)() = nullptr;
+    // Presents every display with the frame statistics (null: nothing is presented).
+    void (*presentFrame)(const FrameStatsGLES& stats) = nullptr;
+    // True when the GL context was lost and recreated (null: never).
+    bool (*queryContextLost)() = nullptr;
+};
+GfxDeviceGLESPlatform& GetGfxDeviceGLESPlatform();
+
+// Barrier bookkeeping of shader writes (texture images, storage buffers).
+struct GpuWriteTrackerGLES
+{
+    uint64_t lastIssued[13] = {};
+    uint64_t epoch = 0;
+    uint32_t pending = 0;
+    uint32_t allowed = 0x3C2F;
+
+    static uint32_t Bit(int kind);
+    // Adds the kind's bit to `pending` when the resource was written after its last barrier.
+    void RecordUse(uint64_t writeEpoch, int kind);
+    // Issues the kind's barrier at once when needed.
+    void BarrierIfNeeded(ApiGLES& api, uint64_t writeEpoch, int kind);
+    // One glMemoryBarrier for the pending kinds that `allowed` lets through.
+    void FlushPending(ApiGLES& api);
+};
+
+enum BarrierKindGLES : int
+{
+    kBarrierVertexAttribArray = 0,
+    kBarrierElementArray = 1,
+    kBarrierUniform = 2,
+    kBarrierTextureFetch = 3,
+    kBarrierShaderImageAccess = 4,
+    kBarrierCommand = 5,
+    kBarrierPixelBuffer = 6,
+    kBarrierTextureUpdate = 7,
+    kBarrierBufferUpdate = 8,
+    kBarrierFramebuffer = 9,
+    kBarrierTransformFeedback = 10,
+    kBarrierAtomicCounter = 11,
+    kBarrierShaderStorage = 12,
+};
+
+// One uniform of a compute program as the compute-shader object describes it (base type 0
+// float, 1 int, 2 unsigned; location; array size; rows; columns).
+struct ComputeUniformGLES
+{
+    int baseType = 0;
+    int32_t location = -1;
+    int arraySize = 0;
+    int rows = 1;
+    int columns = 1;
+};
+
+// The resources a dispatch binds: sampled textures, read buffers and written targets. The
+// compute-shader object of the shader layer fills it from its kernel's lists; counter words
+// hold the counter binding in the low and the byte offset in the high half (-1: none).
+struct ComputeResourcesGLES
+{
+    struct Texture
+    {
+        TextureID texture;
+        int dimension = 2;
+        uint32_t unit = 0;
+        uint32_t samplerKey = 0xFFFFFFFFu;
+    };
+    struct Buffer
+    {
+        uint32_t bufferID = 0;
+        int32_t binding = 0;
+        int64_t counterWord = -1;
+    };
+    struct Written
+    {
+        int32_t bindingWord = 0; // bit 31: an image at the low 31 bits
+        uint32_t bufferID = 0;
+        TextureID texture;
+        int mipLevel = 0;
+        int64_t counterWord = -1;
+    };
+    std::vector<Texture> textures;
+    std::vector<Buffer> readBuffers;
+    std::vector<Written> written;
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice,
+                      public ISinglePassStereoImpl,
+                      public FrameBufferClientGLES,
+                      public ProgramValueSinkGLES,
+                      public ComputeBufferRegistryGLES
+{
+  public:
+    explicit GfxDeviceGLES(MemLabelId label = kMemGfxDevice);
+    ~GfxDeviceGLES() override;
+
+    // Initialises against the shell's master context at `level` (GfxContextLevelGLES).
+    bool Init(int level);
+
+    // ---- Device as a whole ----
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    void* GetNativeDevicePointer() override;
+    void FlushCommands() override {}
+    void BeginFrame() override;
+    void EndFrame() override;
+
+    // ---- Render state ----
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool wire) override {}
+    bool GetWireframe() const override { return false; }
+    void SetInvertProjectionMatrix(bool invert) override {}
+    void BlendBarrier() override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void SetFrontFaceFlip(bool flip) override;
+
+    // ---- Viewport, scissor, textures, programs ----
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_State.scissorEnabled; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int count, const TextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
+    void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) override;
+    void SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              const GpuProgramParamRecord* const parameters[kShaderTypeCount],
+                              const uint8_t* const values[kShaderTypeCount]) override;
+
+    // ---- Buffers and draws ----
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                     const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration* vertexDecl) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides,
+                             int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
+                             VertexDeclaration* vertexDecl) override;
+    void BeforeDrawCall() override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int baseVertex) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer,
+                                         uint32_t offset) override;
+
+    // ---- Render surfaces and targets ----
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void SetSurfaceFlags(RenderSurfaceHandle surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture) override;
+    void CreateSurfaceResolveTarget(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetDrawBuffer(int eye) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+
+    // ---- Textures ----
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
+                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
+                                int height, GraphicsFormat format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height,
+                              int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void GenerateMips(RenderSurfaceHandle surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
+
+    // ---- Frames, presentation, ownership ----
+    bool IsValid() const override { return true; }
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    void FlushRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    bool IsFencePassed(uint64_t fence) const override;
+
+    // ---- Read-back and names ----
+    bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
+                       int destinationY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
+                               int height) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord) override;
+
+    // ---- Compute and random-write targets ----
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteHighest != -1; }
+    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
+    void DestroyComputeProgram(GfxComputeProgram*& program) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) override;
+    void DestroyComputeConstantBuffers(int count, const uint32_t* ids) override;
+    void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets,
+                                      const int32_t* bindPoints) override;
+    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset) override;
+
+    // The compute operations whose records belong to the shader layer's compute-shader
+    // object, in the device's own terms (the interface's forms forward here once those
+    // records exist).
+    uint32_t GetComputeProgramName(GfxComputeProgram* program);
+    // Binds the program and reflects it (uniforms, constant buffers, textures, storage
+    // buffers with counters, images) and its thread-group size. False for null.
+    bool ReflectComputeProgramGLES(GfxComputeProgram* program, GpuProgramParamRecord& parameters,
+                                   uint32_t threadGroupSize[3]);
+    void SetComputeUniformGLES(GfxComputeProgram* program, const ComputeUniformGLES& uniform, size_t dataBytes,
+                               const void* data);
+    void UpdateComputeResourcesGLES(const ComputeResourcesGLES& resources);
+    // (old keys, new keys, count, variant key); keys are size << 32 | name ID.
+    void SetConstantBufferBindingsGLES(const uint64_t* oldKeys, const uint64_t* newKeys, int count,
+                                       uint32_t variantKey);
+    uint32_t GetVariantKey() const { return m_VariantKey; }
+    int GetRandomWriteHighest() const { return m_RandomWriteHighest; }
+
+    // ---- ISinglePassStereoImpl ----
+    void ApplyViewport(const RectInt& rect) override;
+    void EnableScissor() override;
+    void ApplyScissor(const RectInt& rect) override;
+    void SetActiveEye(int eyeIndex, bool keepGlobals) override;
+    void CreateStereoBuffer(int blockIndex, int nameID, uint32_t size, const void* initialData) override;
+    void UpdateStereoBlock(int blockIndex, const void* block) override;
+    void UpdateStereoMatrix(int blockIndex, uint32_t byteOffset, const Matrix4x4f& matrix) override;
+    void UpdateStereoVector(int blockIndex, uint32_t byteOffset, const float vector[4]) override;
+    void DrawStereo(const StereoDrawArgs& args, int instanceShift) override;
+
+    // ---- FrameBufferClientGLES ----
+    void ClearBuffers(bool color, bool depth, bool stencil, const float rgba[4], int stencilValue, float depthValue,
+                      int colorCount) override;
+    void SettleSurface(RenderSurfaceBase* surface) override;
+    void ForgetSurface(RenderSurfaceBase* surface) override;
+    void ReleaseSurfaceStorage(RenderSurfaceBase* surface) override;
+    void DrawTextureRegion(TextureID texture, int textureWidth, int textureHeight, int x, int y, int width, int height,
+                           const RectInt& destination) override;
+
+    // ---- ProgramValueSinkGLES ----
+    ConstantBufferListGLES& GetConstantBufferList() override { return m_State.constantBuffers; }
+    void SetProgramTextures(int count, const TextureBinding* bindings) override;
+    void BindProgramBuffer(const GpuProgramParamRecord& parameters, int parameterIndex, uint32_t bufferID) override;
+
+    // ---- ComputeBufferRegistryGLES ----
+    void OnBufferDestroyed(BufferGLES* buffer) override;
+
+    // ---- OpenGL ES device operations the shell and the device itself use ----
+    // Makes a native context current in the framebuffer layer (ContextManagerGLES::
+    // kPlatformContext: the master context), resets the state cache, generates pending mips
+    // and restores the context's default target.
+    void ActivateGraphicsContext(ContextHandleGLES context);
+    void InvalidateDefaultDepthStencil();
+    // Sparse textures (registry of the texture-ID map).
+    uint64_t CreateSparseTexture(TextureID texture, int width, int height, GraphicsFormat format, int mipCount);
+    void UpdateSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data);
+
+    ApiGLES& GetApi() { return m_Api; }
+    DeviceStateGLES& GetState() { return m_State; }
+    ContextManagerGLES& GetContextManager() { return *m_Contexts; }
+    FrameBufferGLES& GetCurrentFrameBuffer() const;
+    int GetContextLevel() const { return m_Level; }
+    GpuWriteTrackerGLES& GetWriteTracker() { return m_Writes; }
+    BlitProgramGLES& GetBlitProgram();
+    // The device clear of FrameBufferGLES and the shell (ClearBuffersGLES).
+    void ClearBuffersGLES(bool color, bool depth, bool stencil, const ColorRGBAf& rgba, int stencilValue,
+                          float depthValue);
+    // The shell's surfaces.
+    RenderSurfaceBase* CreatePlaceholderSurfaceGLES(bool isColor, int width, int height, bool backBuffer);
+    TextureID RegisterExternalTextureGLES(RenderSurfaceBase* surface, uint32_t glTexture);
+    RenderSurfaceBase* SetupExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, int dimension,
+                                                TextureID texture, uint32_t renderBuffer, uint32_t format,
+                                                uint32_t flags, int width, int height, int depth, int samples,
+                                                bool backBuffer);
+    RenderSurfaceBase* SetupExternalSurfaceFromGLFormatGLES(RenderSurfaceBase* surface, bool isColor, int dimension,
+                                                            TextureID texture, uint32_t renderBuffer,
+                                                            uint32_t glInternalFormat, uint32_t flags, int width,
+                                                            int height, int depth, int samples, bool backBuffer);
+    // The currently bound GLSL program (null: none).
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    uint64_t GetValueStamp() const { return m_ValueStamp; }
+
+  private:
+    bool UploadTextureGLES(TextureGLES* texture, GraphicsFormat format, const uint8_t* data, size_t layerStride,
+                           int width, int height, int depth, int mipCount);
+    TextureGLES* PrepareUploadTarget(TextureID texture, uint32_t target);
+    void InitRenderSurfaceGLES(RenderSurfaceBase* surface);
+    TextureGLES* GetSurfaceTextureGLES(RenderSurfaceBase* surface);
+    void CreateRenderSurfaceStorageGLES(RenderSurfaceBase* surface, int srgbDecode);
+    void ProcessPendingMipSurfaces();
+    void DrawBufferRangesGLES(GfxBuffer* indexBuffer, int indexFormat, GfxBuffer* const* vertexBuffers,
+                              const uint32_t* strides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                              VertexDeclaration* vertexDecl, uint32_t maxVertex, bool stereoInstancing);
+    void SetupVertexAttributes(VertexDeclaration* decl, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                               int streamCount, uint32_t firstVertex);
+    void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    void BindRandomWriteTargets();
+    void BindImageTargetGLES(TextureID texture, uint32_t unit, int mipLevel);
+    void BindBufferTargetGLES(uint32_t bufferID, int32_t binding, int64_t counterWord, bool read, bool written);
+    void AddBufferUploadStats(GfxBuffer* buffer, uint64_t bytes);
+    void RecordConstantBufferUse();
+
+    ApiGLES m_Api;
+    DeviceStateGLES m_State;
+    std::unique_ptr<ContextManagerGLES> m_Contexts;
+    std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDecls;
+    std::unique_ptr<BlitProgramGLES> m_Blit;
+    int m_Level = 0;
+    bool m_Initialised = false;
+    bool m_StateChanged = true;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    int m_StereoBuffers[2] = {-1, -1};
+
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    const GpuProgramParamRecord* m_CurrentParameters = nullptr;
+    uint64_t m_ValueStamp = 1;
+    uint32_t m_VariantKey = 0;
+    const BuiltinMatrixParamInfo* m_BuiltinSlots[6] = {};
+    bool m_WorldChanged = true;
+
+    std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
+    GpuWriteTrackerGLES m_Writes;
+
+    // Compute.
+    std::map<uint32_t, DataBufferGLES*> m_ComputeConstantBuffers;
+    DataBufferGLES* m_CounterBuffer = nullptr;
+    BufferGLES* m_CounterSlots[256] = {};
+    int m_RandomWriteHighest = -1;
+    struct RandomWriteTarget
+    {
+        uint32_t texture = 0;
+        uint32_t buffer = 0;
+    };
+    RandomWriteTarget m_RandomWrite[8];
+};
+
+// The back-end factory of the device layer: renderers 8, 11 and 17. Null when Init fails.
+GfxDevice* GfxDeviceCreateGLES(int renderer);
+// " <OpenGL ES 3.0>" and the others; with "force-clamped" the "(no extensions)" names.
+const char* GetContextLevelName(int level);
+// The current framebuffer of a device (the shell binds and copies its surfaces through it).
+FrameBufferGLES* GetCurrentFrameBufferGLES(GfxDevice& device);
+// The OpenGL ES device when it is the real device, else null.
+GfxDeviceGLES* GetRealGfxDeviceGLES();
+// Installs the device's back-end factory and GLSL program factory in the device layer.
+void RegisterGfxDeviceGLES();

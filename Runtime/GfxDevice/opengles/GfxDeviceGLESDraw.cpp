@@ -1,0 +1,537 @@
+// The OpenGL ES device's programs and their values, buffers and draws: making a GLSL
+// program current with its value stream, property sheets, constant buffers, the buffer
+// operations (forwarded to BufferGLES with the upload statistics), the draw paths and the
+// preparation every draw shares (framebuffer, program values, built-in matrices,
+// random-write targets, barriers).
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <algorithm>
+
+namespace
+{
+    enum BuiltinSlotGLES
+    {
+        kSlotWorld = 0,
+        kSlotInverseWorld = 1,
+        kSlotView = 2,
+        kSlotInverseView = 3,
+        kSlotProjection = 4,
+        kSlotViewProjection = 5,
+    };
+
+    BufferGLES* AsBufferGLES(GfxBuffer* buffer)
+    {
+        return static_cast<BufferGLES*>(buffer);
+    }
+
+    // The registered random-write buffer behind an argument buffer (null: not registered).
+    BufferGLES* FindRegisteredDrawArgs(GfxBuffer* buffer)
+    {
+        ComputeBufferRegistryGLES* registry = GetComputeBufferRegistryGLES();
+        if (buffer == nullptr || registry == nullptr)
+            return nullptr;
+        return registry->Find(buffer->GetDesc().bufferID);
+    }
+
+    void WarnGeometryTopologyMismatch(const GlslGpuProgramGLES* program, int topology)
+    {
+        if (program == nullptr || !program->HasStage(kGlslGeometry))
+            return;
+        if (program->GetGeometryInput() != topology)
+            LogStringOnce("The given primitive topology does not match with the topology expected by the geometry "
+                          "shader",
+                          kLogMessageFlagError);
+    }
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// Programs and values
+
+void GfxDeviceGLES::SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth)
+{
+    // Links the per-eye constant buffers: the entry of (size, third) refers to those of
+    // (size, first) and (size, second).
+    const uint32_t size = uint32_t(fourth);
+    ConstantBufferListGLES& list = m_State.constantBuffers;
+    const int combined = list.Find(ConstantBufferListGLES::MakeKey(size, third));
+    if (combined < 0)
+        return;
+    const int left = list.Find(ConstantBufferListGLES::MakeKey(size, first));
+    const int right = list.Find(ConstantBufferListGLES::MakeKey(size, second));
+    ConstantBufferGLES* record = list.Get(combined);
+    record->linked[0] = left >= 0 ? list.Get(left) : nullptr;
+    record->linked[1] = right >= 0 ? list.Get(right) : nullptr;
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr)
+        return;
+    dynamic_array<uint8_t>& scratch = GetParamScratchBytes();
+    scratch.clear();
+    if (m_CurrentParameters->PrepareValuesFromSheet(properties, scratch) == 0)
+        return;
+    m_CurrentProgram->SetParameterValues(m_ValueStamp, *m_CurrentParameters, scratch.data(), false, *this);
+    ++m_ValueStamp;
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType stage) const
+{
+    if (m_CurrentProgram == nullptr)
+        return false;
+    switch (stage)
+    {
+    case kShaderVertex:
+        return m_CurrentProgram->HasStage(kGlslVertex);
+    case kShaderFragment:
+        return m_CurrentProgram->HasStage(kGlslFragment);
+    case kShaderGeometry:
+        return m_CurrentProgram->HasStage(kGlslGeometry);
+    case kShaderHull:
+        return m_CurrentProgram->HasStage(kGlslHull);
+    case kShaderDomain:
+        return m_CurrentProgram->HasStage(kGlslDomain);
+    default:
+        return false;
+    }
+}
+
+void GfxDeviceGLES::DestroyGpuProgramParameters(GpuProgramParamRecord* parameters)
+{
+    if (parameters == m_CurrentParameters)
+        m_CurrentParameters = nullptr;
+    KOLVI_DELETE(parameters, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    if (program == m_CurrentProgram)
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
+        for (const BuiltinMatrixParamInfo*& slot : m_BuiltinSlots)
+            slot = nullptr;
+    }
+    delete program;
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(int32_t id, const void* data, uint32_t size)
+{
+    ConstantBufferListGLES& list = m_State.constantBuffers;
+    const uint64_t key = ConstantBufferListGLES::MakeKey(size, uint32_t(id));
+    const int index = list.Find(key);
+    if (index < 0)
+        list.FindOrCreate(key, data, size);
+    else
+        list.Update(index, 0, data, size);
+}
+
+void GfxDeviceGLES::SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count)
+{
+    std::vector<uint64_t> oldKeys(size_t(std::max(count, 0))), newKeys(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+    {
+        oldKeys[size_t(i)] = bufferIds ? uint64_t(uint32_t(bufferIds[i])) : 0;
+        newKeys[size_t(i)] = bindings ? uint64_t(uint32_t(bindings[i])) : 0;
+    }
+    SetConstantBufferBindingsGLES(oldKeys.data(), newKeys.data(), count, 0);
+}
+
+void GfxDeviceGLES::SetConstantBufferBindingsGLES(const uint64_t* oldKeys, const uint64_t* newKeys, int count,
+                                                  uint32_t variantKey)
+{
+    ConstantBufferListGLES& list = m_State.constantBuffers;
+    for (int i = 0; i < count; ++i)
+    {
+        if (oldKeys[i] == newKeys[i])
+            continue;
+        const int from = list.Find(oldKeys[i]);
+        const int to = list.FindOrCreate(newKeys[i], nullptr, uint32_t(newKeys[i] >> 32));
+        const int binding = from >= 0 ? list.Get(from)->binding : -1;
+        list.SetBinding(to, binding);
+        if (from >= 0)
+            list.SetBinding(from, -1);
+    }
+    m_VariantKey = variantKey;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                         const GpuProgramParamRecord* const parameters[kShaderTypeCount],
+                                         const uint8_t* const values[kShaderTypeCount])
+{
+    GpuProgram* program = programs ? programs[kShaderVertex] : nullptr;
+    const GpuProgramParamRecord* params = parameters ? parameters[kShaderVertex] : nullptr;
+    if (program != nullptr && program->GetKind() == kGpuProgramKindGLSL)
+    {
+        GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+        m_CurrentProgram = glsl;
+        m_CurrentParameters = params;
+        ConstantBufferListGLES& list = m_State.constantBuffers;
+        for (size_t i = 0; i < list.Size(); ++i)
+            list.SetBinding(int(i), -1);
+        if (params != nullptr && values != nullptr && values[kShaderVertex] != nullptr)
+            glsl->SetParameterValues(m_ValueStamp, *params, values[kShaderVertex], true, *this);
+        glsl->RequestRebind();
+        ++m_ValueStamp;
+    }
+    else
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
+    }
+    for (int slot = 0; slot < 6; ++slot)
+    {
+        m_BuiltinSlots[slot] = nullptr;
+        if (params != nullptr && params->GetBuiltinMatrixParam(slot).location >= 0)
+            m_BuiltinSlots[slot] = &params->GetBuiltinMatrixParam(slot);
+    }
+    // A new program reads every built-in matrix it uses once.
+    m_WorldChanged = true;
+    m_TransformDirtyBits |= 3;
+}
+
+void GfxDeviceGLES::BindProgramBuffer(const GpuProgramParamRecord& parameters, int parameterIndex, uint32_t bufferID)
+{
+    const auto& buffers = parameters.GetBufferParams();
+    if (parameterIndex < 0 || size_t(parameterIndex) >= buffers.size())
+        return;
+    const BufferParamInfo& info = buffers[size_t(parameterIndex)];
+    int64_t counterWord = -1;
+    if (info.word1 >= 0 && info.word2 >= 0)
+        counterWord = int64_t((uint64_t(uint32_t(info.word2)) << 32) | uint32_t(info.word1));
+    BindBufferTargetGLES(bufferID, info.index, counterWord, true, false);
+}
+
+// ---------------------------------------------------------------------------------
+// Buffers
+
+void GfxDeviceGLES::AddBufferUploadStats(GfxBuffer* buffer, uint64_t bytes)
+{
+    DeviceFrameStats::Counters& c = m_Stats.counters;
+    if (buffer->GetTarget() & kGfxBufferTargetVertex)
+    {
+        ++c.vertexBufferUploads;
+        c.vertexBufferBytes += bytes;
+    }
+    if (buffer->GetTarget() & kGfxBufferTargetIndex)
+    {
+        ++c.indexBufferUploads;
+        c.indexBufferBytes += bytes;
+    }
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
+{
+    // A random-write buffer on a device without compute has no usage to live in; it is
+    // refused rather than made as a buffer nothing can bind.
+    if (ChooseBufferUsageGLES(desc) == kDataBufferUsageCount)
+    {
+        LogPrintf("OpenGL ES: a random-write buffer needs compute support; buffer not created\n");
+        return nullptr;
+    }
+    return new BufferGLES(desc);
+}
+
+void GfxDeviceGLES::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (buffer == nullptr)
+        return;
+    LinkBuffer(buffer);
+    AsBufferGLES(buffer)->Initialize(data);
+    if (data != nullptr)
+        AddBufferUploadStats(buffer, buffer->GetBufferSize());
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    if (buffer == nullptr)
+        return;
+    AsBufferGLES(buffer)->Update(data);
+    AddBufferUploadStats(buffer, buffer->GetBufferSize());
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer ? AsBufferGLES(buffer)->BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer == nullptr)
+        return;
+    AsBufferGLES(buffer)->EndWrite(bytesWritten);
+    AddBufferUploadStats(buffer, bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(buffer);
+    delete buffer;
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_VertexDecls->GetVertexDeclaration(channels);
+}
+
+// ---------------------------------------------------------------------------------
+// Draws
+
+void GfxDeviceGLES::SetupVertexAttributes(VertexDeclaration* decl, GfxBuffer* const* vertexBuffers,
+                                          const uint32_t* strides, int streamCount, uint32_t firstVertex)
+{
+    const uint32_t mask = m_CurrentProgram ? uint32_t(m_CurrentProgram->m_VertexInputChannelMask) : 0u;
+    const VertexChannelsInfo& channels = static_cast<VertexDeclarationGLES*>(decl)->GetChannels();
+    m_State.SetVertexAttributes(mask, channels, vertexBuffers, strides, streamCount, firstVertex, nullptr);
+    m_State.attributesFirstVertex = firstVertex;
+}
+
+void GfxDeviceGLES::UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix)
+{
+    if (m_BuiltinSlots[slot] == nullptr || m_CurrentProgram == nullptr || !m_CurrentProgram->HasVariants())
+        return;
+    const ProgramVariantGLES& variant = m_CurrentProgram->CurrentVariant();
+    const int32_t location = variant.builtinLocations[slot];
+    if (location < 0)
+        return;
+    if (variant.builtinBuffers[slot] >= 0)
+    {
+        m_State.constantBuffers.Update(variant.builtinBuffers[slot], uint32_t(location), matrix.m_Data, 64);
+        return;
+    }
+    if (m_BuiltinSlots[slot]->storedAsVectors)
+        m_Api.gl.glUniform4fv(location, 4, matrix.m_Data);
+    else
+        m_Api.gl.glUniformMatrix4fv(location, 1, GL_FALSE, matrix.m_Data);
+}
+
+void GfxDeviceGLES::BindRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWriteHighest; ++i)
+    {
+        const RandomWriteTarget& target = m_RandomWrite[i];
+        if (target.texture != 0)
+        {
+            TextureID id;
+            id.m_ID = target.texture;
+            BindImageTargetGLES(id, uint32_t(i), 0);
+        }
+        else if (target.buffer != 0 && m_CurrentParameters != nullptr &&
+                 size_t(i) < m_CurrentParameters->GetUAVParams().size())
+            BindBufferTargetGLES(target.buffer, m_CurrentParameters->GetUAVParams()[size_t(i)].index, -1, false, true);
+    }
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    GetCurrentFrameBuffer().PrepareForDraw();
+    if (m_WorldViewStale)
+        GetWorldViewMatrix();
+    if (m_CurrentProgram != nullptr)
+    {
+        const uint32_t program = m_CurrentProgram->GetGLProgram();
+        m_CurrentProgram->ApplyProgram(m_ValueStamp, m_CurrentParameters, m_VariantKey);
+        // Another variant or a rebind: its uniforms hold nothing of ours yet.
+        if (m_CurrentProgram->GetGLProgram() != program)
+        {
+            m_WorldChanged = true;
+            m_TransformDirtyBits |= 3;
+        }
+        if (m_State.builtinMatricesDirty)
+        {
+            m_WorldChanged = true;
+            m_TransformDirtyBits |= 3;
+            m_State.builtinMatricesDirty = false;
+        }
+        if (m_WorldChanged)
+        {
+            UploadBuiltinMatrix(kSlotWorld, m_WorldMatrix);
+            if (m_BuiltinSlots[kSlotInverseWorld] != nullptr)
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::InvertAffine(m_WorldMatrix, inverse);
+                UploadBuiltinMatrix(kSlotInverseWorld, inverse);
+            }
+        }
+        if (m_TransformDirtyBits != 0)
+        {
+            const BuiltinShaderParamValues& values = GetBuiltinParamValues();
+            if (m_TransformDirtyBits & 1)
+            {
+                UploadBuiltinMatrix(kSlotView, values.GetMatrixParam(kShaderMatView));
+                UploadBuiltinMatrix(kSlotInverseView, values.GetMatrixParam(kShaderMatInvView));
+            }
+            if (m_TransformDirtyBits & 2)
+                UploadBuiltinMatrix(kSlotProjection, values.GetMatrixParam(kShaderMatProj));
+            UploadBuiltinMatrix(kSlotViewProjection, values.GetMatrixParam(kShaderMatViewProj));
+            m_TransformDirtyBits = 0;
+        }
+        m_WorldChanged = false;
+    }
+    m_Stereo.BeforeDrawCall();
+    if (GetGraphicsCaps().maxRandomWriteTargets > 0)
+        BindRandomWriteTargets();
+    m_Writes.FlushPending(m_Api);
+}
+
+void GfxDeviceGLES::RecordConstantBufferUse()
+{
+    m_State.constantBuffers.RecordFrameUse();
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
+                                const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
+                                int rangeCount, VertexDeclaration* vertexDecl)
+{
+    if (vertexDecl == nullptr)
+        return;
+    uint32_t maxVertex = 0;
+    for (int i = 0; i < rangeCount; ++i)
+        maxVertex = std::max(maxVertex, ranges[i].vertexCount);
+    // Every draw sets its streams up afresh (the buffers may differ from the last draw's).
+    m_State.attributesFirstVertex = 0xFFFFFFFFu;
+    if (GetGraphicsCapsGLES().hasDrawBaseVertex)
+        SetupVertexAttributes(vertexDecl, vertexBuffers, vertexStrides, streamCount, 0);
+    BeforeDrawCall();
+    if (indexBuffer != nullptr && indexStride == 0)
+        indexStride = uint32_t(AsBufferGLES(indexBuffer)->GetIndexFormat());
+    StereoDrawArgs args;
+    args.indexBuffer = indexBuffer;
+    args.indexStride = indexStride;
+    args.vertexBuffers = vertexBuffers;
+    args.vertexStrides = vertexStrides;
+    args.streamCount = streamCount;
+    args.ranges = ranges;
+    args.rangeCount = rangeCount;
+    args.vertexDecl = vertexDecl;
+    m_Stereo.Draw(args);
+    if (indexBuffer != nullptr)
+        AsBufferGLES(indexBuffer)->RecordFrameUse();
+    for (int s = 0; s < streamCount; ++s)
+        if (vertexBuffers[s] != nullptr)
+            AsBufferGLES(vertexBuffers[s])->RecordFrameUse();
+    RecordConstantBufferUse();
+    BeforeStereoDraw(nullptr);
+    m_Stereo.BeforeStereoDraw();
+}
+
+void GfxDeviceGLES::DrawBufferRangesGLES(GfxBuffer* indexBuffer, int indexFormat, GfxBuffer* const* vertexBuffers,
+                                         const uint32_t* strides, int streamCount, const DrawBuffersRange* ranges,
+                                         int rangeCount, VertexDeclaration* vertexDecl, uint32_t maxVertex,
+                                         bool stereoInstancing)
+{
+    const bool baseVertexDraws = GetGraphicsCapsGLES().hasDrawBaseVertex;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const DrawBuffersRange& range = ranges[r];
+        uint32_t instances = range.instanceCount;
+        if (stereoInstancing)
+            instances = instances == 0 ? 2 : instances * 2;
+        int baseVertex = range.baseVertex;
+        if (!baseVertexDraws)
+        {
+            if (uint32_t(range.baseVertex) != m_State.attributesFirstVertex && vertexDecl != nullptr)
+                SetupVertexAttributes(vertexDecl, vertexBuffers, strides, streamCount, uint32_t(range.baseVertex));
+            baseVertex = 0;
+        }
+        WarnGeometryTopologyMismatch(m_CurrentProgram, range.topology);
+        uint32_t count;
+        if (indexBuffer != nullptr)
+        {
+            m_Api.BindElementArrayBuffer(AsBufferGLES(indexBuffer)->GetNativeName());
+            m_Api.DrawElements(range.topology, range.firstIndexByte, int(range.indexCount), baseVertex, int(instances),
+                               indexFormat);
+            count = range.indexCount;
+        }
+        else
+        {
+            m_Api.DrawArrays(range.topology, int(range.firstVertex), int(range.vertexCount), int(instances));
+            count = range.vertexCount;
+        }
+        AddDrawCallStats(range.topology, count, range.vertexCount, range.instanceCount, r == 0);
+    }
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers,
+                                        const uint32_t* vertexStrides, int streamCount, int topology,
+                                        GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
+{
+    if (vertexDecl == nullptr)
+        return;
+    BufferGLES* args = FindRegisteredDrawArgs(argsBuffer);
+    if (args == nullptr)
+        return;
+    m_Writes.allowed = 0x3C6F;
+    m_State.attributesFirstVertex = 0xFFFFFFFFu;
+    SetupVertexAttributes(vertexDecl, vertexBuffers, vertexStrides, streamCount, 0);
+    BeforeDrawCall();
+    WarnGeometryTopologyMismatch(m_CurrentProgram, topology);
+    if (indexBuffer != nullptr)
+    {
+        BufferGLES* indices = AsBufferGLES(indexBuffer);
+        m_Api.BindElementArrayBuffer(indices->GetNativeName());
+        m_Api.DrawElementsIndirect(topology, args->GetNativeName(), argsOffset, indices->GetIndexFormat());
+        indices->RecordFrameUse();
+    }
+    else
+        m_Api.DrawArraysIndirect(topology, args->GetNativeName(), argsOffset);
+    for (int s = 0; s < streamCount; ++s)
+        if (vertexBuffers[s] != nullptr)
+            AsBufferGLES(vertexBuffers[s])->RecordFrameUse();
+    RecordConstantBufferUse();
+    BeforeStereoDraw(nullptr);
+    m_Stereo.BeforeStereoDraw();
+}
+
+void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    BeforeDrawCall();
+    m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset)
+{
+    BufferGLES* args = FindRegisteredDrawArgs(argsBuffer);
+    if (args == nullptr)
+        return;
+    m_Writes.allowed = 0x3C6F;
+    BeforeDrawCall();
+    m_Api.DrawArraysIndirect(topology, args->GetNativeName(), offset);
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
+                                            int instanceCount, int baseVertex)
+{
+    // The last argument is the first index (the interface's name is the device layer's).
+    if (indexBuffer == nullptr)
+        return;
+    BeforeDrawCall();
+    BufferGLES* indices = AsBufferGLES(indexBuffer);
+    m_Api.BindElementArrayBuffer(indices->GetNativeName());
+    const int format = indices->GetIndexFormat();
+    m_Api.DrawElements(topology, uintptr_t(baseVertex) * uintptr_t(format == 4 ? 4 : 2), indexCount, 0, instanceCount,
+                       format);
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                    GfxBuffer* argsBuffer, uint32_t offset)
+{
+    BufferGLES* args = FindRegisteredDrawArgs(argsBuffer);
+    if (args == nullptr || indexBuffer == nullptr)
+        return;
+    m_Writes.allowed = 0x3C6F;
+    BeforeDrawCall();
+    BufferGLES* indices = AsBufferGLES(indexBuffer);
+    m_Api.BindElementArrayBuffer(indices->GetNativeName());
+    m_Api.DrawElementsIndirect(topology, args->GetNativeName(), offset, indices->GetIndexFormat());
+}
