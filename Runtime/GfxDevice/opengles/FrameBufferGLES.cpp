@@ -966,9 +966,24 @@ ContextStateGLES::ContextStateGLES(ContextHandleGLES contextHandle, ApiGLES& api
     : context(contextHandle), api(apiObject)
 {
     frameBuffer.reset(new FrameBufferGLES(*this, apiObject, client));
+    // The context's own vertex array (indirect draws and core contexts need a non-zero one);
+    // binding it once makes the name an object.
+    if (apiObject.gl.glGenVertexArrays != nullptr)
+    {
+        defaultVertexArray = apiObject.CreateVertexArray();
+        apiObject.gl.glBindVertexArray(defaultVertexArray.name);
+    }
 }
 
-ContextStateGLES::~ContextStateGLES() = default;
+ContextStateGLES::~ContextStateGLES()
+{
+    frameBuffer.reset();
+    if (defaultVertexArray.name != 0 && api.GetCurrentContext() == context && api.gl.glDeleteVertexArrays)
+    {
+        api.BindVertexArray(HandleGLES());
+        api.gl.glDeleteVertexArrays(1, &defaultVertexArray.name);
+    }
+}
 
 ContextManagerGLES::ContextManagerGLES(ApiGLES& api, FrameBufferClientGLES& client) : m_Api(api), m_Client(client) {}
 
@@ -1023,7 +1038,13 @@ HandleGLES ContextManagerGLES::GetDefaultVertexArray()
 {
     if (m_Current == nullptr)
         return HandleGLES();
-    return m_Current->defaultVertexArray;
+    HandleGLES& vertexArray = m_Current->defaultVertexArray;
+    if (vertexArray.name != 0 && !m_Api.IsVertexArray(vertexArray))
+    {
+        vertexArray = m_Api.CreateVertexArray();
+        m_Api.gl.glBindVertexArray(vertexArray.name);
+    }
+    return vertexArray;
 }
 
 void ContextManagerGLES::ReleaseAll()

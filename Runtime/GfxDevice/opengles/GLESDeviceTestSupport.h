@@ -11,8 +11,70 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <map>
+
 namespace glestest
 {
+    // Property values by name as the shader code's property sheets would hold them,
+    // answering the device layer's stream writer (installed while alive).
+    class TestProperties : public ShaderPropertyLookup
+    {
+      public:
+        TestProperties() { SetShaderPropertyLookup(this); }
+        ~TestProperties() override { SetShaderPropertyLookup(nullptr); }
+        TestProperties(const TestProperties&) = delete;
+        TestProperties& operator=(const TestProperties&) = delete;
+
+        void SetFloat(const char* name, float value) { m_Values[ResolveShaderPropertyName(name)] = {value}; }
+        void SetVector(const char* name, float x, float y, float z, float w)
+        {
+            m_Values[ResolveShaderPropertyName(name)] = {x, y, z, w};
+        }
+        void SetMatrix(const char* name, const Matrix4x4f& m)
+        {
+            m_Values[ResolveShaderPropertyName(name)] = std::vector<float>(m.m_Data, m.m_Data + 16);
+        }
+        void SetTexture(const char* name, TextureID texture, int dimension)
+        {
+            m_Textures[ResolveShaderPropertyName(name)] = {texture, dimension};
+        }
+        const ShaderPropertySheet& Sheet() const { return *reinterpret_cast<const ShaderPropertySheet*>(this); }
+
+        bool FindValue(const ShaderPropertySheet& sheet, int nameID, int kind, const float*& values,
+                       int& availableElements, int& offset) const override
+        {
+            const TestProperties& self = reinterpret_cast<const TestProperties&>(sheet);
+            auto it = self.m_Values.find(nameID);
+            if (it == self.m_Values.end())
+                return false;
+            const int per = kind == 0 ? 1 : kind == 1 ? 4 : 16;
+            if (it->second.size() < size_t(per))
+                return false;
+            values = it->second.data();
+            availableElements = int(it->second.size()) / per;
+            offset = 0;
+            return true;
+        }
+        bool FindTexture(const ShaderPropertySheet& sheet, int nameID, TextureID& texture, int& dimension,
+                         int& offset) const override
+        {
+            const TestProperties& self = reinterpret_cast<const TestProperties&>(sheet);
+            auto it = self.m_Textures.find(nameID);
+            if (it == self.m_Textures.end())
+                return false;
+            texture = it->second.first;
+            dimension = it->second.second;
+            offset = 0;
+            return true;
+        }
+        bool FindConstantBuffer(const ShaderPropertySheet&, int, uint32_t&, uint64_t&) const override { return false; }
+        bool FindBuffer(const ShaderPropertySheet&, int, uint32_t&, int&) const override { return false; }
+
+      private:
+        std::map<int, std::vector<float>> m_Values;
+        std::map<int, std::pair<TextureID, int>> m_Textures;
+    };
+
     // The device on a context: m_API 3 with m_DeviceLevel kGfxLevelES30 .. kGfxLevelES32, or
     // m_API 2 with kGfxLevelES20. The back buffer is m_Width x m_Height RGBA8 with a
     // 24/8 depth-stencil buffer.
@@ -124,7 +186,17 @@ namespace glestest
             return program;
         }
 
-        // Makes the program current with an empty value stream.
+        // Makes the program current with the values of `properties` (the device layer's
+        // stream writer prepares them from the program's record).
+        void UseProgram(GlslGpuProgramGLES* program, const GpuProgramParamRecord* parameters,
+                        const TestProperties& properties)
+        {
+            dynamic_array<uint8_t> stream(kMemTempAlloc);
+            parameters->PrepareValues(*m_Device, &properties.Sheet(), nullptr, stream);
+            UseProgram(program, parameters, stream.data());
+        }
+
+        // Makes the program current with a given value stream (null: none).
         void UseProgram(GlslGpuProgramGLES* program, const GpuProgramParamRecord* parameters,
                         const uint8_t* values = nullptr)
         {

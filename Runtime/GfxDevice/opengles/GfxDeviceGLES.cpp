@@ -492,7 +492,6 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxThreadableDevice::SetWorldMatrix(matrix);
     m_WorldChanged = true;
-    m_State.builtinMatricesDirty = true;
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)

@@ -5,6 +5,9 @@
 
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace glestest;
 
 namespace
@@ -40,36 +43,6 @@ namespace
                                          "void main() { gl_FragColor = _Color; }\n"
                                          "#endif\n";
 
-    // Writes a value stream for a record with one vector value and nothing else.
-    std::vector<uint8_t> VectorStream(uint32_t index, const float value[4])
-    {
-        std::vector<uint8_t> out;
-        auto put = [&](const void* data, size_t size)
-        {
-            const uint8_t* p = static_cast<const uint8_t*>(data);
-            out.insert(out.end(), p, p + size);
-        };
-        const uint32_t header = index | (1u << 16);
-        put(&header, 4);
-        put(value, 16);
-        const uint32_t end = kPreparedValueTerminator;
-        put(&end, 4);
-        const uint32_t noTextures = 0;
-        put(&noTextures, 4);
-        const int32_t noBuffers = -1;
-        put(&noBuffers, 4);
-        return out;
-    }
-
-    int ValueIndex(const GpuProgramParamRecord& record, const char* name)
-    {
-        const int id = ResolveShaderPropertyName(name);
-        for (size_t i = 0; i < record.GetValueParams().size(); ++i)
-            if (record.GetValueParams()[i].nameID == id)
-                return int(i);
-        return -1;
-    }
-
     class GfxDeviceGLESTest : public DeviceTest
     {
     };
@@ -82,22 +55,16 @@ namespace
         GfxDeviceGLESTestES32() { m_DeviceLevel = kGfxLevelES32; }
     };
 
-    // Draws a full-screen quad (or the lower-left triangle) in `color` with the level's program.
-    void DrawColored(DeviceTest& test, GfxDeviceGLES& device, GlslGpuProgramGLES* program,
-                     const GpuProgramParamRecord* record, const float color[4], bool triangle,
-                     VertexDeclaration* layout, GfxBuffer* vertices, GfxBuffer* indices)
+    // Draws the quad (6 indices) or its lower-left triangle (3 indices) with the program
+    // current, through the device's indexed draw.
+    void DrawIndexedGLESTest(GfxDeviceGLES& device, int indexCount, VertexDeclaration* layout, GfxBuffer* vertices,
+                             GfxBuffer* indices, int baseVertex = 0)
     {
-        const int index = ValueIndex(*record, "_Color");
-        ASSERT_GE(index, 0);
-        const std::vector<uint8_t> stream = VectorStream(uint32_t(index), color);
-        GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
-        const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, record};
-        const uint8_t* values[kShaderTypeCount] = {nullptr, stream.data()};
-        device.SetShadersThreadable(programs, params, values);
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
-        range.indexCount = triangle ? 3 : 6;
+        range.indexCount = uint32_t(indexCount);
         range.vertexCount = 4;
+        range.baseVertex = baseVertex;
         GfxBuffer* streams[1] = {vertices};
         const uint32_t strides[1] = {8};
         device.DrawBuffers(indices, 0, streams, strides, 1, &range, 1, layout);
@@ -170,8 +137,8 @@ namespace
     // The triangle (0,1,3) of the quad covers pixels whose centres lie below the diagonal
     // from the top-left to the bottom-right corner... in GL window coordinates the
     // triangle is (-1,-1), (1,-1), (-1,1): pixels with x + y < width - 1 in a square.
-    void ExpectIndexedTriangle(const std::vector<uint32_t>& pixels, int width, int height, uint32_t inside,
-                               uint32_t outside)
+    void ExpectIndexedTriangleGLES(const std::vector<uint32_t>& pixels, int width, int height, uint32_t inside,
+                                   uint32_t outside)
     {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
@@ -195,10 +162,12 @@ TEST_F(GfxDeviceGLESTest, IndexedTriangleOnES3)
     GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
     GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
     ClearBackBuffer(0, 0, 0, 1);
-    const float green[4] = {0, 1, 0, 1};
-    DrawColored(*this, *m_Device, program, record, green, true, PositionLayout(), vertices, indices);
-    ExpectIndexedTriangle(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(0, 255, 0, 255),
-                          RGBA(0, 0, 0, 255));
+    TestProperties properties;
+    properties.SetVector("_Color", 0, 1, 0, 1);
+    UseProgram(program, record, properties);
+    DrawIndexedGLESTest(*m_Device, 3, PositionLayout(), vertices, indices);
+    ExpectIndexedTriangleGLES(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(0, 255, 0, 255),
+                              RGBA(0, 0, 0, 255));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -211,10 +180,12 @@ TEST_F(GfxDeviceGLESTestES2, IndexedTriangleWithGlslES100)
     GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
     GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
     ClearBackBuffer(0, 0, 0, 1);
-    const float blue[4] = {0, 0, 1, 1};
-    DrawColored(*this, *m_Device, program, record, blue, true, PositionLayout(), vertices, indices);
-    ExpectIndexedTriangle(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(0, 0, 255, 255),
-                          RGBA(0, 0, 0, 255));
+    TestProperties properties;
+    properties.SetVector("_Color", 0, 0, 1, 1);
+    UseProgram(program, record, properties);
+    DrawIndexedGLESTest(*m_Device, 3, PositionLayout(), vertices, indices);
+    ExpectIndexedTriangleGLES(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(0, 0, 255, 255),
+                              RGBA(0, 0, 0, 255));
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
 
@@ -226,8 +197,669 @@ TEST_F(GfxDeviceGLESTestES32, IndexedTriangleOnES32)
     GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
     GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
     ClearBackBuffer(0, 0, 0, 1);
-    const float red[4] = {1, 0, 0, 1};
-    DrawColored(*this, *m_Device, program, record, red, true, PositionLayout(), vertices, indices);
-    ExpectIndexedTriangle(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(255, 0, 0, 255),
-                          RGBA(0, 0, 0, 255));
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 0, 0, 1);
+    UseProgram(program, record, properties);
+    DrawIndexedGLESTest(*m_Device, 3, PositionLayout(), vertices, indices);
+    ExpectIndexedTriangleGLES(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(255, 0, 0, 255),
+                              RGBA(0, 0, 0, 255));
+}
+
+namespace
+{
+    // The ES 3 colour program, the quad's buffers and its layout, made once per test.
+    struct GLESQuadScene
+    {
+        GlslGpuProgramGLES* program = nullptr;
+        const GpuProgramParamRecord* record = nullptr;
+        GfxBuffer* vertices = nullptr;
+        GfxBuffer* quadIndices = nullptr;
+        GfxBuffer* triangleIndices = nullptr;
+        VertexDeclaration* layout = nullptr;
+    };
+
+    class GLESDrawTest : public DeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            DeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            m_Scene.program = MakeProgram(m_API == 2 ? kColorProgramES2 : kColorProgramES3, &m_Scene.record);
+            ASSERT_TRUE(m_Scene.program->IsSupported());
+            m_Scene.vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+            m_Scene.quadIndices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
+            m_Scene.triangleIndices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
+            m_Scene.layout = PositionLayout();
+        }
+        void UseColor(const TestProperties& properties) { UseProgram(m_Scene.program, m_Scene.record, properties); }
+        void DrawQuad() { DrawIndexedGLESTest(*m_Device, 6, m_Scene.layout, m_Scene.vertices, m_Scene.quadIndices); }
+        uint32_t CenterPixel() { return ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]; }
+        GLESQuadScene m_Scene;
+    };
+    class GLESDrawTestES32 : public GLESDrawTest
+    {
+      protected:
+        GLESDrawTestES32() { m_DeviceLevel = kGfxLevelES32; }
+    };
+    class GLESDrawTestES2 : public GLESDrawTest
+    {
+      protected:
+        GLESDrawTestES2()
+        {
+            m_API = 2;
+            m_DeviceLevel = kGfxLevelES20;
+        }
+    };
+} // namespace
+
+TEST_F(GLESDrawTest, CullModeAgainstWinding)
+{
+    // The device's front faces wind clockwise in GL window coordinates.
+    const uint16_t clockwise[] = {0, 3, 1};
+    const uint16_t counterClockwise[] = {0, 1, 3};
+    GfxBuffer* cw = MakeBuffer(kGfxBufferTargetIndex, clockwise, sizeof(clockwise), 2);
+    GfxBuffer* ccw = MakeBuffer(kGfxBufferTargetIndex, counterClockwise, sizeof(counterClockwise), 2);
+    struct Case
+    {
+        int cull;
+        bool clockwiseTriangle;
+        bool drawn;
+    } cases[] = {
+        {kCullBack, true, true},   {kCullBack, false, false}, {kCullFront, true, false},
+        {kCullFront, false, true}, {kCullOff, true, true},    {kCullOff, false, true},
+    };
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 1, 1, 1);
+    for (const Case& c : cases)
+    {
+        ClearBackBuffer(0, 0, 0, 1);
+        GfxRasterState raster;
+        raster.cullMode = c.cull;
+        m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+        UseColor(properties);
+        DrawIndexedGLESTest(*m_Device, 3, m_Scene.layout, m_Scene.vertices, c.clockwiseTriangle ? cw : ccw);
+        // (4, 4) lies inside the lower-left triangle.
+        EXPECT_EQ(c.drawn ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), ReadBackBuffer(4, 4, 1, 1)[0])
+            << "cull " << c.cull << (c.clockwiseTriangle ? " clockwise" : " counter-clockwise");
+    }
+}
+
+TEST_F(GLESDrawTest, DrawStatisticsCountPrimitivesPerTopology)
+{
+    struct Case
+    {
+        int topology;
+        uint32_t indexCount;
+        uint32_t instances;
+        uint64_t triangles;
+    } cases[] = {
+        {kPrimitiveTriangles, 7, 0, 2},     {kPrimitiveTriangles, 6, 3, 6}, {kPrimitiveTriangleStrip, 1, 0, 0},
+        {kPrimitiveTriangleStrip, 5, 0, 3}, {kPrimitiveLines, 6, 0, 3},     {kPrimitiveLineStrip, 0, 0, 0},
+        {kPrimitivePoints, 4, 2, 8},
+    };
+    const uint16_t indices[8] = {0, 1, 2, 3, 0, 1, 2, 3};
+    GfxBuffer* indexBuffer = MakeBuffer(kGfxBufferTargetIndex, indices, sizeof(indices), 2);
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 1, 1, 1);
+    UseColor(properties);
+    for (const Case& c : cases)
+    {
+        m_Device->ResetFrameStats();
+        DrawBuffersRange range;
+        range.topology = c.topology;
+        range.indexCount = c.indexCount;
+        range.vertexCount = 4;
+        range.instanceCount = c.instances;
+        GfxBuffer* streams[1] = {m_Scene.vertices};
+        const uint32_t strides[1] = {8};
+        m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, &range, 1, m_Scene.layout);
+        const DeviceFrameStats::Counters& counters = m_Device->GetFrameStats().counters;
+        EXPECT_EQ(c.triangles, counters.triangles) << "topology " << c.topology << " count " << c.indexCount;
+        EXPECT_EQ(1u, counters.drawCalls);
+        EXPECT_EQ(uint64_t(std::max(c.instances, 1u)) * 4, counters.vertices);
+    }
+    // Three ranges: three draw calls, one batch.
+    m_Device->ResetFrameStats();
+    DrawBuffersRange ranges[3];
+    for (DrawBuffersRange& r : ranges)
+    {
+        r.indexCount = 3;
+        r.vertexCount = 4;
+    }
+    GfxBuffer* streams[1] = {m_Scene.vertices};
+    const uint32_t strides[1] = {8};
+    m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, ranges, 3, m_Scene.layout);
+    EXPECT_EQ(3u, m_Device->GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.batches);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(GLESDrawTest, DrawsWithoutALayoutOrWithoutRegisteredArgumentsDoNothing)
+{
+    m_Device->ResetFrameStats();
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    GfxBuffer* streams[1] = {m_Scene.vertices};
+    const uint32_t strides[1] = {8};
+    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, &range, 1, nullptr);
+    m_Device->DrawBuffersIndirect(nullptr, streams, strides, 1, kPrimitiveTriangles, m_Scene.vertices, 0,
+                                  m_Scene.layout);
+    m_Device->DrawNullGeometryIndirect(kPrimitiveTriangles, m_Scene.vertices, 0);
+    m_Device->DrawIndexedNullGeometry(kPrimitiveTriangles, nullptr, 3, 1, 0);
+    EXPECT_EQ(0u, calls.Total());
+    EXPECT_EQ(0u, m_Device->GetFrameStats().counters.drawCalls);
+}
+
+TEST_F(GLESDrawTest, ProgramValuesReachGLOnlyWhenTheyChange)
+{
+    struct Step
+    {
+        float red;
+        bool setAgain; // SetShadersThreadable again before the draw
+        uint64_t uniformUploads;
+        uint64_t programBinds;
+        uint32_t pixel;
+    } steps[] = {
+        {1.0f, true, 1, 0, RGBA(255, 0, 0, 255)},  // first use: upload (bound since its creation)
+        {1.0f, false, 0, 0, RGBA(255, 0, 0, 255)}, // nothing changed
+        {1.0f, true, 0, 0, RGBA(255, 0, 0, 255)},  // same program, same value: rebind request only
+        {0.0f, true, 1, 0, RGBA(0, 0, 0, 255)},    // a new value
+        {0.0f, false, 0, 0, RGBA(0, 0, 0, 255)},
+    };
+    ClearBackBuffer(0, 0, 1, 1);
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    for (const Step& step : steps)
+    {
+        TestProperties properties;
+        properties.SetVector("_Color", step.red, 0, 0, 1);
+        calls.Reset();
+        if (step.setAgain)
+            UseColor(properties);
+        DrawQuad();
+        EXPECT_EQ(step.uniformUploads, calls.Count("glUniform4fv")) << "red " << step.red;
+        EXPECT_EQ(step.programBinds, calls.Count("glUseProgram")) << "red " << step.red;
+        EXPECT_EQ(step.pixel, CenterPixel());
+    }
+}
+
+TEST_F(GLESDrawTest, PropertySheetValuesApplyToTheCurrentProgram)
+{
+    TestProperties first;
+    first.SetVector("_Color", 0, 1, 0, 1);
+    UseColor(first);
+    TestProperties sheet;
+    sheet.SetVector("_Color", 1, 1, 0, 1);
+    m_Device->SetShaderPropertiesCopied(sheet.Sheet());
+    DrawQuad();
+    EXPECT_EQ(RGBA(255, 255, 0, 255), CenterPixel());
+}
+
+TEST_F(GLESDrawTest, RedundantStateChangesIssueNoGLCalls)
+{
+    GfxBlendState additive;
+    additive.renderTarget[0].srcBlend = kBlendOne;
+    additive.renderTarget[0].dstBlend = kBlendOne;
+    GfxDepthState noWrite;
+    noWrite.depthWrite = 0;
+    noWrite.depthFunc = kFuncAlways;
+    GfxRasterState front;
+    front.cullMode = kCullFront;
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> apply;
+    } cases[] = {
+        {"blend", [&] { m_Device->SetBlendState(m_Device->CreateBlendState(additive)); }},
+        {"depth", [&] { m_Device->SetDepthState(m_Device->CreateDepthState(noWrite)); }},
+        {"raster", [&] { m_Device->SetRasterState(m_Device->CreateRasterState(front)); }},
+        {"stencil", [&] { m_Device->SetStencilState(m_Device->CreateStencilState(stencil), 3); }},
+        {"viewport", [&] { m_Device->SetViewport(RectInt(1, 2, 30, 20)); }},
+        {"scissor", [&] { m_Device->SetScissorRect(RectInt(1, 2, 30, 20)); }},
+    };
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    for (const Case& c : cases)
+    {
+        c.apply();
+        m_Device->BeforeDrawCall();
+        calls.Reset();
+        c.apply();
+        m_Device->BeforeDrawCall();
+        EXPECT_EQ(0u, calls.Total()) << c.what << " set twice";
+    }
+    // The same records after an invalidation are applied again.
+    m_Device->InvalidateState();
+    calls.Reset();
+    m_Device->SetBlendState(m_Device->CreateBlendState(additive));
+    EXPECT_GT(calls.Total(), 0u);
+}
+
+TEST_F(GLESDrawTest, BlendStateAddsTheQuadOntoTheClearColour)
+{
+    GfxBlendState additive;
+    additive.renderTarget[0].srcBlend = kBlendOne;
+    additive.renderTarget[0].dstBlend = kBlendOne;
+    GfxBlendState redOnly;
+    redOnly.renderTarget[0].writeMask = 0x8; // the device's mask: bit 3 red
+    struct Case
+    {
+        const GfxBlendState* state;
+        uint32_t pixel;
+    } cases[] = {
+        {&additive, RGBA(255, 0, 255, 255)},
+        {&redOnly, RGBA(255, 0, 255, 255)},
+    };
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 0, 0, 1);
+    for (const Case& c : cases)
+    {
+        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+        ClearBackBuffer(0, 0, 1, 1);
+        m_Device->SetBlendState(m_Device->CreateBlendState(*c.state));
+        UseColor(properties);
+        DrawQuad();
+        EXPECT_EQ(c.pixel, CenterPixel());
+    }
+}
+
+TEST_F(GLESDrawTestES32, IndirectArgumentsFromARegisteredBuffer)
+{
+    // {count, instances, first index, base vertex, base instance}
+    const uint32_t args[5] = {6, 1, 0, 0, 0};
+    GfxBuffer* argsBuffer = MakeBuffer(kGfxBufferTargetIndirectArgs | kGfxBufferTargetStructured, args, sizeof(args), 4,
+                                       kGfxBufferModeImmutable, 77);
+    ASSERT_NE(nullptr, argsBuffer);
+    TestProperties properties;
+    properties.SetVector("_Color", 0, 1, 1, 1);
+    UseColor(properties);
+    ClearBackBuffer(0, 0, 0, 1);
+    GfxBuffer* streams[1] = {m_Scene.vertices};
+    const uint32_t strides[1] = {8};
+    m_Device->DrawBuffersIndirect(m_Scene.quadIndices, streams, strides, 1, kPrimitiveTriangles, argsBuffer, 0,
+                                  m_Scene.layout);
+    EXPECT_EQ(RGBA(0, 255, 255, 255), CenterPixel());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+    // Two quads in one vertex buffer: the left half of the screen at vertices 0..3, the right
+    // half at 4..7; both drawn with the same six indices and a base vertex.
+    const float kTwoQuads[] = {-1, -1, 0, -1, 0, 1, -1, 1, 0, -1, 1, -1, 1, 1, 0, 1};
+} // namespace
+
+TEST_F(GLESDrawTestES2, BaseVertexWithoutDriverSupportMovesTheAttributes)
+{
+    // Mesa offers base-vertex draws on ES 2 through an extension; the device is told it has none.
+    GetGraphicsCapsGLES().hasDrawBaseVertex = false;
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kTwoQuads, sizeof(kTwoQuads), 8);
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 1, 1, 1);
+    struct Case
+    {
+        int firstBase, secondBase;
+        uint64_t attributeSetups;
+        bool rightHalfDrawn;
+    } cases[] = {
+        {0, 4, 2, true},
+        {0, 0, 1, false},
+        {4, 4, 1, true},
+    };
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    for (const Case& c : cases)
+    {
+        ClearBackBuffer(0, 0, 0, 1);
+        UseColor(properties);
+        DrawBuffersRange ranges[2];
+        ranges[0].indexCount = ranges[1].indexCount = 6;
+        ranges[0].vertexCount = ranges[1].vertexCount = 4;
+        ranges[0].baseVertex = c.firstBase;
+        ranges[1].baseVertex = c.secondBase;
+        GfxBuffer* streams[1] = {vertices};
+        const uint32_t strides[1] = {8};
+        calls.Reset();
+        m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, ranges, 2, m_Scene.layout);
+        EXPECT_EQ(c.attributeSetups, calls.Count("glVertexAttribPointer")) << c.firstBase << "/" << c.secondBase;
+        EXPECT_EQ(c.rightHalfDrawn ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255),
+                  ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
+    }
+}
+
+TEST_F(GLESDrawTest, BaseVertexWithDriverSupportSetsTheAttributesOnce)
+{
+    if (!GetGraphicsCapsGLES().hasDrawBaseVertex)
+        GTEST_SKIP() << "the driver has no base-vertex draws";
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kTwoQuads, sizeof(kTwoQuads), 8);
+    TestProperties properties;
+    properties.SetVector("_Color", 1, 1, 1, 1);
+    ClearBackBuffer(0, 0, 0, 1);
+    UseColor(properties);
+    DrawBuffersRange ranges[2];
+    ranges[0].indexCount = ranges[1].indexCount = 6;
+    ranges[0].vertexCount = ranges[1].vertexCount = 4;
+    ranges[1].baseVertex = 4;
+    GfxBuffer* streams[1] = {vertices};
+    const uint32_t strides[1] = {8};
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    m_Device->DrawBuffers(m_Scene.quadIndices, 0, streams, strides, 1, ranges, 2, m_Scene.layout);
+    EXPECT_EQ(1u, calls.Count("glVertexAttribPointer"));
+    EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]);
+    EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
+}
+
+namespace
+{
+    const char* const kMatrixProgramES3 = "#ifdef VERTEX\n"
+                                          "#version 300 es\n"
+                                          "uniform highp mat4 kolvi_ObjectToWorld;\n"
+                                          "uniform highp mat4 kolvi_MatrixVP;\n"
+                                          "in highp vec4 in_POSITION0;\n"
+                                          "void main() { gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * "
+                                          "in_POSITION0); }\n"
+                                          "#endif\n"
+                                          "#ifdef FRAGMENT\n"
+                                          "#version 300 es\n"
+                                          "precision mediump float;\n"
+                                          "layout(location = 0) out vec4 fragColor;\n"
+                                          "void main() { fragColor = vec4(1.0); }\n"
+                                          "#endif\n";
+
+    const char* const kMatrixProgramES2 = "#ifdef VERTEX\n"
+                                          "#version 100\n"
+                                          "uniform highp mat4 kolvi_ObjectToWorld;\n"
+                                          "uniform highp mat4 kolvi_MatrixVP;\n"
+                                          "attribute highp vec4 _glesVertex;\n"
+                                          "void main() { gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * "
+                                          "_glesVertex); }\n"
+                                          "#endif\n"
+                                          "#ifdef FRAGMENT\n"
+                                          "#version 100\n"
+                                          "void main() { gl_FragColor = vec4(1.0); }\n"
+                                          "#endif\n";
+
+} // namespace
+
+TEST_F(GLESDrawTest, BuiltinMatricesFollowTheWorldMatrixAndUploadOnlyWhenChanged)
+{
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kMatrixProgramES3, &record);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_GE(record->GetBuiltinMatrixParam(0).location, 0) << "object-to-world is a built-in slot";
+    EXPECT_GE(record->GetBuiltinMatrixParam(5).location, 0) << "view-projection is a built-in slot";
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->UpdateViewProjectionMatrix();
+    TestProperties none;
+    UseProgram(program, record, none);
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    struct Step
+    {
+        float scale;
+        bool setWorld;
+        uint64_t matrixUploads;
+        bool cornerCovered;
+    } steps[] = {
+        // First draw: the world and view-projection slots, and the view-projection matrix
+        // once more as a program value (built-in matrices other than the world ones are
+        // values of the record too, uploaded by the value cache).
+        {1.0f, true, 3, true},
+        {1.0f, false, 0, true}, // nothing changed
+        {0.5f, true, 1, false}, // the world only
+        {0.5f, false, 0, false},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.setWorld)
+        {
+            Matrix4x4f world;
+            world.SetScale(Vector3f(step.scale, step.scale, 1));
+            m_Device->SetWorldMatrix(world);
+        }
+        ClearBackBuffer(0, 0, 0, 1);
+        calls.Reset();
+        DrawQuad();
+        EXPECT_EQ(step.matrixUploads, calls.Count("glUniformMatrix4fv")) << "scale " << step.scale;
+        EXPECT_EQ(RGBA(255, 255, 255, 255), CenterPixel());
+        EXPECT_EQ(step.cornerCovered ? RGBA(255, 255, 255, 255) : RGBA(0, 0, 0, 255), ReadBackBuffer(1, 1, 1, 1)[0])
+            << "scale " << step.scale;
+    }
+}
+
+TEST_F(GLESDrawTestES2, BuiltinMatricesOnLevelOne)
+{
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kMatrixProgramES2, &record);
+    ASSERT_TRUE(program->IsSupported());
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->UpdateViewProjectionMatrix();
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1, 0, 0)); // the right half of the screen only
+    m_Device->SetWorldMatrix(world);
+    TestProperties none;
+    UseProgram(program, record, none);
+    ClearBackBuffer(0, 0, 0, 1);
+    DrawQuad();
+    EXPECT_EQ(RGBA(0, 0, 0, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]);
+    EXPECT_EQ(RGBA(255, 255, 255, 255), ReadBackBuffer(m_Width * 3 / 4, m_Height / 2, 1, 1)[0]);
+}
+
+namespace
+{
+    const char* const kBlockProgramES3 = "#ifdef VERTEX\n"
+                                         "#version 300 es\n"
+                                         "in highp vec4 in_POSITION0;\n"
+                                         "void main() { gl_Position = in_POSITION0; }\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "#version 300 es\n"
+                                         "precision mediump float;\n"
+                                         "layout(std140) uniform PerMaterial { vec4 _Tint; vec4 _Color; };\n"
+                                         "layout(location = 0) out vec4 fragColor;\n"
+                                         "void main() { fragColor = _Color * _Tint; }\n"
+                                         "#endif\n";
+} // namespace
+
+TEST_F(GLESDrawTest, UniformBlockValuesGoThroughTheConstantBufferList)
+{
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kBlockProgramES3, &record);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(1u, record->GetConstantBuffers().size());
+    EXPECT_EQ(32u, record->GetConstantBuffers()[0].size);
+    ConstantBufferListGLES& list = m_Device->GetState().constantBuffers;
+    {
+        // The first draw uploads every buffer the device made so far.
+        TestProperties warmUp;
+        UseProgram(program, record, warmUp);
+        DrawQuad();
+    }
+    struct Step
+    {
+        float green;
+        uint64_t bufferUploads;
+        uint32_t pixel;
+    } steps[] = {
+        {1.0f, 1, RGBA(0, 255, 0, 255)},
+        {1.0f, 0, RGBA(0, 255, 0, 255)},
+        {0.0f, 1, RGBA(0, 0, 0, 255)},
+    };
+    for (const Step& step : steps)
+    {
+        TestProperties properties;
+        properties.SetVector("_Tint", 1, 1, 1, 1);
+        properties.SetVector("_Color", 0, step.green, 0, 1);
+        UseProgram(program, record, properties);
+        const uint64_t before = list.UploadCount();
+        DrawQuad();
+        EXPECT_EQ(step.bufferUploads, list.UploadCount() - before) << "green " << step.green;
+        EXPECT_EQ(step.pixel, CenterPixel());
+    }
+}
+
+TEST_F(GLESDrawTest, ConstantBufferBindingsMoveFromTheOldBufferToTheNew)
+{
+    ConstantBufferListGLES& list = m_Device->GetState().constantBuffers;
+    const uint64_t a = ConstantBufferListGLES::MakeKey(64, 1001), b = ConstantBufferListGLES::MakeKey(64, 1002);
+    const int ia = list.FindOrCreate(a, nullptr, 64);
+    list.SetBinding(ia, 3);
+    struct Step
+    {
+        uint64_t from, to;
+        uint32_t variant;
+        int bindingA, bindingB;
+    } steps[] = {
+        {a, a, 7, 3, -1}, // equal keys: nothing moves, the variant is stored
+        {a, b, 8, -1, 3},
+        {a, b, 9, -1, -1}, // the old buffer no longer has a binding to give
+    };
+    for (const Step& step : steps)
+    {
+        m_Device->SetConstantBufferBindingsGLES(&step.from, &step.to, 1, step.variant);
+        EXPECT_EQ(step.variant, m_Device->GetVariantKey());
+        EXPECT_EQ(step.bindingA, list.Get(list.Find(a))->binding);
+        const int ib = list.Find(b);
+        EXPECT_EQ(step.bindingB, ib >= 0 ? list.Get(ib)->binding : -1);
+    }
+}
+
+namespace
+{
+    const char* const kCompileError = "#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = undefinedThing; }\n"
+                                      "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                                      "out vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    // Links fail: the fragment stage reads a varying the vertex stage does not write.
+    const char* const kLinkError = "#ifdef VERTEX\n#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n"
+                                   "#endif\n#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                                   "in vec4 missing;\nout vec4 c;\nvoid main() { c = missing; }\n#endif\n";
+} // namespace
+
+TEST_F(GLESDrawTest, CompileAndLinkFailuresLogAndLeaveTheProgramUnsupported)
+{
+    struct Case
+    {
+        const char* source;
+        bool highPrecisionFragment;
+        uint64_t linkAttempts;
+        const char* message;
+    } cases[] = {
+        {kCompileError, true, 0, "undefinedThing"},
+        {kLinkError, true, 1, "-------- GLSL link error:"},
+        // Without high precision in fragment shaders a link failure is retried with it forced.
+        {kLinkError, false, 2, "-------- GLSL link error:"},
+        {kColorProgramES3, false, 1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCapsGLES().hasHighPrecisionFragment = c.highPrecisionFragment;
+        GLCallCounter calls(m_Device->GetApi());
+        calls.InstallAll();
+        LogCapture log;
+        GlslGpuProgramGLES* program = MakeProgram(c.source);
+        EXPECT_EQ(c.linkAttempts, calls.Count("glLinkProgram")) << c.source;
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(program->IsSupported());
+            EXPECT_EQ(std::string::npos, log.console().find("failed"));
+            continue;
+        }
+        EXPECT_FALSE(program->IsSupported());
+        EXPECT_FALSE(program->HasVariants());
+        const bool inLog = log.CountContaining(c.message) > 0 || log.console().find(c.message) != std::string::npos;
+        EXPECT_TRUE(inLog) << c.message << "\n" << log.console();
+        EXPECT_NE(std::string::npos, log.console().find("Note: Creation of internal variant of shader 'test shader' "
+                                                        "failed.\n"));
+    }
+    GetGraphicsCapsGLES().hasHighPrecisionFragment = true;
+}
+
+namespace
+{
+    const char* const kReflectedProgramES3 =
+        "#ifdef VERTEX\n"
+        "#version 300 es\n"
+        "uniform highp mat4 _Transform;\n"
+        "uniform highp vec4 _Offsets[3];\n"
+        "in highp vec4 in_POSITION0;\n"
+        "in highp vec2 in_TEXCOORD0;\n"
+        "out highp vec2 uv;\n"
+        "void main() { uv = in_TEXCOORD0; gl_Position = _Transform * in_POSITION0 + _Offsets[2]; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "#version 300 es\n"
+        "precision mediump float;\n"
+        "uniform float _Strength;\n"
+        "uniform sampler2D _MainTex;\n"
+        "uniform mediump sampler3D _Volume;\n"
+        "layout(std140) uniform Lights { vec4 _LightColor; mat4 _LightMatrix; };\n"
+        "in highp vec2 uv;\n"
+        "layout(location = 0) out vec4 c;\n"
+        "void main() { c = texture(_MainTex, uv) * _Strength + texture(_Volume, vec3(uv, 0.0)) + _LightColor + "
+        "_LightMatrix[0]; }\n"
+        "#endif\n";
+} // namespace
+
+TEST_F(GLESDrawTest, ReflectionFillsTheParameterRecord)
+{
+    GpuProgramCreationOutput output;
+    output.messageText = "reflected";
+    dynamic_array<int32_t> used(kMemTempAlloc);
+    output.usedPropertyNames = &used;
+    GlslGpuProgramGLES program(m_Device->GetApi(), kReflectedProgramES3, output);
+    ASSERT_TRUE(program.IsSupported());
+    ASSERT_NE(nullptr, output.parameters);
+    const GpuProgramParamRecord& record = *output.parameters;
+    // Channels: position and the first texture coordinate.
+    EXPECT_EQ((1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0), output.vertexInputChannelMask);
+    struct ValueCase
+    {
+        const char* name;
+        int arraySize;
+        bool matrix;
+        int columns;
+    } values[] = {
+        {"_Transform", 0, true, 4},
+        {"_Offsets", 3, false, 4},
+        {"_Strength", 0, false, 1},
+    };
+    for (const ValueCase& v : values)
+    {
+        const int id = ResolveShaderPropertyName(v.name);
+        const ValueParamInfo* found = nullptr;
+        for (const ValueParamInfo& p : record.GetValueParams())
+            if (p.nameID == id)
+                found = &p;
+        ASSERT_NE(nullptr, found) << v.name;
+        EXPECT_EQ(v.arraySize, found->arraySize) << v.name;
+        EXPECT_EQ(v.matrix, found->IsMatrix()) << v.name;
+        EXPECT_EQ(v.columns, int(found->columns)) << v.name;
+        EXPECT_NE(used.end(), std::find(used.begin(), used.end(), id)) << v.name << " is a used name";
+    }
+    ASSERT_EQ(2u, record.GetTextureParams().size());
+    std::vector<int> units;
+    for (const TextureParamInfo& t : record.GetTextureParams())
+        units.push_back(t.textureUnit);
+    std::sort(units.begin(), units.end());
+    EXPECT_EQ((std::vector<int>{0, 1}), units);
+    ASSERT_EQ(1u, record.GetConstantBuffers().size());
+    const ConstantBufferInfo& lights = record.GetConstantBuffers()[0];
+    EXPECT_EQ(ResolveShaderPropertyName("Lights"), lights.nameID);
+    EXPECT_EQ(80u, lights.size);
+    EXPECT_EQ(2u, lights.values.size());
+    m_Device->DestroyGpuProgramParameters(output.parameters);
+    output.parameters = nullptr;
 }
