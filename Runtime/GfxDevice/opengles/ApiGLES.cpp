@@ -550,8 +550,6 @@ void ApiGLES::BlitFramebuffer(const HandleGLES& source, int readBuffer, const Ha
 {
     const HandleGLES previousDraw = m_Framebuffer[kFramebufferDraw];
     const HandleGLES previousRead = m_Framebuffer[kFramebufferRead];
-    GLint previousReadBuffer = GL_NONE;
-    gl.glGetIntegerv(GL_READ_BUFFER, &previousReadBuffer);
 
     BindFramebuffer(kFramebufferDraw, source);
     GLint samples = 0;
@@ -563,6 +561,10 @@ void ApiGLES::BlitFramebuffer(const HandleGLES& source, int readBuffer, const Ha
         filter = 0x90BA; // GL_SCALED_RESOLVE_NICEST_EXT
 
     BindFramebuffer(kFramebufferRead, source);
+    // The read buffer belongs to the source framebuffer: it is changed and restored while
+    // the source is bound for reading.
+    GLint previousReadBuffer = GL_NONE;
+    gl.glGetIntegerv(GL_READ_BUFFER, &previousReadBuffer);
     bool readBufferChanged = false;
     if (readBuffer != 1)
     {
@@ -585,9 +587,12 @@ void ApiGLES::BlitFramebuffer(const HandleGLES& source, int readBuffer, const Ha
         BindFramebuffer(kFramebufferDraw, destination);
         gl.glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
     }
-    BindFramebuffer(kFramebufferRead, previousRead);
     if (readBufferChanged)
+    {
+        BindFramebuffer(kFramebufferRead, source);
         gl.glReadBuffer(GLenum(previousReadBuffer));
+    }
+    BindFramebuffer(kFramebufferRead, previousRead);
     BindFramebuffer(kFramebufferDraw, previousDraw);
 }
 

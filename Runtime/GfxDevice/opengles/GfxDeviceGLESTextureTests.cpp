@@ -1,0 +1,566 @@
+// Textures and render surfaces of the OpenGL ES device on a real context: uploads of every
+// texture kind with their mips read back level by level, partial uploads, copies, sampling
+// in a draw, render textures with exact clears, multisampled surfaces resolved (4 samples on
+// the software rasteriser, 8 falls back to 4), generated mips and the blit program on both
+// context levels.
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+
+using namespace glestest;
+
+namespace
+{
+    // Reads one level (and layer or cube face) of a GL texture as packed RGBA8 through a
+    // scratch framebuffer; the bindings the device's cache knows are restored.
+    std::vector<uint32_t> ReadTextureLevelGLES(uint32_t name, uint32_t target, int level, int layer, int width,
+                                               int height)
+    {
+        GLint previousDraw = 0, previousRead = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (target == GL_TEXTURE_2D)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
+        else if (target == GL_TEXTURE_CUBE_MAP)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + layer, name,
+                                   level);
+        else
+            glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, level, layer);
+        std::vector<uint32_t> pixels;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            pixels = ReadPixelsRGBA(0, 0, width, height);
+        glDeleteFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+        return pixels;
+    }
+
+    // Texel (x, y) of level `mip`, layer `layer`: distinct for every position, level and layer.
+    uint32_t TexelGLES(int x, int y, int mip, int layer)
+    {
+        return RGBA(uint8_t(x * 16 + 1), uint8_t(y * 16 + 2), uint8_t(mip * 40 + layer * 7 + 3), uint8_t(200 + mip));
+    }
+
+    // One level of RGBA8 texels, or of the format's channels (R8: red, RG8: red and green).
+    void AppendLevelGLES(std::vector<uint8_t>& out, GraphicsFormat format, int width, int height, int mip, int layer)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint32_t t = TexelGLES(x, y, mip, layer);
+                const uint8_t bytes[4] = {uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24)};
+                const int channels = format == kFormatR8_UNorm ? 1 : format == kFormatRG8_UNorm ? 2 : 4;
+                out.insert(out.end(), bytes, bytes + channels);
+            }
+    }
+
+    // What reading a texel of the format back as RGBA8 gives.
+    uint32_t ExpectedTexelGLES(GraphicsFormat format, int x, int y, int mip, int layer)
+    {
+        const uint32_t t = TexelGLES(x, y, mip, layer);
+        if (format == kFormatR8_UNorm)
+            return (t & 0xFF) | 0xFF000000u;
+        if (format == kFormatRG8_UNorm)
+            return (t & 0xFFFF) | 0xFF000000u;
+        return t;
+    }
+
+    class GLESTextureTest : public DeviceTest
+    {
+      protected:
+        TextureID NewTexture()
+        {
+            TextureID id = m_Device->CreateTextureID();
+            m_Textures.push_back(id);
+            return id;
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+                for (TextureID id : m_Textures)
+                    m_Device->DeleteTexture(id);
+            DeviceTest::TearDown();
+        }
+        const TextureGLES& Record(TextureID id)
+        {
+            const TextureGLES* record = TextureIdMapGLES::Query(id.m_ID);
+            EXPECT_NE(nullptr, record);
+            static TextureGLES none;
+            return record ? *record : none;
+        }
+        std::vector<TextureID> m_Textures;
+    };
+    class GLESTextureTestES2 : public GLESTextureTest
+    {
+      protected:
+        GLESTextureTestES2()
+        {
+            m_API = 2;
+            m_DeviceLevel = kGfxLevelES20;
+        }
+    };
+} // namespace
+
+TEST_F(GLESTextureTest, EveryKindUploadsItsLevelsAndLayers)
+{
+    struct Case
+    {
+        TextureDimension dim;
+        GraphicsFormat format;
+        int size;
+        int layers; // array elements, 3D depth; cubes have 6 faces
+        int mips;
+    } cases[] = {
+        {kTexDim2D, kFormatRGBA8_UNorm, 8, 1, 1},   {kTexDim2D, kFormatRGBA8_UNorm, 8, 1, 4},
+        {kTexDim2D, kFormatR8_UNorm, 8, 1, 2},      {kTexDim2D, kFormatRG8_UNorm, 4, 1, 3},
+        {kTexDimCUBE, kFormatRGBA8_UNorm, 4, 6, 3}, {kTexDim2DArray, kFormatRGBA8_UNorm, 4, 3, 2},
+        {kTexDim3D, kFormatRGBA8_UNorm, 4, 4, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID id = NewTexture();
+        std::vector<uint8_t> data;
+        size_t layerStride = 0;
+        if (c.dim == kTexDim3D)
+        {
+            // 3D: each level holds all its slices; slice z of level m is "layer" z.
+            for (int m = 0; m < c.mips; ++m)
+                for (int z = 0; z < std::max(c.layers >> m, 1); ++z)
+                    AppendLevelGLES(data, c.format, std::max(c.size >> m, 1), std::max(c.size >> m, 1), m, z);
+            m_Device->UploadTexture3D(id, data.data(), data.size(), c.size, c.size, c.layers, c.format, c.mips, 0);
+        }
+        else
+        {
+            const int layers = c.dim == kTexDimCUBE ? 6 : c.layers;
+            for (int l = 0; l < layers; ++l)
+            {
+                const size_t before = data.size();
+                for (int m = 0; m < c.mips; ++m)
+                    AppendLevelGLES(data, c.format, std::max(c.size >> m, 1), std::max(c.size >> m, 1), m, l);
+                layerStride = data.size() - before;
+            }
+            if (c.dim == kTexDim2D)
+                m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), c.size, c.size, c.format, c.mips, 0);
+            else if (c.dim == kTexDimCUBE)
+                m_Device->UploadTextureCube(id, data.data(), layerStride, c.size, c.format, c.mips, 0);
+            else
+                m_Device->UploadTexture2DArray(id, data.data(), layerStride, c.size, c.size, c.layers, c.format, c.mips,
+                                               0);
+        }
+        const TextureGLES& record = Record(id);
+        ASSERT_NE(0u, record.name);
+        EXPECT_EQ(uint32_t(c.mips), record.mipCount) << "dim " << c.dim;
+        const int layers = c.dim == kTexDimCUBE ? 6 : c.layers;
+        for (int m = 0; m < c.mips; ++m)
+        {
+            const int size = std::max(c.size >> m, 1);
+            const int levelLayers = c.dim == kTexDim3D ? std::max(layers >> m, 1) : layers;
+            for (int l = 0; l < levelLayers; ++l)
+            {
+                const std::vector<uint32_t> pixels = ReadTextureLevelGLES(record.name, record.target, m, l, size, size);
+                ASSERT_EQ(size_t(size * size), pixels.size()) << "dim " << c.dim << " mip " << m << " layer " << l;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        ASSERT_EQ(ExpectedTexelGLES(c.format, x, y, m, l), pixels[size_t(y * size + x)])
+                            << "dim " << c.dim << " format " << c.format << " mip " << m << " layer " << l << " at "
+                            << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+    const char* const kTexturedProgramES2 =
+        "#ifdef VERTEX\n"
+        "#version 100\n"
+        "attribute highp vec4 _glesVertex;\n"
+        "varying highp vec2 uv;\n"
+        "void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = _glesVertex; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "#version 100\n"
+        "precision mediump float;\n"
+        "uniform sampler2D _MainTex;\n"
+        "varying highp vec2 uv;\n"
+        "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
+        "#endif\n";
+    const float kScreenQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    const uint16_t kScreenQuadIndices[] = {0, 2, 1, 0, 3, 2};
+} // namespace
+
+TEST_F(GLESTextureTestES2, TwoDimensionalTexturesWithMipsOnLevelOne)
+{
+    // Level 1 cannot attach mips other than 0 to a framebuffer: every level is read by
+    // drawing the texture minified onto a square of the level's size (point sampling of the
+    // nearest mip).
+    const TextureID id = NewTexture();
+    std::vector<uint8_t> data;
+    // Without a maximum level a mipmapped texture of level 1 is complete only with its whole
+    // chain down to 1x1.
+    for (int m = 0; m < 4; ++m)
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 8 >> m, 8 >> m, m, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 4, 0);
+    GfxSamplerDesc point;
+    point.filter = 0;
+    point.hasMipMaps = 1;
+    m_Device->SetTextureParams(id, point);
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kTexturedProgramES2, &record);
+    ASSERT_TRUE(program->IsSupported());
+    TestProperties properties;
+    properties.SetTexture("_MainTex", id, kTexDim2D);
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kScreenQuad, sizeof(kScreenQuad), 8);
+    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kScreenQuadIndices, sizeof(kScreenQuadIndices), 2);
+    for (int m = 0; m < 4; ++m)
+    {
+        const int size = 8 >> m;
+        m_Device->SetViewport(RectInt(0, 0, size, size));
+        ClearBackBuffer(0, 0, 0, 0);
+        UseProgram(program, record, properties);
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        GfxBuffer* streams[1] = {vertices};
+        const uint32_t strides[1] = {8};
+        m_Device->DrawBuffers(indices, 0, streams, strides, 1, &range, 1, PositionLayout());
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, size, size);
+        for (int i = 0; i < size * size; ++i)
+            ASSERT_EQ(TexelGLES(i % size, i / size, m, 0), pixels[size_t(i)]) << "mip " << m << " texel " << i;
+    }
+}
+
+TEST_F(GLESTextureTest, ANewShapeReplacesTheStorageAndPartialUploadsLandInPlace)
+{
+    const TextureID id = NewTexture();
+    std::vector<uint8_t> small, large;
+    AppendLevelGLES(small, kFormatRGBA8_UNorm, 4, 4, 0, 0);
+    AppendLevelGLES(large, kFormatRGBA8_UNorm, 8, 8, 0, 1);
+    m_Device->UploadTexture2D(id, kTexDim2D, small.data(), small.size(), 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, large.data(), large.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_EQ(8u, Record(id).width);
+    // A 2x2 block at (5, 3).
+    std::vector<uint8_t> patch(2 * 2 * 4, 0xAB);
+    m_Device->UploadTextureSubData2D(id, patch.data(), patch.size(), 0, 5, 3, 2, 2, kFormatRGBA8_UNorm);
+    const std::vector<uint32_t> pixels = ReadTextureLevelGLES(Record(id).name, GL_TEXTURE_2D, 0, 0, 8, 8);
+    ASSERT_EQ(64u, pixels.size());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool patched = x >= 5 && x < 7 && y >= 3 && y < 5;
+            ASSERT_EQ(patched ? 0xABABABABu : TexelGLES(x, y, 0, 1), pixels[size_t(y * 8 + x)]) << x << "," << y;
+        }
+}
+
+TEST_F(GLESTextureTest, CopiesOfWholeTexturesElementsAndRegions)
+{
+    std::vector<uint8_t> data;
+    for (int l = 0; l < 2; ++l)
+        AppendLevelGLES(data, kFormatRGBA8_UNorm, 4, 4, 0, l);
+    const TextureID source = NewTexture(), whole = NewTexture(), region = NewTexture(), array = NewTexture();
+    m_Device->UploadTexture2D(source, kTexDim2D, data.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    std::vector<uint8_t> blank(data.size(), 0);
+    m_Device->UploadTexture2D(whole, kTexDim2D, blank.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    m_Device->UploadTexture2D(region, kTexDim2D, blank.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    m_Device->UploadTexture2DArray(array, blank.data(), 64, 4, 4, 2, kFormatRGBA8_UNorm, 1, 0);
+
+    m_Device->CopyTexture(source, whole);
+    m_Device->CopyTextureRegion(source, 0, 0, 1, 1, 2, 2, region, 0, 0, 0, 2);
+    m_Device->CopyTextureElement(source, 0, 0, array, 1, 0);
+
+    const std::vector<uint32_t> copied = ReadTextureLevelGLES(Record(whole).name, GL_TEXTURE_2D, 0, 0, 4, 4);
+    const std::vector<uint32_t> partial = ReadTextureLevelGLES(Record(region).name, GL_TEXTURE_2D, 0, 0, 4, 4);
+    const std::vector<uint32_t> element1 = ReadTextureLevelGLES(Record(array).name, GL_TEXTURE_2D_ARRAY, 0, 1, 4, 4);
+    const std::vector<uint32_t> element0 = ReadTextureLevelGLES(Record(array).name, GL_TEXTURE_2D_ARRAY, 0, 0, 4, 4);
+    ASSERT_EQ(16u, copied.size());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const size_t i = size_t(y * 4 + x);
+            EXPECT_EQ(TexelGLES(x, y, 0, 0), copied[i]);
+            EXPECT_EQ(TexelGLES(x, y, 0, 0), element1[i]);
+            EXPECT_EQ(0u, element0[i]);
+            const bool inRegion = x < 2 && y >= 2;
+            EXPECT_EQ(inRegion ? TexelGLES(x + 1, y - 1, 0, 0) : 0u, partial[i]) << x << "," << y;
+        }
+}
+
+TEST_F(GLESTextureTest, CopiesBetweenFormatGroupsAreRefused)
+{
+    const TextureID a = NewTexture(), b = NewTexture();
+    std::vector<uint8_t> data(64, 1);
+    m_Device->UploadTexture2D(a, kTexDim2D, data.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    m_Device->UploadTexture2D(b, kTexDim2D, data.data(), 16, 4, 4, kFormatR8_UNorm, 1, 0);
+    LogCapture log;
+    m_Device->CopyTexture(a, b);
+    m_Device->CopyTexture(a, TextureID());
+    EXPECT_EQ(1u, log.CountContaining("can only copy between same texture format groups"));
+    EXPECT_EQ(1u, log.CountContaining("could not find destination GL texture object"));
+}
+
+namespace
+{
+    const char* const kTexturedProgram = "#ifdef VERTEX\n"
+                                         "#version 300 es\n"
+                                         "in highp vec4 in_POSITION0;\n"
+                                         "out highp vec2 uv;\n"
+                                         "void main() { uv = in_POSITION0.xy * 0.5 + 0.5; gl_Position = in_POSITION0; "
+                                         "}\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "#version 300 es\n"
+                                         "precision mediump float;\n"
+                                         "uniform sampler2D _MainTex;\n"
+                                         "in highp vec2 uv;\n"
+                                         "layout(location = 0) out vec4 c;\n"
+                                         "void main() { c = texture(_MainTex, uv); }\n"
+                                         "#endif\n";
+    const float kQuadTex[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    const uint16_t kQuadTexIndices[] = {0, 2, 1, 0, 3, 2};
+} // namespace
+
+TEST_F(GLESTextureTest, SampledInADrawWithPointFiltering)
+{
+    // An 8x6 texture over a 64x48 back buffer: each texel covers 8x8 pixels.
+    const TextureID id = NewTexture();
+    std::vector<uint8_t> data;
+    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 6, 0, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 6, kFormatRGBA8_UNorm, 1, 0);
+    GfxSamplerDesc point;
+    point.filter = 0;
+    m_Device->SetTextureParams(id, point);
+    const GpuProgramParamRecord* record = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kTexturedProgram, &record);
+    ASSERT_TRUE(program->IsSupported());
+    TestProperties properties;
+    properties.SetTexture("_MainTex", id, kTexDim2D);
+    UseProgram(program, record, properties);
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuadTex, sizeof(kQuadTex), 8);
+    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadTexIndices, sizeof(kQuadTexIndices), 2);
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    GfxBuffer* streams[1] = {vertices};
+    const uint32_t strides[1] = {8};
+    m_Device->DrawBuffers(indices, 0, streams, strides, 1, &range, 1, PositionLayout());
+    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+    for (int y = 0; y < m_Height; ++y)
+        for (int x = 0; x < m_Width; ++x)
+            ASSERT_EQ(TexelGLES(x / 8, y / 8, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
+}
+
+namespace
+{
+    class GLESSurfaceTest : public GLESTextureTest
+    {
+      protected:
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+            {
+                FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+                ApplyRenderTargetSetup(*m_Device, fb.GetDefaultSetup());
+                for (RenderSurfaceHandle& s : m_Surfaces)
+                    m_Device->DestroyRenderSurface(s);
+            }
+            GLESTextureTest::TearDown();
+        }
+        RenderSurfaceHandle Color(TextureID texture, int width, int height, int samples, uint32_t flags = 0,
+                                  GraphicsFormat format = kFormatRGBA8_UNorm)
+        {
+            RenderSurfaceHandle s =
+                m_Device->CreateRenderColorSurface(texture, width, height, samples, 1, -1, kTexDim2D, flags, format);
+            m_Surfaces.push_back(s);
+            return s;
+        }
+        RenderSurfaceHandle Depth(int width, int height, int samples)
+        {
+            RenderSurfaceHandle s = m_Device->CreateRenderDepthSurface(TextureID(), width, height, samples, 1,
+                                                                       kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+            m_Surfaces.push_back(s);
+            return s;
+        }
+        void Target(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+        {
+            RenderTargetSetup setup;
+            setup.color[0] = color;
+            setup.depth = depth;
+            setup.colorCount = 1;
+            setup.colorLoadAction[0] = kLoadActionLoad;
+            setup.colorStoreAction[0] = kStoreActionStore;
+            ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+            m_Device->SetViewport(RectInt(0, 0, color.object->width, color.object->height));
+        }
+        void BackBuffer()
+        {
+            FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+            ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, fb.GetDefaultSetup()));
+            m_Device->SetViewport(RectInt(0, 0, m_Width, m_Height));
+        }
+        // The lower-left triangle of the target in white.
+        void DrawWhiteTriangle()
+        {
+            static const char* const source = "#ifdef VERTEX\n#version 300 es\nin highp vec4 in_POSITION0;\n"
+                                              "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                              "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                                              "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                                              "#endif\n";
+            const uint16_t triangle[] = {0, 3, 1};
+            if (m_White == nullptr)
+            {
+                m_White = MakeProgram(source, &m_WhiteRecord);
+                m_WhiteVertices = MakeBuffer(kGfxBufferTargetVertex, kQuadTex, sizeof(kQuadTex), 8);
+                m_WhiteIndices = MakeBuffer(kGfxBufferTargetIndex, triangle, sizeof(triangle), 2);
+            }
+            TestProperties none;
+            UseProgram(m_White, m_WhiteRecord, none);
+            DrawBuffersRange range;
+            range.indexCount = 3;
+            range.vertexCount = 4;
+            GfxBuffer* streams[1] = {m_WhiteVertices};
+            const uint32_t strides[1] = {8};
+            m_Device->DrawBuffers(m_WhiteIndices, 0, streams, strides, 1, &range, 1, PositionLayout());
+        }
+        std::vector<RenderSurfaceHandle> m_Surfaces;
+        GlslGpuProgramGLES* m_White = nullptr;
+        const GpuProgramParamRecord* m_WhiteRecord = nullptr;
+        GfxBuffer* m_WhiteVertices = nullptr;
+        GfxBuffer* m_WhiteIndices = nullptr;
+    };
+} // namespace
+
+TEST_F(GLESSurfaceTest, RenderTextureClearsAndDrawsThenReadsBack)
+{
+    const TextureID texture = NewTexture();
+    RenderSurfaceHandle color = Color(texture, 32, 16, 1);
+    RenderSurfaceHandle depth = Depth(32, 16, 1);
+    Target(color, depth);
+    ClearBackBuffer(0.25f, 0.5f, 0.75f, 1.0f);
+    const uint32_t clear = RGBA(64, 128, 191, 255);
+    for (uint32_t p : ReadBackBuffer(0, 0, 32, 16))
+        ASSERT_EQ(clear, p);
+    DrawWhiteTriangle();
+    const std::vector<uint32_t> drawn = ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, 0, 0, 32, 16);
+    ASSERT_EQ(512u, drawn.size());
+    EXPECT_EQ(RGBA(255, 255, 255, 255), drawn[size_t(1 * 32 + 1)]);
+    EXPECT_EQ(clear, drawn[size_t(14 * 32 + 30)]);
+    // The back buffer is untouched by the render texture's clear.
+    BackBuffer();
+    ClearBackBuffer(0, 0, 0, 1);
+    EXPECT_EQ(RGBA(0, 0, 0, 255), ReadBackBuffer(0, 0, 1, 1)[0]);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(GLESSurfaceTest, MultisampledSurfacesResolveAndEightSamplesFallBackToTheMaximum)
+{
+    const int maxSamples = GetGraphicsCapsGLES().maxSamples;
+    ASSERT_GE(maxSamples, 4) << "the software rasteriser offers 4";
+    struct Case
+    {
+        int requested;
+        int expected;
+    } cases[] = {{4, 4}, {8, maxSamples}, {2, 2}};
+    for (const Case& c : cases)
+    {
+        RenderSurfaceHandle msaa = Color(TextureID(), 32, 32, c.requested);
+        RenderSurfaceHandle msaaDepth = Depth(32, 32, c.requested);
+        const TextureID resolvedTexture = NewTexture();
+        RenderSurfaceHandle resolved = Color(resolvedTexture, 32, 32, 1);
+        EXPECT_EQ(c.expected, int(msaa.object->samples)) << "requested " << c.requested;
+        const uint32_t renderbuffer = static_cast<RenderSurfaceGLES*>(msaa.object)->renderBuffer;
+        ASSERT_NE(0u, renderbuffer);
+        GLint samples = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        // The driver may round a count up to one it supports, never down.
+        EXPECT_GE(samples, c.expected) << "requested " << c.requested;
+        EXPECT_LE(samples, maxSamples) << "requested " << c.requested;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+        Target(msaa, msaaDepth);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "target";
+        ClearBackBuffer(0, 0, 0, 1);
+        DrawWhiteTriangle();
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "draw";
+        m_Device->ResolveColorSurface(msaa, resolved);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "resolve";
+        const std::vector<uint32_t> pixels =
+            ReadTextureLevelGLES(Record(resolvedTexture).name, GL_TEXTURE_2D, 0, 0, 32, 32);
+        ASSERT_EQ(1024u, pixels.size());
+        EXPECT_EQ(RGBA(255, 255, 255, 255), pixels[size_t(2 * 32 + 2)]);
+        EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(29 * 32 + 29)]);
+        // Along the diagonal the samples mix: some pixel lies strictly between black and white.
+        bool mixed = false;
+        for (int x = 0; x < 32; ++x)
+        {
+            const uint32_t red = pixels[size_t((31 - x) * 32 + x)] & 0xFF;
+            mixed = mixed || (red > 0 && red < 255);
+        }
+        EXPECT_TRUE(mixed) << "requested " << c.requested;
+        BackBuffer();
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(GLESSurfaceTest, MipmappedSurfacesGenerateTheirMipsWhenRenderingMovesOn)
+{
+    const TextureID texture = NewTexture();
+    RenderSurfaceHandle color = Color(texture, 16, 16, 1, kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    EXPECT_EQ(5u, Record(texture).mipCount);
+    Target(color, RenderSurfaceHandle());
+    ClearBackBuffer(0, 1, 0, 1);
+    BackBuffer();
+    for (int m = 1; m < 5; ++m)
+    {
+        const int size = 16 >> m;
+        const std::vector<uint32_t> pixels =
+            ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, m, 0, size, size);
+        ASSERT_EQ(size_t(size * size), pixels.size());
+        EXPECT_EQ(RGBA(0, 255, 0, 255), pixels[0]) << "mip " << m;
+    }
+}
+
+TEST_F(GLESTextureTest, BlitProgramDrawsATextureRegion)
+{
+    const TextureID id = NewTexture();
+    std::vector<uint8_t> data;
+    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+    ClearBackBuffer(0, 0, 0, 1);
+    // Texels (2..5, 1..4) one to one into the back buffer at (8, 8): texel centres are
+    // sampled exactly, whatever the filter.
+    m_Device->DrawTextureRegion(id, 8, 8, 2, 1, 4, 4, RectInt(8, 8, 4, 4));
+    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+    for (int y = 0; y < m_Height; ++y)
+        for (int x = 0; x < m_Width; ++x)
+        {
+            const bool inside = x >= 8 && x < 12 && y >= 8 && y < 12;
+            const uint32_t expected = inside ? TexelGLES(2 + (x - 8), 1 + (y - 8), 0, 0) : RGBA(0, 0, 0, 255);
+            ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
+        }
+}
+
+TEST_F(GLESTextureTestES2, BlitProgramDrawsATextureRegion)
+{
+    const TextureID id = NewTexture();
+    std::vector<uint8_t> data;
+    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+    // Textures of OpenGL ES 2 have mutable storage: the texture layer sets the sampling after
+    // the upload, and only then is a one-level texture complete.
+    m_Device->SetTextureParams(id, GfxSamplerDesc());
+    ClearBackBuffer(0, 0, 0, 1);
+    m_Device->DrawTextureRegion(id, 8, 8, 0, 0, 8, 8, RectInt(0, 0, 8, 8));
+
+    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(TexelGLES(x, y, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
+    EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(40 * m_Width + 40)]);
+}
