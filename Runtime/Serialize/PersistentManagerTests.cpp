@@ -687,7 +687,7 @@ namespace
     IMPLEMENT_REGISTER_CLASS(PMFollowingNode, "PMFollowingNode", 29005)
     IMPLEMENT_OBJECT_SERIALIZE(PMFollowingNode)
 
-    std::vector<std::string>& LoggedErrors()
+    std::vector<std::string>& PersistentManagerLoggedErrors()
     {
         static std::vector<std::string> errors;
         return errors;
@@ -695,7 +695,7 @@ namespace
     void RecordError(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeError)
-            LoggedErrors().push_back(entry.message);
+            PersistentManagerLoggedErrors().push_back(entry.message);
     }
 
     SerializedPPtrID IntoExternal(int32_t instanceID)
@@ -747,7 +747,7 @@ TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneL
         if (!c.content.empty())
             WriteBytes(other, c.content);
 
-        LoggedErrors().clear();
+        PersistentManagerLoggedErrors().clear();
         {
             ScopedLogCallback record(&RecordError);
             SetLogConsoleOutputEnabled(false);
@@ -767,7 +767,7 @@ TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneL
             EXPECT_NE(node->m_Other.GetInstanceID(), 0);
         }
         std::vector<std::string> unopened, recursive;
-        for (const std::string& e : LoggedErrors())
+        for (const std::string& e : PersistentManagerLoggedErrors())
         {
             if (e.find("Recursive Serialization") != std::string::npos)
                 recursive.push_back(e);
