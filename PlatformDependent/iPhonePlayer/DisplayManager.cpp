@@ -1,7 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
-#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
@@ -558,6 +559,20 @@ void SetRenderTargetToDisplaySurfaces(RenderSurfaceGLES* color, RenderSurfaceGLE
     GLESFramebufferRecord* record = gles::FindRegisteredFramebuffer(color, depth);
     if (record == nullptr)
         return;
+    GfxDeviceGLES* device = GetRealGfxDeviceGLES();
+    if (device != nullptr && HasGfxDevice() && record->context == eagl::Context::Current())
+    {
+        // The device binds the pair (its cache holds their framebuffer) and keeps its
+        // viewport.
+        RenderTargetSetup setup;
+        setup.color[0] = RenderSurfaceHandle(color);
+        setup.colorCount = color != nullptr ? 1 : 0;
+        setup.depth = RenderSurfaceHandle(depth);
+        ApplyRenderTargetSetup(GetGfxDevice(), setup);
+        if (color != nullptr)
+            GetGfxDevice().SetViewport(RectInt(0, 0, color->width, color->height));
+        return;
+    }
     KolviGLESBindFramebuffer(kGLESFramebuffer, record->framebuffer);
     if (color != nullptr)
         glViewport(0, 0, color->width, color->height);

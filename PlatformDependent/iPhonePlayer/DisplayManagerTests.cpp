@@ -2,7 +2,7 @@
 // application controller picks the API and makes the views; no engine runs.
 #include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
-#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
@@ -10,7 +10,12 @@
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
 
@@ -31,6 +36,7 @@
 #include <cstring>
 #include <string>
 #include <memory>
+#include <vector>
 
 namespace display_manager_tests
 {
@@ -152,7 +158,7 @@ namespace display_manager_tests
         EXPECT_EQ(s->systemColorBuffer, nullptr);
         EXPECT_EQ(s->systemDepthBuffer, nullptr);
         ASSERT_NE(s->renderColorBuffer, nullptr);
-        EXPECT_EQ(s->renderColorBuffer->glRenderbuffer, s->systemColorRenderbuffer);
+        EXPECT_EQ(s->renderColorBuffer->renderBuffer, s->systemColorRenderbuffer);
         EXPECT_EQ(s->layer->renderbuffer(), s->systemColorRenderbuffer);
         EXPECT_EQ(s->captureEnabled, 1);
         EXPECT_EQ(s->depthFormat, uint32_t(GL_DEPTH24_STENCIL8));
@@ -184,9 +190,9 @@ namespace display_manager_tests
         EXPECT_NE(s->targetColorTexture, 0u);
         ASSERT_NE(s->systemColorBuffer, nullptr);
         ASSERT_NE(s->systemDepthBuffer, nullptr);
-        EXPECT_TRUE(s->systemDepthBuffer->noStorage);
+        EXPECT_TRUE(IsPlaceholderDisplaySurfaceGLES(s->systemDepthBuffer));
         EXPECT_EQ(s->renderColorBuffer->width, 640);
-        EXPECT_EQ(s->renderColorBuffer->glTexture, s->targetColorTexture);
+        EXPECT_EQ(DisplaySurfaceTextureGLES(s->renderColorBuffer), s->targetColorTexture);
 
         // The smaller frame is copied over the whole drawable.
         eagl::Image copied = PresentCleared(0, 0, 1);
@@ -230,7 +236,7 @@ namespace display_manager_tests
         KolviDisplaySurfaceGLES* s = Surface();
         EXPECT_EQ(s->sampleCount, 4);
         EXPECT_NE(s->msaaFramebuffer, 0u);
-        EXPECT_EQ(s->renderColorBuffer->glRenderbuffer, s->msaaColorRenderbuffer);
+        EXPECT_EQ(s->renderColorBuffer->renderBuffer, s->msaaColorRenderbuffer);
         EXPECT_EQ(s->renderColorBuffer->samples, 4);
         EXPECT_EQ(s->resolvedColorBuffer, nullptr) << "no target texture at the system size";
         eagl::Image image = PresentCleared(1, 1, 0);
@@ -241,7 +247,7 @@ namespace display_manager_tests
         p.renderH = 384;
         m_Main->recreateSurface(p);
         ASSERT_NE(s->resolvedColorBuffer, nullptr);
-        EXPECT_EQ(s->resolvedColorBuffer->glTexture, s->targetColorTexture);
+        EXPECT_EQ(DisplaySurfaceTextureGLES(s->resolvedColorBuffer), s->targetColorTexture);
         image = PresentCleared(0, 1, 1);
         EXPECT_EQ(image.pixel(1000, 700), 0x00ffffffu);
     }
@@ -293,7 +299,7 @@ namespace display_manager_tests
         KolviDisplaySurfaceGLES* s = Surface();
         EXPECT_EQ(s->depthRenderbuffer, 0u);
         ASSERT_NE(s->renderDepthBuffer, nullptr);
-        EXPECT_TRUE(s->renderDepthBuffer->noStorage);
+        EXPECT_TRUE(IsPlaceholderDisplaySurfaceGLES(s->renderDepthBuffer));
         EXPECT_EQ(s->renderDepthBuffer->width, 1024);
     }
 
@@ -556,5 +562,153 @@ namespace display_manager_tests
         EXPECT_EQ(stats.value10, 0u);
         for (int32_t v : stats.ints2)
             EXPECT_EQ(v, 0);
+    }
+
+    // The OpenGL ES device on the main display's context: the display's surfaces are its
+    // back buffer, what it draws is what the layer presents.
+    class DisplayWithGLESDeviceTest : public DisplayManagerTest
+    {
+      protected:
+        void SetUp() override
+        {
+            DisplayManagerTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            m_SavedBackEnds = GetGfxDeviceBackEnds();
+            m_SavedFactories = GetGpuProgramFactories();
+            InstallGLESDeviceHooks();
+            SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+            m_Device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
+            ASSERT_NE(m_Device, nullptr);
+            SetRealGfxDevice(m_Device);
+            SetGfxDevice(m_Device);
+            // The graphics-initialised step builds the surfaces again, now on the device.
+            m_Controller->callbackGfxInited();
+            m_Main = m_Controller->mainDisplay();
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+            {
+                for (GpuProgram* p : m_Programs)
+                    m_Device->DestroyGpuProgram(p);
+                for (GpuProgramParamRecord* r : m_Records)
+                    m_Device->DestroyGpuProgramParameters(r);
+                for (GfxBuffer* b : m_Buffers)
+                    m_Device->DeleteBuffer(b);
+                SetGfxDevice(nullptr);
+                SetRealGfxDevice(nullptr);
+                delete m_Device;
+                m_Device = nullptr;
+            }
+            GetGfxDeviceGLESPlatform() = GfxDeviceGLESPlatform();
+            GetGraphicsCapsGLESPlatformSeams() = GraphicsCapsGLESPlatformSeams();
+            SetCurrentContextQueryGLES(nullptr);
+            SetGfxDeviceBackEnds(m_SavedBackEnds);
+            SetGpuProgramFactories(m_SavedFactories);
+            DisplayManagerTest::TearDown();
+        }
+
+        // The lower-left half of the target in white, through the device.
+        void DrawWhiteTriangle()
+        {
+            static const char* const source = "#ifdef VERTEX\n#version 300 es\nin highp vec4 in_POSITION0;\n"
+                                              "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                              "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
+                                              "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                                              "#endif\n";
+            static const float corners[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+            static const uint16_t triangle[] = {0, 3, 1};
+            GpuProgramCreationOutput output;
+            output.messageText = "display test";
+            GlslGpuProgramGLES* program = new GlslGpuProgramGLES(m_Device->GetApi(), source, output);
+            m_Programs.push_back(program);
+            m_Records.push_back(output.parameters);
+            const GpuProgramParamRecord* record = output.parameters;
+            output.parameters = nullptr;
+            GfxBufferDesc desc;
+            desc.target = kGfxBufferTargetVertex;
+            desc.size = sizeof(corners);
+            desc.stride = 8;
+            GfxBuffer* vertices = m_Device->CreateBuffer(desc);
+            m_Device->InitializeBuffer(vertices, corners, 0);
+            desc.target = kGfxBufferTargetIndex;
+            desc.size = sizeof(triangle);
+            desc.stride = 2;
+            GfxBuffer* indices = m_Device->CreateBuffer(desc);
+            m_Device->InitializeBuffer(indices, triangle, 0);
+            m_Buffers.push_back(vertices);
+            m_Buffers.push_back(indices);
+            GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+            const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, record};
+            const uint8_t* values[kShaderTypeCount] = {};
+            m_Device->SetShadersThreadable(programs, params, values);
+            VertexChannelsInfo channels;
+            channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 2};
+            DrawBuffersRange range;
+            range.indexCount = 3;
+            range.vertexCount = 4;
+            GfxBuffer* streams[1] = {vertices};
+            const uint32_t strides[1] = {8};
+            m_Device->DrawBuffers(indices, 0, streams, strides, 1, &range, 1, m_Device->GetVertexDeclaration(channels));
+        }
+
+        GfxDeviceBackEnds m_SavedBackEnds;
+        GpuProgramFactories m_SavedFactories;
+        GfxDeviceGLES* m_Device = nullptr;
+        std::vector<GpuProgram*> m_Programs;
+        std::vector<GpuProgramParamRecord*> m_Records;
+        std::vector<GfxBuffer*> m_Buffers;
+    };
+
+    TEST_F(DisplayWithGLESDeviceTest, TheDisplaySurfacesAreTheDevicesBackBuffer)
+    {
+        KolviDisplaySurfaceGLES* s = Surface();
+        ASSERT_NE(s->renderColorBuffer, nullptr);
+        EXPECT_EQ(s->renderColorBuffer->renderBuffer, s->systemColorRenderbuffer);
+        EXPECT_TRUE(s->renderColorBuffer->backBuffer);
+        EXPECT_EQ(m_Device->GetBackBufferColorSurface().object->width, 1024);
+        const GLESFramebufferRecord* record =
+            gles::FindRegisteredFramebuffer(s->renderColorBuffer, s->renderDepthBuffer);
+        ASSERT_NE(record, nullptr);
+
+        EXPECT_EQ(m_Device->GetCurrentFrameBuffer().GetDefaultFramebuffer().name, record->framebuffer);
+        EXPECT_TRUE(m_Device->GetCurrentFrameBuffer().IsExternalFramebuffer(
+            m_Device->GetCurrentFrameBuffer().GetDefaultFramebuffer()));
+    }
+
+    TEST_F(DisplayWithGLESDeviceTest, WhatTheDeviceDrawsIsWhatTheLayerPresents)
+    {
+        KolviDisplaySurfaceGLES* s = Surface();
+        struct Case
+        {
+            float r, g, b;
+            bool triangle;
+        } cases[] = {{0, 0, 1, false}, {0.2f, 0.4f, 0.6f, true}, {0, 0, 0, true}};
+        for (const Case& c : cases)
+        {
+            SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
+            m_Device->Clear(kGfxClearAll, ColorRGBAf(c.r, c.g, c.b, 1), 1.0f, 0);
+            if (c.triangle)
+                DrawWhiteTriangle();
+            s->layer->requestCapture();
+            m_Controller->suppressPresent = false;
+            PresentFrameHookGLES();
+            eagl::Image image;
+            ASSERT_TRUE(s->layer->takeCapture(image));
+            ASSERT_EQ(image.width, 1024);
+            ASSERT_EQ(image.height, 768);
+            const uint8_t clear[4] = {uint8_t(c.r * 255 + 0.5f), uint8_t(c.g * 255 + 0.5f), uint8_t(c.b * 255 + 0.5f),
+                                      255};
+            // Rows of the image run top first: the triangle holds the bottom-left corner.
+            const uint8_t* topRight = &image.rgba[size_t(4 * (2 * 1024 + 1021))];
+            const uint8_t* bottomLeft = &image.rgba[size_t(4 * (765 * 1024 + 2))];
+            EXPECT_EQ(0, std::memcmp(topRight, clear, 4))
+                << int(topRight[0]) << "," << int(topRight[1]) << "," << int(topRight[2]);
+            const uint8_t white[4] = {255, 255, 255, 255};
+            EXPECT_EQ(0, std::memcmp(bottomLeft, c.triangle ? white : clear, 4))
+                << int(bottomLeft[0]) << "," << int(bottomLeft[1]) << "," << int(bottomLeft[2]);
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
     }
 } // namespace display_manager_tests

@@ -1,9 +1,12 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 
-#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 
+#include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
@@ -21,9 +24,10 @@ namespace
 {
     GLESRenderingCaps s_Caps;
     eagl::Context* s_DeviceContext = nullptr;
-    uint32_t s_NextSurfaceTextureID = 1;
     // The texture ID the screen copy reads from (made on first use).
-    uint32_t s_BlitTextureID = 0;
+    TextureID s_BlitTextureID;
+    // The device's blitter for the screen copy (made on first use, released with the device).
+    BlitProgramGLES* s_PresentBlitter = nullptr;
 
     // GL ES 2 extension entry points, present only when their extension is.
     using RenderbufferStorageMultisampleFn = void (*)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
@@ -478,51 +482,17 @@ void PresentRenderbufferGLES(KolviDisplaySurfaceGLES* surface)
 RenderSurfaceGLES* WrapGLESRenderSurface(RenderSurfaceGLES* surface, bool isColor, uint32_t texture,
                                          uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc)
 {
-    if (surface == nullptr)
-        surface = new RenderSurfaceGLES();
-    if (surface->textureID == 0)
-        surface->textureID = s_NextSurfaceTextureID++;
-    if (TextureGLES* record = TextureIdMapGLES::GetOrCreate(surface->textureID))
-    {
-        record->name = texture;
-        record->width = desc.width;
-        record->height = desc.height;
-    }
-    surface->colorSurface = isColor;
-    surface->noStorage = false;
-    surface->glTexture = texture;
-    surface->glRenderbuffer = renderbuffer;
-    surface->format = format;
-    surface->width = desc.width;
-    surface->height = desc.height;
-    surface->samples = desc.samples < 1 ? 1 : desc.samples;
-    return surface;
+    return WrapDisplaySurfaceGLES(surface, isColor, texture, renderbuffer, format, desc);
 }
 
 RenderSurfaceGLES* CreatePlaceholderSurface(RenderSurfaceGLES* surface, bool isColor, const RenderSurfaceDesc& desc)
 {
-    if (surface == nullptr)
-        surface = new RenderSurfaceGLES();
-    if (surface->textureID != 0)
-        TextureIdMapGLES::Remove(surface->textureID);
-    surface->textureID = 0; // a placeholder has no engine texture
-    surface->colorSurface = isColor;
-    surface->noStorage = true;
-    surface->glTexture = surface->glRenderbuffer = surface->format = 0;
-    surface->width = desc.width;
-    surface->height = desc.height;
-    surface->samples = 1;
-    return surface;
+    return PlaceholderDisplaySurfaceGLES(surface, isColor, desc);
 }
 
 void DestroyEngineSurface(RenderSurfaceGLES* surface)
 {
-    if (surface == nullptr)
-        return;
-    gles::ForgetSurface(surface);
-    if (surface->textureID != 0)
-        TextureIdMapGLES::Remove(surface->textureID);
-    delete surface;
+    DestroyDisplaySurfaceGLES(surface);
 }
 
 void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemColor, RenderSurfaceGLES* systemDepth)
@@ -533,27 +503,52 @@ void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemCol
     if (target == nullptr)
         return;
     // The blit texture takes the source's GL texture and size.
-    if (s_BlitTextureID == 0)
-        s_BlitTextureID = s_NextSurfaceTextureID++;
-    TextureGLES* blit = TextureIdMapGLES::GetOrCreate(s_BlitTextureID);
-    const TextureGLES* from = TextureIdMapGLES::Query(source->textureID);
+    if (!s_BlitTextureID.IsValid())
+        s_BlitTextureID =
+            TextureID(GetRealGfxDeviceGLES() != nullptr ? GetRealGfxDeviceGLES()->CreateTextureID().m_ID : 0xFFF00u);
+    TextureGLES* blit = TextureIdMapGLES::GetOrCreate(s_BlitTextureID.m_ID);
+    const uint32_t sourceName = DisplaySurfaceTextureGLES(source);
     if (blit != nullptr)
     {
-        blit->name = from != nullptr ? from->name : source->glTexture;
+        blit->name = sourceName;
+        blit->target = GL_TEXTURE_2D;
         blit->width = source->width;
         blit->height = source->height;
     }
-    const uint32_t sourceTexture = blit != nullptr ? blit->name : source->glTexture;
-    // The source storage is read through a framebuffer of this context (framebuffers
-    // are not shared between contexts).
+    if (GfxDeviceGLES* device = GetRealGfxDeviceGLES(); device != nullptr && sourceName != 0)
+    {
+        // The device draws the copy: its state stays what it knows.
+        KolviGLESRegisterFramebuffer(systemColor, systemDepth, target->framebuffer);
+        FrameBufferGLES& fb = device->GetCurrentFrameBuffer();
+        RenderTargetSetup setup;
+        setup.color[0] = RenderSurfaceHandle(systemColor);
+        setup.colorCount = 1;
+        setup.depth = RenderSurfaceHandle(systemDepth);
+        fb.SetRenderTargets(setup);
+        device->SetViewport(RectInt(0, 0, systemColor->width, systemColor->height));
+        device->DisableScissor();
+        fb.PrepareForDraw(true);
+        device->ClearBuffersGLES(true, false, false, ColorRGBAf(0, 0, 0, 1), 0, 1.0f);
+        if (s_PresentBlitter == nullptr)
+        {
+            PlayerSettings* settings = GetPlayerSettingsOrNull();
+            const bool keepAlpha = settings != nullptr && settings->preserveFramebufferAlpha;
+            s_PresentBlitter = new BlitProgramGLES();
+            s_PresentBlitter->Create(*device, keepAlpha ? 1 : 0, false);
+        }
+        s_PresentBlitter->BlitWhole(*device, s_BlitTextureID);
+        return;
+    }
+    // Without the device: a framebuffer blit (framebuffers are not shared between
+    // contexts, so the source is read through one of this context).
     GLuint read = 0;
     glGenFramebuffers(1, &read);
     const uint32_t oldRead = gles::CachedFramebuffer(kGLESReadFramebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    if (sourceTexture != 0)
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sourceTexture, 0);
+    if (sourceName != 0)
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sourceName, 0);
     else
-        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, source->glRenderbuffer);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, source->renderBuffer);
     KolviGLESBindFramebuffer(kGLESDrawFramebuffer, target->framebuffer);
     glViewport(0, 0, systemColor->width, systemColor->height);
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -570,7 +565,7 @@ void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemCol
 
 uint32_t GetScreenCopyTextureID()
 {
-    return s_BlitTextureID;
+    return s_BlitTextureID.m_ID;
 }
 
 // ---------------------------------------------------------------------------------
@@ -630,7 +625,12 @@ void ForgetDeviceContextGLES(eagl::Context* context)
 
 void DestroyPresentBlitterGLES()
 {
-    // The screen copy keeps no GL objects between frames.
+    if (s_PresentBlitter == nullptr)
+        return;
+    if (GfxDeviceGLES* device = GetRealGfxDeviceGLES())
+        s_PresentBlitter->Destroy(*device);
+    delete s_PresentBlitter;
+    s_PresentBlitter = nullptr;
 }
 
 void CollectFrameStatsGLES(KolviFrameStats* stats)
@@ -642,11 +642,75 @@ void CollectFrameStatsGLES(KolviFrameStats* stats)
             stats->values[i] = timing->values[i];
         stats->values[7] = timing->value32;
     }
+    if (GfxDevice* device = GetRealGfxDeviceAlt())
+    {
+        const DeviceFrameStats::Counters& c = device->GetFrameStats().counters;
+        stats->values[8] = c.triangles;
+        stats->ints0[0] = int32_t(c.drawCalls);
+        stats->ints0[1] = int32_t(c.batches);
+        stats->value9 = c.vertices;
+        stats->ints1[0] = int32_t(c.setPassCalls);
+        stats->ints1[1] = int32_t(c.renderTargetChanges);
+        stats->ints1[2] = int32_t(c.dynamicBatches);
+        stats->value10 = c.primitives;
+        stats->ints2[0] = int32_t(c.vertexBufferUploads);
+        stats->ints2[1] = int32_t(c.indexBufferUploads);
+        stats->ints2[2] = int32_t(c.usedTextureCount);
+        stats->ints2[3] = int32_t(c.renderTextureCount);
+        stats->ints2[4] = int32_t(c.shadowCasters);
+    }
+}
+
+namespace
+{
+    uint64_t s_PresentedFrames = 0;
 }
 
 void PresentFrameHookGLES()
 {
+    ++s_PresentedFrames;
     KolviFrameStats stats;
     CollectFrameStatsGLES(&stats);
     KolviPresentCallback(&stats);
+    // Presenting bound framebuffers and renderbuffers behind the device's back.
+    if (GfxDeviceGLES* device = GetRealGfxDeviceGLES())
+        device->InvalidateState();
+}
+
+uint64_t PresentedFrameCountGLES()
+{
+    return s_PresentedFrames;
+}
+
+namespace
+{
+    ContextHandleGLES CurrentContextHandleGLES()
+    {
+        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
+    }
+} // namespace
+
+void InstallGLESDeviceHooks()
+{
+    GfxDeviceGLESPlatform& platform = GetGfxDeviceGLESPlatform();
+    platform.initializeMasterContext = &CreateMasterContextGLES;
+    platform.makeMasterContextCurrent = &AcquireThreadOwnershipGLES;
+    platform.shutdownMasterContext = &DestroyPresentBlitterGLES;
+    platform.selectedRenderingAPI = &KolviSelectedRenderingAPI;
+    platform.acquireThreadOwnership = &AcquireThreadOwnershipGLES;
+    platform.releaseThreadOwnership = &ReleaseThreadOwnershipGLES;
+    platform.presentFrame = [](const FrameStatsGLES&) { PresentFrameHookGLES(); };
+    platform.queryContextLost = []
+    {
+        bool reset = false;
+        HandleInvalidStateGLES(&reset);
+        return reset;
+    };
+    SetCurrentContextQueryGLES(&CurrentContextHandleGLES);
+    GraphicsCapsGLESPlatformSeams& caps = GetGraphicsCapsGLESPlatformSeams();
+    caps.deviceGeneration = [] { return 0; };
+    caps.estimateGraphicsMemoryMB = [] { return iphone::EstimateGraphicsMemoryMB(); };
+    caps.activeColorGamut = [] { return 0; };
+    caps.isColorGamutSupported = &IsColorGamutSupported;
+    RegisterGfxDeviceGLES();
 }

@@ -11,6 +11,7 @@
 // Thread: main thread. Misuse (a non-GLES API, presenting an off-screen target without
 // system surfaces) is an assertion failure.
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 
 #include <cstdint>
 
@@ -85,8 +86,9 @@ void ReleaseEngineSurfacesGLES(KolviDisplaySurfaceGLES* surface);
 void PreparePresentGLES(KolviDisplaySurfaceGLES* surface);
 void PresentRenderbufferGLES(KolviDisplaySurfaceGLES* surface);
 
-// Engine render-surface helpers.
-struct RenderSurfaceDesc;
+// Engine render-surface helpers: the device's surface records over the display's GL storage
+// (Runtime/GfxDevice/opengles/GLESStateCache.h).
+typedef DisplaySurfaceDescGLES RenderSurfaceDesc;
 RenderSurfaceGLES* WrapGLESRenderSurface(RenderSurfaceGLES* surface, bool isColor, uint32_t texture,
                                          uint32_t renderbuffer, uint32_t format, const RenderSurfaceDesc& desc);
 RenderSurfaceGLES* CreatePlaceholderSurface(RenderSurfaceGLES* surface, bool isColor, const RenderSurfaceDesc& desc);
@@ -119,9 +121,19 @@ eagl::Context* CurrentContextGLES();
 void DestroyPresentBlitterGLES();
 // The display code destroys `context`: the hooks stop using it.
 void ForgetDeviceContextGLES(eagl::Context* context);
-// Collects the frame statistics and calls the application controller's present callback.
+// Collects the frame statistics and calls the application controller's present callback;
+// the OpenGL ES device then forgets the GL state it cached (presenting changed it).
 void PresentFrameHookGLES();
+// Frames presented through the hook since start.
+uint64_t PresentedFrameCountGLES();
+// Registers the OpenGL ES device with the device layer and fills its platform hooks (master
+// context, thread ownership, present, context loss, the current-context query and the
+// capability answers of this host). Start-up calls it once.
+void InstallGLESDeviceHooks();
 // The statistics of the frame being presented: values[0..6] and values[7] (the 32-bit
-// value, widened) are the engine's frame timing record, copied whole; the device's
-// counters of the finished frame follow. The null device counts nothing, so they are 0.
+// value, widened) are the engine's frame timing record, copied whole; the real device's
+// counters of the finished frame follow: values[8] triangles, ints0 draw calls and
+// batches, value9 vertices, ints1 set-pass calls, render-target changes and dynamic
+// batches, value10 primitives, ints2 vertex and index buffer uploads, used textures,
+// render textures and shadow casters. The null device counts nothing, so they are 0.
 void CollectFrameStatsGLES(KolviFrameStats* stats);

@@ -1,7 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
-#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 
+#include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerStartup.h"
 
 #include "platform/eagl/Context.h"
@@ -427,24 +429,34 @@ void KolviAppController::repaint(bool fromDisplayLink)
 void KolviAppController::runEngineFrame()
 {
     iphone::UpdateSensorsAndJoysticks();
+    const bool glesDevice = GetRealGfxDeviceGLES() != nullptr && HasGfxDevice();
     if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr)
     {
-        // The null device draws nothing: the frame is the cleared render target.
+        // The frame starts from the cleared render target (what is drawn goes over it).
         KolviDisplaySurfaceBase* s = m_MainDisplay->surface();
         SetRenderTargetToDisplaySurfaces(s->renderColorBuffer, s->renderDepthBuffer);
-        if (eagl::Context::Current() != nullptr && s->renderColorBuffer != nullptr)
+        if (glesDevice && s->renderColorBuffer != nullptr)
+            GetGfxDevice().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        else if (eagl::Context::Current() != nullptr && s->renderColorBuffer != nullptr)
         {
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
         }
     }
+    const uint64_t presentedBefore = PresentedFrameCountGLES();
     iphone::PlayerLoopFrameEntry(nullptr, 0);
     // The frame may have shut the engine down (quit request).
     if (!IsEngineRuntimeStarted())
         return;
     ++m_Frames;
-    // The null device has no present of its own; the OpenGL ES device's hook runs instead.
-    PresentFrameHookGLES();
+    // Every frame is presented once: by the engine's own present (the OpenGL ES device
+    // presents through the hook), else here. The null device has no present of its own.
+    if (PresentedFrameCountGLES() != presentedBefore)
+        return;
+    if (glesDevice && HasGfxDevice())
+        PlayerPresentFrame();
+    else
+        PresentFrameHookGLES();
 }
 
 void KolviAppController::callbackGfxInited()

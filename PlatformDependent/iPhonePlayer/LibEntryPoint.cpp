@@ -1,3 +1,4 @@
+#include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
@@ -128,6 +129,7 @@ namespace iphone
         GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
         StartEngineRuntime();
         InstallGfxDevicePlayerSeams();
+        InstallGLESDeviceHooks();
         GfxDeviceStartupHooks& gfxHooks = GetGfxDeviceStartupHooks();
         gfxHooks.graphicsInitialized = &KolviGfxInitedCallback;
         gfxHooks.processorCount = &KolviGetCPUCount;

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
@@ -9,6 +10,7 @@
 
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Bundle.h"
+#include "platform/hostkit/MotionManager.h"
 #include "platform/hostkit/SystemServices.h"
 
 #include <link.h>
@@ -281,6 +283,35 @@ namespace iphone
         if (seams.play != nullptr)
             seams.play(path.c_str(), rgba, controlMode, scalingMode);
         return true;
+    }
+
+    int GetSelectedRenderingAPI()
+    {
+        return KolviSelectedRenderingAPI();
+    }
+
+    int GetSelectedRenderingAPIForFactory()
+    {
+        return KolviSelectedRenderingAPI();
+    }
+
+    bool IsGyroscopeAvailable()
+    {
+        return hk::MotionManager::Shared().gyroAvailable();
+    }
+
+    int GetRelativeMousePosition(int* x, int* y)
+    {
+        if (x != nullptr)
+            *x = 0;
+        if (y != nullptr)
+            *y = 0;
+        return 0;
+    }
+
+    int PlatformFlagTrue()
+    {
+        return 1;
     }
 } // namespace iphone
 

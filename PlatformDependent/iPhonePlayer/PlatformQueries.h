@@ -13,6 +13,14 @@
 
 namespace iphone
 {
+    // The rendering API chosen at launch (KolviSelectedRenderingAPI); two entries, one
+    // for the OpenGL ES device's creation and one for the device factory.
+    int GetSelectedRenderingAPI();
+    int GetSelectedRenderingAPIForFactory();
+    bool IsGyroscopeAvailable();
+    // Writes 0 to both and returns display index 0.
+    int GetRelativeMousePosition(int* x, int* y);
+    int PlatformFlagTrue();
     // "<system name> <system version>".
     core::string GetOperatingSystemString();
     // Version "a.b.c" as a * 10000 + b * 100 + c (missing parts 0); kept once non-zero.

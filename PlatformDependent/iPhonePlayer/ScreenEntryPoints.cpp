@@ -1,7 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
-#include "PlatformDependent/iPhonePlayer/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GLESStateCache.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Core/Seams/Seams.h"
 
@@ -141,7 +142,16 @@ float KolviScreenScaleForTargetDPI(hk::Screen* screen)
 
 void KolviUpdateBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
 {
-    // The device's default framebuffer is whatever the pair is drawn through.
+    // The device's default framebuffer is whatever the pair is drawn through: the pair
+    // becomes its back buffer (its framebuffer cache already holds the pair's framebuffer).
+    if (color != nullptr && depth != nullptr && GetRealGfxDeviceGLES() != nullptr && HasGfxDevice())
+    {
+        // Surfaces built before the device existed are handed to its framebuffer cache now.
+        if (GLESFramebufferRecord* record = gles::FindRegisteredFramebuffer(color, depth))
+            if (record->context == eagl::Context::Current())
+                KolviGLESRegisterFramebuffer(color, depth, record->framebuffer);
+        GetGfxDevice().SetBackBufferColorDepthSurface(color, depth);
+    }
     SetRenderTargetToDisplaySurfaces(color, depth);
     if (color == nullptr)
         return;

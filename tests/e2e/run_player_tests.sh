@@ -27,6 +27,11 @@ if run three-frames 0 --bundle "$SMOKE" --home "$WORK/home1" --frames 3; then
     expect_line "host: frames=3 errors=0 exit=0"
     expect_no_line "first scene cannot be loaded"
     [ -d "$WORK/home1/Documents" ] || fail "sandbox folders not created"
+    # The OpenGL ES 3 device renders, headless, on the software rasteriser.
+    expect_line "OPENGL LOG: Creating OpenGL ES 3."
+    expect_line "Context level  <OpenGL ES 3.0>"
+    expect_line "GfxDevice: renderer OpenGL ES 3 (11), threading mode 1"
+    expect_no_line "using the Null device"
 fi
 
 # Without boot.config: one warning, start-up goes on.
@@ -79,7 +84,9 @@ fi
 # Same frames on every run (the virtual clock): identical logs but for the addresses.
 run determinism-a 0 --bundle "$SMOKE" --home "$WORK/home7" --frames 5 && cp "$out" "$WORK/a.log"
 run determinism-b 0 --bundle "$SMOKE" --home "$WORK/home8" --frames 5 && cp "$out" "$WORK/b.log"
-if ! diff <(grep -v 'mono modules' "$WORK/a.log") <(grep -v 'mono modules' "$WORK/b.log") >/dev/null; then
+# (The device's creation line names the GL context by its address.)
+if ! diff <(grep -v -e 'mono modules' -e 'Context handle' "$WORK/a.log") \
+    <(grep -v -e 'mono modules' -e 'Context handle' "$WORK/b.log") >/dev/null; then
     case=determinism
     fail "two runs printed different logs"
 fi
@@ -95,7 +102,12 @@ if command -v xvfb-run >/dev/null 2>&1; then
         fail "exit $code, expected 0"
     else
         expect_line "host: frames=3 errors=0 exit=0"
+        expect_line "GfxDevice: renderer OpenGL ES 3 (11), threading mode 1"
         [ -s "$WORK/window.png" ] || fail "no screenshot through the window path"
+        # The window shows what the headless run presented for the same frame.
+        if [ -s "$WORK/shot.png" ] && ! cmp -s "$WORK/shot.png" "$WORK/window.png"; then
+            fail "the window's frame 2 differs from the headless one"
+        fi
     fi
 else
     echo "skipped: window (no xvfb-run)"

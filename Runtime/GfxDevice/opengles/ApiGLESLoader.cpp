@@ -4,6 +4,7 @@
 // DrawArrays and the dispatches).
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -38,6 +39,8 @@ void* GetProcAddressGLES(const char* name)
     // the driver's entry point only when the context advertises that extension.
     return eagl::GetGLProcAddress(name);
 }
+
+KOLVI_SEAM_VARIABLE(s_ContextQuery, "GLES.currentContextQuery", Subsystem::kShell)
 
 void SetCurrentContextQueryGLES(CurrentContextQueryGLES query)
 {

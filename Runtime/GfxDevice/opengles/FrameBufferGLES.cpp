@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <tuple>
 
@@ -314,6 +315,19 @@ HandleGLES FrameBufferGLES::GetOrCreateFramebuffer(const RenderTargetSetup& setu
 void FrameBufferGLES::RegisterFramebuffer(const RenderTargetSetup& setup, const HandleGLES& framebuffer)
 {
     m_Cache[RenderTargetKeyGLES(setup)] = framebuffer;
+    if (framebuffer.name != 0)
+        m_External.insert(framebuffer.name);
+}
+
+void FrameBufferGLES::ForgetFramebuffersOf(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    const uint32_t renderbuffer = static_cast<const RenderSurfaceGLES*>(surface)->renderBuffer;
+    if (surface->textureID.m_ID != 0)
+        DeleteFramebuffersReferencing(surface->textureID.m_ID, 0);
+    if (renderbuffer != 0)
+        DeleteFramebuffersReferencing(0, renderbuffer);
 }
 
 void FrameBufferGLES::SetupDefaultFramebuffer(const HandleGLES& framebuffer)
@@ -335,6 +349,22 @@ void FrameBufferGLES::SetupDefaultFramebuffer(const HandleGLES& framebuffer)
     m_DefaultSetup.depthSlice = 0;
     RegisterFramebuffer(m_DefaultSetup, framebuffer);
     m_DefaultFramebuffer = framebuffer;
+    RefreshDefaultTargets();
+}
+
+void FrameBufferGLES::RefreshDefaultTargets()
+{
+    // The default records changed in place: a pending or bound setup made of them now
+    // means the new default framebuffer.
+    const auto usesDefault = [&](const RenderTargetSetup& setup)
+    {
+        return (setup.colorCount > 0 && setup.color[0].object == m_DefaultColor.get()) ||
+               setup.depth.object == m_DefaultDepth.get();
+    };
+    if (usesDefault(m_Pending))
+        m_PendingFramebuffer = GetOrCreateFramebuffer(m_Pending);
+    if (usesDefault(m_Active) && m_Bound != GetOrCreateFramebuffer(m_Active))
+        m_ActiveIsBound = false;
 }
 
 void FrameBufferGLES::SetDefaultFramebufferSurfaces(const RenderSurfaceBase& color, const RenderSurfaceBase& depth,
@@ -360,6 +390,7 @@ void FrameBufferGLES::SetBackBufferSurfaces(const RenderSurfaceBase* color, cons
     m_DefaultSetup.colorCount = 1;
     m_DefaultSetup.depthSlice = 0;
     m_DefaultFramebuffer = GetOrCreateFramebuffer(m_DefaultSetup);
+    RefreshDefaultTargets();
 }
 
 void FrameBufferGLES::SetRenderTargets(const RenderTargetSetup& setup)
@@ -617,7 +648,11 @@ void FrameBufferGLES::DeleteFramebuffersReferencing(uint32_t texture, uint32_t r
             continue;
         }
         HandleGLES fb = it->second;
-        if (fb.name != 0 && fb != m_DefaultFramebuffer)
+        if (fb.name != 0 && m_External.count(fb.name) != 0)
+        {
+            // Not ours to delete.
+        }
+        else if (fb.name != 0 && fb != m_DefaultFramebuffer)
         {
             m_Api.BindFramebuffer(kFramebufferDraw, fb);
             const GLenum target = GetGraphicsCapsGLES().drawFramebufferTarget;
@@ -635,6 +670,13 @@ void FrameBufferGLES::DeleteFramebuffersReferencing(uint32_t texture, uint32_t r
     }
     if (!previousDeleted)
         m_Api.BindFramebuffer(kFramebufferDraw, previousDraw);
+    for (auto ext = m_External.begin(); ext != m_External.end();)
+    {
+        bool used = false;
+        for (const auto& entry : m_Cache)
+            used = used || entry.second.name == *ext;
+        ext = used ? std::next(ext) : m_External.erase(ext);
+    }
 }
 
 namespace
@@ -725,6 +767,7 @@ void FrameBufferGLES::ProcessDeferredDeletes()
 void FrameBufferGLES::ForgetAll()
 {
     m_Cache.clear();
+    m_External.clear();
     m_DeletedTextures.clear();
     m_DeletedRenderbuffers.clear();
     m_LayeredResolveFramebuffer = HandleGLES();

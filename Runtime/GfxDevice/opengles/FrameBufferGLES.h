@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 // What the framebuffer layer needs of the device (GfxDeviceGLES implements it).
@@ -73,7 +74,13 @@ class FrameBufferGLES
     FrameBufferGLES& operator=(const FrameBufferGLES&) = delete;
 
     HandleGLES GetOrCreateFramebuffer(const RenderTargetSetup& setup);
+    // A framebuffer made outside the device (the shell's display framebuffers): the cache
+    // uses it for the setup and forgets it with its surfaces, but never deletes it.
     void RegisterFramebuffer(const RenderTargetSetup& setup, const HandleGLES& framebuffer);
+    // Drops the cached framebuffers that use the surface's storage (those the device made
+    // are deleted); the surface itself stays as it is.
+    void ForgetFramebuffersOf(const RenderSurfaceBase* surface);
+    bool IsExternalFramebuffer(const HandleGLES& framebuffer) const { return m_External.count(framebuffer.name) != 0; }
     // Makes `framebuffer` the default framebuffer with the stored default records.
     void SetupDefaultFramebuffer(const HandleGLES& framebuffer);
     // The platform layer's screen records and framebuffer.
@@ -129,6 +136,7 @@ class FrameBufferGLES
     size_t DeferredDeleteCount() const { return m_DeletedTextures.size() + m_DeletedRenderbuffers.size(); }
 
   private:
+    void RefreshDefaultTargets();
     void AttachTexture(uint32_t attachment, const RenderSurfaceBase* surface, uint32_t name, uint32_t target,
                        uint32_t mipCount, const RenderTargetSetup& setup);
     void ApplyViewportAndScissor();
@@ -145,6 +153,7 @@ class FrameBufferGLES
     ApiGLES& m_Api;
     FrameBufferClientGLES& m_Client;
     std::map<RenderTargetKeyGLES, HandleGLES> m_Cache;
+    std::set<uint32_t> m_External;
     RenderTargetSetup m_Active;
     HandleGLES m_Bound;
     RectInt m_AppliedViewport;

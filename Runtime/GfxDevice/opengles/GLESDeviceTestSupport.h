@@ -93,6 +93,7 @@ namespace glestest
                 m_Device = new GfxDeviceGLES();
                 ASSERT_TRUE(m_Device->Init(m_DeviceLevel));
                 m_CreationLog = creation.console();
+                m_ErrorAfterInit = glGetError();
             }
             SetRealGfxDevice(m_Device);
             SetGfxDevice(m_Device);
@@ -252,6 +253,7 @@ namespace glestest
         int m_Height = 48;
         GfxDeviceGLES* m_Device = nullptr;
         std::string m_CreationLog;
+        GLenum m_ErrorAfterInit = GL_NO_ERROR;
         RenderSurfaceBase* m_BackColor = nullptr;
         RenderSurfaceBase* m_BackDepth = nullptr;
         GLuint m_ColorRenderbuffer = 0;

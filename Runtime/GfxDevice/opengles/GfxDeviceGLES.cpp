@@ -3,6 +3,7 @@
 // render-state operations, viewport and scissor, and the single-pass stereo operations.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
@@ -53,6 +54,16 @@ GfxDeviceGLESPlatform& GetGfxDeviceGLESPlatform()
 {
     return s_Platform;
 }
+
+KOLVI_SEAMS(GfxDeviceGLESPlatform, "GfxDeviceGLESPlatform", &s_Platform,
+            KOLVI_SEAM(GfxDeviceGLESPlatform, initializeMasterContext, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, makeMasterContextCurrent, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, shutdownMasterContext, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, selectedRenderingAPI, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, acquireThreadOwnership, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, releaseThreadOwnership, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, presentFrame, Subsystem::kShell),
+            KOLVI_SEAM(GfxDeviceGLESPlatform, queryContextLost, Subsystem::kShell))
 
 const char* GetContextLevelName(int level)
 {

@@ -78,6 +78,7 @@ TEST_F(GfxDeviceGLESTest, CreationLogsOneLineWithTheContextLevelAndTheRendererTy
     EXPECT_EQ(kGfxRendererOpenGLES3x, m_Device->GetRenderer());
     EXPECT_EQ(kGfxLevelES30, m_Device->GetContextLevel());
     EXPECT_EQ(reinterpret_cast<void*>(intptr_t(kGfxLevelES30)), m_Device->GetNativeDevicePointer());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit) << "the capability queries leave no GL error behind";
 }
 
 TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
@@ -85,6 +86,7 @@ TEST_F(GfxDeviceGLESTestES2, CreationOnAnES2ContextIsLevelOneAndRendererEight)
     EXPECT_NE(std::string::npos, m_CreationLog.find("Context level  <OpenGL ES 2.0>")) << m_CreationLog;
     EXPECT_EQ(kGfxRendererOpenGLES20, m_Device->GetRenderer());
     EXPECT_EQ(kGfxLevelES20, m_Device->GetContextLevel());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), m_ErrorAfterInit);
 }
 
 TEST_F(GfxDeviceGLESTest, ClearsGiveExactPixels)

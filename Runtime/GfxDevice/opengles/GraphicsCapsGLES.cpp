@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
+#include "Runtime/Core/Seams/Seams.h"
+
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -99,6 +101,12 @@ GraphicsCapsGLESPlatformSeams& GetGraphicsCapsGLESPlatformSeams()
 {
     return s_PlatformSeams;
 }
+
+KOLVI_SEAMS(GraphicsCapsGLESPlatformSeams, "GraphicsCapsGLESPlatformSeams", &s_PlatformSeams,
+            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, deviceGeneration, Subsystem::kShell),
+            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, estimateGraphicsMemoryMB, Subsystem::kShell),
+            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, activeColorGamut, Subsystem::kShell),
+            KOLVI_SEAM(GraphicsCapsGLESPlatformSeams, isColorGamutSupported, Subsystem::kShell))
 
 bool HasInvalidateFramebufferGLES(int level, bool clamped)
 {
@@ -810,7 +818,13 @@ void AddMultisampleUsage(ApiGLES& api, GraphicsCaps& caps)
             GLint value = 0;
             const uint32_t internalFormat = api.translate().GetFormatDesc(r).internalFormat;
             if (api.gl.glGetInternalformativ && internalFormat != 0)
+            {
                 api.gl.glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, 1, &value);
+                // A format the driver cannot render to (sRGB without alpha on OpenGL ES)
+                // is refused with an error: no samples, and no error left behind.
+                if (api.gl.glGetError && api.gl.glGetError() != GL_NO_ERROR)
+                    value = 0;
+            }
             n = std::min(int(value), g.maxSamples);
         }
         else
