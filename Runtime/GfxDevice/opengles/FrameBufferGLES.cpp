@@ -872,6 +872,26 @@ void FrameBufferGLES::ReleaseTemporary()
     m_Temporary = Temporary();
 }
 
+namespace
+{
+    // A colour surface record over a texture, for binding it as a framebuffer target.
+    RenderSurfaceGLES TextureTargetRecordGLES(TextureID textureID, const TextureGLES& texture)
+    {
+        RenderSurfaceGLES target;
+        std::memset(static_cast<RenderSurfaceBase*>(&target), 0, sizeof(RenderSurfaceBase));
+        target.textureID = textureID;
+        target.width = uint16_t(texture.width);
+        target.height = uint16_t(texture.height);
+        target.samples = 1;
+        target.dim = kTexDim2D;
+        target.colorSurface = true;
+        target.refCount = nullptr;
+        target.renderBuffer = target.stencilBuffer = 0;
+        target.format = texture.format;
+        return target;
+    }
+} // namespace
+
 void FrameBufferGLES::GrabIntoTexture(TextureID textureID, int x, int y, int width, int height)
 {
     TextureGLES* destination = TextureIdMapGLES::Query(textureID.m_ID);
@@ -910,17 +930,7 @@ void FrameBufferGLES::GrabIntoTexture(TextureID textureID, int x, int y, int wid
             m_Api.gl.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
         else if (caps.hasBlitFramebuffer && integerAgrees)
         {
-            RenderSurfaceGLES target;
-            std::memset(static_cast<RenderSurfaceBase*>(&target), 0, sizeof(RenderSurfaceBase));
-            target.textureID = textureID;
-            target.width = uint16_t(destination->width);
-            target.height = uint16_t(destination->height);
-            target.samples = 1;
-            target.dim = kTexDim2D;
-            target.colorSurface = true;
-            target.refCount = nullptr;
-            target.renderBuffer = target.stencilBuffer = 0;
-            target.format = destination->format;
+            RenderSurfaceGLES target = TextureTargetRecordGLES(textureID, *destination);
             const HandleGLES destinationFramebuffer = FramebufferFor(&target, nullptr);
             const int srcRect[4] = {x, y, width, height}, dstRect[4] = {0, 0, width, height};
             m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(kFramebufferRead), 3, destinationFramebuffer,
@@ -938,17 +948,7 @@ void FrameBufferGLES::GrabIntoTexture(TextureID textureID, int x, int y, int wid
     else
     {
         const TextureGLES* sourceTexture = SurfaceTexture(source);
-        RenderSurfaceGLES target;
-        std::memset(static_cast<RenderSurfaceBase*>(&target), 0, sizeof(RenderSurfaceBase));
-        target.textureID = textureID;
-        target.width = uint16_t(destination->width);
-        target.height = uint16_t(destination->height);
-        target.samples = 1;
-        target.dim = kTexDim2D;
-        target.colorSurface = true;
-        target.refCount = nullptr;
-        target.renderBuffer = target.stencilBuffer = 0;
-        target.format = destination->format;
+        RenderSurfaceGLES target = TextureTargetRecordGLES(textureID, *destination);
         const HandleGLES destinationFramebuffer = FramebufferFor(&target, nullptr);
         m_Api.BindFramebuffer(kFramebufferDraw, destinationFramebuffer);
         m_Api.gl.glViewport(0, 0, width, height);

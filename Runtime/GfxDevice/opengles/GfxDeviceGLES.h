@@ -406,6 +406,7 @@ class GfxDeviceGLES : public GfxThreadableDevice,
                                int streamCount, uint32_t firstVertex);
     void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
     void BindRandomWriteTargets();
+    void PrepareDispatchGLES(GfxComputeProgram* program);
     void BindImageTargetGLES(TextureID texture, uint32_t unit, int mipLevel);
     void BindBufferTargetGLES(uint32_t bufferID, int32_t binding, int64_t counterWord, bool read, bool written);
     void AddBufferUploadStats(GfxBuffer* buffer, uint64_t bytes);

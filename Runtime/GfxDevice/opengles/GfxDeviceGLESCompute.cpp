@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -516,16 +517,22 @@ void GfxDeviceGLES::OnBufferDestroyed(BufferGLES* buffer)
 // ---------------------------------------------------------------------------------
 // Dispatch
 
-void GfxDeviceGLES::DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z)
+void GfxDeviceGLES::PrepareDispatchGLES(GfxComputeProgram* program)
 {
-    if (program == nullptr)
-        return;
+    // The compute program replaces the graphics one: the next draw binds that again.
     m_Api.UseProgram(AsComputeHandle(program)->program);
     m_Api.SetClipDistances(0);
     if (m_CurrentProgram != nullptr)
         m_CurrentProgram->RequestRebind();
     m_Writes.allowed = 0x382C;
     m_Writes.FlushPending(m_Api);
+}
+
+void GfxDeviceGLES::DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z)
+{
+    if (program == nullptr)
+        return;
+    PrepareDispatchGLES(program);
     m_Api.DispatchCompute(x, y, z);
 }
 
@@ -536,11 +543,6 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(GfxComputeProgram* program, G
     BufferGLES* args = FindComputeBufferGLES(argsBuffer->GetDesc().bufferID);
     if (args == nullptr)
         return;
-    m_Api.UseProgram(AsComputeHandle(program)->program);
-    m_Api.SetClipDistances(0);
-    if (m_CurrentProgram != nullptr)
-        m_CurrentProgram->RequestRebind();
-    m_Writes.allowed = 0x382C;
-    m_Writes.FlushPending(m_Api);
+    PrepareDispatchGLES(program);
     m_Api.DispatchComputeIndirect(args->GetNativeName(), intptr_t(offset));
 }

@@ -43,13 +43,42 @@ namespace
                                          "void main() { gl_FragColor = _Color; }\n"
                                          "#endif\n";
 
-    class GfxDeviceGLESTest : public DeviceTest
+    void ExpectIndexedTriangleGLES(const std::vector<uint32_t>& pixels, int width, int height, uint32_t inside,
+                                   uint32_t outside);
+    void DrawIndexedGLESTest(GfxDeviceGLES& device, int indexCount, VertexDeclaration* layout, GfxBuffer* vertices,
+                             GfxBuffer* indices, int baseVertex = 0);
+
+    // The indexed lower-left triangle of the quad in one colour over black, checked pixel by
+    // pixel, on the fixture's context level.
+    template <class Base> class TriangleFixtureGLES : public Base
+    {
+      protected:
+        void DrawAndCheckTriangle(const char* source, float r, float g, float b)
+        {
+            const GpuProgramParamRecord* record = nullptr;
+            GlslGpuProgramGLES* program = this->MakeProgram(source, &record);
+            ASSERT_TRUE(program->IsSupported());
+            ASSERT_NE(nullptr, record);
+            GfxBuffer* vertices = this->MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+            GfxBuffer* indices = this->MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
+            this->ClearBackBuffer(0, 0, 0, 1);
+            TestProperties properties;
+            properties.SetVector("_Color", r, g, b, 1);
+            this->UseProgram(program, record, properties);
+            DrawIndexedGLESTest(*this->m_Device, 3, this->PositionLayout(), vertices, indices);
+            ExpectIndexedTriangleGLES(this->ReadBackBuffer(0, 0, this->m_Width, this->m_Height), this->m_Width,
+                                      this->m_Height, RGBA(uint8_t(r * 255), uint8_t(g * 255), uint8_t(b * 255), 255),
+                                      RGBA(0, 0, 0, 255));
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+        }
+    };
+    class GfxDeviceGLESTest : public TriangleFixtureGLES<DeviceTest>
     {
     };
-    class GfxDeviceGLESTestES2 : public DeviceTestES2
+    class GfxDeviceGLESTestES2 : public TriangleFixtureGLES<DeviceTestES2>
     {
     };
-    class GfxDeviceGLESTestES32 : public DeviceTest
+    class GfxDeviceGLESTestES32 : public TriangleFixtureGLES<DeviceTest>
     {
       protected:
         GfxDeviceGLESTestES32() { m_DeviceLevel = kGfxLevelES32; }
@@ -157,54 +186,17 @@ namespace
 
 TEST_F(GfxDeviceGLESTest, IndexedTriangleOnES3)
 {
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kColorProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    ASSERT_NE(nullptr, record);
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
-    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
-    ClearBackBuffer(0, 0, 0, 1);
-    TestProperties properties;
-    properties.SetVector("_Color", 0, 1, 0, 1);
-    UseProgram(program, record, properties);
-    DrawIndexedGLESTest(*m_Device, 3, PositionLayout(), vertices, indices);
-    ExpectIndexedTriangleGLES(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(0, 255, 0, 255),
-                              RGBA(0, 0, 0, 255));
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    DrawAndCheckTriangle(kColorProgramES3, 0, 1, 0);
 }
 
 TEST_F(GfxDeviceGLESTestES2, IndexedTriangleWithGlslES100)
 {
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kColorProgramES2, &record);
-    ASSERT_TRUE(program->IsSupported());
-    ASSERT_NE(nullptr, record);
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
-    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
-    ClearBackBuffer(0, 0, 0, 1);
-    TestProperties properties;
-    properties.SetVector("_Color", 0, 0, 1, 1);
-    UseProgram(program, record, properties);
-    DrawIndexedGLESTest(*m_Device, 3, PositionLayout(), vertices, indices);
-    ExpectIndexedTriangleGLES(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(0, 0, 255, 255),
-                              RGBA(0, 0, 0, 255));
-    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    DrawAndCheckTriangle(kColorProgramES2, 0, 0, 1);
 }
 
 TEST_F(GfxDeviceGLESTestES32, IndexedTriangleOnES32)
 {
-    const GpuProgramParamRecord* record = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kColorProgramES3, &record);
-    ASSERT_TRUE(program->IsSupported());
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
-    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kTriangleIndices, sizeof(kTriangleIndices), 2);
-    ClearBackBuffer(0, 0, 0, 1);
-    TestProperties properties;
-    properties.SetVector("_Color", 1, 0, 0, 1);
-    UseProgram(program, record, properties);
-    DrawIndexedGLESTest(*m_Device, 3, PositionLayout(), vertices, indices);
-    ExpectIndexedTriangleGLES(ReadBackBuffer(0, 0, m_Width, m_Height), m_Width, m_Height, RGBA(255, 0, 0, 255),
-                              RGBA(0, 0, 0, 255));
+    DrawAndCheckTriangle(kColorProgramES3, 1, 0, 0);
 }
 
 namespace
@@ -864,4 +856,184 @@ TEST_F(GLESDrawTest, ReflectionFillsTheParameterRecord)
     EXPECT_EQ(2u, lights.values.size());
     m_Device->DestroyGpuProgramParameters(output.parameters);
     output.parameters = nullptr;
+}
+
+namespace
+{
+    class GLESReflectionTestES31 : public DeviceTest
+    {
+      protected:
+        GLESReflectionTestES31() { m_DeviceLevel = kGfxLevelES31; }
+    };
+
+    const ValueParamInfo* FindValueGLES(const dynamic_array<ValueParamInfo>& values, const char* name)
+    {
+        const int id = ResolveShaderPropertyName(name);
+        for (const ValueParamInfo& v : values)
+            if (v.nameID == id)
+                return &v;
+        return nullptr;
+    }
+} // namespace
+
+TEST_F(GLESReflectionTestES31, VectorisedMatricesAndTheirMalformedNames)
+{
+    struct Case
+    {
+        const char* declaration;
+        const char* use;
+        const char* reflectedName; // null: not reflected
+        const char* error;
+    } cases[] = {
+        {"uniform highp vec4 hlslcc_mtx4x4_Model[4];", "hlslcc_mtx4x4_Model[3]", "_Model", nullptr},
+        {"uniform highp vec4 hlslcc_mtx3x3_Small[3];", "hlslcc_mtx3x3_Small[2]", "_Small", nullptr},
+        // Too short to carry its dimensions.
+        {"uniform highp vec4 hlslcc_mtx[4];", "hlslcc_mtx[1]", nullptr, "GLSL: Invalid matrix dimensions in shader!"},
+        {"uniform highp float hlslcc_mtx4x4_Wrong;", "vec4(hlslcc_mtx4x4_Wrong)", nullptr,
+         "GLSL: Invalid type in hlslcc vectorized matrix"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string source = std::string("#ifdef VERTEX\n#version 310 es\n") + c.declaration +
+                                   "\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0 + " +
+                                   c.use +
+                                   "; }\n#endif\n#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n"
+                                   "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+        LogCapture log;
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(source, &record);
+        ASSERT_TRUE(program->HasVariants()) << c.declaration << "\n" << log.console();
+        ASSERT_NE(nullptr, record);
+        if (c.reflectedName != nullptr)
+        {
+            const ValueParamInfo* v = FindValueGLES(record->GetValueParams(), c.reflectedName);
+            ASSERT_NE(nullptr, v) << c.declaration;
+            EXPECT_TRUE(v->IsMatrix());
+            EXPECT_EQ(2, v->flags & 2) << "stored as vectors";
+        }
+        if (c.error != nullptr)
+            EXPECT_EQ(1u, log.CountContaining(c.error)) << c.declaration;
+        else
+            EXPECT_EQ(0u, log.CountContaining("GLSL:")) << c.declaration;
+    }
+}
+
+TEST_F(GLESReflectionTestES31, BlockBindingsOutsideTheBlockListFallBackToTheirIndex)
+{
+    struct Case
+    {
+        const char* blocks;
+        std::vector<const char*> byBinding;
+    } cases[] = {
+        // One block at binding 5: beyond the list of one, so it takes binding 0.
+        {"layout(std140, binding = 5) uniform Far { vec4 _Color; };", {"Far"}},
+        // Two blocks sharing binding 1: both take their index.
+        {"layout(std140, binding = 1) uniform A { vec4 _Color; };\n"
+         "layout(std140, binding = 1) uniform B { vec4 _Tint; };",
+         {"A", "B"}},
+        // Distinct bindings within the list are kept.
+        {"layout(std140, binding = 1) uniform A { vec4 _Color; };\n"
+         "layout(std140, binding = 0) uniform B { vec4 _Tint; };",
+         {"B", "A"}},
+    };
+    for (const Case& c : cases)
+    {
+        const bool tint = std::string(c.blocks).find("_Tint") != std::string::npos;
+        const std::string source = std::string("#ifdef VERTEX\n#version 310 es\nin highp vec4 in_POSITION0;\n"
+                                               "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                               "#ifdef FRAGMENT\n#version 310 es\nprecision mediump float;\n") +
+                                   c.blocks + "\nlayout(location = 0) out vec4 c;\nvoid main() { c = _Color" +
+                                   (tint ? " * _Tint" : "") + "; }\n#endif\n";
+        const GpuProgramParamRecord* record = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(source, &record);
+        ASSERT_TRUE(program->IsSupported()) << c.blocks;
+        const auto& buffers = record->GetConstantBuffers();
+        ASSERT_EQ(c.byBinding.size(), buffers.size()) << c.blocks;
+        for (size_t b = 0; b < buffers.size(); ++b)
+        {
+            EXPECT_EQ(ResolveShaderPropertyName(c.byBinding[b]), buffers[b].nameID) << c.blocks << " binding " << b;
+            EXPECT_EQ(int(b), buffers[b].bindIndex);
+        }
+        // The values reach the blocks through the bindings the reflection settled on.
+        GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+        GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
+        TestProperties properties;
+        properties.SetVector("_Color", 1, 0.5f, 0, 1);
+        properties.SetVector("_Tint", 1, 1, 1, 1);
+        UseProgram(program, record, properties);
+        ClearBackBuffer(0, 0, 0, 1);
+        DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
+        EXPECT_EQ(RGBA(255, 128, 0, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]) << c.blocks;
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, ValuesForABufferTheDeviceDoesNotKnowAreReadPastWithAnAssertion)
+{
+    const GpuProgramParamRecord* real = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgramES3, &real);
+    ASSERT_TRUE(program->IsSupported());
+    // A record like the program's own, plus a constant buffer nobody announced.
+    GpuProgramParamRecord record;
+    const int unknown = record.AddConstantBuffer("NeverAnnounced", 16, 3);
+    record.AddVectorParam("_Unused", 0, 0, kShaderParamFloat, 4, unknown, -1, nullptr);
+    const ValueParamInfo& color = real->GetValueParams()[0];
+    record.AddVectorParam("_Color", color.index, 0, kShaderParamFloat, 4, -1, -1, nullptr);
+    record.Finalize();
+    TestProperties properties;
+    properties.SetVector("_Color", 0, 1, 1, 1);
+    properties.SetVector("_Unused", 1, 2, 3, 4);
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    record.PrepareValues(*m_Device, &properties.Sheet(), nullptr, stream);
+    LogCapture log;
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, real};
+    const uint8_t* values[kShaderTypeCount] = {};
+    m_Device->SetShadersThreadable(programs, params, values);
+    program->SetParameterValues(m_Device->GetValueStamp(), record, stream.data(), true, *m_Device);
+    EXPECT_EQ(1u, log.CountContaining("constant buffer the device does not know"));
+    // The stream was read to its end: the program's own value after the unknown section applies.
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuad, sizeof(kQuad), 8);
+    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndices, sizeof(kQuadIndices), 2);
+    ClearBackBuffer(0, 0, 0, 1);
+    DrawIndexedGLESTest(*m_Device, 6, PositionLayout(), vertices, indices);
+    EXPECT_EQ(RGBA(0, 255, 255, 255), ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]);
+}
+
+TEST_F(GfxDeviceGLESTest, FramebuffersMadeOutsideTheDeviceOutliveItsSurfaces)
+{
+    // A colour render buffer and framebuffer the test owns, wrapped and registered the way
+    // the shell registers a display's.
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    m_Device->InvalidateState();
+    RenderSurfaceBase* color = m_Device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), renderbuffer,
+                                                                  kFormatRGBA8_UNorm, 0, 8, 8, 1, 1, false);
+    RenderTargetSetup setup;
+    setup.color[0] = RenderSurfaceHandle(color);
+    setup.colorCount = 1;
+    FrameBufferGLES& fb = m_Device->GetCurrentFrameBuffer();
+    fb.RegisterFramebuffer(setup, HandleGLES{framebuffer, m_Device->GetApi().GetCurrentContext()});
+    EXPECT_EQ(framebuffer, fb.FindCached(setup).name);
+    // A framebuffer the device makes for the same colour with a depth surface is its own.
+    RenderSurfaceHandle depth =
+        m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
+    RenderTargetSetup withDepth = setup;
+    withDepth.depth = depth;
+    const GLuint made = fb.GetOrCreateFramebuffer(withDepth).name;
+    ASSERT_NE(0u, made);
+    fb.ForgetFramebuffersOf(color);
+    EXPECT_EQ(0u, fb.FindCached(setup).name);
+    EXPECT_EQ(GLboolean(GL_TRUE), glIsFramebuffer(framebuffer)) << "the owner's framebuffer stays";
+    EXPECT_EQ(GLboolean(GL_FALSE), glIsFramebuffer(made)) << "the device's own is deleted";
+    m_Device->DestroyRenderSurface(depth);
+    delete static_cast<RenderSurfaceGLES*>(color)->refCount;
+    m_Device->DeallocRenderSurface(color);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    m_Device->InvalidateState();
 }

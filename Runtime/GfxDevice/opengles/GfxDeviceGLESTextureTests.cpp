@@ -564,3 +564,26 @@ TEST_F(GLESTextureTestES2, BlitProgramDrawsATextureRegion)
             ASSERT_EQ(TexelGLES(x, y, 0, 0), pixels[size_t(y * m_Width + x)]) << x << "," << y;
     EXPECT_EQ(RGBA(0, 0, 0, 255), pixels[size_t(40 * m_Width + 40)]);
 }
+
+TEST_F(GLESSurfaceTest, GrabsCopyARegionOfTheCurrentTargetIntoARenderTexture)
+{
+    const TextureID texture = NewTexture();
+    RenderSurfaceHandle grab = Color(texture, 16, 16, 1);
+    struct Case
+    {
+        int x, y;
+        uint32_t expected; // the region lies wholly inside or outside the triangle
+    } cases[] = {{0, 0, RGBA(255, 255, 255, 255)}, {48, 32, RGBA(0, 0, 255, 255)}};
+    for (const Case& c : cases)
+    {
+        BackBuffer();
+        ClearBackBuffer(0, 0, 1, 1);
+        DrawWhiteTriangle();
+        m_Device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), c.x, c.y, 16, 16);
+        const std::vector<uint32_t> pixels = ReadTextureLevelGLES(Record(texture).name, GL_TEXTURE_2D, 0, 0, 16, 16);
+        ASSERT_EQ(256u, pixels.size());
+        for (uint32_t p : pixels)
+            ASSERT_EQ(c.expected, p) << "region at " << c.x << "," << c.y;
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
