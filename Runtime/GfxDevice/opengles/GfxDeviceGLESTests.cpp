@@ -87,7 +87,7 @@ namespace
     // Draws the quad (6 indices) or its lower-left triangle (3 indices) with the program
     // current, through the device's indexed draw.
     void DrawIndexedGLESTest(GfxDeviceGLES& device, int indexCount, VertexDeclaration* layout, GfxBuffer* vertices,
-                             GfxBuffer* indices, int baseVertex = 0)
+                             GfxBuffer* indices, int baseVertex)
     {
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
