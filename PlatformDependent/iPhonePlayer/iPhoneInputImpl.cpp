@@ -471,6 +471,7 @@ namespace iphone
         source.getTouch = &GetTouch;
         source.activeTouchCount = &GetActiveTouchCount;
         source.screenHeight = &ScreenHeightSource;
+        source.acceleration = &GetAcceleration;
         InputManager::SetTouchSource(source);
     }
 } // namespace iphone

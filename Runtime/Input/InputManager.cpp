@@ -720,4 +720,5 @@ KOLVI_SEAMS(InputManager::TouchSource, "InputManager.TouchSource", &g_TouchSourc
             KOLVI_SEAM(InputManager::TouchSource, touchCount, Subsystem::kShell),
             KOLVI_SEAM(InputManager::TouchSource, getTouch, Subsystem::kShell),
             KOLVI_SEAM(InputManager::TouchSource, activeTouchCount, Subsystem::kShell),
-            KOLVI_SEAM(InputManager::TouchSource, screenHeight, Subsystem::kShell))
+            KOLVI_SEAM(InputManager::TouchSource, screenHeight, Subsystem::kShell),
+            KOLVI_SEAM(InputManager::TouchSource, acceleration, Subsystem::kShell))

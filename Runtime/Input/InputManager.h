@@ -157,14 +157,16 @@ class InputManager : public GlobalGameManager
     void QuitApplication(int32_t exitCode);
     void SetQuitRequests(bool quit, bool exit);
 
-    // The frame's touches and the screen height, as the platform's touch back end
-    // publishes them; null entries: no touches, screen height 0.
+    // The frame's touches, the screen height and the accelerometer, as the platform's
+    // touch back end publishes them; null entries: no touches, screen height 0, no
+    // acceleration.
     struct TouchSource
     {
         int32_t (*touchCount)() = nullptr;
         bool (*getTouch)(int32_t index, Touch& destination) = nullptr;
         int32_t (*activeTouchCount)() = nullptr;
         float (*screenHeight)() = nullptr;
+        void (*acceleration)(float out[3]) = nullptr;
     };
     static void SetTouchSource(const TouchSource& source);
     static const TouchSource& GetTouchSource();

@@ -1,26 +1,140 @@
 #pragma once
-// KolviEngine.Input (image "KolviEngine.InputLegacyModule.dll"): the frame's
-// touches, as the platform's touch back end published them at the start of the
-// frame. Main thread only.
+// KolviEngine.Input (image "KolviEngine.InputLegacyModule.dll"): the frame's touches,
+// mouse, keys, named axes and buttons, acceleration and text-composition state, read
+// from the engine's input manager and the platform's touch back end.
+// KolviEngine.CameraRaycastHelper: the object a camera's ray hits (3D and 2D physics).
+// KolviEngine.SendMouseEvents: the per-frame turning of the pointer and mouse button 0
+// into messages to the game objects under it. Main thread only.
 
+#include "KolviEngine/Component.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/Ray.h"
 #include "KolviEngine/Touch.h"
+#include "KolviEngine/Vector3.h"
 #include "xk/array.h"
 
 namespace KolviEngine
 {
     using xk::Ref;
 
+    // Key codes of the keys and mouse buttons scripts name (the engine accepts 0..669).
+    enum class KeyCode : int32_t
+    {
+        None = 0,
+        Backspace = 8,
+        Tab = 9,
+        Return = 13,
+        Escape = 27,
+        Space = 32,
+        Alpha0 = 48,
+        Alpha1 = 49,
+        Alpha9 = 57,
+        A = 97,
+        Z = 122,
+        Delete = 127,
+        UpArrow = 273,
+        DownArrow = 274,
+        RightArrow = 275,
+        LeftArrow = 276,
+        LeftShift = 304,
+        LeftControl = 306,
+        Mouse0 = 323,
+        Mouse1 = 324,
+        Mouse2 = 325,
+        Mouse6 = 329,
+    };
+
+    enum class IMECompositionMode : int32_t
+    {
+        Auto = 0,
+        On = 1,
+        Off = 2,
+    };
+
     class Input : public System::Object
     {
         XK_CLASS(Input, System::Object)
       public:
+        // Key 0 reads false; a code outside 0..669 raises ArgumentException "Invalid KeyCode enum.".
+        static bool GetKey(KeyCode key);
+        static bool GetKeyDown(KeyCode key);
+        static float GetAxis(Ref<System::String> axisName);
+        static float GetAxisRaw(Ref<System::String> axisName);
+        static bool GetButton(Ref<System::String> buttonName);
+        static bool GetButtonDown(Ref<System::String> buttonName);
+        static bool GetButtonUp(Ref<System::String> buttonName);
+        // Buttons 0..6; others raise ArgumentException "Invalid mouse button index.".
+        static bool GetMouseButton(int32_t button);
+        static bool GetMouseButtonDown(int32_t button);
+        static bool GetMouseButtonUp(int32_t button);
         static int32_t get_touchCount();
         // An index outside [0, touchCount) raises ArgumentException "Index out of bounds.".
         static Touch GetTouch(int32_t index);
         // A new array on every read; empty without touches.
         static Ref<xk::Array<Touch>> get_touches();
+        static bool get_touchSupported();
+        static bool get_mousePresent();
+        // Pixels; z is 0.
+        static Vector3 get_mousePosition();
+        static Vector2 get_mouseScrollDelta();
+        static IMECompositionMode get_imeCompositionMode();
+        static void set_imeCompositionMode(IMECompositionMode value);
+        static Ref<System::String> get_compositionString();
+        static Vector2 get_compositionCursorPos();
+        static void set_compositionCursorPos(Vector2 value);
+        static Vector3 get_acceleration();
 
       private:
         static void GetTouch_Injected(int32_t index, Touch* ret);
     };
+
+    class CameraRaycastHelper : public System::Object
+    {
+        XK_CLASS(CameraRaycastHelper, System::Object)
+      public:
+        // Null below a tiny distance, without a physics world, or when nothing is hit.
+        static Ref<GameObject> RaycastTry(Ref<Component> cam, Ray ray, float distance, int32_t layerMask);
+        static Ref<GameObject> RaycastTry2D(Ref<Component> cam, Ray ray, float distance, int32_t layerMask);
+    };
+
+    class SendMouseEvents : public System::Object
+    {
+        XK_CLASS(SendMouseEvents, System::Object)
+      public:
+        // A hit: the game object under the pointer and the camera it was hit through. Set
+        // only when both are live engine objects.
+        struct HitInfo
+        {
+            XK_STRUCT(HitInfo)
+            Ref<GameObject> target;
+            Ref<Component> camera;
+
+            bool IsSet() { return static_cast<bool>(target) && static_cast<bool>(camera); }
+            bool Equals(HitInfo other);
+            // The message with no argument, DontRequireReceiver.
+            void SendMessage(Ref<System::String> name);
+        };
+        using HitArray = xk::Array<HitInfo>;
+
+        // Fills the three slots (GUI layer, 3D, 2D) for the pointer position; installed by
+        // the camera subsystem. Null: no camera hits anything.
+        using CameraHitTest = void (*)(Vector3 mousePosition, int32_t skipRenderTextureCameras, Ref<HitArray> hits);
+        static inline CameraHitTest s_CameraHitTest = nullptr;
+
+        static inline bool s_MouseUsed = false;
+        static inline constinit Ref<HitArray> m_LastHit;
+        static inline constinit Ref<HitArray> m_MouseDownHit;
+        static inline constinit Ref<HitArray> m_CurrentHit;
+
+        // The immediate-mode GUI used the mouse: the next step hit-tests nothing.
+        static void SetMouseMoved();
+        static void DoSendMouseEvents(int32_t skipRTCameras);
+        static void SendEvents(int32_t i, HitInfo hit);
+
+      private:
+        static void EnsureState();
+    };
 } // namespace KolviEngine
+
+XK_ENUM_DECL(KolviEngine::KeyCode)
+XK_ENUM_DECL(KolviEngine::IMECompositionMode)
