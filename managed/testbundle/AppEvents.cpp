@@ -20,6 +20,7 @@ namespace TestBundle
         const char* const kLogTypeNames[] = {"Error", "Assert", "Warning", "Log", "Exception"};
 
         bool g_RefuseQuit = false;
+        constinit Ref<System::String> g_Echoed;
 
         bool AnswerWantsToQuit()
         {
@@ -48,6 +49,7 @@ namespace TestBundle
             if (!message.raw() || !message->StartsWith(u"[Echo]"_s))
                 return;
             const int32_t t = int32_t(type);
+            g_Echoed = System::String::Concat(g_Echoed.raw() ? g_Echoed : u""_s, message, u"\n"_s);
             LogLine("[AppEvents] log ").Text(t >= 0 && t < 5 ? kLogTypeNames[t] : "?").Text(" ").Str(message).Post();
         }
 
@@ -88,6 +90,11 @@ namespace TestBundle
         KolviEngine::Application::Quit(quitExitCode);
     }
 
+    Ref<System::String> AppEvents::EchoedMessages()
+    {
+        return g_Echoed.raw() ? g_Echoed : u""_s;
+    }
+
     void AppEvents::OnApplicationQuit()
     {
         LogLine("[AppEvents] OnApplicationQuit").Post();
@@ -117,6 +124,7 @@ XK_BEGIN_CLASS(TestBundle::AppEvents, "Assembly-CSharp.dll", "", "AppEvents", xk
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnApplicationQuit, xk::MA_Private)
+    XK_METHOD(EchoedMessages, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::PrefsKinds, "Assembly-CSharp.dll", "", "PrefsKinds", xk::TA_Public)
     XK_CTOR()

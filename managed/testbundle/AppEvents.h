@@ -27,6 +27,9 @@ namespace TestBundle
         void Awake();
         void Update();
         void OnApplicationQuit();
+        // The echoed messages so far, one line each (tests read it: an echo logged while
+        // the handler runs is printed but reaches no log callback).
+        static Ref<System::String> EchoedMessages();
     };
 
     // PrefsKinds: a preference of each kind survives into the next run. Start logs

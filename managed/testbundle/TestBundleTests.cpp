@@ -11,11 +11,13 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -302,5 +304,31 @@ namespace test_bundle_tests
         };
         EXPECT_EQ(Lines("[Lifecycle]"), expected);
         EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    // The log forwarder hands each message once to the managed handlers: the handler's own
+    // echo (logged while it runs) is not forwarded again, and messages of threads the
+    // managed runtime does not know stay native.
+    TEST_F(TestBundleTest, AppEvents_LogMessagesReachTheHandlerOnceAndOnlyFromKnownThreads)
+    {
+        RegisterApplicationBindings();
+        auto echoed = []
+        {
+            ScriptingInvocation invocation(BundleClass("AppEvents"), "EchoedMessages");
+            ScriptingExceptionPtr exception = nullptr;
+            return std::string(ScriptingStringToCoreString(invocation.Invoke(&exception)).c_str());
+        };
+        const std::string before = echoed();
+        GameObject* go = MakeGameObject("App");
+        ASSERT_NE(AddScriptComponent(*go, BundleClass("AppEvents")), nullptr);
+        Frame(0.02);
+        EXPECT_EQ(echoed(), before + "[Echo] hello\n");
+
+        DebugStringToFile("[Echo] native", "", 0, kLogMessageFlagScriptingWarning);
+        std::thread unknown([] { DebugStringToFile("[Echo] unknown thread", "", 0, kLogMessageFlagScriptingLog); });
+        unknown.join();
+        EXPECT_EQ(echoed(), before + "[Echo] hello\n[Echo] native\n");
+        EXPECT_EQ(CountLogsContaining("[Echo] unknown thread"), 1);
+        SetManagedLogCallbackDefined(false);
     }
 } // namespace test_bundle_tests

@@ -173,8 +173,7 @@ void RegisterInputBindings()
     Scripting::RegisterInternalCall("KolviEngine.Input::GetAxis", &Input_GetAxis<&InputManager::GetAxis>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetAxisRaw", &Input_GetAxis<&InputManager::GetAxisRaw>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetButton", &Input_GetButton<&InputManager::GetButton>);
-    Scripting::RegisterInternalCall("KolviEngine.Input::GetButtonDown",
-                                    &Input_GetButton<&InputManager::GetButtonDown>);
+    Scripting::RegisterInternalCall("KolviEngine.Input::GetButtonDown", &Input_GetButton<&InputManager::GetButtonDown>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetButtonUp", &Input_GetButton<&InputManager::GetButtonUp>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetMouseButton", &Input_GetMouseButton<KeySet::kHeld>);
     Scripting::RegisterInternalCall("KolviEngine.Input::GetMouseButtonDown", &Input_GetMouseButton<KeySet::kDown>);
@@ -183,8 +182,7 @@ void RegisterInputBindings()
     Scripting::RegisterInternalCall("KolviEngine.Input::get_touchCount", &Input_get_touchCount);
     Scripting::RegisterInternalCall("KolviEngine.Input::get_touchSupported", &Input_get_touchSupported);
     Scripting::RegisterInternalCall("KolviEngine.Input::get_mousePresent", &Input_get_mousePresent);
-    Scripting::RegisterInternalCall("KolviEngine.Input::get_mousePosition_Injected",
-                                    &Input_get_mousePosition_Injected);
+    Scripting::RegisterInternalCall("KolviEngine.Input::get_mousePosition_Injected", &Input_get_mousePosition_Injected);
     Scripting::RegisterInternalCall("KolviEngine.Input::get_mouseScrollDelta_Injected",
                                     &Input_get_mouseScrollDelta_Injected);
     Scripting::RegisterInternalCall("KolviEngine.Input::get_imeCompositionMode", &Input_get_imeCompositionMode);

@@ -86,9 +86,9 @@ XK_BEGIN_CLASS(KolviEngine::SendMouseEvents, "KolviEngine.InputLegacyModule.dll"
     XK_METHOD(DoSendMouseEvents, xk::MA_Private)
     XK_METHOD(SendEvents, xk::MA_Private)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on
 
-namespace KolviEngine
+    namespace KolviEngine
 {
     bool Input::GetKey(KeyCode key)
     {
@@ -145,7 +145,7 @@ namespace KolviEngine
         return XK_CALL(get_touchCount)();
     }
 
-    void Input::GetTouch_Injected(int32_t index, Touch* ret)
+    void Input::GetTouch_Injected(int32_t index, Touch * ret)
     {
         XK_CALL(GetTouch_Injected)(index, ret);
     }
