@@ -121,3 +121,21 @@ void BatchedJobs::KickJobs()
         KOLVI_FREE(kMemJobScheduler, pending);
     }
 }
+
+namespace
+{
+    BatchedJobs* g_GlobalJobBatch = nullptr;
+} // namespace
+
+BatchedJobs& GetGlobalJobBatch()
+{
+    if (g_GlobalJobBatch == nullptr)
+        g_GlobalJobBatch = KOLVI_NEW(BatchedJobs, kMemJobScheduler)();
+    return *g_GlobalJobBatch;
+}
+
+void KickGlobalJobBatch()
+{
+    if (g_GlobalJobBatch != nullptr)
+        g_GlobalJobBatch->KickJobs();
+}

@@ -50,3 +50,9 @@ class BatchedJobs
     int m_PendingCount = 0;
     int m_PendingCapacity = 0;
 };
+
+// The engine's batch for jobs that managed code kicks (JobHandle.ScheduleBatchedJobs);
+// made on first use, on the main thread.
+BatchedJobs& GetGlobalJobBatch();
+// Kicks the engine's batch when one was made; nothing otherwise.
+void KickGlobalJobBatch();

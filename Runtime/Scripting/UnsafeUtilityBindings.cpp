@@ -1,17 +1,86 @@
 #include "Runtime/Scripting/UnsafeUtilityBindings.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+#include <cstring>
 
 namespace
 {
-    const int32_t kAllocatorTemp = 2;
+    enum Allocator : int32_t
+    {
+        kAllocatorInvalid = 0,
+        kAllocatorNone = 1,
+        kAllocatorTemp = 2,
+        kAllocatorTempJob = 3,
+        kAllocatorPersistent = 4,
+        kAllocatorAudioKernel = 5,
+    };
+
+    const char* const kBindingsFile = "./Runtime/Export/Unsafe/UnsafeUtility.bindings";
+
+    // The memory operations check their pointers only when there is something to touch.
+    void CheckRange(int64_t size, const void* pointer, const char* name)
+    {
+        if (size < 0)
+            Scripting::RaiseArgumentException("The size must not be negative.");
+        if (size > 0 && pointer == nullptr)
+            Scripting::RaiseArgumentNullException(name);
+    }
+
+    void UnsafeUtility_MemCpy(void* destination, void* source, int64_t size)
+    {
+        CheckRange(size, destination, "destination");
+        CheckRange(size, source, "source");
+        if (size > 0)
+            std::memcpy(destination, source, size_t(size));
+    }
+
+    void UnsafeUtility_MemMove(void* destination, void* source, int64_t size)
+    {
+        CheckRange(size, destination, "destination");
+        CheckRange(size, source, "source");
+        if (size > 0)
+            std::memmove(destination, source, size_t(size));
+    }
+
+    void UnsafeUtility_MemClear(void* destination, int64_t size)
+    {
+        CheckRange(size, destination, "destination");
+        if (size > 0)
+            std::memset(destination, 0, size_t(size));
+    }
+
+    int32_t UnsafeUtility_MemCmp(void* ptr1, void* ptr2, int64_t size)
+    {
+        CheckRange(size, ptr1, "ptr1");
+        CheckRange(size, ptr2, "ptr2");
+        return size > 0 ? std::memcmp(ptr1, ptr2, size_t(size)) : 0;
+    }
+
+    void JobHandle_ScheduleBatchedJobs()
+    {
+        KickGlobalJobBatch();
+    }
 
     void RegisterUnsafeUtilityInternalCalls()
     {
         Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::Malloc",
                                         &UnsafeUtility_Malloc);
+        Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::Free", &UnsafeUtility_Free);
+        Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::MemCpy",
+                                        &UnsafeUtility_MemCpy);
+        Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::MemMove",
+                                        &UnsafeUtility_MemMove);
+        Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::MemClear",
+                                        &UnsafeUtility_MemClear);
+        Scripting::RegisterInternalCall("Kolvi.Collections.LowLevel.Unsafe.UnsafeUtility::MemCmp",
+                                        &UnsafeUtility_MemCmp);
+        Scripting::RegisterInternalCall("Kolvi.Jobs.JobHandle::ScheduleBatchedJobs", &JobHandle_ScheduleBatchedJobs);
     }
 } // namespace
 
@@ -22,12 +91,39 @@ void* UnsafeUtility_Malloc(int64_t size, int32_t alignment, int32_t allocator)
         ErrorStringFormat("UnsafeUtility.Malloc: invalid size %lld or alignment %d", (long long)size, (int)alignment);
         return nullptr;
     }
-    if (allocator != kAllocatorTemp)
+    switch (allocator)
     {
-        ErrorStringFormat("UnsafeUtility.Malloc: allocator %d is not supported", (int)allocator);
+    case kAllocatorTemp:
+        return ManagedTempMemScope::Allocate(size_t(size), size_t(alignment));
+    case kAllocatorTempJob:
+        return MemAlloc(size_t(size), size_t(alignment), kMemTempJobAlloc, kAllocateOptionNone, kBindingsFile, 55);
+    case kAllocatorPersistent:
+        return MemAlloc(size_t(size), size_t(alignment), kMemNativeArray, kAllocateOptionNone, kBindingsFile, 59);
+    case kAllocatorAudioKernel:
+        DebugStringToFile("DSPGraph module is not loaded", kBindingsFile, 69, kLogMessageFlagError);
+        return nullptr;
+    default:
         return nullptr;
     }
-    return ManagedTempMemScope::Allocate(size_t(size), size_t(alignment));
+}
+
+void UnsafeUtility_Free(void* memory, int32_t allocator)
+{
+    switch (allocator)
+    {
+    case kAllocatorTempJob:
+        MemFree(memory, kMemTempJobAlloc);
+        break;
+    case kAllocatorPersistent:
+        MemFree(memory, kMemNativeArray);
+        break;
+    case kAllocatorAudioKernel:
+        DebugStringToFile("DSPGraph module is no longer loaded", kBindingsFile, 105, kLogMessageFlagError);
+        break;
+    default:
+        // Temp blocks go with their scope.
+        break;
+    }
 }
 
 void RegisterUnsafeUtilityBindings()

@@ -12,6 +12,8 @@
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/UnsafeUtilityBindings.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -330,5 +332,44 @@ namespace test_bundle_tests
         EXPECT_EQ(echoed(), before + "[Echo] hello\n[Echo] native\n");
         EXPECT_EQ(CountLogsContaining("[Echo] unknown thread"), 1);
         SetManagedLogCallbackDefined(false);
+    }
+
+    // Native arrays over the engine's allocators: every index, copy range and use of a
+    // disposed block (also through another copy of its handle) raises instead of touching
+    // memory outside a live block.
+    TEST_F(TestBundleTest, NativeArrayChecks_IndicesRangesAndDisposedBlocksRaise)
+    {
+        RegisterUnsafeUtilityBindings();
+        RegisterAllInternalCalls();
+        ScriptingInvocation invocation(BundleClass("NativeArrayChecks"), "Run");
+        ScriptingExceptionPtr exception = nullptr;
+        const std::string report = ScriptingStringToCoreString(invocation.Invoke(&exception)).c_str();
+        ASSERT_EQ(exception, nullptr);
+        EXPECT_EQ(report, "created: 1 4 0,0,0,0\n"
+                          "set get: 7\n"
+                          "index past end: IndexOutOfRangeException\n"
+                          "negative index: IndexOutOfRangeException\n"
+                          "copy between: 0,0,0,7\n"
+                          "copy range outside: ArgumentOutOfRangeException\n"
+                          "copy negative length: ArgumentOutOfRangeException\n"
+                          "copy to shorter managed: ArgumentException\n"
+                          "copy range to managed: 7\n"
+                          "same block equal: 1 0\n"
+                          "disposed value: 0 0\n"
+                          "read through stale copy: ObjectDisposedException\n"
+                          "copy from stale copy: ObjectDisposedException\n"
+                          "dispose stale copy: ObjectDisposedException\n"
+                          "dispose again: nothing\n"
+                          "allocator none: 0 3\n"
+                          "read not created: ObjectDisposedException\n"
+                          "length zero: 1 -\n"
+                          "negative length: ArgumentOutOfRangeException\n"
+                          "memcpy null destination: ArgumentNullException\n"
+                          "memcpy size zero: nothing\n"
+                          "memcmp: 1 0\n"
+                          "memclear null: ArgumentNullException\n"
+                          "malloc invalid: 1\n"
+                          "malloc audio kernel: 1\n");
+        EXPECT_EQ(CountLogsContaining("DSPGraph module is not loaded"), 1);
     }
 } // namespace test_bundle_tests

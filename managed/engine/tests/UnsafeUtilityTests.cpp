@@ -34,7 +34,8 @@ namespace unsafe_utility_tests
         EXPECT_EQ(xk::test::FieldCoverageProblem(klass), "");
 
         using Kolvi::Collections::LowLevel::Unsafe::UnsafeUtility;
-        EXPECT_EQ(UnsafeUtility::Malloc(5000000000LL, 16, 2), static_cast<void*>(g_Block));
+        EXPECT_EQ(UnsafeUtility::Malloc(5000000000LL, 16, Kolvi::Collections::Allocator::Temp),
+                  static_cast<void*>(g_Block));
         EXPECT_EQ(g_Last.size, 5000000000LL);
         EXPECT_EQ(g_Last.alignment, 16);
         EXPECT_EQ(g_Last.allocator, 2);

@@ -1,0 +1,243 @@
+#pragma once
+// Kolvi.Collections.NativeArray<T>: a 16-byte handle (element pointer, count, allocator)
+// over a block of unmanaged memory holding Length elements of the plain value type T,
+// laid out SizeOf<T> bytes apart. Copying the handle copies the reference, not the memory.
+//
+// Every access is checked, so no use can touch memory outside a live block: an index
+// outside [0, Length) raises IndexOutOfRangeException; a copy range outside either array
+// raises ArgumentOutOfRangeException (length mismatch: ArgumentException); a handle whose
+// block is not created, or was disposed through this or any other copy of the handle,
+// raises ObjectDisposedException. Blocks from TempJob and Persistent are tracked from
+// their allocation to their Dispose for this; arrays over memory the caller owns
+// (NativeArrayOverMemory) and Temp arrays are checked for null and range only.
+//
+// Threads: handles carry no lock; disjoint ranges of one block may be used from different
+// threads.
+
+#include "KolviEngine/UnsafeUtility.h"
+#include "xk/array.h"
+#include "xk/collections.h"
+#include "xk/register.h"
+
+namespace Kolvi::Collections
+{
+    using xk::Ref;
+
+    enum class NativeArrayOptions : int32_t
+    {
+        UninitializedMemory = 0,
+        ClearMemory = 1,
+    };
+
+    namespace detail
+    {
+        // The registry of live owned blocks.
+        void TrackBlock(void* block);
+        // False when the block was not tracked (already disposed, or never owned).
+        bool UntrackBlock(void* block);
+        bool IsTrackedBlock(void* block);
+        bool IsOwningAllocator(Allocator allocator);
+        [[noreturn]] void ThrowDisposed();
+        [[noreturn]] void ThrowIndex(int32_t index, int32_t length);
+        [[noreturn]] void ThrowRange(const char* paramName);
+        [[noreturn]] void ThrowLengthMismatch();
+    } // namespace detail
+
+    template <class T> struct NativeArray
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "native arrays hold plain value types");
+        using xk_self = NativeArray;
+        static xk::ClassDesc& xk_desc();
+
+        void* m_Buffer = nullptr;
+        int32_t m_Length = 0;
+        Allocator m_AllocatorLabel = Allocator::Invalid;
+
+        NativeArray() = default;
+
+        // An allocator that gives no memory (None, Invalid, AudioKernel) leaves the array
+        // not created with the requested Length. A negative length raises.
+        static NativeArray New(int32_t length, Allocator allocator,
+                               NativeArrayOptions options = NativeArrayOptions::ClearMemory)
+        {
+            if (length < 0)
+                detail::ThrowRange("length");
+            NativeArray array;
+            Allocate(length, allocator, array);
+            if (array.m_Buffer != nullptr && options == NativeArrayOptions::ClearMemory)
+                LowLevel::Unsafe::UnsafeUtility::MemClear(array.m_Buffer, int64_t(length) * int64_t(sizeof(T)));
+            return array;
+        }
+        static NativeArray New(Ref<xk::Array<T>> source, Allocator allocator)
+        {
+            if (!source.raw())
+                xk::ThrowArgumentNull("array");
+            NativeArray array = New(source->get_Length(), allocator, NativeArrayOptions::UninitializedMemory);
+            Copy(source, array);
+            return array;
+        }
+        // A handle over memory the caller keeps owning; nothing is allocated or copied.
+        static NativeArray NativeArrayOverMemory(void* data, int32_t length, Allocator allocator)
+        {
+            NativeArray array;
+            array.m_Buffer = data;
+            array.m_Length = length;
+            array.m_AllocatorLabel = allocator;
+            return array;
+        }
+
+        bool get_IsCreated() const { return m_Buffer != nullptr; }
+        int32_t get_Length() const { return m_Length; }
+
+        T get_Item(int32_t index) const { return *Slot(index); }
+        void set_Item(int32_t index, T value) { *Slot(index) = value; }
+
+        // Disposing a not-created array does nothing; disposing a block twice (through
+        // any copy of its handle) raises ObjectDisposedException.
+        void Dispose()
+        {
+            if (m_Buffer != nullptr && detail::IsOwningAllocator(m_AllocatorLabel))
+            {
+                if (!detail::UntrackBlock(m_Buffer))
+                    detail::ThrowDisposed();
+                LowLevel::Unsafe::UnsafeUtility::Free(m_Buffer, m_AllocatorLabel);
+            }
+            m_Buffer = nullptr;
+            m_Length = 0;
+        }
+
+        void CopyFrom(NativeArray other) { Copy(other, *this); }
+        void CopyFrom(Ref<xk::Array<T>> other) { Copy(other, *this); }
+        void CopyTo(Ref<xk::Array<T>> other) const { Copy(*this, other); }
+        Ref<xk::Array<T>> ToArray() const
+        {
+            Ref<xk::Array<T>> result = xk::Array<T>::New(m_Length);
+            Copy(*this, result);
+            return result;
+        }
+
+        static void Copy(NativeArray src, NativeArray dst)
+        {
+            if (src.m_Length != dst.m_Length)
+                detail::ThrowLengthMismatch();
+            Copy(src, 0, dst, 0, src.m_Length);
+        }
+        static void Copy(NativeArray src, Ref<xk::Array<T>> dst)
+        {
+            if (!dst.raw())
+                xk::ThrowArgumentNull("dst");
+            if (src.m_Length != dst->get_Length())
+                detail::ThrowLengthMismatch();
+            Copy(src, 0, dst, 0, src.m_Length);
+        }
+        static void Copy(Ref<xk::Array<T>> src, NativeArray dst)
+        {
+            if (!src.raw())
+                xk::ThrowArgumentNull("src");
+            if (src->get_Length() != dst.m_Length)
+                detail::ThrowLengthMismatch();
+            Copy(src, 0, dst, 0, dst.m_Length);
+        }
+        static void Copy(NativeArray src, int32_t srcIndex, NativeArray dst, int32_t dstIndex, int32_t length)
+        {
+            CheckRange(srcIndex, length, src.Live().m_Length, "srcIndex");
+            CheckRange(dstIndex, length, dst.Live().m_Length, "dstIndex");
+            LowLevel::Unsafe::UnsafeUtility::MemMove(Address(dst.m_Buffer, dstIndex), Address(src.m_Buffer, srcIndex),
+                                                     Bytes(length));
+        }
+        static void Copy(NativeArray src, int32_t srcIndex, Ref<xk::Array<T>> dst, int32_t dstIndex, int32_t length)
+        {
+            if (!dst.raw())
+                xk::ThrowArgumentNull("dst");
+            CheckRange(srcIndex, length, src.Live().m_Length, "srcIndex");
+            CheckRange(dstIndex, length, dst->get_Length(), "dstIndex");
+            // Managed memory never moves here, so the array needs no pin for the copy.
+            LowLevel::Unsafe::UnsafeUtility::MemCpy(Address(dst->data(), dstIndex), Address(src.m_Buffer, srcIndex),
+                                                    Bytes(length));
+        }
+        static void Copy(Ref<xk::Array<T>> src, int32_t srcIndex, NativeArray dst, int32_t dstIndex, int32_t length)
+        {
+            if (!src.raw())
+                xk::ThrowArgumentNull("src");
+            CheckRange(srcIndex, length, src->get_Length(), "srcIndex");
+            CheckRange(dstIndex, length, dst.Live().m_Length, "dstIndex");
+            LowLevel::Unsafe::UnsafeUtility::MemCpy(Address(dst.m_Buffer, dstIndex), Address(src->data(), srcIndex),
+                                                    Bytes(length));
+        }
+
+        // Both the element pointer and the count (the same block seen through two handles).
+        bool Equals(NativeArray other) const { return m_Buffer == other.m_Buffer && m_Length == other.m_Length; }
+        int32_t GetHashCode() const { return int32_t(reinterpret_cast<uintptr_t>(m_Buffer) >> 4) * 397 ^ m_Length; }
+
+        // begin/end for range-for; each step goes through the checked access.
+        struct Enumerator
+        {
+            const NativeArray* array;
+            int32_t index;
+            T operator*() const { return array->get_Item(index); }
+            Enumerator& operator++()
+            {
+                ++index;
+                return *this;
+            }
+            bool operator!=(const Enumerator& other) const { return index != other.index; }
+        };
+        Enumerator begin() const { return Enumerator{this, 0}; }
+        Enumerator end() const { return Enumerator{this, m_Length}; }
+
+      private:
+        static void Allocate(int32_t length, Allocator allocator, NativeArray& array)
+        {
+            array = NativeArray();
+            array.m_Buffer = LowLevel::Unsafe::UnsafeUtility::Malloc(int64_t(length) * int64_t(sizeof(T)),
+                                                                     int32_t(alignof(T)), allocator);
+            array.m_Length = length;
+            array.m_AllocatorLabel = allocator;
+            if (array.m_Buffer != nullptr && detail::IsOwningAllocator(allocator))
+                detail::TrackBlock(array.m_Buffer);
+        }
+        // The handle when its block is live.
+        const NativeArray& Live() const
+        {
+            if (m_Buffer == nullptr ||
+                (detail::IsOwningAllocator(m_AllocatorLabel) && !detail::IsTrackedBlock(m_Buffer)))
+                detail::ThrowDisposed();
+            return *this;
+        }
+        T* Slot(int32_t index) const
+        {
+            Live();
+            if (index < 0 || index >= m_Length)
+                detail::ThrowIndex(index, m_Length);
+            return static_cast<T*>(m_Buffer) + index;
+        }
+        static void CheckRange(int32_t start, int32_t length, int32_t total, const char* name)
+        {
+            if (length < 0)
+                detail::ThrowRange("length");
+            if (start < 0 || int64_t(start) + int64_t(length) > int64_t(total))
+                detail::ThrowRange(name);
+        }
+        static void* Address(void* base, int32_t index) { return static_cast<T*>(base) + index; }
+        static int64_t Bytes(int32_t count) { return int64_t(count) * int64_t(sizeof(T)); }
+    };
+
+    template <class T> xk::ClassDesc& NativeArray<T>::xk_desc()
+    {
+        static constexpr xk::MemberDesc members[] = {
+            xk::FieldEntry("m_Buffer", &xk::TypeOfFn<void*>, int32_t(offsetof(NativeArray, m_Buffer)) + 16, 8,
+                           xk::FA_Assembly),
+            xk::FieldEntry("m_Length", &xk::TypeOfFn<int32_t>, int32_t(offsetof(NativeArray, m_Length)) + 16, 4,
+                           xk::FA_Assembly),
+            xk::FieldEntry("m_AllocatorLabel", &xk::TypeOfFn<Allocator>,
+                           int32_t(offsetof(NativeArray, m_AllocatorLabel)) + 16, 4, xk::FA_Assembly),
+        };
+        static constinit xk::ClassDesc desc =
+            xk::Inflated(xk::MakeDesc<NativeArray>("KolviEngine.CoreModule.dll", "Kolvi.Collections", "NativeArray`1",
+                                                   xk::TA_Public | xk::TA_Sealed, 0, members, 3),
+                         &xk::GenericArgs<T>, "NativeArray`1");
+        return desc;
+    }
+
+    static_assert(sizeof(NativeArray<int32_t>) == 16, "the handle is 16 bytes");
+} // namespace Kolvi::Collections

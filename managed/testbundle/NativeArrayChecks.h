@@ -1,0 +1,19 @@
+#pragma once
+// NativeArrayChecks.Run(): one line per case, "<case>: <outcome>", of native arrays and
+// the unsafe memory calls over the engine's allocators (the test of the real
+// registrations reads the report). Outcomes are values or the short class name of what
+// was raised.
+
+#include "xk/string.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class NativeArrayChecks : public System::Object
+    {
+        XK_CLASS(NativeArrayChecks, System::Object)
+      public:
+        static Ref<System::String> Run();
+    };
+} // namespace TestBundle
