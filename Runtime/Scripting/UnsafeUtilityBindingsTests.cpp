@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-TEST(UnsafeUtilityBindings, MallocServesOnlyTheTemporaryAllocatorWithSaneArguments)
+TEST(UnsafeUtilityBindings, MallocServesTheEngineAllocatorsWithSaneArguments)
 {
     ManagedTempMemScope scope(true);
     struct Case
@@ -19,8 +19,9 @@ TEST(UnsafeUtilityBindings, MallocServesOnlyTheTemporaryAllocatorWithSaneArgumen
     };
     const Case cases[] = {
         {64, 16, 2, true},  {1, 1, 2, true},    {40000, 64, 2, true}, // larger than the scope's block
-        {64, 16, 4, false}, {64, 16, 3, false}, {-1, 16, 2, false},
-        {64, 0, 2, false},  {64, 24, 2, false}, {64, -8, 2, false},
+        {64, 16, 3, true},  {64, 16, 4, true},  {4096, 256, 4, true}, {64, 16, 0, false},
+        {64, 16, 1, false}, {64, 16, 5, false}, {64, 16, 99, false},  {-1, 16, 2, false},
+        {-1, 16, 4, false}, {64, 0, 2, false},  {64, 24, 3, false},   {64, -8, 2, false},
     };
     for (const Case& c : cases)
     {
@@ -30,8 +31,11 @@ TEST(UnsafeUtilityBindings, MallocServesOnlyTheTemporaryAllocatorWithSaneArgumen
         {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % uintptr_t(c.alignment), 0u);
             static_cast<char*>(p)[c.size - 1] = 1;
+            // Temp blocks go with the scope; the others must be given back with their allocator.
+            UnsafeUtility_Free(p, c.allocator);
         }
     }
+    UnsafeUtility_Free(nullptr, 4);
 }
 
 TEST(UnsafeUtilityBindings, TemporaryMallocOnAWorkerWithoutAScopeIsNull)
