@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -692,7 +693,7 @@ namespace
         static std::vector<std::string> errors;
         return errors;
     }
-    void RecordError(const LogEntry& entry, LogType type, bool)
+    void RecordPersistentManagerError(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeError)
             PersistentManagerLoggedErrors().push_back(entry.message);
@@ -749,7 +750,7 @@ TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneL
 
         PersistentManagerLoggedErrors().clear();
         {
-            ScopedLogCallback record(&RecordError);
+            ScopedLogCallback record(&RecordPersistentManagerError);
             SetLogConsoleOutputEnabled(false);
             EXPECT_FALSE(manager->LoadFileThreaded(referring.c_str(), nullptr, nullptr, -1, 0));
             manager->IntegrateAllLoadedObjects();
