@@ -179,12 +179,15 @@ bool MonoBehaviour::CallMessage(int message)
     ScriptingMethodPtr method = m_ScriptCache ? m_ScriptCache->GetMethod(message) : nullptr;
     if (method == nullptr || !IsInstanceAlive())
         return false;
-    ScriptingInvocation invocation(GetInstance(), method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    invocation.AdjustArgumentsToMethod();
+    // The cache keeps only parameterless methods for these messages; called directly, without
+    // an argument block to build, as this runs once per behaviour per frame.
+    static void* s_NoArguments[ScriptingArguments::kMaxArgs] = {};
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    ScriptingMethodInvoke(method, GetInstance(), s_NoArguments, 0, &exception, false);
+    if (exception == nullptr)
+        return true;
+    Scripting::LogException(exception, GetInstanceID(), nullptr, true);
+    return false;
 }
 
 void MonoBehaviour::AddToUpdateLists()

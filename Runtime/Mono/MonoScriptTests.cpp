@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializableManagedRef.h"
 #include "Runtime/Mono/Tests/Scripts/MonoTestScriptsLink.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -437,6 +438,60 @@ TEST_F(ScriptingTest, ScriptReference_AssignmentRulesAndAbstractClasses)
     Object::DestroyAndFree(host);
     Object::DestroyAndFree(assetScript);
     Object::DestroyAndFree(behaviourScript);
+}
+
+namespace
+{
+    // The base reference on its own: the instance is kept here, the owner is any object.
+    class PlainReference : public SerializableManagedRef
+    {
+      public:
+        ScriptingObjectPtr GetInstance(const Object&) const override { return instance; }
+        void SetInstance(Object&, ScriptingObjectPtr value) override { instance = value; }
+        ScriptingObjectPtr instance = nullptr;
+    };
+} // namespace
+
+TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnesAndKeepsItsInstance)
+{
+    GameObject* owner = MakeGameObject("Owner");
+    struct Case
+    {
+        const char* className;
+        bool instantiated;
+        const char* error; // logged once, or null
+    };
+    const Case cases[] = {
+        {"NotAScript", true, nullptr},
+        {"AbstractScript", false, "Can not create instance of abstract class 'AbstractScript'."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className);
+        Logs().clear();
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->Renew(MonoTestClass(c.className));
+        PlainReference reference;
+        ASSERT_TRUE(reference.SetScript(*owner, script));
+        EXPECT_EQ(reference.instance != nullptr, c.instantiated);
+        if (c.error != nullptr)
+            EXPECT_EQ(CountLogsContaining(c.error), 1);
+        else
+            EXPECT_EQ(CountLogsContaining("instance"), 0);
+
+        // The same script again is no change: no second instance.
+        ScriptingObjectPtr first = reference.instance;
+        ASSERT_TRUE(reference.SetScript(*owner, script));
+        EXPECT_EQ(reference.instance, first);
+        // Neither is setting no class.
+        reference.SetClass(*owner, nullptr, nullptr);
+        EXPECT_EQ(reference.instance, first);
+        EXPECT_EQ(reference.GetScriptInstanceID(), script->GetInstanceID());
+
+        reference.Release(*owner);
+        EXPECT_EQ(reference.instance, nullptr);
+        Object::DestroyAndFree(script);
+    }
 }
 
 TEST_F(ScriptingTest, ScriptReference_ChangingTheScriptOfAnEnabledBehaviourRejoinsItsManagers)

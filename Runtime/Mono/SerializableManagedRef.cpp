@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -113,14 +114,25 @@ bool SerializableManagedRef::MayAssignScript(const Object&, MonoScript*) const
     return true;
 }
 
-bool SerializableManagedRef::MayCreateInstance(Object&, ScriptingClassPtr) const
+bool SerializableManagedRef::MayCreateInstance(Object& owner, ScriptingClassPtr klass) const
 {
-    return IsAcceptedScriptKind(GetScriptKind());
+    const int kind = GetScriptKind();
+    if (IsAcceptedScriptKind(kind))
+        return true;
+    const char* name = klass != nullptr ? ScriptingClassGetName(klass) : "";
+    if (kind == kScriptKindAbstract)
+        PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(),
+                              "Can not create instance of abstract class '%s'.", name);
+    else
+        PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(),
+                              "Incompatible class %s : can't be instantiated.", name);
+    return false;
 }
 
+// Plain managed classes too: the base reference carries any serializable class.
 bool SerializableManagedRef::IsAcceptedScriptKind(int kind) const
 {
-    return kind >= 0;
+    return kind == kScriptKindNotDerived || kind >= 0;
 }
 
 void SerializableManagedRef::SetCacheRecord(Object&, MonoScriptCache* record)
@@ -184,6 +196,9 @@ core::string SerializableManagedRef::GetScriptFullClassName() const
 
 void SerializableManagedRef::SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing)
 {
+    // No class leaves the reference as it is.
+    if (klass == nullptr)
+        return;
     MonoScript* script = nullptr;
     if (klass != nullptr)
         if (MonoManager* manager = GetMonoManagerPtr())
@@ -212,15 +227,24 @@ void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* 
         return;
     ScriptingObjectPtr instance = ScriptingObjectNew(klass);
     if (instance == nullptr)
+    {
+        if (IsPlaying())
+            PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(),
+                                  "The script '%s' could not be instantiated!", GetScriptFullClassName().c_str());
         return;
+    }
     SetInstance(owner, instance);
-    Scripting::RunDefaultConstructor(instance);
+    Scripting::RunDefaultConstructor(instance, owner.GetInstanceID());
 }
 
 bool SerializableManagedRef::SetScript(Object& owner, MonoScript* script)
 {
     if (!MayAssignScript(owner, script))
         return false;
+    // The script already bound: no second instance.
+    if (script != nullptr && script->GetInstanceID() == m_Script && m_ScriptCache != nullptr &&
+        m_ScriptCache == script->GetScriptCache() && GetInstance(owner) != nullptr)
+        return true;
     BeforeRebind(owner);
     MonoScriptCache* record = nullptr;
     if (script != nullptr)

@@ -67,7 +67,7 @@ class SerializableManagedRef
     virtual bool BeforeRebind(Object& owner);
     // Lets the managed instance go and releases the record (main thread).
     virtual void Release(Object& owner);
-    // Binds to `klass` (null unbinds): the class's script when the script
+    // Binds to `klass` (null: no change): the class's script when the script
     // manager lists one, its record, and a new managed instance (constructor
     // run, exception logged) or `existing` connected instead.
     virtual void SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing);

@@ -82,7 +82,7 @@ namespace Scripting
         return wrapper;
     }
 
-    void RunDefaultConstructor(ScriptingObjectPtr object)
+    void RunDefaultConstructor(ScriptingObjectPtr object, int32_t contextInstanceID)
     {
         if (object == nullptr)
             return;
@@ -93,7 +93,7 @@ namespace Scripting
         ScriptingExceptionPtr exception = nullptr;
         ScriptingMethodInvoke(ctor, object, nullptr, 0, &exception, false);
         if (exception != nullptr)
-            LogException(exception, 0, nullptr, true);
+            LogException(exception, contextInstanceID, nullptr, true);
     }
 
     ScriptingObjectPtr GetManagedWrapperForObject(Object* object)

@@ -28,8 +28,9 @@ namespace Scripting
     ScriptingObjectPtr CreateManagedWrapperOfClass(ScriptingClassPtr klass, Object* object);
     ScriptingObjectPtr CreateManagedWrapperOfClassAndConstruct(ScriptingClassPtr klass, Object* object,
                                                                ScriptingExceptionPtr* exceptionOut);
-    // Null does nothing; an exception is logged without context.
-    void RunDefaultConstructor(ScriptingObjectPtr object);
+    // Null does nothing; an exception is logged with the context object's instance ID (0:
+    // none).
+    void RunDefaultConstructor(ScriptingObjectPtr object, int32_t contextInstanceID = 0);
 
     // The cached wrapper, or a new one for objects that are not script-backed.
     ScriptingObjectPtr GetManagedWrapperForObject(Object* object);

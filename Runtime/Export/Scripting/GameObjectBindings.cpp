@@ -19,8 +19,6 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Transform/Transform.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
 namespace
@@ -54,17 +52,6 @@ namespace
         return id;
     }
 
-    void LogWithObject(LogType type, int32_t instanceID, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void LogWithObject(LogType type, int32_t instanceID, const char* format, ...)
-    {
-        char text[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        DebugStringToFile(text, __FILE__, __LINE__, LogTypeToMode(type), instanceID);
-    }
-
     Kolvi::Component* AddScriptComponentForClass(GameObject& gameObject, ScriptingClassPtr klass, core::string& error)
     {
         if (gameObject.IsDestroying())
@@ -93,15 +80,16 @@ namespace
         ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
         if (klass == nullptr)
         {
-            LogWithObject(kLogTypeWarning, id, "AddComponent asking for invalid type");
+            PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, LogTypeToMode(kLogTypeWarning), id,
+                                  "AddComponent asking for invalid type");
             return nullptr;
         }
         const CoreScriptingClasses& core = GetCoreScriptingClasses();
         if (klass == core.monoBehaviour)
         {
-            LogWithObject(kLogTypeError, id,
-                          "AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
-                          "MonoBehaviour and add it instead.");
+            PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, LogTypeToMode(kLogTypeError), id,
+                                  "AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
+                                  "MonoBehaviour and add it instead.");
             return nullptr;
         }
         core::string error;
@@ -113,8 +101,9 @@ namespace
             const Kolvi::Type* type = Kolvi::Type::FindTypeByName(ScriptingClassGetName(klass));
             if (type == nullptr)
             {
-                LogWithObject(kLogTypeWarning, id, "AddComponent asking for \"%s\" which is not a Kolvi engine type.",
-                              ScriptingClassGetName(klass));
+                PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, LogTypeToMode(kLogTypeWarning), id,
+                                      "AddComponent asking for \"%s\" which is not a Kolvi engine type.",
+                                      ScriptingClassGetName(klass));
                 return nullptr;
             }
             component = GameObjectUtility::AddComponent(gameObject, type, nullptr, &error);
@@ -122,7 +111,7 @@ namespace
         if (component == nullptr)
         {
             if (!error.empty())
-                LogWithObject(kLogTypeLog, id, "%s", error.c_str());
+                PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, LogTypeToMode(kLogTypeLog), id, "%s", error.c_str());
             return nullptr;
         }
         return Scripting::GetManagedWrapperForObject(component);

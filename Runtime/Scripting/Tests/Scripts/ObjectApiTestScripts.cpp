@@ -12,6 +12,16 @@ XK_BEGIN_CLASS(KolviTests::Linked, "KolviTestScripts.dll", "KolviTests", "Linked
     XK_FIELD(number, xk::FA_Public)
     XK_CTOR()
 XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::PositionMover, "KolviTestScripts.dll", "KolviTests", "PositionMover", xk::TA_Public)
+    XK_FIELD(cached, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::PositionMoverAsking, "KolviTestScripts.dll", "KolviTests", "PositionMoverAsking", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::CountdownInstruction, "KolviTestScripts.dll", "KolviTests", "CountdownInstruction", xk::TA_Public)
     XK_FIELD(remaining, xk::FA_Private)
     XK_CTOR_SIG(void(int32_t))
@@ -46,6 +56,20 @@ namespace KolviTests
             TestScriptEvents().push_back(text);
         }
     } // namespace
+
+    void PositionMover::Awake()
+    {
+        cached = get_transform();
+    }
+    void PositionMover::Update()
+    {
+        cached->set_position(cached->get_position() + KolviEngine::Vector3(0.001f, 0.0f, 0.0f));
+    }
+    void PositionMoverAsking::Update()
+    {
+        Ref<KolviEngine::Transform> transform = get_transform();
+        transform->set_position(transform->get_position() + KolviEngine::Vector3(0.001f, 0.0f, 0.0f));
+    }
 
     xk::Iterator YieldProbe::Zero()
     {

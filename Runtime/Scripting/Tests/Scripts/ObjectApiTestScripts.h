@@ -20,6 +20,23 @@ namespace KolviTests
         int32_t number = 0;
     };
 
+    // Moves its transform a little each Update through Transform.position (get, then set),
+    // on the transform it keeps from Awake; PositionMoverAsking asks for it every time.
+    class PositionMover : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PositionMover, KolviEngine::MonoBehaviour)
+      public:
+        Ref<KolviEngine::Transform> cached;
+        void Awake();
+        void Update();
+    };
+    class PositionMoverAsking : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PositionMoverAsking, KolviEngine::MonoBehaviour)
+      public:
+        void Update();
+    };
+
     // Keeps waiting for its first `checks` - 1 questions.
     class CountdownInstruction : public KolviEngine::CustomYieldInstruction
     {
