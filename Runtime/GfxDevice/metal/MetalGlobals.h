@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide values of the Metal device: the Metal device object taken from the
+// shell, the current and completed frame indices, and the frame semaphore that bounds
+// the frames in flight.
+//
+// The current frame index starts at 1 and grows by one (atomically) after each frame's
+// command buffer is committed; the completed frame index starts at 0 and is set by a
+// frame's completion handler (on the GPU timeline) to the index captured when that
+// handler was added. Work stamped with frame F counts as finished once the completed
+// index is greater than F. Readers tolerate stale values: they only delay reuse.
+#include <cstdint>
+
+namespace mtl
+{
+    class Device;
+}
+class CappedSemaphore;
+
+mtl::Device* GetMetalDevice();
+// Takes a reference on the new device and drops the previous one.
+void SetMetalDevice(mtl::Device* device);
+
+int32_t GetMetalCurrentFrameIndex();
+int32_t GetMetalCompletedFrameIndex();
+void SetMetalCompletedFrameIndex(int32_t index);
+void AdvanceMetalCurrentFrameIndex();
+// Back to 1 and 0 (tests that build a fresh device).
+void ResetMetalFrameIndices();
+// Whether the GPU has finished the work stamped with `frameIndex`.
+inline bool IsMetalFrameFinished(int32_t frameIndex)
+{
+    return frameIndex < GetMetalCompletedFrameIndex();
+}
+
+// The frame semaphore (made by the device constructor with `maximum` slots, all free).
+CappedSemaphore* GetMetalFrameSemaphore();
+void CreateMetalFrameSemaphore(int maximum);
+void DestroyMetalFrameSemaphore();
