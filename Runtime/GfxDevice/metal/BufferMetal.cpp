@@ -39,7 +39,8 @@ void BufferMetal::Initialize(const void* data, bool external)
     }
     m_HasCounter = (m_Desc.target & 0xC0u) != 0;
     const bool computeType = IsComputeType();
-    m_Renames = m_OwnsStorage && (computeType || (m_Desc.mode != kGfxBufferModeImmutable && m_Desc.mode != kGfxBufferModeGPU));
+    m_Renames =
+        m_OwnsStorage && (computeType || (m_Desc.mode != kGfxBufferModeImmutable && m_Desc.mode != kGfxBufferModeGPU));
     if (computeType)
     {
         n += 4;

@@ -112,8 +112,8 @@ void RequestAsyncReadback(GfxDeviceMetal& device, AsyncReadbackDataMetal* data, 
         if (blit != nullptr)
         {
             if (is3D)
-                blit->copyFromTexture(t, 0, r.mipLevel, mtl::Origin{r.x, r.y, r.z}, mtl::Size{r.width, r.height, r.depth},
-                                      staging.get(), 0, rowBytes, imageBytes);
+                blit->copyFromTexture(t, 0, r.mipLevel, mtl::Origin{r.x, r.y, r.z},
+                                      mtl::Size{r.width, r.height, r.depth}, staging.get(), 0, rowBytes, imageBytes);
             else
                 for (uint32_t s = 0; s < r.depth; ++s)
                     blit->copyFromTexture(t, r.z + s, r.mipLevel, mtl::Origin{r.x, r.y, 0},
@@ -128,8 +128,7 @@ void RequestAsyncReadback(GfxDeviceMetal& device, AsyncReadbackDataMetal* data, 
                 const GraphicsFormat destination = GraphicsFormat(r.format);
                 const int32_t destinationRow = ComputeRowBytes(int(r.width), destination);
                 for (uint32_t s = 0; s < r.depth; ++s)
-                    ConvertImage(source, static_cast<const uint8_t*>(staging->contents()) + s * imageBytes,
-                                 destination,
+                    ConvertImage(source, static_cast<const uint8_t*>(staging->contents()) + s * imageBytes, destination,
                                  static_cast<uint8_t*>(r.destination) + size_t(s) * r.height * destinationRow,
                                  destinationRow, int(r.width), int(r.height), 1);
                 SetStatus(data, GfxAsyncReadbackData::kStatusDone);

@@ -336,7 +336,7 @@ mtl::ComputePipelineState* GfxDeviceMetal::GetComputePipeline(const MetalCompute
             if (!l)
                 l = mtl::Make<mtl::BufferLayoutDescriptor>();
             l->stride = key.strides[s] != 0 ? key.strides[s] : 16;
-            l->stepFunction = key.strides[s] == 0 ? mtl::StepFunctionConstant
+            l->stepFunction = key.strides[s] == 0  ? mtl::StepFunctionConstant
                               : key.indexType != 0 ? mtl::StepFunctionThreadPositionInGridXIndexed
                                                    : mtl::StepFunctionThreadPositionInGridX;
             l->stepRate = key.strides[s] == 0 ? 0 : 1;
@@ -352,9 +352,8 @@ mtl::ComputePipelineState* GfxDeviceMetal::GetComputePipeline(const MetalCompute
     mtl::Ref<mtl::Error> error;
     mtl::Ref<mtl::ComputePipelineState> state;
     if (device != nullptr)
-        state = caps.computePipelineDescriptors
-                    ? device->newComputePipelineStateWithDescriptor(*d, 0, nullptr, &error)
-                    : device->newComputePipelineStateWithFunction(key.function, &error);
+        state = caps.computePipelineDescriptors ? device->newComputePipelineStateWithDescriptor(*d, 0, nullptr, &error)
+                                                : device->newComputePipelineStateWithFunction(key.function, &error);
     if (error)
     {
         char text[1024];

@@ -362,10 +362,9 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                  uint32_t maxVertexCount, int instanceShift);
     virtual void DrawTessellationPatches(const MetalPreparedDraw& prepared, GfxBuffer* indexBuffer,
-                                         uint32_t indexFormat, GfxBuffer* const* vertexBuffers,
-                                         const uint32_t* strides, int streamCount, const DrawBuffersRange* ranges,
-                                         int rangeCount, VertexDeclaration* declaration, uint32_t maxVertexCount,
-                                         int instanceShift);
+                                         uint32_t indexFormat, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                         int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                         VertexDeclaration* declaration, uint32_t maxVertexCount, int instanceShift);
     virtual int ReservedOperation1() { return 0; }
     virtual int ReservedOperation2() { return 0; }
     virtual int ReservedOperation3() { return 0; }

@@ -24,16 +24,16 @@ namespace
     {
         switch (topology)
         {
-            case kPrimitiveTriangleStrip:
-                return mtl::PrimitiveTypeTriangleStrip;
-            case kPrimitiveLines:
-                return mtl::PrimitiveTypeLine;
-            case kPrimitiveLineStrip:
-                return mtl::PrimitiveTypeLineStrip;
-            case kPrimitivePoints:
-                return mtl::PrimitiveTypePoint;
-            default: // triangles, and quads whose index data already holds two triangles each
-                return mtl::PrimitiveTypeTriangle;
+        case kPrimitiveTriangleStrip:
+            return mtl::PrimitiveTypeTriangleStrip;
+        case kPrimitiveLines:
+            return mtl::PrimitiveTypeLine;
+        case kPrimitiveLineStrip:
+            return mtl::PrimitiveTypeLineStrip;
+        case kPrimitivePoints:
+            return mtl::PrimitiveTypePoint;
+        default: // triangles, and quads whose index data already holds two triangles each
+            return mtl::PrimitiveTypeTriangle;
         }
     }
 
@@ -128,8 +128,8 @@ void GfxDeviceMetalBase::BindRandomWriteTargetsForDraw()
         if (buffer == nullptr || buffer != handle)
             continue;
         buffer->StampFrame();
-        m_Context.bufferBindings.SetBuffer(kMetalStageFragment, i, buffer->GetMetalBuffer(),
-                                           buffer->GetStorageOffset(), false);
+        m_Context.bufferBindings.SetBuffer(kMetalStageFragment, i, buffer->GetMetalBuffer(), buffer->GetStorageOffset(),
+                                           false);
         mtl::CommandBuffer* current = m_Context.GetCommandBuffer(false);
         buffer->RecordGpuWrite(current, buffer->HasCounter());
     }
@@ -376,7 +376,8 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* 
     SetDrawCallInfo(0, 0);
     m_Context.bufferBindings.FlushBindings(kMetalStageVertex, kMetalStageFragment);
     BufferMetal* ib = AsMetalBuffer(indexBuffer);
-    ForEachStereoPass([&] { EmitIndirectDraw(MetalPrimitiveFor(topology), ib, IndexFormatOf(ib), args, argsOffset, true); });
+    ForEachStereoPass(
+        [&] { EmitIndirectDraw(MetalPrimitiveFor(topology), ib, IndexFormatOf(ib), args, argsOffset, true); });
     BeforeStereoDraw(nullptr);
 }
 
@@ -451,7 +452,8 @@ void GfxDeviceMetalBase::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topolo
     if (!prepared.drawable)
         return;
     // This path has no CPU fallback: without indirect draws nothing is encoded.
-    ForEachStereoPass([&] { EmitIndirectDraw(MetalPrimitiveFor(topology), ib, IndexFormatOf(ib), args, offset, false); });
+    ForEachStereoPass([&]
+                      { EmitIndirectDraw(MetalPrimitiveFor(topology), ib, IndexFormatOf(ib), args, offset, false); });
     BeforeStereoDraw(nullptr);
 }
 
@@ -488,8 +490,8 @@ void GfxDeviceMetalBase::DrawTessellationPatches(const MetalPreparedDraw& prepar
         const uint32_t patches = controlPoints > 0 ? count / uint32_t(controlPoints) : 0;
         m_Context.bufferBindings.FlushBindings(kMetalStageVertex, kMetalStageFragment);
         encoder->setTessellationFactorScale(1.0f);
-        encoder->drawPatches(mtl::NSUInteger(std::max<int64_t>(controlPoints, 0)), 0, mtl::NSUInteger(instances) * patches,
-                             nullptr, 0, 1, 0);
+        encoder->drawPatches(mtl::NSUInteger(std::max<int64_t>(controlPoints, 0)), 0,
+                             mtl::NSUInteger(instances) * patches, nullptr, 0, 1, 0);
         AddDrawCallStats(range.topology, indexBuffer != nullptr ? range.indexCount : range.vertexCount,
                          range.vertexCount, instances, r == 0);
     }

@@ -162,8 +162,9 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
         }
         if (s->drawableSource != nullptr)
         {
-            mtl::Texture* drawable =
-                platform.currentDrawableTexture != nullptr ? platform.currentDrawableTexture(s->drawableSource) : nullptr;
+            mtl::Texture* drawable = platform.currentDrawableTexture != nullptr
+                                         ? platform.currentDrawableTexture(s->drawableSource)
+                                         : nullptr;
             if (drawable != nullptr)
             {
                 if (s->textures.resolveTexture)
@@ -183,10 +184,12 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
             continue;
         a->texture = mtl::Ref<mtl::Texture>(renderTexture);
         SetAttachmentSlice(a.get(), s, setup.mipLevel, setup.cubemapFace, setup.depthSlice, renderTexture);
-        const float* clear = (c.pendingClear && (c.pendingClearFlags & 1) != 0) ? c.pendingClearColor : m_ClearColors[i];
+        const float* clear =
+            (c.pendingClear && (c.pendingClearFlags & 1) != 0) ? c.pendingClearColor : m_ClearColors[i];
         a->clearColor = mtl::ClearColor{clear[0], clear[1], clear[2], clear[3]};
-        mtl::LoadAction load = (c.pendingClear && (c.pendingClearFlags & 1) != 0) ? mtl::LoadActionClear
-                                                                                  : LoadActionOf(setup.colorLoadAction[i]);
+        mtl::LoadAction load = (c.pendingClear && (c.pendingClearFlags & 1) != 0)
+                                   ? mtl::LoadActionClear
+                                   : LoadActionOf(setup.colorLoadAction[i]);
         if (s->textures.recreated)
         {
             s->textures.recreated = false;
@@ -206,9 +209,9 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
         }
         else
         {
-            a->storeAction = ChooseMetalStoreAction(setup.colorStoreAction[i], s->useFlags,
-                                                    uint64_t(renderTexture->storageMode()), resolveTarget != nullptr,
-                                                    false);
+            a->storeAction =
+                ChooseMetalStoreAction(setup.colorStoreAction[i], s->useFlags, uint64_t(renderTexture->storageMode()),
+                                       resolveTarget != nullptr, false);
             a->resolveTexture = mtl::Ref<mtl::Texture>(resolveTarget);
         }
         d->colorAttachments.setObject(a.get(), i);
@@ -219,8 +222,10 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
     {
         if (depth->samples > 1 && (depth->useFlags & kMetalSurfaceRenderSingleSampled) != 0 &&
             !caps.memorylessRenderTargets && !depth->textures.resolveTexture)
-            CreateDepthResolveFallback(depth, depth->depthFormat != 0 ? int(depth->depthFormat) : m_ImplicitDepthFormat);
-        const bool singleSampled = (depth->useFlags & kMetalSurfaceRenderSingleSampled) != 0 && !caps.memorylessRenderTargets;
+            CreateDepthResolveFallback(depth,
+                                       depth->depthFormat != 0 ? int(depth->depthFormat) : m_ImplicitDepthFormat);
+        const bool singleSampled =
+            (depth->useFlags & kMetalSurfaceRenderSingleSampled) != 0 && !caps.memorylessRenderTargets;
         // After the fallback only the single-sampled texture in the resolve slot remains:
         // the pass attaches it, as the single-sampled rule does for a complete surface.
         mtl::Texture* depthTexture = singleSampled && depth->textures.resolveTexture
@@ -241,10 +246,10 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
                     load = mtl::LoadActionClear;
             }
             a->loadAction = load;
-            a->storeAction = setup.depthStoreAction == kStoreActionDontCare ? mtl::StoreActionDontCare
-                                                                            : mtl::StoreActionStore;
-            if (depth->textures.resolveTexture && !singleSampled && caps.depthResolve && !caps.memorylessRenderTargets &&
-                depth->samples > 1)
+            a->storeAction =
+                setup.depthStoreAction == kStoreActionDontCare ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+            if (depth->textures.resolveTexture && !singleSampled && caps.depthResolve &&
+                !caps.memorylessRenderTargets && depth->samples > 1)
             {
                 a->storeAction = mtl::StoreActionMultisampleResolve;
                 a->resolveTexture = depth->textures.resolveTexture;
@@ -252,8 +257,9 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
             if (caps.deferredStoreActions)
                 a->storeAction = mtl::StoreActionUnknown;
         }
-        mtl::Texture* stencilTexture = singleSampled && depth->stencil.resolveTexture ? depth->stencil.resolveTexture.get()
-                                                                                     : depth->stencil.texture.get();
+        mtl::Texture* stencilTexture = singleSampled && depth->stencil.resolveTexture
+                                           ? depth->stencil.resolveTexture.get()
+                                           : depth->stencil.texture.get();
         if (stencilTexture != nullptr)
         {
             mtl::RenderPassStencilAttachmentDescriptor* a = d->stencilAttachment.get();
@@ -269,8 +275,8 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
                     load = mtl::LoadActionClear;
             }
             a->loadAction = load;
-            a->storeAction = setup.depthStoreAction == kStoreActionDontCare ? mtl::StoreActionDontCare
-                                                                            : mtl::StoreActionStore;
+            a->storeAction =
+                setup.depthStoreAction == kStoreActionDontCare ? mtl::StoreActionDontCare : mtl::StoreActionStore;
             if (depth->stencil.resolveTexture && singleSampled && caps.depthResolve && !caps.memorylessRenderTargets)
                 a->loadAction = mtl::LoadActionClear;
             if (caps.deferredStoreActions)
@@ -322,7 +328,8 @@ void GfxDeviceMetalBase::ApplyViewportToEncoder()
     if (!m_Context.renderEncoder)
         return;
     const RectInt& r = m_Context.viewport;
-    m_Context.renderEncoder->setViewport(mtl::Viewport{double(r.x), double(r.y), double(r.width), double(r.height), 0.0, 1.0});
+    m_Context.renderEncoder->setViewport(
+        mtl::Viewport{double(r.x), double(r.y), double(r.width), double(r.height), 0.0, 1.0});
 }
 
 void GfxDeviceMetalBase::SetScissorRectInternal(const RectInt& rect)
@@ -336,10 +343,9 @@ void GfxDeviceMetalBase::ApplyScissorToEncoder()
     if (!m_Context.renderEncoder || !m_Context.scissorEnabled)
         return;
     const RectInt& r = m_Context.scissorRect;
-    m_Context.renderEncoder->setScissorRect(mtl::ScissorRect{mtl::NSUInteger(std::max(r.x, 0)),
-                                                             mtl::NSUInteger(std::max(r.y, 0)),
-                                                             mtl::NSUInteger(std::max(r.width, 0)),
-                                                             mtl::NSUInteger(std::max(r.height, 0))});
+    m_Context.renderEncoder->setScissorRect(
+        mtl::ScissorRect{mtl::NSUInteger(std::max(r.x, 0)), mtl::NSUInteger(std::max(r.y, 0)),
+                         mtl::NSUInteger(std::max(r.width, 0)), mtl::NSUInteger(std::max(r.height, 0))});
 }
 
 void GfxDeviceMetalBase::ResetScissor()
@@ -662,7 +668,8 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfa
     RenderSurfaceMetal* d = AsMetalSurface(destination.object);
     if (s == nullptr || d == nullptr)
         return;
-    mtl::Texture* sourceTexture = s->textures.resolveTexture ? s->textures.resolveTexture.get() : s->textures.texture.get();
+    mtl::Texture* sourceTexture =
+        s->textures.resolveTexture ? s->textures.resolveTexture.get() : s->textures.texture.get();
     if ((s->flags & kSurfaceCreateMemoryless) != 0)
     {
         d->textures.texture = mtl::Ref<mtl::Texture>(sourceTexture);
@@ -684,9 +691,10 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfa
     if (sourceTexture == nullptr || !d->textures.texture)
         return;
     if (mtl::BlitCommandEncoder* blit = m_Context.GetBlitEncoder())
-        blit->copyFromTexture(sourceTexture, 0, 0, mtl::Origin{}, mtl::Size{s->scaledWidth ? s->scaledWidth : s->width,
-                                                                           s->scaledHeight ? s->scaledHeight : s->height, 1},
-                              d->textures.texture.get(), 0, 0, mtl::Origin{});
+        blit->copyFromTexture(
+            sourceTexture, 0, 0, mtl::Origin{},
+            mtl::Size{s->scaledWidth ? s->scaledWidth : s->width, s->scaledHeight ? s->scaledHeight : s->height, 1},
+            d->textures.texture.get(), 0, 0, mtl::Origin{});
     m_Context.EndBlitEncoder();
 }
 

@@ -28,14 +28,14 @@
 namespace
 {
     const mtl::CompareFunction kStencilCompare[9] = {
-        mtl::CompareFunctionAlways,       mtl::CompareFunctionNever,        mtl::CompareFunctionLess,
-        mtl::CompareFunctionEqual,        mtl::CompareFunctionLessEqual,    mtl::CompareFunctionGreater,
-        mtl::CompareFunctionNotEqual,     mtl::CompareFunctionGreaterEqual, mtl::CompareFunctionAlways};
+        mtl::CompareFunctionAlways,   mtl::CompareFunctionNever,        mtl::CompareFunctionLess,
+        mtl::CompareFunctionEqual,    mtl::CompareFunctionLessEqual,    mtl::CompareFunctionGreater,
+        mtl::CompareFunctionNotEqual, mtl::CompareFunctionGreaterEqual, mtl::CompareFunctionAlways};
     // Depth is reversed: less becomes greater, and so on.
     const mtl::CompareFunction kDepthCompare[9] = {
-        mtl::CompareFunctionAlways,       mtl::CompareFunctionNever,        mtl::CompareFunctionGreater,
-        mtl::CompareFunctionEqual,        mtl::CompareFunctionGreaterEqual, mtl::CompareFunctionLess,
-        mtl::CompareFunctionNotEqual,     mtl::CompareFunctionLessEqual,    mtl::CompareFunctionAlways};
+        mtl::CompareFunctionAlways,   mtl::CompareFunctionNever,        mtl::CompareFunctionGreater,
+        mtl::CompareFunctionEqual,    mtl::CompareFunctionGreaterEqual, mtl::CompareFunctionLess,
+        mtl::CompareFunctionNotEqual, mtl::CompareFunctionLessEqual,    mtl::CompareFunctionAlways};
 
     mtl::CompareFunction StencilCompareOf(uint8_t f)
     {
@@ -134,7 +134,8 @@ mtl::DepthStencilState* CreateMetalDepthStencilState(const GfxDeviceMetalBase::D
     d->depthWriteEnabled = depth != nullptr && depth->depthWrite != 0 && key.hasDepth != 0;
     d->label = "DepthState";
     mtl::Device* device = GetMetalDevice();
-    mtl::Ref<mtl::DepthStencilState> state = device != nullptr ? device->newDepthStencilStateWithDescriptor(*d) : nullptr;
+    mtl::Ref<mtl::DepthStencilState> state =
+        device != nullptr ? device->newDepthStencilStateWithDescriptor(*d) : nullptr;
     if (state)
         state->retain(); // owned by the cache
     return state.get();
@@ -287,7 +288,8 @@ void GfxDeviceMetalBase::ApplyScissor(const RectInt& rect)
 bool GfxDeviceMetalBase::IsShaderActive(ShaderType stage) const
 {
     if (stage == kShaderHull || stage == kShaderDomain)
-        return m_Context.programs[kShaderVertex] != nullptr && m_Context.programs[kShaderVertex]->GetPatchKernel() != nullptr;
+        return m_Context.programs[kShaderVertex] != nullptr &&
+               m_Context.programs[kShaderVertex]->GetPatchKernel() != nullptr;
     return stage >= 0 && stage < kShaderTypeCount && m_Context.programs[stage] != nullptr;
 }
 
@@ -482,8 +484,8 @@ void GfxDeviceMetalBase::UploadPerEyeConstants(int eye, uint32_t flags)
         for (int e = 0; e < 2; ++e)
         {
             for (int k = 0; k < 8; ++k)
-                tables.WriteConstants(tables.GetStereoGlobalsItem(), uint32_t(128 * k + 64 * e), block + 128 * k + 64 * e,
-                                      64);
+                tables.WriteConstants(tables.GetStereoGlobalsItem(), uint32_t(128 * k + 64 * e),
+                                      block + 128 * k + 64 * e, 64);
             tables.WriteConstants(tables.GetStereoGlobalsItem(), uint32_t(1024 + 16 * e), block + 1024 + 16 * e, 16);
             tables.WriteConstants(tables.GetStereoGlobalsItem(), uint32_t(1056 + 16 * e), block + 1056 + 16 * e, 16);
         }

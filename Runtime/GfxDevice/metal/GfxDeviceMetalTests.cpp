@@ -149,4 +149,377 @@ namespace
             ASSERT_EQ(pixels[i + 3], 255) << i;
         }
     }
+    // Bytes of one level of a texture (waits for the GPU first).
+    std::vector<uint8_t> TextureBytes(mtl::Texture* t, int level = 0, int slice = 0)
+    {
+        mtl::WaitGpuIdle();
+        const mtl::NSUInteger w = std::max<mtl::NSUInteger>(t->width() >> level, 1);
+        const mtl::NSUInteger h = std::max<mtl::NSUInteger>(t->height() >> level, 1);
+        const size_t row = mtl::BytesPerRowFor(t->pixelFormat(), w);
+        std::vector<uint8_t> out(row * h);
+        t->getBytes(out.data(), row, row * h, mtl::Region::Make2D(0, 0, w, h), mtl::NSUInteger(level),
+                    mtl::NSUInteger(slice));
+        return out;
+    }
+
+    std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(seed + i * 7);
+        return bytes;
+    }
+
+    TEST_F(GfxDeviceMetalTest, ClearingTheBackBufferAndReadingItBackGivesTheClearColour)
+    {
+        // The shell's drawable: a shared texture the back buffer renders into.
+        static mtl::Ref<mtl::Texture> drawable;
+        mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+        d->pixelFormat = mtl::PixelFormatBGRA8Unorm;
+        d->width = 6;
+        d->height = 3;
+        d->usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+        drawable = TestMetalDevice()->newTextureWithDescriptor(*d);
+        RenderSurfaceMetal& color = GetMetalBackBufferColor();
+        color.width = 6;
+        color.height = 3;
+        color.textures.texture = drawable;
+        Bind(RenderSurfaceHandle(&color));
+        device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        std::vector<uint8_t> pixels(6 * 3 * 4);
+        ASSERT_TRUE(device->ReadbackTexture(0, 0, 6, 3, pixels.data()));
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            ASSERT_EQ(pixels[i + 0], 0) << i;
+            ASSERT_EQ(pixels[i + 2], 255) << i;
+            ASSERT_EQ(pixels[i + 3], 255) << i;
+        }
+        color.textures.texture = mtl::Ref<mtl::Texture>();
+        drawable = mtl::Ref<mtl::Texture>();
+    }
+
+    TEST_F(GfxDeviceMetalTest, UploadsCopiesRegionsAndMipsGiveExactBytes)
+    {
+        const TextureID a = device->CreateTextureID();
+        const TextureID b = device->CreateTextureID();
+        const TextureID c = device->CreateTextureID();
+        // Two mips: 8x8 then 4x4, RGBA8.
+        const std::vector<uint8_t> pixels = Pattern(8 * 8 * 4 + 4 * 4 * 4, 3);
+        device->UploadTexture2D(a, kTexDim2D, pixels.data(), pixels.size(), 8, 8, kFormatRGBA8_UNorm, 2, 0);
+        mtl::Texture* ta = TexturesMetal::GetRecord(a)->texture.get();
+        EXPECT_EQ(TextureBytes(ta, 0), std::vector<uint8_t>(pixels.begin(), pixels.begin() + 256));
+        EXPECT_EQ(TextureBytes(ta, 1), std::vector<uint8_t>(pixels.begin() + 256, pixels.end()));
+
+        // A whole copy carries both levels.
+        const std::vector<uint8_t> zeros(pixels.size(), 0);
+        device->UploadTexture2D(b, kTexDim2D, zeros.data(), zeros.size(), 8, 8, kFormatRGBA8_UNorm, 2, 0);
+        device->CopyTexture(a, b);
+        device->FinishRendering();
+        mtl::Texture* tb = TexturesMetal::GetRecord(b)->texture.get();
+        EXPECT_EQ(TextureBytes(tb, 0), TextureBytes(ta, 0));
+        EXPECT_EQ(TextureBytes(tb, 1), TextureBytes(ta, 1));
+
+        // A region copy: a 2x2 block from (4, 2) of a to (1, 5) of c.
+        device->UploadTexture2D(c, kTexDim2D, zeros.data(), 8 * 8 * 4, 8, 8, kFormatRGBA8_UNorm, 1, 0);
+        device->CopyTextureRegion(a, 0, 0, 4, 2, 2, 2, c, 0, 0, 1, 5);
+        device->FinishRendering();
+        const std::vector<uint8_t> tc = TextureBytes(TexturesMetal::GetRecord(c)->texture.get(), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const bool inside = x >= 1 && x < 3 && y >= 5 && y < 7;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const uint8_t expected = inside ? pixels[((y - 5 + 2) * 8 + (x - 1 + 4)) * 4 + k] : 0;
+                    ASSERT_EQ(tc[(y * 8 + x) * 4 + k], expected) << x << "," << y;
+                }
+            }
+    }
+
+    TEST_F(GfxDeviceMetalTest, GeneratedMipsOfAClearedRenderTextureHoldTheClearColour)
+    {
+        RenderSurfaceHandle target = ColorTarget(8, 8, 1, kSurfaceCreateMipmap, kFormatRGBA8_UNorm, 4);
+        Bind(target);
+        device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+        device->GenerateMips(target);
+        device->FinishRendering();
+        mtl::Texture* t = SurfaceTexture(target);
+        ASSERT_EQ(t->mipmapLevelCount(), 4u);
+        for (int level = 1; level < 4; ++level)
+        {
+            const std::vector<uint8_t> bytes = TextureBytes(t, level);
+            for (size_t i = 0; i < bytes.size(); i += 4)
+                ASSERT_EQ((std::vector<uint8_t>(bytes.begin() + i, bytes.begin() + i + 4)),
+                          (std::vector<uint8_t>{0, 255, 0, 255}))
+                    << "level " << level;
+        }
+    }
+
+    TEST_F(GfxDeviceMetalTest, AMultisampledSurfaceResolvesIntoItsTarget)
+    {
+        RenderSurfaceHandle msaa = ColorTarget(4, 4, 4);
+        RenderSurfaceHandle resolved = ColorTarget(4, 4, 1);
+        ASSERT_EQ(SurfaceTexture(msaa)->sampleCount(), 4u);
+        Bind(msaa);
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        device->ResolveColorSurface(msaa, resolved);
+        device->FinishRendering();
+        const std::vector<uint8_t> bytes = TextureBytes(SurfaceTexture(resolved));
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            ASSERT_EQ((std::vector<uint8_t>(bytes.begin() + i, bytes.begin() + i + 4)),
+                      (std::vector<uint8_t>{255, 0, 255, 255}))
+                << i;
+    }
+
+    struct DrawFixture
+    {
+        GpuProgramMetal* vertex = nullptr;
+        GpuProgramMetal* fragment = nullptr;
+        GpuProgramParamRecord vertexParameters;
+        GpuProgramParamRecord fragmentParameters;
+        GfxBuffer* vertices = nullptr;
+        GfxBuffer* indices = nullptr;
+        VertexDeclaration* declaration = nullptr;
+    };
+
+    TEST_F(GfxDeviceMetalTest, AnIndexedTriangleIsRecordedThroughACachedPipelineState)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        Bind(target);
+        DrawFixture f;
+        f.vertex = new GpuProgramMetal();
+        ASSERT_TRUE(f.vertex->CreateFromSourceAndEntry(1, kProgramSource, sizeof(kProgramSource) - 1, "vmain"));
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            f.vertex->m_AttributeLocations[c] = -1;
+        f.vertex->m_AttributeLocations[kShaderChannelVertex] = 0;
+        f.vertex->m_VertexInputChannelMask = 1;
+        f.fragment = new GpuProgramMetal();
+        ASSERT_TRUE(f.fragment->CreateFromSourceAndEntry(2, kProgramSource, sizeof(kProgramSource) - 1, "fmain"));
+        f.vertexParameters.Finalize();
+        f.fragmentParameters.Finalize();
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParamRecord* parameters[kShaderTypeCount] = {};
+        const uint8_t* values[kShaderTypeCount] = {};
+        programs[kShaderVertex] = f.vertex;
+        programs[kShaderFragment] = f.fragment;
+        parameters[kShaderVertex] = &f.vertexParameters;
+        parameters[kShaderFragment] = &f.fragmentParameters;
+        device->SetShadersThreadable(programs, parameters, values);
+
+        const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        const uint16_t indices[3] = {0, 1, 2};
+        GfxBufferDesc vd;
+        vd.size = sizeof(positions);
+        vd.stride = 12;
+        vd.target = 1;
+        f.vertices = device->CreateBuffer(vd);
+        device->InitializeBuffer(f.vertices, positions, 0);
+        GfxBufferDesc id;
+        id.size = sizeof(indices);
+        id.stride = 2;
+        id.target = 2;
+        f.indices = device->CreateBuffer(id);
+        device->InitializeBuffer(f.indices, indices, 0);
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        f.declaration = device->GetVertexDeclaration(channels);
+        ASSERT_NE(f.declaration, nullptr);
+
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 3;
+        range.vertexCount = 3;
+        const uint32_t stride = 12;
+        for (int i = 0; i < 2; ++i)
+            device->DrawBuffers(f.indices, 2, &f.vertices, &stride, 1, &range, 1, f.declaration);
+
+        mtl::CommandBuffer* buffer = device->GetContext().GetCommandBuffer(false);
+        ASSERT_NE(buffer, nullptr);
+        const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+        ASSERT_NE(encoder, nullptr);
+        ASSERT_EQ(encoder->draws().size(), 2u);
+        const mtl::DrawRecord& draw = encoder->draws()[0];
+        EXPECT_EQ(draw.kind, mtl::DrawRecord::IndexedPrimitives);
+        EXPECT_EQ(draw.primitiveType, mtl::PrimitiveTypeTriangle);
+        EXPECT_EQ(draw.indexCount, 3u);
+        EXPECT_EQ(draw.indexType, mtl::IndexTypeUInt16);
+        EXPECT_EQ(draw.indexBuffer.get(), static_cast<BufferMetal*>(f.indices)->GetMetalBuffer());
+        EXPECT_EQ(draw.instanceCount, 1u);
+        ASSERT_TRUE(draw.pipeline);
+        // The pipeline carries the vertex layout: position at attribute 0 from the first stream.
+        const mtl::RenderPipelineDescriptor& pd = draw.pipeline->descriptor();
+        ASSERT_TRUE(pd.vertexDescriptor);
+        const uint16_t streamIndex = f.vertex->GetFirstVertexBufferIndex();
+        const mtl::VertexAttributeDescriptor* attribute = pd.vertexDescriptor->attributes.existing(0);
+        ASSERT_NE(attribute, nullptr);
+        EXPECT_EQ(attribute->bufferIndex, streamIndex);
+        EXPECT_EQ(attribute->offset, 0u);
+        ASSERT_NE(pd.vertexDescriptor->layouts.existing(streamIndex), nullptr);
+        EXPECT_EQ(pd.vertexDescriptor->layouts.existing(streamIndex)->stride, 12u);
+        EXPECT_EQ(pd.colorAttachments.existing(0)->pixelFormat, SurfaceTexture(target)->pixelFormat());
+        bool vertexStreamBound = false;
+        for (const mtl::BoundBuffer& b : draw.vertexBuffers)
+            vertexStreamBound |=
+                b.index == streamIndex && b.buffer.get() == static_cast<BufferMetal*>(f.vertices)->GetMetalBuffer();
+        EXPECT_TRUE(vertexStreamBound);
+        // The second, identical draw reuses the pipeline.
+        EXPECT_EQ(encoder->draws()[1].pipeline.get(), draw.pipeline.get());
+        EXPECT_EQ(f.vertex->GetPipelineCount(), 1u);
+        EXPECT_EQ(device->GetFrameStats().counters.drawCalls, 2u);
+        EXPECT_EQ(device->GetFrameStats().counters.triangles, 2u);
+
+        device->FinishRendering();
+        device->DeleteBuffer(f.vertices);
+        device->DeleteBuffer(f.indices);
+        programs[kShaderVertex] = programs[kShaderFragment] = nullptr;
+        parameters[kShaderVertex] = parameters[kShaderFragment] = nullptr;
+        device->SetShadersThreadable(programs, parameters, values);
+        device->DestroyGpuProgram(f.vertex);
+        device->DestroyGpuProgram(f.fragment);
+    }
+
+    TEST_F(GfxDeviceMetalTest, AProgramWhoseSourceLacksItsEntryPointIsRefused)
+    {
+        GpuProgramMetal program;
+        EXPECT_FALSE(program.CreateFromSourceAndEntry(1, kProgramSource, sizeof(kProgramSource) - 1, "missing"));
+        EXPECT_EQ(log.CountPrints("Metal: Failed to get shader entry point 'missing'"), 1);
+
+        // From a blob: the program is made but unsupported.
+        const std::string source = kProgramSource;
+        std::vector<uint8_t> blob(36, 0);
+        const uint32_t header[4] = {0xF00DCAFEu, 36, 2, 0};
+        const std::string name = "nowhere";
+        blob.insert(blob.end(), name.begin(), name.end());
+        blob.push_back(0);
+        uint32_t sourceOffset = uint32_t(blob.size());
+        blob.insert(blob.end(), source.begin(), source.end());
+        std::memcpy(blob.data(), header, sizeof(header));
+        std::memcpy(blob.data() + 12, &sourceOffset, 4);
+        GpuProgram* fromBlob = CreateGpuProgramMetal(1, blob.data(), blob.size());
+        ASSERT_NE(fromBlob, nullptr);
+        EXPECT_TRUE(fromBlob->m_Unsupported);
+        EXPECT_EQ(log.CountPrints("Metal: Failed to get shader entry point 'nowhere'"), 1);
+        delete fromBlob;
+    }
+
+    TEST_F(GfxDeviceMetalTest, AtMostFourFramesAreInFlight)
+    {
+        RenderSurfaceHandle target = ColorTarget(2, 2);
+        auto frame = [&]
+        {
+            device->BeginFrame();
+            Bind(target);
+            device->Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+            device->EndFrame();
+            device->PresentFrame();
+        };
+        mtl::PauseGpu();
+        for (int i = 0; i < 4; ++i)
+            frame();
+        std::atomic<bool> fifthDone{false};
+        std::thread fifth(
+            [&]
+            {
+                frame();
+                fifthDone = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_FALSE(fifthDone.load()) << "a fifth frame went ahead while four were in flight";
+        mtl::ResumeGpu();
+        fifth.join();
+        EXPECT_TRUE(fifthDone.load());
+    }
+
+    TEST_F(GfxDeviceMetalTest, ScratchMemoryIsReusedOnlyAfterItsFrameCompleted)
+    {
+        RenderSurfaceHandle target = ColorTarget(2, 2);
+        MetalScratchBuffer* scratch = device->GetGeneralScratch();
+        auto frameAllocating = [&]() -> const mtl::Buffer*
+        {
+            device->BeginFrame();
+            Bind(target);
+            device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            MetalBufferSlice slice;
+            scratch->Allocate(256, &slice, 16);
+            const mtl::Buffer* used = slice.buffer.get();
+            device->EndFrame();
+            device->PresentFrame();
+            return used;
+        };
+        mtl::PauseGpu();
+        const mtl::Buffer* first = frameAllocating();
+        // While the first frame has not completed, later frames never get its chunk.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NE(frameAllocating(), first) << "frame " << i + 2 << " reused memory the GPU may still read";
+        mtl::ResumeGpu();
+        mtl::WaitGpuIdle();
+        bool reused = false;
+        for (int i = 0; i < 8 && !reused; ++i)
+            reused = frameAllocating() == first;
+        EXPECT_TRUE(reused) << "completed frames' chunks come back";
+    }
+
+    TEST_F(GfxDeviceMetalTest, TheFinalBlitAspectFitsTheSourceIntoTheTarget)
+    {
+        auto texture = [](mtl::NSUInteger w, mtl::NSUInteger h)
+        {
+            mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+            d->pixelFormat = mtl::PixelFormatBGRA8Unorm;
+            d->width = w;
+            d->height = h;
+            d->usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+            return TestMetalDevice()->newTextureWithDescriptor(*d);
+        };
+        mtl::Ref<mtl::Texture> source = texture(1920, 1080);
+        mtl::Ref<mtl::Texture> target = texture(1024, 1024);
+        MetalFinalBlit& blit = GetMetalFinalBlit();
+        const int builds = blit.pipelineBuilds;
+        ASSERT_TRUE(PrepareFinalBlit(blit, target.get()));
+        FinalBlitTexture(blit, *device, source.get(), 0, 0, 0, 0, true);
+        mtl::CommandBuffer* buffer = device->GetContext().GetCommandBuffer(false);
+        ASSERT_NE(buffer, nullptr);
+        const std::vector<const mtl::RenderCommandEncoder*> encoders = RenderEncoders(buffer);
+        ASSERT_FALSE(encoders.empty());
+        const mtl::RenderCommandEncoder* pass = encoders.back();
+        ASSERT_EQ(pass->draws().size(), 1u);
+        const mtl::Viewport& v = pass->draws()[0].viewport;
+        EXPECT_EQ(v.originX, 0.0);
+        EXPECT_EQ(v.originY, 224.0);
+        EXPECT_EQ(v.width, 1024.0);
+        EXPECT_EQ(v.height, 576.0);
+        const mtl::RenderPassColorAttachmentDescriptor* color = pass->descriptor().colorAttachments.existing(0);
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color->loadAction, mtl::LoadActionClear);
+        EXPECT_EQ(color->clearColor.alpha, 1.0);
+        // A second blit onto a target of the same format builds no new pipeline.
+        mtl::Ref<mtl::Texture> other = texture(64, 64);
+        ASSERT_TRUE(PrepareFinalBlit(blit, other.get()));
+        EXPECT_EQ(blit.pipelineBuilds, builds + (builds == 0 ? 1 : 0));
+        blit.target = mtl::Ref<mtl::Texture>();
+        device->FinishRendering();
+    }
+
+    TEST(MetalFitKeepingAspect, Table)
+    {
+        struct Case
+        {
+            int sw, sh, tw, th;
+            RectInt expected;
+        };
+        const Case cases[] = {
+            {1920, 1080, 1024, 1024, RectInt(0, 224, 1024, 576)},
+            {1080, 1920, 1024, 1024, RectInt(224, 0, 576, 1024)},
+            {100, 100, 300, 200, RectInt(50, 0, 200, 200)},
+            {640, 480, 640, 480, RectInt(0, 0, 640, 480)},
+            {0, 10, 32, 32, RectInt(0, 0, 32, 32)},
+        };
+        for (const Case& c : cases)
+        {
+            const RectInt r = FitKeepingAspect(c.sw, c.sh, c.tw, c.th);
+            EXPECT_EQ(r.x, c.expected.x) << c.sw << "x" << c.sh;
+            EXPECT_EQ(r.y, c.expected.y) << c.sw << "x" << c.sh;
+            EXPECT_EQ(r.width, c.expected.width) << c.sw << "x" << c.sh;
+            EXPECT_EQ(r.height, c.expected.height) << c.sw << "x" << c.sh;
+        }
+    }
 } // namespace

@@ -94,9 +94,9 @@ void GfxDeviceMetal::RunTextureCopy(MetalCopyTexturePair& pair, const MetalTextu
         return;
     mtl::Ref<mtl::Texture> target = pair.destination;
     const bool sameFormat = pair.source->pixelFormat() == pair.destination->pixelFormat();
-    const bool skipViews = (pair.plainCopy && sameFormat) ||
-                           (!pair.plainCopy && r.elementCount == 0 && r.mipCount == 0 &&
-                            pair.source->textureType() == mtl::TextureType2D);
+    const bool skipViews =
+        (pair.plainCopy && sameFormat) ||
+        (!pair.plainCopy && r.elementCount == 0 && r.mipCount == 0 && pair.source->textureType() == mtl::TextureType2D);
     if (!skipViews)
     {
         if (pair.plainCopy)
@@ -106,11 +106,11 @@ void GfxDeviceMetal::RunTextureCopy(MetalCopyTexturePair& pair, const MetalTextu
                     UpgradeUsage(*this, pair.destination.get(), mtl::TextureUsagePixelFormatView, pair.destinationId);
             const mtl::TextureType type = pair.destination->textureType();
             const mtl::NSUInteger slices = (type == mtl::TextureType2DArray || type == mtl::TextureType1DArray)
-                                          ? pair.destination->arrayLength()
-                                      : type == mtl::TextureTypeCube ? 6
-                                                                     : 1;
-            target = pair.destination->newTextureViewWithPixelFormat(pair.source->pixelFormat(), type,
-                                                                     mtl::Range{0, pair.mipCount}, mtl::Range{0, slices});
+                                               ? pair.destination->arrayLength()
+                                           : type == mtl::TextureTypeCube ? 6
+                                                                          : 1;
+            target = pair.destination->newTextureViewWithPixelFormat(
+                pair.source->pixelFormat(), type, mtl::Range{0, pair.mipCount}, mtl::Range{0, slices});
             if (!target)
                 return;
         }
@@ -146,14 +146,16 @@ void GfxDeviceMetal::RunTextureCopy(MetalCopyTexturePair& pair, const MetalTextu
             for (int64_t j = 0; j < mips; ++j)
             {
                 const mtl::NSUInteger depth = mtl::NSUInteger(r.depth) >> j;
-                blit->copyFromTexture(
-                    pair.source.get(), r.sourceElement + i, mtl::NSUInteger(r.sourceMip + j),
-                    mtl::Origin{mtl::NSUInteger(r.sourceX) >> j, mtl::NSUInteger(r.sourceY) >> j, mtl::NSUInteger(r.sourceZ) >> j},
-                    mtl::Size{std::max<mtl::NSUInteger>(mtl::NSUInteger(r.width) >> j, minimum),
-                              std::max<mtl::NSUInteger>(mtl::NSUInteger(r.height) >> j, minimum), depth == 0 ? 1 : depth},
-                    target.get(), r.destinationElement + i, mtl::NSUInteger(r.destinationMip + j),
-                    mtl::Origin{mtl::NSUInteger(r.destinationX) >> j, mtl::NSUInteger(r.destinationY) >> j,
-                                mtl::NSUInteger(r.destinationZ) >> j});
+                blit->copyFromTexture(pair.source.get(), r.sourceElement + i, mtl::NSUInteger(r.sourceMip + j),
+                                      mtl::Origin{mtl::NSUInteger(r.sourceX) >> j, mtl::NSUInteger(r.sourceY) >> j,
+                                                  mtl::NSUInteger(r.sourceZ) >> j},
+                                      mtl::Size{std::max<mtl::NSUInteger>(mtl::NSUInteger(r.width) >> j, minimum),
+                                                std::max<mtl::NSUInteger>(mtl::NSUInteger(r.height) >> j, minimum),
+                                                depth == 0 ? 1 : depth},
+                                      target.get(), r.destinationElement + i, mtl::NSUInteger(r.destinationMip + j),
+                                      mtl::Origin{mtl::NSUInteger(r.destinationX) >> j,
+                                                  mtl::NSUInteger(r.destinationY) >> j,
+                                                  mtl::NSUInteger(r.destinationZ) >> j});
             }
         m_Context.EndBlitEncoder();
         return;
@@ -509,8 +511,8 @@ void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle surface, Rend
         FinishRenderPass(true);
         const mtl::NSUInteger originY = mtl::NSUInteger(std::max<int64_t>(int64_t(t->height()) - y - height, 0));
         m_Context.GetBlitEncoder()->copyFromTexture(t, 0, 0, mtl::Origin{mtl::NSUInteger(x), originY, 0},
-                                                    mtl::Size{mtl::NSUInteger(width), mtl::NSUInteger(height), 1}, d, 0, 0,
-                                                    mtl::Origin{0, 0, 0});
+                                                    mtl::Size{mtl::NSUInteger(width), mtl::NSUInteger(height), 1}, d, 0,
+                                                    0, mtl::Origin{0, 0, 0});
         m_Context.EndBlitEncoder();
     }
     else if (GfxDeviceMetal* full = GetGfxDeviceMetal();

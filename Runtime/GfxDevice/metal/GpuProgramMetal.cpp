@@ -110,8 +110,7 @@ mtl::Function* GpuProgramMetal::GetFunction(uint64_t remapKey)
         m_PatchType = function->patchType();
         m_PatchControlPointCount = function->patchControlPointCount();
         if (m_Header.patchesPerThreadgroup == 0)
-            m_Header.patchesPerThreadgroup =
-                m_PatchControlPointCount > 0 ? uint32_t(32 / m_PatchControlPointCount) : 0;
+            m_Header.patchesPerThreadgroup = m_PatchControlPointCount > 0 ? uint32_t(32 / m_PatchControlPointCount) : 0;
         if (m_Header.maxTessellationFactor == 0)
             m_Header.maxTessellationFactor = 64;
         else if (m_Header.maxTessellationFactor & 1)
@@ -230,8 +229,9 @@ namespace
 
     bool IsDefaultEntry(const GfxBlendState::RenderTarget& e)
     {
-        return e.writeMask == 15 && e.srcBlend == kBlendOne && e.dstBlend == kBlendZero && e.srcBlendAlpha == kBlendOne &&
-               e.dstBlendAlpha == kBlendZero && e.blendOp == kBlendOpAdd && e.blendOpAlpha == kBlendOpAdd;
+        return e.writeMask == 15 && e.srcBlend == kBlendOne && e.dstBlend == kBlendZero &&
+               e.srcBlendAlpha == kBlendOne && e.dstBlendAlpha == kBlendZero && e.blendOp == kBlendOpAdd &&
+               e.blendOpAlpha == kBlendOpAdd;
     }
 
     uint32_t RoundUp(uint32_t value, uint32_t multiple)
@@ -347,7 +347,8 @@ mtl::RenderPipelineState* GpuProgramMetal::CreatePipelineState(const MetalPipeKe
             {
                 mtl::VertexBufferLayoutDescriptor* l = layout(first + pass);
                 l->stride = stride;
-                l->stepFunction = pass == 0 ? mtl::VertexStepFunctionPerPatchControlPoint : mtl::VertexStepFunctionPerPatch;
+                l->stepFunction =
+                    pass == 0 ? mtl::VertexStepFunctionPerPatchControlPoint : mtl::VertexStepFunctionPerPatch;
                 l->stepRate = 1;
             }
             if (pass == 0)
@@ -358,7 +359,8 @@ mtl::RenderPipelineState* GpuProgramMetal::CreatePipelineState(const MetalPipeKe
     }
     else if (key.vertexDeclaration != nullptr)
     {
-        const VertexChannelsInfo& channels = static_cast<const VertexDeclarationMetal*>(key.vertexDeclaration)->GetChannels();
+        const VertexChannelsInfo& channels =
+            static_cast<const VertexDeclarationMetal*>(key.vertexDeclaration)->GetChannels();
         uint8_t strides[8] = {};
         for (int c = 0; c < kShaderChannelCount; ++c)
         {
@@ -374,8 +376,8 @@ mtl::RenderPipelineState* GpuProgramMetal::CreatePipelineState(const MetalPipeKe
                 a->bufferIndex = mtl::NSUInteger(first + ch.stream);
             }
             if (ch.stream < 8 && key.strides[ch.stream] == 0 && ch.IsValid())
-                strides[ch.stream] = uint8_t(std::max<uint32_t>(strides[ch.stream],
-                                                                ch.offset + GetVertexFormatSize(ch.format) * (ch.dimension & 0xF)));
+                strides[ch.stream] = uint8_t(std::max<uint32_t>(
+                    strides[ch.stream], ch.offset + GetVertexFormatSize(ch.format) * (ch.dimension & 0xF)));
         }
         for (int s = 0; s < 8; ++s)
         {
@@ -570,7 +572,8 @@ void GpuProgramMetal::ApplyParameters(const GpuProgramParamRecord& params, const
     }
     const uint32_t textureCount = Read<uint32_t>(stream, position);
     if (textureCount != 0)
-        device->SetTextures(ShaderType(stage), int(textureCount), reinterpret_cast<const TextureBinding*>(stream + position));
+        device->SetTextures(ShaderType(stage), int(textureCount),
+                            reinterpret_cast<const TextureBinding*>(stream + position));
     position += size_t(textureCount) * sizeof(TextureBinding);
     for (;;)
     {
@@ -589,7 +592,8 @@ void GpuProgramMetal::ApplyParameters(const GpuProgramParamRecord& params, const
     }
     const uint32_t samplerCount = Read<uint32_t>(stream, position);
     if (samplerCount != 0)
-        device->SetInlineSamplers(ShaderType(stage), int(samplerCount), reinterpret_cast<const uint64_t*>(stream + position));
+        device->SetInlineSamplers(ShaderType(stage), int(samplerCount),
+                                  reinterpret_cast<const uint64_t*>(stream + position));
     position += size_t(samplerCount) * 8;
     const int32_t boundCount = Read<int32_t>(stream, position);
     for (int32_t i = 0; i < boundCount; ++i)

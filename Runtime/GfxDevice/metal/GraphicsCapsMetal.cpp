@@ -117,7 +117,8 @@ void InitializeMetalCaps(mtl::Device& device)
     m.metalFences = MetalOSAtLeast(10);
     m.metalHeaps = MetalOSAtLeast(10) && f1v3;
     m.gpuFamily2 = f2v1;
-    m.optimizeContentsForGPUAccess = mtl::ProtocolDeclaresMethod("MTLBlitCommandEncoder", "optimizeContentsForGPUAccess:");
+    m.optimizeContentsForGPUAccess =
+        mtl::ProtocolDeclaresMethod("MTLBlitCommandEncoder", "optimizeContentsForGPUAccess:");
     m.depthClipMode = f2v1 && MetalOSAtLeast(11);
 
     if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))

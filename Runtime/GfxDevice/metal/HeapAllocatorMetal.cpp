@@ -159,7 +159,8 @@ mtl::Ref<mtl::Buffer> MetalHeapAllocator::NewBuffer(uint32_t length, uint64_t op
     {
         outSlice->offset = 0;
         outSlice->size = length;
-        outSlice->SetBuffer(buffer.get(), buffer->storageMode() != mtl::StorageModePrivate ? buffer->contents() : nullptr);
+        outSlice->SetBuffer(buffer.get(),
+                            buffer->storageMode() != mtl::StorageModePrivate ? buffer->contents() : nullptr);
         outSlice->frameIndex = uint32_t(GetMetalCurrentFrameIndex());
     }
     return buffer;

@@ -285,7 +285,8 @@ void MetalCommandContext::EndRenderEncoder()
         if (usesHeapFences)
         {
             if (renderFences.current)
-                renderEncoder->updateFence(renderFences.current.get(), mtl::RenderStageVertex | mtl::RenderStageFragment);
+                renderEncoder->updateFence(renderFences.current.get(),
+                                           mtl::RenderStageVertex | mtl::RenderStageFragment);
         }
         else if (tessellationFences.current)
         {

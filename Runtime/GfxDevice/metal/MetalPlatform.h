@@ -15,18 +15,18 @@ namespace mtl
     class CommandQueue;
     class Device;
     class Texture;
-}
+} // namespace mtl
 struct RenderSurfaceBase;
 
 // The per-frame statistics handed to the shell's present callback (its layout is the
 // shell's present record).
 struct MetalFrameStats
 {
-    uint64_t timing[7];       // the seven 64-bit values of the frame-timing record
-    uint64_t totals[2];       // two further 64-bit totals of the frame statistics
-    int32_t timingTail;       // the 32-bit value after the seven
+    uint64_t timing[7]; // the seven 64-bit values of the frame-timing record
+    uint64_t totals[2]; // two further 64-bit totals of the frame statistics
+    int32_t timingTail; // the 32-bit value after the seven
     int32_t batches;
-    uint64_t total3;          // a further 64-bit total
+    uint64_t total3; // a further 64-bit total
     int32_t drawCalls;
     int32_t triangles;
     int32_t vertices;

@@ -112,9 +112,8 @@ mtl::Ref<mtl::TextureDescriptor> MakeSurfaceTextureDescriptor(const RenderSurfac
     uint64_t usage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
     if (surface->flags & kSurfaceCreateRandomWrite)
         usage |= mtl::TextureUsageShaderWrite;
-    mtl::Ref<mtl::TextureDescriptor> d = MakeTextureDescriptor(surface->dim, pixelFormat, width, height,
-                                                               std::max<uint32_t>(surface->depth, 1), mips, samples,
-                                                               usage, 0);
+    mtl::Ref<mtl::TextureDescriptor> d = MakeTextureDescriptor(
+        surface->dim, pixelFormat, width, height, std::max<uint32_t>(surface->depth, 1), mips, samples, usage, 0);
     if (GetGraphicsCapsMetal().memorylessStorage && (surface->flags & kSurfaceCreateMemoryless) != 0)
         d->resourceOptions = mtl::ResourceStorageModeMemoryless;
     return d;
@@ -233,8 +232,7 @@ void CreateDepthSurfaceTextures(RenderSurfaceMetal* surface, int depthFormat, ui
         surface->stencil.ReleaseTextures();
         mtl::Ref<mtl::TextureDescriptor> d = MakeSurfaceTextureDescriptor(surface, pixelFormat, width, height);
         CreateSurfaceTexture(surface, surface->textures, *d);
-        const bool resolve =
-            surface->samples > 1 && (surface->flags & kSurfaceCreateBindMS) == 0 && caps.depthResolve;
+        const bool resolve = surface->samples > 1 && (surface->flags & kSurfaceCreateBindMS) == 0 && caps.depthResolve;
         if (resolve)
             surface->textures.resolveTexture = CreateSurfaceResolveTexture(surface, surface->textures, *d);
         if (IsMetalFormatWithStencil(pixelFormat))
@@ -384,8 +382,7 @@ RenderSurfaceBase* SetupExternalSurface(RenderSurfaceBase* surface, bool isColor
     }
     if (flags & kSurfaceCreateMipmap)
     {
-        uint32_t mips =
-            MipChain(description.width, description.height, dimension == kTexDim3D ? description.depth : 1);
+        uint32_t mips = MipChain(description.width, description.height, dimension == kTexDim3D ? description.depth : 1);
         if (GetGraphicsCaps().hasMipMaxLevel && previousMips != 0)
             mips = std::min<uint32_t>(mips, previousMips);
         surface->mipCount = uint8_t(mips);

@@ -266,7 +266,8 @@ bool TexturesMetal::CreateTexture(TextureUploadMetal& u)
         return false;
     }
     u.needsRecord = false;
-    TextureMetal* record = u.textureID <= gfxresourceidmap::kMaxResourceID ? GetRecord(TextureID(u.textureID)) : nullptr;
+    TextureMetal* record =
+        u.textureID <= gfxresourceidmap::kMaxResourceID ? GetRecord(TextureID(u.textureID)) : nullptr;
     if (u.textureID > gfxresourceidmap::kMaxResourceID)
         gfxresourceidmap::ReportOutOfRange("GetResource", u.textureID);
     if (record == nullptr)
@@ -324,8 +325,9 @@ void TexturesMetal::WriteTextureData(TextureUploadMetal& u)
                     ConvertImage(u.sourceFormat, source, u.actualFormat, buffer.data(), int(dstRow), w, h, 1);
                     bytes = buffer.data();
                 }
-                t->replaceRegion(mtl::Region::Make3D(0, 0, mtl::NSUInteger(z), mtl::NSUInteger(w), mtl::NSUInteger(h), 1),
-                                 mtl::NSUInteger(m), s, bytes, pvrtc ? 0 : dstRow, pvrtc ? 0 : dstImage);
+                t->replaceRegion(
+                    mtl::Region::Make3D(0, 0, mtl::NSUInteger(z), mtl::NSUInteger(w), mtl::NSUInteger(h), 1),
+                    mtl::NSUInteger(m), s, bytes, pvrtc ? 0 : dstRow, pvrtc ? 0 : dstImage);
                 u.bytesWritten += dstImage;
                 source += srcImage;
             }
@@ -382,8 +384,8 @@ void TexturesMetal::UploadTextureSubData2D(GfxDeviceMetal& device, TextureID tex
                          mtl::NSUInteger(mip), data, row);
         return;
     }
-    mtl::Ref<mtl::TextureDescriptor> d = MakeTextureDescriptor(kTexDim2D, pixelFormat, uint32_t(width),
-                                                               uint32_t(height), 1, 1, 1, mtl::TextureUsageShaderRead, 0);
+    mtl::Ref<mtl::TextureDescriptor> d = MakeTextureDescriptor(
+        kTexDim2D, pixelFormat, uint32_t(width), uint32_t(height), 1, 1, 1, mtl::TextureUsageShaderRead, 0);
     mtl::Device* metal = GetMetalDevice();
     if (metal == nullptr)
         return;
@@ -407,8 +409,8 @@ void TexturesMetal::UploadTextureSubData2D(GfxDeviceMetal& device, TextureID tex
     MetalCommandContext& context = device.GetContext();
     if (mtl::BlitCommandEncoder* blit = context.GetBlitEncoder())
         blit->copyFromTexture(staging.get(), 0, 0, mtl::Origin{},
-                              mtl::Size{mtl::NSUInteger(width), mtl::NSUInteger(height), 1}, t, 0,
-                              mtl::NSUInteger(mip), mtl::Origin{mtl::NSUInteger(x), mtl::NSUInteger(y), 0});
+                              mtl::Size{mtl::NSUInteger(width), mtl::NSUInteger(height), 1}, t, 0, mtl::NSUInteger(mip),
+                              mtl::Origin{mtl::NSUInteger(x), mtl::NSUInteger(y), 0});
     context.EndBlitEncoder();
 }
 
@@ -604,8 +606,8 @@ void TexturesMetal::SetTexture(int s, int unit, int samplerUnit, int mip, Textur
     {
         mtl::Ref<mtl::Texture> t = record->texture;
         if (mip >= 0 && t && (t->usage() & mtl::TextureUsageShaderWrite) != 0)
-            t = t->newTextureViewWithPixelFormat(t->pixelFormat(), t->textureType(), mtl::Range{mtl::NSUInteger(mip), 1},
-                                                 mtl::Range{0, t->sliceCount()});
+            t = t->newTextureViewWithPixelFormat(t->pixelFormat(), t->textureType(),
+                                                 mtl::Range{mtl::NSUInteger(mip), 1}, mtl::Range{0, t->sliceCount()});
         if (m_BoundTextures[s][unit] != t)
         {
             m_BoundTextures[s][unit] = t;
@@ -826,7 +828,8 @@ void TexturesMetal::FlushNativeTextureUpdates(MetalCommandContext& context)
     mtl::BlitCommandEncoder* blit = context.GetBlitEncoder();
     for (const PendingCopy& p : pending)
     {
-        TextureMetal* record = p.textureID <= gfxresourceidmap::kMaxResourceID ? GetRecord(TextureID(p.textureID)) : nullptr;
+        TextureMetal* record =
+            p.textureID <= gfxresourceidmap::kMaxResourceID ? GetRecord(TextureID(p.textureID)) : nullptr;
         if (p.textureID > gfxresourceidmap::kMaxResourceID)
             gfxresourceidmap::ReportOutOfRange("GetResource", p.textureID);
         mtl::Texture* c = record != nullptr ? record->texture.get() : nullptr;

@@ -8,7 +8,8 @@
 class VertexDeclarationMetal : public VertexDeclaration
 {
   public:
-    explicit VertexDeclarationMetal(const VertexChannelsInfo& channels) : VertexDeclaration(channels), m_Channels(channels)
+    explicit VertexDeclarationMetal(const VertexChannelsInfo& channels)
+        : VertexDeclaration(channels), m_Channels(channels)
     {
     }
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }
