@@ -138,7 +138,8 @@ class MetalCommandContext
     int32_t randomWriteTextures[8] = {};
     GfxBuffer* randomWriteBuffers[8] = {};
     MetalBufferBindings bufferBindings;
-    void (*encoderEndCallback)(void*) = nullptr;
+    using EncoderEndCallback = void (*)(void*);
+    EncoderEndCallback encoderEndCallback = nullptr;
     void* encoderEndUserData = nullptr;
 
   private:
