@@ -31,6 +31,7 @@
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -237,6 +238,7 @@ void RegisterPlayerDataClasses()
     RegisterCameraClass();
     RegisterInputAndTimeManagers();
     RegisterPreloadDataClass();
+    RegisterMeshClass();
 }
 
 bool InitializeEngine()

@@ -110,6 +110,8 @@ struct GraphicsCaps
     bool allowsDynamicIndexing = false;
     bool isDesktopGL = false;
     uint8_t vertexFormatDimensions[12] = {}; // bit n: n + 1 components supported
+    // Skinned meshes may keep non-float positions, normals and tangents (GPU skinning).
+    bool skinnedMeshesKeepVertexFormats = false;
     uint32_t builtinBufferFlags = 0;
     bool hasGPUFences = false;
     bool hasTextureStreaming = false;

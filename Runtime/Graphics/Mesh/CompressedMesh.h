@@ -1,0 +1,44 @@
+#pragma once
+// CompressedMesh: a mesh's vertices, indices and bone weights quantised into packed bit
+// vectors with the widths of its compression level. Compress fills it from a mesh;
+// Decompress checks the item counts (IsConsistent) and rebuilds the mesh's channels,
+// indices and bone weights. Stored as "m_CompressedMesh" of the mesh.
+//
+// Threading: used by the thread that loads or saves the mesh.
+
+#include "Runtime/Graphics/Mesh/PackedBitVector.h"
+
+class Mesh;
+
+// Bits per position, normal/tangent, texture coordinate and colour, per compression level.
+struct MeshCompressionBits
+{
+    int32_t position;
+    int32_t normal;
+    int32_t uv;
+    int32_t color;
+};
+const MeshCompressionBits& GetMeshCompressionBits(int level);
+
+class CompressedMesh
+{
+  public:
+    PackedBitVector m_Vertices;
+    PackedBitVector m_UV;
+    PackedBitVector m_Normals;
+    PackedBitVector m_Tangents;
+    PackedBitVector m_Weights;
+    PackedBitVector m_NormalSigns;
+    PackedBitVector m_TangentSigns;
+    PackedBitVector m_FloatColors;
+    PackedBitVector m_BoneIndices;
+    PackedBitVector m_Triangles;
+    uint32_t m_UVInfo = 0;
+
+    void Compress(Mesh& mesh, const MeshCompressionBits& bits);
+    void Decompress(Mesh& mesh) const;
+    bool IsConsistent() const;
+
+    static const char* GetTypeString() { return "CompressedMesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};

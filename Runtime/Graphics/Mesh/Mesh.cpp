@@ -1,0 +1,632 @@
+#include "Runtime/Graphics/Mesh/Mesh.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+IMPLEMENT_REGISTER_CLASS(Mesh, "Mesh", 43)
+
+MessageIdentifier kDidModifyMesh("OnDidModifyMesh");
+MessageIdentifier kDidModifyMeshBounds("OnDidModifyMeshBounds");
+MessageIdentifier kDidDeleteMesh("OnDidModifyMeshDelete");
+
+namespace
+{
+    MinMaxAABB EmptyBox() { return MinMaxAABB(); }
+
+    template <class Index> void AppendIndices(const void* data, uint32_t count, uint32_t add, dynamic_array<uint32_t>& out)
+    {
+        const auto* indices = static_cast<const Index*>(data);
+        for (uint32_t i = 0; i < count; ++i)
+            out.push_back(uint32_t(indices[i]) + add);
+    }
+
+    uint32_t ReadIndex(const uint8_t* buffer, uint32_t indexSize, size_t i)
+    {
+        if (indexSize == 4)
+        {
+            uint32_t value;
+            std::memcpy(&value, buffer + i * 4, 4);
+            return value;
+        }
+        uint16_t value;
+        std::memcpy(&value, buffer + i * 2, 2);
+        return value;
+    }
+} // namespace
+
+Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_Shapes(kMemDynamicArray), m_BonesAABB(label), m_BoneNameHashes(label), m_ObjectUsers(this)
+{
+    m_SharedData = SharedMeshData::Create(label);
+    m_SharedData->subMeshes.push_back(SubMesh());
+}
+
+Mesh::~Mesh()
+{
+    // The shared data and device buffers normally went in MainThreadCleanup; a mesh
+    // destroyed without it still gives its reference back.
+    if (m_SharedData != nullptr)
+        m_SharedData->Release();
+    m_SharedData = nullptr;
+}
+
+SharedMeshData* Mesh::AcquireSharedMeshData() const
+{
+    m_SharedData->Retain();
+    return m_SharedData;
+}
+
+void Mesh::MakeSharedDataUnique()
+{
+    if (m_SharedData->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = SharedMeshData::Clone(GetMemoryLabel(), *m_SharedData);
+    m_SharedData->Release();
+    m_SharedData = copy;
+}
+
+// ---- Layout ----
+
+ChannelStreamOrder Mesh::GetChannelStreamOrder(uint32_t channelMask) const
+{
+    const SharedMeshData& data = *m_SharedData;
+    bool skinning = (channelMask & kShaderChannelBlendIndicesMask) != 0 || !data.variableBoneCountWeights.empty() ||
+                    !m_Shapes.channels.empty();
+    if (!skinning)
+        return data.vertexData.GetChannelStreamOrder();
+    ChannelStreamOrder order{};
+    uint32_t middle = (1u << kShaderChannelColor) | 0xFF0u; // channels 3..11
+    uint8_t middleStream = (channelMask & middle) != 0 ? 1 : 0;
+    uint8_t boneStream = uint8_t(middleStream + 1);
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        uint8_t stream = c <= kShaderChannelTangent ? 0 : c <= kShaderChannelTexCoord7 ? middleStream : boneStream;
+        order.entries[c] = uint8_t((stream << 4) | c);
+    }
+    return order;
+}
+
+void Mesh::ResizeVertices(uint32_t count, uint32_t wantedChannels, uint32_t addChannels,
+                          const VertexChannelFormats& formats)
+{
+    const VertexData& vertices = m_SharedData->vertexData;
+    uint32_t current = vertices.GetChannelMask();
+    uint32_t oldCount = vertices.GetVertexCount();
+    if (count == oldCount && wantedChannels == current && addChannels == 0)
+        return;
+    MakeSharedDataUnique();
+    uint32_t add = addChannels | (wantedChannels & ~current);
+    uint32_t remove = current & ~wantedChannels;
+    m_SharedData->vertexData.Resize(count, add, remove, GetChannelStreamOrder(wantedChannels), formats);
+    if (count != oldCount && !m_SharedData->variableBoneCountWeights.empty())
+        VariableBoneCountWeights::ResizeVertexCount(m_SharedData->variableBoneCountWeights, oldCount, count);
+    m_DirtyFlags |= kVertexDataDirty;
+}
+
+void Mesh::EnsureChannels(uint32_t channels, const VertexChannelFormats& formats)
+{
+    VertexData& vertices = m_SharedData->vertexData;
+    bool formatsMatch = true;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!((channels >> c) & 1))
+            continue;
+        const ChannelInfo& info = vertices.GetChannel(c);
+        if (!info.IsValid() || info.format != formats.channels[c].format ||
+            (info.dimension & 0xF) != formats.channels[c].dimension)
+            formatsMatch = false;
+    }
+    if (formatsMatch)
+        return;
+    MakeSharedDataUnique();
+    VertexData& unique = m_SharedData->vertexData;
+    unique.Resize(unique.GetVertexCount(), channels, 0, GetChannelStreamOrder(channels | unique.GetChannelMask()),
+                  formats);
+    m_DirtyFlags |= kVertexDataDirty;
+}
+
+void Mesh::RemoveChannels(uint32_t channels)
+{
+    if ((m_SharedData->vertexData.GetChannelMask() & channels) == 0)
+        return;
+    MakeSharedDataUnique();
+    VertexData& vertices = m_SharedData->vertexData;
+    uint32_t remaining = vertices.GetChannelMask() & ~channels;
+    vertices.Resize(vertices.GetVertexCount(), 0, channels, GetChannelStreamOrder(remaining), kDefaultChannelFormats);
+    m_DirtyFlags |= kVertexDataDirty;
+}
+
+// ---- Channels ----
+
+void Mesh::SetVertices(const Vector3f* vertices, size_t count)
+{
+    uint32_t n = uint32_t(count);
+    uint32_t a = GetVertexCount();
+    if (n < a && !AreIndicesInRange(n))
+    {
+        ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                          "referenced by the triangles array.",
+                          GetInstanceID());
+        return;
+    }
+    MakeSharedDataUnique();
+    if (n != a)
+    {
+        uint32_t before = GetAvailableChannels();
+        ResizeVertices(n, before | kShaderChannelVertexMask);
+        uint32_t others = before & ~kShaderChannelVertexMask;
+        if (a != 0 && n > a && others != 0)
+            FillChannelDefaults(a, n - a, others, m_SharedData->vertexData);
+    }
+    EnsureChannels(kShaderChannelVertexMask);
+    VertexData& data = m_SharedData->vertexData;
+    if (uint8_t* dst = data.GetChannelDataPtr(kShaderChannelVertex))
+    {
+        uint32_t stride = data.GetChannelStride(kShaderChannelVertex);
+        for (uint32_t i = 0; i < n; ++i, dst += stride)
+            std::memcpy(dst, &vertices[i], sizeof(Vector3f));
+    }
+    SetChannelsDirty(kShaderChannelVertexMask, false);
+    if (n != a)
+        RecalculateBounds();
+}
+
+template <class T>
+bool Mesh::SetChannelArray(int channel, const T* source, size_t count, VertexChannelFormatDimension format)
+{
+    MakeSharedDataUnique();
+    uint32_t bit = 1u << channel;
+    if (source == nullptr || count == 0)
+    {
+        RemoveChannels(bit);
+        m_DirtyFlags |= kVertexDataDirty;
+        return true;
+    }
+    if (count != GetVertexCount())
+    {
+        ErrorStringObject(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                                 "Mesh.vertices array.",
+                                 GetShaderChannelScriptName(channel))
+                              .c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    VertexChannelFormats formats = kDefaultChannelFormats;
+    formats.channels[channel] = format;
+    EnsureChannels(bit, formats);
+    VertexData& data = m_SharedData->vertexData;
+    uint32_t size = GetChannelSize(data.GetChannel(channel));
+    if (uint8_t* dst = data.GetChannelDataPtr(channel))
+    {
+        uint32_t stride = data.GetChannelStride(channel);
+        const auto* src = reinterpret_cast<const uint8_t*>(source);
+        for (size_t i = 0; i < count; ++i, dst += stride, src += size)
+            std::memcpy(dst, src, size);
+    }
+    m_DirtyFlags |= kVertexDataDirty;
+    return true;
+}
+
+void Mesh::SetNormals(const Vector3f* normals, size_t count)
+{
+    if (SetChannelArray(kShaderChannelNormal, normals, count, {kChannelFormatFloat32, 3}))
+        NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, size_t count)
+{
+    if (SetChannelArray(kShaderChannelTangent, tangents, count, {kChannelFormatFloat32, 4}))
+        NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::SetColors32(const ColorRGBA32* colors, size_t count)
+{
+    if (SetChannelArray(kShaderChannelColor, colors, count, {kChannelFormatUNorm8, 4}))
+        NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
+{
+    if (SetChannelArray(kShaderChannelColor, colors, count, {kChannelFormatFloat32, 4}))
+        NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::SetUVs(int uvIndex, const float* uvs, int dimension, size_t count)
+{
+    if (uvIndex < 0 || uvIndex > 7 || dimension < 1 || dimension > 4)
+        return;
+    int channel = kShaderChannelTexCoord0 + uvIndex;
+    if (SetChannelArray(channel, reinterpret_cast<const uint8_t*>(uvs), count,
+                        {kChannelFormatFloat32, uint8_t(dimension)}))
+        SetChannelsDirty(1u << channel, false);
+}
+
+void Mesh::CopyChannelOut(int channel, VertexChannelFormatDimension format, void* out) const
+{
+    const VertexData& source = m_SharedData->vertexData;
+    uint32_t n = source.GetVertexCount();
+    VertexData target(kMemTempAlloc);
+    target.SetSingleChannelLayout(n, channel, format);
+    std::memset(out, 0, target.GetDataSize());
+    if (!source.HasChannel(channel))
+        return;
+    CopyChannelsBetween(n, 1u << channel, source, source.GetDataPtr(), target, static_cast<uint8_t*>(out));
+}
+
+void Mesh::GetVertices(Vector3f* out) const
+{
+    CopyChannelOut(kShaderChannelVertex, {kChannelFormatFloat32, 3}, out);
+}
+
+void Mesh::GetNormals(Vector3f* out) const { CopyChannelOut(kShaderChannelNormal, {kChannelFormatFloat32, 3}, out); }
+
+void Mesh::GetTangents(Vector4f* out) const
+{
+    CopyChannelOut(kShaderChannelTangent, {kChannelFormatFloat32, 4}, out);
+}
+
+void Mesh::GetColors32(ColorRGBA32* out) const
+{
+    CopyChannelOut(kShaderChannelColor, {kChannelFormatUNorm8, 4}, out);
+}
+
+void Mesh::GetColors(ColorRGBAf* out) const { CopyChannelOut(kShaderChannelColor, {kChannelFormatFloat32, 4}, out); }
+
+void Mesh::GetUVs(int uvIndex, float* out, int dimension) const
+{
+    if (uvIndex < 0 || uvIndex > 7 || dimension < 1 || dimension > 4)
+        return;
+    CopyChannelOut(kShaderChannelTexCoord0 + uvIndex, {kChannelFormatFloat32, uint8_t(dimension)}, out);
+}
+
+namespace
+{
+    template <class T>
+    StrideIterator<T> ChannelIterator(const VertexData& data, int channel, uint8_t format, uint32_t minDimension)
+    {
+        const ChannelInfo& info = data.GetChannel(channel);
+        if (info.format != format || (info.dimension & 0xFu) < minDimension)
+            return StrideIterator<T>(nullptr, 0);
+        if (data.GetDataPtr() == nullptr)
+            return StrideIterator<T>(nullptr, 1);
+        const VertexStream& stream = data.GetStream(info.stream & 3);
+        return StrideIterator<T>(const_cast<uint8_t*>(data.GetDataPtr()) + stream.offset + info.offset,
+                                 int(stream.stride));
+    }
+} // namespace
+
+StrideIterator<Vector3f> Mesh::GetPositionIterator() const
+{
+    return ChannelIterator<Vector3f>(m_SharedData->vertexData, kShaderChannelVertex, kChannelFormatFloat32, 3);
+}
+
+StrideIterator<Vector3f> Mesh::GetPositionIteratorEnd() const
+{
+    StrideIterator<Vector3f> begin = GetPositionIterator();
+    return begin.IsNull() ? begin : begin + GetVertexCount();
+}
+
+StrideIterator<Vector3f> Mesh::GetNormalIterator() const
+{
+    return ChannelIterator<Vector3f>(m_SharedData->vertexData, kShaderChannelNormal, kChannelFormatFloat32, 3);
+}
+
+StrideIterator<Vector4f> Mesh::GetTangentIterator() const
+{
+    return ChannelIterator<Vector4f>(m_SharedData->vertexData, kShaderChannelTangent, kChannelFormatFloat32, 4);
+}
+
+StrideIterator<ColorRGBA32> Mesh::GetColor32Iterator() const
+{
+    return ChannelIterator<ColorRGBA32>(m_SharedData->vertexData, kShaderChannelColor, kChannelFormatUNorm8, 4);
+}
+
+StrideIterator<ColorRGBA32> Mesh::GetColor32IteratorEnd() const
+{
+    StrideIterator<ColorRGBA32> begin = GetColor32Iterator();
+    return begin.IsNull() ? begin : begin + GetVertexCount();
+}
+
+// ---- Bounds and normals ----
+
+void Mesh::CalculateSubMeshBounds(SubMesh& subMesh) const
+{
+    if (subMesh.indexCount == 0)
+    {
+        subMesh.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        return;
+    }
+    StrideIterator<Vector3f> positions = GetPositionIterator();
+    uint32_t vertexCount = GetVertexCount();
+    const dynamic_array<uint8_t>& buffer = m_SharedData->indexBuffer;
+    uint32_t indexSize = m_SharedData->GetIndexSize();
+    MinMaxAABB box = EmptyBox();
+    if (!positions.IsNull())
+    {
+        for (uint32_t i = 0; i < subMesh.indexCount; ++i)
+        {
+            size_t byte = size_t(subMesh.firstByte) + size_t(i) * indexSize;
+            if (byte + indexSize > buffer.size())
+                break;
+            uint64_t vertex = uint64_t(ReadIndex(buffer.data(), indexSize, byte / indexSize)) + subMesh.baseVertex;
+            // Loaded data is checked before use, but a bad index never reads past the block.
+            if (vertex < vertexCount)
+                box.Encapsulate(positions[size_t(vertex)]);
+        }
+    }
+    subMesh.localAABB = AABB(box);
+}
+
+void Mesh::SendBoundsChanged()
+{
+    NotifyObjectUsers(kDidModifyMeshBounds);
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->OnMeshBoundsChanged(*this);
+}
+
+void Mesh::RecalculateBounds()
+{
+    MakeSharedDataUnique();
+    MinMaxAABB box = EmptyBox();
+    uint32_t count = GetVertexCount();
+    if (count != 0)
+    {
+        StrideIterator<Vector3f> positions = GetPositionIterator();
+        if (!positions.IsNull())
+        {
+            for (uint32_t v = 0; v < count; ++v)
+                box.Encapsulate(positions[v]);
+            for (const BlendShapeVertex& shape : m_Shapes.vertices)
+            {
+                if (shape.index < count)
+                    box.Encapsulate(positions[shape.index] + shape.vertex);
+            }
+        }
+    }
+    // Positions not stored as floats give no box: the bounds become empty rather than infinite.
+    if (count != 0 && box.m_Min.x <= box.m_Max.x)
+        m_LocalAABB = AABB(box);
+    else
+        m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    for (SubMesh& subMesh : m_SharedData->subMeshes)
+        CalculateSubMeshBounds(subMesh);
+    SendBoundsChanged();
+}
+
+void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
+{
+    MakeSharedDataUnique();
+    if (subMesh >= GetSubMeshCount())
+        return;
+    CalculateSubMeshBounds(m_SharedData->subMeshes[subMesh]);
+    SendBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    SendBoundsChanged();
+}
+
+void Mesh::RecalculateNormals()
+{
+    MakeSharedDataUnique();
+    uint32_t count = GetVertexCount();
+    if (count != 0)
+    {
+        EnsureChannels(kShaderChannelVertexMask | kShaderChannelNormalMask);
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        GetTriangles(triangles);
+        StrideIterator<Vector3f> positions = GetPositionIterator();
+        StrideIterator<Vector3f> normals = GetNormalIterator();
+        if (!positions.IsNull() && !normals.IsNull())
+        {
+            for (uint32_t v = 0; v < count; ++v)
+                normals[v] = Vector3f(0, 0, 0);
+            for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            {
+                uint32_t i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
+                if (i0 >= count || i1 >= count || i2 >= count)
+                    continue;
+                Vector3f face = Cross(positions[i1] - positions[i0], positions[i2] - positions[i0]);
+                normals[i0] += face;
+                normals[i1] += face;
+                normals[i2] += face;
+            }
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                float length = Magnitude(normals[v]);
+                if (length > 0.0f)
+                    normals[v] = normals[v] / length;
+            }
+        }
+    }
+    m_DirtyFlags |= kVertexDataDirty;
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    MakeSharedDataUnique();
+    uint32_t channelsBefore = GetAvailableChannels();
+    SharedMeshData& data = *m_SharedData;
+    data.subMeshes.clear();
+    data.subMeshes.push_back(SubMesh());
+    m_Shapes.Clear();
+    data.indexBuffer.clear_dealloc();
+    if (GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, channelsBefore);
+        else
+        {
+            VertexData empty(GetMemoryLabel());
+            data.vertexData.Swap(empty);
+        }
+        m_DirtyFlags |= kVertexDataDirty;
+    }
+    ClearSkinCaches();
+    SetChannelsDirty(channelsBefore, true);
+}
+
+// ---- Bones ----
+
+void Mesh::SetBindPoses(const Matrix4x4f* poses, size_t count)
+{
+    MakeSharedDataUnique();
+    m_SharedData->bindPoses.assign(poses, poses + count);
+    ClearSkinCaches();
+}
+
+void Mesh::SetBoneWeights(const BoneWeights4* weights, size_t count)
+{
+    MakeSharedDataUnique();
+    SharedMeshData& data = *m_SharedData;
+    data.variableBoneCountWeights.clear_dealloc();
+    uint32_t pair = kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask;
+    if (weights == nullptr || count == 0)
+    {
+        RemoveChannels(pair);
+    }
+    else if (count != GetVertexCount())
+    {
+        ErrorStringObject("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                          "Mesh.vertices array.",
+                          GetInstanceID());
+        return;
+    }
+    else
+    {
+        EnsureChannels(pair);
+        VertexData& vertices = data.vertexData;
+        uint8_t* w = vertices.GetChannelDataPtr(kShaderChannelBlendWeights);
+        uint8_t* i = vertices.GetChannelDataPtr(kShaderChannelBlendIndices);
+        uint32_t ws = vertices.GetChannelStride(kShaderChannelBlendWeights);
+        uint32_t is = vertices.GetChannelStride(kShaderChannelBlendIndices);
+        for (size_t v = 0; v < count && w != nullptr && i != nullptr; ++v, w += ws, i += is)
+        {
+            std::memcpy(w, weights[v].weight, 16);
+            std::memcpy(i, weights[v].boneIndex, 16);
+        }
+    }
+    data.boneWeights4.clear_dealloc();
+    data.ClearBoneWeightCaches();
+    ClearSkinCaches();
+    SetChannelsDirty(pair, false);
+}
+
+void Mesh::SetVariableBoneCountWeights(const uint32_t* words, size_t count)
+{
+    MakeSharedDataUnique();
+    SharedMeshData& data = *m_SharedData;
+    if (words != nullptr && !VariableBoneCountWeights::IsValid(words, count, GetVertexCount()))
+    {
+        ErrorStringObject("Mesh bone weights are invalid: the offsets do not fit the weights", GetInstanceID());
+        return;
+    }
+    data.variableBoneCountWeights.assign(words, words + (words != nullptr ? count : 0));
+    data.boneWeights4.clear_dealloc();
+    data.ClearBoneWeightCaches();
+    ClearSkinCaches();
+    SetChannelsDirty(0, false);
+}
+
+int32_t Mesh::GetMaxBoneIndex()
+{
+    if (m_MaxBoneIndex >= 0)
+        return m_MaxBoneIndex;
+    SharedMeshData& data = *m_SharedData;
+    int32_t maxIndex = 0;
+    if (!data.variableBoneCountWeights.empty())
+        maxIndex = int32_t(VariableBoneCountWeights::GetMaxBoneIndex(
+            data.variableBoneCountWeights.data(), data.variableBoneCountWeights.size(), GetVertexCount()));
+    else if (const auto* four = static_cast<const BoneWeights4*>(data.GetBoneWeights(4)))
+    {
+        for (uint32_t v = 0; v < GetVertexCount(); ++v)
+        {
+            for (int j = 0; j < 4; ++j)
+                maxIndex = std::max(maxIndex, four[v].boneIndex[j]);
+        }
+    }
+    m_MaxBoneIndex = maxIndex;
+    return maxIndex;
+}
+
+void Mesh::ClearSkinCaches()
+{
+    m_BonesAABB.clear_dealloc();
+    m_MaxBoneIndex = -1;
+    m_SharedData->boneWeights4.clear_dealloc();
+    m_SharedData->ClearBoneWeightCaches();
+}
+
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    SharedMeshData& data = *m_SharedData;
+    size_t boneCount = data.bindPoses.size();
+    if (!m_BonesAABB.empty() || boneCount == 0)
+        return m_BonesAABB;
+    m_BonesAABB.resize_initialized(boneCount, MinMaxAABB());
+    StrideIterator<Vector3f> positions = GetPositionIterator();
+    const auto* four = static_cast<const BoneWeights4*>(data.GetBoneWeights(4));
+    if (positions.IsNull() || four == nullptr)
+        return m_BonesAABB;
+    for (uint32_t v = 0; v < GetVertexCount(); ++v)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            int32_t bone = four[v].boneIndex[j];
+            if (four[v].weight[j] <= 0.0f || bone < 0 || size_t(bone) >= boneCount)
+                continue;
+            m_BonesAABB[bone].Encapsulate(data.bindPoses[bone].MultiplyPoint3(positions[v]));
+        }
+    }
+    return m_BonesAABB;
+}
+
+// ---- Dirty state and users ----
+
+void Mesh::SetChannelsDirty(uint32_t channels, bool indicesChanged)
+{
+    if (channels != 0)
+        m_DirtyFlags |= kVertexDataDirty;
+    if (indicesChanged)
+        m_DirtyFlags |= kIndexDataDirty;
+    if (indicesChanged || (channels & kShaderChannelVertexMask) != 0)
+        m_BonesAABB.clear_dealloc();
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    MessageData data(this, TypeOf<Mesh>());
+    m_ObjectUsers.SendMessageAny(message, data);
+}
+
+void Mesh::AddListener(MeshUserListener* listener)
+{
+    if (listener != nullptr && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void Mesh::RemoveListener(MeshUserListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void RegisterMeshClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterClass_Mesh();
+}

@@ -1,0 +1,442 @@
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
+#include "Runtime/Graphics/Mesh/MeshTestFixture.h"
+#include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <cstring>
+
+TEST_F(MeshTest, NewMeshIsEmptyReadableAndDirty)
+{
+    Mesh* mesh = NewMesh();
+    EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+    EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
+    EXPECT_TRUE(mesh->IsReadable());
+    EXPECT_EQ(mesh->GetMeshMetric(0), 1.0f);
+    EXPECT_EQ(mesh->GetMeshMetric(1), 1.0f);
+    EXPECT_EQ(mesh->GetDirtyFlags() & 3, 3);
+    EXPECT_EQ(mesh->GetMeshMetric(2), 1.0f);
+    EXPECT_EQ(log.Count("Invalid uvSetIndex 2 for GetMeshMetric"), 1);
+}
+
+TEST_F(MeshTest, ChannelByChannelBoundsSubMeshesAndChecks)
+{
+    Mesh* mesh = NewQuad();
+    EXPECT_EQ(mesh->GetBounds().GetCenter(), Vector3f(0.5f, 0.5f, 0));
+    EXPECT_EQ(mesh->GetBounds().GetExtent(), Vector3f(0.5f, 0.5f, 0));
+    EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, 4u);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.GetExtent(), Vector3f(0.5f, 0.5f, 0));
+
+    // Fewer vertices than the triangles use: refused, the four stay.
+    const Vector3f three[3] = {};
+    mesh->SetVertices(three, 3);
+    EXPECT_EQ(log.Count("Mesh.vertices is too small"), 1);
+    EXPECT_EQ(mesh->GetVertexCount(), 4u);
+
+    // Growing with colours: new vertices are white; the bounds follow the new count only.
+    const ColorRGBA32 colors[4] = {};
+    mesh->SetColors32(colors, 4);
+    const Vector3f six[6] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 2}, {-1, 0, 0}};
+    mesh->SetVertices(six, 6);
+    std::vector<ColorRGBA32> read(6);
+    mesh->GetColors32(read.data());
+    EXPECT_EQ(read[4].AsUInt32(), 0xFFFFFFFFu);
+    EXPECT_EQ(read[0].AsUInt32(), 0u);
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(2, 2, 2));
+    const Vector3f moved[6] = {{9, 9, 9}};
+    mesh->SetVertices(moved, 6);
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(2, 2, 2));
+
+    // Wrong counts and removals.
+    const Vector3f normals[2] = {};
+    mesh->SetNormals(normals, 2);
+    EXPECT_EQ(log.Count("Mesh.normals is out of bounds"), 1);
+    mesh->SetNormals(nullptr, 0);
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelNormal));
+    const float uvs[6 * 5] = {};
+    log.Clear();
+    mesh->SetUVs(8, uvs, 2, 6);
+    mesh->SetUVs(0, uvs, 5, 6);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelTexCoord0));
+    mesh->SetUVs(1, uvs, 3, 5);
+    EXPECT_EQ(log.Count("Mesh.uv2 is out of bounds"), 1);
+}
+
+TEST_F(MeshTest, ColoursConvertBetweenBytesAndFloats)
+{
+    Mesh* mesh = NewQuad();
+    const ColorRGBAf floats[4] = {{1, 0, 0.5f, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f}};
+    mesh->SetColors(floats, 4);
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatFloat32);
+    ColorRGBA32 bytes[4];
+    mesh->GetColors32(bytes);
+    EXPECT_EQ(bytes[0].r, 255);
+    EXPECT_EQ(bytes[0].b, 128);
+    const ColorRGBA32 packed[4] = {ColorRGBA32(255, 0, 0, 255)};
+    mesh->SetColors32(packed, 4);
+    ColorRGBAf back[4];
+    mesh->GetColors(back);
+    EXPECT_FLOAT_EQ(back[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(back[0].a, 1.0f);
+    EXPECT_EQ(mesh->GetColor32Iterator()->r, 255);
+}
+
+TEST_F(MeshTest, TypedIteratorsCheckFormatAndData)
+{
+    Mesh* mesh = NewQuad();
+    const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    mesh->SetNormals(normals, 4);
+    StrideIterator<Vector3f> positions = mesh->GetPositionIterator();
+    StrideIterator<Vector3f> n = mesh->GetNormalIterator();
+    EXPECT_EQ(positions.GetStride(), n.GetStride());
+    EXPECT_EQ(static_cast<uint8_t*>(n.GetPointer()) - static_cast<uint8_t*>(positions.GetPointer()), 12);
+    EXPECT_TRUE(mesh->GetTangentIterator().IsNull());
+    EXPECT_EQ(mesh->GetTangentIterator().GetStride(), 0);
+
+    VertexChannelFormats half = kDefaultChannelFormats;
+    half.channels[kShaderChannelVertex] = {kChannelFormatFloat16, 4};
+    mesh->EnsureChannels(kShaderChannelVertexMask, half);
+    EXPECT_TRUE(mesh->GetPositionIterator().IsNull());
+    Vector3f read[4];
+    mesh->GetVertices(read);
+    EXPECT_EQ(read[2], Vector3f(1, 1, 0));
+}
+
+TEST_F(MeshTest, EditsGoToAPrivateCopyWhileAReaderHoldsTheData)
+{
+    Mesh* mesh = NewQuad();
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    const Vector3f other[4] = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}, {5, 5, 5}};
+    mesh->SetVertices(other, 4);
+    EXPECT_NE(&mesh->GetSharedData(), held);
+    float x;
+    std::memcpy(&x, held->vertexData.GetChannelDataPtr(kShaderChannelVertex) + held->vertexData.GetChannelStride(0), 4);
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    held->Release();
+}
+
+TEST_F(MeshTest, IndicesPerSubMeshAndTopology)
+{
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[5] = {};
+    mesh->SetVertices(positions, 5);
+    const uint32_t out[6] = {0, 1, 2, 0, 2, 4};
+    EXPECT_TRUE(mesh->SetIndices(out, 6, 0, kPrimitiveTriangles, 0));
+    const Vector3f four[4] = {};
+    Mesh* small = NewMesh();
+    small->SetVertices(four, 4);
+    EXPECT_FALSE(small->SetIndices(out, 6, 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(log.Count("IndexCount: 6, VertexCount: 4"), 1);
+
+    // Two sub-meshes; growing the first moves the second and keeps its indices.
+    mesh->SetSubMeshCount(2, false);
+    const uint16_t second[3] = {3, 2, 1};
+    ASSERT_TRUE(mesh->SetIndices(second, 3, 1, kPrimitiveTriangles, kSetIndicesSource16Bit));
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 12u);
+    const uint32_t twelve[12] = {0, 1, 2, 1, 2, 3, 2, 3, 4, 0, 0, 0};
+    ASSERT_TRUE(mesh->SetIndices(twelve, 12, 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 24u);
+    EXPECT_EQ(Indices(*mesh, 1), (std::vector<uint32_t>{3, 2, 1}));
+    EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, 0u);
+    EXPECT_EQ(mesh->GetSubMesh(1).firstVertex, 1u);
+    EXPECT_EQ(mesh->GetSubMesh(1).vertexCount, 3u);
+
+    struct Case
+    {
+        int32_t topology;
+        std::vector<uint32_t> indices;
+        bool accepted;
+        std::vector<uint32_t> triangles;
+        uint32_t primitives;
+    } const cases[] = {
+        {kPrimitiveTriangles, {0, 1, 2, 3, 4}, false, {}, 0},
+        {kPrimitiveQuads, {0, 1, 2, 3, 4}, true, {0, 1, 2, 0, 2, 3}, 2},
+        {kPrimitiveQuads, {0, 1, 2, 3, 1, 2, 3, 4}, true, {0, 1, 2, 0, 2, 3, 1, 2, 3, 1, 3, 4}, 4},
+        {kPrimitiveTriangleStrip, {0, 1, 2, 3, 4}, true, {0, 1, 2, 2, 1, 3, 2, 3, 4}, 3},
+        {kPrimitiveTriangleStrip, {0, 1, 1, 2}, true, {}, 2},
+        {kPrimitiveLineStrip, {0, 1, 2, 3, 4}, true, {}, 4},
+        {kPrimitivePoints, {0, 1}, true, {}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* m = NewMesh();
+        m->SetVertices(positions, 5);
+        log.Clear();
+        EXPECT_EQ(m->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, c.topology, 0), c.accepted);
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(Triangles(*m, 0), c.triangles) << c.topology;
+        EXPECT_EQ(m->GetPrimitiveCount(), c.primitives) << c.topology;
+        bool lines = c.topology == kPrimitiveLineStrip || c.topology == kPrimitivePoints;
+        EXPECT_EQ(log.Count("Submesh topology is lines or points"), lines ? 1 : 0);
+    }
+}
+
+TEST_F(MeshTest, IndexFormatSubMeshCountAndLowBits)
+{
+    Mesh* mesh = NewMesh();
+    std::vector<Vector3f> positions(70001);
+    mesh->SetVertices(positions.data(), positions.size());
+    const uint32_t big[3] = {70000, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(big, 3, 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(Indices(*mesh, 0)[0], 4464u);
+
+    mesh->SetIndexFormat(kIndexFormatUInt32);
+    EXPECT_EQ(mesh->GetSubMeshCount(), 1u);
+    EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
+    ASSERT_TRUE(mesh->SetIndices(big, 3, 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(Indices(*mesh, 0)[0], 70000u);
+
+    mesh->SetSubMeshCount(0, false);
+    EXPECT_EQ(mesh->GetSubMeshCount(), 0u);
+    EXPECT_TRUE(Indices(*mesh, 0).empty());
+    EXPECT_EQ(log.Count("Failed getting indices. Submesh index is out of bounds."), 1);
+}
+
+TEST_F(MeshTest, NormalsFromQuadsAndZeroForLines)
+{
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->SetVertices(positions, 4);
+    const uint32_t quad[4] = {0, 1, 2, 3};
+    mesh->SetIndices(quad, 4, 0, kPrimitiveQuads, 0);
+    mesh->RecalculateNormals();
+    Vector3f normals[4];
+    mesh->GetNormals(normals);
+    for (const Vector3f& n : normals)
+        EXPECT_EQ(n, Vector3f(0, 0, 1));
+
+    mesh->SetIndices(quad, 4, 0, kPrimitiveLines, 0);
+    mesh->RecalculateNormals();
+    mesh->GetNormals(normals);
+    EXPECT_EQ(normals[0], Vector3f(0, 0, 0));
+    EXPECT_EQ(log.Count("Submesh topology is lines or points"), 1);
+}
+
+TEST_F(MeshTest, ClearKeepsOrDropsTheLayoutAndKeepsTheBounds)
+{
+    for (bool keep : {true, false})
+    {
+        Mesh* mesh = NewQuad();
+        const ColorRGBA32 colors[4] = {};
+        mesh->SetColors32(colors, 4);
+        AABB bounds = mesh->GetBounds();
+        mesh->Clear(keep);
+        EXPECT_EQ(mesh->GetVertexCount(), 0u);
+        EXPECT_EQ(mesh->GetAvailableChannels() != 0, keep);
+        EXPECT_EQ(mesh->GetSubMeshCount(), 1u);
+        EXPECT_EQ(mesh->GetBounds(), bounds);
+    }
+}
+
+TEST_F(MeshTest, UploadsOnlyWhenDirtyAndDynamicMeshesUpdateInPlace)
+{
+    Mesh* mesh = NewQuad();
+    mesh->CreateMesh();
+    ASSERT_NE(mesh->GetMeshBuffers().vertexBuffers[0], nullptr);
+    ASSERT_NE(mesh->GetMeshBuffers().indexBuffer, nullptr);
+    EXPECT_EQ(mesh->GetMeshBuffers().vertexBuffers[0]->GetBufferSize(), 48u);
+    EXPECT_EQ(mesh->GetMeshBuffers().indexBuffer->GetBufferSize(), 12u);
+    EXPECT_EQ(mesh->GetDirtyFlags() & 3, 0);
+    device->ClearLog();
+    mesh->UploadMeshData(false);
+    EXPECT_TRUE(Recorded("CreateBuffer").empty());
+
+    mesh->MarkDynamic();
+    mesh->UploadMeshData(false);
+    GfxBuffer* dynamicBuffer = mesh->GetMeshBuffers().vertexBuffers[0];
+    EXPECT_EQ(dynamicBuffer->GetMode(), uint32_t(kGfxBufferModeDynamic));
+    const Vector3f positions[4] = {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    mesh->SetVertices(positions, 4);
+    device->ClearLog();
+    mesh->CreateMesh();
+    EXPECT_EQ(mesh->GetMeshBuffers().vertexBuffers[0], dynamicBuffer);
+    EXPECT_FALSE(Recorded("UpdateBuffer").empty());
+}
+
+TEST_F(MeshTest, QuadsAndStripsUploadTriangleCopies)
+{
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[6] = {};
+    mesh->SetVertices(positions, 6);
+    const uint16_t quads[8] = {0, 1, 2, 3, 2, 3, 4, 5};
+    mesh->SetIndices(quads, 8, 0, kPrimitiveQuads, kSetIndicesSource16Bit);
+    mesh->CreateMesh();
+    EXPECT_EQ(mesh->GetSubMesh(0).triangulatedFirstByte, 16u);
+    EXPECT_EQ(mesh->GetSubMesh(0).triangulatedIndexCount, 12u);
+    EXPECT_EQ(mesh->GetMeshBuffers().indexBuffer->GetBufferSize(), 40u);
+    SubMeshDrawRange range = mesh->GetSubMeshDrawRange(0, false);
+    EXPECT_EQ(range.topology, kPrimitiveTriangles);
+    EXPECT_EQ(range.firstByte, 16u);
+    EXPECT_EQ(range.indexCount, 12u);
+}
+
+TEST_F(MeshTest, AbnormalBoundsClearTheMeshInsteadOfUploading)
+{
+    Mesh* mesh = NewQuad();
+    mesh->SetBounds(AABB(Vector3f(2e19f, 0, 0), Vector3f(1, 1, 1)));
+    mesh->CreateMesh();
+    EXPECT_EQ(log.Count("abnormal mesh bounds"), 1);
+    EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    EXPECT_EQ(mesh->GetMeshBuffers().vertexBuffers[0], nullptr);
+    EXPECT_EQ(mesh->GetBounds().GetCenter(), Vector3f(0, 0, 0));
+}
+
+namespace
+{
+    // A mesh with every kind of data the stored form carries.
+    void FillRichMesh(Mesh& mesh)
+    {
+        const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.5f}};
+        const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
+        const ColorRGBA32 colors[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 128),
+                                       ColorRGBA32(0, 0, 255, 0), ColorRGBA32(10, 20, 30, 40)};
+        const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh.SetName("rich");
+        mesh.SetVertices(positions, 4);
+        mesh.SetNormals(normals, 4);
+        mesh.SetColors32(colors, 4);
+        mesh.SetUVs(0, uvs, 2, 4);
+        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles, kSetIndicesSource16Bit);
+        BoneWeights4 weights[4] = {};
+        for (int v = 0; v < 4; ++v)
+        {
+            weights[v].weight[0] = 1.0f;
+            weights[v].boneIndex[0] = v % 2;
+        }
+        mesh.SetBoneWeights(weights, 4);
+        Matrix4x4f poses[2];
+        poses[0].SetIdentity();
+        poses[1].SetIdentity();
+        mesh.SetBindPoses(poses, 2);
+    }
+} // namespace
+
+TEST_F(MeshTest, StoredFormRoundTripsUncompressedAndCompressed)
+{
+    for (uint8_t compression : {uint8_t(0), uint8_t(1), uint8_t(3)})
+    {
+        Mesh* source = NewMesh();
+        FillRichMesh(*source);
+        source->SetMeshCompression(compression);
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*source, bytes);
+        Mesh* copy = NewMesh();
+        ReadObjectFromVector(*copy, bytes);
+        copy->AwakeFromLoad(kDefaultAwakeFromLoad);
+        ASSERT_EQ(copy->GetVertexCount(), 4u) << int(compression);
+        EXPECT_EQ(Indices(*copy, 0), Indices(*source, 0));
+        EXPECT_EQ(copy->GetBindPoses().size(), 2u);
+        Vector3f a[4], b[4];
+        source->GetVertices(a);
+        copy->GetVertices(b);
+        ColorRGBA32 ca[4], cb[4];
+        source->GetColors32(ca);
+        copy->GetColors32(cb);
+        Vector3f na[4], nb[4];
+        source->GetNormals(na);
+        copy->GetNormals(nb);
+        float tolerance = compression == 0 ? 0.0f : 0.02f;
+        for (int v = 0; v < 4; ++v)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(a[v][k], b[v][k], tolerance) << int(compression);
+                EXPECT_NEAR(na[v][k], nb[v][k], compression == 0 ? 0.0f : 0.1f) << int(compression);
+            }
+            EXPECT_NEAR(ca[v].r, cb[v].r, compression == 0 ? 0 : 20);
+            EXPECT_NEAR(ca[v].a, cb[v].a, compression == 0 ? 0 : 20);
+        }
+        const auto* weights = static_cast<const BoneWeights4*>(copy->GetWritableSharedData().GetBoneWeights(4));
+        ASSERT_NE(weights, nullptr);
+        EXPECT_EQ(weights[1].boneIndex[0], 1);
+        EXPECT_FLOAT_EQ(weights[1].weight[0], 1.0f);
+        EXPECT_EQ(copy->GetMeshCompression(), compression);
+    }
+}
+
+TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(SharedMeshData&);
+        const char* message;
+        bool verticesKept;
+    } const cases[] = {
+        {"data shorter than the layout", [](SharedMeshData& d) { d.vertexData.AllocateStoredData(10); },
+         "does not match its channel layout", false},
+        {"channel past its stream's stride",
+         [](SharedMeshData& d) { d.vertexData.GetChannelsMutable()[kShaderChannelNormal].offset = 250; },
+         "does not match its channel layout", false},
+        {"bad format", [](SharedMeshData& d) { d.vertexData.GetChannelsMutable()[kShaderChannelColor].format = 40; },
+         "does not match its channel layout", false},
+        {"index past the vertices",
+         [](SharedMeshData& d)
+         {
+             uint16_t nine = 9;
+             std::memcpy(d.indexBuffer.data(), &nine, 2);
+         },
+         "indices outside its vertices", true},
+        {"sub-mesh past the buffer", [](SharedMeshData& d) { d.subMeshes[0].indexCount = 100; },
+         "indices outside its vertices", true},
+        {"index format", [](SharedMeshData& d) { d.indexFormat = 7; }, "indices outside its vertices", true},
+        {"variable weights", [](SharedMeshData& d) { d.variableBoneCountWeights.assign(3, 1u); },
+         "bone weights whose offsets do not fit", true},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* source = NewMesh();
+        FillRichMesh(*source);
+        c.damage(source->GetWritableSharedData());
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*source, bytes);
+        Mesh* copy = NewMesh();
+        ReadObjectFromVector(*copy, bytes);
+        log.Clear();
+        copy->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(log.Count(c.message), 1) << c.what;
+        EXPECT_EQ(copy->GetVertexCount() != 0, c.verticesKept) << c.what;
+        EXPECT_TRUE(copy->AreIndicesInRange(copy->GetVertexCount())) << c.what;
+    }
+}
+
+TEST(VariableBoneCountWeights, OffsetsBoneListsAndResizing)
+{
+    // Two vertices: {(3, 40000), (1, 25535)} and {(2, 65535)}.
+    dynamic_array<uint32_t> words(kMemTempAlloc);
+    for (uint32_t w : {3u, 5u, 6u, (40000u << 16) | 3u, (25535u << 16) | 1u, (65535u << 16) | 2u})
+        words.push_back(w);
+    EXPECT_TRUE(VariableBoneCountWeights::IsValid(words.data(), words.size(), 2));
+    EXPECT_FALSE(VariableBoneCountWeights::IsValid(words.data(), words.size(), 3));
+    EXPECT_EQ(VariableBoneCountWeights::GetMaxBoneIndex(words.data(), words.size(), 2), 3u);
+    dynamic_array<dynamic_array<uint32_t>> lists(kMemTempAlloc);
+    VariableBoneCountWeights::BuildBoneToVertexLists(words.data(), lists, 2);
+    ASSERT_EQ(lists.size(), 4u);
+    EXPECT_TRUE(lists[0].empty());
+    EXPECT_EQ(lists[3][0], 0u);
+    EXPECT_EQ(lists[2][0], 1u);
+
+    BoneWeights2 two[2];
+    VariableBoneCountWeights::ToBoneWeights2(words.data(), two, 2);
+    EXPECT_NEAR(two[0].weight[0], 40000.0f / 65535.0f, 1e-6f);
+    EXPECT_EQ(two[1].boneIndex[0], 2);
+
+    dynamic_array<uint32_t> grown = words;
+    VariableBoneCountWeights::ResizeVertexCount(grown, 2, 3);
+    std::vector<uint32_t> expectGrown = {4, 6, 7, 8, words[3], words[4], words[5], 0xFFFF0000u};
+    EXPECT_EQ(std::vector<uint32_t>(grown.begin(), grown.end()), expectGrown);
+    dynamic_array<uint32_t> shrunk = words;
+    VariableBoneCountWeights::ResizeVertexCount(shrunk, 2, 1);
+    std::vector<uint32_t> expectShrunk = {2, 4, words[3], words[4]};
+    EXPECT_EQ(std::vector<uint32_t>(shrunk.begin(), shrunk.end()), expectShrunk);
+
+    // All-zero weights give zero weights, not a division by zero.
+    const uint32_t zero[3] = {2, 3, 5u};
+    BoneWeights4 four[1];
+    VariableBoneCountWeights::ToBoneWeights4(zero, four, 1);
+    EXPECT_EQ(four[0].weight[0], 0.0f);
+}

@@ -1,0 +1,450 @@
+// The stored form of meshes, vertex data and compressed meshes, for every transfer back end.
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <cstring>
+
+namespace
+{
+    constexpr TransferMetaFlags kVector3MetaFlag = TransferMetaFlags(kTransferUsingFlowMappingStyle);
+    // Components leave out their owner under this flag; meshes store uncompressed under it.
+    constexpr uint32_t kDontCompressFlag = 0x4000;
+
+    struct StoredVector3
+    {
+        Vector3f& v;
+        static const char* GetTypeString() { return "Vector3f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+        }
+    };
+
+    template <class TransferFunction> void TransferVector3(TransferFunction& transfer, Vector3f& v, const char* name)
+    {
+        StoredVector3 proxy{v};
+        transfer.Transfer(proxy, name, kVector3MetaFlag);
+    }
+
+    struct StoredAABB
+    {
+        AABB& box;
+        static const char* GetTypeString() { return "AABB"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            TransferVector3(transfer, box.m_Center, "m_Center");
+            TransferVector3(transfer, box.m_Extent, "m_Extent");
+        }
+    };
+
+    struct StoredMinMaxAABB
+    {
+        MinMaxAABB box;
+        static const char* GetTypeString() { return "MinMaxAABB"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            TransferVector3(transfer, box.m_Min, "m_Min");
+            TransferVector3(transfer, box.m_Max, "m_Max");
+        }
+    };
+
+    struct StoredMatrix
+    {
+        float e[16] = {};
+        static const char* GetTypeString() { return "Matrix4x4f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                                   "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+            // e<r><c> is row r, column c of the column-major matrix.
+            for (int r = 0; r < 4; ++r)
+            {
+                for (int c = 0; c < 4; ++c)
+                    transfer.Transfer(e[r + c * 4], kNames[r * 4 + c]);
+            }
+        }
+    };
+
+    struct StoredChannelInfo
+    {
+        ChannelInfo info{};
+        static const char* GetTypeString() { return "ChannelInfo"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(info.stream, "stream");
+            transfer.Transfer(info.offset, "offset");
+            transfer.Transfer(info.format, "format");
+            transfer.Transfer(info.dimension, "dimension");
+        }
+    };
+
+    struct StoredSubMesh
+    {
+        SubMesh s;
+        static const char* GetTypeString() { return "SubMesh"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(2);
+            transfer.Transfer(s.firstByte, "firstByte");
+            transfer.Transfer(s.indexCount, "indexCount");
+            transfer.Transfer(s.topology, "topology");
+            transfer.Transfer(s.baseVertex, "baseVertex");
+            transfer.Transfer(s.firstVertex, "firstVertex");
+            transfer.Transfer(s.vertexCount, "vertexCount");
+            StoredAABB box{s.localAABB};
+            transfer.Transfer(box, "localAABB");
+        }
+    };
+
+    struct StoredBlendShapeVertex
+    {
+        BlendShapeVertex v;
+        static const char* GetTypeString() { return "BlendShapeVertex"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            TransferVector3(transfer, v.vertex, "vertex");
+            TransferVector3(transfer, v.normal, "normal");
+            TransferVector3(transfer, v.tangent, "tangent");
+            transfer.Transfer(v.index, "index");
+        }
+    };
+
+    struct StoredBlendShape
+    {
+        BlendShape s;
+        static const char* GetTypeString() { return "MeshBlendShape"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(s.firstVertex, "firstVertex");
+            transfer.Transfer(s.vertexCount, "vertexCount");
+            transfer.Transfer(s.hasNormals, "hasNormals");
+            transfer.Transfer(s.hasTangents, "hasTangents", kAlignBytesFlag);
+        }
+    };
+
+    struct StoredBlendShapeChannel
+    {
+        BlendShapeChannel c;
+        static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(c.name, "name");
+            transfer.Transfer(c.nameHash, "nameHash");
+            transfer.Transfer(c.frameIndex, "frameIndex");
+            transfer.Transfer(c.frameCount, "frameCount");
+        }
+    };
+
+    // Copies between a live array and its stored records around one transfer.
+    template <class Stored, class Live, class TransferFunction, class ToStored, class FromStored>
+    void TransferArray(TransferFunction& transfer, Live& live, const char* name, ToStored toStored,
+                       FromStored fromStored)
+    {
+        std::vector<Stored> stored;
+        if (!transfer.IsReading())
+        {
+            stored.reserve(live.size());
+            for (const auto& item : live)
+                stored.push_back(toStored(item));
+        }
+        transfer.Transfer(stored, name, kAlignBytesFlag);
+        if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
+        {
+            live.clear();
+            for (const Stored& item : stored)
+                live.push_back(fromStored(item));
+        }
+    }
+
+    struct StoredBlendShapeData
+    {
+        BlendShapeData& data;
+        static const char* GetTypeString() { return "BlendShapeData"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            TransferArray<StoredBlendShapeVertex>(
+                transfer, data.vertices, "vertices", [](const BlendShapeVertex& v) { return StoredBlendShapeVertex{v}; },
+                [](const StoredBlendShapeVertex& s) { return s.v; });
+            TransferArray<StoredBlendShape>(
+                transfer, data.shapes, "shapes", [](const BlendShape& v) { return StoredBlendShape{v}; },
+                [](const StoredBlendShape& s) { return s.s; });
+            TransferArray<StoredBlendShapeChannel>(
+                transfer, data.channels, "channels",
+                [](const BlendShapeChannel& v) { return StoredBlendShapeChannel{v}; },
+                [](const StoredBlendShapeChannel& s) { return s.c; });
+            transfer.Transfer(data.fullWeights, "fullWeights", kAlignBytesFlag);
+        }
+    };
+
+    struct StoredVariableWeights
+    {
+        dynamic_array<uint32_t>& words;
+        static const char* GetTypeString() { return "VariableBoneCountWeights"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(words, "m_Data", kAlignBytesFlag);
+        }
+    };
+} // namespace
+
+// ---- Packed bit vectors and the compressed mesh ----
+
+template <class TransferFunction> void PackedBitVector::TransferFloats(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NumItems, "m_NumItems");
+    transfer.Transfer(m_Range, "m_Range");
+    transfer.Transfer(m_Start, "m_Start");
+    transfer.Transfer(m_Data, "m_Data", kAlignBytesFlag);
+    transfer.Transfer(m_BitSize, "m_BitSize", kAlignBytesFlag);
+}
+
+template <class TransferFunction> void PackedBitVector::TransferInts(TransferFunction& transfer)
+{
+    transfer.Transfer(m_NumItems, "m_NumItems");
+    transfer.Transfer(m_Data, "m_Data", kAlignBytesFlag);
+    transfer.Transfer(m_BitSize, "m_BitSize", kAlignBytesFlag);
+}
+
+namespace
+{
+    template <bool Floats> struct StoredPackedBitVector
+    {
+        PackedBitVector& v;
+        static const char* GetTypeString() { return "PackedBitVector"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            if constexpr (Floats)
+                v.TransferFloats(transfer);
+            else
+                v.TransferInts(transfer);
+        }
+    };
+
+    template <bool Floats, class TransferFunction>
+    void TransferPacked(TransferFunction& transfer, PackedBitVector& v, const char* name)
+    {
+        StoredPackedBitVector<Floats> proxy{v};
+        transfer.Transfer(proxy, name);
+    }
+} // namespace
+
+template <class TransferFunction> void CompressedMesh::Transfer(TransferFunction& transfer)
+{
+    TransferPacked<true>(transfer, m_Vertices, "m_Vertices");
+    TransferPacked<true>(transfer, m_UV, "m_UV");
+    TransferPacked<true>(transfer, m_Normals, "m_Normals");
+    TransferPacked<true>(transfer, m_Tangents, "m_Tangents");
+    TransferPacked<false>(transfer, m_Weights, "m_Weights");
+    TransferPacked<false>(transfer, m_NormalSigns, "m_NormalSigns");
+    TransferPacked<false>(transfer, m_TangentSigns, "m_TangentSigns");
+    TransferPacked<true>(transfer, m_FloatColors, "m_FloatColors");
+    TransferPacked<false>(transfer, m_BoneIndices, "m_BoneIndices");
+    TransferPacked<false>(transfer, m_Triangles, "m_Triangles");
+    transfer.Transfer(m_UVInfo, "m_UVInfo");
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(CompressedMesh)
+
+// ---- Vertex data ----
+
+void VertexData::ChannelsFromOldChannelMask(uint32_t oldMask, ChannelInfo* channels, uint32_t& count) const
+{
+    // The old order: position, normal, colour, first UV, second UV, tangent.
+    static const int kOldToCurrent[6] = {0, 1, 3, 4, 5, 2};
+    uint8_t offset = 0;
+    count = 6;
+    for (int i = 0; i < 6; ++i)
+    {
+        channels[i] = ChannelInfo{};
+        if (!((oldMask >> i) & 1))
+            continue;
+        const VertexChannelFormatDimension& f = kDefaultChannelFormats.channels[kOldToCurrent[i]];
+        channels[i] = ChannelInfo{0, offset, f.format, f.dimension};
+        offset = uint8_t(offset + GetChannelSize(channels[i]));
+    }
+}
+
+template <class TransferFunction> void VertexData::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(m_VertexCount, "m_VertexCount");
+
+    std::vector<StoredChannelInfo> stored;
+    if (!transfer.IsReading())
+    {
+        stored.resize(kShaderChannelCount);
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            stored[c].info = m_Channels[c];
+    }
+    transfer.Transfer(stored, "m_Channels", kAlignBytesFlag);
+    bool channelsFound = !transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty();
+
+    if (transfer.IsReading())
+    {
+        ChannelInfo channels[kShaderChannelCount] = {};
+        uint32_t count = uint32_t(std::min<size_t>(stored.size(), kShaderChannelCount));
+        for (uint32_t c = 0; c < count; ++c)
+            channels[c] = stored[c].info;
+        if (transfer.IsSafeBinaryRead())
+        {
+            if (transfer.StoredVersionAtMost(1) && !channelsFound)
+            {
+                uint32_t oldMask = 0;
+                transfer.Transfer(oldMask, "m_CurrentChannels");
+                ChannelsFromOldChannelMask(oldMask, channels, count);
+            }
+            if (transfer.StoredVersionAtMost(1) && count > 5)
+            {
+                // Old order: tangent stored last, the rest shifted down by one.
+                ChannelInfo old[kShaderChannelCount];
+                std::memcpy(old, channels, sizeof(old));
+                std::memset(channels, 0, sizeof(channels));
+                channels[0] = old[0];
+                channels[1] = old[1];
+                channels[kShaderChannelTangent] = old[count - 1];
+                for (uint32_t k = 2; k + 1 < count && k + 1 < kShaderChannelCount; ++k)
+                    channels[k + 1] = old[k];
+                if (channels[kShaderChannelColor].format == 2)
+                    channels[kShaderChannelColor].dimension = 4;
+            }
+            if (transfer.StoredVersionAtMost(2))
+            {
+                for (ChannelInfo& c : channels)
+                {
+                    if (c.format > 2)
+                        --c.format;
+                }
+            }
+        }
+        std::memcpy(m_Channels, channels, sizeof(m_Channels));
+        UpdateStreams();
+    }
+
+    int32_t size = int32_t(m_DataSize);
+    transfer.TransferTypelessDataSize(size, "m_DataSize");
+    if (transfer.IsReading())
+    {
+        bool found = !transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty();
+        if (found)
+        {
+            AllocateStoredData(size > 0 ? size_t(size) : 0);
+            transfer.TransferTypelessDataPayload(size > 0 ? size : 0, m_Data);
+        }
+        else
+            transfer.TransferTypelessDataPayload(0, nullptr);
+        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1) && found && HasChannel(kShaderChannelTangent))
+        {
+            VertexData rebuilt(m_MemoryLabel);
+            // The old layout stored the tangent last in the vertex: the stored offsets say so.
+            rebuilt.CopyWithLayout(*this, m_ChannelMask, GetChannelStreamOrder(), GetChannelFormats());
+            Swap(rebuilt);
+        }
+    }
+    else
+        transfer.TransferTypelessDataPayload(size, m_Data);
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(VertexData)
+
+// ---- Mesh ----
+
+IMPLEMENT_OBJECT_SERIALIZE(Mesh)
+
+template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(10);
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    MakeSharedDataUnique();
+    SharedMeshData& data = *m_SharedData;
+    if (transfer.IsReading())
+        ClearSkinCaches();
+
+    TransferArray<StoredSubMesh>(
+        transfer, data.subMeshes, "m_SubMeshes", [](const SubMesh& s) { return StoredSubMesh{s}; },
+        [](const StoredSubMesh& s) { return s.s; });
+    StoredBlendShapeData shapes{m_Shapes};
+    transfer.Transfer(shapes, "m_Shapes");
+    TransferArray<StoredMatrix>(
+        transfer, data.bindPoses, "m_BindPose",
+        [](const Matrix4x4f& m)
+        {
+            StoredMatrix s;
+            std::memcpy(s.e, m.GetPtr(), sizeof(s.e));
+            return s;
+        },
+        [](const StoredMatrix& s)
+        {
+            Matrix4x4f m;
+            std::memcpy(m.GetPtr(), s.e, sizeof(s.e));
+            return m;
+        });
+    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kAlignBytesFlag);
+    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
+    if (transfer.IsWriting() && m_BonesAABB.size() != data.bindPoses.size())
+    {
+        m_BonesAABB.clear();
+        GetCachedBonesBounds();
+    }
+    TransferArray<StoredMinMaxAABB>(
+        transfer, m_BonesAABB, "m_BonesAABB", [](const MinMaxAABB& b) { return StoredMinMaxAABB{b}; },
+        [](const StoredMinMaxAABB& s) { return s.box; });
+    StoredVariableWeights weights{data.variableBoneCountWeights};
+    transfer.Transfer(weights, "m_VariableBoneCountWeights");
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Transfer(m_KeepVertices, "m_KeepVertices");
+    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kAlignBytesFlag);
+
+    bool compressed = m_MeshCompression != 0 && (transfer.GetFlags() & kDontCompressFlag) == 0 &&
+                      !transfer.IsTypeTreeBuilder();
+    transfer.Transfer(data.indexFormat, "m_IndexFormat");
+    if (compressed)
+    {
+        dynamic_array<uint8_t> noIndices(kMemTempAlloc);
+        transfer.Transfer(noIndices, "m_IndexBuffer", kAlignBytesFlag);
+        VertexData noVertices(kMemTempAlloc);
+        transfer.Transfer(noVertices, "m_VertexData", kAlignBytesFlag);
+        CompressedMesh packed;
+        if (transfer.IsWriting())
+            packed.Compress(*this, GetMeshCompressionBits(m_MeshCompression));
+        transfer.Transfer(packed, "m_CompressedMesh");
+        bool found = !transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty();
+        if (transfer.IsReading() && found)
+        {
+            if (data.indexFormat > 1)
+                data.indexFormat = kIndexFormatUInt16;
+            packed.Decompress(*this);
+        }
+    }
+    else
+    {
+        transfer.Transfer(data.indexBuffer, "m_IndexBuffer", kAlignBytesFlag);
+        if (transfer.IsReading() && transfer.ConvertEndianess())
+            SwapIndexEndianness();
+        transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kAlignBytesFlag);
+        if (transfer.IsReading() && transfer.ConvertEndianess())
+            m_SharedData->vertexData.SwapEndianness();
+        CompressedMesh empty;
+        transfer.Transfer(empty, "m_CompressedMesh");
+    }
+
+    StoredAABB bounds{m_LocalAABB};
+    transfer.Transfer(bounds, "m_LocalAABB");
+    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    // Baked physics meshes are not kept: no physics module cooks from them here.
+    dynamic_array<uint8_t> baked(kMemTempAlloc);
+    transfer.Transfer(baked, "m_BakedConvexCollisionMesh", kAlignBytesFlag);
+    baked.clear();
+    transfer.Transfer(baked, "m_BakedTriangleCollisionMesh", kAlignBytesFlag);
+    transfer.Transfer(m_MeshMetrics[0], "m_MeshMetrics[0]");
+    transfer.Transfer(m_MeshMetrics[1], "m_MeshMetrics[1]", kAlignBytesFlag);
+    transfer.Transfer(m_StreamData, "m_StreamData");
+    if (transfer.IsReading())
+        m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
+}

@@ -1,0 +1,340 @@
+// Mesh upload to the graphics device, load-time checks and cleanup.
+#include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    VersionedIndexAllocator& MeshIDGenerator()
+    {
+        static VersionedIndexAllocator s_Generator(kMemGraphics);
+        return s_Generator;
+    }
+
+    template <class Index>
+    void Triangulate(const uint8_t* indices, const SubMesh& s, dynamic_array<uint8_t>& out, SubMesh& record)
+    {
+        auto at = [&](uint32_t i)
+        {
+            Index v;
+            std::memcpy(&v, indices + s.firstByte + size_t(i) * sizeof(Index), sizeof(Index));
+            return v;
+        };
+        auto append = [&](Index v)
+        {
+            size_t size = out.size();
+            out.resize_uninitialized(size + sizeof(Index));
+            std::memcpy(out.data() + size, &v, sizeof(Index));
+        };
+        uint32_t n = s.indexCount;
+        size_t before = out.size();
+        if (s.topology == kPrimitiveTriangleStrip && n > 2)
+        {
+            for (uint32_t j = 0; j + 2 < n; ++j)
+            {
+                Index a = at(j), b = at(j + 1), c = at(j + 2);
+                if (a == b || b == c || a == c)
+                    continue;
+                if (j & 1)
+                    std::swap(a, b);
+                append(a);
+                append(b);
+                append(c);
+            }
+        }
+        else if (s.topology == kPrimitiveQuads && n > 3)
+        {
+            for (uint32_t q = 0; q + 4 <= n; q += 4)
+            {
+                Index a = at(q), b = at(q + 1), c = at(q + 2), d = at(q + 3);
+                for (Index v : {a, b, c, a, c, d})
+                    append(v);
+            }
+        }
+        else
+            return;
+        record.triangulatedFirstByte = uint32_t(before);
+        record.triangulatedIndexCount = uint32_t((out.size() - before) / sizeof(Index));
+    }
+} // namespace
+
+void Mesh::CreateMesh()
+{
+    const Vector3f& c = m_LocalAABB.GetCenter();
+    float square = c.x * c.x + c.y * c.y + c.z * c.z;
+    if (std::isinf(square) || std::isnan(square))
+    {
+        Vector3f mn = m_LocalAABB.GetMin(), mx = m_LocalAABB.GetMax();
+        ErrorStringFormat("Mesh '%s': abnormal mesh bounds - most likely it has some invalid vertices (+/-inifinity "
+                          "or NANs) due to errors exporting.\nMesh bounds min=(%.2f, %.2f, %.2f), max=(%.2f, %.2f, "
+                          "%.2f). Please make sure the mesh is exported without any errors.",
+                          GetName(), mn.x, mn.y, mn.z, mx.x, mx.y, mx.z);
+        m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        Clear(true);
+        return;
+    }
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+
+    dynamic_array<uint8_t> triangulated(kMemTempAlloc);
+    bool madeCopies = false;
+    if ((m_DirtyFlags & kIndexDataDirty) && !m_SharedData->indexBuffer.empty())
+    {
+        bool needsCopies = false;
+        for (const SubMesh& s : m_SharedData->subMeshes)
+            needsCopies |= s.topology == kPrimitiveQuads || s.topology == kPrimitiveTriangleStrip;
+        if (needsCopies)
+        {
+            MakeSharedDataUnique();
+            SharedMeshData& data = *m_SharedData;
+            triangulated = data.indexBuffer;
+            for (SubMesh& s : data.subMeshes)
+            {
+                if (size_t(s.firstByte) + size_t(s.indexCount) * data.GetIndexSize() > data.indexBuffer.size())
+                    continue;
+                if (data.GetIndexSize() == 4)
+                    Triangulate<uint32_t>(data.indexBuffer.data(), s, triangulated, s);
+                else
+                    Triangulate<uint16_t>(data.indexBuffer.data(), s, triangulated, s);
+            }
+            madeCopies = true;
+        }
+    }
+
+    SharedMeshData* shared = AcquireSharedMeshData();
+    uint32_t usage = (m_DirtyFlags & kDynamic) ? kGfxBufferModeDynamic : kGfxBufferModeImmutable;
+    const char* name = GetName();
+    if (m_DirtyFlags & kVertexDataDirty)
+    {
+        const VertexData& vertices = shared->vertexData;
+        for (int s = 0; s < kMaxVertexStreams; ++s)
+        {
+            const VertexStream& stream = vertices.GetStream(s);
+            if (stream.channelMask != 0 && vertices.GetVertexCount() != 0 && vertices.GetDataPtr() != nullptr &&
+                uint64_t(stream.offset) + uint64_t(stream.stride) * vertices.GetVertexCount() <=
+                    vertices.GetDataSize())
+            {
+                GfxBufferDesc desc;
+                desc.size = uint64_t(vertices.GetVertexCount()) * stream.stride;
+                desc.stride = stream.stride;
+                desc.target = kGfxBufferTargetVertex;
+                desc.mode = usage;
+                m_MeshBuffers.UploadVertexBuffer(device, s, desc, vertices.GetDataPtr() + stream.offset, 1, name);
+            }
+            else if (m_MeshBuffers.vertexBuffers[s] != nullptr)
+                m_MeshBuffers.ReleaseVertexBuffer(s);
+            else
+                break;
+        }
+    }
+    if (m_DirtyFlags & kIndexDataDirty)
+    {
+        uint32_t indexSize = shared->GetIndexSize();
+        const dynamic_array<uint8_t>& source = madeCopies ? triangulated : shared->indexBuffer;
+        uint64_t count = source.size() / indexSize;
+        if (count > 0)
+        {
+            GfxBufferDesc desc;
+            desc.size = count * indexSize;
+            desc.stride = indexSize;
+            desc.target = kGfxBufferTargetIndex;
+            desc.mode = usage;
+            m_MeshBuffers.UploadIndexBuffer(device, desc, source.data(), madeCopies ? 0 : 1, name);
+        }
+        else
+            m_MeshBuffers.ReleaseIndexBuffer();
+    }
+    device.ReleaseSharedMeshData(shared);
+    m_DirtyFlags &= uint8_t(~(kVertexDataDirty | kIndexDataDirty));
+}
+
+void Mesh::MarkDynamic()
+{
+    if (m_DirtyFlags & kDynamic)
+        return;
+    m_DirtyFlags |= kDynamic;
+    SetChannelsDirty(GetAvailableChannels(), true);
+}
+
+void Mesh::UploadMeshData(bool markNoLongerReadable)
+{
+    if (markNoLongerReadable)
+        m_IsReadable = false;
+    ClearSkinCaches();
+    VertexChannelFormats formats;
+    uint32_t changed = 0;
+    AdaptChannelFormatsToDevice(GetGraphicsCaps(), m_SharedData->vertexData, formats, changed);
+    if (changed != 0)
+    {
+        MakeSharedDataUnique();
+        VertexData& vertices = m_SharedData->vertexData;
+        vertices.Resize(vertices.GetVertexCount(), changed, 0, GetChannelStreamOrder(vertices.GetChannelMask()),
+                        formats);
+    }
+    if (m_DirtyFlags & (kVertexDataDirty | kIndexDataDirty))
+        CreateMesh();
+    if (m_IsReadable || m_SharedData->HasBoneWeights())
+        return;
+    MakeSharedDataUnique();
+    if (!m_KeepVertices)
+    {
+        VertexData& vertices = m_SharedData->vertexData;
+        VertexData layoutOnly(vertices.GetMemoryLabel());
+        layoutOnly.CopyLayout(vertices);
+        vertices.Swap(layoutOnly);
+    }
+    if (!m_KeepIndices)
+        m_SharedData->indexBuffer.clear_dealloc();
+}
+
+bool Mesh::GetVertexStreamLayout(MeshDrawBuffers& out, Mesh* additional)
+{
+    if ((m_IsReadable || m_KeepVertices) && (m_DirtyFlags & (kVertexDataDirty | kIndexDataDirty)))
+        CreateMesh();
+    MeshDrawBuffers::FromMeshBuffers(m_MeshBuffers, out);
+    if (additional != nullptr && !MeshDrawBuffers::AppendVertexBuffers(additional->m_MeshBuffers, out))
+    {
+        ErrorStringFormat("Meshes '%s' and '%s' combined use too many vertex streams (maximum is %d).", GetName(),
+                          additional->GetName(), int(MeshDrawBuffers::kMaxVertexBuffers));
+        return false;
+    }
+    return true;
+}
+
+float Mesh::GetMeshMetric(int index) const
+{
+    if (uint32_t(index) < 2)
+        return m_MeshMetrics[index];
+    ErrorStringFormat("Invalid uvSetIndex %d for GetMeshMetric on %s", index, GetName());
+    return 1.0f;
+}
+
+void Mesh::ValidateLoadedData()
+{
+    SharedMeshData& data = *m_SharedData;
+    VertexData& vertices = data.vertexData;
+    // Stored channel records are checked against what a layout can be before anything
+    // reads through them; stored sizes that disagree reject the vertices.
+    bool verticesValid = true;
+    for (int c = 0; c < kShaderChannelCount && verticesValid; ++c)
+    {
+        const ChannelInfo& channel = vertices.GetChannel(c);
+        if (channel.IsZero())
+            continue;
+        if (!channel.IsValid() || channel.stream >= kMaxVertexStreams || channel.format >= kChannelFormatCount ||
+            (channel.dimension & 0xF) > 4 ||
+            uint32_t(channel.offset) + GetChannelSize(channel) > vertices.GetStream(channel.stream).stride)
+            verticesValid = false;
+    }
+    if (verticesValid && vertices.GetVertexCount() != 0 && m_StreamData.path.empty() &&
+        vertices.GetDataSize() < vertices.GetExpectedDataSize())
+        verticesValid = false;
+    if (!verticesValid)
+    {
+        ErrorStringObject(Format("Mesh '%s' has vertex data that does not match its channel layout; it is loaded "
+                                 "empty.",
+                                 GetName())
+                              .c_str(),
+                          GetInstanceID());
+        VertexData empty(vertices.GetMemoryLabel());
+        vertices.Swap(empty);
+        data.indexBuffer.clear_dealloc();
+        data.subMeshes.clear();
+        data.subMeshes.push_back(SubMesh());
+        data.variableBoneCountWeights.clear_dealloc();
+        m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        return;
+    }
+
+    uint32_t indexSize = data.GetIndexSize();
+    bool indicesValid = data.indexFormat == kIndexFormatUInt16 || data.indexFormat == kIndexFormatUInt32;
+    for (const SubMesh& s : data.subMeshes)
+    {
+        if (!indicesValid)
+            break;
+        if (uint32_t(s.topology) >= kPrimitiveTypeCount ||
+            uint64_t(s.firstByte) + uint64_t(s.indexCount) * indexSize > data.indexBuffer.size())
+            indicesValid = false;
+    }
+    if (indicesValid && !AreIndicesInRange(vertices.GetVertexCount()))
+        indicesValid = false;
+    if (!indicesValid)
+    {
+        ErrorStringObject(Format("Mesh '%s' has indices outside its vertices or index buffer; its index data is "
+                                 "dropped.",
+                                 GetName())
+                              .c_str(),
+                          GetInstanceID());
+        data.indexFormat = kIndexFormatUInt16;
+        data.indexBuffer.clear_dealloc();
+        data.subMeshes.clear();
+        data.subMeshes.push_back(SubMesh());
+    }
+
+    if (!VariableBoneCountWeights::IsValid(data.variableBoneCountWeights.data(), data.variableBoneCountWeights.size(),
+                                           vertices.GetVertexCount()))
+    {
+        ErrorStringObject(Format("Mesh '%s' has bone weights whose offsets do not fit; they are dropped.", GetName())
+                              .c_str(),
+                          GetInstanceID());
+        data.variableBoneCountWeights.clear_dealloc();
+    }
+}
+
+void Mesh::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    MakeSharedDataUnique();
+    ValidateLoadedData();
+}
+
+void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    MakeSharedDataUnique();
+    ValidateLoadedData();
+    m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
+    if (!m_StreamData.path.empty())
+        ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
+    UploadMeshData(!m_IsReadable);
+    if (m_MeshID == 0)
+        m_MeshID = MeshIDGenerator().Allocate();
+}
+
+void Mesh::ReleaseDeviceBuffers()
+{
+    m_MeshBuffers.Release();
+    m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
+}
+
+void Mesh::UnloadFromGfxDevice() { ReleaseDeviceBuffers(); }
+
+void Mesh::MainThreadCleanup()
+{
+    NotifyObjectUsers(kDidDeleteMesh);
+    m_ObjectUsers.Clear();
+    std::vector<MeshUserListener*> listeners;
+    listeners.swap(m_Listeners);
+    for (MeshUserListener* listener : listeners)
+        listener->OnMeshDestroyed(*this);
+    ReleaseDeviceBuffers();
+    if (m_SharedData != nullptr)
+    {
+        m_SharedData->Release();
+        m_SharedData = nullptr;
+    }
+    if (m_MeshID != 0)
+    {
+        MeshIDGenerator().Free(m_MeshID);
+        m_MeshID = 0;
+    }
+    Super::MainThreadCleanup();
+}
