@@ -25,3 +25,7 @@ add_library(lzmasdk_dec STATIC ${LZMASDK_DIR}/lzma/LzmaDec.c)
 target_compile_definitions(lzmasdk_dec PUBLIC _7ZIP_ST)
 add_library(lzmasdk_enc STATIC ${LZMASDK_DIR}/lzma/LzmaEnc.c ${LZMASDK_DIR}/lzma/LzFind.c)
 target_compile_definitions(lzmasdk_enc PUBLIC _7ZIP_ST)
+
+# Image files: PNG and JPEG (libjpeg-turbo with the version-62 API).
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)

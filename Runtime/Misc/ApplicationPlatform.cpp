@@ -9,7 +9,7 @@
 
 namespace
 {
-    ApplicationPlatformSeams s_Seams;
+    ApplicationPlatformSeams s_ApplicationPlatformSeams;
 
     bool IsFolder(const core::string& path)
     {
@@ -39,10 +39,10 @@ namespace
 
 ApplicationPlatformSeams& GetApplicationPlatformSeams()
 {
-    return s_Seams;
+    return s_ApplicationPlatformSeams;
 }
 
-KOLVI_SEAMS(ApplicationPlatformSeams, "ApplicationPlatformSeams", &s_Seams,
+KOLVI_SEAMS(ApplicationPlatformSeams, "ApplicationPlatformSeams", &s_ApplicationPlatformSeams,
             KOLVI_SEAM(ApplicationPlatformSeams, documentsFolder, Subsystem::kShell),
             KOLVI_SEAM(ApplicationPlatformSeams, cachesFolder, Subsystem::kShell),
             KOLVI_SEAM(ApplicationPlatformSeams, internetReachability, Subsystem::kShell),
@@ -62,12 +62,12 @@ core::string GetStreamingAssetsPath()
 
 core::string GetPersistentDataPath()
 {
-    return UsableFolder(s_Seams.documentsFolder);
+    return UsableFolder(s_ApplicationPlatformSeams.documentsFolder);
 }
 
 core::string GetTemporaryCachePath()
 {
-    return UsableFolder(s_Seams.cachesFolder);
+    return UsableFolder(s_ApplicationPlatformSeams.cachesFolder);
 }
 
 int32_t GetRuntimePlatform()

@@ -24,7 +24,10 @@ namespace
         return v.FitsData(maxBits) && v.m_NumItems <= kMaxCompressedItems;
     }
 
-    uint32_t Signs(float value) { return value > 0.0f ? 1u : 0u; }
+    uint32_t Signs(float value)
+    {
+        return value > 0.0f ? 1u : 0u;
+    }
 
     // Float components of one channel, V vertices, read through the channel conversion.
     void ReadChannelFloats(const Mesh& mesh, int channel, int dimension, dynamic_array<float>& out)

@@ -19,9 +19,13 @@ MessageIdentifier kDidDeleteMesh("OnDidModifyMeshDelete");
 
 namespace
 {
-    MinMaxAABB EmptyBox() { return MinMaxAABB(); }
+    MinMaxAABB EmptyBox()
+    {
+        return MinMaxAABB();
+    }
 
-    template <class Index> void AppendIndices(const void* data, uint32_t count, uint32_t add, dynamic_array<uint32_t>& out)
+    template <class Index>
+    void AppendIndices(const void* data, uint32_t count, uint32_t add, dynamic_array<uint32_t>& out)
     {
         const auto* indices = static_cast<const Index*>(data);
         for (uint32_t i = 0; i < count; ++i)
@@ -266,7 +270,10 @@ void Mesh::GetVertices(Vector3f* out) const
     CopyChannelOut(kShaderChannelVertex, {kChannelFormatFloat32, 3}, out);
 }
 
-void Mesh::GetNormals(Vector3f* out) const { CopyChannelOut(kShaderChannelNormal, {kChannelFormatFloat32, 3}, out); }
+void Mesh::GetNormals(Vector3f* out) const
+{
+    CopyChannelOut(kShaderChannelNormal, {kChannelFormatFloat32, 3}, out);
+}
 
 void Mesh::GetTangents(Vector4f* out) const
 {
@@ -278,7 +285,10 @@ void Mesh::GetColors32(ColorRGBA32* out) const
     CopyChannelOut(kShaderChannelColor, {kChannelFormatUNorm8, 4}, out);
 }
 
-void Mesh::GetColors(ColorRGBAf* out) const { CopyChannelOut(kShaderChannelColor, {kChannelFormatFloat32, 4}, out); }
+void Mesh::GetColors(ColorRGBAf* out) const
+{
+    CopyChannelOut(kShaderChannelColor, {kChannelFormatFloat32, 4}, out);
+}
 
 void Mesh::GetUVs(int uvIndex, float* out, int dimension) const
 {

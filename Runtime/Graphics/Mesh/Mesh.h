@@ -277,7 +277,6 @@ class Mesh : public NamedObject
     int32_t m_OwnerInstanceID = 0;
     StreamingInfo m_StreamData;
     float m_MeshMetrics[2] = {1.0f, 1.0f};
-
 };
 
 // Registers the Mesh class (persistent type 43) and its messages. Idempotent.

@@ -27,8 +27,8 @@ void ReleaseGfxBuffer(GfxBuffer*& buffer)
     buffer = nullptr;
 }
 
-void UploadBufferData(GfxDevice& device, GfxBuffer*& slot, const GfxBufferDesc& desc, const void* data,
-                      uint32_t flags, const char* name)
+void UploadBufferData(GfxDevice& device, GfxBuffer*& slot, const GfxBufferDesc& desc, const void* data, uint32_t flags,
+                      const char* name)
 {
     if (slot != nullptr && SameDesc(slot->GetDesc(), desc) && IsUpdatableMode(desc.mode))
     {

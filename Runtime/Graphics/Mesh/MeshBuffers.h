@@ -23,8 +23,8 @@ struct MeshBuffers
     void Init() { *this = MeshBuffers(); }
     void UploadIndexBuffer(GfxDevice& device, const GfxBufferDesc& desc, const void* data, uint32_t flags,
                            const char* name);
-    void UploadVertexBuffer(GfxDevice& device, int stream, const GfxBufferDesc& desc, const void* data,
-                            uint32_t flags, const char* name);
+    void UploadVertexBuffer(GfxDevice& device, int stream, const GfxBufferDesc& desc, const void* data, uint32_t flags,
+                            const char* name);
     void ReleaseIndexBuffer() { ReleaseGfxBuffer(indexBuffer); }
     void ReleaseVertexBuffer(int stream) { ReleaseGfxBuffer(vertexBuffers[stream]); }
     void Release();
@@ -46,5 +46,5 @@ struct MeshDrawBuffers
 };
 
 // Refills the slot's buffer in place or replaces it (see the file comment).
-void UploadBufferData(GfxDevice& device, GfxBuffer*& slot, const GfxBufferDesc& desc, const void* data,
-                      uint32_t flags, const char* name);
+void UploadBufferData(GfxDevice& device, GfxBuffer*& slot, const GfxBufferDesc& desc, const void* data, uint32_t flags,
+                      const char* name);

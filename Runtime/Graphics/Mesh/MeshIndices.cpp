@@ -47,45 +47,46 @@ namespace
         auto at = [&](uint32_t i) { return LoadIndex(indices + size_t(i) * indexSize, indexSize) + add; };
         switch (topology)
         {
-            case kPrimitiveTriangles:
-                for (uint32_t i = 0; i < count; ++i)
-                    out.push_back(at(i));
-                break;
-            case kPrimitiveQuads:
-                for (uint32_t q = 0; q + 4 <= count; q += 4)
-                {
-                    uint32_t a = at(q), b = at(q + 1), c = at(q + 2), d = at(q + 3);
-                    uint32_t tri[6] = {a, b, c, a, c, d};
-                    for (uint32_t v : tri)
-                        out.push_back(v);
-                }
-                break;
-            case kPrimitiveTriangleStrip:
+        case kPrimitiveTriangles:
+            for (uint32_t i = 0; i < count; ++i)
+                out.push_back(at(i));
+            break;
+        case kPrimitiveQuads:
+            for (uint32_t q = 0; q + 4 <= count; q += 4)
             {
-                if (count < 3)
-                    break;
-                size_t triangles = 0;
-                for (uint32_t j = 0; j + 2 < count; ++j)
-                {
-                    uint32_t a = at(j), b = at(j + 1), c = at(j + 2);
-                    if (a != b && b != c && a != c)
-                        ++triangles;
-                }
-                out.reserve(out.size() + triangles * 3);
-                for (uint32_t j = 0; j + 2 < count; ++j)
-                {
-                    uint32_t a = at(j), b = at(j + 1), c = at(j + 2);
-                    if (a == b || b == c || a == c)
-                        continue;
-                    if (j & 1)
-                        std::swap(a, b);
-                    out.push_back(a);
-                    out.push_back(b);
-                    out.push_back(c);
-                }
-                break;
+                uint32_t a = at(q), b = at(q + 1), c = at(q + 2), d = at(q + 3);
+                uint32_t tri[6] = {a, b, c, a, c, d};
+                for (uint32_t v : tri)
+                    out.push_back(v);
             }
-            default: break;
+            break;
+        case kPrimitiveTriangleStrip:
+        {
+            if (count < 3)
+                break;
+            size_t triangles = 0;
+            for (uint32_t j = 0; j + 2 < count; ++j)
+            {
+                uint32_t a = at(j), b = at(j + 1), c = at(j + 2);
+                if (a != b && b != c && a != c)
+                    ++triangles;
+            }
+            out.reserve(out.size() + triangles * 3);
+            for (uint32_t j = 0; j + 2 < count; ++j)
+            {
+                uint32_t a = at(j), b = at(j + 1), c = at(j + 2);
+                if (a == b || b == c || a == c)
+                    continue;
+                if (j & 1)
+                    std::swap(a, b);
+                out.push_back(a);
+                out.push_back(b);
+                out.push_back(c);
+            }
+            break;
+        }
+        default:
+            break;
         }
     }
 } // namespace
@@ -262,7 +263,8 @@ void Mesh::SetSubMeshCount(uint32_t count, bool recalculateBounds)
     }
     else if (count < current)
     {
-        data.indexBuffer.resize_uninitialized(std::min<size_t>(data.subMeshes[count].firstByte, data.indexBuffer.size()));
+        data.indexBuffer.resize_uninitialized(
+            std::min<size_t>(data.subMeshes[count].firstByte, data.indexBuffer.size()));
         data.subMeshes.resize_uninitialized(count);
     }
     else if (count > current)
@@ -352,13 +354,26 @@ uint32_t Mesh::GetPrimitiveCount() const
         uint32_t n = s.indexCount;
         switch (s.topology)
         {
-            case kPrimitiveTriangles: total += n / 3; break;
-            case kPrimitiveTriangleStrip: total += n < 2 ? 0 : n - 2; break;
-            case kPrimitiveQuads: total += (n / 2) & ~1u; break;
-            case kPrimitiveLines: total += n / 2; break;
-            case kPrimitiveLineStrip: total += n == 0 ? 0 : n - 1; break;
-            case kPrimitivePoints: total += n; break;
-            default: break;
+        case kPrimitiveTriangles:
+            total += n / 3;
+            break;
+        case kPrimitiveTriangleStrip:
+            total += n < 2 ? 0 : n - 2;
+            break;
+        case kPrimitiveQuads:
+            total += (n / 2) & ~1u;
+            break;
+        case kPrimitiveLines:
+            total += n / 2;
+            break;
+        case kPrimitiveLineStrip:
+            total += n == 0 ? 0 : n - 1;
+            break;
+        case kPrimitivePoints:
+            total += n;
+            break;
+        default:
+            break;
         }
     }
     return total;

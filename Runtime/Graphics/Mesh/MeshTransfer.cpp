@@ -167,7 +167,8 @@ namespace
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             TransferArray<StoredBlendShapeVertex>(
-                transfer, data.vertices, "vertices", [](const BlendShapeVertex& v) { return StoredBlendShapeVertex{v}; },
+                transfer, data.vertices, "vertices",
+                [](const BlendShapeVertex& v) { return StoredBlendShapeVertex{v}; },
                 [](const StoredBlendShapeVertex& s) { return s.v; });
             TransferArray<StoredBlendShape>(
                 transfer, data.shapes, "shapes", [](const BlendShape& v) { return StoredBlendShape{v}; },
@@ -336,7 +337,8 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
         }
         else
             transfer.TransferTypelessDataPayload(0, nullptr);
-        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1) && found && HasChannel(kShaderChannelTangent))
+        if (transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(1) && found &&
+            HasChannel(kShaderChannelTangent))
         {
             VertexData rebuilt(m_MemoryLabel);
             // The old layout stored the tangent last in the vertex: the stored offsets say so.
@@ -401,8 +403,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     transfer.Transfer(m_KeepVertices, "m_KeepVertices");
     transfer.Transfer(m_KeepIndices, "m_KeepIndices", kAlignBytesFlag);
 
-    bool compressed = m_MeshCompression != 0 && (transfer.GetFlags() & kDontCompressFlag) == 0 &&
-                      !transfer.IsTypeTreeBuilder();
+    bool compressed =
+        m_MeshCompression != 0 && (transfer.GetFlags() & kDontCompressFlag) == 0 && !transfer.IsTypeTreeBuilder();
     transfer.Transfer(data.indexFormat, "m_IndexFormat");
     if (compressed)
     {

@@ -119,8 +119,7 @@ void Mesh::CreateMesh()
         {
             const VertexStream& stream = vertices.GetStream(s);
             if (stream.channelMask != 0 && vertices.GetVertexCount() != 0 && vertices.GetDataPtr() != nullptr &&
-                uint64_t(stream.offset) + uint64_t(stream.stride) * vertices.GetVertexCount() <=
-                    vertices.GetDataSize())
+                uint64_t(stream.offset) + uint64_t(stream.stride) * vertices.GetVertexCount() <= vertices.GetDataSize())
             {
                 GfxBufferDesc desc;
                 desc.size = uint64_t(vertices.GetVertexCount()) * stream.stride;
@@ -282,9 +281,9 @@ void Mesh::ValidateLoadedData()
     if (!VariableBoneCountWeights::IsValid(data.variableBoneCountWeights.data(), data.variableBoneCountWeights.size(),
                                            vertices.GetVertexCount()))
     {
-        ErrorStringObject(Format("Mesh '%s' has bone weights whose offsets do not fit; they are dropped.", GetName())
-                              .c_str(),
-                          GetInstanceID());
+        ErrorStringObject(
+            Format("Mesh '%s' has bone weights whose offsets do not fit; they are dropped.", GetName()).c_str(),
+            GetInstanceID());
         data.variableBoneCountWeights.clear_dealloc();
     }
 }
@@ -315,7 +314,10 @@ void Mesh::ReleaseDeviceBuffers()
     m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
 }
 
-void Mesh::UnloadFromGfxDevice() { ReleaseDeviceBuffers(); }
+void Mesh::UnloadFromGfxDevice()
+{
+    ReleaseDeviceBuffers();
+}
 
 void Mesh::MainThreadCleanup()
 {

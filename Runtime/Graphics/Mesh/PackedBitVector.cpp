@@ -36,7 +36,10 @@ namespace
         return bits;
     }
 
-    uint64_t MaxCode(int bits) { return bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1; }
+    uint64_t MaxCode(int bits)
+    {
+        return bits >= 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
+    }
 } // namespace
 
 void PackedBitVector::Clear()

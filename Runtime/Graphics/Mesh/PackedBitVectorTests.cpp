@@ -100,7 +100,8 @@ TEST(CompressedMesh, InconsistentCountsAreRefused)
         {"vertices not a multiple of 3", [](CompressedMesh& m) { m.m_Vertices.m_NumItems = 4; }},
         {"normals without signs", [](CompressedMesh& m) { m.m_Normals.m_NumItems = 2; }},
         {"bit size above 24", [](CompressedMesh& m) { m.m_UV.m_BitSize = 30; }},
-        {"items beyond the data", [](CompressedMesh& m) { m.m_Triangles.m_BitSize = 16, m.m_Triangles.m_NumItems = 9; }},
+        {"items beyond the data",
+         [](CompressedMesh& m) { m.m_Triangles.m_BitSize = 16, m.m_Triangles.m_NumItems = 9; }},
         {"huge count with no bits", [](CompressedMesh& m) { m.m_Vertices.m_NumItems = 3u << 30; }},
     };
     for (const Case& c : cases)

@@ -11,7 +11,10 @@ SharedMeshData::SharedMeshData(MemLabelId label)
 {
 }
 
-SharedMeshData* SharedMeshData::Create(MemLabelId label) { return KOLVI_NEW(SharedMeshData, label)(label); }
+SharedMeshData* SharedMeshData::Create(MemLabelId label)
+{
+    return KOLVI_NEW(SharedMeshData, label)(label);
+}
 
 SharedMeshData* SharedMeshData::Clone(MemLabelId label, const SharedMeshData& source)
 {
@@ -74,10 +77,18 @@ const void* SharedMeshData::GetBoneWeights(int bonesPerVertex, size_t* outSize)
     size_t size;
     switch (bonesPerVertex)
     {
-        case 1: size = size_t(n) * 4; break;
-        case 2: size = size_t(n) * 16; break;
-        case 4: size = size_t(n) * 32; break;
-        default: ErrorString("Unknown bonesPerVertex in GetBoneWeights()"); return nullptr;
+    case 1:
+        size = size_t(n) * 4;
+        break;
+    case 2:
+        size = size_t(n) * 16;
+        break;
+    case 4:
+        size = size_t(n) * 32;
+        break;
+    default:
+        ErrorString("Unknown bonesPerVertex in GetBoneWeights()");
+        return nullptr;
     }
     if (outSize != nullptr)
         *outSize = size;
@@ -93,18 +104,18 @@ const void* SharedMeshData::GetBoneWeights(int bonesPerVertex, size_t* outSize)
         const uint32_t* words = variableBoneCountWeights.data();
         switch (bonesPerVertex)
         {
-            case 1:
-                boneWeights1.resize_uninitialized(n);
-                VariableBoneCountWeights::ToBoneWeights1(words, boneWeights1.data(), n);
-                return boneWeights1.data();
-            case 2:
-                boneWeights2.resize_uninitialized(n);
-                VariableBoneCountWeights::ToBoneWeights2(words, boneWeights2.data(), n);
-                return boneWeights2.data();
-            default:
-                boneWeights4.resize_uninitialized(n);
-                VariableBoneCountWeights::ToBoneWeights4(words, boneWeights4.data(), n);
-                return boneWeights4.data();
+        case 1:
+            boneWeights1.resize_uninitialized(n);
+            VariableBoneCountWeights::ToBoneWeights1(words, boneWeights1.data(), n);
+            return boneWeights1.data();
+        case 2:
+            boneWeights2.resize_uninitialized(n);
+            VariableBoneCountWeights::ToBoneWeights2(words, boneWeights2.data(), n);
+            return boneWeights2.data();
+        default:
+            boneWeights4.resize_uninitialized(n);
+            VariableBoneCountWeights::ToBoneWeights4(words, boneWeights4.data(), n);
+            return boneWeights4.data();
         }
     }
 

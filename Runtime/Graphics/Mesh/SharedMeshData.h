@@ -27,7 +27,10 @@ enum IndexFormat : int32_t
     kIndexFormatUInt32 = 1,
 };
 
-inline uint32_t GetIndexFormatSize(int32_t format) { return format == kIndexFormatUInt32 ? 4 : 2; }
+inline uint32_t GetIndexFormatSize(int32_t format)
+{
+    return format == kIndexFormatUInt32 ? 4 : 2;
+}
 
 struct SubMesh
 {

@@ -80,20 +80,32 @@ namespace
         std::memcpy(&value, p, sizeof(T));
         return value;
     }
-    template <class T> void Store(uint8_t* p, T value) { std::memcpy(p, &value, sizeof(T)); }
+    template <class T> void Store(uint8_t* p, T value)
+    {
+        std::memcpy(p, &value, sizeof(T));
+    }
 
-    bool IsIntegerFormat(uint32_t f) { return f >= kChannelFormatUInt8 && f <= kChannelFormatSInt32; }
+    bool IsIntegerFormat(uint32_t f)
+    {
+        return f >= kChannelFormatUInt8 && f <= kChannelFormatSInt32;
+    }
 
     int64_t LoadInteger(uint32_t format, const uint8_t* p)
     {
         switch (format)
         {
-            case kChannelFormatUInt8: return *p;
-            case kChannelFormatSInt8: return int8_t(*p);
-            case kChannelFormatUInt16: return Load<uint16_t>(p);
-            case kChannelFormatSInt16: return Load<int16_t>(p);
-            case kChannelFormatUInt32: return Load<uint32_t>(p);
-            default: return Load<int32_t>(p);
+        case kChannelFormatUInt8:
+            return *p;
+        case kChannelFormatSInt8:
+            return int8_t(*p);
+        case kChannelFormatUInt16:
+            return Load<uint16_t>(p);
+        case kChannelFormatSInt16:
+            return Load<int16_t>(p);
+        case kChannelFormatUInt32:
+            return Load<uint32_t>(p);
+        default:
+            return Load<int32_t>(p);
         }
     }
 
@@ -101,9 +113,15 @@ namespace
     {
         switch (GetVertexChannelFormatSize(format))
         {
-            case 1: *p = uint8_t(value); break;
-            case 2: Store(p, uint16_t(value)); break;
-            default: Store(p, uint32_t(value)); break;
+        case 1:
+            *p = uint8_t(value);
+            break;
+        case 2:
+            Store(p, uint16_t(value));
+            break;
+        default:
+            Store(p, uint32_t(value));
+            break;
         }
     }
 
@@ -120,50 +138,57 @@ namespace
     {
         switch (from)
         {
-            case kChannelFormatFloat32:
-                if (to == kChannelFormatFloat16)
-                    return [](const uint8_t* s, uint8_t* d) { Store(d, FloatToHalf(Load<float>(s))); };
-                if (to == kChannelFormatUNorm8)
-                    return [](const uint8_t* s, uint8_t* d) { *d = FloatToUNorm8(Load<float>(s)); };
-                if (to == kChannelFormatSNorm8)
-                    return [](const uint8_t* s, uint8_t* d) { *d = uint8_t(FloatToSNorm8(Load<float>(s))); };
-                return nullptr;
-            case kChannelFormatFloat16:
-                if (to == kChannelFormatFloat32)
-                    return [](const uint8_t* s, uint8_t* d) { Store(d, HalfToFloat(Load<uint16_t>(s))); };
-                if (to == kChannelFormatUNorm8)
-                    return [](const uint8_t* s, uint8_t* d) { *d = FloatToUNorm8(HalfToFloat(Load<uint16_t>(s))); };
-                if (to == kChannelFormatSNorm8)
-                    return [](const uint8_t* s, uint8_t* d)
-                    { *d = uint8_t(FloatToSNorm8(HalfToFloat(Load<uint16_t>(s)))); };
-                return nullptr;
-            case kChannelFormatUNorm8:
-                if (to == kChannelFormatFloat32)
-                    return [](const uint8_t* s, uint8_t* d) { Store(d, float(*s) / 255.0f); };
-                if (to == kChannelFormatFloat16)
-                    return [](const uint8_t* s, uint8_t* d) { Store(d, GetByteToHalfTables().unorm[*s]); };
-                return nullptr;
-            case kChannelFormatSNorm8:
-                if (to == kChannelFormatFloat32)
-                    return [](const uint8_t* s, uint8_t* d) { Store(d, float(int8_t(*s)) * 0.007874016f); };
-                if (to == kChannelFormatFloat16)
-                    return [](const uint8_t* s, uint8_t* d) { Store(d, GetByteToHalfTables().snorm[*s]); };
-                return nullptr;
-            default: break;
+        case kChannelFormatFloat32:
+            if (to == kChannelFormatFloat16)
+                return [](const uint8_t* s, uint8_t* d) { Store(d, FloatToHalf(Load<float>(s))); };
+            if (to == kChannelFormatUNorm8)
+                return [](const uint8_t* s, uint8_t* d) { *d = FloatToUNorm8(Load<float>(s)); };
+            if (to == kChannelFormatSNorm8)
+                return [](const uint8_t* s, uint8_t* d) { *d = uint8_t(FloatToSNorm8(Load<float>(s))); };
+            return nullptr;
+        case kChannelFormatFloat16:
+            if (to == kChannelFormatFloat32)
+                return [](const uint8_t* s, uint8_t* d) { Store(d, HalfToFloat(Load<uint16_t>(s))); };
+            if (to == kChannelFormatUNorm8)
+                return [](const uint8_t* s, uint8_t* d) { *d = FloatToUNorm8(HalfToFloat(Load<uint16_t>(s))); };
+            if (to == kChannelFormatSNorm8)
+                return [](const uint8_t* s, uint8_t* d)
+                { *d = uint8_t(FloatToSNorm8(HalfToFloat(Load<uint16_t>(s)))); };
+            return nullptr;
+        case kChannelFormatUNorm8:
+            if (to == kChannelFormatFloat32)
+                return [](const uint8_t* s, uint8_t* d) { Store(d, float(*s) / 255.0f); };
+            if (to == kChannelFormatFloat16)
+                return [](const uint8_t* s, uint8_t* d) { Store(d, GetByteToHalfTables().unorm[*s]); };
+            return nullptr;
+        case kChannelFormatSNorm8:
+            if (to == kChannelFormatFloat32)
+                return [](const uint8_t* s, uint8_t* d) { Store(d, float(int8_t(*s)) * 0.007874016f); };
+            if (to == kChannelFormatFloat16)
+                return [](const uint8_t* s, uint8_t* d) { Store(d, GetByteToHalfTables().snorm[*s]); };
+            return nullptr;
+        default:
+            break;
         }
         if (!IsIntegerFormat(from) || !IsIntegerFormat(to))
             return nullptr;
-        // Six by six integer pairs: instantiate each so the loop body has no switch.
+            // Six by six integer pairs: instantiate each so the loop body has no switch.
 #define KOLVI_INT_ROW(F)                                                                                               \
     case F:                                                                                                            \
         switch (to)                                                                                                    \
         {                                                                                                              \
-            case kChannelFormatUInt8: return ConvertInteger<F, kChannelFormatUInt8>;                                   \
-            case kChannelFormatSInt8: return ConvertInteger<F, kChannelFormatSInt8>;                                   \
-            case kChannelFormatUInt16: return ConvertInteger<F, kChannelFormatUInt16>;                                 \
-            case kChannelFormatSInt16: return ConvertInteger<F, kChannelFormatSInt16>;                                 \
-            case kChannelFormatUInt32: return ConvertInteger<F, kChannelFormatUInt32>;                                 \
-            default: return ConvertInteger<F, kChannelFormatSInt32>;                                                   \
+        case kChannelFormatUInt8:                                                                                      \
+            return ConvertInteger<F, kChannelFormatUInt8>;                                                             \
+        case kChannelFormatSInt8:                                                                                      \
+            return ConvertInteger<F, kChannelFormatSInt8>;                                                             \
+        case kChannelFormatUInt16:                                                                                     \
+            return ConvertInteger<F, kChannelFormatUInt16>;                                                            \
+        case kChannelFormatSInt16:                                                                                     \
+            return ConvertInteger<F, kChannelFormatSInt16>;                                                            \
+        case kChannelFormatUInt32:                                                                                     \
+            return ConvertInteger<F, kChannelFormatUInt32>;                                                            \
+        default:                                                                                                       \
+            return ConvertInteger<F, kChannelFormatSInt32>;                                                            \
         }
         switch (from)
         {
@@ -173,7 +198,8 @@ namespace
             KOLVI_INT_ROW(kChannelFormatSInt16)
             KOLVI_INT_ROW(kChannelFormatUInt32)
             KOLVI_INT_ROW(kChannelFormatSInt32)
-            default: return nullptr;
+        default:
+            return nullptr;
         }
 #undef KOLVI_INT_ROW
     }
@@ -183,13 +209,27 @@ namespace
     {
         switch (format)
         {
-            case kChannelFormatFloat32: Store(p, 1.0f); break;
-            case kChannelFormatFloat16: Store(p, uint16_t(0x3C00)); break;
-            case kChannelFormatUNorm8: *p = 255; break;
-            case kChannelFormatSNorm8: *p = 127; break;
-            case kChannelFormatUNorm16: Store(p, uint16_t(0xFFFF)); break;
-            case kChannelFormatSNorm16: Store(p, uint16_t(0x7FFF)); break;
-            default: StoreInteger(format, p, 1); break;
+        case kChannelFormatFloat32:
+            Store(p, 1.0f);
+            break;
+        case kChannelFormatFloat16:
+            Store(p, uint16_t(0x3C00));
+            break;
+        case kChannelFormatUNorm8:
+            *p = 255;
+            break;
+        case kChannelFormatSNorm8:
+            *p = 127;
+            break;
+        case kChannelFormatUNorm16:
+            Store(p, uint16_t(0xFFFF));
+            break;
+        case kChannelFormatSNorm16:
+            Store(p, uint16_t(0x7FFF));
+            break;
+        default:
+            StoreInteger(format, p, 1);
+            break;
         }
     }
 

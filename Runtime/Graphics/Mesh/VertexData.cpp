@@ -17,7 +17,10 @@ namespace
 
     constexpr size_t kVertexDataAlign = 32;
 
-    uint32_t RoundUp(uint32_t value, uint32_t align) { return (value + align - 1) & ~(align - 1); }
+    uint32_t RoundUp(uint32_t value, uint32_t align)
+    {
+        return (value + align - 1) & ~(align - 1);
+    }
 } // namespace
 
 const VertexChannelFormats kDefaultChannelFormats = {{
@@ -53,7 +56,10 @@ VertexData::VertexData(MemLabelId label) : m_MemoryLabel(label)
     std::memset(m_Streams, 0, sizeof(m_Streams));
 }
 
-VertexData::~VertexData() { FreeData(m_Data, m_MemoryLabel); }
+VertexData::~VertexData()
+{
+    FreeData(m_Data, m_MemoryLabel);
+}
 
 uint8_t* VertexData::AllocateData(size_t size, MemLabelId label)
 {
@@ -507,19 +513,31 @@ void AdaptChannelFormatsToDevice(const GraphicsCaps& caps, const VertexData& dat
             uint32_t next;
             switch (format)
             {
-                case kChannelFormatUInt8: next = kChannelFormatUInt16; break;
-                case kChannelFormatSInt8: next = kChannelFormatSInt16; break;
-                case kChannelFormatUInt16: next = kChannelFormatUInt32; break;
-                case kChannelFormatSInt16: next = kChannelFormatSInt32; break;
-                case kChannelFormatUNorm8:
-                case kChannelFormatSNorm8: next = kChannelFormatFloat16; break;
-                case kChannelFormatUInt32:
-                case kChannelFormatSInt32: next = format; break;
-                default:
-                    next = kChannelFormatFloat32;
-                    if (channel.dimension >> 4)
-                        dimension = channel.dimension >> 4;
-                    break;
+            case kChannelFormatUInt8:
+                next = kChannelFormatUInt16;
+                break;
+            case kChannelFormatSInt8:
+                next = kChannelFormatSInt16;
+                break;
+            case kChannelFormatUInt16:
+                next = kChannelFormatUInt32;
+                break;
+            case kChannelFormatSInt16:
+                next = kChannelFormatSInt32;
+                break;
+            case kChannelFormatUNorm8:
+            case kChannelFormatSNorm8:
+                next = kChannelFormatFloat16;
+                break;
+            case kChannelFormatUInt32:
+            case kChannelFormatSInt32:
+                next = format;
+                break;
+            default:
+                next = kChannelFormatFloat32;
+                if (channel.dimension >> 4)
+                    dimension = channel.dimension >> 4;
+                break;
             }
             if (next == format)
                 break;

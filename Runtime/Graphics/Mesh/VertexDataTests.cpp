@@ -189,31 +189,40 @@ TEST(VertexChannelCopy, ConversionsBetweenFormats)
 {
     EXPECT_EQ((ConvertOne<uint8_t>(kShaderChannelColor, kChannelFormatFloat32, 1, 1.5f, kChannelFormatUNorm8, 1)), 255);
     EXPECT_EQ((ConvertOne<int8_t>(kShaderChannelColor, kChannelFormatFloat32, 1, -0.3f, kChannelFormatSNorm8, 1)), -38);
-    EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelNormal, kChannelFormatFloat32, 1, 70000.0f, kChannelFormatFloat16, 1)),
-              0x7C00);
-    EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelNormal, kChannelFormatFloat32, 1, 65519.0f, kChannelFormatFloat16, 1)),
-              FloatToHalf(65504.0f));
+    EXPECT_EQ(
+        (ConvertOne<uint16_t>(kShaderChannelNormal, kChannelFormatFloat32, 1, 70000.0f, kChannelFormatFloat16, 1)),
+        0x7C00);
+    EXPECT_EQ(
+        (ConvertOne<uint16_t>(kShaderChannelNormal, kChannelFormatFloat32, 1, 65519.0f, kChannelFormatFloat16, 1)),
+        FloatToHalf(65504.0f));
     EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelNormal, kChannelFormatFloat32, 1, 1e-8f, kChannelFormatFloat16, 1)),
               0);
-    EXPECT_FLOAT_EQ((ConvertOne<float>(kShaderChannelColor, kChannelFormatUNorm8, 1, uint8_t(255), kChannelFormatFloat32, 1)),
-                    1.0f);
-    EXPECT_NEAR((ConvertOne<float>(kShaderChannelColor, kChannelFormatUNorm8, 1, uint8_t(128), kChannelFormatFloat32, 1)),
-                0.50196f, 1e-5f);
-    EXPECT_EQ((ConvertOne<uint8_t>(kShaderChannelTexCoord0, kChannelFormatSInt16, 1, int16_t(-2), kChannelFormatUInt8, 1)),
-              254);
-    EXPECT_EQ((ConvertOne<int32_t>(kShaderChannelTexCoord0, kChannelFormatUInt8, 1, uint8_t(200), kChannelFormatSInt32, 1)),
-              200);
+    EXPECT_FLOAT_EQ(
+        (ConvertOne<float>(kShaderChannelColor, kChannelFormatUNorm8, 1, uint8_t(255), kChannelFormatFloat32, 1)),
+        1.0f);
+    EXPECT_NEAR(
+        (ConvertOne<float>(kShaderChannelColor, kChannelFormatUNorm8, 1, uint8_t(128), kChannelFormatFloat32, 1)),
+        0.50196f, 1e-5f);
+    EXPECT_EQ(
+        (ConvertOne<uint8_t>(kShaderChannelTexCoord0, kChannelFormatSInt16, 1, int16_t(-2), kChannelFormatUInt8, 1)),
+        254);
+    EXPECT_EQ(
+        (ConvertOne<int32_t>(kShaderChannelTexCoord0, kChannelFormatUInt8, 1, uint8_t(200), kChannelFormatSInt32, 1)),
+        200);
     // Widening: a position's fourth component is 1, any other channel's 0.
     EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelVertex, kChannelFormatFloat32, 3, 2.0f, kChannelFormatFloat16, 4, 3)),
               0x3C00);
     EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelNormal, kChannelFormatFloat32, 3, 2.0f, kChannelFormatFloat16, 4, 3)),
               0);
-    EXPECT_EQ((ConvertOne<float>(kShaderChannelVertex, kChannelFormatFloat32, 3, 2.0f, kChannelFormatFloat32, 4, 3)), 0.0f);
+    EXPECT_EQ((ConvertOne<float>(kShaderChannelVertex, kChannelFormatFloat32, 3, 2.0f, kChannelFormatFloat32, 4, 3)),
+              0.0f);
 }
 
 TEST(VertexChannelCopy, PairsWithoutAConversionLeaveTheDestinationAlone)
 {
-    EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelTexCoord0, kChannelFormatFloat32, 1, 3.0f, kChannelFormatUInt16, 1)), 0);
-    EXPECT_EQ((ConvertOne<float>(kShaderChannelTexCoord0, kChannelFormatUNorm16, 1, uint16_t(9), kChannelFormatFloat32, 1)),
-              0.0f);
+    EXPECT_EQ((ConvertOne<uint16_t>(kShaderChannelTexCoord0, kChannelFormatFloat32, 1, 3.0f, kChannelFormatUInt16, 1)),
+              0);
+    EXPECT_EQ(
+        (ConvertOne<float>(kShaderChannelTexCoord0, kChannelFormatUNorm16, 1, uint16_t(9), kChannelFormatFloat32, 1)),
+        0.0f);
 }

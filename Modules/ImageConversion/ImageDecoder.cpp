@@ -1,0 +1,353 @@
+#include "Modules/ImageConversion/ImageDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Modules/ImageConversion/ImageLibraryErrors.h"
+
+// libpng and libjpeg report errors by long-jumping back to a recovery point. Nothing with a
+// destructor lives across those points: the row pointers are plain allocations that the
+// recovery path frees.
+
+size_t ReadFromMemoryStream(void* user, void* buffer, size_t count)
+{
+    auto* stream = static_cast<MemoryReadStream*>(user);
+    size_t n = count < stream->remaining ? count : stream->remaining;
+    if (n != 0)
+    {
+        std::memcpy(buffer, stream->cursor, n);
+        stream->cursor += n;
+        stream->remaining -= n;
+    }
+    return n;
+}
+
+// ---- PNG ----
+
+namespace
+{
+
+    void PngIgnoreWarning(png_structp, png_const_charp) {}
+} // namespace
+
+struct ImageDecoderAccess
+{
+    static size_t Read(ImageDecoder& decoder, void* buffer, size_t count)
+    {
+        return decoder.m_Read(decoder.m_ReadUser, buffer, count);
+    }
+};
+
+namespace
+{
+    void PngReadCallback(png_structp png, png_bytep data, size_t length)
+    {
+        auto* decoder = static_cast<ImageDecoder*>(png_get_io_ptr(png));
+        if (ImageDecoderAccess::Read(*decoder, data, length) < length)
+            png_error(png, "Read Error");
+    }
+} // namespace
+
+PngDecoder::~PngDecoder() { Destroy(); }
+
+void PngDecoder::Destroy()
+{
+    if (m_Png == nullptr)
+        return;
+    png_structp png = static_cast<png_structp>(m_Png);
+    png_infop info = static_cast<png_infop>(m_Info);
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    m_Png = nullptr;
+    m_Info = nullptr;
+}
+
+void PngDecoder::ReadHeader()
+{
+    if (m_Failed)
+        return;
+    if (m_Read == nullptr)
+    {
+        Fail();
+        return;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError,
+                                               imageconversion::PngIgnoreWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    m_Png = png;
+    m_Info = info;
+    if (png == nullptr || info == nullptr)
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    // Larger images are refused by libpng itself while it reads the header.
+    png_set_user_limits(png, m_MaxSide, m_MaxSide);
+    png_set_read_fn(png, static_cast<ImageDecoder*>(this), PngReadCallback);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    m_Width = width;
+    m_Height = height;
+    if (!SidesAllowed())
+    {
+        Destroy();
+        Fail();
+    }
+}
+
+void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertically, int32_t textureFormat)
+{
+    if (m_Failed || m_Png == nullptr)
+        return;
+    png_structp png = static_cast<png_structp>(m_Png);
+    png_infop info = static_cast<png_infop>(m_Info);
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png)))
+    {
+        std::free(rows);
+        Destroy();
+        Fail();
+        return;
+    }
+    int bitDepth = png_get_bit_depth(png, info);
+    int colorType = png_get_color_type(png, info);
+    bool noAlpha = (colorType & PNG_COLOR_MASK_ALPHA) == 0;
+    switch (textureFormat)
+    {
+        case kImageDecodeBGRA32:
+            png_set_bgr(png);
+            if (noAlpha)
+                png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+            break;
+        case kImageDecodeARGB32:
+            // A filler is placed where it is asked for; the swap only moves a real alpha.
+            if (noAlpha)
+                png_set_add_alpha(png, 255, PNG_FILLER_BEFORE);
+            png_set_swap_alpha(png);
+            break;
+        case kImageDecodeRGBA32:
+            if (noAlpha)
+                png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+            break;
+        default: Destroy(); Fail(); return;
+    }
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (!m_CheckCRC)
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_expand(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8)
+        png_set_expand(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_expand(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    double gamma = 0.0;
+    if (png_get_gAMA(png, info, &gamma))
+        png_set_gamma(png, 2.0, gamma);
+    int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    uint32_t height = m_Height;
+    // The transformed rows must fit the caller's rows (4 bytes a pixel).
+    if (png_get_rowbytes(png, info) > rowBytes || png_get_rowbytes(png, info) != size_t(m_Width) * 4)
+        png_error(png, "Unexpected row size");
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (height != 0 ? height : 1)));
+    if (rows == nullptr)
+        png_error(png, "Out of memory");
+    for (uint32_t i = 0; i < height; ++i)
+        rows[i] = destination + size_t(flipVertically ? height - 1 - i : i) * rowBytes;
+    for (int pass = 0; pass < passes; ++pass)
+        png_read_rows(png, rows, nullptr, height);
+    std::free(rows);
+    rows = nullptr;
+    png_read_end(png, nullptr);
+}
+
+// ---- JPEG ----
+
+namespace
+{
+    enum
+    {
+        kJpegInputBufferSize = 65536,
+    };
+
+    struct JpegCallbackSource
+    {
+        jpeg_source_mgr manager;
+        ImageReadFunction read;
+        void* user;
+        // Room for the end-of-image code after a full read of the buffer's size.
+        JOCTET buffer[kJpegInputBufferSize + 2];
+    };
+
+    void JpegInitSource(j_decompress_ptr) {}
+    void JpegTermSource(j_decompress_ptr) {}
+
+    boolean JpegFillInput(j_decompress_ptr info)
+    {
+        auto* source = reinterpret_cast<JpegCallbackSource*>(info->src);
+        size_t n = source->read(source->user, source->buffer, kJpegInputBufferSize);
+        if (n < kJpegInputBufferSize)
+        {
+            // A stream cut short ends as a complete image.
+            source->buffer[n] = 0xFF;
+            source->buffer[n + 1] = JPEG_EOI;
+            n += 2;
+        }
+        source->manager.next_input_byte = source->buffer;
+        source->manager.bytes_in_buffer = n;
+        return TRUE;
+    }
+
+    void JpegSkipInput(j_decompress_ptr info, long count)
+    {
+        if (count <= 0)
+            return;
+        jpeg_source_mgr* source = info->src;
+        while (size_t(count) > source->bytes_in_buffer)
+        {
+            count -= long(source->bytes_in_buffer);
+            JpegFillInput(info);
+        }
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= size_t(count);
+    }
+
+    void InstallJpegSource(j_decompress_ptr info, ImageReadFunction read, void* user)
+    {
+        if (info->src == nullptr)
+            info->src = static_cast<jpeg_source_mgr*>(
+                (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegCallbackSource)));
+        auto* source = reinterpret_cast<JpegCallbackSource*>(info->src);
+        source->read = read;
+        source->user = user;
+        source->manager.init_source = JpegInitSource;
+        source->manager.fill_input_buffer = JpegFillInput;
+        source->manager.skip_input_data = JpegSkipInput;
+        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.term_source = JpegTermSource;
+        JpegFillInput(info);
+    }
+
+    // Decoding a progressive image keeps its coefficients in memory; past this the
+    // library stops with an error instead of exhausting the process.
+    constexpr long kJpegMaxMemory = 512L * 1024 * 1024;
+} // namespace
+
+JpegDecoder::~JpegDecoder() { Destroy(); }
+
+void JpegDecoder::Destroy()
+{
+    if (m_Decompress != nullptr)
+    {
+        auto* info = static_cast<jpeg_decompress_struct*>(m_Decompress);
+        if (info->err != nullptr)
+            jpeg_destroy_decompress(info);
+        std::free(m_Decompress);
+        m_Decompress = nullptr;
+    }
+    std::free(m_Error);
+    m_Error = nullptr;
+}
+
+void JpegDecoder::ReadHeader()
+{
+    if (m_Failed)
+        return;
+    if (m_Read == nullptr)
+    {
+        Fail();
+        return;
+    }
+    auto* info = static_cast<jpeg_decompress_struct*>(std::calloc(1, sizeof(jpeg_decompress_struct)));
+    auto* error = static_cast<imageconversion::JpegErrorRecord*>(std::calloc(1, sizeof(imageconversion::JpegErrorRecord)));
+    m_Decompress = info;
+    m_Error = error;
+    if (info == nullptr || error == nullptr)
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    jpeg_std_error(&error->manager);
+    error->manager.error_exit = imageconversion::JpegErrorJump;
+    if (setjmp(error->jump))
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    info->err = &error->manager;
+    jpeg_create_decompress(info);
+    info->mem->max_memory_to_use = kJpegMaxMemory;
+    InstallJpegSource(info, m_Read, m_ReadUser);
+    int result = jpeg_read_header(info, TRUE);
+    m_Width = info->image_width;
+    m_Height = info->image_height;
+    if (result != JPEG_HEADER_OK || m_Height == 0 || !SidesAllowed())
+    {
+        Destroy();
+        Fail();
+    }
+}
+
+void JpegDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertically, int32_t textureFormat)
+{
+    if (m_Failed || m_Decompress == nullptr)
+        return;
+    auto* info = static_cast<jpeg_decompress_struct*>(m_Decompress);
+    auto* error = static_cast<imageconversion::JpegErrorRecord*>(m_Error);
+    if (setjmp(error->jump))
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    size_t pixelBytes;
+    switch (textureFormat)
+    {
+        case kImageDecodeRGB24: info->out_color_space = JCS_RGB, pixelBytes = 3; break;
+        case kImageDecodeRGBA32: info->out_color_space = JCS_EXT_RGBA, pixelBytes = 4; break;
+        case kImageDecodeARGB32: info->out_color_space = JCS_EXT_ARGB, pixelBytes = 4; break;
+        case kImageDecodeBGR24: info->out_color_space = JCS_EXT_BGR, pixelBytes = 3; break;
+        case kImageDecodeBGRA32: info->out_color_space = JCS_EXT_BGRA, pixelBytes = 4; break;
+        default: Destroy(); Fail(); return;
+    }
+    if (!jpeg_start_decompress(info))
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    // The output must be the size the header promised and fit the caller's rows.
+    if (info->output_width != m_Width || info->output_height != m_Height ||
+        size_t(info->output_width) * pixelBytes > rowBytes)
+    {
+        Destroy();
+        Fail();
+        return;
+    }
+    uint32_t height = m_Height;
+    while (info->output_scanline < info->output_height)
+    {
+        uint32_t k = info->output_scanline;
+        JSAMPROW row = destination + size_t(flipVertically ? height - 1 - k : k) * rowBytes;
+        if (jpeg_read_scanlines(info, &row, 1) != 1)
+            break;
+    }
+    jpeg_finish_decompress(info);
+    Destroy();
+}
