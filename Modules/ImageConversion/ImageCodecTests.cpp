@@ -54,9 +54,9 @@ namespace
             png_set_gAMA(png, info, gamma);
         png_write_info(png, info);
         int channels = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE ? 1
-                       : colorType == PNG_COLOR_TYPE_GRAY_ALPHA                                 ? 2
-                       : colorType == PNG_COLOR_TYPE_RGB                                        ? 3
-                                                                                                : 4;
+                       : colorType == PNG_COLOR_TYPE_GRAY_ALPHA                                ? 2
+                       : colorType == PNG_COLOR_TYPE_RGB                                       ? 3
+                                                                                               : 4;
         size_t rowBytes = (size_t(width) * channels * bitDepth + 7) / 8;
         std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(rowBytes, 0));
         for (uint32_t y = 0; y < height; ++y)
@@ -178,7 +178,8 @@ TEST(PngDecoding, EveryColourTypeAndDepthGivesEightBitARGB)
 TEST(PngDecoding, GammaChunkIsCorrectedAndOtherFormatsOrderChannels)
 {
     Decoded plain = Decode<PngDecoder>(MakePng(8, 1, PNG_COLOR_TYPE_GRAY, 8, false), kImageDecodeRGBA32, 4);
-    Decoded corrected = Decode<PngDecoder>(MakePng(8, 1, PNG_COLOR_TYPE_GRAY, 8, false, 1.0 / 2.2), kImageDecodeRGBA32, 4);
+    Decoded corrected =
+        Decode<PngDecoder>(MakePng(8, 1, PNG_COLOR_TYPE_GRAY, 8, false, 1.0 / 2.2), kImageDecodeRGBA32, 4);
     ASSERT_TRUE(plain.ok && corrected.ok);
     EXPECT_EQ(plain.pixels[4 * 4], 4);
     EXPECT_NE(corrected.pixels[4 * 4], plain.pixels[4 * 4]);

@@ -50,7 +50,10 @@ namespace
     }
 } // namespace
 
-PngDecoder::~PngDecoder() { Destroy(); }
+PngDecoder::~PngDecoder()
+{
+    Destroy();
+}
 
 void PngDecoder::Destroy()
 {
@@ -73,7 +76,7 @@ void PngDecoder::ReadHeader()
         return;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError,
-                                               imageconversion::PngIgnoreWarning);
+                                             imageconversion::PngIgnoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     m_Png = png;
     m_Info = info;
@@ -124,22 +127,25 @@ void PngDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertical
     bool noAlpha = (colorType & PNG_COLOR_MASK_ALPHA) == 0;
     switch (textureFormat)
     {
-        case kImageDecodeBGRA32:
-            png_set_bgr(png);
-            if (noAlpha)
-                png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
-            break;
-        case kImageDecodeARGB32:
-            // A filler is placed where it is asked for; the swap only moves a real alpha.
-            if (noAlpha)
-                png_set_add_alpha(png, 255, PNG_FILLER_BEFORE);
-            png_set_swap_alpha(png);
-            break;
-        case kImageDecodeRGBA32:
-            if (noAlpha)
-                png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
-            break;
-        default: Destroy(); Fail(); return;
+    case kImageDecodeBGRA32:
+        png_set_bgr(png);
+        if (noAlpha)
+            png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+        break;
+    case kImageDecodeARGB32:
+        // A filler is placed where it is asked for; the swap only moves a real alpha.
+        if (noAlpha)
+            png_set_add_alpha(png, 255, PNG_FILLER_BEFORE);
+        png_set_swap_alpha(png);
+        break;
+    case kImageDecodeRGBA32:
+        if (noAlpha)
+            png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+        break;
+    default:
+        Destroy();
+        Fail();
+        return;
     }
     png_set_strip_16(png);
     png_set_packing(png);
@@ -229,8 +235,8 @@ namespace
     void InstallJpegSource(j_decompress_ptr info, ImageReadFunction read, void* user)
     {
         if (info->src == nullptr)
-            info->src = static_cast<jpeg_source_mgr*>(
-                (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegCallbackSource)));
+            info->src = static_cast<jpeg_source_mgr*>((*info->mem->alloc_small)(
+                reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegCallbackSource)));
         auto* source = reinterpret_cast<JpegCallbackSource*>(info->src);
         source->read = read;
         source->user = user;
@@ -247,7 +253,10 @@ namespace
     constexpr long kJpegMaxMemory = 512L * 1024 * 1024;
 } // namespace
 
-JpegDecoder::~JpegDecoder() { Destroy(); }
+JpegDecoder::~JpegDecoder()
+{
+    Destroy();
+}
 
 void JpegDecoder::Destroy()
 {
@@ -273,7 +282,8 @@ void JpegDecoder::ReadHeader()
         return;
     }
     auto* info = static_cast<jpeg_decompress_struct*>(std::calloc(1, sizeof(jpeg_decompress_struct)));
-    auto* error = static_cast<imageconversion::JpegErrorRecord*>(std::calloc(1, sizeof(imageconversion::JpegErrorRecord)));
+    auto* error =
+        static_cast<imageconversion::JpegErrorRecord*>(std::calloc(1, sizeof(imageconversion::JpegErrorRecord)));
     m_Decompress = info;
     m_Error = error;
     if (info == nullptr || error == nullptr)
@@ -319,12 +329,25 @@ void JpegDecoder::Decode(uint8_t* destination, size_t rowBytes, bool flipVertica
     size_t pixelBytes;
     switch (textureFormat)
     {
-        case kImageDecodeRGB24: info->out_color_space = JCS_RGB, pixelBytes = 3; break;
-        case kImageDecodeRGBA32: info->out_color_space = JCS_EXT_RGBA, pixelBytes = 4; break;
-        case kImageDecodeARGB32: info->out_color_space = JCS_EXT_ARGB, pixelBytes = 4; break;
-        case kImageDecodeBGR24: info->out_color_space = JCS_EXT_BGR, pixelBytes = 3; break;
-        case kImageDecodeBGRA32: info->out_color_space = JCS_EXT_BGRA, pixelBytes = 4; break;
-        default: Destroy(); Fail(); return;
+    case kImageDecodeRGB24:
+        info->out_color_space = JCS_RGB, pixelBytes = 3;
+        break;
+    case kImageDecodeRGBA32:
+        info->out_color_space = JCS_EXT_RGBA, pixelBytes = 4;
+        break;
+    case kImageDecodeARGB32:
+        info->out_color_space = JCS_EXT_ARGB, pixelBytes = 4;
+        break;
+    case kImageDecodeBGR24:
+        info->out_color_space = JCS_EXT_BGR, pixelBytes = 3;
+        break;
+    case kImageDecodeBGRA32:
+        info->out_color_space = JCS_EXT_BGRA, pixelBytes = 4;
+        break;
+    default:
+        Destroy();
+        Fail();
+        return;
     }
     if (!jpeg_start_decompress(info))
     {

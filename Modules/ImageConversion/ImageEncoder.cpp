@@ -45,7 +45,7 @@ bool WritePngToCallback(const uint8_t* pixels, uint32_t width, uint32_t height, 
     if (pixels == nullptr || write == nullptr || (channels != 3 && channels != 4))
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, imageconversion::PngQuietError,
-                                               imageconversion::PngIgnoreWarning);
+                                              imageconversion::PngIgnoreWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr)
     {
@@ -131,7 +131,8 @@ bool WriteJpegToCallback(const uint8_t* pixels, uint32_t width, uint32_t height,
         return false;
     // Heap records: nothing with a destructor may live across the recovery point.
     auto* info = static_cast<jpeg_compress_struct*>(std::calloc(1, sizeof(jpeg_compress_struct)));
-    auto* error = static_cast<imageconversion::JpegErrorRecord*>(std::calloc(1, sizeof(imageconversion::JpegErrorRecord)));
+    auto* error =
+        static_cast<imageconversion::JpegErrorRecord*>(std::calloc(1, sizeof(imageconversion::JpegErrorRecord)));
     auto* buffer = static_cast<JOCTET*>(std::malloc(kJpegOutputBufferSize));
     uint32_t byteCount = 0;
     volatile bool ok = false;

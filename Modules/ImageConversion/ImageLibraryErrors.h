@@ -11,7 +11,10 @@
 
 namespace imageconversion
 {
-    inline void PngQuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+    inline void PngQuietError(png_structp png, png_const_charp)
+    {
+        png_longjmp(png, 1);
+    }
     inline void PngIgnoreWarning(png_structp, png_const_charp) {}
 
     // The library's error manager followed by the recovery point.
