@@ -391,11 +391,12 @@ TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
     {
         Mesh* source = NewMesh();
         FillRichMesh(*source);
-        c.damage(source->GetWritableSharedData());
         std::vector<uint8_t> bytes;
         WriteObjectToVector(*source, bytes);
         Mesh* copy = NewMesh();
         ReadObjectFromVector(*copy, bytes);
+        // As a damaged file would have read: nothing has looked at the data yet.
+        c.damage(copy->GetWritableSharedData());
         log.Clear();
         copy->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_EQ(log.Count(c.message), 1) << c.what;

@@ -1,0 +1,29 @@
+#include "Modules/ImageConversion/ImageFuzzHarness.h"
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Writes the seeds when asked (KOLVI_WRITE_FUZZ_SEEDS=1); each seed must decode.
+TEST(ImageFuzzCorpus, SeedsDecode)
+{
+    std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "imageconversion");
+    for (bool png : {true, false})
+    {
+        for (auto& seed : ImageFuzz::Seeds(png))
+        {
+            if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+            {
+                std::string path = root + (png ? "/PngDecode/" : "/JpegDecode/") + seed.first;
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            }
+            MemoryReadStream stream{seed.second.data(), seed.second.size()};
+            PngDecoder pngDecoder;
+            JpegDecoder jpegDecoder;
+            ImageDecoder& decoder = png ? static_cast<ImageDecoder&>(pngDecoder) : jpegDecoder;
+            decoder.Open(&stream, ReadFromMemoryStream);
+            EXPECT_FALSE(decoder.IsFailed()) << seed.first;
+        }
+    }
+}
