@@ -29,8 +29,14 @@ namespace ImageFuzz
         decoder.Decode(pixels.data(), size_t(decoder.GetWidth()) * pixelBytes, true, format);
     }
 
-    inline void DecodePng(const uint8_t* data, size_t size) { Decode<PngDecoder>(data, size, kImageDecodeARGB32, 4); }
-    inline void DecodeJpeg(const uint8_t* data, size_t size) { Decode<JpegDecoder>(data, size, kImageDecodeRGB24, 3); }
+    inline void DecodePng(const uint8_t* data, size_t size)
+    {
+        Decode<PngDecoder>(data, size, kImageDecodeARGB32, 4);
+    }
+    inline void DecodeJpeg(const uint8_t* data, size_t size)
+    {
+        Decode<JpegDecoder>(data, size, kImageDecodeRGB24, 3);
+    }
 
     inline std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds(bool png)
     {
