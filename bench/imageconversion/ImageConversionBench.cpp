@@ -1,0 +1,215 @@
+// PNG encoding and decoding of a 1920x1080 line-art frame (the studio stores every drawn
+// frame this way), each beside libpng's own simplified API doing the same work on the same
+// pixels; and 100 frames encoded on the job system beside the same frames on one thread.
+#include "Modules/ImageConversion/ImageDecoder.h"
+#include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace
+{
+    constexpr uint32_t kWidth = 1920;
+    constexpr uint32_t kHeight = 1080;
+
+    // White paper with dark anti-aliased strokes and a few filled shapes, RGBA, bottom row
+    // first; `seed` moves the strokes so that frames differ.
+    std::vector<uint8_t> MakeLineArt(uint32_t seed)
+    {
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 255);
+        auto plot = [&](int x, int y, float coverage)
+        {
+            if (x < 0 || y < 0 || x >= int(kWidth) || y >= int(kHeight))
+                return;
+            uint8_t* p = pixels.data() + (size_t(y) * kWidth + size_t(x)) * 4;
+            uint8_t ink = uint8_t(255.0f * (1.0f - coverage));
+            for (int k = 0; k < 3; ++k)
+                p[k] = p[k] < ink ? p[k] : ink;
+        };
+        uint32_t state = 12345u + seed * 7919u;
+        auto next = [&]() { return (state = state * 1664525u + 1013904223u) >> 8; };
+        for (int stroke = 0; stroke < 60; ++stroke)
+        {
+            float x = float(next() % kWidth), y = float(next() % kHeight);
+            float angle = float(next() % 6283) / 1000.0f;
+            for (int step = 0; step < 400; ++step)
+            {
+                angle += (float(next() % 200) - 100.0f) / 2000.0f;
+                x += std::cos(angle) * 1.5f;
+                y += std::sin(angle) * 1.5f;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                    {
+                        float d = std::sqrt(float(dx * dx + dy * dy));
+                        if (d < 2.5f)
+                            plot(int(x) + dx, int(y) + dy, d < 1.5f ? 1.0f : 2.5f - d);
+                    }
+            }
+        }
+        for (int shape = 0; shape < 8; ++shape)
+        {
+            int cx = int(next() % kWidth), cy = int(next() % kHeight), r = 20 + int(next() % 60);
+            uint8_t colour[3] = {uint8_t(next()), uint8_t(next()), uint8_t(next())};
+            for (int y = cy - r; y <= cy + r; ++y)
+                for (int x = cx - r; x <= cx + r; ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 && x < int(kWidth) &&
+                        y < int(kHeight))
+                        std::memcpy(pixels.data() + (size_t(y) * kWidth + size_t(x)) * 4, colour, 3);
+        }
+        return pixels;
+    }
+
+    const std::vector<uint8_t>& Frame()
+    {
+        static const std::vector<uint8_t> frame = MakeLineArt(0);
+        return frame;
+    }
+
+    void EncodeEngine(const uint8_t* pixels, dynamic_array<uint8_t>& out)
+    {
+        out.clear();
+        if (out.capacity() < 4096)
+            out.reserve(4096);
+        WritePngToCallback(pixels, kWidth, kHeight, size_t(kWidth) * 4, 4, &out, AppendToByteArray);
+    }
+
+    std::vector<uint8_t> EncodedFrame()
+    {
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        EncodeEngine(Frame().data(), out);
+        return std::vector<uint8_t>(out.begin(), out.end());
+    }
+
+    void BM_EncodePng_Engine(benchmark::State& state)
+    {
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        for (auto _ : state)
+        {
+            dynamic_array<uint8_t> fresh(kMemTempAlloc);
+            EncodeEngine(Frame().data(), fresh);
+            benchmark::DoNotOptimize(fresh.data());
+            out.swap(fresh);
+        }
+        state.counters["bytes"] = double(out.size());
+    }
+    BENCHMARK(BM_EncodePng_Engine)->Unit(benchmark::kMillisecond);
+
+    // The reference: libpng's simplified writer on the same pixels (bottom row first, as
+    // a negative stride), at the same zlib level.
+    void BM_EncodePng_LibpngSimplified(benchmark::State& state)
+    {
+        size_t bytes = 0;
+        for (auto _ : state)
+        {
+            png_image image;
+            std::memset(&image, 0, sizeof(image));
+            image.version = PNG_IMAGE_VERSION;
+            image.width = kWidth;
+            image.height = kHeight;
+            image.format = PNG_FORMAT_RGBA;
+            png_alloc_size_t size = 0;
+            const png_int_32 stride = -png_int_32(kWidth * 4);
+            png_image_write_get_memory_size(image, size, 0, Frame().data(), stride, nullptr);
+            std::vector<uint8_t> out(size);
+            png_image_write_to_memory(&image, out.data(), &size, 0, Frame().data(), stride, nullptr);
+            bytes = size;
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.counters["bytes"] = double(bytes);
+    }
+    BENCHMARK(BM_EncodePng_LibpngSimplified)->Unit(benchmark::kMillisecond);
+
+    void BM_DecodePng_Engine(benchmark::State& state)
+    {
+        std::vector<uint8_t> file = EncodedFrame();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        for (auto _ : state)
+        {
+            MemoryReadStream stream{file.data(), file.size()};
+            PngDecoder decoder;
+            decoder.Open(&stream, ReadFromMemoryStream);
+            decoder.Decode(pixels.data(), size_t(kWidth) * 4, true, kImageDecodeARGB32);
+            if (decoder.IsFailed())
+                state.SkipWithError("decode failed");
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    BENCHMARK(BM_DecodePng_Engine)->Unit(benchmark::kMillisecond);
+
+    void BM_DecodePng_LibpngSimplified(benchmark::State& state)
+    {
+        std::vector<uint8_t> file = EncodedFrame();
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        for (auto _ : state)
+        {
+            png_image image;
+            std::memset(&image, 0, sizeof(image));
+            image.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+                state.SkipWithError("begin read failed");
+            image.format = PNG_FORMAT_ARGB;
+            if (!png_image_finish_read(&image, nullptr, pixels.data(), -png_int_32(kWidth * 4), nullptr))
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    BENCHMARK(BM_DecodePng_LibpngSimplified)->Unit(benchmark::kMillisecond);
+
+    // 100 different frames, as a project save stores them.
+    struct FrameBatch
+    {
+        std::vector<std::vector<uint8_t>> frames;
+        std::vector<dynamic_array<uint8_t>> outputs;
+        FrameBatch()
+        {
+            for (uint32_t i = 0; i < 100; ++i)
+            {
+                frames.push_back(MakeLineArt(i % 10));
+                outputs.emplace_back(kMemDefault);
+            }
+        }
+        static void EncodeOne(void* data, unsigned index)
+        {
+            auto* batch = static_cast<FrameBatch*>(data);
+            EncodeEngine(batch->frames[index].data(), batch->outputs[index]);
+        }
+    };
+
+    FrameBatch& Batch()
+    {
+        static FrameBatch batch;
+        return batch;
+    }
+
+    void BM_Encode100Frames_OneThread(benchmark::State& state)
+    {
+        FrameBatch& batch = Batch();
+        for (auto _ : state)
+        {
+            for (unsigned i = 0; i < batch.frames.size(); ++i)
+                FrameBatch::EncodeOne(&batch, i);
+        }
+    }
+    BENCHMARK(BM_Encode100Frames_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_Encode100Frames_JobSystem(benchmark::State& state)
+    {
+        FrameBatch& batch = Batch();
+        if (!IsJobSystemCreated())
+            CreateJobSystem();
+        for (auto _ : state)
+        {
+            JobFence fence;
+            ScheduleJobForEach(fence, FrameBatch::EncodeOne, &batch, unsigned(batch.frames.size()));
+            CompleteFence(fence);
+        }
+    }
+    BENCHMARK(BM_Encode100Frames_JobSystem)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
