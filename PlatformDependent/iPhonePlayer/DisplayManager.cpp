@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "Runtime/Core/Seams/Seams.h"
 
@@ -109,7 +110,12 @@ void DisplayConnection::destroySurface()
 {
     if (m_Surface == nullptr)
         return;
-    if (!IsMetal(m_Surface))
+    if (IsMetal(m_Surface))
+    {
+        KolviDestroyDisplaySurfaceMTL(static_cast<KolviDisplaySurfaceMTL*>(m_Surface));
+        m_Surface = nullptr;
+        return;
+    }
     {
         KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
         if (s->context != nullptr)
@@ -190,7 +196,17 @@ void DisplayConnection::initRendering()
         return;
     const int api = KolviSelectedRenderingAPI();
     if (api == apiMetal)
-        return; // Metal surfaces belong to the Metal shell code, which this host does not build
+    {
+        mtl::Device* device = static_cast<mtl::Device*>(KolviGetMetalDevice());
+        if (device == nullptr)
+            return;
+        KolviDisplaySurfaceMTL* s = KolviCreateDisplaySurfaceMTL(mtl::Make<qc::MetalLayer>().get(), device);
+        s->mainDisplay = m_Screen == hk::Screen::Main();
+        if (s->mainDisplay)
+            InstallMetalDisplayHooks(s);
+        m_Surface = s;
+        return;
+    }
     auto* s = static_cast<KolviDisplaySurfaceGLES*>(calloc(1, sizeof(KolviDisplaySurfaceGLES)));
     s->layer = m_View != nullptr ? m_View->glLayer() : nullptr;
     s->context = CreateSharedGLESContext(KolviGetMainGLESContext(), api);
@@ -221,8 +237,19 @@ KolviDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
 void DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
 {
     initRendering();
-    if (m_Surface == nullptr || IsMetal(m_Surface))
+    if (m_Surface == nullptr)
         return;
+    if (IsMetal(m_Surface))
+    {
+        const double scale = m_View != nullptr ? float(m_View->contentScaleFactor()) : 1.0;
+        const hk::Size bounds = m_View != nullptr ? m_View->layerBounds().size : hk::Size{};
+        m_ScreenSize = hk::Size{bounds.width * scale, bounds.height * scale};
+        RecreateSurfaceMTL(static_cast<KolviDisplaySurfaceMTL*>(m_Surface), p, uint32_t(m_ScreenSize.width),
+                           uint32_t(m_ScreenSize.height));
+        ++m_Rebuilds.engine;
+        iphone::InvalidateDisplay(m_Screen);
+        return;
+    }
     KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
 
     const double scale = m_View != nullptr ? float(m_View->contentScaleFactor()) : 1.0;

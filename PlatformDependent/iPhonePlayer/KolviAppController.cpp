@@ -14,6 +14,9 @@
 #include "PlatformDependent/iPhonePlayer/SplashScreen.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
+#include "Runtime/Misc/BootConfigData.h"
+#include "platform/metal/Device.h"
 
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -45,6 +48,9 @@ KolviAppController* KolviAppControllerInstance = nullptr;
 
 namespace
 {
+    // The Metal device the shell made when the Metal device was asked for (else nil).
+    mtl::Ref<mtl::Device> s_ShellMetalDevice;
+
     // Bundles baked without a device list get the host's order (OpenGL ES 3, then 2)
     // rather than OpenGL ES 2 alone.
     const int32_t kHostDeviceTypes[] = {kEngineDeviceOpenGLES3, kEngineDeviceOpenGLES2};
@@ -341,6 +347,20 @@ void KolviAppController::selectRenderingAPI()
         settings != nullptr && !settings->m_GraphicsAPIs.empty()
             ? KolviPreferredRenderingAPIs(settings->m_GraphicsAPIs.data(), settings->m_GraphicsAPIs.size())
             : KolviPreferredRenderingAPIs(kHostDeviceTypes, 2);
+    // The Metal device is chosen only when asked for: the GPU layer has no system device
+    // otherwise.
+    if (GetBootConfigBool(GetBootConfig(), "force-metal", false))
+    {
+        candidates.insert(candidates.begin(), apiMetal);
+        KolviSetMetalDeviceFactory(
+            []
+            {
+                const mtl::DeviceConfig config;
+                mtl::SetSystemDefaultDevice(&config);
+                s_ShellMetalDevice = mtl::CreateSystemDefaultDevice();
+                return bool(s_ShellMetalDevice);
+            });
+    }
     RenderingAPIProbes probes;
     probes.createGLES = [this](int api)
     {
@@ -349,6 +369,8 @@ void KolviAppController::selectRenderingAPI()
     };
     probes.createMetal = [] { return KolviCreateMetalSystemDefaultDevice(); };
     m_RenderingAPI = KolviSelectRenderingAPIFrom(candidates, probes);
+    if (m_RenderingAPI == apiMetal)
+        InstallMetalDeviceHooks([] { return s_ShellMetalDevice.get(); }, &KolviInitMainScreenRenderingCallback);
 }
 
 int KolviAppController::renderingAPI() const
@@ -544,7 +566,7 @@ void* KolviGetMetalBundle()
 
 void* KolviGetMetalDevice()
 {
-    return nullptr;
+    return s_ShellMetalDevice.get();
 }
 
 void KolviFramerateChangeCallback(int32_t rate)

@@ -202,9 +202,8 @@ RenderSurfaceGLES* KolviMainDisplayColorSurface();
 RenderSurfaceGLES* KolviMainDisplayDepthSurface();
 // The end of a frame's rendering on every display (display manager).
 void KolviEndFrameRenderingCallback();
-// The Metal framework bundle and system device: Metal is never the selected API on
-// this host (KolviSetMetalDeviceFactory only lets tests take the Metal branch of the
-// choice), so both are null.
+// The Metal framework bundle (null here) and the system device: the device exists only
+// when the player was started with -force-metal and Metal was chosen.
 void* KolviGetMetalBundle();
 void* KolviGetMetalDevice();
 // Called by the engine whenever scripts set the target frame rate.

@@ -131,6 +131,16 @@ if run gfx-device-direct 0 --bundle "$SMOKE" --home "$WORK/home-gfx-direct" --fr
     expect_no_line "creating device client"
     expect_line ", threading mode 0"
 fi
+# The Metal device over the GPU layer runs only when asked for, with the shell's Metal
+# surfaces; directly as well as behind the client.
+if run gfx-metal 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal" --frames 3 -force-metal; then
+    expect_line "GfxDevice: renderer Metal (16), threading mode 1"
+    expect_line "host: frames=3 errors=0 exit=0"
+fi
+if run gfx-metal-direct 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-direct" --frames 3 -force-metal -force-gfx-direct; then
+    expect_line "GfxDevice: renderer Metal (16), threading mode 0"
+    expect_line "host: frames=3 errors=0 exit=0"
+fi
 # Without a usable GL (no EGL vendor) the null device renders and the program still runs.
 if __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json \
     run gfx-no-gl 0 --bundle "$SMOKE" --home "$WORK/home-gfx-nogl" --frames 3; then

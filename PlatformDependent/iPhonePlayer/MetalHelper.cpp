@@ -1,0 +1,444 @@
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPlatform.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace
+{
+    const uint32_t kColorUsage = mtl::TextureUsageShaderRead | mtl::TextureUsageRenderTarget;
+    const mtl::PixelFormat kDepthStencilFormat = mtl::PixelFormat(260);
+
+    KolviDisplaySurfaceMTL* s_MainSurface = nullptr;
+
+    mtl::Ref<mtl::TextureDescriptor> Describe(uint32_t format, uint32_t width, uint32_t height, uint32_t samples = 1)
+    {
+        mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+        d->textureType = samples > 1 ? mtl::TextureType2DMultisample : mtl::TextureType2D;
+        d->pixelFormat = mtl::PixelFormat(format);
+        d->width = width;
+        d->height = height;
+        d->depth = 1;
+        d->arrayLength = 1;
+        d->mipmapLevelCount = 1;
+        d->sampleCount = samples;
+        d->usage = kColorUsage;
+        return d;
+    }
+
+    uint32_t SupportedSamples(mtl::Device* device, int samples)
+    {
+        return device->supportsTextureSampleCount(mtl::NSUInteger(samples)) ? uint32_t(samples) : 4u;
+    }
+
+    // An engine surface around outside textures; `pending`: the display surface whose
+    // drawable the surface receives when the device first renders to it.
+    // The device's own record (the real device: a threaded client must not make it).
+    RenderSurfaceBase* Record(RenderSurfaceBase* surface, bool isColor)
+    {
+        if (surface != nullptr)
+            return surface;
+        GfxDeviceMetal* device = GetGfxDeviceMetal();
+        return device != nullptr ? device->AllocRenderSurface(isColor) : nullptr;
+    }
+
+    RenderSurfaceBase* WrapColor(RenderSurfaceBase* surface, mtl::Texture* main, mtl::Texture* resolve,
+                                 uint32_t width, uint32_t height, int samples, KolviDisplaySurfaceMTL* pending)
+    {
+        surface = Record(surface, true);
+        if (surface == nullptr)
+            return nullptr;
+        MetalSurfaceDescription description;
+        description.width = width;
+        description.height = height;
+        description.sampleCount = uint32_t(samples < 1 ? 1 : samples);
+        description.backBuffer = 1;
+        uint32_t flags = 0;
+        if (main != nullptr && main->storageMode() == mtl::StorageModeMemoryless)
+            flags |= kSurfaceCreateMemoryless;
+        const TextureID id = RegisterExternalSurfaceTexture(surface, resolve != nullptr ? resolve : main);
+        surface = SetupExternalSurface(surface, true, kTexDim2D, id, flags, description);
+        RenderSurfaceMetal* s = AsMetalSurface(surface);
+        s->textures.texture = mtl::Ref<mtl::Texture>(main);
+        s->textures.resolveTexture = mtl::Ref<mtl::Texture>(resolve);
+        s->drawableSource = pending;
+        return surface;
+    }
+
+    RenderSurfaceBase* WrapDepth(RenderSurfaceBase* surface, mtl::Texture* depth, mtl::Texture* stencil, uint32_t width,
+                                 uint32_t height, int samples)
+    {
+        MetalSurfaceDescription description;
+        description.width = width;
+        description.height = height;
+        description.sampleCount = uint32_t(samples < 1 ? 1 : samples);
+        description.backBuffer = 1;
+        surface = Record(surface, false);
+        if (surface == nullptr)
+            return nullptr;
+        if (depth == nullptr)
+        {
+            MakeDummySurface(surface, description);
+            return surface;
+        }
+        const uint32_t flags = depth->storageMode() == mtl::StorageModeMemoryless ? kSurfaceCreateMemoryless : 0u;
+        surface = SetupExternalSurface(surface, false, kTexDim2D, TextureID(), flags, description);
+        RenderSurfaceMetal* s = AsMetalSurface(surface);
+        s->textures.texture = mtl::Ref<mtl::Texture>(depth);
+        s->stencil.texture = mtl::Ref<mtl::Texture>(stencil);
+        return surface;
+    }
+
+    void DestroyEngineSurface(RenderSurfaceBase*& surface)
+    {
+        if (surface == nullptr)
+            return;
+        GfxDeviceMetal* device = GetGfxDeviceMetal();
+        if (device != nullptr)
+        {
+            if (surface->textureID.IsValid())
+                device->UnregisterNativeTexture(surface->textureID);
+            RenderSurfaceMetal* s = AsMetalSurface(surface);
+            ReleaseSurfaceTextures(s);
+            s->stencil.ReleaseTextures();
+            device->DeallocRenderSurface(surface);
+        }
+        surface = nullptr;
+    }
+} // namespace
+
+KolviDisplaySurfaceMTL::KolviDisplaySurfaceMTL()
+{
+    std::memset(static_cast<KolviDisplaySurfaceBase*>(this), 0, sizeof(KolviDisplaySurfaceBase));
+    api = apiMetal;
+}
+
+KolviDisplaySurfaceMTL* KolviCreateDisplaySurfaceMTL(qc::MetalLayer* layer, mtl::Device* device)
+{
+    KolviDisplaySurfaceMTL* s = new KolviDisplaySurfaceMTL();
+    s->layer = mtl::Ref<qc::MetalLayer>(layer);
+    s->device = mtl::Ref<mtl::Device>(device);
+    if (device != nullptr)
+    {
+        s->commandQueue = device->newCommandQueue();
+        s->drawableCommandQueue = device->newCommandQueue();
+    }
+    return s;
+}
+
+void KolviDestroyDisplaySurfaceMTL(KolviDisplaySurfaceMTL* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (s_MainSurface == surface)
+        RemoveMetalDisplayHooks();
+    ReleaseEngineSurfacesMTL(surface);
+    ReleaseDepthBuffersMTL(surface);
+    ReleaseTargetBuffersMTL(surface);
+    delete surface;
+}
+
+uint32_t MetalColorFormat(bool srgb, bool wideColor, bool displaySupportsWideColor)
+{
+    if (wideColor && displaySupportsWideColor)
+        return srgb ? 555u : 554u;
+    return srgb ? uint32_t(mtl::PixelFormatBGRA8Unorm_sRGB) : uint32_t(mtl::PixelFormatBGRA8Unorm);
+}
+
+void InitMetalRendering()
+{
+    // Multisampling counts as supported on Metal; descriptors come from the layer's
+    // class table, which needs nothing set up here.
+}
+
+void KolviPatchMetalDescriptorProperties()
+{
+    // The layer's heap descriptor has its storage-mode and size properties already.
+}
+
+void BuildDrawableBuffersMTL(KolviDisplaySurfaceMTL* s)
+{
+    qc::MetalLayer* layer = s->layer.get();
+    if (layer == nullptr || !s->device)
+        return;
+    layer->presentsWithTransaction = false;
+    layer->drawsAsynchronously = true;
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    if (settings != nullptr && settings->preserveFramebufferAlpha)
+    {
+        layer->opaque = false;
+        const float clear[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+        std::memcpy(layer->backgroundColor, clear, sizeof(clear));
+    }
+    s->colorFormat = MetalColorFormat(s->srgb != 0, s->wideColor != 0, false);
+    layer->setDevice(s->device.get());
+    layer->setPixelFormat(mtl::PixelFormat(s->colorFormat));
+    layer->setFramebufferOnly(s->framebufferOnly != 0);
+    layer->setDrawableSize(s->systemWidth, s->systemHeight);
+    mtl::Ref<mtl::TextureDescriptor> d = Describe(s->colorFormat, s->systemWidth, s->systemHeight);
+    for (int i = 0; i < 2; ++i)
+    {
+        // A full barrier before the proxies change.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        s->drawableProxies[i] = s->device->newTextureWithDescriptor(*d);
+        if (s->drawableProxies[i])
+        {
+            s->drawableProxies[i]->setLabel("DrawableProxy");
+            s->drawableProxies[i]->setPurgeableState(4);
+        }
+    }
+}
+
+void ReleaseDrawableBuffersMTL(KolviDisplaySurfaceMTL*)
+{
+    // The proxies are replaced at the next build.
+}
+
+void BuildTargetBuffersMTL(KolviDisplaySurfaceMTL* s)
+{
+    ReleaseTargetBuffersMTL(s);
+    if (!s->device)
+        return;
+    if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight)
+    {
+        s->targetColorTexture =
+            s->device->newTextureWithDescriptor(*Describe(s->colorFormat, s->targetWidth, s->targetHeight));
+        if (s->targetColorTexture)
+            s->targetColorTexture->setLabel("targetColorRT");
+    }
+    if (s->sampleCount > 1)
+    {
+        mtl::Ref<mtl::TextureDescriptor> d = Describe(s->colorFormat, s->targetWidth, s->targetHeight,
+                                                      SupportedSamples(s->device.get(), s->sampleCount));
+        s->targetAAColorTexture = s->device->newTextureWithDescriptor(*d);
+        if (s->targetAAColorTexture)
+            s->targetAAColorTexture->setLabel("targetAAColorRT");
+        if (!s->targetColorTexture)
+        {
+            s->targetColorTexture =
+                s->device->newTextureWithDescriptor(*Describe(s->colorFormat, s->targetWidth, s->targetHeight));
+            if (s->targetColorTexture)
+                s->targetColorTexture->setLabel("targetColorRT");
+        }
+    }
+}
+
+void ReleaseTargetBuffersMTL(KolviDisplaySurfaceMTL* s)
+{
+    s->targetColorTexture = mtl::Ref<mtl::Texture>();
+    s->targetAAColorTexture = mtl::Ref<mtl::Texture>();
+    s->coreVideoTexture = nullptr;
+    s->coreVideoPixelBuffer = nullptr;
+    s->coreVideoTextureCache = nullptr;
+}
+
+void BuildDepthBuffersMTL(KolviDisplaySurfaceMTL* s)
+{
+    ReleaseDepthBuffersMTL(s);
+    if (s->noDepthStencil != 0 || !s->device)
+        return;
+    const uint32_t samples = s->sampleCount > 1 ? SupportedSamples(s->device.get(), s->sampleCount) : 1u;
+    mtl::Ref<mtl::TextureDescriptor> d = Describe(kDepthStencilFormat, s->targetWidth, s->targetHeight, samples);
+    if (s->memorylessDepth != 0)
+        d->resourceOptions = mtl::ResourceStorageModeMemoryless;
+    s->depthTexture = s->device->newTextureWithDescriptor(*d);
+    s->stencilTexture = s->depthTexture;
+}
+
+void ReleaseDepthBuffersMTL(KolviDisplaySurfaceMTL* s)
+{
+    s->depthTexture = mtl::Ref<mtl::Texture>();
+    s->stencilTexture = mtl::Ref<mtl::Texture>();
+}
+
+void BuildEngineSurfacesMTL(KolviDisplaySurfaceMTL* s)
+{
+    s->systemColorTexture = s->drawableProxies[0];
+    if (s->targetAAColorTexture)
+        s->renderColorSurface = WrapColor(s->renderColorSurface, s->targetAAColorTexture.get(),
+                                          s->targetColorTexture.get(), s->targetWidth, s->targetHeight, s->sampleCount,
+                                          nullptr);
+    else if (s->targetColorTexture)
+        s->renderColorSurface = WrapColor(s->renderColorSurface, s->targetColorTexture.get(), nullptr, s->targetWidth,
+                                          s->targetHeight, s->sampleCount, nullptr);
+    else
+        s->renderColorSurface = WrapColor(s->renderColorSurface, s->systemColorTexture.get(), nullptr, s->targetWidth,
+                                          s->targetHeight, s->sampleCount, s);
+    s->renderDepthSurface = WrapDepth(s->renderDepthSurface, s->depthTexture.get(), s->stencilTexture.get(),
+                                      s->targetWidth, s->targetHeight, s->sampleCount);
+    s->systemColorSurface = WrapColor(s->systemColorSurface, s->systemColorTexture.get(), nullptr, s->systemWidth,
+                                      s->systemHeight, 1, s);
+    s->systemDepthSurface = WrapDepth(s->systemDepthSurface, nullptr, nullptr, s->systemWidth, s->systemHeight, 1);
+}
+
+void ReleaseEngineSurfacesMTL(KolviDisplaySurfaceMTL* s)
+{
+    DestroyEngineSurface(s->renderColorSurface);
+    DestroyEngineSurface(s->systemColorSurface);
+    DestroyEngineSurface(s->renderDepthSurface);
+    DestroyEngineSurface(s->systemDepthSurface);
+}
+
+void RecreateSurfaceMTL(KolviDisplaySurfaceMTL* s, const RenderingSurfaceParams& p, uint32_t systemWidth,
+                        uint32_t systemHeight)
+{
+    s->systemWidth = systemWidth;
+    s->systemHeight = systemHeight;
+    s->targetWidth = p.renderW > 0 ? uint32_t(p.renderW) : systemWidth;
+    s->targetHeight = p.renderH > 0 ? uint32_t(p.renderH) : systemHeight;
+    s->sampleCount = p.msaaSampleCount;
+    s->srgb = p.srgb;
+    s->wideColor = p.wideColor;
+    s->noDepthStencil = p.disableDepthAndStencil;
+    s->useCoreVideoCache = p.useCVTextureCache;
+    s->memorylessDepth = p.metalMemorylessDepth;
+    s->framebufferOnly = p.metalFramebufferOnly;
+    BuildDrawableBuffersMTL(s);
+    BuildTargetBuffersMTL(s);
+    BuildDepthBuffersMTL(s);
+    BuildEngineSurfacesMTL(s);
+}
+
+void BeginFrameOnSurfaceMTL(KolviDisplaySurfaceMTL* s)
+{
+    s->drawable = mtl::Ref<qc::MetalDrawable>();
+    s->systemColorTexture = s->drawableProxies[0];
+    s->systemColorSurface =
+        WrapColor(s->systemColorSurface, s->systemColorTexture.get(), nullptr, s->systemWidth, s->systemHeight, 1, s);
+    if (!s->targetColorTexture)
+    {
+        if (s->targetAAColorTexture)
+            s->renderColorSurface = WrapColor(s->renderColorSurface, s->targetAAColorTexture.get(),
+                                              s->systemColorTexture.get(), s->targetWidth, s->targetHeight,
+                                              s->sampleCount, s);
+        else
+            s->renderColorSurface = WrapColor(s->renderColorSurface, s->systemColorTexture.get(), nullptr,
+                                              s->targetWidth, s->targetHeight, s->sampleCount, s);
+    }
+}
+
+mtl::Texture* KolviCurrentDrawableTexture(KolviDisplaySurfaceMTL* s)
+{
+    if (s == nullptr || !s->layer)
+        return nullptr;
+    if (!s->drawable)
+    {
+        s->drawable = s->layer->nextDrawable();
+        if (!s->drawable)
+            return nullptr;
+    }
+    s->systemColorTexture = mtl::Ref<mtl::Texture>(s->drawable->texture());
+    return s->systemColorTexture.get();
+}
+
+void ResolveForPresentMTL(KolviDisplaySurfaceMTL* s)
+{
+    if (!s->targetColorTexture)
+        return;
+    GfxDeviceMetal* device = GetGfxDeviceMetal();
+    mtl::Texture* screen = KolviCurrentDrawableTexture(s);
+    if (device == nullptr || screen == nullptr)
+        return;
+    // The rendered frame is fitted onto the drawable.
+    MetalFinalBlit& blit = GetMetalFinalBlit();
+    if (PrepareFinalBlit(blit, screen))
+        FinalBlitTexture(blit, *device, s->targetColorTexture.get(), 0, 0, 0, 0, true);
+}
+
+void PresentMTL(KolviDisplaySurfaceMTL* s)
+{
+    if (!s->drawable)
+        return;
+    mtl::CommandBuffer* buffer = KolviCurrentMTLCommandBuffer();
+    if (buffer == nullptr)
+        return;
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    (void)settings;
+    const double targetFPS = 30.0;
+    buffer->presentDrawable(s->drawable.get(), 1.0 / targetFPS);
+}
+
+void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* s)
+{
+    if (!s->drawable || !s->drawableCommandQueue)
+        return;
+    s->presentCommandBuffer = s->drawableCommandQueue->commandBuffer();
+    s->presentCommandBuffer->presentDrawable(s->drawable.get());
+}
+
+void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* s)
+{
+    mtl::AutoreleasePool pool;
+    if (s->presentCommandBuffer)
+    {
+        s->presentCommandBuffer->enqueue();
+        s->presentCommandBuffer->commit();
+        s->presentCommandBuffer = mtl::Ref<mtl::CommandBuffer>();
+    }
+    s->systemColorTexture = mtl::Ref<mtl::Texture>();
+    s->drawable = mtl::Ref<qc::MetalDrawable>();
+}
+
+void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main)
+{
+    s_MainSurface = main;
+    GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
+    if (p.getMetalDevice == nullptr)
+        p.getMetalDevice = [] { return s_MainSurface != nullptr ? s_MainSurface->device.get() : nullptr; };
+    p.patchDescriptorProperties = &KolviPatchMetalDescriptorProperties;
+    p.startFrameRendering = []
+    {
+        if (s_MainSurface == nullptr)
+            return;
+        // Surfaces built before the device existed get their engine records now.
+        if (s_MainSurface->renderColorSurface == nullptr)
+            BuildEngineSurfacesMTL(s_MainSurface);
+        BeginFrameOnSurfaceMTL(s_MainSurface);
+    };
+    p.endFrameRendering = []
+    {
+        if (s_MainSurface != nullptr)
+            EndFrameRenderingMTL(s_MainSurface);
+    };
+    p.mainDisplayColorSurface = [] { return s_MainSurface != nullptr ? s_MainSurface->renderColorSurface : nullptr; };
+    p.mainDisplayDepthSurface = [] { return s_MainSurface != nullptr ? s_MainSurface->renderDepthSurface : nullptr; };
+    p.mainDisplayCommandQueue = [] { return s_MainSurface != nullptr ? s_MainSurface->commandQueue.get() : nullptr; };
+    p.present = [](const MetalFrameStats&)
+    {
+        if (s_MainSurface == nullptr)
+            return;
+        ResolveForPresentMTL(s_MainSurface);
+        PresentMTL(s_MainSurface);
+    };
+    p.currentDrawableTexture = [](void* source)
+    { return KolviCurrentDrawableTexture(static_cast<KolviDisplaySurfaceMTL*>(source)); };
+    RegisterMetalGfxDevice();
+}
+
+void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)())
+{
+    GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
+    p.getMetalDevice = getDevice;
+    p.initMainScreenRendering = initMainScreenRendering;
+    RegisterMetalGfxDevice();
+}
+
+void RemoveMetalDisplayHooks()
+{
+    s_MainSurface = nullptr;
+    GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
+    p.getMetalDevice = nullptr;
+    p.patchDescriptorProperties = nullptr;
+    p.startFrameRendering = nullptr;
+    p.endFrameRendering = nullptr;
+    p.mainDisplayColorSurface = nullptr;
+    p.mainDisplayDepthSurface = nullptr;
+    p.mainDisplayCommandQueue = nullptr;
+    p.present = nullptr;
+    p.currentDrawableTexture = nullptr;
+}

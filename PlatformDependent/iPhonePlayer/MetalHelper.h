@@ -1,0 +1,83 @@
+#pragma once
+// A display's Metal rendering surface: the layer's drawables with two stand-by proxy
+// textures, off-screen colour targets for a rendering size other than the drawable's or
+// for multisampling, the shared depth-stencil texture, and the engine render surfaces
+// around them for the Metal device. A frame takes a drawable at most once and only when
+// it really draws to the screen (through the surfaces' pending-drawable link), resolves
+// the target onto it and presents it through the engine's current command buffer.
+//
+// Storage: the surface is allocated with new (KolviCreateDisplaySurfaceMTL) and owned by
+// its display connection; the engine surfaces are records of the graphics device.
+// Threading: the main thread, which also runs the device in the shell.
+#include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+
+#include "platform/metal/Metal.h"
+#include "platform/quartzcore/MetalLayer.h"
+
+struct RenderSurfaceBase;
+
+struct KolviDisplaySurfaceMTL : KolviDisplaySurfaceBase
+{
+    mtl::Ref<qc::MetalLayer> layer;
+    mtl::Ref<mtl::Device> device;
+    mtl::Ref<mtl::CommandQueue> commandQueue;
+    mtl::Ref<mtl::CommandQueue> drawableCommandQueue;
+    mtl::Ref<mtl::CommandBuffer> presentCommandBuffer;
+    mtl::Ref<qc::MetalDrawable> drawable;
+    mtl::Ref<mtl::Texture> drawableProxies[2];
+    int32_t drawableProxyWords[2] = {};
+    mtl::Ref<mtl::Texture> systemColorTexture;
+    mtl::Ref<mtl::Texture> targetColorTexture;
+    mtl::Ref<mtl::Texture> targetAAColorTexture;
+    mtl::Ref<mtl::Texture> depthTexture;
+    mtl::Ref<mtl::Texture> stencilTexture;
+    uint32_t colorFormat = 0;
+    uint32_t unused = 0;
+    int32_t framebufferOnly = 0;
+    // The engine surfaces (Metal device records; the base's GLES pointers stay null).
+    RenderSurfaceBase* renderColorSurface = nullptr;
+    RenderSurfaceBase* renderDepthSurface = nullptr;
+    RenderSurfaceBase* systemColorSurface = nullptr;
+    RenderSurfaceBase* systemDepthSurface = nullptr;
+    bool mainDisplay = true;
+
+    KolviDisplaySurfaceMTL();
+};
+
+// A zero-initialised surface of API Metal over `layer` and `device`.
+KolviDisplaySurfaceMTL* KolviCreateDisplaySurfaceMTL(qc::MetalLayer* layer, mtl::Device* device);
+void KolviDestroyDisplaySurfaceMTL(KolviDisplaySurfaceMTL* surface);
+
+// The layer's pixel format for the surface's colour settings (wide colour needs the
+// display's support).
+uint32_t MetalColorFormat(bool srgb, bool wideColor, bool displaySupportsWideColor);
+
+void InitMetalRendering();
+void KolviPatchMetalDescriptorProperties();
+void BuildDrawableBuffersMTL(KolviDisplaySurfaceMTL* surface);
+void ReleaseDrawableBuffersMTL(KolviDisplaySurfaceMTL* surface);
+void BuildTargetBuffersMTL(KolviDisplaySurfaceMTL* surface);
+void ReleaseTargetBuffersMTL(KolviDisplaySurfaceMTL* surface);
+void BuildDepthBuffersMTL(KolviDisplaySurfaceMTL* surface);
+void ReleaseDepthBuffersMTL(KolviDisplaySurfaceMTL* surface);
+void BuildEngineSurfacesMTL(KolviDisplaySurfaceMTL* surface);
+void ReleaseEngineSurfacesMTL(KolviDisplaySurfaceMTL* surface);
+// Sizes and settings as a surface recreation gives them, then every buffer rebuilt.
+void RecreateSurfaceMTL(KolviDisplaySurfaceMTL* surface, const RenderingSurfaceParams& params, uint32_t systemWidth,
+                        uint32_t systemHeight);
+void BeginFrameOnSurfaceMTL(KolviDisplaySurfaceMTL* surface);
+// The drawable's texture, taking the drawable if none was taken this frame; nil when the
+// layer has none to give.
+mtl::Texture* KolviCurrentDrawableTexture(KolviDisplaySurfaceMTL* surface);
+void ResolveForPresentMTL(KolviDisplaySurfaceMTL* surface);
+void PresentMTL(KolviDisplaySurfaceMTL* surface);
+void QueueDrawablePresentMTL(KolviDisplaySurfaceMTL* surface);
+void EndFrameRenderingMTL(KolviDisplaySurfaceMTL* surface);
+
+// Fills the Metal device's platform hooks from `main` (the main display's surface) and
+// registers the device's factories.
+void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main);
+void RemoveMetalDisplayHooks();
+// When Metal is the chosen API: the device the shell made, the main screen's surface
+// creation at device start-up, and the device's factories.
+void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)());

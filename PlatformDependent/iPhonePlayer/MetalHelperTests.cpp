@@ -1,0 +1,172 @@
+// The shell's Metal surfaces with the Metal device over them: created, resized and
+// presented through the layer.
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalGlobals.h"
+#include "Runtime/GfxDevice/metal/MetalPlatform.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    class MetalSurfaceTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            ResetGraphicsCaps();
+            m_PreviousPlatform = GetGfxDeviceMetalPlatform();
+            m_PreviousMode = GetGfxThreadingMode();
+            SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+            m_Layer = mtl::Make<qc::MetalLayer>();
+            m_Device = mtl::Make<mtl::Device>();
+            surface = KolviCreateDisplaySurfaceMTL(m_Layer.get(), m_Device.get());
+            InstallMetalDisplayHooks(surface);
+            device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
+            ASSERT_NE(device, nullptr);
+            SetGfxDevice(device);
+            SetRealGfxDevice(device);
+        }
+        void TearDown() override
+        {
+            mtl::ResumeGpu();
+            KolviDestroyDisplaySurfaceMTL(surface);
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            device->~GfxDeviceMetal();
+            MemFree(device, kMemGfxDevice);
+            mtl::WaitGpuIdle();
+            GetGfxDeviceMetalPlatform() = m_PreviousPlatform;
+            SetMetalDevice(nullptr);
+            SetGfxThreadingMode(m_PreviousMode);
+            ResetGraphicsCaps();
+        }
+
+        RenderingSurfaceParams Params(int renderW, int renderH, int samples = 1)
+        {
+            RenderingSurfaceParams p{};
+            p.msaaSampleCount = samples;
+            p.renderW = renderW;
+            p.renderH = renderH;
+            return p;
+        }
+
+        // One frame: optionally clears the display's render target, then presents.
+        void Frame(bool drawToScreen, const ColorRGBAf& color)
+        {
+            device->BeginFrame();
+            if (drawToScreen)
+            {
+                RenderTargetSetup setup;
+                setup.color[0] = device->GetBackBufferColorSurface();
+                setup.colorCount = 1;
+                setup.depth = device->GetBackBufferDepthSurface();
+                ASSERT_TRUE(ApplyRenderTargetSetup(*device, setup));
+                device->Clear(kGfxClearColor, color, 1.0f, 0);
+            }
+            device->EndFrame();
+            device->PresentFrame();
+            EndFrameRenderingMTL(surface);
+            mtl::WaitGpuIdle();
+        }
+
+        KolviDisplaySurfaceMTL* surface = nullptr;
+        GfxDeviceMetal* device = nullptr;
+
+      private:
+        mtl::Ref<qc::MetalLayer> m_Layer;
+        mtl::Ref<mtl::Device> m_Device;
+        GfxDeviceMetalPlatform m_PreviousPlatform;
+        GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
+
+      protected:
+        qc::MetalLayer& layer() { return *m_Layer; }
+    };
+
+    TEST_F(MetalSurfaceTest, SurfacesAreBuiltForTheSizesAndSettings)
+    {
+        RecreateSurfaceMTL(surface, Params(-1, -1), 64, 32);
+        EXPECT_EQ(layer().drawableWidth(), 64u);
+        EXPECT_EQ(layer().pixelFormat(), mtl::PixelFormatBGRA8Unorm);
+        ASSERT_TRUE(surface->drawableProxies[0]);
+        EXPECT_EQ(surface->drawableProxies[0]->label(), "DrawableProxy");
+        EXPECT_FALSE(surface->targetColorTexture) << "same size, no multisampling: no off-screen target";
+        ASSERT_TRUE(surface->depthTexture);
+        EXPECT_EQ(surface->depthTexture.get(), surface->stencilTexture.get());
+        ASSERT_NE(surface->renderColorSurface, nullptr);
+        EXPECT_EQ(AsMetalSurface(surface->renderColorSurface)->drawableSource, surface)
+            << "the screen surface waits for the drawable";
+
+        // A smaller rendering size with 4 samples: a multisampled target resolving into
+        // an off-screen texture of that size.
+        RecreateSurfaceMTL(surface, Params(32, 16, 4), 64, 32);
+        ASSERT_TRUE(surface->targetAAColorTexture);
+        EXPECT_EQ(surface->targetAAColorTexture->sampleCount(), 4u);
+        EXPECT_EQ(surface->targetAAColorTexture->label(), "targetAAColorRT");
+        ASSERT_TRUE(surface->targetColorTexture);
+        EXPECT_EQ(surface->targetColorTexture->width(), 32u);
+        EXPECT_EQ(surface->depthTexture->sampleCount(), 4u);
+        const RenderSurfaceMetal* color = AsMetalSurface(surface->renderColorSurface);
+        EXPECT_EQ(color->textures.texture.get(), surface->targetAAColorTexture.get());
+        EXPECT_EQ(color->textures.resolveTexture.get(), surface->targetColorTexture.get());
+        EXPECT_EQ(color->drawableSource, nullptr);
+
+        // No depth asked for: a placeholder depth surface.
+        RenderingSurfaceParams noDepth = Params(-1, -1);
+        noDepth.disableDepthAndStencil = 1;
+        RecreateSurfaceMTL(surface, noDepth, 64, 32);
+        EXPECT_FALSE(surface->depthTexture);
+        EXPECT_NE(surface->renderDepthSurface->flags & kSurfaceCreateNeverUsed, 0u);
+    }
+
+    TEST_F(MetalSurfaceTest, AFrameThatClearsTheScreenPresentsTheDrawable)
+    {
+        RecreateSurfaceMTL(surface, Params(-1, -1), 8, 4);
+        Frame(true, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(layer().presentCount(), 1u);
+        std::vector<uint8_t> image;
+        uint64_t width = 0, height = 0;
+        ASSERT_TRUE(layer().copyPresentedImage(image, width, height));
+        ASSERT_EQ(width, 8u);
+        ASSERT_EQ(height, 4u);
+        for (size_t i = 0; i < image.size(); i += 4)
+        {
+            // BGRA in memory.
+            ASSERT_EQ(image[i + 2], 255) << i;
+            ASSERT_EQ(image[i + 0], 0) << i;
+        }
+        EXPECT_FALSE(surface->drawable) << "the frame's end lets the drawable go";
+    }
+
+    TEST_F(MetalSurfaceTest, AFrameThatNeverDrawsToTheScreenTakesNoDrawable)
+    {
+        RecreateSurfaceMTL(surface, Params(-1, -1), 8, 4);
+        Frame(false, ColorRGBAf(0, 0, 0, 1));
+        EXPECT_EQ(layer().drawablesHandedOut(), 0u);
+        EXPECT_EQ(layer().presentCount(), 0u);
+    }
+
+    TEST_F(MetalSurfaceTest, AnOffScreenTargetIsBlittedOntoTheDrawableAtPresent)
+    {
+        RecreateSurfaceMTL(surface, Params(4, 2), 8, 4);
+        ASSERT_TRUE(surface->targetColorTexture);
+        Frame(true, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+        EXPECT_EQ(layer().drawablesHandedOut(), 1u);
+        EXPECT_EQ(layer().presentCount(), 1u);
+        // The target itself holds the clear.
+        std::vector<uint8_t> pixels(4 * 2 * 4);
+        surface->targetColorTexture->getBytes(pixels.data(), 16, mtl::Region::Make2D(0, 0, 4, 2), 0);
+        EXPECT_EQ(pixels[1], 255);
+        // A resize rebuilds the target at the new size.
+        RecreateSurfaceMTL(surface, Params(6, 3), 8, 4);
+        EXPECT_EQ(surface->targetColorTexture->width(), 6u);
+        Frame(true, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+        EXPECT_EQ(layer().presentCount(), 2u);
+    }
+} // namespace
