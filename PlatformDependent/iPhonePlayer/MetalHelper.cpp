@@ -47,8 +47,8 @@ namespace
         return device != nullptr ? device->AllocRenderSurface(isColor) : nullptr;
     }
 
-    RenderSurfaceBase* WrapColor(RenderSurfaceBase* surface, mtl::Texture* main, mtl::Texture* resolve,
-                                 uint32_t width, uint32_t height, int samples, KolviDisplaySurfaceMTL* pending)
+    RenderSurfaceBase* WrapColor(RenderSurfaceBase* surface, mtl::Texture* main, mtl::Texture* resolve, uint32_t width,
+                                 uint32_t height, int samples, KolviDisplaySurfaceMTL* pending)
     {
         surface = Record(surface, true);
         if (surface == nullptr)
@@ -260,9 +260,9 @@ void BuildEngineSurfacesMTL(KolviDisplaySurfaceMTL* s)
 {
     s->systemColorTexture = s->drawableProxies[0];
     if (s->targetAAColorTexture)
-        s->renderColorSurface = WrapColor(s->renderColorSurface, s->targetAAColorTexture.get(),
-                                          s->targetColorTexture.get(), s->targetWidth, s->targetHeight, s->sampleCount,
-                                          nullptr);
+        s->renderColorSurface =
+            WrapColor(s->renderColorSurface, s->targetAAColorTexture.get(), s->targetColorTexture.get(), s->targetWidth,
+                      s->targetHeight, s->sampleCount, nullptr);
     else if (s->targetColorTexture)
         s->renderColorSurface = WrapColor(s->renderColorSurface, s->targetColorTexture.get(), nullptr, s->targetWidth,
                                           s->targetHeight, s->sampleCount, nullptr);
@@ -271,8 +271,8 @@ void BuildEngineSurfacesMTL(KolviDisplaySurfaceMTL* s)
                                           s->targetHeight, s->sampleCount, s);
     s->renderDepthSurface = WrapDepth(s->renderDepthSurface, s->depthTexture.get(), s->stencilTexture.get(),
                                       s->targetWidth, s->targetHeight, s->sampleCount);
-    s->systemColorSurface = WrapColor(s->systemColorSurface, s->systemColorTexture.get(), nullptr, s->systemWidth,
-                                      s->systemHeight, 1, s);
+    s->systemColorSurface =
+        WrapColor(s->systemColorSurface, s->systemColorTexture.get(), nullptr, s->systemWidth, s->systemHeight, 1, s);
     s->systemDepthSurface = WrapDepth(s->systemDepthSurface, nullptr, nullptr, s->systemWidth, s->systemHeight, 1);
 }
 
@@ -313,9 +313,9 @@ void BeginFrameOnSurfaceMTL(KolviDisplaySurfaceMTL* s)
     if (!s->targetColorTexture)
     {
         if (s->targetAAColorTexture)
-            s->renderColorSurface = WrapColor(s->renderColorSurface, s->targetAAColorTexture.get(),
-                                              s->systemColorTexture.get(), s->targetWidth, s->targetHeight,
-                                              s->sampleCount, s);
+            s->renderColorSurface =
+                WrapColor(s->renderColorSurface, s->targetAAColorTexture.get(), s->systemColorTexture.get(),
+                          s->targetWidth, s->targetHeight, s->sampleCount, s);
         else
             s->renderColorSurface = WrapColor(s->renderColorSurface, s->systemColorTexture.get(), nullptr,
                                               s->targetWidth, s->targetHeight, s->sampleCount, s);
