@@ -2,7 +2,6 @@
 
 #include "Modules/JSONSerialize/ManagedJSONTransfer.h"
 #include "Modules/JSONSerialize/Public/JSONUtility.h"
-#include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -65,12 +64,6 @@ namespace JSONSerializeModule
         if (g_JSONModuleRegistered)
             return;
         g_JSONModuleRegistered = true;
-        ModuleRecord record;
-        record.name = "JSONSerialize";
-        ModuleRegistry& registry = ModuleRegistry::Get();
-        registry.AddModule(record);
-        registry.initializeModules.Register(&Initialize);
-        registry.cleanupModules.Register(&Cleanup);
         AddInternalCallRegistrar(&RegisterJSONSerializeBindings);
     }
 

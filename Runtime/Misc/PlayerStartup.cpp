@@ -9,7 +9,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
-#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Seams/Seams.h"
@@ -262,7 +261,6 @@ bool InitializeEngine()
     InstallPostLevelLoadHousekeeping();
     RegisterLegacyInputModule();
     SetUpStaticallyLinkedModules();
-    JSONSerializeModule::Register();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
     RegisterAllClasses();

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 
+#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 
@@ -14,6 +15,11 @@ namespace
         int32_t typeCount;
         // 1 while the module is initialised.
         uint8_t initialized;
+        // The module's own work: at registration (before the managed runtime starts), in its
+        // initialise hook and in its cleanup hook; null where a module has none.
+        void (*registration)() = nullptr;
+        void (*startUp)() = nullptr;
+        void (*shutDown)() = nullptr;
     };
 
     // In registration order; the modules without a folder of their own are named by position.
@@ -29,7 +35,8 @@ namespace
         {"KolviConnect", 0, 0},
         {"Video", 1, 0},
         {"Unnamed11", 0, 0},
-        {"Unnamed12", 0, 0},
+        {"JSONSerialize", 0, 0, &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
+         &JSONSerializeModule::Cleanup},
         {"IMGUI", 0, 0},
         {"ImageConversion", 0, 0},
         {"Unnamed15", 0, 0},
@@ -53,14 +60,20 @@ namespace
     template <int I> void InitializeModule()
     {
         StaticModule& module = I < 0 ? g_JobsModule : g_Modules[I < 0 ? 0 : I];
-        if (module.initialized == 0)
-            module.initialized = 1;
+        if (module.initialized != 0)
+            return;
+        module.initialized = 1;
+        if (module.startUp != nullptr)
+            module.startUp();
     }
     template <int I> void CleanupModule()
     {
         StaticModule& module = I < 0 ? g_JobsModule : g_Modules[I < 0 ? 0 : I];
-        if (module.initialized == 1)
-            module.initialized = 0;
+        if (module.initialized != 1)
+            return;
+        module.initialized = 0;
+        if (module.shutDown != nullptr)
+            module.shutDown();
     }
 
     template <int I> void RegisterModule(ModuleRegistry& registry)
@@ -72,6 +85,8 @@ namespace
         registry.AddModule(record);
         registry.initializeModules.Register(&InitializeModule<I>);
         registry.cleanupModules.Register(&CleanupModule<I>);
+        if (module.registration != nullptr)
+            module.registration();
     }
 
     template <int... I> void RegisterModules(ModuleRegistry& registry, std::integer_sequence<int, I...>)

@@ -3,7 +3,9 @@
 //
 // RegisterStaticallyLinkedModules appends the 25 modules of this build to the registry in
 // their fixed order (each record with its count of type records) and gives each its
-// initialise and cleanup hooks, which keep the module's initialised flag. Once per process
+// initialise and cleanup hooks, which keep the module's initialised flag and run the module's
+// own start-up and shutdown work (module 12, "JSONSerialize", hooks the JSON back ends into
+// the managed-field transfer; its registration adds its internal calls). Once per process
 // the registry's set-up first registers the TLS module and the job-system module, so the
 // registry ends up with 27 records (the TLS module twice; its hooks guard themselves).
 //

@@ -1,7 +1,9 @@
+#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ TEST(StaticallyLinkedModules, TwentySevenRecordsInOrderWithTheirTypeCountsAndFla
     EXPECT_EQ(registry.GetModule(0).typeCount, 18);
     EXPECT_STREQ(registry.GetModule(5).name, "Physics2D");
     EXPECT_EQ(registry.GetModule(5).typeCount, 32);
+    EXPECT_STREQ(registry.GetModule(11).name, "JSONSerialize");
     EXPECT_STREQ(registry.GetModule(23).name, "TLS");
     for (int i = 10; i < 25; ++i)
         EXPECT_EQ(registry.GetModule(i).typeCount, 0) << i;
@@ -32,11 +35,20 @@ TEST(StaticallyLinkedModules, TwentySevenRecordsInOrderWithTheirTypeCountsAndFla
         EXPECT_STREQ(ModuleRegistry::Get().GetModule(before + 1).name, "Jobs");
         EXPECT_STREQ(ModuleRegistry::Get().GetModule(before + 2).name, "Core");
     }
+    // The JSON module is in the list once, whoever set the registry up.
+    int jsonRecords = 0;
+    for (int32_t i = 0; i < ModuleRegistry::Get().GetModuleCount(); ++i)
+        jsonRecords += std::strcmp(ModuleRegistry::Get().GetModule(i).name, "JSONSerialize") == 0 ? 1 : 0;
+    EXPECT_EQ(jsonRecords, 1);
     EXPECT_FALSE(IsStaticModuleInitialized("Audio"));
     registry.InitializeModules();
     EXPECT_TRUE(IsStaticModuleInitialized("Audio"));
+    EXPECT_TRUE(IsStaticModuleInitialized("JSONSerialize"));
+    // The JSON module's start-up hooks its traits tables into the managed-field transfer.
+    EXPECT_TRUE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
     registry.CleanupModules();
     EXPECT_FALSE(IsStaticModuleInitialized("Audio"));
+    EXPECT_FALSE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
     EXPECT_FALSE(IsStaticModuleInitialized("NoSuchModule"));
 }
 
