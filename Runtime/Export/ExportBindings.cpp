@@ -15,4 +15,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterApplicationBindings);
     AddInternalCallRegistrar(&RegisterGameObjectBindings);
     AddInternalCallRegistrar(&RegisterSceneManagerBindings);
+    AddInternalCallRegistrar(&RegisterResourcesBindings);
 }

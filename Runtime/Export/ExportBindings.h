@@ -10,6 +10,9 @@
 // table at once; they may also run after the runtime started (tests do).
 // Main thread.
 
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
 #include <cstdint>
 
 void RegisterExportBindings();
@@ -47,3 +50,12 @@ void InstallManagedApplicationHooks(bool install);
 void RegisterGameObjectBindings();
 // Scenes and the scene manager.
 void RegisterSceneManagerBindings();
+// Resources (loading from the resource container) and the other platform's permissions.
+void RegisterResourcesBindings();
+
+// The first resource stored under `path` (already with '/' separators) whose wrapper is of
+// the System.Type `systemType` or derives from it, or, for a stored game object, its first
+// component of that type; null when none is (an exception of the component search goes
+// to `exception`, and the result is null).
+ScriptingObjectPtr LoadResource(const core::string& path, ScriptingObjectPtr systemType,
+                                ScriptingExceptionPtr* exception);

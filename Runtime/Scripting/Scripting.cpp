@@ -453,11 +453,12 @@ namespace Scripting
         return trimmed;
     }
 
-    ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation)
+    ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass)
     {
         if (operation == nullptr)
             return nullptr;
-        ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
+        if (klass == nullptr)
+            klass = GetCoreScriptingClasses().asyncOperation;
         ScriptingObjectPtr managed = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
         if (managed == nullptr)
         {

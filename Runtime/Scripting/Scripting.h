@@ -114,8 +114,9 @@ namespace Scripting
     // pointer field holds the operation, which takes over the caller's reference (the
     // managed finaliser gives it back) and knows the managed object for its completion
     // event. Null for a null operation; without the managed class the caller's reference is
-    // dropped and the result is null.
-    ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation);
+    // dropped and the result is null. `klass` names a class derived from AsyncOperation
+    // (ResourceRequest); null means AsyncOperation itself.
+    ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass = nullptr);
 
     // The data type of engine messages that carry a managed object (MessageData's
     // value is then the object). Registered on first use.

@@ -289,6 +289,7 @@ namespace
         {E::kClassQuiet, "KolviEngine.Rendering", "VisibleReflectionProbe", nullptr},
         {E::kClassQuiet, "KolviEngine", "RenderTexture", nullptr},
         {E::kClassLogged, "KolviEngine", "RequireComponent", nullptr},
+        {E::kClassLogged, "KolviEngine", "ResourceRequest", nullptr},
         {E::kClassLogged, "KolviEngine", "RuntimeInitializeOnLoadMethodAttribute", nullptr},
         {E::kClassLogged, "KolviEngine.SceneManagement", "SceneManager", nullptr},
         {E::kClassLogged, "KolviEngine", "ScriptableObject", nullptr},

@@ -306,6 +306,7 @@ struct CoreScriptingClasses
     // KolviEngine
     ScriptingClassPtr renderTexture;
     ScriptingClassPtr requireComponent;
+    ScriptingClassPtr resourceRequest;
     ScriptingClassPtr runtimeInitializeOnLoadMethodAttribute;
     // KolviEngine.SceneManagement
     ScriptingClassPtr sceneManager;
