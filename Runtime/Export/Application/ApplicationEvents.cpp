@@ -7,6 +7,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Generated/InputLegacyScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -36,44 +37,31 @@ namespace
         return invocation.Invoke(&exception);
     }
 
-    bool InvokeApplicationWantsToQuit()
+    // Without managed code (or without the method) nothing objects to quitting.
+    bool ManagedWantsToQuit()
     {
         const CoreScriptingClasses* core = LoadedCore();
-        ScriptingMethodPtr method = core != nullptr ? core->application_Internal_ApplicationWantsToQuit : nullptr;
-        if (method == nullptr)
+        if (core == nullptr || core->application_Internal_ApplicationWantsToQuit == nullptr)
             return true;
-        ScriptingInvocation invocation(method);
-        ScriptingExceptionPtr exception = nullptr;
-        return invocation.InvokeReturningBool(&exception);
+        return InvokeApplicationWantsToQuit();
     }
 
-    void InvokeApplicationQuit()
+    void ManagedApplicationQuit()
     {
-        InvokeStatic(&CoreScriptingClasses::application_Internal_ApplicationQuit);
+        if (LoadedCore() != nullptr)
+            InvokeApplicationQuit();
     }
 
-    void InvokeApplicationFocusChanged(bool focused)
+    void ManagedFocusChanged(bool focused)
     {
-        const CoreScriptingClasses* core = LoadedCore();
-        ScriptingMethodPtr method = core != nullptr ? core->application_InvokeFocusChanged : nullptr;
-        if (method == nullptr)
-            return;
-        ScriptingInvocation invocation(method);
-        invocation.Arguments().AddBoolean(focused);
-        ScriptingExceptionPtr exception = nullptr;
-        invocation.Invoke(&exception);
+        if (LoadedCore() != nullptr)
+            InvokeApplicationFocusChanged(focused);
     }
 
-    void InvokeApplicationDeepLinkActivated(const char* url)
+    void ManagedDeepLinkActivated(const char* url)
     {
-        const CoreScriptingClasses* core = LoadedCore();
-        ScriptingMethodPtr method = core != nullptr ? core->application_InvokeDeepLinkActivated : nullptr;
-        if (method == nullptr)
-            return;
-        ScriptingInvocation invocation(method);
-        invocation.Arguments().AddString(url != nullptr ? url : "");
-        ScriptingExceptionPtr exception = nullptr;
-        invocation.Invoke(&exception);
+        if (LoadedCore() != nullptr)
+            InvokeApplicationDeepLinkActivated(url);
     }
 
     void InvokeApplicationCallLowMemory()
@@ -86,9 +74,10 @@ namespace
         InvokeStatic(&CoreScriptingClasses::application_InvokeOnBeforeRender);
     }
 
-    void InvokeSynchronizationContextExecuteTasks()
+    void ManagedExecuteTasks()
     {
-        InvokeStatic(&CoreScriptingClasses::kolviSynchronizationContext_ExecuteTasks);
+        if (LoadedCore() != nullptr)
+            InvokeKolviSynchronizationContextExecuteTasks();
     }
 
     void InvokeSendMouseEvents(int argument)
@@ -115,19 +104,19 @@ namespace
 void InstallManagedApplicationHooks(bool install)
 {
     PlayerServiceSeams& frame = GetPlayerServiceSeams();
-    frame.managedInvokeFocusChanged = install ? &InvokeApplicationFocusChanged : nullptr;
+    frame.managedInvokeFocusChanged = install ? &ManagedFocusChanged : nullptr;
     frame.managedCallLowMemory = install ? &InvokeApplicationCallLowMemory : nullptr;
     frame.managedInvokeOnBeforeRender = install ? &InvokeApplicationOnBeforeRender : nullptr;
-    frame.managedExecuteTasks = install ? &InvokeSynchronizationContextExecuteTasks : nullptr;
+    frame.managedExecuteTasks = install ? &ManagedExecuteTasks : nullptr;
     frame.managedSendMouseEvents = install ? &InvokeSendMouseEvents : nullptr;
 
     PlayerStartupSeams& startup = GetPlayerStartupSeams();
-    startup.managedWantsToQuit = install ? &InvokeApplicationWantsToQuit : nullptr;
-    startup.managedApplicationQuit = install ? &InvokeApplicationQuit : nullptr;
+    startup.managedWantsToQuit = install ? &ManagedWantsToQuit : nullptr;
+    startup.managedApplicationQuit = install ? &ManagedApplicationQuit : nullptr;
     // Preferences are written before the engine's teardown, while scripts may still be
     // asked; the runtime itself stops after the engine's objects are gone.
     startup.writePlayerPrefs = install ? &WritePlayerPrefs : nullptr;
     startup.shutdownScriptingRuntime = install ? &CleanupScriptingRuntime : nullptr;
 
-    PlayerSettings::SetDeepLinkNotifier(install ? &InvokeApplicationDeepLinkActivated : nullptr);
+    PlayerSettings::SetDeepLinkNotifier(install ? &ManagedDeepLinkActivated : nullptr);
 }

@@ -7,6 +7,15 @@
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+// Application.Internal_ApplicationWantsToQuit(): false cancels an unforced quit (also false
+// when it raised or was skipped).
+bool InvokeApplicationWantsToQuit(ScriptingExceptionPtr* exception = nullptr);
+// Application.Internal_ApplicationQuit(): the quit proceeds.
+ScriptingObjectPtr InvokeApplicationQuit(ScriptingExceptionPtr* exception = nullptr);
+// Application.InvokeDeepLinkActivated(url).
+void InvokeApplicationDeepLinkActivated(const char* url, ScriptingExceptionPtr* exception = nullptr);
+// Application.InvokeFocusChanged(focus).
+void InvokeApplicationFocusChanged(bool focus, ScriptingExceptionPtr* exception = nullptr);
 // Debug.CallOverridenDebugHandler(exception, context): true when managed code logged it.
 bool InvokeDebugCallOverridenDebugHandler(ScriptingObjectPtr managedException, ScriptingObjectPtr context,
                                           ScriptingExceptionPtr* exception = nullptr);
