@@ -1,4 +1,5 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -63,6 +64,10 @@ namespace
         return type;
     }
 } // namespace
+
+// The immediate-mode GUI module answers its managed style class, so that style fields get
+// the style row of every back end's traits table.
+KOLVI_SEAM_VARIABLE(g_StyleClassQuery, "TransferTraits.guiStyleClassQuery", Subsystem::kImmediateGUI)
 
 ScriptingClassPtr GetBuiltinManagedTypeClass(BuiltinManagedType type)
 {
