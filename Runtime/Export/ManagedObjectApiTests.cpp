@@ -23,6 +23,7 @@
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/Tests/ManagedCallTestHelpers.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScripts.h"
@@ -57,33 +58,7 @@ namespace managed_object_api_tests
     using KolviEngine::SceneManagement::SceneManager;
     using xk::Ref;
 
-    std::string Text(Ref<System::String> s)
-    {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
-
-    Ref<System::String> Str(const char* text)
-    {
-        return xk::NewStringUtf8(text);
-    }
-
-    // "<class>: <message>" of what the call threw, or "" when it returned.
-    std::string Thrown(const std::function<void()>& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const xk::Thrown<System::Exception>& e)
-        {
-            return Text(xk::ClassNameString(e.get()->klass_)) + ": " + Text(e.get()->get_Message());
-        }
-        return "";
-    }
+    using namespace managed_call_test_helpers;
 
     template <class T> Ref<System::Object> Boxed(const T& value)
     {

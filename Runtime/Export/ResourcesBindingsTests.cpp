@@ -10,6 +10,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/Tests/ManagedCallTestHelpers.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Transform/TransformBindings.h"
 #include "xk/register.h"
@@ -21,33 +22,7 @@ namespace resources_bindings_tests
 {
     using xk::Ref;
 
-    Ref<System::String> Str(const char* text)
-    {
-        return text != nullptr ? xk::NewStringUtf8(text) : Ref<System::String>();
-    }
-
-    std::string Text(Ref<System::String> s)
-    {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
-
-    // "<class>: <message>" of what the call threw, or "" when it returned.
-    std::string Thrown(const std::function<void()>& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const xk::Thrown<System::Exception>& e)
-        {
-            return Text(xk::ClassNameString(e.get()->klass_)) + ": " + Text(e.get()->get_Message());
-        }
-        return "";
-    }
+    using namespace managed_call_test_helpers;
 
     class ResourcesBindingsTest : public ScriptingTest
     {
