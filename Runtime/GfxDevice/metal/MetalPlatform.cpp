@@ -4,17 +4,17 @@
 
 namespace
 {
-    GfxDeviceMetalPlatform s_Platform;
+    GfxDeviceMetalPlatform s_MetalPlatform;
 }
 
 GfxDeviceMetalPlatform& GetGfxDeviceMetalPlatform()
 {
-    return s_Platform;
+    return s_MetalPlatform;
 }
 
 int GetMetalOSVersionNumber()
 {
-    return s_Platform.osVersionNumber != nullptr ? s_Platform.osVersionNumber() : 120000;
+    return s_MetalPlatform.osVersionNumber != nullptr ? s_MetalPlatform.osVersionNumber() : 120000;
 }
 
 bool MetalOSAtLeast(int major, int minor)
@@ -22,7 +22,7 @@ bool MetalOSAtLeast(int major, int minor)
     return GetMetalOSVersionNumber() >= major * 10000 + minor * 100;
 }
 
-KOLVI_SEAMS(GfxDeviceMetalPlatform, "GfxDeviceMetalPlatform", &s_Platform,
+KOLVI_SEAMS(GfxDeviceMetalPlatform, "GfxDeviceMetalPlatform", &s_MetalPlatform,
             KOLVI_SEAM(GfxDeviceMetalPlatform, getMetalBundle, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceMetalPlatform, getMetalDevice, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceMetalPlatform, initMainScreenRendering, Subsystem::kGraphicsDevice),
