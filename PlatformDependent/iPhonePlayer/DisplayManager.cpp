@@ -301,6 +301,9 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
 
 void DisplayConnection::present()
 {
+    // A Metal main display presents through the device; other displays queue their own.
+    if (m_Surface != nullptr && IsMetal(m_Surface) && !static_cast<KolviDisplaySurfaceMTL*>(m_Surface)->mainDisplay)
+        QueueDrawablePresentMTL(static_cast<KolviDisplaySurfaceMTL*>(m_Surface));
     if (m_Surface != nullptr && !IsMetal(m_Surface))
     {
         KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);
@@ -420,7 +423,16 @@ void DisplayManager::enumerateNonMainDisplaysWithBlock(const std::function<void(
 
 void DisplayManager::startFrameRendering() {}
 
-void DisplayManager::endFrameRendering() {}
+void DisplayManager::endFrameRendering()
+{
+    // The main display's Metal frame ends with the device's own end-of-frame step.
+    enumerateNonMainDisplaysWithBlock(
+        [](DisplayConnection* d)
+        {
+            if (d->surface() != nullptr && d->surface()->api == apiMetal)
+                EndFrameRenderingMTL(static_cast<KolviDisplaySurfaceMTL*>(d->surface()));
+        });
+}
 
 void DisplayManager::present()
 {

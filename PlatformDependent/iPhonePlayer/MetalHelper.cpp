@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include <atomic>
@@ -357,9 +358,9 @@ void PresentMTL(KolviDisplaySurfaceMTL* s)
     mtl::CommandBuffer* buffer = KolviCurrentMTLCommandBuffer();
     if (buffer == nullptr)
         return;
-    const PlayerSettings* settings = GetPlayerSettingsOrNull();
-    (void)settings;
-    const double targetFPS = 30.0;
+    // Frame pacing: the scripts' target frame rate, 30 when none is set.
+    const int32_t target = GetTargetFrameRate();
+    const double targetFPS = target >= 1 ? double(target) : 30.0;
     buffer->presentDrawable(s->drawable.get(), 1.0 / targetFPS);
 }
 

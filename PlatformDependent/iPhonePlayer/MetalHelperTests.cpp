@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,23 @@ namespace
             ASSERT_EQ(image[i + 0], 0) << i;
         }
         EXPECT_FALSE(surface->drawable) << "the frame's end lets the drawable go";
+        const double fps = GetTargetFrameRate() >= 1 ? double(GetTargetFrameRate()) : 30.0;
+        EXPECT_DOUBLE_EQ(layer().lastMinimumDuration(), 1.0 / fps) << "presents are paced to the target frame rate";
+    }
+
+    TEST_F(MetalSurfaceTest, ASecondaryDisplayPresentsOnItsOwnQueueAtTheFrameEnd)
+    {
+        RecreateSurfaceMTL(surface, Params(-1, -1), 8, 4);
+        surface->mainDisplay = false;
+        QueueDrawablePresentMTL(surface);
+        EXPECT_FALSE(surface->presentCommandBuffer) << "nothing to present before a drawable was taken";
+        ASSERT_NE(KolviCurrentDrawableTexture(surface), nullptr);
+        QueueDrawablePresentMTL(surface);
+        ASSERT_TRUE(surface->presentCommandBuffer);
+        EndFrameRenderingMTL(surface);
+        EXPECT_FALSE(surface->presentCommandBuffer);
+        mtl::WaitGpuIdle();
+        EXPECT_EQ(layer().presentCount(), 1u);
     }
 
     TEST_F(MetalSurfaceTest, AFrameThatNeverDrawsToTheScreenTakesNoDrawable)

@@ -836,16 +836,8 @@ void TexturesMetal::FlushNativeTextureUpdates(MetalCommandContext& context)
         mtl::Texture* h = NativeTextureCache().Find(p.textureID);
         if (blit == nullptr || c != p.texture.get() || c == nullptr || h == nullptr)
             continue;
-        const uint32_t slices = MetalTextureSliceCount(h);
-        const uint32_t s = GetMetalMinimumMipSize(h->pixelFormat());
-        for (uint32_t j = 0; j < slices; ++j)
-            for (uint32_t k = 0; k < h->mipmapLevelCount(); ++k)
-            {
-                const mtl::Size size{std::max<mtl::NSUInteger>(h->width() >> k, s),
-                                     std::max<mtl::NSUInteger>(h->height() >> k, s),
-                                     std::max<mtl::NSUInteger>(h->depth() >> k, 1)};
-                blit->copyFromTexture(p.texture.get(), j, k, mtl::Origin{}, size, h, j, k, mtl::Origin{});
-            }
+        // Re-creations handed out before keep their shape, so a whole copy fits.
+        CopyTextureContents(blit, p.texture.get(), h);
     }
     context.EndBlitEncoder();
 }
