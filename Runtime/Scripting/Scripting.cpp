@@ -357,6 +357,12 @@ namespace Scripting
 
     void DestroyObjectFromScript(int32_t instanceID, float delay)
     {
+        if (!IsPlaying())
+        {
+            ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nDestroying an "
+                        "object in edit mode destroys it permanently.");
+            return;
+        }
         Object* object = Object::IDToPointer(instanceID);
         if (object == nullptr)
             return;

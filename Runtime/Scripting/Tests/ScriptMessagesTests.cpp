@@ -334,6 +334,22 @@ TEST_F(ScriptMessagesTest, DestroyGameObjectNow_DisablesItsScriptsAndThoseOfItsC
     EXPECT_EQ(exception, nullptr);
 }
 
+TEST_F(ScriptMessagesTest, DestroyOutsidePlay_IsRefusedWithTheEditModeError)
+{
+    GameObject* go = MakeWithTransform("Kept");
+    MonoBehaviour* behaviour = Add(*go, "LifecycleA");
+    const int32_t goID = go->GetInstanceID();
+    SetIsPlaying(false);
+    Scripting::DestroyObjectFromScript(goID, 0.0f);
+    SetIsPlaying(true);
+    EXPECT_EQ(CountLogsContaining("Destroy may not be called from edit mode! Use DestroyImmediate instead.\n"
+                                  "Destroying an object in edit mode destroys it permanently."),
+              1);
+    EXPECT_TRUE(behaviour->GetEnabled());
+    RunFrame();
+    EXPECT_NE(Object::IDToPointer(goID), nullptr);
+}
+
 // ---- FindObjectsOfType ----------------------------------------------------------------------
 
 TEST_F(ScriptMessagesTest, FindObjectsOfType_SkipsInactiveHiddenAndAssets_AllFindsThem)

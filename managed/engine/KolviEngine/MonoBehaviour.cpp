@@ -2,8 +2,10 @@
 
 #include "KolviEngine/Debug.h"
 #include "KolviEngine/EngineHooks.h"
+#include "xk/attributes.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+#include "xk/string.h"
 #include "xk/type.h"
 
 using namespace xk::literals;
@@ -14,7 +16,8 @@ XK_BEGIN_CLASS(KolviEngine::MonoBehaviour, "KolviEngine.CoreModule.dll", "KolviE
     XK_METHOD_SIG(StartCoroutine, Ref<KolviEngine::Coroutine>(Ref<System::Collections::IEnumerator>), xk::MA_Public)
     XK_METHOD_SIG(StartCoroutine, Ref<KolviEngine::Coroutine>(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(StartCoroutine, Ref<KolviEngine::Coroutine>(Ref<System::String>, Ref<System::Object>), xk::MA_Public)
-    XK_METHOD(StartCoroutine_Auto, xk::MA_Public)
+    XK_METHOD(StartCoroutine_Auto, xk::MA_Public, XK_ATTRS(XK_ATTR(System::ObsoleteAttribute,
+        u"StartCoroutine_Auto has been deprecated. Use StartCoroutine instead (KolviUpgradable) -> StartCoroutine([mscorlib] System.Collections.IEnumerator)"_s)))
     XK_METHOD_SIG(StopCoroutine, void(Ref<System::String>), xk::MA_Public)
     XK_METHOD_SIG(StopCoroutine, void(Ref<System::Collections::IEnumerator>), xk::MA_Public)
     XK_METHOD_SIG(StopCoroutine, void(Ref<KolviEngine::Coroutine>), xk::MA_Public)
