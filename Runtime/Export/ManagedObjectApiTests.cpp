@@ -18,10 +18,12 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ManagedCallTestHelpers.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -699,6 +701,24 @@ namespace managed_object_api_tests
     }
 
     // ---- behaviours and coroutines ----
+
+    TEST_F(ManagedApiTest, MethodsMarkedToRunAfterTheFirstSceneRunThroughTheLoadersHook)
+    {
+        const SceneLoadHooks saved = GetSceneLoadHooks();
+        InstallRuntimeInitializeOnLoadMethods();
+        ASSERT_NE(GetSceneLoadHooks().runAfterSceneLoadInitializeMethods, nullptr);
+        TestScriptEvents().clear();
+        Logs().clear();
+        GetSceneLoadHooks().runAfterSceneLoadInitializeMethods();
+        SetSceneLoadHooks(saved);
+        // A throwing method does not stop the next; unmarked and instance methods never run.
+        EXPECT_EQ(TestScriptEventsJoined(), "init.First init.Throwing init.Last");
+        EXPECT_EQ(CountExceptionLogs(), 1);
+        EXPECT_EQ(CountLogsContaining("initialisation failed"), 1);
+        EXPECT_EQ(CountLogsContaining("The method AfterFirstScene.OnInstance marked to run after the first scene has "
+                                      "loaded must be static and take no parameters; it is not run."),
+                  1);
+    }
 
     TEST_F(ManagedApiTest, EachYieldInstructionResumesItsCoroutineWhereItSays)
     {

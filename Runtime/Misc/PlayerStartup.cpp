@@ -36,6 +36,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -259,6 +260,7 @@ bool InitializeEngine()
     if (services.updatePreloading == nullptr)
         services.updatePreloading = &UpdatePreloadingOnce;
     InstallPostLevelLoadHousekeeping();
+    InstallRuntimeInitializeOnLoadMethods();
     RegisterLegacyInputModule();
     SetUpStaticallyLinkedModules();
     ModuleRegistry::Get().InitializeModules();

@@ -1,6 +1,7 @@
 #include "SceneLoader.h"
 
 #include "TestLogText.h"
+#include "KolviEngine/RuntimeInitializeOnLoadMethodAttribute.h"
 #include "xk/register.h"
 
 using namespace xk::literals;
@@ -48,6 +49,15 @@ namespace TestBundle
             .Post();
     }
 
+    void SceneLoader::AfterFirstScene()
+    {
+        LogLine("[SceneLoader] after first scene active=")
+            .Str(SceneManager::GetActiveScene().get_name())
+            .Text(" sceneCount=")
+            .Int(SceneManager::get_sceneCount())
+            .Post();
+    }
+
     void ExtraMarker::Awake()
     {
         LogLine("[Extra] Awake").Post();
@@ -59,6 +69,7 @@ XK_BEGIN_CLASS(TestBundle::SceneLoader, "Assembly-CSharp.dll", "", "SceneLoader"
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(LoadExtra, xk::MA_Private)
+    XK_METHOD(AfterFirstScene, xk::MA_Private, XK_ATTRS(XK_ATTR(KolviEngine::RuntimeInitializeOnLoadMethodAttribute)))
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::ExtraMarker, "Assembly-CSharp.dll", "", "ExtraMarker", xk::TA_Public)
     XK_CTOR()

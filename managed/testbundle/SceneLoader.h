@@ -6,6 +6,7 @@
 //   [SceneLoader] sceneLoaded name=<name> mode=<n> buildIndex=<n> roots=<n>
 //   [SceneLoader] done isDone=<bool> progress=<p> sceneCount=<n>
 //   [Extra] Awake
+//   [SceneLoader] after first scene active=<name> sceneCount=<n>   (once, before any Start)
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/SceneManagement/SceneManager.h"
@@ -23,6 +24,8 @@ namespace TestBundle
         xk::Iterator LoadExtra();
         static void OnSceneLoaded(KolviEngine::SceneManagement::Scene scene,
                                   KolviEngine::SceneManagement::LoadSceneMode mode);
+        // Marked to run once the first scene has loaded.
+        static void AfterFirstScene();
     };
 
     class ExtraMarker : public KolviEngine::MonoBehaviour

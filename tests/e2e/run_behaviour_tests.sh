@@ -31,6 +31,11 @@ if run_app lifecycle 0 --home "$WORK/home1" --frames 3; then
         "-> applicationWillResignActive()" "[Lifecycle] OnApplicationFocus focused=False" \
         "[Lifecycle] OnApplicationPause paused=True" "-> applicationWillTerminate()" "[Lifecycle] OnApplicationQuit" \
         "[Lifecycle] OnDisable" "[Lifecycle] OnDestroy" "host: frames=3 errors=0 exit=0"
+    # The script method marked to run after the first scene: once, after the scene's objects
+    # woke, before the first Start.
+    expect_order "[Lifecycle] Awake" "[SceneLoader] after first scene active=TestScene sceneCount=1" \
+        "[Lifecycle] Start frame=1"
+    expect_count "[SceneLoader] after first scene" 1
 fi
 
 # Serialized fields of a behaviour, baked from the scene description, are read back when

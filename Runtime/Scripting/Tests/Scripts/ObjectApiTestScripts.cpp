@@ -1,6 +1,7 @@
 #include "ObjectApiTestScripts.h"
 #include "TestScriptEvents.h"
 
+#include "KolviEngine/RuntimeInitializeOnLoadMethodAttribute.h"
 #include "KolviEngine/YieldInstruction.h"
 #include "xk/actions.h"
 #include "xk/register.h"
@@ -21,6 +22,14 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::PositionMoverAsking, "KolviTestScripts.dll", "KolviTests", "PositionMoverAsking", xk::TA_Public)
     XK_CTOR()
     XK_METHOD(Update, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::AfterFirstScene, "KolviTestScripts.dll", "KolviTests", "AfterFirstScene", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(First, xk::MA_Public, XK_ATTRS(XK_ATTR(KolviEngine::RuntimeInitializeOnLoadMethodAttribute)))
+    XK_METHOD(Throwing, xk::MA_Public, XK_ATTRS(XK_ATTR(KolviEngine::RuntimeInitializeOnLoadMethodAttribute)))
+    XK_METHOD(Last, xk::MA_Public, XK_ATTRS(XK_ATTR(KolviEngine::RuntimeInitializeOnLoadMethodAttribute)))
+    XK_METHOD(Unmarked, xk::MA_Public)
+    XK_METHOD(OnInstance, xk::MA_Public, XK_ATTRS(XK_ATTR(KolviEngine::RuntimeInitializeOnLoadMethodAttribute)))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::CountdownInstruction, "KolviTestScripts.dll", "KolviTests", "CountdownInstruction", xk::TA_Public)
     XK_FIELD(remaining, xk::FA_Private)
@@ -56,6 +65,28 @@ namespace KolviTests
             TestScriptEvents().push_back(text);
         }
     } // namespace
+
+    void AfterFirstScene::First()
+    {
+        Note("init.First");
+    }
+    void AfterFirstScene::Throwing()
+    {
+        Note("init.Throwing");
+        xk::Throw(xk::New<System::InvalidOperationException>(xk::NewStringUtf8("initialisation failed")));
+    }
+    void AfterFirstScene::Last()
+    {
+        Note("init.Last");
+    }
+    void AfterFirstScene::Unmarked()
+    {
+        Note("init.Unmarked");
+    }
+    void AfterFirstScene::OnInstance()
+    {
+        Note("init.OnInstance");
+    }
 
     void PositionMover::Awake()
     {

@@ -37,6 +37,19 @@ namespace KolviTests
         void Update();
     };
 
+    // Methods marked to run after the first scene has loaded, and one that is not: each notes
+    // "init.<name>"; Throwing then throws, and the instance method is of the wrong shape.
+    class AfterFirstScene : public System::Object
+    {
+        XK_CLASS(AfterFirstScene, System::Object)
+      public:
+        static void First();
+        static void Throwing();
+        static void Last();
+        static void Unmarked();
+        void OnInstance();
+    };
+
     // Keeps waiting for its first `checks` - 1 questions.
     class CountdownInstruction : public KolviEngine::CustomYieldInstruction
     {

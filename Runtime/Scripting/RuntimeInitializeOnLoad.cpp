@@ -1,0 +1,60 @@
+#include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PreloadManager/SceneLoadHooks.h"
+#include "Runtime/Scripting/AttributeIterator.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+#include <vector>
+
+void RunAfterSceneLoadInitializeMethods()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    ScriptingClassPtr attribute = GetCoreScriptingClasses().runtimeInitializeOnLoadMethodAttribute;
+    if (manager == nullptr || attribute == nullptr)
+        return;
+    AttributeQuery query;
+    query.mode = AttributeQuery::kMethodAttributes;
+    query.AddClass(attribute);
+
+    // Collected first: a method may load assemblies or classes while the walk is open.
+    std::vector<ScriptingMethodPtr> methods;
+    for (int i = 0; i < manager->GetAssemblyCount(); ++i)
+    {
+        ScriptingImagePtr image = manager->GetAssemblyImage(i);
+        if (image == nullptr)
+            continue;
+        AttributeIterator it;
+        AttributeIterator::BeginImage(it, image, query);
+        while (AttributeMatch* match = AttributeIterator::Next(it))
+            if (match->method != nullptr)
+                methods.push_back(match->method);
+        AttributeIterator::End(it);
+    }
+
+    for (ScriptingMethodPtr method : methods)
+    {
+        if (ScriptingMethodIsInstance(method) || ScriptingMethodGetParamCount(method) != 0)
+        {
+            ScriptingClassPtr klass = ScriptingMethodGetClass(method);
+            ErrorStringFormat("The method %s.%s marked to run after the first scene has loaded must be static and "
+                              "take no parameters; it is not run.",
+                              klass != nullptr ? ScriptingClassGetName(klass) : "", ScriptingMethodGetName(method));
+            continue;
+        }
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingMethodInvoke(method, nullptr, nullptr, 0, &exception, false);
+        if (exception != nullptr)
+            Scripting::LogException(exception, 0, nullptr, true);
+    }
+}
+
+void InstallRuntimeInitializeOnLoadMethods()
+{
+    SceneLoadHooks hooks = GetSceneLoadHooks();
+    hooks.runAfterSceneLoadInitializeMethods = &RunAfterSceneLoadInitializeMethods;
+    SetSceneLoadHooks(hooks);
+}
