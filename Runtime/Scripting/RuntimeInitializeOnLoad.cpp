@@ -1,20 +1,24 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/Scripting/AttributeIterator.h"
-#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
-#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <vector>
 
 void RunAfterSceneLoadInitializeMethods()
 {
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    ScriptingClassPtr attribute = GetCoreScriptingClasses().runtimeInitializeOnLoadMethodAttribute;
-    if (manager == nullptr || attribute == nullptr)
+    // Asked of the script manager, not of the core class table: a player without scripts
+    // must not build that table here.
+    MonoManager* manager = GetMonoManagerPtr();
+    ScriptingClassPtr attribute = manager != nullptr
+                                      ? manager->FindClassInAssembly("KolviEngine.CoreModule.dll", "KolviEngine",
+                                                                     "RuntimeInitializeOnLoadMethodAttribute")
+                                      : nullptr;
+    if (attribute == nullptr)
         return;
     AttributeQuery query;
     query.mode = AttributeQuery::kMethodAttributes;

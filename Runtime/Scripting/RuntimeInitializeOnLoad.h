@@ -8,7 +8,8 @@
 // Main thread; the scene loader calls it through its hook after the first scene is
 // activated.
 
-// Runs the marked methods; nothing without a script manager or the attribute class.
+// Runs the marked methods; nothing without a script manager whose core module has the
+// attribute class.
 void RunAfterSceneLoadInitializeMethods();
 // Fills the scene loader's hook with RunAfterSceneLoadInitializeMethods.
 void InstallRuntimeInitializeOnLoadMethods();
