@@ -3,10 +3,13 @@
 // frames in flight, scratch reuse, the final blit and the draw counts of a small scene.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
+
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -521,5 +524,181 @@ namespace
             EXPECT_EQ(r.width, c.expected.width) << c.sw << "x" << c.sh;
             EXPECT_EQ(r.height, c.expected.height) << c.sw << "x" << c.sh;
         }
+    }
+
+    // Every dispatch recorded so far on the frame's command buffers.
+    std::vector<mtl::DispatchRecord> Dispatches(GfxDeviceMetal& device)
+    {
+        std::vector<mtl::DispatchRecord> out;
+        for (mtl::CommandBuffer* buffer :
+             {device.GetContext().commandBuffer.get(), device.GetContext().computeCommandBuffer.get()})
+            if (buffer != nullptr)
+                for (const mtl::Ref<mtl::CommandEncoder>& e : buffer->encoders())
+                    if (e->kind() == mtl::CommandEncoder::Compute)
+                        for (const mtl::DispatchRecord& d :
+                             static_cast<const mtl::ComputeCommandEncoder*>(e.get())->dispatches())
+                            out.push_back(d);
+        return out;
+    }
+
+    std::vector<uint8_t> ComputeBlob(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
+    {
+        std::vector<uint8_t> blob(source.begin(), source.end());
+        const uint32_t trailer[3] = {x, y, z};
+        const uint8_t* t = reinterpret_cast<const uint8_t*>(trailer);
+        blob.insert(blob.end(), t, t + sizeof(trailer));
+        return blob;
+    }
+
+    GfxBuffer* ComputeBuffer(GfxDeviceMetal& device, uint32_t id, const void* data, uint32_t size)
+    {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.stride = 4;
+        desc.target = 0x10; // compute-type: a counter word precedes the contents
+        desc.bufferID = id;
+        GfxBuffer* buffer = device.CreateBuffer(desc);
+        device.InitializeBuffer(buffer, data, 0);
+        return buffer;
+    }
+
+    TEST_F(GfxDeviceMetalTest, ComputeProgramsAreMadeFromBlobsAndRefusedAsTheyShouldBe)
+    {
+        struct Case
+        {
+            const char* name;
+            std::string source;
+            uint32_t x, y, z;
+            bool made;
+            const char* print;
+        };
+        const Case cases[] = {
+            {"empty source", "", 8, 8, 1, false, "Metal: Failed to create compute library"},
+            {"no entry point", "kernel void other() {}\n", 8, 8, 1, false, "Metal: Failed to get shader entry point"},
+            {"too many threads", "kernel void computeMain() {}\n", 32, 32, 2, true,
+             "has 2048 threads in a threadgroup which is more than the supported max of 1024"},
+            {"fits", "kernel void computeMain() {}\n", 16, 16, 1, true, nullptr},
+        };
+        for (const Case& c : cases)
+        {
+            log.Clear();
+            const std::vector<uint8_t> blob = ComputeBlob(c.source, c.x, c.y, c.z);
+            GfxComputeProgram* program = device->CreateComputeProgram(blob.data(), blob.size(), "CS");
+            EXPECT_EQ(program != nullptr, c.made) << c.name;
+            if (c.print != nullptr)
+                EXPECT_EQ(log.CountPrints(c.print), 1) << c.name;
+            device->DestroyComputeProgram(program);
+            EXPECT_EQ(program, nullptr) << c.name;
+        }
+        EXPECT_EQ(device->GetComputePipelineCount(), 0u) << "destroyed programs leave no pipeline behind";
+    }
+
+    TEST_F(GfxDeviceMetalTest, DispatchesAreRecordedDirectlyAndFromArgumentBuffers)
+    {
+        const std::vector<uint8_t> blob = ComputeBlob("kernel void computeMain() {}\n", 8, 4, 1);
+        GfxComputeProgram* program = device->CreateComputeProgram(blob.data(), blob.size(), nullptr);
+        ASSERT_NE(program, nullptr);
+        const ComputeResourceBindings noResources;
+        device->SetComputeProgram(program);
+        device->UpdateComputeResources(noResources);
+        device->DispatchComputeProgram(program, 3, 2, 1);
+        std::vector<mtl::DispatchRecord> dispatches = Dispatches(*device);
+        ASSERT_EQ(dispatches.size(), 1u);
+        EXPECT_EQ(dispatches[0].threadgroups.width, 3u);
+        EXPECT_EQ(dispatches[0].threadgroups.height, 2u);
+        EXPECT_EQ(dispatches[0].threadsPerThreadgroup.width, 8u);
+        EXPECT_EQ(dispatches[0].threadsPerThreadgroup.height, 4u);
+
+        // Without indirect support the group counts are read on the CPU; all zero: nothing.
+        GetGraphicsCapsMetal().indirectDraws = false;
+        const uint32_t args[6] = {0, 0, 0, 0, 5, 1};
+        GfxBuffer* argsBuffer = ComputeBuffer(*device, 41, args, sizeof(args));
+        device->SetComputeProgram(program);
+        device->UpdateComputeResources(noResources);
+        device->DispatchComputeProgramIndirect(program, argsBuffer, 0);
+        EXPECT_EQ(Dispatches(*device).size(), 1u) << "(0, 0, 0) dispatches nothing";
+        device->SetComputeProgram(program);
+        device->UpdateComputeResources(noResources);
+        device->DispatchComputeProgramIndirect(program, argsBuffer, 12);
+        dispatches = Dispatches(*device);
+        ASSERT_EQ(dispatches.size(), 2u);
+        EXPECT_EQ(dispatches[1].threadgroups.width, 0u);
+        EXPECT_EQ(dispatches[1].threadgroups.height, 5u);
+        EXPECT_EQ(dispatches[1].threadgroups.depth, 1u);
+        GetGraphicsCapsMetal().indirectDraws = true;
+        device->SetComputeProgram(program);
+        device->UpdateComputeResources(noResources);
+        device->DispatchComputeProgramIndirect(program, argsBuffer, 12);
+        dispatches = Dispatches(*device);
+        ASSERT_EQ(dispatches.size(), 3u);
+        EXPECT_TRUE(dispatches[2].indirectBuffer) << "with indirect support the GPU reads the arguments";
+
+        device->FinishRendering();
+        device->DeleteBuffer(argsBuffer);
+        device->DestroyComputeProgram(program);
+    }
+
+    TEST_F(GfxDeviceMetalTest, RandomWriteTargetsKeepOneKindPerIndex)
+    {
+        GfxBufferDesc desc;
+        desc.size = 16;
+        desc.target = 0x10;
+        desc.bufferID = 9;
+        GfxBuffer* buffer = device->CreateBuffer(desc);
+        device->SetRandomWriteTargetTexture(3, TextureID(12));
+        device->SetRandomWriteTargetBuffer(3, buffer);
+        EXPECT_EQ(device->GetContext().randomWriteTextures[3], 0);
+        EXPECT_EQ(device->GetContext().randomWriteTargetMax, 3);
+        log.Clear();
+        device->SetRandomWriteTargetTexture(8, TextureID(12));
+        EXPECT_EQ(log.Count("Random write target index out of bounds"), 1);
+        EXPECT_EQ(device->GetContext().randomWriteTargetMax, 3);
+        EXPECT_TRUE(device->HasActiveRandomWriteTarget());
+        device->ClearRandomWriteTargets();
+        EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+        device->DeleteBuffer(buffer);
+    }
+
+    TEST_F(GfxDeviceMetalTest, BufferOperationsCountUploadsRenameUsedStorageAndCopyOnTheGpu)
+    {
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.stride = 4;
+        desc.target = 0x3; // vertex and index
+        desc.mode = kGfxBufferModeDynamic;
+        GfxBuffer* buffer = device->CreateBuffer(desc);
+        device->ResetFrameStats();
+        device->InitializeBuffer(buffer, nullptr, 0);
+        EXPECT_EQ(device->GetFrameStats().counters.vertexBufferUploads, 0u) << "no data, no upload";
+        const std::vector<uint8_t> bytes = Pattern(64, 1);
+        device->InitializeBuffer(buffer, bytes.data(), 0);
+        EXPECT_EQ(device->GetFrameStats().counters.vertexBufferBytes, 64u);
+        EXPECT_EQ(device->GetFrameStats().counters.indexBufferBytes, 64u);
+
+        // Handed to the GPU this frame: the next write goes to fresh storage.
+        BufferMetal* metal = static_cast<BufferMetal*>(buffer);
+        const mtl::Buffer* before = metal->GetMetalBuffer();
+        const uint64_t beforeOffset = metal->GetStorageOffset();
+        ASSERT_NE(device->GetNativeBufferPointer(buffer), nullptr);
+        void* p = device->BeginBufferWrite(buffer, 0, 64);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p, bytes.data(), 64);
+        device->EndBufferWrite(buffer, 64);
+        EXPECT_TRUE(metal->GetMetalBuffer() != before || metal->GetStorageOffset() != beforeOffset)
+            << "a buffer the GPU may read is renamed, not overwritten";
+
+        // A GPU copy between compute buffers, read back after the frame's work completed.
+        const std::vector<uint8_t> source = Pattern(32, 9);
+        GfxBuffer* a = ComputeBuffer(*device, 51, source.data(), 32);
+        GfxBuffer* b = ComputeBuffer(*device, 52, std::vector<uint8_t>(32, 0).data(), 32);
+        device->CopyBuffer(a, b);
+        device->FinishRendering();
+        std::vector<uint8_t> copied(32, 0);
+        device->GetComputeBufferData(b, copied.data(), 32, 0);
+        EXPECT_EQ(copied, source);
+
+        device->DeleteBuffer(a);
+        device->DeleteBuffer(b);
+        device->DeleteBuffer(buffer);
     }
 } // namespace
