@@ -7,7 +7,13 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
+#include "platform/hostkit/Device.h"
+#include "platform/hostkit/Screen.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 
 namespace
@@ -421,11 +427,54 @@ void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main)
     RegisterMetalGfxDevice();
 }
 
+int MetalOSVersionFromString(const std::string& version)
+{
+    int parts[3] = {0, 0, 0};
+    size_t at = 0;
+    for (int i = 0; i < 3 && at < version.size(); ++i)
+    {
+        size_t end = at;
+        while (end < version.size() && version[end] >= '0' && version[end] <= '9')
+            ++end;
+        if (end == at)
+            break;
+        parts[i] = std::min(std::atoi(version.substr(at, end - at).c_str()), 99);
+        if (end >= version.size() || version[end] != '.')
+            break;
+        at = end + 1;
+    }
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
 void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)())
 {
     GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
     p.getMetalDevice = getDevice;
     p.initMainScreenRendering = initMainScreenRendering;
+    p.getMetalBundle = []
+    {
+        static mtl::Ref<mtl::Bundle> s_Bundle = mtl::Bundle::Framework();
+        return s_Bundle.get();
+    };
+    p.osVersionNumber = [] { return MetalOSVersionFromString(hk::Device::Current().systemVersion()); };
+    p.screenMaximumFramesPerSecond = []
+    {
+        const hk::Screen* screen = hk::Screen::Main();
+        return screen != nullptr ? screen->maximumFramesPerSecond() : 0;
+    };
+    // The host's screens show the standard gamut only.
+    p.activeColorGamut = [] { return 0; };
+    p.mainDisplayReadbackHelper = []
+    {
+        if (s_MainSurface == nullptr || s_MainSurface->renderColorSurface == nullptr)
+            return;
+        RenderTargetSetup setup;
+        setup.color[0] = RenderSurfaceHandle(s_MainSurface->renderColorSurface);
+        setup.colorCount = 1;
+        setup.depth = RenderSurfaceHandle(s_MainSurface->renderDepthSurface);
+        if (GfxDeviceMetal* device = GetGfxDeviceMetal())
+            ApplyRenderTargetSetup(*device, setup);
+    };
     RegisterMetalGfxDevice();
 }
 

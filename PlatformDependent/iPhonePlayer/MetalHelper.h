@@ -14,6 +14,8 @@
 #include "platform/metal/Metal.h"
 #include "platform/quartzcore/MetalLayer.h"
 
+#include <string>
+
 struct RenderSurfaceBase;
 
 struct KolviDisplaySurfaceMTL : KolviDisplaySurfaceBase
@@ -81,3 +83,6 @@ void RemoveMetalDisplayHooks();
 // When Metal is the chosen API: the device the shell made, the main screen's surface
 // creation at device start-up, and the device's factories.
 void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenRendering)());
+// A system version text ("12.1.3") as major * 10000 + minor * 100 + patch; each part at
+// most 99, missing parts 0.
+int MetalOSVersionFromString(const std::string& version);

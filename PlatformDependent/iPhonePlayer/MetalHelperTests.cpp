@@ -187,4 +187,13 @@ namespace
         Frame(true, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
         EXPECT_EQ(layer().presentCount(), 2u);
     }
+
+    TEST(MetalOSVersion, SystemVersionTexts)
+    {
+        const std::pair<const char*, int> cases[] = {
+            {"12.1.3", 120103}, {"10.3", 100300}, {"9", 90000}, {"", 0}, {"11.x", 110000}, {"1.250.7", 19907},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(MetalOSVersionFromString(c.first), c.second) << c.first;
+    }
 } // namespace

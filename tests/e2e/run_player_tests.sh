@@ -141,6 +141,12 @@ if run gfx-metal-direct 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-direct"
     expect_line "GfxDevice: renderer Metal (16), threading mode 0"
     expect_line "host: frames=3 errors=0 exit=0"
 fi
+# On the Metal path the shell fills the device's platform hooks; only the graphics-memory
+# estimate and the VR pieces stay empty.
+if run gfx-metal-wiring 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-wiring" --frames 2 --list-unwired -force-metal; then
+    expect_count "unwired seam GfxDeviceMetalPlatform." 3
+    expect_line "unwired seam GfxDeviceMetalPlatform.vrActiveForRendering xr"
+fi
 # Without a usable GL (no EGL vendor) the null device renders and the program still runs.
 if __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json \
     run gfx-no-gl 0 --bundle "$SMOKE" --home "$WORK/home-gfx-nogl" --frames 3; then
