@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace glestest;
@@ -1036,4 +1037,121 @@ TEST_F(GfxDeviceGLESTest, FramebuffersMadeOutsideTheDeviceOutliveItsSurfaces)
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &renderbuffer);
     m_Device->InvalidateState();
+}
+
+TEST_F(GfxDeviceGLESTest, PluginErrorsAreReportedAroundPluginRenderingAndTheCacheStartsOver)
+{
+    GfxBlendState additive;
+    additive.renderTarget[0].srcBlend = kBlendOne;
+    additive.renderTarget[0].dstBlend = kBlendOne;
+    const DeviceBlendState* blend = m_Device->CreateBlendState(additive);
+    m_Device->SetBlendState(blend);
+    m_Device->BeforePluginRender();
+    glEnable(0xFFFF); // what a plug-in might leave behind
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    {
+        LogCapture log;
+        m_Device->AfterPluginRender();
+        EXPECT_EQ(1u, log.CountContaining("OPENGL NATIVE PLUG-IN ERROR: GL_INVALID_ENUM: enum argument out of range"));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "the error was drained";
+    }
+    // The plug-in may have changed anything: the same record is applied to GL again.
+    calls.Reset();
+    m_Device->SetBlendState(blend);
+    EXPECT_GT(calls.Total(), 0u);
+    LogCapture quiet;
+    m_Device->BeforePluginRender();
+    EXPECT_EQ(0u, quiet.CountContaining("OPENGL NATIVE PLUG-IN ERROR"));
+}
+
+TEST_F(GfxDeviceGLESTest, StereoWritesFlagTheirBufferOnlyWhenTheBytesChange)
+{
+    const int nameID = 123456;
+    std::vector<uint8_t> zeros(1088, 0);
+    m_Device->CreateStereoBuffer(0, nameID, 1088, zeros.data());
+    ConstantBufferListGLES& list = m_Device->GetConstantBufferList();
+    const int index = list.Find(ConstantBufferListGLES::MakeKey(1088, nameID));
+    ASSERT_GE(index, 0);
+    list.Flush(m_Device->GetApi(), 2, false);
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.m_Data[i] = float(i + 1);
+    float v[4] = {1, 2, 3, 4};
+    struct Step
+    {
+        const char* what;
+        std::function<void()> write;
+        bool changes;
+    } steps[] = {
+        {"matrix", [&] { m_Device->UpdateStereoMatrix(0, 64, m); }, true},
+        {"same matrix", [&] { m_Device->UpdateStereoMatrix(0, 64, m); }, false},
+        {"vector", [&] { m_Device->UpdateStereoVector(0, 256, v); }, true},
+        {"same vector", [&] { m_Device->UpdateStereoVector(0, 256, v); }, false},
+        {"whole block as it is", [&] { m_Device->UpdateStereoBlock(0, list.Get(index)->shadow.data()); }, false},
+    };
+    for (const Step& step : steps)
+    {
+        step.write();
+        EXPECT_EQ(step.changes, list.Get(index)->changed) << step.what;
+        const uint64_t before = list.UploadCount();
+        list.Flush(m_Device->GetApi(), 2, false);
+        EXPECT_EQ(step.changes ? 1u : 0u, list.UploadCount() - before) << step.what;
+    }
+    EXPECT_EQ(0, std::memcmp(m.m_Data, list.Get(index)->shadow.data() + 64, 64));
+}
+
+TEST_F(GfxDeviceGLESTest, TextureIDsBeyondTheMapAreRefusedWithoutMakingGLNames)
+{
+    const TextureID beyond(0x100000);
+    const TextureID known = m_Device->CreateTextureID();
+    const uint32_t texel = 0xFF00FF00u;
+    m_Device->UploadTexture2D(known, kTexDim2D, reinterpret_cast<const uint8_t*>(&texel), 4, 1, 1, kFormatRGBA8_UNorm,
+                              1, 0);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"bind",
+         [&]
+         {
+             TextureBinding binding;
+             binding.textureUnit = 3;
+             binding.texture = beyond;
+             m_Device->SetTextures(kShaderFragment, 1, &binding);
+         }},
+        {"upload",
+         [&]
+         {
+             m_Device->UploadTexture2D(beyond, kTexDim2D, reinterpret_cast<const uint8_t*>(&texel), 4, 1, 1,
+                                       kFormatRGBA8_UNorm, 1, 0);
+         }},
+        {"blit", [&] { m_Device->DrawTextureRegion(beyond, 1, 1, 0, 0, 1, 1, RectInt(0, 0, 4, 4)); }},
+        {"copy", [&] { m_Device->CopyTexture(known, beyond); }},
+    };
+    // The unit the refused binding goes to holds the known texture first.
+    TextureBinding first;
+    first.textureUnit = 3;
+    first.texture = known;
+    m_Device->SetTextures(kShaderFragment, 1, &first);
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    for (const Case& c : cases)
+        for (int round = 0; round < 3; ++round)
+        {
+            LogCapture log;
+            calls.Reset();
+            c.call();
+            EXPECT_GE(log.CountContaining("Resource ID out of range"), 1u) << c.what;
+            EXPECT_EQ(0u, calls.Count("glGenTextures")) << c.what << " round " << round;
+        }
+    // The refused binding left the default texture on its unit.
+    glActiveTexture(GL_TEXTURE3);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(0, bound);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Query(beyond.m_ID));
+    m_Device->DeleteTexture(known);
 }

@@ -405,32 +405,48 @@ namespace
         // The lower-left triangle of the target in white.
         void DrawWhiteTriangle()
         {
+            static const uint16_t triangle[] = {0, 3, 1};
+            DrawWhite(kQuadTex, triangle, 3);
+        }
+        // The left half of the target in white: its edge lies on a pixel boundary.
+        void DrawWhiteLeftHalf()
+        {
+            static const float half[] = {-1, -1, 0, -1, 0, 1, -1, 1};
+            DrawWhite(half, kQuadTexIndices, 6);
+        }
+        // Four corners (2D clip positions) and the triangles over them, in white; GLSL ES 1.00
+        // on level 1, 3.00 above.
+        void DrawWhite(const float (&corners)[8], const uint16_t* indices, int indexCount)
+        {
             static const char* const source = "#ifdef VERTEX\n#version 300 es\nin highp vec4 in_POSITION0;\n"
                                               "void main() { gl_Position = in_POSITION0; }\n#endif\n"
                                               "#ifdef FRAGMENT\n#version 300 es\nprecision mediump float;\n"
                                               "layout(location = 0) out vec4 c;\nvoid main() { c = vec4(1.0); }\n"
                                               "#endif\n";
-            const uint16_t triangle[] = {0, 3, 1};
+            static const char* const sourceES2 = "#ifdef VERTEX\n#version 100\nattribute highp vec4 _glesVertex;\n"
+                                                 "void main() { gl_Position = _glesVertex; }\n#endif\n"
+                                                 "#ifdef FRAGMENT\n#version 100\nprecision mediump float;\n"
+                                                 "void main() { gl_FragColor = vec4(1.0); }\n#endif\n";
             if (m_White == nullptr)
-            {
-                m_White = MakeProgram(source, &m_WhiteRecord);
-                m_WhiteVertices = MakeBuffer(kGfxBufferTargetVertex, kQuadTex, sizeof(kQuadTex), 8);
-                m_WhiteIndices = MakeBuffer(kGfxBufferTargetIndex, triangle, sizeof(triangle), 2);
-            }
+                m_White = MakeProgram(m_DeviceLevel == kGfxLevelES20 ? sourceES2 : source, &m_WhiteRecord);
+            GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, corners, sizeof(corners), 8);
+            GfxBuffer* indexBuffer =
+                MakeBuffer(kGfxBufferTargetIndex, indices, size_t(indexCount) * sizeof(uint16_t), 2);
             TestProperties none;
             UseProgram(m_White, m_WhiteRecord, none);
             DrawBuffersRange range;
-            range.indexCount = 3;
+            range.indexCount = uint32_t(indexCount);
             range.vertexCount = 4;
-            GfxBuffer* streams[1] = {m_WhiteVertices};
+            GfxBuffer* streams[1] = {vertices};
             const uint32_t strides[1] = {8};
-            m_Device->DrawBuffers(m_WhiteIndices, 0, streams, strides, 1, &range, 1, PositionLayout());
+            m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, &range, 1, PositionLayout());
+            DeleteBuffer(vertices);
+            DeleteBuffer(indexBuffer);
         }
+        void ResolveThenBlit(bool multisampled);
         std::vector<RenderSurfaceHandle> m_Surfaces;
         GlslGpuProgramGLES* m_White = nullptr;
         const GpuProgramParamRecord* m_WhiteRecord = nullptr;
-        GfxBuffer* m_WhiteVertices = nullptr;
-        GfxBuffer* m_WhiteIndices = nullptr;
     };
 } // namespace
 
@@ -586,4 +602,144 @@ TEST_F(GLESSurfaceTest, GrabsCopyARegionOfTheCurrentTargetIntoARenderTexture)
             ASSERT_EQ(c.expected, p) << "region at " << c.x << "," << c.y;
     }
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+    // One colour per layer (cube face, array element, 3D slice), the same over the layer.
+    uint32_t LayerColorGLES(int layer)
+    {
+        return RGBA(uint8_t(20 + layer * 20), uint8_t(200 - layer * 20), uint8_t(60 + layer * 10), 255);
+    }
+} // namespace
+
+TEST_F(GLESSurfaceTest, EveryKindGeneratesItsMipsFromLevelZero)
+{
+    // Level 0 of every layer is cleared to its own colour; generated levels of a layer keep
+    // that colour exactly. 3D levels also halve the depth: slices are coloured in equal pairs
+    // (0-1, 2-3) so level 1 holds the two pair colours, and level 2 their exact average.
+    struct Case
+    {
+        TextureDimension dim;
+        int layers;
+    } cases[] = {{kTexDim2D, 1}, {kTexDimCUBE, 6}, {kTexDim2DArray, 3}, {kTexDim3D, 4}};
+    const int size = 8, mips = 4;
+    for (const Case& c : cases)
+    {
+        const TextureID texture = NewTexture();
+        RenderSurfaceHandle surface =
+            m_Device->CreateRenderColorSurface(texture, size, size, 1, c.dim == kTexDimCUBE ? 1 : c.layers, mips, c.dim,
+                                               kSurfaceCreateMipmap, kFormatRGBA8_UNorm);
+        m_Surfaces.push_back(surface);
+        ASSERT_NE(nullptr, surface.object) << "dim " << c.dim;
+        const TextureGLES& record = Record(texture);
+        ASSERT_NE(0u, record.name) << "dim " << c.dim;
+        EXPECT_EQ(uint32_t(mips), record.mipCount) << "dim " << c.dim;
+        auto colorOf = [&](int layer) { return LayerColorGLES(c.dim == kTexDim3D ? layer / 2 : layer); };
+        for (int l = 0; l < c.layers; ++l)
+        {
+            RenderTargetSetup setup;
+            setup.color[0] = surface;
+            setup.colorCount = 1;
+            setup.cubemapFace = c.dim == kTexDimCUBE ? l : -1;
+            setup.depthSlice = c.dim == kTexDimCUBE ? 0 : l;
+            setup.colorLoadAction[0] = kLoadActionLoad;
+            setup.colorStoreAction[0] = kStoreActionStore;
+            ASSERT_TRUE(ApplyRenderTargetSetup(*m_Device, setup));
+            m_Device->SetViewport(RectInt(0, 0, size, size));
+            const uint32_t color = colorOf(l);
+            ClearBackBuffer((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f,
+                            1.0f);
+        }
+        BackBuffer();
+        m_Device->GenerateMips(surface);
+        for (int m = 0; m < mips; ++m)
+        {
+            const int levelSize = size >> m;
+            const int levelLayers = c.dim == kTexDim3D ? std::max(c.layers >> m, 1) : c.layers;
+            for (int l = 0; l < levelLayers; ++l)
+            {
+                uint32_t expected = colorOf(l << (c.dim == kTexDim3D ? m : 0));
+                if (c.dim == kTexDim3D && levelLayers == 1 && m >= 2)
+                {
+                    const uint32_t a = LayerColorGLES(0), b = LayerColorGLES(1);
+                    expected = 0;
+                    for (int shift = 0; shift < 32; shift += 8)
+                        expected |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+                }
+                const std::vector<uint32_t> pixels =
+                    ReadTextureLevelGLES(record.name, record.target, m, l, levelSize, levelSize);
+                ASSERT_EQ(size_t(levelSize * levelSize), pixels.size())
+                    << "dim " << c.dim << " mip " << m << " layer " << l;
+                for (uint32_t p : pixels)
+                    ASSERT_EQ(expected, p) << "dim " << c.dim << " mip " << m << " layer " << l;
+            }
+        }
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+namespace
+{
+    class GLESSurfaceTestES2 : public GLESSurfaceTest
+    {
+      protected:
+        GLESSurfaceTestES2()
+        {
+            m_API = 2;
+            m_DeviceLevel = kGfxLevelES20;
+        }
+    };
+
+    // A white left half over a blue clear, drawn into a 4-sample target that is then resolved
+    // into a texture (or, on a level without multisampling, straight into the texture), and
+    // the blit program draws that texture into the back buffer at (8, 8). The quad's edge
+    // lies on a pixel boundary, so every sample of a pixel agrees and the resolve is exact.
+    void GLESSurfaceTest::ResolveThenBlit(bool multisampled)
+    {
+        const int size = 32;
+        const TextureID texture = NewTexture();
+        RenderSurfaceHandle resolved = Color(texture, size, size, 1);
+        if (multisampled)
+        {
+            RenderSurfaceHandle msaa = Color(TextureID(), size, size, 4);
+            EXPECT_EQ(4, int(msaa.object->samples));
+            Target(msaa, Depth(size, size, 4));
+            ClearBackBuffer(0, 0, 1, 1);
+            DrawWhiteLeftHalf();
+            m_Device->ResolveColorSurface(msaa, resolved);
+        }
+        else
+        {
+            Target(resolved, Depth(size, size, 1));
+            ClearBackBuffer(0, 0, 1, 1);
+            DrawWhiteLeftHalf();
+        }
+        BackBuffer();
+        ClearBackBuffer(0, 0, 0, 1);
+        m_Device->DrawTextureRegion(texture, size, size, 0, 0, size, size, RectInt(8, 8, size, size));
+        const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+            {
+                const bool inside = x >= 8 && x < 8 + size && y >= 8 && y < 8 + size;
+                const uint32_t expected = !inside            ? RGBA(0, 0, 0, 255)
+                                          : x < 8 + size / 2 ? RGBA(255, 255, 255, 255)
+                                                             : RGBA(0, 0, 255, 255);
+                ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
+            }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+    }
+} // namespace
+
+TEST_F(GLESSurfaceTest, BlitProgramShowsAResolvedMultisampledTargetExactly)
+{
+    ResolveThenBlit(true);
+}
+
+TEST_F(GLESSurfaceTestES2, BlitProgramShowsARenderedTextureExactly)
+{
+    // Multisampled render buffers need an extension on level 1 that this driver lacks; where
+    // a driver has it the resolve path is taken as above.
+    ResolveThenBlit(GetGraphicsCaps().hasMSAA);
 }
