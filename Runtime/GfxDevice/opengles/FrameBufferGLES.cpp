@@ -983,9 +983,23 @@ bool FrameBufferGLES::ReadPixels(uint32_t format, uint8_t* pixels, int rowBytes,
     {
         const GLFormatDescGLES& desc = m_Api.translate().GetFormatDesc(format);
         const int pixelBytes = int(GetBlockSize(image));
-        for (int row = 0; row < height; ++row)
-            m_Api.gl.glReadPixels(x, y + row, width, 1, desc.format, desc.type,
-                                  pixels + size_t(dstY + row) * size_t(rowBytes) + size_t(dstX) * size_t(pixelBytes));
+        uint8_t* first = pixels + size_t(dstY) * size_t(rowBytes) + size_t(dstX) * size_t(pixelBytes);
+        // One read where GL can lay the rows out itself: packed rows, or (above level 1) a
+        // pack row length of whole pixels; else row by row.
+        const bool packed = rowBytes == width * pixelBytes;
+        const bool rowLength = !packed && caps.level != kGfxLevelES20 && pixelBytes > 0 && rowBytes % pixelBytes == 0;
+        if (packed || rowLength)
+        {
+            if (rowLength)
+                m_Api.gl.glPixelStorei(GL_PACK_ROW_LENGTH, rowBytes / pixelBytes);
+            m_Api.gl.glReadPixels(x, y, width, height, desc.format, desc.type, first);
+            if (rowLength)
+                m_Api.gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        }
+        else
+            for (int row = 0; row < height; ++row)
+                m_Api.gl.glReadPixels(x, y + row, width, 1, desc.format, desc.type,
+                                      first + size_t(row) * size_t(rowBytes));
     }
     else
     {

@@ -72,6 +72,39 @@ namespace
                                       RGBA(0, 0, 0, 255));
             EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
         }
+
+        // A region of the drawn triangle read into a wider image at an offset (row pitch
+        // larger than the region) and packed: both agree with the whole frame read back, and
+        // the image around the region is untouched.
+        void ReadRegionsIntoImages(const char* program)
+        {
+            DrawAndCheckTriangle(program, 1, 1, 0);
+            const int frameWidth = this->m_Width;
+            const std::vector<uint32_t> frame = this->ReadBackBuffer(0, 0, frameWidth, this->m_Height);
+            struct Case
+            {
+                int imageWidth, dstX, dstY;
+            } cases[] = {{20, 0, 0}, {40, 3, 2}, {41, 5, 1}};
+            const int x = 4, y = 6, width = 20, height = 30;
+            for (const Case& c : cases)
+            {
+                const int imageHeight = height + c.dstY + 1;
+                std::vector<uint32_t> image(size_t(c.imageWidth) * size_t(imageHeight), 0xDEADBEEFu);
+                ASSERT_TRUE(this->m_Device->GetCurrentFrameBuffer().ReadPixels(
+                    kFormatRGBA8_UNorm, reinterpret_cast<uint8_t*>(image.data()), c.imageWidth * 4, x, y, width, height,
+                    c.dstX, c.dstY));
+                for (int iy = 0; iy < imageHeight; ++iy)
+                    for (int ix = 0; ix < c.imageWidth; ++ix)
+                    {
+                        const int fx = ix - c.dstX, fy = iy - c.dstY;
+                        const bool inside = fx >= 0 && fx < width && fy >= 0 && fy < height;
+                        const uint32_t expected = inside ? frame[size_t((y + fy) * frameWidth + x + fx)] : 0xDEADBEEFu;
+                        ASSERT_EQ(expected, image[size_t(iy * c.imageWidth + ix)])
+                            << "image width " << c.imageWidth << " at " << ix << "," << iy;
+                    }
+            }
+            EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+        }
     };
     class GfxDeviceGLESTest : public TriangleFixtureGLES<DeviceTest>
     {
@@ -198,6 +231,16 @@ TEST_F(GfxDeviceGLESTestES2, IndexedTriangleWithGlslES100)
 TEST_F(GfxDeviceGLESTestES32, IndexedTriangleOnES32)
 {
     DrawAndCheckTriangle(kColorProgramES3, 1, 0, 0);
+}
+
+TEST_F(GfxDeviceGLESTest, RegionsAreReadIntoImagesAtTheirPlace)
+{
+    ReadRegionsIntoImages(kColorProgramES3);
+}
+
+TEST_F(GfxDeviceGLESTestES2, RegionsAreReadIntoImagesAtTheirPlace)
+{
+    ReadRegionsIntoImages(kColorProgramES2);
 }
 
 namespace
@@ -1154,4 +1197,26 @@ TEST_F(GfxDeviceGLESTest, TextureIDsBeyondTheMapAreRefusedWithoutMakingGLNames)
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(nullptr, TextureIdMapGLES::Query(beyond.m_ID));
     m_Device->DeleteTexture(known);
+}
+
+TEST_F(GLESDrawTest, ARepeatedDrawIssuesOnlyTheDrawCall)
+{
+    TestProperties properties;
+    properties.SetVector("_Color", 0, 1, 0, 1);
+    UseColor(properties);
+    DrawQuad();
+    GLCallCounter calls(m_Device->GetApi());
+    calls.InstallAll();
+    for (int i = 0; i < 3; ++i)
+    {
+        calls.Reset();
+        DrawQuad();
+        std::string issued;
+        for (int s = 0; s < detail::kSlotCount; ++s)
+            if (detail::Counts()[s] != 0)
+                issued += std::string(detail::SlotNames()[s]) + " x" + std::to_string(detail::Counts()[s]) + " ";
+        EXPECT_EQ(1u, calls.Total()) << issued;
+        EXPECT_EQ(1u, calls.Count("glDrawElements"));
+    }
+    EXPECT_EQ(RGBA(0, 255, 0, 255), CenterPixel());
 }
