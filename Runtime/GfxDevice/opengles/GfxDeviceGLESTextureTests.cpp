@@ -69,9 +69,29 @@ namespace
         return t;
     }
 
+    // The whole target in clip coordinates (2D corners) and its two triangles.
+    const float kScreenQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    const uint16_t kScreenQuadIndices[] = {0, 2, 1, 0, 3, 2};
+
     class GLESTextureTest : public DeviceTest
     {
       protected:
+        // Four corners (2D clip positions) and the triangles over them, drawn with the current
+        // program through the device's indexed draw.
+        void DrawCorners(const float (&corners)[8], const uint16_t* indices, int indexCount)
+        {
+            GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, corners, sizeof(corners), 8);
+            GfxBuffer* indexBuffer =
+                MakeBuffer(kGfxBufferTargetIndex, indices, size_t(indexCount) * sizeof(uint16_t), 2);
+            DrawBuffersRange range;
+            range.indexCount = uint32_t(indexCount);
+            range.vertexCount = 4;
+            GfxBuffer* streams[1] = {vertices};
+            const uint32_t strides[1] = {8};
+            m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, &range, 1, PositionLayout());
+            DeleteBuffer(vertices);
+            DeleteBuffer(indexBuffer);
+        }
         TextureID NewTexture()
         {
             TextureID id = m_Device->CreateTextureID();
@@ -190,8 +210,6 @@ namespace
         "varying highp vec2 uv;\n"
         "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
         "#endif\n";
-    const float kScreenQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    const uint16_t kScreenQuadIndices[] = {0, 2, 1, 0, 3, 2};
 } // namespace
 
 TEST_F(GLESTextureTestES2, TwoDimensionalTexturesWithMipsOnLevelOne)
@@ -215,20 +233,13 @@ TEST_F(GLESTextureTestES2, TwoDimensionalTexturesWithMipsOnLevelOne)
     ASSERT_TRUE(program->IsSupported());
     TestProperties properties;
     properties.SetTexture("_MainTex", id, kTexDim2D);
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kScreenQuad, sizeof(kScreenQuad), 8);
-    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kScreenQuadIndices, sizeof(kScreenQuadIndices), 2);
     for (int m = 0; m < 4; ++m)
     {
         const int size = 8 >> m;
         m_Device->SetViewport(RectInt(0, 0, size, size));
         ClearBackBuffer(0, 0, 0, 0);
         UseProgram(program, record, properties);
-        DrawBuffersRange range;
-        range.indexCount = 6;
-        range.vertexCount = 4;
-        GfxBuffer* streams[1] = {vertices};
-        const uint32_t strides[1] = {8};
-        m_Device->DrawBuffers(indices, 0, streams, strides, 1, &range, 1, PositionLayout());
+        DrawCorners(kScreenQuad, kScreenQuadIndices, 6);
         const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, size, size);
         for (int i = 0; i < size * size; ++i)
             ASSERT_EQ(TexelGLES(i % size, i / size, m, 0), pixels[size_t(i)]) << "mip " << m << " texel " << i;
@@ -320,8 +331,6 @@ namespace
                                          "layout(location = 0) out vec4 c;\n"
                                          "void main() { c = texture(_MainTex, uv); }\n"
                                          "#endif\n";
-    const float kQuadTex[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    const uint16_t kQuadTexIndices[] = {0, 2, 1, 0, 3, 2};
 } // namespace
 
 TEST_F(GLESTextureTest, SampledInADrawWithPointFiltering)
@@ -340,14 +349,7 @@ TEST_F(GLESTextureTest, SampledInADrawWithPointFiltering)
     TestProperties properties;
     properties.SetTexture("_MainTex", id, kTexDim2D);
     UseProgram(program, record, properties);
-    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, kQuadTex, sizeof(kQuadTex), 8);
-    GfxBuffer* indices = MakeBuffer(kGfxBufferTargetIndex, kQuadTexIndices, sizeof(kQuadTexIndices), 2);
-    DrawBuffersRange range;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    GfxBuffer* streams[1] = {vertices};
-    const uint32_t strides[1] = {8};
-    m_Device->DrawBuffers(indices, 0, streams, strides, 1, &range, 1, PositionLayout());
+    DrawCorners(kScreenQuad, kScreenQuadIndices, 6);
     const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
     for (int y = 0; y < m_Height; ++y)
         for (int x = 0; x < m_Width; ++x)
@@ -406,16 +408,15 @@ namespace
         void DrawWhiteTriangle()
         {
             static const uint16_t triangle[] = {0, 3, 1};
-            DrawWhite(kQuadTex, triangle, 3);
+            DrawWhite(kScreenQuad, triangle, 3);
         }
         // The left half of the target in white: its edge lies on a pixel boundary.
         void DrawWhiteLeftHalf()
         {
             static const float half[] = {-1, -1, 0, -1, 0, 1, -1, 1};
-            DrawWhite(half, kQuadTexIndices, 6);
+            DrawWhite(half, kScreenQuadIndices, 6);
         }
-        // Four corners (2D clip positions) and the triangles over them, in white; GLSL ES 1.00
-        // on level 1, 3.00 above.
+        // DrawCorners in white; GLSL ES 1.00 on level 1, 3.00 above.
         void DrawWhite(const float (&corners)[8], const uint16_t* indices, int indexCount)
         {
             static const char* const source = "#ifdef VERTEX\n#version 300 es\nin highp vec4 in_POSITION0;\n"
@@ -429,19 +430,9 @@ namespace
                                                  "void main() { gl_FragColor = vec4(1.0); }\n#endif\n";
             if (m_White == nullptr)
                 m_White = MakeProgram(m_DeviceLevel == kGfxLevelES20 ? sourceES2 : source, &m_WhiteRecord);
-            GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, corners, sizeof(corners), 8);
-            GfxBuffer* indexBuffer =
-                MakeBuffer(kGfxBufferTargetIndex, indices, size_t(indexCount) * sizeof(uint16_t), 2);
             TestProperties none;
             UseProgram(m_White, m_WhiteRecord, none);
-            DrawBuffersRange range;
-            range.indexCount = uint32_t(indexCount);
-            range.vertexCount = 4;
-            GfxBuffer* streams[1] = {vertices};
-            const uint32_t strides[1] = {8};
-            m_Device->DrawBuffers(indexBuffer, 0, streams, strides, 1, &range, 1, PositionLayout());
-            DeleteBuffer(vertices);
-            DeleteBuffer(indexBuffer);
+            DrawCorners(corners, indices, indexCount);
         }
         void ResolveThenBlit(bool multisampled);
         std::vector<RenderSurfaceHandle> m_Surfaces;
