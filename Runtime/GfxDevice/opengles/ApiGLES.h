@@ -196,6 +196,11 @@ class ApiGLES
     void SetVertexAttrib(uint32_t attribute, uint32_t buffer, int vertexFormat, int dimension, uint32_t stride,
                          uint64_t offset);
     void DisableVertexAttrib(uint32_t attribute);
+    // Arrays that may be enabled: the cached set, or all of them while caching is off.
+    uint32_t MaybeEnabledVertexAttribs() const
+    {
+        return m_Caching ? m_EnabledAttribs : (1u << kMaxVertexAttributes) - 1;
+    }
     void DrawBuffers(int count, const uint32_t* buffers);
     // False (nothing stored) for the deleted-sentinel value.
     bool SetCurrentContext(ContextHandleGLES context);

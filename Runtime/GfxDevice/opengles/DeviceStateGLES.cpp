@@ -504,8 +504,9 @@ void DeviceStateGLES::SetVertexAttributes(uint32_t channelMask, const VertexChan
                              uint64_t(firstVertex) * stride + c.offset);
         set |= 1u << attribute;
     }
-    for (int i = 1; i < maxAttributes; ++i)
-        if (!(set & (1u << i)))
-            api->DisableVertexAttrib(uint32_t(i));
+    // Attribute 0 is never disabled; only arrays GL may still have on are visited.
+    const uint32_t unused = api->MaybeEnabledVertexAttribs() & ~set & ~1u & ((1u << maxAttributes) - 1);
+    for (uint32_t bits = unused; bits != 0; bits &= bits - 1)
+        api->DisableVertexAttrib(uint32_t(__builtin_ctz(bits)));
     enabledAttributes = set;
 }
