@@ -734,3 +734,33 @@ TEST_F(GLESSurfaceTestES2, BlitProgramShowsARenderedTextureExactly)
     // a driver has it the resolve path is taken as above.
     ResolveThenBlit(GetGraphicsCaps().hasMSAA);
 }
+
+TEST_F(GLESSurfaceTest, BlitRectDrawsItsSourceRectangleAndLeavesViewportAndScissorAsTheyWere)
+{
+    const TextureID id = NewTexture();
+    std::vector<uint8_t> data;
+    AppendLevelGLES(data, kFormatRGBA8_UNorm, 8, 8, 0, 0);
+    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), data.size(), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+    GfxSamplerDesc point;
+    point.filter = 0;
+    m_Device->SetTextureParams(id, point);
+    ClearBackBuffer(0, 0, 0, 1);
+    m_Device->SetViewport(RectInt(2, 3, 20, 10));
+    m_Device->SetScissorRect(RectInt(1, 1, 16, 30));
+    // The left half of the texture (u 0..0.5) stretched onto 8x8 pixels: texels 2 pixels wide.
+    m_Device->DrawTextureRegion(id, 8, 8, 0, 0, 4, 8, RectInt(40, 20, 8, 8));
+    // A white quad over the whole viewport shows what viewport and scissor are now.
+    DrawWhite(kScreenQuad, kScreenQuadIndices, 6);
+    m_Device->DisableScissor();
+    const std::vector<uint32_t> pixels = ReadBackBuffer(0, 0, m_Width, m_Height);
+    for (int y = 0; y < m_Height; ++y)
+        for (int x = 0; x < m_Width; ++x)
+        {
+            uint32_t expected = RGBA(0, 0, 0, 255);
+            if (x >= 40 && x < 48 && y >= 20 && y < 28)
+                expected = TexelGLES((x - 40) / 2, y - 20, 0, 0);
+            else if (x >= 2 && x < 17 && y >= 3 && y < 13)
+                expected = RGBA(255, 255, 255, 255);
+            ASSERT_EQ(expected, pixels[size_t(y * m_Width + x)]) << x << "," << y;
+        }
+}
