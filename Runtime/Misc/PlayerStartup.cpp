@@ -31,6 +31,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -239,6 +240,7 @@ void RegisterPlayerDataClasses()
     RegisterInputAndTimeManagers();
     RegisterPreloadDataClass();
     RegisterMeshClass();
+    RegisterMeshFilterClass();
 }
 
 bool InitializeEngine()

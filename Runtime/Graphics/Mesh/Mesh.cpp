@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/Word.h"
@@ -639,4 +641,5 @@ void RegisterMeshClass()
         return;
     s_Registered = true;
     RegisterClass_Mesh();
+    AddInternalCallRegistrar(&RegisterMeshInternalCalls);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 
 #include <vector>
 
@@ -19,6 +20,7 @@ class MeshTest : public GfxDeviceTest
         GfxDeviceTest::SetUp();
         RegisterObjectModelClasses();
         RegisterMeshClass();
+        RegisterMeshFilterClass();
     }
     void TearDown() override
     {

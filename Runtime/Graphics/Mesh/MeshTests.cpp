@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstring>
@@ -440,4 +443,47 @@ TEST(VariableBoneCountWeights, OffsetsBoneListsAndResizing)
     BoneWeights4 four[1];
     VariableBoneCountWeights::ToBoneWeights4(zero, four, 1);
     EXPECT_EQ(four[0].weight[0], 0.0f);
+}
+
+namespace
+{
+    int g_FilterChanges = 0;
+    void CountFilterChange(void*, int32_t, MessageData&)
+    {
+        ++g_FilterChanges;
+    }
+} // namespace
+
+TEST_F(MeshTest, MeshFilterInstantiatesOnceAndAnnouncesChanges)
+{
+    GetMessageHandler().RegisterMessageCallback(TypeOf<MeshFilter>(), kMeshFilterChanged, &CountFilterChange);
+    bool wasPlaying = IsPlaying();
+    SetIsPlaying(true);
+    GameObject* go = GameObjectUtility::CreateGameObject("Holder", "Transform", "MeshFilter", nullptr);
+    ASSERT_NE(go, nullptr);
+    auto* filter = go->QueryComponent<MeshFilter>();
+    ASSERT_NE(filter, nullptr);
+
+    Mesh* shared = NewQuad();
+    shared->SetName("quad");
+    g_FilterChanges = 0;
+    filter->SetSharedMesh(shared->GetInstanceID());
+    EXPECT_EQ(g_FilterChanges, 1);
+    Mesh* own = filter->GetInstantiatedMesh();
+    ASSERT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "quad Instance");
+    EXPECT_EQ(own->GetVertexCount(), 4u);
+    EXPECT_EQ(filter->GetSharedMeshID(), own->GetInstanceID());
+    EXPECT_EQ(filter->GetInstantiatedMesh(), own);
+
+    filter->SetSharedMesh(0);
+    Mesh* fresh = filter->GetInstantiatedMesh();
+    EXPECT_STREQ(fresh->GetName(), "Holder");
+    EXPECT_EQ(fresh->GetVertexCount(), 0u);
+    EXPECT_EQ(log.Count("edit mode"), 0);
+
+    GameObjectUtility::DestroyObjectHighLevel(go);
+    Object::DestroyAndFree(own);
+    Object::DestroyAndFree(fresh);
+    SetIsPlaying(wasPlaying);
 }
