@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector3.h"
@@ -642,4 +643,6 @@ void RegisterMeshClass()
     s_Registered = true;
     RegisterClass_Mesh();
     AddInternalCallRegistrar(&RegisterMeshInternalCalls);
+    // Units declare their static formats before start-up; they resolve with the mesh class.
+    ResolveStaticVertexFormats();
 }

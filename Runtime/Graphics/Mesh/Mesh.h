@@ -233,6 +233,8 @@ class Mesh : public NamedObject
 
     // ---- Device (upload and lifecycle) ----
     const MeshBuffers& GetMeshBuffers() const { return m_MeshBuffers; }
+    // The shared format of the uploaded layout (null before the first upload).
+    VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
     // Uploads the dirty parts to the current device; nothing when nothing is dirty.
     void UploadMeshData(bool markNoLongerReadable);
     void CreateMesh();

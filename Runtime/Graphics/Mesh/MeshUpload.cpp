@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
@@ -133,6 +134,7 @@ void Mesh::CreateMesh()
             else
                 break;
         }
+        m_VertexFormat = GetMeshVertexFormatManager().GetVertexFormat(vertices.GetChannelsInfo());
     }
     if (m_DirtyFlags & kIndexDataDirty)
     {
