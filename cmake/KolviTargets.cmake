@@ -6,6 +6,20 @@
 
 set(KOLVI_TEST_GROUPS runtime modules platform managed app)
 
+# Run-time options of the sanitizer a preset builds with (the asan and tsan presets set
+# KOLVI_SANITIZER), given to every test, end-to-end tests included. Allocation failures
+# answer null as they do without the sanitizer (the engine's allocator relies on it).
+set(KOLVI_SANITIZER "" CACHE STRING "Sanitizer of this build: address, thread or empty")
+set(KOLVI_SANITIZER_ENVIRONMENT)
+if(KOLVI_SANITIZER STREQUAL "address")
+  set(KOLVI_SANITIZER_ENVIRONMENT
+      "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+elseif(KOLVI_SANITIZER STREQUAL "thread")
+  set(KOLVI_SANITIZER_ENVIRONMENT
+      "TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1")
+endif()
+
 function(kolvi_add_tests group)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT KOLVI_BUILD_TESTS)
@@ -46,8 +60,14 @@ function(kolvi_finalize_test_groups)
     kolvi_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${libs} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
     kolvi_enable_unity(${exe})
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KOLVI_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_LIST ${exe}_TESTS)
+    # The environment is set once the tests are discovered (gtest_discover_tests cannot
+    # pass a list-valued property through).
+    set(environment "KOLVI_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" ${KOLVI_SANITIZER_ENVIRONMENT})
+    set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake)
+    file(WRITE ${environment_file}
+      "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   endforeach()
 endfunction()
 
