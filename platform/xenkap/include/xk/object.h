@@ -288,6 +288,11 @@ namespace xk
         void* p_ = nullptr;
     };
 
+    // References to arrays are a specialisation (xk/array.h): every managed array is a
+    // System::Array object whatever its element class, so they hand out a typed accessor
+    // instead of an Array<T>*.
+    template <class T> class Ref<Array<T>>;
+
     template <class A, class B> inline bool ReferenceEquals(const Ref<A>& a, const Ref<B>& b)
     {
         return a.raw() == b.raw();
