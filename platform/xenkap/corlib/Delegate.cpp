@@ -16,6 +16,7 @@ namespace xk
         void* mem = GC_MALLOC(size ? size : 1);
         if (!mem)
             throw std::bad_alloc();
+        ExposeToLeakCheck(mem, size);
         return mem;
     }
 

@@ -21,6 +21,7 @@ namespace xk
             void* mem = GC_MALLOC_UNCOLLECTABLE(typeClass->allocSize);
             if (!mem)
                 throw std::bad_alloc();
+            ExposeToLeakCheck(mem, typeClass->allocSize);
             typeClass->rawConstruct(mem);
             auto* t = static_cast<System::Type*>(static_cast<System::Object*>(mem));
             t->klass_ = typeClass;

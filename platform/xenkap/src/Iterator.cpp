@@ -15,6 +15,7 @@ namespace xk
         void* mem = GC_MALLOC(size);
         if (!mem)
             throw std::bad_alloc();
+        ExposeToLeakCheck(mem, size);
         return mem;
     }
 

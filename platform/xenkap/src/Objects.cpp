@@ -32,7 +32,11 @@ namespace xk
         {
             void* mem;
             if (scanned)
+            {
                 mem = size >= kLargeBlock ? GC_MALLOC_IGNORE_OFF_PAGE(size) : GC_MALLOC(size);
+                if (mem)
+                    ExposeToLeakCheck(mem, size);
+            }
             else
             {
                 mem = size >= kLargeBlock ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_ATOMIC(size);

@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <pthread.h>
 
+#if XK_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#include <unordered_set>
+#endif
+
 namespace xk
 {
     namespace
@@ -80,6 +85,31 @@ namespace xk
         }
     } // namespace
 
+#if XK_LEAK_CHECKED
+    // The leak checker scans stacks, globals and malloc blocks, not the collector's heap,
+    // so a native record that only managed objects point to (freed by their finalizer,
+    // such as a coroutine's) would read as leaked at exit. Every stretch of the heap that
+    // scanned objects lie in becomes a root region of the leak checker: a leak report then
+    // means memory that nothing points to, managed or native. Regions are whole aligned
+    // megabytes (the checker scans only what is mapped of them).
+    void ExposeToLeakCheck(const void* memory, size_t size)
+    {
+        constexpr uintptr_t kRegion = uintptr_t(1) << 20;
+        static thread_local uintptr_t tLastRegion = 0;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(memory) & ~(kRegion - 1);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(memory) + (size ? size - 1 : 0)) & ~(kRegion - 1);
+        if (first == last && first == tLastRegion)
+            return;
+        static std::mutex& mutex = *new std::mutex;
+        static auto& registered = *new std::unordered_set<uintptr_t>;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (uintptr_t region = first; region <= last; region += kRegion)
+            if (registered.insert(region).second)
+                __lsan_register_root_region(reinterpret_cast<void*>(region), kRegion);
+        tLastRegion = last;
+    }
+#endif
+
     void LogRuntimeMessage(const char* text)
     {
         if (gLogCallback)
@@ -131,6 +161,8 @@ namespace xk
         return tAttached || GC_thread_is_registered();
     }
 
+    void ThreadDetach();
+
     bool ThreadAttach()
     {
         if (ThreadIsAttached())
@@ -143,6 +175,13 @@ namespace xk
             return false;
         GC_register_my_thread(&sb);
         tAttached = true;
+        // A thread that ends attached would stay in the collector's thread list, and the
+        // next collection would wait for it to stop forever: ending detaches it.
+        static thread_local struct DetachAtThreadEnd
+        {
+            ~DetachAtThreadEnd() { ThreadDetach(); }
+        } tDetachAtEnd;
+        (void)tDetachAtEnd;
         return true;
     }
 

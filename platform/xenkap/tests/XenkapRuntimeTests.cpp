@@ -245,6 +245,15 @@ namespace xk_runtime_tests
         EXPECT_STREQ(xk_domain_get_name(xk_get_domain()), "XENKAP Root Domain");
     }
 
+    TEST_F(XenkapRuntime, ThreadEndingAttachedLeavesCollectionsWorking)
+    {
+        // Ends still attached; a collection afterwards must not wait for it.
+        std::thread t([] { EXPECT_TRUE(xk_thread_attach(xk_get_domain())); });
+        t.join();
+        xk_gc_collect();
+        EXPECT_TRUE(xk_thread_is_attached());
+    }
+
     [[gnu::noinline]] Ref<System::Collections::IEnumerator> StartCount(int32_t n)
     {
         return New<XkTest::Base>()->Count(n); // the frame keeps `this` alive
