@@ -91,8 +91,10 @@ namespace
             {
                 for (size_t i = 0; i < originals.size(); ++i)
                 {
+                    if (!originals[i]->Is<GameObject>())
+                        continue;
                     auto parent = g_CloneParents.find(static_cast<GameObject*>(originals[i]));
-                    if (!originals[i]->Is<GameObject>() || parent == g_CloneParents.end())
+                    if (parent == g_CloneParents.end())
                         continue;
                     for (size_t j = 0; j < originals.size(); ++j)
                     {

@@ -86,16 +86,18 @@ namespace
         {
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureResourceError);
-            for (Object* object : m_Objects)
-                Object::DestroyAndFree(object);
+            // Tests may have the code under test destroy some of them.
+            for (int32_t id : m_Objects)
+                if (Object* object = FindObjectByInstanceID(id))
+                    Object::DestroyAndFree(object);
         }
         template <class T> T* Make()
         {
             T* object = Object::Produce<T>();
-            m_Objects.push_back(object);
+            m_Objects.push_back(object->GetInstanceID());
             return object;
         }
-        std::vector<Object*> m_Objects;
+        std::vector<int32_t> m_Objects;
     };
 
     std::vector<int32_t> RangeIDs(ResourceManager::Range range)
@@ -279,12 +281,12 @@ TEST_F(ResourceFixture, BuiltinResourcesAreReturnedOnlyForTheirOwnType)
 
     // Unloading deletes the loaded object at once; destroying all empties the table.
     const int32_t sphereID = sphere->GetInstanceID();
+    const int32_t fontID = font->GetInstanceID();
     manager.UnloadResource(TypeOf<ResTestMesh>(), "Sphere.fbx");
     EXPECT_EQ(nullptr, FindObjectByInstanceID(sphereID));
     manager.DestroyAllResources();
     EXPECT_TRUE(manager.GetResources().empty());
-    EXPECT_EQ(nullptr, FindObjectByInstanceID(font->GetInstanceID()));
-    m_Objects.clear();
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(fontID));
 }
 
 TEST_F(ResourceFixture, AssetReferencesCountAndKeepAssetsReachable)

@@ -199,7 +199,7 @@ namespace TransformTest
         Transform* t = gameObject->QueryComponent<Transform>();
         if (parent != nullptr)
             t->SetParent(parent, Transform::kLocalPositionStays);
-        m_ByName[name] = t;
+        m_ByName[name] = t->GetInstanceID();
         m_Made.push_back(gameObject->GetInstanceID());
         return t;
     }
@@ -211,7 +211,7 @@ namespace TransformTest
         Transform* t = gameObject->QueryComponent<Transform>();
         if (parent != nullptr)
             t->SetParent(parent, Transform::kLocalPositionStays);
-        m_ByName[name] = t;
+        m_ByName[name] = t->GetInstanceID();
         m_Made.push_back(gameObject->GetInstanceID());
         return t;
     }
@@ -224,8 +224,8 @@ namespace TransformTest
     Transform* Fixture::Find(const char* name)
     {
         auto it = m_ByName.find(name);
-        if (it == m_ByName.end() || FindObjectByInstanceID(it->second->GetInstanceID()) == nullptr)
+        if (it == m_ByName.end())
             return nullptr;
-        return it->second;
+        return dynamic_kolvi_object_cast<Transform>(FindObjectByInstanceID(it->second));
     }
 } // namespace TransformTest

@@ -45,7 +45,9 @@ namespace TransformTest
         Transform* Find(const char* name);
 
         FakeScene m_Scene;
-        std::map<std::string, Transform*> m_ByName;
+        // The transform's instance ID per name: a destroyed transform is looked up, never
+        // dereferenced.
+        std::map<std::string, int32_t> m_ByName;
         // Every game object made, by instance ID (names may repeat).
         std::vector<int32_t> m_Made;
     };
