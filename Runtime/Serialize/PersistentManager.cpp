@@ -570,6 +570,8 @@ Object* PersistentManager::LoadAndQueue(int32_t instanceID, const FileObjectKey&
     if (object == nullptr)
         return nullptr;
     {
+        // The main thread takes completed entries out of the queue meanwhile.
+        LockScope lock(m_IntegrationMutex, kNoLocks, kIntegrationLock);
         auto it = m_IntegrationQueue.find(instanceID);
         if (it != m_IntegrationQueue.end() && it->second.completed)
             return object;
