@@ -54,20 +54,25 @@ bool ArchiveFileSystem::Mount(const char* archivePath, const char* keyPrefix)
     }
     reader->SetNodeKeyPrefix(keyPrefix);
 
-    Mutex::AutoLock lock(m_Lock);
-    if (!m_ReadersByPath.emplace(archivePath, reader).second)
+    bool mounted;
     {
-        reader->ReleaseFile();
-        reader->Release();
-        return false;
+        Mutex::AutoLock lock(m_Lock);
+        mounted = m_ReadersByPath.emplace(archivePath, reader).second;
+        if (mounted)
+        {
+            reader->SetMountAlias(DeleteLastPathNameComponent(archivePath));
+            m_Readers.push_back(reader);
+            const std::string prefix(reader->GetNodeKeyPrefix().c_str(), reader->GetNodeKeyPrefix().size());
+            for (const ArchiveNode& node : reader->GetNodes())
+                m_Nodes[prefix + std::string(node.path.c_str(), node.path.size())] = NodeRef{reader, &node};
+        }
     }
-    reader->SetMountAlias(DeleteLastPathNameComponent(archivePath));
-    m_Readers.push_back(reader);
-    const std::string prefix(reader->GetNodeKeyPrefix().c_str(), reader->GetNodeKeyPrefix().size());
-    for (const ArchiveNode& node : reader->GetNodes())
-        m_Nodes[prefix + std::string(node.path.c_str(), node.path.size())] = NodeRef{reader, &node};
+    // Outside this handler's lock: the reader's file lock is taken first everywhere else
+    // (opening the archive's file asks this handler whether it serves the path).
     reader->ReleaseFile();
-    return true;
+    if (!mounted)
+        reader->Release();
+    return mounted;
 }
 
 std::string ArchiveFileSystem::PathToKey(const char* path) const

@@ -8,7 +8,10 @@
 //
 // Threads: Mount and every node look-up hold the file system's recursive lock; reads of an
 // open node do not, they are serialised inside the archive's reader. Never throws, never
-// logs ordinary failures (the reader logs archives it cannot open or parse).
+// logs ordinary failures (the reader logs archives it cannot open or parse). Lock order: a
+// reader's file lock comes before the file system's lock (the reader opens its file through
+// the virtual file system, which asks this handler), so no reader call that locks is made
+// while the file system's lock is held.
 //
 // InstallArchiveFileSystemFactory lets the virtual file system create one of these for the
 // player data archive.
