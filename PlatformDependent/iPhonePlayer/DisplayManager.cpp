@@ -579,6 +579,7 @@ void KolviDestroyDisplaySurfaces()
             if (s != nullptr && !IsMetal(s))
                 ReleaseEngineSurfacesGLES(static_cast<KolviDisplaySurfaceGLES*>(s));
         });
+    DestroyPresentBlitterGLES();
 }
 
 void KolviSetScreenBrightness(float brightness)

@@ -105,6 +105,9 @@ namespace display_manager_tests
 
         void TearDown() override
         {
+            // As the program's shutdown does: the engine surfaces and the screen copy's
+            // texture record go before the displays.
+            KolviDestroyDisplaySurfaces();
             m_App.reset();
             m_Controller.reset();
             hk::Screen::RemoveAll();
@@ -250,6 +253,14 @@ namespace display_manager_tests
         EXPECT_EQ(DisplaySurfaceTextureGLES(s->resolvedColorBuffer), s->targetColorTexture);
         image = PresentCleared(0, 1, 1);
         EXPECT_EQ(image.pixel(1000, 700), 0x00ffffffu);
+
+        // Shutting the surfaces down frees the screen copy's texture record too.
+        const uint32_t copyID = GetScreenCopyTextureID();
+        ASSERT_NE(copyID, 0u);
+        ASSERT_NE(TextureIdMapGLES::Query(copyID), nullptr);
+        KolviDestroyDisplaySurfaces();
+        EXPECT_EQ(TextureIdMapGLES::Query(copyID), nullptr);
+        EXPECT_EQ(GetScreenCopyTextureID(), 0u);
     }
 
     // Records the messages in order; asks for multisampling on every recreation.

@@ -625,6 +625,10 @@ void ForgetDeviceContextGLES(eagl::Context* context)
 
 void DestroyPresentBlitterGLES()
 {
+    // The screen copy's texture record goes with the blitter.
+    if (s_BlitTextureID.IsValid())
+        TextureIdMapGLES::Remove(s_BlitTextureID.m_ID);
+    s_BlitTextureID = TextureID();
     if (s_PresentBlitter == nullptr)
         return;
     if (GfxDeviceGLES* device = GetRealGfxDeviceGLES())

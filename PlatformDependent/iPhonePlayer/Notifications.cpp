@@ -20,10 +20,24 @@
 
 namespace
 {
+    // Received notifications stay for the life of the process; the list owns them.
+    struct ReceivedLocalNotificationList
+    {
+        std::vector<iphone::LocalNotificationHolder*> holders;
+        ~ReceivedLocalNotificationList()
+        {
+            for (iphone::LocalNotificationHolder* holder : holders)
+            {
+                iphone::DestroyLocalNotification(holder);
+                KOLVI_DELETE(holder, kMemDefault);
+            }
+        }
+    };
+
     std::vector<iphone::LocalNotificationHolder*>& ReceivedLocalNotifications()
     {
-        static std::vector<iphone::LocalNotificationHolder*> s_List;
-        return s_List;
+        static ReceivedLocalNotificationList s_List;
+        return s_List.holders;
     }
 
     iphone::VRDisplaySeams s_VRSeams;

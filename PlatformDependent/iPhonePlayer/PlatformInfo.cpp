@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -41,6 +42,14 @@ namespace
         float dpi = -1.0f;
     };
     Kept s_Kept;
+
+    // Copies replaced by ResetPlatformInfoCaches. Never destroyed, so they stay reachable
+    // (and readable) until the process ends.
+    std::vector<const char*>& RetiredCopies()
+    {
+        static std::vector<const char*>* s_Retired = new std::vector<const char*>();
+        return *s_Retired;
+    }
 
     const char* KeepOnce(const char*& slot, const std::string& value)
     {
@@ -237,7 +246,13 @@ namespace iphone
 
     void ResetPlatformInfoCaches()
     {
-        // The old copies stay allocated: callers may still hold them.
+        // The old copies stay allocated and listed: callers may still hold them.
+        for (const char* copy :
+             {s_Kept.bundleDir, s_Kept.documentsDir, s_Kept.libraryDir, s_Kept.cachesDir, s_Kept.applicationIdentifier,
+              s_Kept.vendorIdentifier, s_Kept.deviceName, s_Kept.systemName, s_Kept.systemVersion, s_Kept.deviceModel,
+              s_Kept.systemLanguage, s_Kept.advertisingIdentifier})
+            if (copy != nullptr)
+                RetiredCopies().push_back(copy);
         s_Kept = Kept();
     }
 } // namespace iphone
@@ -292,7 +307,9 @@ const char* KolviAdvertisingIdentifier()
     const std::string& current = services.advertisingIdentifier();
     if (s_Kept.advertisingIdentifier == nullptr || current != s_Kept.advertisingIdentifier)
     {
-        free(const_cast<char*>(s_Kept.advertisingIdentifier));
+        // A caller may still hold the old copy.
+        if (s_Kept.advertisingIdentifier != nullptr)
+            RetiredCopies().push_back(s_Kept.advertisingIdentifier);
         s_Kept.advertisingIdentifier = strdup(current.c_str());
     }
     return s_Kept.advertisingIdentifier;

@@ -141,6 +141,7 @@ TEST_F(PlatformInfoTest, AdvertisingIdentifierPointerChangesOnlyWithTheIdentifie
     hk::SystemServices::Current().setAdvertising(true, "8A1F2C4E-0000-4000-8000-000000000002", true);
     const char* second = KolviAdvertisingIdentifier();
     EXPECT_STREQ("8A1F2C4E-0000-4000-8000-000000000002", second);
+    EXPECT_STREQ("8A1F2C4E-0000-4000-8000-000000000001", first) << "a caller's earlier copy stays readable";
 
     iphone::AdvertisingInfo info;
     EXPECT_TRUE(iphone::GetAdvertisingInfo(info));
