@@ -1,5 +1,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
 #include <atomic>
 
 namespace
@@ -39,10 +41,12 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
 {
     m_Queue.reserve(16);
     m_Wake.Create();
+    VirtualFileSystem::AddHandlerRemovedListener(&OnHandlerRemoved, this);
 }
 
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
 {
+    VirtualFileSystem::RemoveHandlerRemovedListener(&OnHandlerRemoved, this);
     if (m_Thread.IsRunning())
     {
         m_Thread.SignalQuit();
@@ -108,6 +112,23 @@ void AsyncReadManagerThreaded::CloseCachedFile(const char* path)
         AsyncReadLock lock(m_SyncCacheMutex);
         m_SyncCache.CloseFile(path);
     }
+}
+
+void AsyncReadManagerThreaded::CloseCachedFilesOf(const FileAccessorHandler& handler)
+{
+    {
+        AsyncReadLock lock(m_WorkerCacheMutex);
+        m_WorkerCache.CloseFilesOf(handler);
+    }
+    {
+        AsyncReadLock lock(m_SyncCacheMutex);
+        m_SyncCache.CloseFilesOf(handler);
+    }
+}
+
+void AsyncReadManagerThreaded::OnHandlerRemoved(FileSystemHandler& handler, void* self)
+{
+    static_cast<AsyncReadManagerThreaded*>(self)->CloseCachedFilesOf(handler);
 }
 
 void* AsyncReadManagerThreaded::ThreadEntry(void* self)

@@ -62,6 +62,9 @@ class AsyncReadManagerThreaded
     // Closes the path in both caches (the worker's first), so that the file can be
     // deleted or replaced.
     void CloseCachedFile(const char* path);
+    // Closes every cached file open through the handler. Called by the virtual file
+    // system before a handler stops serving.
+    void CloseCachedFilesOf(const FileAccessorHandler& handler);
 
     // Use Create/Destroy; public for the labelled allocation macros.
     AsyncReadManagerThreaded();
@@ -69,6 +72,7 @@ class AsyncReadManagerThreaded
 
   private:
     static void* ThreadEntry(void* self);
+    static void OnHandlerRemoved(FileSystemHandler& handler, void* self);
     void Run();
     int32_t Perform(AsyncReadCommand& command, OpenFileCache& cache, bool withChunks);
 

@@ -1,13 +1,16 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/OpenFileCache.h"
+#include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -19,9 +22,12 @@ namespace
       protected:
         void SetUp() override
         {
-            CreateFileSystem();
-            AsyncReadManagerThreaded::Create();
+            m_Services.Acquire();
             ASSERT_TRUE(folder.IsValid());
+        }
+        void TearDown() override
+        {
+            m_Services.Release();
         }
         std::string MakeFile(const char* name, size_t size)
         {
@@ -37,6 +43,7 @@ namespace
         }
         testsupport::TemporaryFolder folder{"async"};
         std::string dir = folder.Path();
+        TestFileServices m_Services;
     };
 
     struct AsyncReadCompletion
@@ -74,6 +81,70 @@ TEST_F(AsyncReadTest, OpenFileCacheKeepsTheTenMostRecentlyUsed)
     EXPECT_EQ(cache.OpenFile((dir + "/missing").c_str()), nullptr);
     EXPECT_FALSE(cache.IsOpen(paths[2].c_str()));
     cache.CloseFile((dir + "/never").c_str());
+}
+
+namespace
+{
+    class CountingMemoryFileSystem : public MemoryFileSystem
+    {
+      public:
+        using MemoryFileSystem::MemoryFileSystem;
+        bool Close(FileSystemEntry& entry) override
+        {
+            ++closes;
+            return MemoryFileSystem::Close(entry);
+        }
+        int closes = 0;
+    };
+} // namespace
+
+TEST_F(AsyncReadTest, AHandlerThatStopsServingFirstHasItsCachedFilesClosed)
+{
+    enum class Removal
+    {
+        Unmount,
+        FileSystemGoes,
+    };
+    const struct
+    {
+        const char* name;
+        Removal removal;
+    } cases[] = {{"unmounted", Removal::Unmount}, {"file system destroyed", Removal::FileSystemGoes}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto handler = std::make_unique<CountingMemoryFileSystem>("cachetest:/");
+        ASSERT_TRUE(GetFileSystem()->MountHandler(handler.get()));
+        {
+            FileAccessor writer;
+            ASSERT_TRUE(writer.Open("cachetest:/a.bin", kFileModeWrite));
+            uint64_t written = 0;
+            ASSERT_TRUE(writer.Write(4, "abcd", &written));
+        }
+        char buffer[4] = {};
+        AsyncReadCommand command;
+        command.path = "cachetest:/a.bin";
+        command.buffer = buffer;
+        command.size = 4;
+        AsyncReadManagerThreaded::Get()->ReadNow(command);
+        ASSERT_EQ(command.status.load(), kAsyncReadDone);
+        // The read service keeps the file open.
+        const int closesBefore = handler->closes;
+
+        if (c.removal == Removal::Unmount)
+            EXPECT_TRUE(GetFileSystem()->UnmountHandler(handler.get()));
+        else
+        {
+            DestroyFileSystem();
+            CreateFileSystem();
+        }
+        EXPECT_EQ(handler->closes, closesBefore + 1) << "closed while the handler still lives";
+        handler.reset();
+        // Nothing of the cache refers to the handler any more: these must not reach it.
+        AsyncReadManagerThreaded::Get()->CloseCachedFile("cachetest:/a.bin");
+        AsyncReadManagerThreaded::Destroy();
+        AsyncReadManagerThreaded::Create();
+    }
 }
 
 TEST_F(AsyncReadTest, RequestCompletesAndCancelledCommandFails)

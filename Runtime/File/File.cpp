@@ -58,6 +58,14 @@ bool File::Close()
     return ok;
 }
 
+bool File::IsOpenThrough(const FileAccessorHandler& handler) const
+{
+    if (!m_Open)
+        return false;
+    const FileSystemEntry& entry = m_Accessor->GetEntry();
+    return entry.accessor == &handler || entry.handler == &handler;
+}
+
 uint64_t File::GetFileLength()
 {
     return m_Open ? m_Accessor->Size() : 0;

@@ -20,6 +20,8 @@ class File
     // Logs "Closing file <path>" when closing fails.
     bool Close();
     bool IsOpen() const { return m_Open; }
+    // Whether the file is open through `handler`.
+    bool IsOpenThrough(const FileAccessorHandler& handler) const;
     const core::string& GetPath() const { return m_Path; }
     uint64_t GetFileLength();
 

@@ -49,6 +49,17 @@ void OpenFileCache::CloseFile(const char* path)
         }
 }
 
+void OpenFileCache::CloseFilesOf(const FileAccessorHandler& handler)
+{
+    for (int i = 0; i < kCacheSize; ++i)
+        if (m_Files[i].IsOpenThrough(handler))
+        {
+            m_Files[i].Close();
+            m_Paths[i] = core::string();
+            m_Stamps[i] = 0;
+        }
+}
+
 void OpenFileCache::CloseAll()
 {
     for (int i = 0; i < kCacheSize; ++i)

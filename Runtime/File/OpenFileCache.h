@@ -26,6 +26,8 @@ class OpenFileCache
     File* OpenFile(const AsyncReadCommand& command);
     File* OpenFile(const char* path);
     void CloseFile(const char* path);
+    // Closes every file open through the handler (before the handler goes away).
+    void CloseFilesOf(const FileAccessorHandler& handler);
     void CloseAll();
     // Whether the path is held open (tests).
     bool IsOpen(const char* path) const;

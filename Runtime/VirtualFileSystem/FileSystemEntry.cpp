@@ -179,5 +179,7 @@ bool FileAccessor::Close()
 {
     if (!m_IsOpen)
         return true;
+    // Closed once, whatever the handler answers: the destructor must not close it again.
+    m_IsOpen = false;
     return m_Entry.accessor && m_Entry.accessor->Close(m_Entry);
 }

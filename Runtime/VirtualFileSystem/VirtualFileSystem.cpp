@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -29,7 +31,45 @@ namespace
         ~WriteLock() { lock.ReleaseWrite(); }
         ReadWriteLock& lock;
     };
+
+    struct HandlerRemovedListeners
+    {
+        // Held while listeners run, so a listener is never removed during its call.
+        std::mutex mutex;
+        std::vector<std::pair<VirtualFileSystem::HandlerRemovedListener, void*>> entries;
+    };
+    // Never destroyed: the read service may unregister during process exit.
+    HandlerRemovedListeners& Listeners()
+    {
+        static HandlerRemovedListeners* s_Listeners = new HandlerRemovedListeners();
+        return *s_Listeners;
+    }
+
+    void NotifyHandlerRemoved(FileSystemHandler* handler)
+    {
+        if (handler == nullptr)
+            return;
+        HandlerRemovedListeners& listeners = Listeners();
+        std::lock_guard<std::mutex> lock(listeners.mutex);
+        for (const auto& entry : listeners.entries)
+            entry.first(*handler, entry.second);
+    }
 } // namespace
+
+void VirtualFileSystem::AddHandlerRemovedListener(HandlerRemovedListener listener, void* userData)
+{
+    HandlerRemovedListeners& listeners = Listeners();
+    std::lock_guard<std::mutex> lock(listeners.mutex);
+    listeners.entries.emplace_back(listener, userData);
+}
+
+void VirtualFileSystem::RemoveHandlerRemovedListener(HandlerRemovedListener listener, void* userData)
+{
+    HandlerRemovedListeners& listeners = Listeners();
+    std::lock_guard<std::mutex> lock(listeners.mutex);
+    auto& entries = listeners.entries;
+    entries.erase(std::remove(entries.begin(), entries.end(), std::make_pair(listener, userData)), entries.end());
+}
 
 VirtualFileSystem* GetFileSystem()
 {
@@ -65,6 +105,13 @@ VirtualFileSystem::VirtualFileSystem(MemLabelId label) : m_Label(label)
 
 VirtualFileSystem::~VirtualFileSystem()
 {
+    // Files kept open through any of these are closed while their handlers still live.
+    for (FileSystemHandler* handler : m_MountedHandlers)
+        NotifyHandlerRemoved(handler);
+    NotifyHandlerRemoved(m_MemoryFileSystem);
+    NotifyHandlerRemoved(m_PlayerDataArchive);
+    NotifyHandlerRemoved(m_Chain);
+    NotifyHandlerRemoved(m_LocalFileSystem);
     KOLVI_DELETE(m_MemoryFileSystem, m_Label);
     if (m_PlayerDataArchive && s_ArchiveFactory.destroy)
         s_ArchiveFactory.destroy(m_PlayerDataArchive, m_Label);
@@ -96,11 +143,14 @@ bool VirtualFileSystem::MountHandler(FileSystemHandler* handler)
 
 bool VirtualFileSystem::UnmountHandler(FileSystemHandler* handler)
 {
-    WriteLock lock(*m_HandlersLock);
-    auto it = std::find(m_MountedHandlers.begin(), m_MountedHandlers.end(), handler);
-    if (it == m_MountedHandlers.end())
-        return false;
-    m_MountedHandlers.erase(it);
+    {
+        WriteLock lock(*m_HandlersLock);
+        auto it = std::find(m_MountedHandlers.begin(), m_MountedHandlers.end(), handler);
+        if (it == m_MountedHandlers.end())
+            return false;
+        m_MountedHandlers.erase(it);
+    }
+    NotifyHandlerRemoved(handler);
     return true;
 }
 

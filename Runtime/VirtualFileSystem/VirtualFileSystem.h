@@ -61,6 +61,14 @@ class VirtualFileSystem
     };
     static void SetPlayerDataArchiveFactory(const ArchiveFactory& factory);
 
+    // Told of a handler that stops serving (unmounted, or going with the file system)
+    // while it still lives, so that whoever keeps files open through it closes them (the
+    // read service's open-file caches). Process-wide; a listener runs on the thread that
+    // unmounts, and is never removed while it runs.
+    typedef void (*HandlerRemovedListener)(FileSystemHandler& handler, void* userData);
+    static void AddHandlerRemovedListener(HandlerRemovedListener listener, void* userData);
+    static void RemoveHandlerRemovedListener(HandlerRemovedListener listener, void* userData);
+
   private:
     FileSystemHandler* m_DefaultHandler;
     LocalFileSystemiPhone* m_LocalFileSystem;

@@ -326,6 +326,39 @@ TEST(MemoryFileSystem, NodesLocksAndCopyOnWrite)
     EXPECT_EQ(read("mem:/Folder/File.TXT"), "<closed>");
 }
 
+TEST(FileAccessor, ClosesItsFileOnceWhetherClosedByHandOrByItsDestructor)
+{
+    struct CountingMemoryFileSystem : MemoryFileSystem
+    {
+        using MemoryFileSystem::MemoryFileSystem;
+        bool Close(FileSystemEntry& entry) override
+        {
+            ++closes;
+            return MemoryFileSystem::Close(entry);
+        }
+        int closes = 0;
+    };
+    for (bool byHand : {true, false})
+    {
+        SCOPED_TRACE(byHand ? "closed by hand" : "closed by the destructor");
+        CountingMemoryFileSystem fs("mem:/");
+        FileSystemEntry entry;
+        strcpy(entry.path, "mem:/a.txt");
+        fs.InitEntry(entry);
+        {
+            FileAccessor file;
+            ASSERT_TRUE(file.Open(entry, kFileModeWrite));
+            if (byHand)
+            {
+                EXPECT_TRUE(file.Close());
+                EXPECT_FALSE(file.IsOpenFlagSet());
+                EXPECT_TRUE(file.Close()) << "closing a closed file does nothing";
+            }
+        }
+        EXPECT_EQ(fs.closes, 1);
+    }
+}
+
 TEST(IFileAdapter, WritesThroughAndServesOneCycle)
 {
     CreateFileSystem();
