@@ -34,6 +34,22 @@ namespace
 
     // Swaps the whole head when it still holds `expected`; on failure
     // `expected` receives the current head.
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer does not see inside inline assembly; its own 16-byte
+    // exchange (which the compiler calls for this builtin) is the same operation.
+    inline bool ExchangeHead(void* head, HeadValue& expected, HeadValue desired)
+    {
+        unsigned __int128 want =
+            (static_cast<unsigned __int128>(expected.version) << 64) | reinterpret_cast<uint64_t>(expected.node);
+        const unsigned __int128 next =
+            (static_cast<unsigned __int128>(desired.version) << 64) | reinterpret_cast<uint64_t>(desired.node);
+        const bool swapped = __atomic_compare_exchange_n(static_cast<unsigned __int128*>(head), &want, next, false,
+                                                         __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+        expected.node = reinterpret_cast<AtomicNode*>(static_cast<uint64_t>(want));
+        expected.version = static_cast<uint64_t>(want >> 64);
+        return swapped;
+    }
+#else
     inline bool ExchangeHead(void* head, HeadValue& expected, HeadValue desired)
     {
         uint64_t low = reinterpret_cast<uint64_t>(expected.node);
@@ -47,6 +63,7 @@ namespace
         expected.version = high;
         return swapped;
     }
+#endif
 #else
     // Without a double-word exchange the head is guarded by a small spin lock
     // (one per process; stacks are short-lived critical sections).

@@ -63,8 +63,11 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMs)
     if (timeoutMs == 0)
         return sem_trywait(sem) == 0;
 
+    // sem_timedwait (wall-clock deadline) rather than sem_clockwait: the thread
+    // sanitizer of this compiler sees only the former as a wait, and would report the
+    // memory handed over through the semaphore as a race.
     timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += timeoutMs / 1000;
     deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L)
@@ -72,7 +75,7 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMs)
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;
     }
-    while (sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0)
+    while (sem_timedwait(sem, &deadline) != 0)
     {
         if (errno != EINTR)
             return false;
