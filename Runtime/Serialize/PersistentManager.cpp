@@ -815,9 +815,18 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
         for (int64_t id : identifiers)
             largest = std::max(largest, id);
         int32_t first, last;
-        m_Remapper.ReserveInstanceIDRange(largest, index, first, last);
+        if (!m_Remapper.ReserveInstanceIDRange(largest, index, first, last))
+        {
+            ErrorStringFormat("The file '%s' names an object (local identifier %lld) beyond the instance IDs left; "
+                              "it is not loaded.",
+                              path, static_cast<long long>(largest));
+            file->SetCacheReader(previousCacher);
+            KOLVI_DELETE(readAhead, kMemTempAlloc);
+            m_LoadReferencedObjects = previousLoadReferenced;
+            return true;
+        }
         for (size_t i = 0; i < identifiers.size(); ++i)
-            ids[i] = int32_t(uint32_t(first) + uint32_t(2 * identifiers[i]));
+            ids[i] = m_Remapper.GetOrCreateInstanceID(FileObjectKey{index, identifiers[i]});
     }
     else
     {

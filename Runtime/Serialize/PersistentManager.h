@@ -146,7 +146,8 @@ class PersistentManager
     // Loads the given identifiers (count -1: every loadable object) of a file; fresh IDs
     // (options bit 0) give the objects new, non-persistent IDs; options bit 1 creates the
     // objects that references point at, to be read in the same batch. Progress may be null.
-    // True when the file cannot be opened (it is tried again on the next request).
+    // True when the file cannot be opened (it is tried again on the next request) or names
+    // objects beyond the instance IDs left (refused, with an error).
     bool LoadFileThreaded(const char* path, const int64_t* localIdentifiers, int32_t* outInstanceIDs, int count,
                           uint32_t options, LoadProgress* progress = nullptr, int locks = kNoLocks);
     void LoadEntireFile(const char* path);

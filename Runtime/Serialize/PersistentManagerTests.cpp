@@ -145,6 +145,41 @@ TEST(Remapper, IDsRangesAndLookups)
     EXPECT_EQ(key, (FileObjectKey{-1, 0}));
 }
 
+TEST(Remapper, RangesThatDoNotFitAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        int32_t highest;
+        int64_t count;
+        bool fits;
+    } cases[] = {
+        {"small", 8, 5, true},
+        {"exactly to the last ID", 2147483647 - 2 - 2 * 1000, 1000, true},
+        {"one beyond", 2147483647 - 2 - 2 * 1000, 1001, false},
+        {"damaged file's huge identifier", 8, int64_t(1) << 62, false},
+        {"largest identifier", 8, INT64_MAX, false},
+        {"negative", 8, -1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Remapper r;
+        r.SetHighestInstanceIDForTests(c.highest);
+        int32_t first = -7, last = -7;
+        EXPECT_EQ(r.ReserveInstanceIDRange(c.count, 3, first, last), c.fits);
+        if (!c.fits)
+        {
+            EXPECT_EQ(r.GetHighestInstanceID(), c.highest) << "nothing reserved";
+            FileObjectKey key;
+            EXPECT_FALSE(r.InstanceIDToFileObjectKey(c.highest + 2, key));
+            continue;
+        }
+        EXPECT_EQ(last, first + 2 * c.count);
+        EXPECT_EQ(r.GetHighestInstanceID(), last);
+    }
+}
+
 TEST(RemapperDeathTest, OverflowEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -228,6 +263,14 @@ TEST_F(PersistentManagerTest, WholeFileLoadsAndFreshIDsGiveSeparateCopies)
         loaded.push_back(secondSet[i]);
     }
     EXPECT_TRUE(manager->LoadFileThreaded("does/not/exist.assets", nullptr, nullptr, -1, 0));
+
+    // A level whose objects name an identifier no ID range can cover is refused, not fatal.
+    const int32_t highest = manager->GetRemapper().GetHighestInstanceID();
+    int64_t damaged[2] = {1, int64_t(1) << 62};
+    int32_t refused[2] = {-1, -1};
+    EXPECT_TRUE(manager->LoadFileThreaded(path.c_str(), damaged, refused, 2, 1));
+    EXPECT_EQ(refused[0], -1) << "no IDs handed out";
+    EXPECT_EQ(manager->GetRemapper().GetHighestInstanceID(), highest);
 }
 
 TEST_F(PersistentManagerTest, DetachedObjectIsNoLongerLoadable)

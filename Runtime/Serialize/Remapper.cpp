@@ -41,8 +41,10 @@ bool Remapper::InstanceIDToFileObjectKey(int32_t instanceID, FileObjectKey& out)
     return false;
 }
 
-void Remapper::ReserveInstanceIDRange(int64_t count, int32_t fileIndex, int32_t& firstID, int32_t& lastID)
+bool Remapper::ReserveInstanceIDRange(int64_t count, int32_t fileIndex, int32_t& firstID, int32_t& lastID)
 {
+    if (count < 0 || count > (int64_t(2147483647) - m_HighestInstanceID - 2) / 2)
+        return false;
     IncreaseHighestInstanceID(2);
     m_ActiveFileFirstID = m_HighestInstanceID;
     IncreaseHighestInstanceID(2 * count);
@@ -50,6 +52,7 @@ void Remapper::ReserveInstanceIDRange(int64_t count, int32_t fileIndex, int32_t&
     m_ActiveFileIndex = fileIndex;
     firstID = m_ActiveFileFirstID;
     lastID = m_ActiveFileLastID;
+    return true;
 }
 
 void Remapper::ClearReservedRange()

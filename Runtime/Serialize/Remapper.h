@@ -25,8 +25,10 @@ class Remapper
     // In the reserved range's file, a local identifier outside the range gives 0.
     int32_t GetOrCreateInstanceID(const FileObjectKey& key);
     bool InstanceIDToFileObjectKey(int32_t instanceID, FileObjectKey& out) const;
-    // Covers local identifiers 0 to count of fileIndex.
-    void ReserveInstanceIDRange(int64_t count, int32_t fileIndex, int32_t& firstID, int32_t& lastID);
+    // Covers local identifiers 0 to count of fileIndex. False, with nothing reserved, when
+    // the range does not fit in the positive ID space (a damaged file names such
+    // identifiers; the file is refused, the process goes on).
+    bool ReserveInstanceIDRange(int64_t count, int32_t fileIndex, int32_t& firstID, int32_t& lastID);
     void ClearReservedRange();
     void RemoveInstanceID(int32_t instanceID);
     // Ends the process with an error when the positive ID space is exhausted.

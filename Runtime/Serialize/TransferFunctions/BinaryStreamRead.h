@@ -10,6 +10,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
+#include <type_traits>
+
 class BinaryStreamRead : public TransferBase
 {
   public:
@@ -38,14 +40,25 @@ class BinaryStreamRead : public TransferBase
         Transfer(data, name, metaFlags);
     }
 
-    template <class T> void TransferBasicData(T& data) { m_Cache.Read(data); }
+    template <class T> void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored bool is a byte of any value; only 0 reads as false.
+            uint8_t byte = 0;
+            m_Cache.Read(byte);
+            data = byte != 0;
+        }
+        else
+            m_Cache.Read(data);
+    }
 
     template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags)
     {
         using Elem = typename T::value_type;
         int32_t size = ReadCount(SerializeTraits<Elem>::IsBasicType() ? sizeof(Elem) : 1);
         data.resize(size_t(size));
-        if constexpr (SerializeTraits<Elem>::IsBasicType())
+        if constexpr (SerializeTraits<Elem>::IsBasicType() && !std::is_same_v<Elem, bool>)
         {
             if (size > 0)
                 m_Cache.ReadDirect(&*data.begin(), size_t(size) * sizeof(Elem));

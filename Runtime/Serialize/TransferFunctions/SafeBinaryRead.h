@@ -13,6 +13,8 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+
+#include <type_traits>
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -62,7 +64,18 @@ class SafeBinaryRead : public TransferBase
         EndTransfer();
     }
 
-    template <class T> void TransferBasicData(T& data) { ReadValue(&data, sizeof(T)); }
+    template <class T> void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored bool is a byte of any value; only 0 reads as false.
+            uint8_t byte = 0;
+            ReadValue(&byte, 1);
+            data = byte != 0;
+        }
+        else
+            ReadValue(&data, sizeof(T));
+    }
 
     template <class T> void TransferSTLStyleArray(T& data, TransferMetaFlags)
     {
@@ -81,7 +94,14 @@ class SafeBinaryRead : public TransferBase
                 int32_t elementSize = CurrentByteSize();
                 for (auto& element : data)
                 {
-                    ReadValueAt(&element, sizeof(Elem), start, elementSize);
+                    if constexpr (std::is_same_v<Elem, bool>)
+                    {
+                        uint8_t byte = 0;
+                        ReadValueAt(&byte, 1, start, elementSize);
+                        element = byte != 0;
+                    }
+                    else
+                        ReadValueAt(&element, sizeof(Elem), start, elementSize);
                     start += size_t(elementSize);
                 }
                 EndTransfer();

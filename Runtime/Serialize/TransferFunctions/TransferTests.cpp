@@ -339,6 +339,32 @@ TEST(SafeBinaryRead, IntegerConversionsFollowTheTable)
     }
 }
 
+TEST(BinaryStreamTransfer, StoredBoolsReadAsByteNotZero)
+{
+    SafeBinaryRead::RegisterDefaultConverters();
+    TransferHolder<bool> probe;
+    TypeTree tree;
+    GenerateTypeTree(probe, tree, 0, "TransferHolder");
+    const struct
+    {
+        uint8_t byte;
+        bool value;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {127, true}, {255, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.byte));
+        const std::vector<uint8_t> bytes = {c.byte};
+        TransferHolder<bool> plain, safe;
+        plain.v = !c.value;
+        safe.v = !c.value;
+        EXPECT_EQ(ReadBytes(plain, bytes), 1u);
+        EXPECT_EQ(SafeReadBytes(safe, tree, bytes), 1u);
+        // Compared as a byte: a bool holding another value than 0 or 1 fails here too.
+        EXPECT_EQ(*reinterpret_cast<const uint8_t*>(&plain.v), uint8_t(c.value));
+        EXPECT_EQ(*reinterpret_cast<const uint8_t*>(&safe.v), uint8_t(c.value));
+    }
+}
+
 TEST(SafeBinaryRead, SwappedBytesAreReversed)
 {
     TransferHolder<int32_t> value;
