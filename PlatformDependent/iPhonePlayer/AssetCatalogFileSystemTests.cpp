@@ -41,10 +41,19 @@ namespace assetcatalogtests
                 FILE* f = fopen((bundle + "/AssetCatalog/ten").c_str(), "wb");
                 fputs("0123456789", f);
                 fclose(f);
-                hk::Bundle::SetMain(bundle);
             }
+            // The main bundle for this test only; the kept bundle folder follows it.
+            m_SavedBundle = hk::Bundle::Main().path();
+            hk::Bundle::SetMain(bundle);
+            iphone::ResetPlatformInfoCaches();
             ASSERT_EQ(std::string(KolviBundleDir()), bundle);
         }
+        void TearDown() override
+        {
+            hk::Bundle::SetMain(m_SavedBundle);
+            iphone::ResetPlatformInfoCaches();
+        }
+        std::string m_SavedBundle;
         AssetCatalogFileSystemHandler handler{"res:"};
     };
 

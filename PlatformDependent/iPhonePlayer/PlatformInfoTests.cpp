@@ -224,9 +224,11 @@ TEST(PlatformQueries, BackupExclusionFollowsTheFlagRule)
 
 TEST(PlatformQueries, FullScreenMovieIsNotRestartedWhileOnePlays)
 {
-    static int s_Plays = 0, s_Hides = 0;
-    static bool s_Playing = false;
+    static int s_Plays, s_Hides;
+    static bool s_Playing;
     static float s_Color[4];
+    s_Plays = s_Hides = 0;
+    s_Playing = false;
     iphone::FullScreenMovieSeams& seams = iphone::GetFullScreenMovieSeams();
     iphone::FullScreenMovieSeams saved = seams;
     seams.isPlaying = [] { return s_Playing; };

@@ -49,8 +49,7 @@ namespace
             hk::Device::Current().setProfile(m_SavedProfile);
             iphone::ResetPlatformInfoCaches();
             iphone::ResetPlainScreenState();
-            if (!m_SavedBundle.empty())
-                hk::Bundle::SetMain(m_SavedBundle);
+            hk::Bundle::SetMain(m_SavedBundle); // an empty path leaves no main bundle, as before
         }
         void MakeBundle(const std::string& info, const std::vector<std::string>& files = {})
         {

@@ -137,6 +137,11 @@ void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks)
     g_ScriptingWrapperHooks = hooks;
 }
 
+const ScriptingWrapperHooks& GetScriptingWrapperHooks()
+{
+    return g_ScriptingWrapperHooks;
+}
+
 KOLVI_SEAMS(ScriptingWrapperHooks, "ScriptingWrapperHooks", &g_ScriptingWrapperHooks,
             KOLVI_SEAM(ScriptingWrapperHooks, acquireHandle, Subsystem::kScripting),
             KOLVI_SEAM(ScriptingWrapperHooks, releaseWrapper, Subsystem::kScripting))

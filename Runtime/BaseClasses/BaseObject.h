@@ -99,6 +99,7 @@ struct ScriptingWrapperHooks
     void (*releaseWrapper)(ScriptingObjectPtr wrapper, int32_t handle) = nullptr;
 };
 void SetScriptingWrapperHooks(const ScriptingWrapperHooks& hooks);
+const ScriptingWrapperHooks& GetScriptingWrapperHooks();
 
 class Object
 {

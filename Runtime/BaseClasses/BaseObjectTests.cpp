@@ -345,6 +345,7 @@ TEST_F(ObjectModel, DestroyedObjectLetsGoOfItsManagedWrapper)
     ScriptingWrapperHooks hooks;
     hooks.acquireHandle = [](ScriptingObjectPtr) { return int32_t(77); };
     hooks.releaseWrapper = [](ScriptingObjectPtr wrapper, int32_t handle) { s_Released.emplace_back(wrapper, handle); };
+    const ScriptingWrapperHooks previous = GetScriptingWrapperHooks();
     SetScriptingWrapperHooks(hooks);
     int wrapperA = 0, wrapperB = 0;
     Object* object = Object::Produce<TestTexture>();
@@ -357,7 +358,7 @@ TEST_F(ObjectModel, DestroyedObjectLetsGoOfItsManagedWrapper)
     ASSERT_EQ(s_Released.size(), 2u);
     EXPECT_EQ(s_Released[1].first, &wrapperB);
     EXPECT_EQ(s_Released[1].second, 77);
-    SetScriptingWrapperHooks(ScriptingWrapperHooks());
+    SetScriptingWrapperHooks(previous);
 }
 
 TEST_F(ObjectModel, InstanceIDSitsRightAfterTheDispatchPointer)

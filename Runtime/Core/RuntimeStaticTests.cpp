@@ -95,6 +95,9 @@ namespace
 
 TEST(DelayedDeletor, WaitsUntilFlushedOrInvokedByTheFrameQueue)
 {
+    // Without the frame queue's enqueue function (another suite may have made the queue).
+    const DelayedDeletor::EnqueueFunction previous = DelayedDeletor::GetEnqueueFunction();
+    DelayedDeletor::SetEnqueueFunction(nullptr);
     g_Freed = 0;
     DelayedDeletor::Schedule(KOLVI_MALLOC(kMemDefault, 32), kMemDefault, CountFree);
     DelayedDeletor::Schedule(KOLVI_MALLOC(kMemDefault, 32), kMemDefault, CountFree);
@@ -110,4 +113,5 @@ TEST(DelayedDeletor, WaitsUntilFlushedOrInvokedByTheFrameQueue)
     EXPECT_EQ(g_Freed, 2);
     g_Queued[0]->Invoke();
     EXPECT_EQ(g_Freed, 3);
+    DelayedDeletor::SetEnqueueFunction(previous);
 }

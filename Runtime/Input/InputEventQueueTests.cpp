@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 
 namespace
@@ -89,20 +91,24 @@ TEST_F(InputEventQueueFixture, FindLastForDisplayAndRemoveAt)
 
 TEST(JoystickNameTable, IndicesAreStableAndConnectedFlagsByName)
 {
+    // The table only grows for the life of the process: names of this run are new to it.
+    static int s_Run = 0;
+    const std::string prefix = "test pad " + std::to_string(++s_Run) + " ";
+    const std::string a = prefix + "A", b = prefix + "B", c = prefix + "C";
     const int32_t base = GetJoystickNameCount();
     EXPECT_EQ(GetJoystickIndexByName(nullptr), -1);
-    EXPECT_EQ(GetJoystickIndexByName("test pad A"), base + 0);
-    EXPECT_EQ(GetJoystickIndexByName("test pad B"), base + 1);
-    EXPECT_EQ(GetJoystickIndexByName("test pad C"), base + 2);
-    EXPECT_EQ(GetJoystickIndexByName("test pad B"), base + 1);
+    EXPECT_EQ(GetJoystickIndexByName(a.c_str()), base + 0);
+    EXPECT_EQ(GetJoystickIndexByName(b.c_str()), base + 1);
+    EXPECT_EQ(GetJoystickIndexByName(c.c_str()), base + 2);
+    EXPECT_EQ(GetJoystickIndexByName(b.c_str()), base + 1);
     EXPECT_EQ(GetJoystickNameCount(), base + 3);
     EXPECT_TRUE(IsJoystickConnectedAt(base + 1));
 
-    SetJoystickConnectedByName("test pad B", false);
+    SetJoystickConnectedByName(b.c_str(), false);
     EXPECT_FALSE(IsJoystickConnectedAt(base + 1));
     EXPECT_TRUE(IsJoystickConnectedAt(base + 0));
     SetJoystickConnectedByName("not in the table", false);
     EXPECT_EQ(GetJoystickNameCount(), base + 3);
-    EXPECT_STREQ(GetJoystickNameAt(base + 2), "test pad C");
+    EXPECT_STREQ(GetJoystickNameAt(base + 2), c.c_str());
     EXPECT_STREQ(GetJoystickNameAt(-1), "");
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -32,8 +33,15 @@ namespace builtin_resource_bindings_tests
         BuiltinResourceManager& manager = GetBuiltinResourceManager();
         const bool allowAll = manager.GetAllowAll();
         manager.SetAllowAll(true);
-        GameObject* resource = MakeGameObject("BuiltinBindingResource");
-        manager.AddResource("BuiltinBindingResource.asset", TypeOf<GameObject>(), 990001, resource->GetInstanceID());
+        // Like the engine's own, the resource and its entry stay for the life of the process.
+        static const int32_t s_ResourceID = [&manager]
+        {
+            GameObject* made = GameObjectUtility::CreateGameObject("BuiltinBindingResource", nullptr);
+            manager.AddResource("BuiltinBindingResource.asset", TypeOf<GameObject>(), 990001, made->GetInstanceID());
+            return made->GetInstanceID();
+        }();
+        GameObject* resource = dynamic_kolvi_object_cast<GameObject>(FindObjectByInstanceID(s_ResourceID));
+        ASSERT_NE(resource, nullptr);
 
         ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(resource);
         ASSERT_NE(wrapper, nullptr);

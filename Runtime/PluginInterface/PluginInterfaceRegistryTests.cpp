@@ -60,8 +60,11 @@ TEST(PluginInterfaceRegistry, LookupRegistrationAndEngineInterfaces)
     auto* graphics = reinterpret_cast<GraphicsEventsInterface*>(registry->GetInterface(kGraphicsEventsInterfaceGUID));
     ASSERT_NE(graphics, nullptr);
     EXPECT_EQ(graphics->GetDeviceType(), 4);
-    EXPECT_EQ(graphics->ReserveEventIds(1), 12);
-    EXPECT_EQ(graphics->ReserveEventIds(3), 15);
+    // Event IDs are process-wide: the first reservation ends at 12, every later one
+    // follows the last.
+    const int32_t last = graphics->ReserveEventIds(1);
+    EXPECT_GE(last, 12);
+    EXPECT_EQ(graphics->ReserveEventIds(3), last + 3);
     auto* v1 = reinterpret_cast<ProfilerCallbacksInterface*>(registry->GetInterface(kProfilerCallbacksInterfaceGUID));
     auto* v2 =
         reinterpret_cast<ProfilerCallbacksInterfaceV2*>(registry->GetInterface(kProfilerCallbacksInterfaceV2GUID));
@@ -171,6 +174,7 @@ TEST(PluginInterface, QueriesAndEventsReachLoadedPlugins)
     PluginInterface::InvokeExtensionEvent(7, nullptr);
     EXPECT_EQ(events, std::vector<int>{7});
     static std::vector<int> inserted;
+    inserted.clear();
     SetInsertCustomMarkerCallbackFunction(
         [](KolviRenderingEvent callback, int32_t id, void* data)
         {
@@ -199,6 +203,9 @@ TEST(ShaderCompilerExtensions, MasksAndReservedKeywords)
 
     SetShaderGlobalKeywordIndexFunction([](const char* name) { return strcmp(name, "FOG") == 0 ? 70 : -1; });
     KolviShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
+    // From a fresh configuration (the process-wide one keeps what earlier runs reserved).
+    const KolviShaderCompilerExtPluginConfigure saved = configure;
+    configure = KolviShaderCompilerExtPluginConfigure();
     configure.ReserveKeyword(nullptr);
     configure.ReserveKeyword("UNKNOWN");
     uint64_t keywords[kShaderReservedKeywordWords] = {};
@@ -210,4 +217,5 @@ TEST(ShaderCompilerExtensions, MasksAndReservedKeywords)
     configure.AddProgramTypeMask(0x4);
     EXPECT_EQ(configure.GetProgramTypeMask(), 0x7u);
     SetShaderGlobalKeywordIndexFunction(nullptr);
+    configure = saved;
 }

@@ -156,6 +156,11 @@ namespace TypeTreeCache
     {
         s_ClassNames = queries;
     }
+
+    const ClassNames& GetClassNameQueries()
+    {
+        return s_ClassNames;
+    }
 } // namespace TypeTreeCache
 
 KOLVI_SEAMS(TypeTreeCache::ScriptingHooks, "TypeTreeCache.ScriptingHooks", &s_Hooks,

@@ -73,4 +73,5 @@ namespace TypeTreeCache
         const char* (*assemblyName)(ScriptingClassPtr) = nullptr;
     };
     void SetClassNameQueries(const ClassNames& queries);
+    const ClassNames& GetClassNameQueries();
 } // namespace TypeTreeCache

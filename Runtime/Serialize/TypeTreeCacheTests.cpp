@@ -87,6 +87,10 @@ namespace
             RegisterObjectModelClasses();
             RegisterClass_TTCPlain();
             RegisterClass_TTCScripted();
+            // The scripting bridge of other suites may have installed its look-ups.
+            m_PreviousHooks = TypeTreeCache::GetScriptingHooks();
+            m_PreviousNames = TypeTreeCache::GetClassNameQueries();
+            TypeTreeCache::SetScriptingHooks(TypeTreeCache::ScriptingHooks());
             TypeTreeCache::Clear();
             TypeTreeCache::ClassNames names;
             names.name = &FakeName;
@@ -99,8 +103,8 @@ namespace
         {
             for (Object* o : made)
                 Object::DestroyAndFree(o);
-            TypeTreeCache::SetScriptingHooks(TypeTreeCache::ScriptingHooks());
-            TypeTreeCache::SetClassNameQueries(TypeTreeCache::ClassNames());
+            TypeTreeCache::SetScriptingHooks(m_PreviousHooks);
+            TypeTreeCache::SetClassNameQueries(m_PreviousNames);
             TypeTreeCache::Clear();
             DelayedDeletor::FlushPending();
         }
@@ -122,6 +126,8 @@ namespace
             TypeTreeCache::SetScriptingHooks(hooks);
         }
         std::vector<Object*> made;
+        TypeTreeCache::ScriptingHooks m_PreviousHooks;
+        TypeTreeCache::ClassNames m_PreviousNames;
     };
 } // namespace
 

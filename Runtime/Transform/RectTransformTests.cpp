@@ -304,8 +304,10 @@ TEST_F(RectTransformTest, AnimationBindingDrivesOneComponentAndReappliesOnlyOnCh
 TEST_F(RectTransformTest, BindingIsRegisteredOnlyWithAnAnimationModule)
 {
     // The type is registered already: build the binding as its registration would.
-    static int registered = 0;
-    static int unregistered = 0;
+    static int registered;
+    static int unregistered;
+    registered = 0;
+    unregistered = 0;
     UI::DestroyRectTransformAnimationBinding();
     UI::CreateRectTransformAnimationBinding();
     EXPECT_EQ(UI::GetRectTransformAnimationBinding(), nullptr);

@@ -233,8 +233,9 @@ constinit core::string g_StaticString;
 
 TEST(DynamicArray, StaticInstancesAreConstantInitialised)
 {
+    const size_t before = g_StaticArray.size(); // earlier runs in this process added theirs
     g_StaticArray.push_back(1);
     g_StaticString = "static";
-    EXPECT_EQ(g_StaticArray.size(), 1u);
+    EXPECT_EQ(g_StaticArray.size(), before + 1);
     EXPECT_EQ(g_StaticString, "static");
 }

@@ -59,6 +59,11 @@ void DelayedDeletor::SetEnqueueFunction(EnqueueFunction enqueue)
     g_Enqueue.store(enqueue, std::memory_order_release);
 }
 
+DelayedDeletor::EnqueueFunction DelayedDeletor::GetEnqueueFunction()
+{
+    return g_Enqueue.load(std::memory_order_acquire);
+}
+
 void DelayedDeletor::FlushPending()
 {
     DelayedDeletor* list;

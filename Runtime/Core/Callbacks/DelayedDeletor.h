@@ -29,6 +29,7 @@ class DelayedDeletor
     void Invoke();
 
     static void SetEnqueueFunction(EnqueueFunction enqueue);
+    static EnqueueFunction GetEnqueueFunction();
     // Runs every deletor still waiting in the pending list.
     static void FlushPending();
 

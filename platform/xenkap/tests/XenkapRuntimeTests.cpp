@@ -113,10 +113,13 @@ namespace xk_runtime_tests
         EXPECT_STREQ(xk_internal_call_signature("XkTest.Native::Twice(System.Int32)"), "i(i)");
         EXPECT_EQ(xk_internal_call_signature("XkTest.Native::Exact(System.Int32)"), nullptr);
 
-        for (int attempt = 0; attempt < 2; ++attempt)
+        // Registrations last for the life of the process: a repeated run finds "Late" bound.
+        static bool s_LateBound = false;
+        for (int attempt = 0; attempt < 2 && !s_LateBound; ++attempt)
             EXPECT_EQ(MissingMethodMessage(&Native::Late), "XkTest.Native::Late(System.Int32)") << attempt;
         // The slot stayed empty: a later registration is found.
         xk_add_internal_call("XkTest.Native::Late", reinterpret_cast<const void*>(&NativeExact), "i(i)");
+        s_LateBound = true;
         EXPECT_EQ(Native::Late(9), 10);
     }
 
