@@ -68,6 +68,10 @@ function(kolvi_finalize_test_groups)
     file(WRITE ${environment_file}
       "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+    # The whole binary in one process, shuffled and repeated: tests must not depend on
+    # one another through process-wide state. Printed seed: --gtest_random_seed=N repeats it.
+    add_test(NAME ${exe}.whole COMMAND ${exe} --gtest_shuffle --gtest_repeat=2 --gtest_brief=1)
+    set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 
