@@ -17,7 +17,7 @@ if(KOLVI_SANITIZER STREQUAL "address")
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(KOLVI_SANITIZER STREQUAL "thread")
   set(KOLVI_SANITIZER_ENVIRONMENT
-      "TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1")
+      "TSAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan-suppressions.txt")
 endif()
 
 function(kolvi_add_tests group)
@@ -69,8 +69,8 @@ function(kolvi_finalize_test_groups)
       "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
     # The whole binary in one process, shuffled and repeated: tests must not depend on
-    # one another through process-wide state. Printed seed: --gtest_random_seed=N repeats it.
-    add_test(NAME ${exe}.whole COMMAND ${exe} --gtest_shuffle --gtest_repeat=2 --gtest_brief=1)
+    # one another through process-wide state.
+    add_test(NAME ${exe}.whole COMMAND ${PROJECT_SOURCE_DIR}/tests/whole/run_shuffled.sh $<TARGET_FILE:${exe}>)
     set_tests_properties(${exe}.whole PROPERTIES LABELS whole-binary TIMEOUT 900 ENVIRONMENT "${environment}")
   endforeach()
 endfunction()

@@ -33,10 +33,11 @@ namespace
     };
 
     // The hook lists may be touched during static initialisation of other
-    // translation units, hence the function-local statics.
+    // translation units, hence the function-local statics. The mutex is never
+    // destroyed: threads still starting or ending while the process exits take it.
     Mutex& HookMutex()
     {
-        static Mutex mutex;
+        static Mutex& mutex = *new Mutex();
         return mutex;
     }
     HookList& StartHooks()

@@ -6,6 +6,7 @@
 #include "xk/string.h"
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <pthread.h>
 
@@ -71,6 +72,15 @@ namespace xk
 
         void InitCollector()
         {
+#if defined(__SANITIZE_THREAD__)
+            // The thread sanitizer holds asynchronous signals back from a thread waiting
+            // for a lock, and the collector stops the world with a signal while it holds
+            // its own lock: a thread waiting for that lock (the finalizer thread, any
+            // allocating thread) would never stop. Signals the sanitizer counts as
+            // synchronous reach their handler at once, so the collector suspends threads
+            // with one of those in such builds.
+            GC_set_suspend_signal(SIGSYS);
+#endif
             GC_set_finalize_on_demand(1);
             GC_set_finalizer_notifier(&NotifyFinalizers);
             GC_set_warn_proc(&WarnProc);
