@@ -25,10 +25,7 @@ namespace
             m_Services.Acquire();
             ASSERT_TRUE(folder.IsValid());
         }
-        void TearDown() override
-        {
-            m_Services.Release();
-        }
+        void TearDown() override { m_Services.Release(); }
         std::string MakeFile(const char* name, size_t size)
         {
             std::string path = dir + "/" + name;
