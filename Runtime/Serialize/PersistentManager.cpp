@@ -820,8 +820,6 @@ bool PersistentManager::LoadFileThreaded(const char* path, const int64_t* localI
             ErrorStringFormat("The file '%s' names an object (local identifier %lld) beyond the instance IDs left; "
                               "it is not loaded.",
                               path, static_cast<long long>(largest));
-            file->SetCacheReader(previousCacher);
-            KOLVI_DELETE(readAhead, kMemTempAlloc);
             m_LoadReferencedObjects = previousLoadReferenced;
             return true;
         }
