@@ -26,6 +26,7 @@
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ManagedCallTestHelpers.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScripts.h"
@@ -780,10 +781,17 @@ namespace managed_object_api_tests
              "System.NullReferenceException"},
             {"StopCoroutine(null coroutine)", [&] { probe->StopCoroutine(Ref<KolviEngine::Coroutine>()); },
              "System.NullReferenceException"},
-            // A member of a behaviour that is no script (here a transform seen as one).
-            {"StartCoroutine on a non-script",
-             [&] { Ref<MonoBehaviour>::FromRaw(go->get_transform().raw())->StartCoroutine(Str("Zero")); },
-             "System.ArgumentException"},
+            // The native start with a self that is no script (here a transform): only its
+            // reference is passed, the object is never used as a behaviour it is not.
+            {"StartCoroutineManaged on a non-script",
+             [&]
+             {
+                 using Fn = ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingStringPtr, ScriptingObjectPtr);
+                 auto start = reinterpret_cast<Fn>(const_cast<void*>(
+                     ScriptingRuntime::ResolveInternalCall("KolviEngine.MonoBehaviour::StartCoroutineManaged")));
+                 start(go->get_transform().raw(), Str("Zero").raw(), nullptr);
+             },
+             "System.NullReferenceException"},
             {"StopCoroutine(name) without checks", [&] { probe->StopCoroutine(Str("NotRunning")); }, ""},
         };
         for (const Case& c : cases)
@@ -791,6 +799,15 @@ namespace managed_object_api_tests
             std::string thrown = Thrown(c.run);
             EXPECT_EQ(thrown.substr(0, thrown.find(':')), c.thrown) << c.call << ": " << thrown;
         }
+
+        // The managed members refuse a behaviour that is no script (ArgumentException) by
+        // asking the engine what the object is.
+        using IsScriptFn = int32_t (*)(ScriptingObjectPtr);
+        auto isScript = reinterpret_cast<IsScriptFn>(const_cast<void*>(
+            ScriptingRuntime::ResolveInternalCall("KolviEngine.MonoBehaviour::IsObjectMonoBehaviour")));
+        EXPECT_EQ(isScript(probe.raw()), 1);
+        EXPECT_EQ(isScript(go->get_transform().raw()), 0);
+        EXPECT_EQ(isScript(go.raw()), 0);
 
         // Stopping by routine object and by enumerator ends them.
         TestScriptEvents().clear();

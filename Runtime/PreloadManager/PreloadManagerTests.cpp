@@ -339,6 +339,9 @@ namespace
         {
             RegisterObjectModelClasses();
             RegisterPreloadDataClass();
+            // The test's scene manager is made after the transform fixture's hooks, so its
+            // own scene hooks are the ones in place: one left by an earlier suite goes first.
+            DestroySceneManager();
             TransformTest::Fixture::SetUp();
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();

@@ -157,6 +157,8 @@ namespace TransformTest
             handler.RegisterMessageCallback(probe, kRectTransformRemoved,
                                             [](void* r, int32_t, MessageData&) { Count(r, "removed"); });
         }
+        m_PreviousSceneHooks = GetTransformSceneHooks();
+        m_PreviousHierarchyHooks = GetGameObjectHierarchyHooks();
         InstallTransformObjectModelHooks();
         g_CurrentScene = &m_Scene;
         TransformSceneHooks hooks;
@@ -185,10 +187,10 @@ namespace TransformTest
             GameObjectUtility::DestroyObjectHighLevel(root);
         m_ByName.clear();
         m_Made.clear();
-        SetTransformSceneHooks(TransformSceneHooks());
+        // What other fixtures installed (a scene manager's scene hooks, say) is theirs again.
+        SetTransformSceneHooks(m_PreviousSceneHooks);
         g_CurrentScene = nullptr;
-        // Other areas' tests expect the object model without transform hooks.
-        SetGameObjectHierarchyHooks(GameObjectHierarchyHooks());
+        SetGameObjectHierarchyHooks(m_PreviousHierarchyHooks);
         SetCloneHooks(CloneHooks());
     }
 

@@ -50,5 +50,8 @@ namespace TransformTest
         std::map<std::string, int32_t> m_ByName;
         // Every game object made, by instance ID (names may repeat).
         std::vector<int32_t> m_Made;
+        // The hooks in place before the fixture's own, put back at tear-down.
+        TransformSceneHooks m_PreviousSceneHooks;
+        GameObjectHierarchyHooks m_PreviousHierarchyHooks;
     };
 } // namespace TransformTest

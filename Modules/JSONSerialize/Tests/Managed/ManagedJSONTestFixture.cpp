@@ -2,6 +2,7 @@
 
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
@@ -18,6 +19,14 @@ void ManagedJSONTest::SetUpTestSuite()
     ScriptingTest::SetUpTestSuite();
     if (TransferFunctionScriptingTraitsCache::Get({kTransferBackendJSONRead, kTransferAllFields}) == nullptr)
         BuildJSONTraitsCaches();
+}
+
+void ManagedJSONTest::TearDownTestSuite()
+{
+    ScriptingTest::TearDownTestSuite();
+    JSONSerializeModule::Cleanup();
+    // Entries built while the module was hooked in hold its commands.
+    SerializationCache::Clear();
 }
 
 void ManagedJSONTest::SetUp()
