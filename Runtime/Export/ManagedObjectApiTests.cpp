@@ -1005,17 +1005,20 @@ namespace managed_object_api_tests
         manager.BeginSceneIntegration(*scene);
         manager.EndSceneIntegration(*scene, SceneLoadMode::kAdditive);
         EXPECT_TRUE(Scene{scene->GetHandle()}.get_buildIndex() == 3);
-        manager.UnloadSceneImmediately(*scene, 0);
+        ASSERT_TRUE(manager.UnloadSceneImmediately(*scene, 0)); // the scene record goes with it
 
+        // Removed handlers hear nothing of a scene loaded and unloaded after them.
         SceneManager::remove_sceneLoaded(loaded);
         SceneManager::remove_sceneUnloaded(unloaded);
-        manager.EndSceneIntegration(*scene, SceneLoadMode::kAdditive);
+        KolviScene* later = manager.CreateScene(core::string("Assets/Later.kolvi"), 4, kMemSceneLoad);
+        manager.BeginSceneIntegration(*later);
+        manager.EndSceneIntegration(*later, SceneLoadMode::kAdditive);
+        ASSERT_TRUE(manager.UnloadSceneImmediately(*later, 0));
         ASSERT_EQ(g_SceneEvents.size(), 2u);
         EXPECT_EQ(g_SceneEvents[0], "loaded Extra mode 1");
         EXPECT_EQ(g_SceneEvents[1], "unloaded 1");
-        manager.UnloadSceneImmediately(*scene, 0);
-        manager.RemoveScene(*scene);
-        manager.UnloadSceneImmediately(*other, 0);
-        manager.RemoveScene(*other);
+        // The last loaded scene is not unloaded; it is taken off the list.
+        if (!manager.UnloadSceneImmediately(*other, 0))
+            manager.RemoveScene(*other);
     }
 } // namespace managed_object_api_tests

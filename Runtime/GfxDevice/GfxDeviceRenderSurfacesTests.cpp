@@ -22,6 +22,17 @@ class SurfaceTest : public GfxDeviceTest
         m_Surfaces.push_back(surface);
         return surface;
     }
+    // Destroys a kept surface before the test ends; tear-down destroys only what is left.
+    void Destroy(RenderSurfaceHandle& surface)
+    {
+        for (auto it = m_Surfaces.begin(); it != m_Surfaces.end(); ++it)
+            if (it->object == surface.object)
+            {
+                m_Surfaces.erase(it);
+                break;
+            }
+        device->DestroyRenderSurface(surface);
+    }
     void TearDown() override
     {
         for (RenderSurfaceHandle& surface : m_Surfaces)
@@ -157,7 +168,7 @@ TEST_F(SurfaceTest, DynamicallyScaledSurfacesRegisterWithTheScaler)
     EXPECT_TRUE(scaler.IsRegistered(scaledDepth.object));
     EXPECT_FALSE(scaler.IsRegistered(unscaledDepth.object));
     RenderSurfaceBase* record = scaledColor.object;
-    device->DestroyRenderSurface(scaledColor);
+    Destroy(scaledColor);
     EXPECT_FALSE(scaledColor.IsValid());
     EXPECT_FALSE(scaler.IsRegistered(record));
 }
