@@ -95,6 +95,12 @@ namespace TestBundle
         return g_Echoed.raw() ? g_Echoed : u""_s;
     }
 
+    void AppEvents::OnDestroy()
+    {
+        using KolviEngine::Application;
+        Application::remove_logMessageReceived(xk::MakeDelegate<Application::LogCallback>(&LogReceived));
+    }
+
     void AppEvents::OnApplicationQuit()
     {
         LogLine("[AppEvents] OnApplicationQuit").Post();
@@ -124,6 +130,7 @@ XK_BEGIN_CLASS(TestBundle::AppEvents, "Assembly-CSharp.dll", "", "AppEvents", xk
     XK_METHOD(Awake, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
     XK_METHOD(OnApplicationQuit, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
     XK_METHOD(EchoedMessages, xk::MA_Public)
 XK_END_CLASS()
 XK_BEGIN_CLASS(TestBundle::PrefsKinds, "Assembly-CSharp.dll", "", "PrefsKinds", xk::TA_Public)

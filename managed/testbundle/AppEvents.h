@@ -9,6 +9,7 @@
 //          "[AppEvents] low memory", "[AppEvents] log <type> <message>" (own messages
 //          only), "[AppEvents] wantsToQuit -> <True|False>", "[AppEvents] quitting".
 //   OnApplicationQuit: "[AppEvents] OnApplicationQuit".
+//   OnDestroy: gives back the log handler of Awake, so a later instance echoes once.
 
 #include "KolviEngine/MonoBehaviour.h"
 
@@ -27,6 +28,7 @@ namespace TestBundle
         void Awake();
         void Update();
         void OnApplicationQuit();
+        void OnDestroy();
         // The echoed messages so far, one line each (tests read it: an echo logged while
         // the handler runs is printed but reaches no log callback).
         static Ref<System::String> EchoedMessages();

@@ -476,8 +476,10 @@ namespace
         mtl::Ref<mtl::Texture> source = texture(1920, 1080);
         mtl::Ref<mtl::Texture> target = texture(1024, 1024);
         MetalFinalBlit& blit = GetMetalFinalBlit();
-        const int builds = blit.pipelineBuilds;
         ASSERT_TRUE(PrepareFinalBlit(blit, target.get()));
+        // The blit outlives devices; whatever the first preparation built is the count from here.
+        const int builds = blit.pipelineBuilds;
+        EXPECT_GE(builds, 1);
         FinalBlitTexture(blit, *device, source.get(), 0, 0, 0, 0, true);
         mtl::CommandBuffer* buffer = device->GetContext().GetCommandBuffer(false);
         ASSERT_NE(buffer, nullptr);
@@ -497,7 +499,7 @@ namespace
         // A second blit onto a target of the same format builds no new pipeline.
         mtl::Ref<mtl::Texture> other = texture(64, 64);
         ASSERT_TRUE(PrepareFinalBlit(blit, other.get()));
-        EXPECT_EQ(blit.pipelineBuilds, builds + (builds == 0 ? 1 : 0));
+        EXPECT_EQ(blit.pipelineBuilds, builds);
         blit.target = mtl::Ref<mtl::Texture>();
         device->FinishRendering();
     }

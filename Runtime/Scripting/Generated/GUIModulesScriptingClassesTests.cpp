@@ -158,19 +158,24 @@ TEST_F(GUIModulesTest, GUITargetValueFallsBackToOneForNullMinusOneOrRaise)
 
 TEST_F(GUIModulesTest, MissingMethodSkipsTheCallAndReportsItOncePerMethod)
 {
+    // Reported once per process: each run of the test asks for names of its own.
+    static int s_Run = 0;
+    ++s_Run;
+    const std::string method = "KolviEngine.Missing::Method" + std::to_string(s_Run);
+    const std::string otherMethod = "KolviEngine.Missing::Other" + std::to_string(s_Run);
     for (int round = 0; round < 3; ++round)
     {
         ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(0x1);
-        ModuleMethodInvocation call(nullptr, "KolviEngine.Missing::Method");
+        ModuleMethodInvocation call(nullptr, method.c_str());
         call.Arguments().AddInt(round);
         EXPECT_FALSE(call.InvokeReturningBool(&exception));
         EXPECT_EQ(exception, nullptr);
-        ModuleMethodInvocation other(nullptr, "KolviEngine.Missing::Other");
+        ModuleMethodInvocation other(nullptr, otherMethod.c_str());
         EXPECT_EQ(other.InvokeReturningInt(), 0);
         EXPECT_EQ(other.Invoke(), nullptr);
     }
-    EXPECT_EQ(CountLogsContaining("KolviEngine.Missing::Method"), 1);
-    EXPECT_EQ(CountLogsContaining("KolviEngine.Missing::Other"), 1);
+    EXPECT_EQ(CountLogsContaining(method.c_str()), 1);
+    EXPECT_EQ(CountLogsContaining(otherMethod.c_str()), 1);
     // The plain invocation record calls nothing either.
     ScriptingInvocation invocation(static_cast<ScriptingMethodPtr>(nullptr));
     ScriptingExceptionPtr exception = nullptr;
