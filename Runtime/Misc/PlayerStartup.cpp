@@ -17,6 +17,7 @@
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Graphics/RenderTargetServices.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -208,6 +209,7 @@ void StartEngineRuntime()
     RegisterRuntimeSteps();
     RegisterTransformModule();
     RegisterGfxDeviceModule();
+    RegisterRenderTargetServices();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }

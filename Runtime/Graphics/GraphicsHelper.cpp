@@ -1,0 +1,185 @@
+#include "Runtime/Graphics/GraphicsHelper.h"
+
+#include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <algorithm>
+
+namespace
+{
+    GraphicsHelperSeams s_GraphicsHelperSeams;
+
+    bool IsMemorylessSurface(const RenderSurfaceBase* surface)
+    {
+        return surface != nullptr && (surface->flags & kSurfaceCreateMemoryless) != 0;
+    }
+
+    void TakeSurfacePendingActions(RenderSurfaceBase* surface, uint8_t& load, uint8_t& store)
+    {
+        load = surface->loadAction;
+        store = surface->storeAction;
+        if (!IsMemorylessSurface(surface))
+            surface->loadAction = surface->storeAction = 0;
+    }
+} // namespace
+
+GraphicsHelperSeams& GetGraphicsHelperSeams()
+{
+    return s_GraphicsHelperSeams;
+}
+
+KOLVI_SEAMS(GraphicsHelperSeams, "GraphicsHelperSeams", &s_GraphicsHelperSeams,
+            KOLVI_SEAM(GraphicsHelperSeams, applyClearPass, Subsystem::kShadersAndMaterials))
+
+bool GraphicsHelper::ViewportCoversTarget(GfxDevice& device)
+{
+    const RectInt viewport = device.GetViewport();
+    const int mip = device.GetActiveMipLevel();
+    const int width = std::max(device.GetActiveRenderSurfaceWidth() >> mip, 1);
+    const int height = std::max(device.GetActiveRenderSurfaceHeight() >> mip, 1);
+    return viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+}
+
+void GraphicsHelper::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    GfxDevice& device = GetGfxDevice();
+    const bool covered = ViewportCoversTarget(device);
+    const bool bothEyes = device.GetSinglePassStereo() == 0 || device.GetStereoActiveEye() == 3;
+    if (!(covered || GetGraphicsCaps().canClearPartialViewport) || !bothEyes)
+    {
+        DrawClearQuad(clearFlags, color, depth);
+        return;
+    }
+    if (covered)
+    {
+        device.Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectInt oldScissor = device.GetScissorRect();
+    device.SetScissorRect(device.GetViewport());
+    device.Clear(clearFlags, color, depth, stencil);
+    if (scissorWasOn)
+        device.SetScissorRect(oldScissor);
+    else
+        device.DisableScissor();
+}
+
+void GraphicsHelper::DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color, float depth)
+{
+    if (s_GraphicsHelperSeams.applyClearPass == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    // Saved here rather than on the managed matrix stacks: a clear must work however
+    // deep scripts have pushed those.
+    const Matrix4x4f world = device.GetWorldMatrix();
+    const Matrix4x4f view = device.GetViewMatrix();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    const bool stereo = device.GetSinglePassStereo() != 0;
+    const int stereoKinds[3] = {0, 1, 4};
+    Matrix4x4f stereoSaved[2][3];
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f());
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+            for (int k = 0; k < 3; ++k)
+            {
+                device.GetStereoMatrix(eye, stereoKinds[k], stereoSaved[eye][k]);
+                device.SetStereoMatrix(eye, stereoKinds[k], k == 0 ? ortho : Matrix4x4f());
+            }
+
+    const int32_t channels = s_GraphicsHelperSeams.applyClearPass((int)(clearFlags & 7));
+    if (channels != -1)
+    {
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        const float z = std::min(std::max(1.0f - 101.0f * depth, -100.0f), 1.0f);
+        device.ImmediateBegin(kPrimitiveQuads, (uint32_t)channels);
+        device.ImmediateColor(color.r, color.g, color.b, color.a);
+        device.ImmediateVertex(0.0f, 0.0f, z);
+        device.ImmediateVertex(0.0f, 1.0f, z);
+        device.ImmediateVertex(1.0f, 1.0f, z);
+        device.ImmediateVertex(1.0f, 0.0f, z);
+        device.ImmediateEnd();
+        device.SetWireframe(wireframe);
+    }
+
+    if (stereo)
+        for (int eye = 0; eye < 2; ++eye)
+            for (int k = 0; k < 3; ++k)
+                device.SetStereoMatrix(eye, stereoKinds[k], stereoSaved[eye][k]);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}
+
+void GraphicsHelper::SetRenderTargets(GfxDevice& device, int colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int mipLevel, int cubemapFace, int depthSlice,
+                                      uint32_t flags)
+{
+    RenderTargetSetup setup;
+    colorCount = std::min(std::max(colorCount, 0), (int)kMaxSupportedRenderTargets);
+    setup.colorCount = colorCount;
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubemapFace;
+    setup.depthSlice = depthSlice;
+    setup.flags = flags;
+    for (int i = 0; i < colorCount; ++i)
+    {
+        setup.color[i] = colors[i];
+        if (colors[i].object != nullptr)
+            TakeSurfacePendingActions(colors[i].object, setup.colorLoadAction[i], setup.colorStoreAction[i]);
+    }
+    setup.depth = depth;
+    if (depth.object != nullptr)
+        TakeSurfacePendingActions(depth.object, setup.depthLoadAction, setup.depthStoreAction);
+    FixMemorylessActions(setup);
+    ApplyRenderTargetSetup(device, setup);
+}
+
+void GraphicsHelper::FixMemorylessActions(RenderTargetSetup& setup)
+{
+    for (int i = 0; i < setup.colorCount && i < (int)kMaxSupportedRenderTargets; ++i)
+    {
+        if (!IsMemorylessSurface(setup.color[i].object))
+            continue;
+        if (setup.colorLoadAction[i] == kLoadActionLoad)
+        {
+            setup.colorLoadAction[i] = kLoadActionDontCare;
+            LogStringOnce("Ignoring color surface load action as it is memoryless", kLogMessageFlagScriptingWarning);
+        }
+        if (setup.colorStoreAction[i] == kStoreActionStore)
+        {
+            setup.colorStoreAction[i] = kStoreActionDontCare;
+            LogStringOnce("Ignoring color surface store action as it is memoryless", kLogMessageFlagScriptingWarning);
+        }
+    }
+    if (IsMemorylessSurface(setup.depth.object))
+    {
+        if (setup.depthLoadAction == kLoadActionLoad)
+        {
+            setup.depthLoadAction = kLoadActionDontCare;
+            LogStringOnce("Ignoring depth surface load action as it is memoryless", kLogMessageFlagScriptingWarning);
+        }
+        if (setup.depthStoreAction == kStoreActionStore)
+        {
+            setup.depthStoreAction = kStoreActionDontCare;
+            LogStringOnce("Ignoring depth surface store action as it is memoryless", kLogMessageFlagScriptingWarning);
+        }
+    }
+}
+
+int GetSupportedStereoRenderingPath(int requested)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (requested == 1)
+        return caps.singlePassStereoMode;
+    if (requested == 2)
+        return caps.supportsInstancedStereo ? 2 : 0;
+    return 0;
+}

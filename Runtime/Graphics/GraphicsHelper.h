@@ -1,0 +1,46 @@
+#pragma once
+// GraphicsHelper: clearing the active render target and binding render targets with
+// their pending load and store actions, between the rendering code and the device.
+//
+// Clear uses the device's clear when that is exact (the viewport covers the target, or
+// the device's clear honours the scissor) and otherwise draws a quad with the built-in
+// clear shader, whose passes the shader subsystem applies through GraphicsHelperSeams.
+//
+// Threading: the thread that records rendering, with that thread's device.
+
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Math/Color.h"
+
+#include <cstdint>
+
+class GfxDevice;
+
+// Filled by the shader subsystem at start-up.
+struct GraphicsHelperSeams
+{
+    // Applies pass `pass` (0..7, one per combination of the clear flags) of the built-in
+    // clear shader with the shader's own properties and returns the vertex channels the
+    // pass needs; -1 when there is no clear shader or it does not have exactly 8 passes.
+    int32_t (*applyClearPass)(int pass) = nullptr;
+};
+GraphicsHelperSeams& GetGraphicsHelperSeams();
+
+namespace GraphicsHelper
+{
+    // Whether the device's viewport spans the whole active target at its bound mip.
+    bool ViewportCoversTarget(GfxDevice& device);
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil);
+    // The clear by drawing: nothing without a clear shader of eight passes.
+    void DrawClearQuad(uint32_t clearFlags, const ColorRGBAf& color, float depth);
+    // Binds the surfaces with their pending actions (applied once: a surface that is not
+    // memoryless has them reset to 0 here).
+    void SetRenderTargets(GfxDevice& device, int colorCount, const RenderSurfaceHandle* colors,
+                          RenderSurfaceHandle depth, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags);
+    // A memoryless surface can neither be loaded nor stored: load 0 becomes "don't care"
+    // and store 0 "discard", each with a warning logged once per process.
+    void FixMemorylessActions(RenderTargetSetup& setup);
+} // namespace GraphicsHelper
+
+// 1 (the device's single-pass path) answers the device's value for it; 2 answers 2 when
+// the device supports that path; anything else 0.
+int GetSupportedStereoRenderingPath(int requested);

@@ -1,0 +1,87 @@
+#pragma once
+// LineBuilder: turns the points of one line or trail into the vertices of a single
+// triangle strip (two vertices per point, extra pairs filling corners, optional
+// half-circle caps), with width, colour and texture coordinate varying along the line.
+//
+// Storage and ownership: LineParameters is one heap block under its owner's memory
+// label, reference-counted and copy-on-write. The renderer holds one reference and every
+// geometry job building from it holds another; a writer calls Unshare first so that a
+// job never sees the block change. BuildLine keeps its working arrays in one temporary
+// allocation freed before it returns.
+//
+// Threading: BuildLine runs on job workers, several lines at once; it only reads the
+// parameters and writes its own region of the output. Reference counts are atomic.
+//
+// Failure: none. The caller guarantees at least two points and an output buffer of
+// GetLineVertexCount vertices of GetLineVertexStride bytes.
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <atomic>
+#include <cstdint>
+
+enum LineTextureMode : int32_t
+{
+    kLineTextureModeStretch = 0,
+    kLineTextureModeTile = 1,
+    kLineTextureModeDistributePerSegment = 2,
+    kLineTextureModeRepeatPerSegment = 3,
+};
+
+enum LineAlignment : int32_t
+{
+    kLineAlignmentView = 0,
+    kLineAlignmentTransformZ = 1,
+};
+
+struct LineParameters
+{
+    // A block with one reference and plain defaults: width 1 everywhere, white, mitred
+    // corners, no caps, facing the viewer, stretched texture. Owners set their own.
+    static LineParameters* Create(MemLabelId label);
+
+    // Adds one holder.
+    void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one holder; the last one destroys the block.
+    void Release();
+    // A block the caller may modify: this one when it has a single holder, else a deep
+    // copy with one reference (the caller's reference to `block` moves to the copy).
+    static LineParameters* Unshare(LineParameters* block);
+
+    MemLabelId memLabel;
+    std::atomic<int32_t> refCount{1};
+    float widthMultiplier = 1.0f;
+    AnimationCurve widthCurve;
+    Gradient colorGradient;
+    int32_t numCornerVertices = 0;
+    int32_t numCapVertices = 0;
+    int32_t alignment = kLineAlignmentView;
+    int32_t textureMode = kLineTextureModeStretch;
+    float shadowBias = 0.0f;
+    bool generateLightingData = false;
+
+  private:
+    explicit LineParameters(MemLabelId label) : memLabel(label) {}
+    ~LineParameters() = default;
+};
+
+// Bytes per vertex: 24 plain (position, RGBA8 colour, uv), 52 lit (position, normal,
+// tangent, colour, uv).
+uint32_t GetLineVertexStride(const LineParameters& parameters);
+// Vertices BuildLine writes for `pointCount` points (for a looped line, one more than
+// the positions given).
+uint32_t GetLineVertexCount(const LineParameters& parameters, int pointCount, bool loop);
+
+// Writes GetLineVertexCount vertices at `output` and advances it past them.
+// `pointToBuild` takes positions into the space where sides are computed (x and y);
+// `buildToOutput` takes built vertices to the space the buffer is drawn in. `widths`
+// holds one factor per built point, or null for 1.0 each. A looped line reads
+// pointCount - 1 positions and closes back onto the first. `depthOffset` moves each
+// point's build-space z by that many widths.
+void BuildLine(uint8_t*& output, const LineParameters& parameters, const Matrix4x4f& pointToBuild,
+               const Matrix4x4f& buildToOutput, const Vector3f* positions, const float* widths, int pointCount,
+               bool loop, float depthOffset);

@@ -1,0 +1,31 @@
+#include "Runtime/Graphics/RenderTargetServices.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GPUFence.h"
+
+namespace
+{
+    void AfterDeviceCreated(GfxDevice& device)
+    {
+        GPUFencePool::Create();
+    }
+
+    void AfterDeviceDestroyed()
+    {
+        GPUFencePool::Destroy();
+    }
+
+    void UpdateGpuFences(GfxDevice& device)
+    {
+        GPUFencePool::Poll(device);
+    }
+} // namespace
+
+void RegisterRenderTargetServices()
+{
+    GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
+    hooks.afterDeviceCreated = &AfterDeviceCreated;
+    hooks.afterDeviceDestroyed = &AfterDeviceDestroyed;
+    hooks.updateGpuFences = &UpdateGpuFences;
+}
