@@ -334,6 +334,11 @@ const ShaderPropertyLookup* GetShaderPropertyLookup()
     return s_PropertyLookup;
 }
 
+ShaderPropertyNameResolver GetShaderPropertyNameResolver()
+{
+    return s_PropertyNameResolver;
+}
+
 void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver)
 {
     s_PropertyNameResolver = resolver;

@@ -183,6 +183,7 @@ const ShaderPropertyLookup* GetShaderPropertyLookup();
 // answers non-built-in names; without one a process-wide table hands out IDs from 0.
 typedef int (*ShaderPropertyNameResolver)(const char* name);
 void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver);
+ShaderPropertyNameResolver GetShaderPropertyNameResolver();
 int ResolveShaderPropertyName(const char* name);
 
 // The optional patch bookkeeping of a display-list recording client.

@@ -38,6 +38,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -210,6 +211,7 @@ void StartEngineRuntime()
     RegisterTransformModule();
     RegisterGfxDeviceModule();
     RegisterRenderTargetServices();
+    RegisterShadersModule();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }

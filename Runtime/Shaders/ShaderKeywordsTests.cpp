@@ -1,0 +1,128 @@
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTestFixture.h"
+
+#include <string>
+#include <vector>
+
+using shadertest::ShaderLogCapture;
+using shadertest::ShaderTest;
+
+namespace
+{
+    class ShaderKeywordsTest : public ShaderTest
+    {
+      protected:
+        const ShaderLocalKeywordMap& Default() { return *GetDefaultLocalKeywordMap(); }
+    };
+} // namespace
+
+TEST_F(ShaderKeywordsTest, BuiltinKeywordsHaveFixedIndices)
+{
+    ShaderGlobalKeywordMap* global = GetShaderGlobalKeywordMap();
+    EXPECT_EQ(0, global->Find("SPOT"));
+    EXPECT_EQ(5, global->Find("SHADOWS_DEPTH"));
+    EXPECT_EQ(25, global->Find("INSTANCING_ON"));
+    EXPECT_EQ(32, global->Find("EDITOR_VISUALIZATION"));
+    EXPECT_EQ(kKeywordTypeBuiltinAutoStripped, global->GetType(global->Find("FOG_LINEAR")));
+    EXPECT_STREQ("DIRECTIONAL", global->GetName(1));
+}
+
+TEST_F(ShaderKeywordsTest, UnknownNamesBecomeUserGlobalKeywords)
+{
+    ShaderKeywordSet set;
+    EXPECT_TRUE(EnableKeyword(Default(), set, "_KW_TEST_ENABLE"));
+    EXPECT_FALSE(EnableKeyword(Default(), set, "_KW_TEST_ENABLE"));
+    int index = GetShaderGlobalKeywordMap()->Find("_KW_TEST_ENABLE");
+    ASSERT_GE(index, kBuiltinKeywordCount);
+    EXPECT_TRUE(set.IsEnabled(index));
+    EXPECT_EQ(kKeywordTypeUserDefined, GetShaderGlobalKeywordMap()->GetType(index));
+    EXPECT_FALSE(DisableKeyword(Default(), set, "_KW_TEST_NEVER_ENABLED"));
+    EXPECT_GE(GetShaderGlobalKeywordMap()->Find("_KW_TEST_NEVER_ENABLED"), 0);
+    // Registering again as a system keyword upgrades the type.
+    GetShaderGlobalKeywordMap()->Create("_KW_TEST_ENABLE", kKeywordTypeSystem);
+    EXPECT_EQ(kKeywordTypeSystem, GetShaderGlobalKeywordMap()->GetType(index));
+}
+
+TEST_F(ShaderKeywordsTest, ParseAndNameKeywordStrings)
+{
+    ShaderLocalKeywordMap local;
+    int alpha = local.Create("_KW_ALPHA_LOCAL", 1);
+    EXPECT_EQ(256, alpha);
+    ShaderKeywordSet set;
+    ParseKeywordString(local, "  _KW_ZED_GLOBAL  _KW_ALPHA_LOCAL ", set);
+    std::vector<std::string> names;
+    GetKeywordNames(local, set, names);
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ("_KW_ALPHA_LOCAL", names[0]);
+    EXPECT_EQ("_KW_ZED_GLOBAL", names[1]);
+    EXPECT_EQ("_KW_ALPHA_LOCAL _KW_ZED_GLOBAL", GetKeywordString(local, set));
+    std::vector<std::string> globals, locals;
+    GetKeywordNamesSplit(local, set, globals, locals);
+    EXPECT_EQ(std::vector<std::string>{"_KW_ZED_GLOBAL"}, globals);
+    EXPECT_EQ(std::vector<std::string>{"_KW_ALPHA_LOCAL"}, locals);
+
+    ShaderLogCapture log;
+    ShaderKeywordSet unnamed;
+    unnamed.Enable(300);
+    GetKeywordNames(local, unnamed, names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(1u, log.Count("Requesting non existent keyword at index 300."));
+}
+
+TEST_F(ShaderKeywordsTest, AFullLocalMapSharesItsLastIndexAndReportsOnce)
+{
+    ShaderLocalKeywordMap local;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(256 + i, local.Create(("_KW_FILL_" + std::to_string(i)).c_str(), 1));
+    ShaderLogCapture log;
+    EXPECT_EQ(319, local.Create("_KW_OVERFLOW_A", 1));
+    EXPECT_EQ(319, local.Create("_KW_OVERFLOW_A", 1));
+    EXPECT_EQ(1u, log.Count("Maximum number (64) of shader local keywords exceeded, keyword _KW_OVERFLOW_A"));
+}
+
+TEST_F(ShaderKeywordsTest, IteratorYieldsBitsInOrder)
+{
+    ShaderKeywordSet set;
+    for (int index : {319, 0, 63, 64, 200})
+        set.Enable(index);
+    ShaderKeywordSetIterator it(set);
+    std::vector<int> seen;
+    for (int i = it.Next(); i >= 0; i = it.Next())
+        seen.push_back(i);
+    EXPECT_EQ((std::vector<int>{0, 63, 64, 200, 319}), seen);
+}
+
+TEST_F(ShaderKeywordsTest, PassContextLightKeywords)
+{
+    struct Case
+    {
+        int lightType, shadowType, splitSpheres;
+        bool screen;
+        int soft;
+        std::vector<int> on, off;
+    } cases[] = {
+        {1, 2, 1, false, 1, {5, 8, 9}, {6, 7}},
+        {2, 1, 0, false, 0, {7}, {5, 6, 8, 9}},
+        {0, 1, 0, true, 0, {6}, {5, 7, 8, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPassContext context;
+        context.keywords.Enable(10);
+        context.SetLightKeywords(c.lightType, c.shadowType, c.splitSpheres, c.screen, c.soft);
+        for (int k : c.on)
+            EXPECT_TRUE(context.keywords.IsEnabled(k)) << k;
+        for (int k : c.off)
+            EXPECT_FALSE(context.keywords.IsEnabled(k)) << k;
+        EXPECT_TRUE(context.keywords.IsEnabled(10)) << "only ClearLightKeywords clears 10";
+        context.ClearLightKeywords();
+        EXPECT_FALSE(context.keywords.IsEnabled(10));
+    }
+    ShaderPassContext a, b;
+    a.keywords.Enable(3);
+    a.properties.SetFloat(FastPropertyName("_PassContextCopy"), 2.0f);
+    b.CopyFrom(a);
+    EXPECT_EQ(a.keywords, b.keywords);
+    EXPECT_EQ(a.properties.ComputeHash(), b.properties.ComputeHash());
+}
