@@ -13,6 +13,13 @@ namespace
     class ShaderKeywordsTest : public ShaderTest
     {
       protected:
+        // Keyword names are process-wide and never forgotten: each run of a test uses
+        // names of its own.
+        static std::string Fresh(const char* base)
+        {
+            static int run = 0;
+            return std::string(base) + "_" + std::to_string(++run);
+        }
         const ShaderLocalKeywordMap& Default() { return *GetDefaultLocalKeywordMap(); }
     };
 } // namespace
@@ -30,17 +37,19 @@ TEST_F(ShaderKeywordsTest, BuiltinKeywordsHaveFixedIndices)
 
 TEST_F(ShaderKeywordsTest, UnknownNamesBecomeUserGlobalKeywords)
 {
+    const std::string name = Fresh("_KW_TEST_ENABLE");
+    const std::string never = Fresh("_KW_TEST_NEVER_ENABLED");
     ShaderKeywordSet set;
-    EXPECT_TRUE(EnableKeyword(Default(), set, "_KW_TEST_ENABLE"));
-    EXPECT_FALSE(EnableKeyword(Default(), set, "_KW_TEST_ENABLE"));
-    int index = GetShaderGlobalKeywordMap()->Find("_KW_TEST_ENABLE");
+    EXPECT_TRUE(EnableKeyword(Default(), set, name.c_str()));
+    EXPECT_FALSE(EnableKeyword(Default(), set, name.c_str()));
+    int index = GetShaderGlobalKeywordMap()->Find(name.c_str());
     ASSERT_GE(index, kBuiltinKeywordCount);
     EXPECT_TRUE(set.IsEnabled(index));
     EXPECT_EQ(kKeywordTypeUserDefined, GetShaderGlobalKeywordMap()->GetType(index));
-    EXPECT_FALSE(DisableKeyword(Default(), set, "_KW_TEST_NEVER_ENABLED"));
-    EXPECT_GE(GetShaderGlobalKeywordMap()->Find("_KW_TEST_NEVER_ENABLED"), 0);
+    EXPECT_FALSE(DisableKeyword(Default(), set, never.c_str()));
+    EXPECT_GE(GetShaderGlobalKeywordMap()->Find(never.c_str()), 0);
     // Registering again as a system keyword upgrades the type.
-    GetShaderGlobalKeywordMap()->Create("_KW_TEST_ENABLE", kKeywordTypeSystem);
+    GetShaderGlobalKeywordMap()->Create(name.c_str(), kKeywordTypeSystem);
     EXPECT_EQ(kKeywordTypeSystem, GetShaderGlobalKeywordMap()->GetType(index));
 }
 
@@ -75,10 +84,12 @@ TEST_F(ShaderKeywordsTest, AFullLocalMapSharesItsLastIndexAndReportsOnce)
     ShaderLocalKeywordMap local;
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(256 + i, local.Create(("_KW_FILL_" + std::to_string(i)).c_str(), 1));
+    // The report is logged once per process and text, so the overflowing name is fresh.
+    const std::string overflow = Fresh("_KW_OVERFLOW");
     ShaderLogCapture log;
-    EXPECT_EQ(319, local.Create("_KW_OVERFLOW_A", 1));
-    EXPECT_EQ(319, local.Create("_KW_OVERFLOW_A", 1));
-    EXPECT_EQ(1u, log.Count("Maximum number (64) of shader local keywords exceeded, keyword _KW_OVERFLOW_A"));
+    EXPECT_EQ(319, local.Create(overflow.c_str(), 1));
+    EXPECT_EQ(319, local.Create(overflow.c_str(), 1));
+    EXPECT_EQ(1u, log.Count("Maximum number (64) of shader local keywords exceeded, keyword " + overflow + " "));
 }
 
 TEST_F(ShaderKeywordsTest, IteratorYieldsBitsInOrder)
