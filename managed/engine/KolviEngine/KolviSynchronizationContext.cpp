@@ -145,7 +145,13 @@ namespace KolviEngine
 
     bool KolviSynchronizationContext::HasPendingTasks()
     {
-        return m_AsyncWorkQueue->get_Count() != 0 || __atomic_load_n(&m_TrackedCount, __ATOMIC_SEQ_CST) != 0;
+        {
+            // Other threads add to the queue meanwhile: its count is read under its lock.
+            MonitorScope lock(m_AsyncWorkQueue);
+            if (m_AsyncWorkQueue->get_Count() != 0)
+                return true;
+        }
+        return __atomic_load_n(&m_TrackedCount, __ATOMIC_SEQ_CST) != 0;
     }
 
     void KolviSynchronizationContext::InitializeSynchronizationContext()
