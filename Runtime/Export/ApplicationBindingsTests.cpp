@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -302,32 +303,34 @@ namespace application_bindings_tests
         Call("Application", "set_runInBackground", [](ScriptingArguments& a) { a.AddBoolean(true); });
         EXPECT_FALSE(Value<bool>(Call("Application", "get_runInBackground")));
 
-        char base[] = "/tmp/kolvi-app-XXXXXX";
-        ASSERT_NE(mkdtemp(base), nullptr);
-        ApplicationPlatformSeams saved = GetApplicationPlatformSeams();
-        GetApplicationPlatformSeams().documentsFolder = &DocumentsFolder;
-        // A missing folder is made, parents included.
-        g_Documents = std::string(base) + "/Home/Documents";
-        EXPECT_EQ(Text(Call("Application", "get_persistentDataPath")), g_Documents);
-        struct stat st;
-        EXPECT_EQ(stat(g_Documents.c_str(), &st), 0);
-        // Under a file it cannot be made: the text is empty, not null.
-        const std::string file = std::string(base) + "/file";
-        FILE* f = std::fopen(file.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
-        g_Documents = file + "/Documents";
-        Outcome unusable = Call("Application", "get_persistentDataPath");
-        ASSERT_NE(unusable.result, nullptr);
-        EXPECT_EQ(Text(unusable), "");
-        GetApplicationPlatformSeams() = saved;
+        testsupport::TemporaryFolder base("kolvi-app");
+        ASSERT_TRUE(base.IsValid());
+        {
+            // The seams go back as found when the block ends, also when an assertion ends it.
+            struct SeamsRestorer
+            {
+                ApplicationPlatformSeams saved = GetApplicationPlatformSeams();
+                ~SeamsRestorer() { GetApplicationPlatformSeams() = saved; }
+            } restorer;
+            GetApplicationPlatformSeams().documentsFolder = &DocumentsFolder;
+            // A missing folder is made, parents included.
+            g_Documents = base.PathOf("Home/Documents");
+            EXPECT_EQ(Text(Call("Application", "get_persistentDataPath")), g_Documents);
+            struct stat st;
+            EXPECT_EQ(stat(g_Documents.c_str(), &st), 0);
+            // Under a file it cannot be made: the text is empty, not null.
+            const std::string file = base.PathOf("file");
+            FILE* f = std::fopen(file.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+            g_Documents = file + "/Documents";
+            Outcome unusable = Call("Application", "get_persistentDataPath");
+            ASSERT_NE(unusable.result, nullptr);
+            EXPECT_EQ(Text(unusable), "");
+        }
         // Without a platform caches folder the text is empty as well.
         Outcome caches = Call("Application", "get_temporaryCachePath");
         ASSERT_NE(caches.result, nullptr);
-        std::remove(file.c_str());
-        rmdir((std::string(base) + "/Home/Documents").c_str());
-        rmdir((std::string(base) + "/Home").c_str());
-        rmdir(base);
     }
 
     TEST_F(ApplicationBindingsTest, TheLogForwarderIsRegisteredOnceUntilRemoved)

@@ -141,9 +141,9 @@ TEST(BootConfigData, ManyKeysKeepTheirValues)
 // place is refused (as a missing file is) instead of reading forever or blocking.
 TEST(BootConfigData, OnlyARegularFileIsRead)
 {
-    char folder[] = "/tmp/bootconfigdirXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string dir = folder, fifo = dir + "/fifo", sub = dir + "/sub";
+    testsupport::TemporaryFolder folder("bootconfigdir");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string dir = folder.Path(), fifo = dir + "/fifo", sub = dir + "/sub";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     for (const std::string& path : {fifo, sub, std::string("/dev/zero"), dir + "/missing"})
@@ -153,9 +153,6 @@ TEST(BootConfigData, OnlyARegularFileIsRead)
         EXPECT_FALSE(config.InitFromFileAndArguments(nullptr, 0, "%s", path.c_str())) << path;
         EXPECT_STREQ(config.GetValue("kept"), "1") << path;
     }
-    unlink(fifo.c_str());
-    rmdir(sub.c_str());
-    rmdir(folder);
 }
 
 TEST(CommandLine, OptionsAndBatchMode)
