@@ -69,10 +69,16 @@ TEST_F(MeshTest, UploadGivesTheMeshItsSharedFormatAndStaticFormatsAreBounded)
     ASSERT_NE(a->GetVertexFormat(), nullptr);
     EXPECT_EQ(a->GetVertexFormat(), b->GetVertexFormat());
 
-    std::vector<std::unique_ptr<StaticVertexFormat>> formats;
-    for (int i = 0; i <= StaticVertexFormat::kMaxStaticFormats; ++i)
-        formats.push_back(std::make_unique<StaticVertexFormat>(uint32_t(kShaderChannelVertexMask)));
-    EXPECT_GE(log.Count("Too many static vertex formats"), 1);
+    // Static formats live as long as the process (their registry only grows), so this set is
+    // made once per process: a repeated run checks the same objects instead of finding the
+    // registry full.
+    static std::vector<std::unique_ptr<StaticVertexFormat>> formats;
+    if (formats.empty())
+    {
+        for (int i = 0; i <= StaticVertexFormat::kMaxStaticFormats; ++i)
+            formats.push_back(std::make_unique<StaticVertexFormat>(uint32_t(kShaderChannelVertexMask)));
+        EXPECT_GE(log.Count("Too many static vertex formats"), 1);
+    }
     ResolveStaticVertexFormats();
     EXPECT_EQ(formats.back()->Get(), nullptr);
     EXPECT_NE(formats.front()->Get(), nullptr);
