@@ -8,6 +8,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -406,6 +408,11 @@ PreloadManagerOperation* RuntimeSceneManager::LoadSceneAsync(const char* name, i
         return nullptr;
     }
     parameters.loadMode = parameters.loadMode == kLoadAdditive ? kLoadAdditive : kLoadSingle;
+    // The load itself ends in an empty scene when the level file is absent; say why.
+    VirtualFileSystem* fs = GetFileSystem();
+    if (fs != nullptr && !levelPath.empty() && !IsFileCreated(fs->ToAbsolutePath(levelPath.c_str()).c_str()))
+        ErrorStringFormat("The scene '%s' cannot be loaded: %s is missing from the data folder.", scenePath.c_str(),
+                          levelPath.c_str());
     return CreateSceneAndLoadOperation(scenePath, levelPath, sharedPath, buildIndex, parameters, mustCompleteNextFrame);
 }
 

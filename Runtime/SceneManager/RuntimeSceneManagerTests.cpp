@@ -220,8 +220,14 @@ namespace scenemanagertests
                        Case{SceneLoadMode(7), 1}})
         {
             LoadSceneParameters parameters{c.requestedMode, 0};
+            s_Logged.clear();
             PreloadManagerOperation* operation = manager->LoadSceneAsync("", 2, parameters, false);
             ASSERT_NE(operation, nullptr);
+            // No level file was written: the request says so, and loads an empty scene.
+            EXPECT_EQ(
+                CountLogged(kLogTypeError,
+                            "The scene 'Assets/Cave.kolvi' cannot be loaded: level2 is missing from the data folder."),
+                1);
             KolviScene* cave = manager->GetSceneAt(manager->GetSceneCount() - 1);
             EXPECT_STREQ(cave->GetPath().c_str(), "Assets/Cave.kolvi");
             EXPECT_STREQ(cave->GetName().c_str(), "Cave");

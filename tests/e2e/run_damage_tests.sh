@@ -135,6 +135,15 @@ Data/level0|flip 12|0|
 Data/level0|flip 21|0|
 Data/level0|unreadable|0|
 Data/level0|folder|0|
+Data/level1|missing|0|level1 is missing from the data folder
+Data/level1|truncate 40|0|
+Data/level1|truncate -1|0|
+Data/level1|zero|0|
+Data/level1|random 7|0|
+Data/level1|flip 4|0|
+Data/level1|flip 13|0|
+Data/level1|unreadable|0|
+Data/level1|folder|0|level1 is missing from the data folder
 Data/sharedassets0.assets|missing|0|sharedassets0.assets' is missing: the objects referenced in it cannot be loaded
 Data/sharedassets0.assets|truncate 40|0|sharedassets0.assets' cannot be read
 Data/sharedassets0.assets|truncate -1|0|
