@@ -17,6 +17,7 @@
 #include "Runtime/Math/Random.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "xk/string.h"
 
 #include <cmath>

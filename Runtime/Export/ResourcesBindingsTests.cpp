@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ManagedCallTestHelpers.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformBindings.h"
 #include "xk/register.h"
 
