@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/Graphics/ImmediateMode.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ namespace
 
 void RegisterRenderTargetServices()
 {
+    InstallImmediateModeHooks();
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     hooks.afterDeviceCreated = &AfterDeviceCreated;
     hooks.afterDeviceDestroyed = &AfterDeviceDestroyed;

@@ -284,6 +284,13 @@ class GfxDeviceGLES : public GfxThreadableDevice,
                        int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
                                int height) override;
+    // Asynchronous read-back of a 2D texture region (level ES 3.0 and up): the pixels go
+    // into a pixel-pack buffer behind a fence; the update copies them out once the fence
+    // has passed. Other kinds and levels answer the error status.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DestroyAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
