@@ -241,6 +241,7 @@ void RegisterPlayerDataClasses()
     RegisterObjectModelClasses();
     RegisterTransformModule();
     RegisterCameraClass();
+    RegisterShaderClasses();
     RegisterInputAndTimeManagers();
     RegisterPreloadDataClass();
     RegisterMeshClass();

@@ -1,8 +1,22 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -56,6 +70,44 @@ namespace
     {
         SetShaderTimeValues(-1.0f);
     }
+
+    // The capability record's derived parts once the back end has filled it.
+    void FinishGraphicsCaps()
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        int colorSpace = GetActiveColorSpace();
+        caps.InitializeDefaultFormats(0, colorSpace < 0 ? 0 : colorSpace);
+        caps.UpdateDeferredSupport(0);
+    }
+
+    // Framebuffer-fetch inputs of a render pass become global textures.
+    void SetGlobalTexture(int nameID, TextureID texture)
+    {
+        GetDefaultPassContext().properties.SetTextureByID(FastPropertyName::FromIndex(nameID), int32_t(texture.m_ID),
+                                                          kTexDim2D, 0);
+    }
+
+    // A pass of the built-in clear shader, one per combination of the clear flags.
+    int32_t ApplyClearPass(int pass)
+    {
+        Shader* shader = Shader::GetClearShader();
+        ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->GetSubShaderCount() == 0 || pass < 0)
+            return -1;
+        SubShader& sub = impl->GetActiveSubShader();
+        if (sub.GetPassCount() != 8 || pass >= 8)
+            return -1;
+        return sub.GetPass(pass)->Apply(0, impl->defaultProperties, GetDefaultPassContext(), shader, nullptr);
+    }
+
+    // The built-in shaders come from the built-in resource file once graphics run.
+    void LoadDefaultShaders()
+    {
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        if (resources.GetResources().empty())
+            resources.InitializeResources();
+        Shader::GetDefault();
+    }
 } // namespace
 
 void InitializeShaderRegistries()
@@ -75,4 +127,16 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_PropertyNamesNode, &InitPropertyNames, &CleanupPropertyNames, 0);
     RegisterRuntimeInitializeAndCleanup(s_PassContextNode, &InitPassContext, &CleanupPassContext, 0);
     GetPlayerStartupSeams().setShaderTimeFromTimeManager = &SetShaderTimeFromTimeManager;
+    GetPlayerServiceSeams().shaderHandleErrors = &Shader::ProcessRebuildQueue;
+    GetGfxDeviceStartupHooks().finishGraphicsCaps = &FinishGraphicsCaps;
+    GetGfxDeviceHooks().setGlobalTexture = &SetGlobalTexture;
+    GetGraphicsHelperSeams().applyClearPass = &ApplyClearPass;
+    GlobalCallbacks::Get().afterEngineGraphicsInitialized.Register(&LoadDefaultShaders);
+}
+
+void RegisterShaderClasses()
+{
+    RegisterShaderClass();
+    RegisterMaterialClass();
+    RegisterScriptMapperClass();
 }

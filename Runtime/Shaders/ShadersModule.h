@@ -9,5 +9,8 @@
 
 void RegisterShadersModule();
 
+// Registers the Shader, Material and ScriptMapper classes (after the object model's). Idempotent.
+void RegisterShaderClasses();
+
 // Starts the registries at once (tests and tools that do not run the engine's start-up).
 void InitializeShaderRegistries();

@@ -32,6 +32,10 @@ if run three-frames 0 --bundle "$SMOKE" --home "$WORK/home1" --frames 3; then
     expect_line "Context level  <OpenGL ES 3.0>"
     expect_line "GfxDevice: renderer OpenGL ES 3 (11), threading mode 1"
     expect_no_line "using the Null device"
+    # The built-in shaders load from the packed resource file and build for the device.
+    expect_no_line "could not be loaded from the resource file"
+    expect_no_line "Setting to default shader"
+    expect_no_line "damaged program container"
 fi
 
 # Without boot.config: one warning, start-up goes on.

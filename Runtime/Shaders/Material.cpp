@@ -1,0 +1,661 @@
+#include "Runtime/Shaders/Material.h"
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/MaterialTextures.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/CRC32.h"
+
+#include <algorithm>
+#include <cstring>
+
+IMPLEMENT_REGISTER_CLASS(Material, "Material", 21)
+IMPLEMENT_OBJECT_SERIALIZE(Material)
+
+// ---------------------------------------------------------------------------------------
+// SharedMaterialData
+
+SharedMaterialData::SharedMaterialData(MemLabelId label) : ThreadSharedObject(label), properties(label) {}
+
+SharedMaterialData::SharedMaterialData(MemLabelId label, const SharedMaterialData& other)
+    : ThreadSharedObject(label), shader(other.shader), properties(label, other.properties), keywords(other.keywords),
+      shadowCasterKey(other.shadowCasterKey), stateKey(other.stateKey), flags(uint8_t(other.flags & 7)),
+      ownerID(other.ownerID), disabledPasses(other.disabledPasses), overrideTags(other.overrideTags)
+{
+}
+
+int SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
+                                  ShaderSubProgram** programsOut)
+{
+    ShaderSubProgram* programs[6] = {};
+    int result = pass.Apply(int(stateKey), &properties, context, shaderToUse, programs);
+    if (programsOut != nullptr)
+        std::copy(programs, programs + 6, programsOut);
+    return result;
+}
+
+int SharedMaterialData::ApplyPassWithKeywords(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
+                                              ShaderSubProgram** programsOut)
+{
+    // The context's keywords are restored however the call ends.
+    struct Restore
+    {
+        ShaderPassContext& context;
+        ShaderKeywordSet saved;
+        ~Restore() { context.keywords = saved; }
+    } restore{context, context.keywords};
+    context.keywords.Or(keywords);
+    return ApplyPass(context, shaderToUse, pass, programsOut);
+}
+
+// ---------------------------------------------------------------------------------------
+// Material
+
+namespace
+{
+    struct MaterialShaderRef
+    {
+        int32_t& instanceID;
+        static const char* GetTypeString() { return "PPtr<Shader>"; }
+        static bool MightContainPPtr() { return true; }
+        template <class T> void Transfer(T& transfer) { transfer.TransferPPtr(instanceID); }
+    };
+} // namespace
+
+Material::Material(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+
+Material::~Material()
+{
+    if (m_SharedData != nullptr)
+        m_SharedData->Release();
+}
+
+Material* Material::CreateEmpty(AwakeFromLoadMode mode)
+{
+    Material* material = Object::Produce<Material>();
+    material->Reset();
+    material->AwakeFromLoad(mode);
+    return material;
+}
+
+Material* Material::CreateMaterialFromShader(Shader* shader, uint32_t hideFlags)
+{
+    Material* material = CreateEmpty();
+    material->SetHideFlags(hideFlags);
+    if (shader != nullptr)
+        material->SetName(shader->GetName());
+    material->m_Shader = shader != nullptr ? shader->GetInstanceID() : 0;
+    material->EnsureSharedData();
+    material->m_SharedData->shader = shader;
+    material->ApplyKeywordString();
+    material->BuildProperties();
+    return material;
+}
+
+Material* Material::CreateMaterialCopy(const Material& source, uint32_t hideFlags)
+{
+    Material* material = CreateEmpty();
+    material->SetHideFlags(hideFlags);
+    material->SetName(source.GetName());
+    material->m_Shader = source.m_Shader;
+    material->EnsureSharedData();
+    material->m_SharedData->shader = source.GetShader();
+    material->m_SavedProperties.MergeMissingFrom(source.m_SavedProperties);
+    material->m_ShaderKeywords = source.m_ShaderKeywords;
+    material->m_EnableInstancingVariants = source.m_EnableInstancingVariants;
+    material->m_DoubleSidedGI = source.m_DoubleSidedGI;
+    material->m_CustomRenderQueue = source.m_CustomRenderQueue;
+    material->m_LightmapFlags = source.m_LightmapFlags;
+    material->ApplyKeywordString();
+    material->BuildProperties();
+    return material;
+}
+
+void Material::EnsureSharedData()
+{
+    if (m_SharedData == nullptr)
+        m_SharedData = KOLVI_NEW(SharedMaterialData, kMemShader)(kMemShader);
+}
+
+void Material::UnshareSharedData()
+{
+    if (m_SharedData == nullptr || m_SharedData->GetRefCount() == 1)
+        return;
+    SharedMaterialData* copy = KOLVI_NEW(SharedMaterialData, kMemShader)(kMemShader, *m_SharedData);
+    m_SharedData->Release();
+    m_SharedData = copy;
+}
+
+void Material::Reset()
+{
+    Super::Reset();
+    ResetWithShader(m_Shader != 0 ? GetShader() : nullptr);
+}
+
+void Material::ResetWithShader(Shader* shader)
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    m_SharedData->properties.Clear(false);
+    m_SharedData->flags &= uint8_t(~kSharedMaterialBuilt);
+    m_SavedProperties.Clear();
+    m_SharedData->shader = shader;
+    m_Shader = shader != nullptr ? shader->GetInstanceID() : 0;
+    m_EnableInstancingVariants = false;
+    m_DoubleSidedGI = false;
+    if (shader == nullptr && Shader::GetDefaultIfLoaded() == nullptr)
+        return;
+    OnShaderChanged();
+}
+
+void Material::SetShader(Shader* shader)
+{
+    m_Shader = shader != nullptr ? shader->GetInstanceID() : 0;
+    OnShaderChanged();
+}
+
+void Material::OnShaderChanged()
+{
+    m_CustomRenderQueue = -1;
+    SetOverrideTag("RenderType", "");
+    ApplyKeywordString();
+    BuildProperties();
+}
+
+void Material::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    EnsureSharedData();
+    ApplyKeywordString();
+    UnshareSharedData();
+    m_SharedData->properties.Clear(false);
+    m_SharedData->flags &= uint8_t(~kSharedMaterialBuilt);
+    if (m_EnableInstancingVariants)
+        m_SharedData->flags |= kSharedMaterialInstancing;
+    else
+        m_SharedData->flags &= uint8_t(~kSharedMaterialInstancing);
+    BuildProperties();
+}
+
+void Material::MainThreadCleanup()
+{
+    if (m_SharedData != nullptr)
+    {
+        m_SharedData->flags &= uint8_t(~kSharedMaterialBuilt);
+        m_SharedData->Release();
+        m_SharedData = nullptr;
+    }
+    Super::MainThreadCleanup();
+}
+
+Shader* Material::GetShader() const
+{
+    if (m_Shader != 0)
+    {
+        Object* object = DereferenceObjectByInstanceID(m_Shader);
+        if (object != nullptr && object->IsDerivedFrom<Shader>())
+            return static_cast<Shader*>(object);
+    }
+    return Shader::GetDefault();
+}
+
+const ShaderLocalKeywordMap& Material::KeywordMaps() const
+{
+    Shader* shader = GetShader();
+    return shader != nullptr ? shader->GetKeywordMaps() : *GetDefaultLocalKeywordMap();
+}
+
+void Material::BuildIfNeeded()
+{
+    if (m_SharedData == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0 || m_SharedData->shader == nullptr)
+        BuildProperties();
+}
+
+void Material::BuildProperties()
+{
+    Shader* shader = GetShader();
+    ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (runtime == nullptr)
+        return;
+    EnsureSharedData();
+    UnshareSharedData();
+    m_TexturesDirty = m_ValuesDirty = true;
+    if (runtime->defaultProperties != nullptr)
+        m_SharedData->properties.CopyFrom(*runtime->defaultProperties);
+    else
+        m_SharedData->properties.Clear(true);
+    if (runtime->defaultProperties != nullptr)
+        m_SavedProperties.AddMissingFromSheet(*runtime->defaultProperties);
+    m_SavedProperties.ApplyToSheet(m_SharedData->properties);
+    m_SharedData->shader = shader;
+    m_SharedData->flags |= kSharedMaterialBuilt;
+    m_SharedData->ownerID = GetInstanceID();
+    UpdateStateKeys();
+    // Textures the shader fixes always win over saved ones.
+    for (const auto& entry : shader->GetNonModifiableTextures())
+        SetTexture(FastPropertyName(entry.first.c_str()), entry.second);
+}
+
+void Material::UpdateStateKeys()
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    m_TexturesDirty = m_ValuesDirty = true;
+    m_SharedData->flags &= uint8_t(~kSharedMaterialStateDirty);
+    m_SharedData->shadowCasterKey = 0;
+    m_SharedData->stateKey = 0;
+    Shader* shader = GetShader();
+    ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (runtime == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0)
+        return;
+    ShaderPropertySheet& global = GetDefaultPassContext().properties;
+    m_SharedData->stateKey = ComputePropertyValuesHash(runtime->stateProperties, &m_SharedData->properties, &global);
+    runtime->PrepareStateBlocks(int(m_SharedData->stateKey), &m_SharedData->properties, &global);
+}
+
+void Material::UpdateStateDirtyForProperty(FastPropertyName name)
+{
+    Shader* shader = GetShader();
+    ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (runtime == nullptr || m_SharedData == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0)
+        return;
+    UnshareSharedData();
+    m_TexturesDirty = m_ValuesDirty = true;
+    m_SharedData->shader = shader;
+    if (std::find(runtime->stateProperties.begin(), runtime->stateProperties.end(), name.index) !=
+        runtime->stateProperties.end())
+        m_SharedData->flags |= kSharedMaterialStateDirty;
+}
+
+SharedMaterialData* Material::AcquireSharedMaterialData()
+{
+    BuildIfNeeded();
+    if (m_SharedData == nullptr)
+        return nullptr;
+    if ((m_SharedData->flags & kSharedMaterialStateDirty) != 0)
+        UpdateStateKeys();
+    m_SharedData->Retain();
+    return m_SharedData;
+}
+
+void Material::ReportMissing(const char* format, FastPropertyName name)
+{
+    Shader* shader = GetShader();
+    if (shader == nullptr || !shader->IsSupported())
+        return;
+    char text[512];
+    std::snprintf(text, sizeof(text), format, name.GetName());
+    ErrorStringObject(text, GetInstanceID());
+}
+
+bool Material::HasProperty(FastPropertyName name)
+{
+    BuildIfNeeded();
+    return m_SharedData != nullptr && m_SharedData->properties.HasProperty(name);
+}
+
+void Material::SetFloat(FastPropertyName name, float value)
+{
+    auto saved = m_SavedProperties.floats.find(name);
+    if (saved != m_SavedProperties.floats.end())
+        saved->second = value;
+    BuildIfNeeded();
+    EnsureSharedData();
+    UnshareSharedData();
+    m_ValuesDirty = true;
+    m_SharedData->properties.SetFloat(name, value, 0);
+    UpdateStateDirtyForProperty(name);
+}
+
+float Material::GetFloat(FastPropertyName name)
+{
+    BuildIfNeeded();
+    int index = m_SharedData != nullptr ? m_SharedData->properties.FindPropertyIndex(name, kShaderPropFloat) : -1;
+    if (index >= 0)
+        return m_SharedData->properties.GetFloat(index);
+    ReportMissing("Material doesn't have a float or range property '%s'", name);
+    return 0.0f;
+}
+
+void Material::SetColor(FastPropertyName name, const ColorRGBAf& color)
+{
+    auto saved = m_SavedProperties.colors.find(name);
+    if (saved != m_SavedProperties.colors.end())
+        saved->second = color;
+    SetVector(name, Vector4f(color.r, color.g, color.b, color.a));
+}
+
+ColorRGBAf Material::GetColor(FastPropertyName name)
+{
+    BuildIfNeeded();
+    int index = m_SharedData != nullptr ? m_SharedData->properties.FindPropertyIndex(name, kShaderPropVector) : -1;
+    if (index >= 0)
+    {
+        Vector4f v = m_SharedData->properties.GetVector(index);
+        return ColorRGBAf(v.x, v.y, v.z, v.w);
+    }
+    ReportMissing("Material doesn't have a color property '%s'", name);
+    return ColorRGBAf(0, 0, 0, 0);
+}
+
+void Material::SetVector(FastPropertyName name, const Vector4f& value)
+{
+    BuildIfNeeded();
+    EnsureSharedData();
+    UnshareSharedData();
+    m_ValuesDirty = true;
+    m_SharedData->properties.SetVector(name, value, 0);
+    UpdateStateDirtyForProperty(name);
+}
+
+void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
+{
+    BuildIfNeeded();
+    EnsureSharedData();
+    UnshareSharedData();
+    m_ValuesDirty = true;
+    m_SharedData->properties.SetMatrix(name, value, 0);
+    UpdateStateDirtyForProperty(name);
+}
+
+void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
+{
+    auto saved = m_SavedProperties.texEnvs.find(name);
+    if (saved != m_SavedProperties.texEnvs.end())
+        saved->second.texture = textureInstanceID;
+    Shader* shader = GetShader();
+    if (shader != nullptr && shader->GetShaderImpl() != nullptr)
+    {
+        BuildIfNeeded();
+        UnshareSharedData();
+        m_TexturesDirty = true;
+        ShaderTextureSource source;
+        bool found = DescribeTextureForSheet(textureInstanceID, source);
+        m_SharedData->properties.SetTexture(TexturePropertyNames(name), found ? &source : nullptr);
+    }
+    UpdateStateDirtyForProperty(name);
+}
+
+int32_t Material::GetTexture(FastPropertyName name)
+{
+    BuildIfNeeded();
+    auto saved = m_SavedProperties.texEnvs.find(name);
+    if (saved != m_SavedProperties.texEnvs.end())
+        return saved->second.texture;
+    ReportMissing("Material doesn't have a texture property '%s'", name);
+    return 0;
+}
+
+void Material::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset)
+{
+    auto saved = m_SavedProperties.texEnvs.find(name);
+    if (saved != m_SavedProperties.texEnvs.end())
+    {
+        saved->second.scale = scale;
+        saved->second.offset = offset;
+    }
+    BuildIfNeeded();
+    EnsureSharedData();
+    UnshareSharedData();
+    m_ValuesDirty = true;
+    m_SharedData->properties.SetTextureScaleOffset(TexturePropertyNames(name), scale.x, scale.y, offset.x, offset.y);
+    UpdateStateDirtyForProperty(name);
+}
+
+Vector4f Material::GetTextureScaleAndOffset(FastPropertyName name)
+{
+    BuildIfNeeded();
+    if (m_SharedData != nullptr)
+        if (const ShaderTextureValue* value = m_SharedData->properties.FindTexture(name))
+            return m_SharedData->properties.GetTextureScaleOffset(value->scaleOffsetIndex);
+    auto saved = m_SavedProperties.texEnvs.find(name);
+    if (saved != m_SavedProperties.texEnvs.end())
+        return Vector4f(saved->second.scale.x, saved->second.scale.y, saved->second.offset.x, saved->second.offset.y);
+    ReportMissing("Material doesn't have a texture property '%s'", name);
+    return Vector4f(1, 1, 0, 0);
+}
+
+// ---- keywords ----
+
+void Material::ApplyKeywordString()
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    if (GetShader() == nullptr)
+        return;
+    ParseKeywordString(KeywordMaps(), m_ShaderKeywords, m_SharedData->keywords);
+    m_SharedData->flags |= kSharedMaterialStateDirty;
+}
+
+void Material::UpdateKeywordString()
+{
+    if (GetShader() != nullptr && m_SharedData != nullptr)
+        m_ShaderKeywords = GetKeywordString(KeywordMaps(), m_SharedData->keywords);
+    if (m_SharedData != nullptr)
+    {
+        UnshareSharedData();
+        m_SharedData->flags |= kSharedMaterialStateDirty;
+    }
+}
+
+void Material::EnableKeyword(const std::string& name)
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    if (GetShader() != nullptr && ::EnableKeyword(KeywordMaps(), m_SharedData->keywords, name.c_str()))
+        UpdateKeywordString();
+}
+
+void Material::DisableKeyword(const std::string& name)
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    if (GetShader() != nullptr && ::DisableKeyword(KeywordMaps(), m_SharedData->keywords, name.c_str()))
+        UpdateKeywordString();
+}
+
+bool Material::IsKeywordEnabled(const std::string& name)
+{
+    return GetShader() != nullptr && m_SharedData != nullptr &&
+           ::IsKeywordEnabled(KeywordMaps(), m_SharedData->keywords, name.c_str());
+}
+
+void Material::SetShaderKeywords(const std::string& names)
+{
+    if (GetShader() == nullptr)
+        return;
+    ShaderKeywordSet set;
+    ParseKeywordString(KeywordMaps(), names, set);
+    SetKeywordSet(set);
+}
+
+std::vector<std::string> Material::GetShaderKeywords()
+{
+    std::vector<std::string> names;
+    if (GetShader() != nullptr && m_SharedData != nullptr)
+        GetKeywordNames(KeywordMaps(), m_SharedData->keywords, names);
+    return names;
+}
+
+void Material::SetKeywordSet(const ShaderKeywordSet& set)
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    if (m_SharedData->keywords == set)
+        return;
+    m_SharedData->keywords = set;
+    UpdateKeywordString();
+}
+
+void Material::SetCustomRenderQueue(int queue)
+{
+    if (m_CustomRenderQueue != queue)
+        m_CustomRenderQueue = queue;
+}
+
+void Material::SetOverrideTag(const std::string& tag, const std::string& value)
+{
+    EnsureSharedData();
+    UnshareSharedData();
+    ShaderTagID tagID = GetShaderTagID(tag.c_str());
+    ShaderTagID valueID = GetShaderTagID(value.c_str());
+    auto& tags = m_SharedData->overrideTags;
+    auto it = std::lower_bound(tags.begin(), tags.end(), std::make_pair(tagID, ShaderTagID(-0x7FFFFFFF)));
+    bool present = it != tags.end() && it->first == tagID;
+    if (valueID > 0)
+    {
+        if (present)
+            it->second = valueID;
+        else
+            tags.insert(it, std::make_pair(tagID, valueID));
+    }
+    else if (present)
+        tags.erase(it);
+}
+
+// ---- passes ----
+
+int Material::GetPassCount()
+{
+    Shader* shader = GetShader();
+    ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    return runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetActiveSubShader().GetPassCount() : 0;
+}
+
+int Material::SetPass(int passIndex, ShaderPassContext& context, int subShaderIndex)
+{
+    Shader* shader = GetShader();
+    ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
+        return -1;
+    int sub = subShaderIndex < 0 ? runtime->activeSubShader : subShaderIndex;
+    if (sub >= runtime->GetSubShaderCount())
+        return -1;
+    SubShader& subShader = runtime->GetSubShader(sub);
+    if (passIndex < 0 || passIndex >= subShader.GetPassCount())
+        return -1;
+    return SetPassWithShader(*subShader.GetPass(passIndex), context, shader);
+}
+
+int Material::SetPassWithShader(ShaderPass& pass, ShaderPassContext& context, Shader* shader)
+{
+    BuildIfNeeded();
+    if (m_SharedData == nullptr)
+        return -1;
+    if ((m_SharedData->flags & kSharedMaterialStateDirty) != 0)
+        UpdateStateKeys();
+    return m_SharedData->ApplyPassWithKeywords(context, shader, pass, nullptr);
+}
+
+uint32_t Material::ComputeCRC()
+{
+    uint32_t crc = CRC32::kInitial;
+    auto add = [&crc](const void* data, size_t size) { crc = CRC32::Update(crc, data, size); };
+    Shader* shader = GetShader();
+    int32_t shaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+    add(&shaderID, 4);
+    add(&m_CustomRenderQueue, 4);
+    add(&m_EnableInstancingVariants, 1);
+    add(&m_DoubleSidedGI, 1);
+    add(&m_LightmapFlags, 4);
+    if (m_SharedData != nullptr)
+    {
+        add(m_SharedData->keywords.words, sizeof(m_SharedData->keywords.words));
+        for (ShaderTagID id : m_SharedData->disabledPasses)
+            add(&id, 4);
+        for (const auto& pair : m_SharedData->overrideTags)
+        {
+            add(&pair.first, 4);
+            add(&pair.second, 4);
+        }
+    }
+    for (const auto& e : m_SavedProperties.texEnvs)
+    {
+        add(&e.first.index, 4);
+        add(&e.second.scale, 8);
+        add(&e.second.offset, 8);
+        add(&e.second.texture, 4);
+    }
+    for (const auto& e : m_SavedProperties.floats)
+    {
+        add(&e.first.index, 4);
+        add(&e.second, 4);
+    }
+    for (const auto& e : m_SavedProperties.colors)
+    {
+        add(&e.first.index, 4);
+        add(&e.second, 16);
+    }
+    return ~crc;
+}
+
+template <class TransferFunction> void Material::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(6);
+    if (transfer.IsWriting() && (m_SharedData == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0))
+    {
+        // Files list every property of the shader, built or not.
+        Shader* shader = GetShader();
+        ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        if (runtime != nullptr && runtime->defaultProperties != nullptr)
+            m_SavedProperties.AddMissingFromSheet(*runtime->defaultProperties);
+    }
+    MaterialShaderRef shaderRef{m_Shader};
+    transfer.Transfer(shaderRef, "m_Shader");
+    if (transfer.IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+        return;
+    }
+    if (!transfer.IsSafeBinaryRead() || !transfer.StoredVersionAtMost(3))
+        transfer.Transfer(m_ShaderKeywords, "m_ShaderKeywords");
+    transfer.Align();
+    transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
+    transfer.Transfer(m_EnableInstancingVariants, "m_EnableInstancingVariants");
+    transfer.Transfer(m_DoubleSidedGI, "m_DoubleSidedGI");
+    transfer.Align();
+    transfer.Transfer(m_CustomRenderQueue, "m_CustomRenderQueue");
+    std::map<std::string, std::string> tagMap;
+    std::vector<std::string> disabled;
+    if (!transfer.IsReading() && m_SharedData != nullptr)
+    {
+        for (const auto& pair : m_SharedData->overrideTags)
+            tagMap[GetShaderTagName(pair.first)] = GetShaderTagName(pair.second);
+        for (ShaderTagID id : m_SharedData->disabledPasses)
+            disabled.emplace_back(GetShaderTagName(id));
+    }
+    transfer.Transfer(tagMap, "stringTagMap");
+    transfer.Transfer(disabled, "disabledShaderPasses");
+    transfer.Align();
+    if (transfer.IsReading())
+    {
+        EnsureSharedData();
+        UnshareSharedData();
+        m_SharedData->overrideTags.clear();
+        for (const auto& pair : tagMap)
+        {
+            std::pair<ShaderTagID, ShaderTagID> ids(GetShaderTagID(pair.first.c_str()),
+                                                    GetShaderTagID(pair.second.c_str()));
+            auto it = std::lower_bound(m_SharedData->overrideTags.begin(), m_SharedData->overrideTags.end(), ids);
+            if (it == m_SharedData->overrideTags.end() || it->first != ids.first)
+                m_SharedData->overrideTags.insert(it, ids);
+        }
+        m_SharedData->disabledPasses.clear();
+        for (const std::string& name : disabled)
+            m_SharedData->disabledPasses.push_back(GetShaderTagID(name.c_str()));
+    }
+    transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+}
+
+void RegisterMaterialClass()
+{
+    if (TypeOf<Material>()->IsRegistered())
+        return;
+    RegisterClass_Material();
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Material: the asset that pairs a shader with values of its properties. It saves the
+// shader reference, the saved values (KolviPropertySheet), the keyword list, override
+// tags, disabled passes, a custom queue and a few flags; and it owns a SharedMaterialData
+// with the built, render-ready state (the property sheet resolved against the shader's
+// defaults, the keyword set and the state keys) that rendering holds by reference while
+// the material keeps changing: a change to shared data held elsewhere copies it first.
+//
+// Threading: main thread; job workers only read built shared data (TryAcquire...).
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/KolviPropertySheet.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/ThreadSharedObject.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Shader;
+class ShaderPass;
+class ShaderSubProgram;
+struct ShaderPassContext;
+
+enum SharedMaterialFlags : uint8_t
+{
+    kSharedMaterialBuilt = 1,
+    kSharedMaterialInstancing = 2,
+    kSharedMaterialStateDirty = 4,
+};
+
+class SharedMaterialData : public ThreadSharedObject
+{
+  public:
+    explicit SharedMaterialData(MemLabelId label);
+    SharedMaterialData(MemLabelId label, const SharedMaterialData& other);
+
+    // Applies `pass` with this data's state key and sheet; programsOut may be null.
+    int ApplyPass(ShaderPassContext& context, Shader* shader, ShaderPass& pass, ShaderSubProgram** programsOut);
+    // As ApplyPass, with this data's keywords added to the context's for the call.
+    int ApplyPassWithKeywords(ShaderPassContext& context, Shader* shader, ShaderPass& pass,
+                              ShaderSubProgram** programsOut);
+
+    Shader* shader = nullptr;
+    ShaderPropertySheet properties;
+    ShaderKeywordSet keywords;
+    uint32_t shadowCasterKey = 0;
+    uint32_t stateKey = 0;
+    uint8_t flags = 0;
+    int32_t ownerID = 0;
+    std::vector<ShaderTagID> disabledPasses;
+    std::vector<std::pair<ShaderTagID, ShaderTagID>> overrideTags;
+
+  protected:
+    ~SharedMaterialData() override = default;
+};
+
+class Material : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Material, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    Material(MemLabelId label, ObjectCreationMode mode);
+
+    static Material* CreateEmpty(AwakeFromLoadMode mode = AwakeFromLoadMode(4));
+    static Material* CreateMaterialFromShader(Shader* shader, uint32_t hideFlags);
+    static Material* CreateMaterialCopy(const Material& source, uint32_t hideFlags);
+
+    void Reset() override;
+    void ResetWithShader(Shader* shader);
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    Shader* GetShader() const;
+    void SetShader(Shader* shader);
+
+    bool HasProperty(FastPropertyName name);
+    void SetFloat(FastPropertyName name, float value);
+    float GetFloat(FastPropertyName name);
+    void SetColor(FastPropertyName name, const ColorRGBAf& color);
+    ColorRGBAf GetColor(FastPropertyName name);
+    void SetVector(FastPropertyName name, const Vector4f& value);
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value);
+    // The texture by instance ID (0: none).
+    void SetTexture(FastPropertyName name, int32_t textureInstanceID);
+    int32_t GetTexture(FastPropertyName name);
+    void SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset);
+    Vector4f GetTextureScaleAndOffset(FastPropertyName name);
+
+    void EnableKeyword(const std::string& name);
+    void DisableKeyword(const std::string& name);
+    bool IsKeywordEnabled(const std::string& name);
+    void SetShaderKeywords(const std::string& names);
+    std::vector<std::string> GetShaderKeywords();
+    const std::string& GetShaderKeywordString() const { return m_ShaderKeywords; }
+    void SetKeywordSet(const ShaderKeywordSet& set);
+
+    int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
+    void SetCustomRenderQueue(int queue);
+    void SetOverrideTag(const std::string& tag, const std::string& value);
+
+    int GetPassCount();
+    // Applies a pass of the shader's sub-shader with the material's values (vertex
+    // channel mask, or -1 when nothing was bound).
+    int SetPass(int passIndex, ShaderPassContext& context, int subShaderIndex = -1);
+    int SetPassWithShader(ShaderPass& pass, ShaderPassContext& context, Shader* shader);
+
+    void BuildProperties();
+    void UpdateStateKeys();
+    void UnshareSharedData();
+    // Built shared data with one more reference (release it when done).
+    SharedMaterialData* AcquireSharedMaterialData();
+    const SharedMaterialData* GetSharedMaterialData() const { return m_SharedData; }
+    const KolviPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
+    uint32_t ComputeCRC();
+
+    // The instance ID of the material's shader reference.
+    int32_t GetShaderInstanceID() const { return m_Shader; }
+
+  protected:
+    ~Material() override;
+
+  private:
+    void EnsureSharedData();
+    void BuildIfNeeded();
+    void ApplyKeywordString();
+    void UpdateKeywordString();
+    void UpdateStateDirtyForProperty(FastPropertyName name);
+    void OnShaderChanged();
+    void ReportMissing(const char* format, FastPropertyName name);
+    const ShaderLocalKeywordMap& KeywordMaps() const;
+
+    int32_t m_Shader = 0;
+    int32_t m_CustomRenderQueue = -1;
+    int32_t m_OwnerRendererID = 0;
+    KolviPropertySheet m_SavedProperties;
+    std::string m_ShaderKeywords;
+    bool m_EnableInstancingVariants = false;
+    bool m_DoubleSidedGI = false;
+    uint32_t m_LightmapFlags = 4;
+    bool m_TexturesDirty = true;
+    bool m_ValuesDirty = true;
+    SharedMaterialData* m_SharedData = nullptr;
+};
+
+void RegisterMaterialClass();

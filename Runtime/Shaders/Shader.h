@@ -1,0 +1,96 @@
+#pragma once
+// Shader: the asset class of shaders. While loading it holds the parsed form and the
+// program data of the device's platform; its awake builds the runtime shader
+// (ShaderImpl) from them and frees both. A shader that cannot run on the device shares
+// the error shader's runtime shader. The class also keeps the process-wide error and
+// clear shaders and the queue of shaders to rebuild after variants went missing.
+//
+// Ownership: owns its runtime shader (unless it is the shared placeholder), its parsed
+// form and its local keyword map. Threading: main thread (the threaded awake only resets).
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ShaderImpl;
+class ShaderPass;
+struct SerializedShader;
+struct ShaderProgramContainer;
+
+class Shader : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Shader, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    Shader(MemLabelId label, ObjectCreationMode mode);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    void MainThreadCleanup() override;
+    const char* GetName() const override { return GetNameString().c_str(); }
+
+    // The parsed form's name while it has one, else the object's name.
+    const std::string& GetNameString() const;
+    // The runtime shader, or the error shader's when this one cannot run (null while
+    // neither exists).
+    ShaderImpl* GetShaderImpl() const;
+    bool IsSupported() const;
+    int GetActiveSubShaderIndex() const;
+    ShaderPass* GetShadowCasterPass(int subShaderIndex, int* outPassIndex) const;
+    int FindSubShaderWithTag(int tagNameId, int tagValueId) const;
+    bool GetProgramEntry(uint32_t k, const uint8_t** data, uint32_t* length) const;
+    ShaderLocalKeywordMap& GetKeywordMaps() { return m_KeywordMaps; }
+    const std::map<std::string, int32_t>& GetNonModifiableTextures() const { return m_NonModifiableTextures; }
+    SerializedShader* GetParsedForm() { return m_ParsedForm; }
+    std::vector<int32_t>& GetDependencies() { return m_Dependencies; }
+
+    // Builds the runtime shader from the parsed form now (the awake's work).
+    void Build();
+    void PostBuild();
+    // True while Build runs: a lookup that meets it (a cycle) treats it as not found.
+    bool IsBuilding() const { return m_Building; }
+    void BuildIfPending();
+
+    static Shader* GetDefault();
+    static Shader* GetDefaultIfLoaded();
+    static Shader* GetClearShader();
+    // The error shader's first pass of its active sub-shader (null without one).
+    static ShaderPass* GetErrorShaderFirstPass();
+    static int GetShaderCompilerPlatform(int renderer);
+    static void QueueForRebuild(Shader* shader);
+    static void ProcessRebuildQueue();
+    static void UnloadDefaults();
+    // Makes `shader` the error shader (graphics start-up gives the built-in resource).
+    static void SetDefault(Shader* shader);
+
+  protected:
+    ~Shader() override;
+
+  private:
+    void FreeLoadingData();
+    void ResetScriptingSetPassCache();
+
+    ShaderImpl* m_Impl = nullptr; // owned; null while the placeholder stands in
+    bool m_UsesPlaceholder = true;
+    ShaderPass* m_ShadowCasterPass = nullptr;
+    int m_ShadowCasterPassIndex = 0;
+    std::vector<uint8_t> m_ProgramData;
+    std::vector<int32_t> m_Dependencies;
+    bool m_ShaderIsBaked = false;
+    bool m_BuildPending = false;
+    bool m_Building = false;
+    bool m_ContainerDamaged = false; // the stored program container failed its checks
+    SerializedShader* m_ParsedForm;
+    std::map<std::string, int32_t> m_NonModifiableTextures;
+    ShaderLocalKeywordMap m_KeywordMaps;
+};
+
+// Builds the runtime shader of a parsed form (null when no sub-shader is usable).
+ShaderImpl* BuildShaderImpl(SerializedShader* parsed, std::vector<int32_t>& dependencies, bool baked, Shader* owner);
+
+void RegisterShaderClass();

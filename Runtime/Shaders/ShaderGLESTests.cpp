@@ -1,0 +1,204 @@
+// Shaders packed by the shader packer, read back, chosen and applied on the OpenGL ES
+// device: the pass binds the variant for the context's keywords with the draw's, the
+// material's and the global values, and a quad shows the result.
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgramContainer.h"
+
+using namespace glestest;
+using namespace shadertest;
+
+namespace
+{
+    // Colour from the material (_Color) times a tint nobody's material holds (_Tint),
+    // plus a keyword variant that shows green instead.
+    const char* const kTintProgram = "#ifdef VERTEX\n"
+                                     "#version 300 es\n"
+                                     "in highp vec4 in_POSITION0;\n"
+                                     "void main() { gl_Position = in_POSITION0; }\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "#version 300 es\n"
+                                     "precision mediump float;\n"
+                                     "uniform vec4 _Color;\n"
+                                     "uniform vec4 _Tint;\n"
+                                     "layout(location = 0) out vec4 c;\n"
+                                     "void main() { c = _Color * _Tint; }\n"
+                                     "#endif\n";
+    const char* const kGreenProgram = "#ifdef VERTEX\n"
+                                      "#version 300 es\n"
+                                      "in highp vec4 in_POSITION0;\n"
+                                      "void main() { gl_Position = in_POSITION0; }\n"
+                                      "#endif\n"
+                                      "#ifdef FRAGMENT\n"
+                                      "#version 300 es\n"
+                                      "precision mediump float;\n"
+                                      "layout(location = 0) out vec4 c;\n"
+                                      "void main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n"
+                                      "#endif\n";
+
+    class ShaderPassGLESTest : public DeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            m_PreviousFactories = GetGpuProgramFactories();
+            m_PreviousBackEnds = GetGfxDeviceBackEnds();
+            DeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            // The device's program factory, as device registration installs it.
+            RegisterGfxDeviceGLES();
+            m_Assets.SetUpAssets();
+            m_Vertices = MakeBuffer(kGfxBufferTargetVertex, kQuadVertices, sizeof(kQuadVertices), 8);
+            m_Indices = MakeBuffer(kGfxBufferTargetIndex, kQuadIndexList, sizeof(kQuadIndexList), 2);
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+                m_Assets.TearDownAssets();
+            DeviceTest::TearDown();
+            SetGpuProgramFactories(m_PreviousFactories);
+            SetGfxDeviceBackEnds(m_PreviousBackEnds);
+        }
+        GpuProgramFactories m_PreviousFactories;
+        GfxDeviceBackEnds m_PreviousBackEnds;
+
+        // The tint shader: a property sheet default _Color (1, 1, 1, 1), variants {} and
+        // {_SHOW_GREEN}; packed the way the packer packs content shaders.
+        Shader* TintShader()
+        {
+            SerializedShader parsed;
+            parsed.name = "Test/Tint";
+            SerializedProperty color;
+            color.name = "_Color";
+            color.type = kSerializedPropColor;
+            color.flags = 0x10; // not a gamma colour
+            color.defValue[0] = color.defValue[1] = color.defValue[2] = color.defValue[3] = 1.0f;
+            parsed.propInfo.props.push_back(color);
+            SerializedSubShader sub;
+            SerializedPass pass;
+            pass.state.m_Name = "TINT";
+            pass.state.culling.val = 0;
+            pass.programMask = 6;
+            ShaderLocalKeywordMap names;
+            ShaderPlatformPrograms gles3;
+            gles3.platform = kShaderCompPlatformGLES3Plus;
+            for (int variant = 0; variant < 2; ++variant)
+                for (int stage = 1; stage <= 2; ++stage)
+                {
+                    SerializedSubProgram program;
+                    program.blobIndex = uint32_t(gles3.entries.size());
+                    if (variant == 1)
+                        EnableKeyword(names, program.keywords, "_SHOW_GREEN");
+                    pass.programs[stage].subPrograms.push_back(program);
+                    gles3.entries.push_back(
+                        {4,
+                         variant == 1 ? std::vector<std::string>{"_SHOW_GREEN"} : std::vector<std::string>{},
+                         {},
+                         variant == 1 ? kGreenProgram : kTintProgram});
+                }
+            sub.passes.push_back(pass);
+            parsed.subShaders.push_back(sub);
+            parsed.BuildPassNameTables(names);
+            return m_Assets.LoadShaderBytes(WriteShaderObjectBytes("Test/Tint", parsed, {gles3}));
+        }
+
+        void DrawQuad()
+        {
+            DrawBuffersRange range;
+            range.topology = kPrimitiveTriangles;
+            range.indexCount = 6;
+            range.vertexCount = 4;
+            GfxBuffer* streams[1] = {m_Vertices};
+            const uint32_t strides[1] = {8};
+            m_Device->DrawBuffers(m_Indices, 0, streams, strides, 1, &range, 1, PositionLayout());
+        }
+        uint32_t CenterPixel() { return ReadBackBuffer(m_Width / 2, m_Height / 2, 1, 1)[0]; }
+        uint32_t DrawWith(Material& material, ShaderPassContext& context)
+        {
+            ClearBackBuffer(0, 0, 0, 1);
+            EXPECT_NE(-1, material.SetPass(0, context));
+            DrawQuad();
+            return CenterPixel();
+        }
+
+        // The asset fixture's objects, driven from this device fixture.
+        struct Assets : public ShaderAssetTest
+        {
+            void SetUpAssets() { SetUp(); }
+            void TearDownAssets() { TearDown(); }
+            Shader* LoadShaderBytes(const std::vector<uint8_t>& bytes) { return LoadShader(bytes); }
+            using ShaderAssetTest::LoadContentShader;
+            using ShaderAssetTest::NewMaterial;
+            void TestBody() override {}
+        } m_Assets;
+        static constexpr float kQuadVertices[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        static constexpr uint16_t kQuadIndexList[6] = {0, 2, 1, 0, 3, 2};
+        GfxBuffer* m_Vertices = nullptr;
+        GfxBuffer* m_Indices = nullptr;
+    };
+} // namespace
+
+TEST_F(ShaderPassGLESTest, APassTakesTheDrawsTheMaterialsAndTheGlobalValuesInThatOrder)
+{
+    Shader* shader = TintShader();
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = m_Assets.NewMaterial(shader);
+    ShaderPassContext context;
+    context.properties.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 1));
+    context.properties.SetVector(FastPropertyName("_Color"), Vector4f(0, 0, 1, 1));
+
+    // Nothing saved: the shader's default white beats the global blue.
+    EXPECT_EQ(RGBA(255, 255, 255, 255), DrawWith(*material, context));
+    // The material's red wins over the global blue; the tint only the global sheet has applies.
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    context.properties.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 0.5f));
+    EXPECT_EQ(RGBA(255, 0, 0, 128), DrawWith(*material, context));
+
+    // A draw's own sheet (the material's values with a per-object override) comes first.
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    ShaderPropertySheet local(kMemShader, data->properties);
+    local.SetVector(FastPropertyName("_Color"), Vector4f(1, 1, 0, 1));
+    ShaderPass* pass = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+    ClearBackBuffer(0, 0, 0, 1);
+    EXPECT_NE(-1, pass->Apply(int(data->stateKey), &local, context, shader, nullptr));
+    DrawQuad();
+    EXPECT_EQ(RGBA(255, 255, 0, 128), CenterPixel());
+    data->Release();
+}
+
+TEST_F(ShaderPassGLESTest, TheKeywordVariantIsChosenFromTheMaterialAndTheContext)
+{
+    Shader* shader = TintShader();
+    Material* material = m_Assets.NewMaterial(shader);
+    ShaderPassContext context;
+    context.properties.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 1));
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(RGBA(255, 0, 0, 255), DrawWith(*material, context));
+    material->EnableKeyword("_SHOW_GREEN");
+    const ShaderKeywordSet before = context.keywords;
+    EXPECT_EQ(RGBA(0, 255, 0, 255), DrawWith(*material, context));
+    EXPECT_EQ(before, context.keywords) << "the material's keywords apply for the call only";
+    material->DisableKeyword("_SHOW_GREEN");
+    EnableKeyword(shader->GetKeywordMaps(), context.keywords, "_SHOW_GREEN");
+    EXPECT_EQ(RGBA(0, 255, 0, 255), DrawWith(*material, context));
+}
+
+TEST_F(ShaderPassGLESTest, ContentShadersDrawOnTheDevice)
+{
+    Shader* shader = m_Assets.LoadContentShader("UnlitColor");
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = m_Assets.NewMaterial(shader);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    m_Device->SetWorldMatrix(Matrix4x4f());
+    m_Device->SetViewMatrix(Matrix4x4f());
+    m_Device->SetProjectionMatrix(Matrix4x4f());
+    m_Device->UpdateViewProjectionMatrix();
+    ShaderPassContext context;
+    EXPECT_EQ(RGBA(0, 0, 255, 255), DrawWith(*material, context));
+}

@@ -1,0 +1,485 @@
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/HashFunctions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    float Resolve(const ShaderStateValue& v, const ShaderPropertySheet* sheet, const ShaderPropertySheet* sheet2)
+    {
+        if (v.IsConstant())
+            return v.value;
+        ShaderPropertyValueRef ref = FindShaderFloat(sheet, sheet2, v.property);
+        return *static_cast<const float*>(ref.value);
+    }
+
+    int ResolveClamped(const ShaderStateValue& v, const ShaderPropertySheet* a, const ShaderPropertySheet* b, int max)
+    {
+        int value = int(Resolve(v, a, b));
+        return value <= 0 ? 0 : std::min(value, max);
+    }
+
+    bool IsDefaultOp(const StencilOpValues& op)
+    {
+        return op.comp.IsConstant() && op.comp.value == 8 && op.pass.IsConstant() && op.pass.value == 0 &&
+               op.fail.IsConstant() && op.fail.value == 0 && op.zFail.IsConstant() && op.zFail.value == 0;
+    }
+} // namespace
+
+ShaderState::ShaderState()
+{
+    for (auto& target : blend)
+    {
+        target[0] = ShaderStateValue(1);
+        target[2] = ShaderStateValue(1);
+        target[6] = ShaderStateValue(15);
+    }
+}
+
+ShaderState::~ShaderState()
+{
+    for (ShaderProgram*& program : programs)
+        if (program != nullptr)
+        {
+            program->Release();
+            program = nullptr;
+        }
+}
+
+DeviceStateSet ShaderState::CreateDeviceStates(int key, const ShaderPropertySheet* a,
+                                               const ShaderPropertySheet* b) const
+{
+    GfxBlendState blendDesc;
+    int targets = separateBlend ? 8 : 1;
+    for (int t = 0; t < targets; ++t)
+    {
+        GfxBlendState::RenderTarget& rt = blendDesc.renderTarget[t];
+        rt.srcBlend = uint8_t(ResolveClamped(blend[t][0], a, b, 10));
+        rt.dstBlend = uint8_t(ResolveClamped(blend[t][1], a, b, 10));
+        rt.srcBlendAlpha = uint8_t(ResolveClamped(blend[t][2], a, b, 10));
+        rt.dstBlendAlpha = uint8_t(ResolveClamped(blend[t][3], a, b, 10));
+        rt.blendOp = uint8_t(ResolveClamped(blend[t][4], a, b, 35));
+        rt.blendOpAlpha = uint8_t(ResolveClamped(blend[t][5], a, b, 35));
+        rt.writeMask = uint8_t(ResolveClamped(blend[t][6], a, b, 15));
+    }
+    blendDesc.separateMRTBlend = separateBlend ? 1 : 0;
+    blendDesc.alphaToMask = Resolve(alphaToMask, a, b) != 0 ? 1 : 0;
+    GfxDepthState depthDesc;
+    depthDesc.depthWrite = Resolve(zWrite, a, b) != 0 ? 1 : 0;
+    depthDesc.depthFunc = uint8_t(ResolveClamped(zTest, a, b, 8));
+    GfxRasterState rasterDesc;
+    rasterDesc.cullMode = ResolveClamped(culling, a, b, 2);
+    rasterDesc.depthBias = float(int(Resolve(offsetUnits, a, b)));
+    rasterDesc.slopeScaledDepthBias = Resolve(offsetFactor, a, b);
+    rasterDesc.depthClip = uint8_t(ResolveClamped(zClip, a, b, 1));
+    GfxStencilState stencilDesc;
+    stencilDesc.readMask = uint8_t(int(Resolve(stencilReadMask, a, b)));
+    stencilDesc.writeMask = uint8_t(int(Resolve(stencilWriteMask, a, b)));
+    const StencilOpValues* front = &stencilOpFront;
+    const StencilOpValues* back = &stencilOpBack;
+    if (!IsDefaultOp(stencilOp))
+    {
+        if (rasterDesc.cullMode == 0)
+            front = back = &stencilOp;
+        else if (rasterDesc.cullMode == 1)
+            back = &stencilOp;
+        else
+            front = &stencilOp;
+    }
+    auto fill = [&](const StencilOpValues* op, uint8_t& func, uint8_t& pass, uint8_t& fail, uint8_t& zfail)
+    {
+        if (IsDefaultOp(*op))
+            return;
+        func = uint8_t(ResolveClamped(op->comp, a, b, 8));
+        pass = uint8_t(ResolveClamped(op->pass, a, b, 7));
+        fail = uint8_t(ResolveClamped(op->fail, a, b, 7));
+        zfail = uint8_t(ResolveClamped(op->zFail, a, b, 7));
+        stencilDesc.stencilEnable = 1;
+    };
+    fill(front, stencilDesc.stencilFuncFront, stencilDesc.stencilPassOpFront, stencilDesc.stencilFailOpFront,
+         stencilDesc.stencilZFailOpFront);
+    fill(back, stencilDesc.stencilFuncBack, stencilDesc.stencilPassOpBack, stencilDesc.stencilFailOpBack,
+         stencilDesc.stencilZFailOpBack);
+    DeviceStateSet set;
+    set.key = key;
+    if (HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        set.blend = device.CreateBlendState(blendDesc);
+        set.depth = device.CreateDepthState(depthDesc);
+        set.raster = device.CreateRasterState(rasterDesc);
+        set.stencil = device.CreateStencilState(stencilDesc);
+    }
+    return set;
+}
+
+bool ShaderState::GetOrCreateDeviceStates(int key, const ShaderPropertySheet* sheet, const ShaderPropertySheet* sheet2)
+{
+    for (const DeviceStateSet& set : deviceStates)
+        if (set.key == key)
+            return false;
+    deviceStates.push_back(CreateDeviceStates(key, sheet, sheet2));
+    return true;
+}
+
+void ShaderState::CollectStateProperties(const ShaderPropertySheet* defaults, std::vector<int32_t>& shaderList)
+{
+    stateProperties.clear();
+    hasMissingStateProperty = false;
+    auto visit = [&](const ShaderStateValue& v)
+    {
+        if (v.property == -1 || uint32_t(v.property) >= 0x40000000u)
+            return;
+        if (std::find(stateProperties.begin(), stateProperties.end(), v.property) == stateProperties.end())
+            stateProperties.push_back(v.property);
+        if (defaults == nullptr || !defaults->HasProperty(FastPropertyName::FromIndex(v.property)))
+            hasMissingStateProperty = true;
+    };
+    for (int t = 0; t < (separateBlend ? 8 : 1); ++t)
+        for (const ShaderStateValue& v : blend[t])
+            visit(v);
+    for (const ShaderStateValue* v : {&alphaToMask, &zWrite, &zTest, &culling, &offsetUnits, &offsetFactor, &zClip,
+                                      &stencilReadMask, &stencilWriteMask})
+        visit(*v);
+    for (const StencilOpValues* op : {&stencilOp, &stencilOpFront, &stencilOpBack})
+        for (const ShaderStateValue* v : {&op->comp, &op->pass, &op->fail, &op->zFail})
+            visit(*v);
+    for (int32_t id : stateProperties)
+        if (std::find(shaderList.begin(), shaderList.end(), id) == shaderList.end())
+            shaderList.push_back(id);
+}
+
+void ShaderState::SetStageProgram(int stage, ShaderProgram* program)
+{
+    if (program == nullptr || !program->IsKeywordDependent())
+    {
+        unsupported = true;
+        return;
+    }
+    for (const ShaderKeywordSet& set : program->GetMissingKeywordSets())
+        missingVariants.push_back(set);
+    program->AddRef();
+    if (programs[stage] != nullptr)
+        programs[stage]->Release();
+    programs[stage] = program;
+    program->UpdateShadowVariantFlag();
+}
+
+void ShaderState::RemoveMissingVariants()
+{
+    if (missingVariants.empty())
+        return;
+    for (ShaderProgram* program : programs)
+        if (program != nullptr)
+        {
+            program->RemoveSubPrograms(missingVariants);
+            if (program->GetSubProgramCount() == 0)
+                unsupported = true;
+        }
+}
+
+bool ShaderState::IsBlendSupported() const
+{
+    if (unsupported)
+        return false;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (separateBlend && !caps.supportsSeparateRenderTargetBlend)
+        return false;
+    for (int t = 0; t < (separateBlend ? 8 : 1); ++t)
+    {
+        int c = blend[t][4].IsConstant() ? int(blend[t][4].value) : 0;
+        int d = blend[t][5].IsConstant() ? int(blend[t][5].value) : 0;
+        if ((c == 3 || c == 4 || d == 3 || d == 4) && !caps.supportsBlendMinMax)
+            return false;
+        if (c >= 5 && c <= 20 && !caps.supportsLogicalBlendOps)
+            return false;
+        if (c >= 21 && c <= 35 && !(c == d && caps.supportsAdvancedBlendOps))
+            return false;
+        if (c != d && d >= 21 && d <= 35)
+            return false;
+    }
+    return true;
+}
+
+int ShaderState::SelectSubPrograms(Shader* shader, ShaderSubProgram* out[6], const ShaderKeywordSet& keywords)
+{
+    int retries = 0;
+    bool missing = false, failed = false;
+    for (;;)
+    {
+        bool restart = false;
+        for (int stage = 0; stage < 6 && !restart; ++stage)
+        {
+            out[stage] = nullptr;
+            if (programs[stage] == nullptr)
+                continue;
+            ShaderKeywordSet tried;
+            int status = 0;
+            ShaderSubProgram* sub = programs[stage]->FindSubProgram(keywords, &tried, status);
+            if (status == 2)
+            {
+                for (ShaderProgram* program : programs)
+                    if (program != nullptr)
+                    {
+                        program->AddMissingKeywordSet(keywords);
+                        if (sub != nullptr)
+                            program->AddMissingKeywordSet(tried);
+                    }
+                for (int i = 0; i < 6; ++i)
+                    out[i] = nullptr;
+                missing = true;
+                ++retries;
+                if (retries <= 9)
+                    restart = true;
+                else
+                    failed = true;
+                continue;
+            }
+            out[stage] = sub;
+        }
+        if (restart)
+            continue;
+        if (missing)
+        {
+            for (ShaderProgram* program : programs)
+                if (program != nullptr)
+                    for (const ShaderKeywordSet& set : program->GetMissingKeywordSets())
+                        if (std::find(missingVariants.begin(), missingVariants.end(), set) == missingVariants.end())
+                            missingVariants.push_back(set);
+            bool anyHeld = false;
+            for (ShaderProgram* program : programs)
+                if (program != nullptr && program->HasAnyKeywordSet(missingVariants))
+                    anyHeld = true;
+            if (anyHeld)
+            {
+                RemoveMissingVariants();
+                if (retries > 9)
+                {
+                    Shader::QueueForRebuild(shader);
+                    return 2;
+                }
+                failed |= unsupported;
+                if (!failed)
+                {
+                    missing = false;
+                    continue;
+                }
+            }
+            failed |= unsupported;
+        }
+        break;
+    }
+    if (failed)
+    {
+        Shader::QueueForRebuild(shader);
+        return 2;
+    }
+    if (out[1] != nullptr)
+        return 0;
+    if (out[2] == nullptr || out[2]->GetGpuProgram() == nullptr)
+        return 0;
+    if (out[2]->GetGpuProgram()->GetKind() == kGpuProgramKindGLSL)
+    {
+        if (missing)
+        {
+            Shader::QueueForRebuild(shader);
+            return 2;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+
+ShaderPass::ShaderPass() = default;
+ShaderPass::~ShaderPass() = default;
+
+void ShaderPass::Release()
+{
+    if (--m_RefCount == 0)
+        delete this;
+}
+
+void ShaderPass::ComputeLightModeAndFlags()
+{
+    state.lightMode = 0;
+    auto it = tags.find(shadertag::kLightMode);
+    if (it != tags.end())
+    {
+        state.lightMode = kPassNeverExecuted;
+        for (int i = 0; i < kPassTypeCount; ++i)
+            if (shadertag::kPassTypes[i] == it->second)
+            {
+                state.lightMode = i;
+                break;
+            }
+    }
+    passFlags = 0;
+    auto upperContains = [this](ShaderTagID key, const char* needle)
+    {
+        auto found = tags.find(key);
+        if (found == tags.end())
+            return false;
+        std::string text = GetShaderTagName(found->second);
+        for (char& ch : text)
+            if (ch >= 'a' && ch <= 'z')
+                ch = char(ch - 32);
+        return text.find(needle) != std::string::npos;
+    };
+    if (upperContains(shadertag::kRequireOptions, "SOFTVEGETATION"))
+        passFlags |= 1;
+    if (upperContains(shadertag::kPassFlags, "ONLYDIRECTIONAL"))
+        passFlags |= 2;
+}
+
+bool ShaderPass::HasShadowVariants() const
+{
+    for (ShaderProgram* program : state.programs)
+        if (program != nullptr && program->HasShadowVariants())
+            return true;
+    return false;
+}
+
+bool ShaderPass::IsSupported(const char* shaderName) const
+{
+    if (type == kShaderPassGrab)
+        return true;
+    if (type != kShaderPassNormal)
+        return false;
+    if (state.programs[1] == nullptr)
+    {
+        LogPrintf("WARNING: Shader ");
+        LogPrintf("Unsupported: '%s' - Pass '%s' has no vertex shader\n", shaderName, name.c_str());
+        return false;
+    }
+    if (state.programs[2] == nullptr)
+    {
+        LogPrintf("WARNING: Shader ");
+        LogPrintf("Unsupported: '%s' - Pass '%s' has no fragment shader\n", shaderName, name.c_str());
+        return false;
+    }
+    return state.IsBlendSupported();
+}
+
+int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderPassContext& context, Shader* shader,
+                      ShaderSubProgram* outPrograms[6])
+{
+    if (!HasGfxDevice())
+        return -1;
+    GfxDevice& device = GetGfxDevice();
+    device.AddSetPassCallStat();
+    if (type != kShaderPassNormal)
+    {
+        // Grab passes copy the screen into a texture; that belongs to the render loops'
+        // grab support, which this build does not have yet.
+        if (outPrograms != nullptr)
+            for (int i = 0; i < 6; ++i)
+                outPrograms[i] = nullptr;
+        return -1;
+    }
+    ShaderSubProgram* chosen[6] = {};
+    ShaderState* stateInUse = &state;
+    int outcome = state.SelectSubPrograms(shader, chosen, context.keywords);
+    if (outcome == 2)
+        return -1;
+    if (outcome == 1)
+    {
+        ShaderPass* errorPass = Shader::GetErrorShaderFirstPass();
+        if (errorPass == nullptr)
+            return -1;
+        stateInUse = &errorPass->state;
+        for (int i = 0; i < 6; ++i)
+        {
+            chosen[i] = nullptr;
+            ShaderProgram* program = errorPass->state.programs[i];
+            if (program != nullptr && program->GetSubProgramCount() > 0)
+            {
+                chosen[i] = program->GetSubProgram(0);
+                chosen[i]->EnsureGpuProgram();
+            }
+        }
+    }
+    if (outPrograms != nullptr)
+        for (int i = 0; i < 6; ++i)
+            outPrograms[i] = chosen[i];
+
+    // Back ends that take prepared parameter streams get them from the main thread here.
+    GfxDevice& real = GetRealGfxDeviceAlt() != nullptr ? GetRealGfxDevice() : device;
+    if (real.IsThreadable())
+    {
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParamRecord* params[kShaderTypeCount] = {};
+        dynamic_array<uint8_t> streams[kShaderTypeCount];
+        const uint8_t* values[kShaderTypeCount] = {};
+        // Pass stages and device stages share their numbering (1 vertex, 2 fragment, ...).
+        for (int slot = 0; slot < kShaderTypeCount; ++slot)
+        {
+            ShaderSubProgram* sub = chosen[slot];
+            if (sub == nullptr || sub->GetGpuProgram() == nullptr)
+                continue;
+            programs[slot] = sub->GetGpuProgram();
+            params[slot] = sub->GetParametersPtr();
+            streams[slot].set_memory_label(kMemTempAlloc);
+            if (params[slot] != nullptr && params[slot]->IsFinalized())
+            {
+                params[slot]->PrepareValues(real, material, &context.properties, streams[slot]);
+                values[slot] = streams[slot].data();
+            }
+        }
+        static_cast<GfxThreadableDevice&>(real).SetShadersThreadable(programs, params, values);
+    }
+    else
+        device.SetShadersMainThread(chosen, material, &context.properties);
+
+    int result = chosen[1] != nullptr ? chosen[1]->GetChannelSourceMask() : -1;
+    DeviceStateSet states;
+    if (stateInUse->hasMissingStateProperty || stateInUse->deviceStates.empty())
+        states = stateInUse->CreateDeviceStates(stateKey, material, &context.properties);
+    else
+    {
+        states = stateInUse->deviceStates[0];
+        for (const DeviceStateSet& set : stateInUse->deviceStates)
+            if (set.key == stateKey)
+                states = set;
+    }
+    int reference =
+        int(stateInUse->stencilRef.IsConstant()
+                ? stateInUse->stencilRef.value
+                : *static_cast<const float*>(
+                      FindShaderFloat(material, &context.properties, stateInUse->stencilRef.property).value));
+    device.SetBlendState(states.blend);
+    device.SetDepthState(states.depth);
+    device.SetRasterState(states.raster);
+    if (context.applyStencilState)
+        device.SetStencilState(states.stencil, reference);
+    else
+        device.SetStencilReference(reference);
+    return result;
+}
+
+uint32_t ComputePropertyValuesHash(const std::vector<int32_t>& names, const ShaderPropertySheet* sheet,
+                                   const ShaderPropertySheet* sheet2)
+{
+    if (names.empty())
+        return 0;
+    std::vector<float> values;
+    values.reserve(names.size());
+    for (int32_t id : names)
+        values.push_back(*static_cast<const float*>(FindShaderFloat(sheet, sheet2, id).value));
+    return ComputeXXHash32(values.data(), values.size() * sizeof(float), 0x8F37154B);
+}

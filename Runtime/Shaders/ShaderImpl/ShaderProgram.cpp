@@ -1,0 +1,246 @@
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Utilities/HashFunctions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    const uint32_t kVariantHashSeed = 0x8F37154B;
+
+    int FitScore(const ShaderKeywordSet& variant, const ShaderKeywordSet& request)
+    {
+        int score = 0;
+        for (int i = 0; i < ShaderKeywordSet::kWords; ++i)
+            score += __builtin_popcountll(variant.words[i] & request.words[i]) -
+                     16 * __builtin_popcountll(variant.words[i] & ~request.words[i]);
+        return score;
+    }
+
+    bool IsNullRenderer()
+    {
+        return !HasGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull;
+    }
+} // namespace
+
+size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
+{
+    return ComputeXXHash32(set.words, sizeof(set.words), kVariantHashSeed);
+}
+
+// ---------------------------------------------------------------------------------------
+
+ShaderSubProgram::ShaderSubProgram(const char* name, int programType, const std::vector<uint8_t>& code,
+                                   std::vector<int32_t>* usedIds, const ShaderKeywordSet& keywords)
+    : m_Parameters(new GpuProgramParamRecord()), m_Keywords(keywords), m_ProgramType(programType), m_Code(code),
+      m_Name(name != nullptr ? name : ""), m_UsedIds(usedIds)
+{
+    for (int& remap : m_VertexInputRemap)
+        remap = -1;
+}
+
+ShaderSubProgram::~ShaderSubProgram()
+{
+    if (m_GpuProgram != nullptr && HasGfxDevice())
+        GetGfxDevice().DestroyGpuProgram(m_GpuProgram);
+    if (m_ParametersFromDevice && HasGfxDevice())
+        GetGfxDevice().DestroyGpuProgramParameters(m_Parameters);
+    else
+        delete m_Parameters;
+}
+
+void ShaderSubProgram::EnsureGpuProgram()
+{
+    if (m_GpuProgram == nullptr)
+        CreateGpuProgram();
+}
+
+void ShaderSubProgram::CreateGpuProgram()
+{
+    if (m_GpuProgram != nullptr || !HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GpuProgramCreationOutput output;
+    dynamic_array<int32_t> used(kMemTempAlloc);
+    output.usedPropertyNames = &used;
+    output.messageText = m_Name.c_str();
+    output.vertexInputChannelMask = m_ChannelSourceMask;
+    for (int i = 0; i < kShaderChannelCount && i < kShaderChannelRemapCount; ++i)
+        output.attributeLocations[i] = m_VertexInputRemap[i];
+    GpuProgram* program = device.CreateGpuProgram(m_ProgramType, m_Code.data(), m_Code.size(), output);
+    if (program != nullptr)
+    {
+        if (program->IsSupported())
+            device.SetGpuProgramName(program, m_Name.c_str());
+        for (int i = 0; i < kShaderChannelCount && i < kShaderChannelRemapCount; ++i)
+            program->m_AttributeLocations[i] = m_VertexInputRemap[i];
+    }
+    m_GpuProgram = program;
+    if (m_UsedIds != nullptr)
+    {
+        for (int32_t id : used)
+            m_UsedIds->push_back(id);
+        std::sort(m_UsedIds->begin(), m_UsedIds->end());
+        m_UsedIds->erase(std::unique(m_UsedIds->begin(), m_UsedIds->end()), m_UsedIds->end());
+    }
+    if (output.parameters != nullptr)
+    {
+        if (m_ParametersFromDevice)
+            device.DestroyGpuProgramParameters(m_Parameters);
+        else
+            delete m_Parameters;
+        m_Parameters = output.parameters;
+        m_ParametersFromDevice = true;
+        output.parameters = nullptr;
+    }
+    if (output.vertexInputChannelMask != -1)
+        m_ChannelSourceMask = output.vertexInputChannelMask;
+    if (program != nullptr)
+    {
+        std::vector<uint8_t>().swap(m_Code);
+        m_Name.clear();
+    }
+}
+
+void DestroyShaderSubProgram(ShaderSubProgram* sub)
+{
+    delete sub;
+}
+
+// ---------------------------------------------------------------------------------------
+
+ShaderProgram::ShaderProgram(int reserveCount, int stage) : m_Stage(stage)
+{
+    m_SubPrograms.reserve(size_t(std::max(reserveCount, 0)));
+    m_KeywordSets.reserve(size_t(std::max(reserveCount, 0)));
+    m_Cache.reserve(32);
+}
+
+ShaderProgram::~ShaderProgram()
+{
+    for (ShaderSubProgram* sub : m_SubPrograms)
+        DestroyShaderSubProgram(sub);
+}
+
+void ShaderProgram::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void ShaderProgram::AddSubProgram(ShaderSubProgram* sub)
+{
+    m_HasVariants = true;
+    if (sub->GetGpuProgram() != nullptr && !sub->GetGpuProgram()->IsSupported() && !IsNullRenderer())
+    {
+        AddMissingKeywordSet(sub->GetKeywords());
+        DestroyShaderSubProgram(sub);
+        return;
+    }
+    ReadWriteSpinLock::AutoWriteLock lock(m_VariantLock);
+    m_SubPrograms.push_back(sub);
+    m_KeywordSets.push_back(sub->GetKeywords());
+}
+
+void ShaderProgram::UpdateShadowVariantFlag()
+{
+    m_HasShadowVariants = false;
+    for (const ShaderKeywordSet& set : m_KeywordSets)
+        if (set.IsEnabled(kKeywordShadowsDepth) || set.IsEnabled(kKeywordShadowsScreen) ||
+            set.IsEnabled(kKeywordShadowsCube))
+            m_HasShadowVariants = true;
+}
+
+ShaderSubProgram* ShaderProgram::FindBestSubProgram(const ShaderKeywordSet& keywords)
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_VariantLock);
+    int best = -1;
+    int bestScore = 0;
+    for (size_t i = 0; i < m_KeywordSets.size(); ++i)
+    {
+        int score = FitScore(m_KeywordSets[i], keywords);
+        if (best >= 0 && score <= bestScore)
+            continue;
+        if (std::find(m_MissingKeywordSets.begin(), m_MissingKeywordSets.end(), m_KeywordSets[i]) !=
+            m_MissingKeywordSets.end())
+            continue;
+        best = int(i);
+        bestScore = score;
+    }
+    return best < 0 ? nullptr : m_SubPrograms[size_t(best)];
+}
+
+ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords, ShaderKeywordSet* usedKeywords,
+                                                int& status)
+{
+    status = 0;
+    if (m_GpuProgramID == -1 && m_SubPrograms.empty())
+        return nullptr;
+    auto cached = m_Cache.find(keywords);
+    if (cached != m_Cache.end())
+        return cached->second;
+    ShaderSubProgram* sub = FindBestSubProgram(keywords);
+    if (sub == nullptr)
+    {
+        status = 2;
+        return nullptr;
+    }
+    sub->EnsureGpuProgram();
+    if ((sub->GetGpuProgram() == nullptr || !sub->GetGpuProgram()->IsSupported()) && !IsNullRenderer())
+    {
+        AddMissingKeywordSet(keywords);
+        if (usedKeywords != nullptr)
+        {
+            AddMissingKeywordSet(sub->GetKeywords());
+            *usedKeywords = sub->GetKeywords();
+        }
+        status = 2;
+        return sub;
+    }
+    m_Cache.emplace(keywords, sub);
+    return sub;
+}
+
+void ShaderProgram::AddMissingKeywordSet(const ShaderKeywordSet& keywords)
+{
+    ReadWriteSpinLock::AutoWriteLock lock(m_VariantLock);
+    if (std::find(m_MissingKeywordSets.begin(), m_MissingKeywordSets.end(), keywords) == m_MissingKeywordSets.end())
+        m_MissingKeywordSets.push_back(keywords);
+}
+
+bool ShaderProgram::HasAnyKeywordSet(const std::vector<ShaderKeywordSet>& list) const
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_VariantLock);
+    for (const ShaderKeywordSet& set : list)
+        if (std::find(m_KeywordSets.begin(), m_KeywordSets.end(), set) != m_KeywordSets.end())
+            return true;
+    return false;
+}
+
+void ShaderProgram::RemoveSubPrograms(const std::vector<ShaderKeywordSet>& list)
+{
+    m_Cache.clear();
+    ReadWriteSpinLock::AutoWriteLock lock(m_VariantLock);
+    for (const ShaderKeywordSet& set : list)
+    {
+        auto it = std::find(m_KeywordSets.begin(), m_KeywordSets.end(), set);
+        if (it == m_KeywordSets.end())
+            continue;
+        size_t i = size_t(it - m_KeywordSets.begin());
+        DestroyShaderSubProgram(m_SubPrograms[i]);
+        m_SubPrograms[i] = m_SubPrograms.back();
+        m_KeywordSets[i] = m_KeywordSets.back();
+        m_SubPrograms.pop_back();
+        m_KeywordSets.pop_back();
+    }
+}
+
+std::vector<ShaderKeywordSet> ShaderProgram::GetMissingKeywordSets() const
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_VariantLock);
+    return m_MissingKeywordSets;
+}

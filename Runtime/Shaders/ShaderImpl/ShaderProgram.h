@@ -1,0 +1,112 @@
+#pragma once
+// Program variants. A ShaderProgram is one stage slot of a pass: its compiled variants
+// (ShaderSubProgram), each for one keyword set, a cache of the variant chosen per
+// requested keyword set, and the keyword sets whose variant turned out unusable here.
+// A ShaderSubProgram creates its device program on first use.
+//
+// Best fit for requested keywords R of a variant with keywords K: popcount(K & R) minus
+// 16 x popcount(K & ~R); the earlier variant wins ties; missing sets are never chosen.
+//
+// Ownership: programs are reference counted by the passes holding them; a program owns
+// its variants; a variant owns its parameter record and device program (destroyed
+// through the device). Threading: variant lists are read under the read/write lock.
+
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class GpuProgram;
+class GpuProgramParamRecord;
+
+const int kShaderChannelRemapCount = 14;
+
+class ShaderSubProgram
+{
+  public:
+    // usedIds: the owning pass's sorted list of property ids read (extended at creation).
+    ShaderSubProgram(const char* name, int programType, const std::vector<uint8_t>& code, std::vector<int32_t>* usedIds,
+                     const ShaderKeywordSet& keywords);
+    ~ShaderSubProgram();
+    ShaderSubProgram(const ShaderSubProgram&) = delete;
+    ShaderSubProgram& operator=(const ShaderSubProgram&) = delete;
+
+    void EnsureGpuProgram();
+    void CreateGpuProgram();
+
+    GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
+    GpuProgramParamRecord& GetParameters() { return *m_Parameters; }
+    const GpuProgramParamRecord* GetParametersPtr() const { return m_Parameters; }
+    const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
+    int GetProgramType() const { return m_ProgramType; }
+    int GetChannelSourceMask() const { return m_ChannelSourceMask; }
+    void SetChannelSourceMask(int mask) { m_ChannelSourceMask = mask; }
+    int* GetVertexInputRemap() { return m_VertexInputRemap; }
+
+  private:
+    GpuProgramParamRecord* m_Parameters;
+    bool m_ParametersFromDevice = false;
+    int m_ChannelSourceMask = -1;
+    GpuProgram* m_GpuProgram = nullptr;
+    int m_VertexInputRemap[kShaderChannelRemapCount];
+    ShaderKeywordSet m_Keywords;
+    int m_ProgramType;
+    std::vector<uint8_t> m_Code;
+    std::string m_Name;
+    std::vector<int32_t>* m_UsedIds;
+};
+
+struct ShaderKeywordSetHash
+{
+    size_t operator()(const ShaderKeywordSet& set) const;
+};
+
+class ShaderProgram
+{
+  public:
+    ShaderProgram(int reserveCount, int stage);
+    ~ShaderProgram();
+    ShaderProgram(const ShaderProgram&) = delete;
+    ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    void AddSubProgram(ShaderSubProgram* sub);
+    void UpdateShadowVariantFlag();
+    bool IsKeywordDependent() const { return m_HasVariants && !m_SubPrograms.empty(); }
+    ShaderSubProgram* FindBestSubProgram(const ShaderKeywordSet& keywords);
+    // status 0 found, 2 no usable variant (a failed variant is returned uncached).
+    ShaderSubProgram* FindSubProgram(const ShaderKeywordSet& keywords, ShaderKeywordSet* usedKeywords, int& status);
+    void AddMissingKeywordSet(const ShaderKeywordSet& keywords);
+    bool HasAnyKeywordSet(const std::vector<ShaderKeywordSet>& list) const;
+    void RemoveSubPrograms(const std::vector<ShaderKeywordSet>& list);
+    std::vector<ShaderKeywordSet> GetMissingKeywordSets() const;
+
+    int GetStage() const { return m_Stage; }
+    int GetGpuProgramID() const { return m_GpuProgramID; }
+    void SetGpuProgramID(int id) { m_GpuProgramID = id; }
+    bool HasShadowVariants() const { return m_HasShadowVariants; }
+    size_t GetSubProgramCount() const { return m_SubPrograms.size(); }
+    ShaderSubProgram* GetSubProgram(size_t i) const { return m_SubPrograms[i]; }
+
+  private:
+    std::atomic<int> m_RefCount{1};
+    std::vector<ShaderSubProgram*> m_SubPrograms;
+    std::vector<ShaderKeywordSet> m_KeywordSets;
+    std::unordered_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> m_Cache;
+    std::vector<ShaderKeywordSet> m_MissingKeywordSets;
+    mutable ReadWriteSpinLock m_VariantLock;
+    int m_GpuProgramID = -1;
+    int m_Stage;
+    bool m_HasVariants = false;
+    bool m_HasShadowVariants = false;
+};
+
+// Hands a variant to the device for deletion (after the commands that use it).
+void DestroyShaderSubProgram(ShaderSubProgram* sub);

@@ -1,0 +1,444 @@
+#include "tools/shaderpack/ShaderPacker.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryStreamWrite.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderProgramContainer.h"
+
+#include <lz4.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+    const uint32_t kEntryVersion = 201806140u;
+    const uint32_t kTypeGLES3 = 4, kTypeGLES2 = 5, kTypeMetalVertex = 23, kTypeMetalFragment = 24;
+
+    void PutU32(std::vector<uint8_t>& out, uint32_t v)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &v, 4);
+        out.insert(out.end(), bytes, bytes + 4);
+    }
+
+    void PutString(std::vector<uint8_t>& out, const std::string& s)
+    {
+        PutU32(out, uint32_t(s.size()));
+        out.insert(out.end(), s.begin(), s.end());
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+    }
+
+    bool ReadText(const std::string& path, std::string& out)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::ostringstream text;
+        text << in.rdbuf();
+        out = text.str();
+        return true;
+    }
+
+    // A Metal stand-in blob: header, entry name, source.
+    std::string MetalBlob(const std::string& source, bool vertex)
+    {
+        const std::string entry = vertex ? "vs_main" : "fs_main";
+        std::vector<uint8_t> blob(36, 0);
+        const uint32_t header[4] = {0xF00DCAFEu, 36, 2, 0};
+        std::memcpy(blob.data(), header, sizeof(header));
+        blob.insert(blob.end(), entry.begin(), entry.end());
+        blob.push_back(0);
+        uint32_t sourceOffset = uint32_t(blob.size());
+        std::memcpy(blob.data() + 12, &sourceOffset, 4);
+        blob.insert(blob.end(), source.begin(), source.end());
+        return std::string(blob.begin(), blob.end());
+    }
+
+    // The stored form of a Shader object, in the order the engine's transfer reads it.
+    struct ShaderImage
+    {
+        std::string name;
+        SerializedShader* parsed = nullptr;
+        ShaderProgramContainer container;
+        std::vector<int32_t> dependencies;
+        bool baked = true;
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(name, "m_Name");
+            transfer.Transfer(*parsed, "m_ParsedForm");
+            transfer.Transfer(container.platforms, "platforms");
+            transfer.Align();
+            transfer.Transfer(container.offsets, "offsets");
+            transfer.Align();
+            transfer.Transfer(container.compressedLengths, "compressedLengths");
+            transfer.Align();
+            transfer.Transfer(container.decompressedLengths, "decompressedLengths");
+            transfer.Align();
+            transfer.Transfer(container.compressedBlob, "compressedBlob");
+            transfer.Align();
+            int32_t count = 0;
+            transfer.Transfer(count, "size"); // m_Dependencies: none
+            transfer.Align();
+            int32_t textures = 0;
+            transfer.Transfer(textures, "size"); // m_NonModifiableTextures: none
+            transfer.Transfer(baked, "m_ShaderIsBaked");
+            transfer.Align();
+        }
+    };
+
+    int BlendFactor(const rapidjson::Value& v)
+    {
+        if (v.IsNumber())
+            return v.GetInt();
+        static const std::map<std::string, int> kFactors = {{"Zero", 0},
+                                                            {"One", 1},
+                                                            {"DstColor", 2},
+                                                            {"SrcColor", 3},
+                                                            {"OneMinusDstColor", 4},
+                                                            {"SrcAlpha", 5},
+                                                            {"OneMinusSrcColor", 6},
+                                                            {"DstAlpha", 7},
+                                                            {"OneMinusDstAlpha", 8},
+                                                            {"SrcAlphaSaturate", 9},
+                                                            {"OneMinusSrcAlpha", 10}};
+        auto it = v.IsString() ? kFactors.find(v.GetString()) : kFactors.end();
+        return it == kFactors.end() ? -1 : it->second;
+    }
+
+    void FillTags(const rapidjson::Value* tags, SerializedTagMap& out)
+    {
+        if (tags == nullptr || !tags->IsObject())
+            return;
+        for (auto it = tags->MemberBegin(); it != tags->MemberEnd(); ++it)
+            if (it->value.IsString())
+                out.tags[GetShaderTagID(it->name.GetString())] = GetShaderTagID(it->value.GetString());
+    }
+
+    const rapidjson::Value* Member(const rapidjson::Value& object, const char* name)
+    {
+        if (!object.IsObject())
+            return nullptr;
+        auto it = object.FindMember(name);
+        return it == object.MemberEnd() ? nullptr : &it->value;
+    }
+
+    bool FillState(const rapidjson::Value* state, SerializedShaderState& out, std::string& error)
+    {
+        if (state == nullptr)
+            return true;
+        auto value = [&](const char* name, SerializedShaderFloatValue& field)
+        {
+            if (const rapidjson::Value* v = Member(*state, name))
+            {
+                if (v->IsNumber())
+                    field.val = v->GetFloat();
+                else if (v->IsString())
+                    field.name.Init(v->GetString()); // a material property decides
+            }
+        };
+        if (const rapidjson::Value* blend = Member(*state, "blend"))
+        {
+            if (!blend->IsArray() || blend->Size() != 2 || BlendFactor((*blend)[0]) < 0 || BlendFactor((*blend)[1]) < 0)
+            {
+                error = "\"blend\" must name a source and a destination factor";
+                return false;
+            }
+            out.rtBlend[0].srcBlend.val = out.rtBlend[0].srcBlendAlpha.val = float(BlendFactor((*blend)[0]));
+            out.rtBlend[0].destBlend.val = out.rtBlend[0].destBlendAlpha.val = float(BlendFactor((*blend)[1]));
+        }
+        value("zWrite", out.zWrite);
+        value("zTest", out.zTest);
+        value("cull", out.culling);
+        value("colorMask", out.rtBlend[0].colMask);
+        value("stencilRef", out.stencilRef);
+        return true;
+    }
+
+    std::vector<uint8_t> Compress(const std::vector<uint8_t>& data)
+    {
+        std::vector<uint8_t> out(size_t(LZ4_compressBound(int(data.size()))));
+        int size = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(out.data()),
+                                        int(data.size()), int(out.size()));
+        out.resize(size > 0 ? size_t(size) : 0);
+        return out;
+    }
+} // namespace
+
+std::vector<uint8_t> EncodeProgramEntry(const ShaderProgramEntrySource& entry)
+{
+    std::vector<uint8_t> out;
+    PutU32(out, kEntryVersion);
+    PutU32(out, entry.programType);
+    for (int i = 0; i < 4; ++i)
+        PutU32(out, 0);
+    PutU32(out, uint32_t(entry.globalKeywords.size()));
+    for (const std::string& k : entry.globalKeywords)
+        PutString(out, k);
+    PutU32(out, uint32_t(entry.localKeywords.size()));
+    for (const std::string& k : entry.localKeywords)
+        PutString(out, k);
+    PutString(out, entry.code);
+    PutU32(out, 0); // source map: the OpenGL ES device reads the inputs from the linked program
+    PutU32(out, 0); // channels
+    PutU32(out, 1); // constant buffers: only the loose parameters, reflected at link time
+    PutString(out, "");
+    PutU32(out, 0);
+    PutU32(out, 0);
+    PutU32(out, 0); // structs
+    PutU32(out, 0); // bindings
+    return out;
+}
+
+std::vector<uint8_t> EncodeProgramData(const std::vector<ShaderProgramEntrySource>& entries)
+{
+    std::vector<std::vector<uint8_t>> encoded;
+    for (const ShaderProgramEntrySource& e : entries)
+        encoded.push_back(EncodeProgramEntry(e));
+    std::vector<uint8_t> out;
+    PutU32(out, uint32_t(encoded.size()));
+    uint32_t offset = 4 + 8 * uint32_t(encoded.size());
+    for (const auto& e : encoded)
+    {
+        PutU32(out, offset);
+        PutU32(out, uint32_t(e.size()));
+        offset += uint32_t(e.size());
+    }
+    for (const auto& e : encoded)
+        out.insert(out.end(), e.begin(), e.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, SerializedShader& parsed,
+                                            const ShaderProgramContainer& container, bool baked)
+{
+    ShaderImage image;
+    image.name = objectName;
+    image.parsed = &parsed;
+    image.container = container;
+    image.baked = baked;
+    std::vector<uint8_t> out;
+    MemoryCacheWriter sink(out);
+    BinaryStreamWrite writer;
+    writer.Init(0).InitWrite(sink);
+    image.Transfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return out;
+}
+
+std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, SerializedShader& parsed,
+                                            const std::vector<ShaderPlatformPrograms>& platforms, bool baked)
+{
+    ShaderImage image;
+    for (const ShaderPlatformPrograms& p : platforms)
+    {
+        std::vector<uint8_t> data = EncodeProgramData(p.entries);
+        std::vector<uint8_t> compressed = Compress(data);
+        image.container.platforms.push_back(p.platform);
+        image.container.offsets.push_back(uint32_t(image.container.compressedBlob.size()));
+        image.container.compressedLengths.push_back(uint32_t(compressed.size()));
+        image.container.decompressedLengths.push_back(uint32_t(data.size()));
+        image.container.compressedBlob.insert(image.container.compressedBlob.end(), compressed.begin(),
+                                              compressed.end());
+    }
+    return WriteShaderObjectBytes(objectName, parsed, image.container, baked);
+}
+
+bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText(folder + "/shader.json", text))
+    {
+        error = folder + "/shader.json: cannot be read";
+        return false;
+    }
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    if (doc.HasParseError() || !doc.IsObject())
+    {
+        error =
+            folder + "/shader.json: " + (doc.HasParseError() ? GetParseError_En(doc.GetParseError()) : "not an object");
+        return false;
+    }
+    const rapidjson::Value* name = Member(doc, "name");
+    if (name == nullptr || !name->IsString())
+    {
+        error = folder + "/shader.json: \"name\" is missing";
+        return false;
+    }
+    SerializedShader parsed;
+    parsed.name = name->GetString();
+    if (const rapidjson::Value* fallback = Member(doc, "fallback"); fallback && fallback->IsString())
+        parsed.fallbackName = fallback->GetString();
+    if (const rapidjson::Value* props = Member(doc, "properties"); props && props->IsArray())
+        for (const rapidjson::Value& p : props->GetArray())
+        {
+            SerializedProperty prop;
+            const rapidjson::Value* pname = Member(p, "name");
+            const rapidjson::Value* ptype = Member(p, "type");
+            if (pname == nullptr || !pname->IsString() || ptype == nullptr || !ptype->IsString())
+            {
+                error = folder + "/shader.json: a property needs a \"name\" and a \"type\"";
+                return false;
+            }
+            prop.name = pname->GetString();
+            prop.description = prop.name;
+            std::string type = ptype->GetString();
+            const rapidjson::Value* def = Member(p, "default");
+            if (type == "color" || type == "vector")
+            {
+                prop.type = type == "color" ? kSerializedPropColor : kSerializedPropVector;
+                if (def != nullptr && def->IsArray())
+                    for (rapidjson::SizeType i = 0; i < def->Size() && i < 4; ++i)
+                        prop.defValue[i] = (*def)[i].GetFloat();
+            }
+            else if (type == "float" || type == "range")
+            {
+                prop.type = type == "float" ? kSerializedPropFloat : kSerializedPropRange;
+                if (def != nullptr && def->IsNumber())
+                    prop.defValue[0] = def->GetFloat();
+            }
+            else if (type == "texture")
+            {
+                prop.type = kSerializedPropTexture;
+                prop.defTexture.defaultName = def != nullptr && def->IsString() ? def->GetString() : "white";
+                prop.defTexture.texDim = 2;
+            }
+            else
+            {
+                error = folder + "/shader.json: property type \"" + type + "\" is unknown";
+                return false;
+            }
+            parsed.propInfo.props.push_back(prop);
+        }
+
+    ShaderLocalKeywordMap localKeywords;
+    std::vector<ShaderPlatformPrograms> platforms(3);
+    platforms[0].platform = kShaderCompPlatformGLES3Plus;
+    platforms[1].platform = kShaderCompPlatformGLES20;
+    platforms[2].platform = kShaderCompPlatformMetal;
+    const rapidjson::Value* subShaders = Member(doc, "subShaders");
+    if (subShaders == nullptr || !subShaders->IsArray() || subShaders->Empty())
+    {
+        error = folder + "/shader.json: \"subShaders\" must list at least one sub-shader";
+        return false;
+    }
+    for (const rapidjson::Value& s : subShaders->GetArray())
+    {
+        SerializedSubShader sub;
+        FillTags(Member(s, "tags"), sub.tags);
+        if (const rapidjson::Value* lod = Member(s, "lod"); lod && lod->IsInt())
+            sub.lod = lod->GetInt();
+        const rapidjson::Value* passes = Member(s, "passes");
+        if (passes == nullptr || !passes->IsArray())
+        {
+            error = folder + "/shader.json: a sub-shader needs \"passes\"";
+            return false;
+        }
+        for (const rapidjson::Value& p : passes->GetArray())
+        {
+            SerializedPass pass;
+            if (const rapidjson::Value* pn = Member(p, "name"); pn && pn->IsString())
+                pass.state.m_Name = pn->GetString();
+            FillTags(Member(p, "tags"), pass.state.m_Tags);
+            if (!FillState(Member(p, "state"), pass.state, error))
+            {
+                error = folder + "/shader.json: " + error;
+                return false;
+            }
+            pass.programMask = (1u << 1) | (1u << 2);
+            const rapidjson::Value* variants = Member(p, "variants");
+            if (variants == nullptr || !variants->IsArray() || variants->Empty())
+            {
+                error = folder + "/shader.json: a pass needs \"variants\"";
+                return false;
+            }
+            for (const rapidjson::Value& v : variants->GetArray())
+            {
+                std::vector<std::string> keywords;
+                if (const rapidjson::Value* kw = Member(v, "keywords"); kw && kw->IsArray())
+                    for (const rapidjson::Value& k : kw->GetArray())
+                        keywords.emplace_back(k.GetString());
+                std::string sources[3];
+                const char* keys[3] = {"gles3", "gles2", "metal"};
+                for (int i = 0; i < 3; ++i)
+                {
+                    const rapidjson::Value* file = Member(v, keys[i]);
+                    if (file == nullptr || !file->IsString() || !ReadText(folder + "/" + file->GetString(), sources[i]))
+                    {
+                        error = folder + "/shader.json: variant source \"" + keys[i] + "\" is missing or unreadable";
+                        return false;
+                    }
+                }
+                ShaderKeywordSet set;
+                for (const std::string& k : keywords)
+                    EnableKeyword(localKeywords, set, k.c_str());
+                for (int stage = 1; stage <= 2; ++stage)
+                {
+                    SerializedSubProgram program;
+                    program.blobIndex = uint32_t(platforms[0].entries.size());
+                    program.keywords = set;
+                    pass.programs[stage].subPrograms.push_back(program);
+                    // Both GLSL stages come from one combined text; Metal has one function each.
+                    platforms[0].entries.push_back({kTypeGLES3, keywords, {}, sources[0]});
+                    platforms[1].entries.push_back({kTypeGLES2, keywords, {}, sources[1]});
+                    platforms[2].entries.push_back({stage == 1 ? kTypeMetalVertex : kTypeMetalFragment,
+                                                    keywords,
+                                                    {},
+                                                    MetalBlob(sources[2], stage == 1)});
+                }
+            }
+            sub.passes.push_back(pass);
+        }
+        parsed.subShaders.push_back(sub);
+    }
+    parsed.BuildPassNameTables(localKeywords);
+    out.name = parsed.name;
+    if (const rapidjson::Value* resource = Member(doc, "resource"); resource && resource->IsString())
+        out.resourceName = resource->GetString();
+    out.bytes = WriteShaderObjectBytes(parsed.name, parsed, platforms);
+    return true;
+}
+
+bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error)
+{
+    // Local IDs of the built-in shaders in the engine's resource table.
+    static const std::map<std::string, int64_t> kResourceIDs = {{"Internal-ErrorShader.shader", 17},
+                                                                {"Internal-Clear.shader", 68},
+                                                                {"Internal-Colored.shader", 69},
+                                                                {"Font.shader", 10101}};
+    SerializedFileWriter writer;
+    Shader* prototype = Object::Produce<Shader>();
+    TypeTree tree;
+    BuildObjectTypeTree(prototype, 0, tree);
+    Object::DestroyAndFree(prototype);
+    int type = writer.AddType(48, &tree);
+    int64_t next = 20000;
+    for (const PackedShader& shader : shaders)
+    {
+        auto it = kResourceIDs.find(shader.resourceName);
+        writer.AddObject(it != kResourceIDs.end() ? it->second : next++, type, shader.bytes);
+    }
+    // A build tool writes with the C library: the engine's file system is not started here.
+    std::vector<uint8_t> bytes;
+    writer.Write(bytes);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.good())
+    {
+        error = path + ": cannot be written";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The shader packer: turns a shader folder (shader.json naming properties, sub-shaders,
+// passes with render state and tags, and per keyword variant the hand-written GLSL ES 3,
+// GLSL ES 1 and Metal stand-in sources) into the stored bytes of a Shader object: the
+// parsed form plus the per-platform program container (GLES 2, GLES 3, Metal), each
+// platform's program entries LZ4-compressed. No shader is compiled here: GLSL is text the
+// device links at run time.
+//
+// shader.json:
+//   { "name": "Unlit/Color", "resource": "Unlit-Color.shader", "fallback": "",
+//     "properties": [ {"name": "_Color", "type": "color", "default": [1,1,1,1]},
+//                     {"name": "_MainTex", "type": "texture", "default": "white"} ],
+//     "subShaders": [ { "tags": {"Queue": "Geometry"}, "lod": 100,
+//       "passes": [ { "name": "UNLIT", "tags": {"LightMode": "Always"},
+//                     "state": {"blend": ["SrcAlpha", "OneMinusSrcAlpha"], "zWrite": 0,
+//                               "zTest": 8, "cull": 0},
+//                     "variants": [ {"keywords": [], "gles3": "color.glsl",
+//                                    "gles2": "color_es2.glsl", "metal": "color.metal"} ] } ] } ] }
+//
+// Threading: one thread; the shader registries must exist (InitializeShaderRegistries).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackedShader
+{
+    std::string name;           // the shader's name ("Hidden/BlitCopy")
+    std::string resourceName;   // the built-in resource name, or empty
+    std::vector<uint8_t> bytes; // the Shader object's stored form (plain writer layout)
+};
+
+// False with `error` set when the folder or a source cannot be read or is malformed.
+bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string& error);
+
+// The Shader object's stored form from its parts (a parsed form and one program entry
+// list per platform); used by PackShaderFolder and by tests that build damaged inputs.
+struct SerializedShader;
+struct ShaderProgramEntrySource
+{
+    uint32_t programType = 0;
+    std::vector<std::string> globalKeywords;
+    std::vector<std::string> localKeywords;
+    std::string code;
+};
+struct ShaderPlatformPrograms
+{
+    uint32_t platform = 0;
+    std::vector<ShaderProgramEntrySource> entries;
+};
+std::vector<uint8_t> EncodeProgramEntry(const ShaderProgramEntrySource& entry);
+std::vector<uint8_t> EncodeProgramData(const std::vector<ShaderProgramEntrySource>& entries);
+// `baked`: the shader looks up fallbacks and use passes only among its dependencies.
+std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, SerializedShader& parsed,
+                                            const std::vector<ShaderPlatformPrograms>& platforms, bool baked = true);
+// The same with a container given as it is (tests of damaged containers).
+struct ShaderProgramContainer;
+std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, SerializedShader& parsed,
+                                            const ShaderProgramContainer& container, bool baked = true);
+
+// Writes packed shaders as one serialized file; built-in resources go to the local IDs the
+// engine's resource table gives them, others follow. False when the file cannot be written.
+bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error);
