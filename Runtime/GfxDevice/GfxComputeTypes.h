@@ -5,7 +5,7 @@
 
 struct ComputeResourceBindings
 {
-    static const int kMaxEntries = 32;
+    static constexpr int kMaxEntries = 32;
     uint32_t textureCount = 0;
     uint32_t textureIDs[kMaxEntries] = {};
     uint32_t textureUnits[kMaxEntries] = {};

@@ -18,8 +18,8 @@
 
 struct ShaderKeywordSet
 {
-    static const int kWords = 5;
-    static const int kBits = 320;
+    static constexpr int kWords = 5;
+    static constexpr int kBits = 320;
     uint64_t words[kWords] = {};
 
     void Enable(int index) { words[index >> 6] |= uint64_t(1) << (index & 63); }

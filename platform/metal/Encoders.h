@@ -53,7 +53,7 @@ namespace mtl
     // What one stage has bound (slots 0..30 buffers, 0..63 textures, 0..31 samplers).
     struct StageBindings
     {
-        static const int kBuffers = 31, kTextures = 64, kSamplers = 32;
+        static constexpr int kBuffers = 31, kTextures = 64, kSamplers = 32;
         Ref<Buffer> buffers[kBuffers];
         NSUInteger offsets[kBuffers] = {};
         Ref<Texture> textures[kTextures];

@@ -33,7 +33,7 @@ namespace rapidjson = kolvi_rapidjson;
 class JSONAllocator
 {
   public:
-    static const bool kNeedFree = true;
+    static constexpr bool kNeedFree = true;
 
     void* Malloc(size_t size)
     {

@@ -57,7 +57,7 @@ class GpuProgramMetal : public GpuProgram
         uint32_t patchesPerThreadgroup = 0;
         uint32_t further = 0;
     };
-    static const uint64_t kNoRemap = 0x0123456701234567ull;
+    static constexpr uint64_t kNoRemap = 0x0123456701234567ull;
 
     GpuProgramMetal();
     ~GpuProgramMetal() override;

@@ -302,12 +302,12 @@ class ApiGLES
     // Passes 0xFFFFFFFF for a name made in another context.
     uint32_t NameForCurrentContext(const HandleGLES& handle) const;
 
-    static const uint32_t kMaxTextureUnits = 32;
-    static const uint32_t kMaxUniformBufferBindings = 64;
-    static const uint32_t kMaxTransformFeedbackBindings = 4;
-    static const uint32_t kMaxShaderStorageBindings = 24;
-    static const uint32_t kMaxAtomicCounterBindings = 8;
-    static const uint32_t kMaxVertexAttributes = 15;
+    static constexpr uint32_t kMaxTextureUnits = 32;
+    static constexpr uint32_t kMaxUniformBufferBindings = 64;
+    static constexpr uint32_t kMaxTransformFeedbackBindings = 4;
+    static constexpr uint32_t kMaxShaderStorageBindings = 24;
+    static constexpr uint32_t kMaxAtomicCounterBindings = 8;
+    static constexpr uint32_t kMaxVertexAttributes = 15;
 
     // The identifier of the thread that constructed or last reset the object.
     uint64_t ownerThread() const { return m_OwnerThread; }
