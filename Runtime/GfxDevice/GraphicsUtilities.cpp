@@ -138,6 +138,11 @@ void SetTextureImageSizeFunction(TextureImageSizeFunction function)
     s_TextureImageSize = function;
 }
 
+TextureImageSizeFunction GetTextureImageSizeFunction()
+{
+    return s_TextureImageSize;
+}
+
 int GetDecompressionTextureFormat(int textureFormat)
 {
     if (textureFormat == 24)

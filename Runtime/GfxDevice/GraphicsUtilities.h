@@ -31,6 +31,7 @@ bool ApplyTextureMipSkip(int requestedSkip, int textureFormat, int mipCount, uin
 // The image size of one level of a texture format; installed by the textures subsystem.
 typedef uint64_t (*TextureImageSizeFunction)(int width, int height, int textureFormat);
 void SetTextureImageSizeFunction(TextureImageSizeFunction function);
+TextureImageSizeFunction GetTextureImageSizeFunction();
 
 // The format a compressed texture is decoded to for CPU access: 17 for 24 when the
 // half-float RGBA format can be sampled, 22 for 66-71 when the shared-exponent format can,

@@ -33,6 +33,7 @@
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -246,6 +247,7 @@ void RegisterPlayerDataClasses()
     RegisterPreloadDataClass();
     RegisterMeshClass();
     RegisterMeshFilterClass();
+    RegisterTextureClasses();
 }
 
 bool InitializeEngine()

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -430,9 +431,17 @@ bool GfxDeviceGLES::ReadbackTexture(int x, int y, int width, int height, uint8_t
 bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
                                   int destinationY)
 {
-    // The image record belongs to the textures and images subsystem, which reads back
-    // through ReadbackTexture until it exists.
-    return false;
+    uint8_t* pixels = image.GetImageData();
+    const GraphicsFormat format = GetTextureGraphicsFormat(image.GetFormat(), 0);
+    if (pixels == nullptr || format == kFormatNone || width <= 0 || height <= 0 || destinationX < 0 ||
+        destinationY < 0 || destinationX >= image.GetWidth() || destinationY >= image.GetHeight())
+        return false;
+    // Only what fits in the image is read.
+    width = std::min(width, image.GetWidth() - destinationX);
+    height = std::min(height, image.GetHeight() - destinationY);
+    FrameBufferGLES& fb = GetCurrentFrameBuffer();
+    fb.PrepareForDraw();
+    return fb.ReadPixels(format, pixels, image.GetRowBytes(), x, y, width, height, destinationX, destinationY);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y,

@@ -1,0 +1,723 @@
+#include "Runtime/Graphics/ImagePixels.h"
+
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Half.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+    uint16_t Load16(const uint8_t* p)
+    {
+        return uint16_t(p[0] | (p[1] << 8));
+    }
+    void Store16(uint8_t* p, uint32_t v)
+    {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+    }
+    float LoadFloat(const uint8_t* p, int index)
+    {
+        float f;
+        std::memcpy(&f, p + index * 4, 4);
+        return f;
+    }
+    void StoreFloat(uint8_t* p, int index, float f)
+    {
+        std::memcpy(p + index * 4, &f, 4);
+    }
+    float LoadHalf(const uint8_t* p, int index)
+    {
+        return HalfToFloat(Load16(p + index * 2));
+    }
+    void StoreHalf(uint8_t* p, int index, float f)
+    {
+        Store16(p + index * 2, FloatToHalf(f));
+    }
+    uint8_t Expand4(uint32_t v)
+    {
+        return uint8_t((v & 0xF) * 17);
+    }
+    uint8_t Expand5(uint32_t v)
+    {
+        v &= 0x1F;
+        return uint8_t((v << 3) | (v >> 2));
+    }
+    uint8_t Expand6(uint32_t v)
+    {
+        v &= 0x3F;
+        return uint8_t((v << 2) | (v >> 4));
+    }
+    uint8_t ChannelToByte(float v)
+    {
+        return uint8_t(QuantizeChannel(v, 8));
+    }
+
+    void LogUnsupported(const char* what, TextureFormat format)
+    {
+        char message[128];
+        std::snprintf(message, sizeof(message), "Unsupported TextureFormat(%d) for %s operations.", int(format), what);
+        ErrorString(message);
+    }
+} // namespace
+
+uint32_t QuantizeChannel(float value, int bits)
+{
+    if (!(value >= 0.0f))
+        return 0;
+    const float top = float((1u << bits) - 1u);
+    return uint32_t(std::min(value, 1.0f) * top + 0.5f);
+}
+
+uint32_t PackRGB9E5(float r, float g, float b)
+{
+    auto clampChannel = [](float v) { return (v >= 0.0f) ? std::min(v, 65408.0f) : 0.0f; };
+    r = clampChannel(r);
+    g = clampChannel(g);
+    b = clampChannel(b);
+    const float m = std::max(r, std::max(g, b));
+    int e = -16;
+    if (m > 0.0f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &m, 4);
+        e = std::max(-16, int((bits >> 23) & 0xFF) - 127);
+    }
+    float scale = std::ldexp(1.0f, e - 8);
+    if (std::floor(m / scale + 0.5f) == 512.0f)
+    {
+        scale *= 2.0f;
+        ++e;
+    }
+    const uint32_t mr = uint32_t(std::floor(r / scale + 0.5f)) & 0x1FF;
+    const uint32_t mg = uint32_t(std::floor(g / scale + 0.5f)) & 0x1FF;
+    const uint32_t mb = uint32_t(std::floor(b / scale + 0.5f)) & 0x1FF;
+    return mr | (mg << 9) | (mb << 18) | (uint32_t(e + 16) << 27);
+}
+
+void UnpackRGB9E5(uint32_t word, float& r, float& g, float& b)
+{
+    const float scale = std::ldexp(1.0f, int(word >> 27) - 24);
+    r = float(word & 0x1FF) * scale;
+    g = float((word >> 9) & 0x1FF) * scale;
+    b = float((word >> 18) & 0x1FF) * scale;
+}
+
+bool CanReadPixelFormat(TextureFormat format)
+{
+    switch (int(format))
+    {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+    case 62:
+    case 63:
+    case 1000:
+    case 1001:
+    case 1002:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CanWritePixelFormat(TextureFormat format)
+{
+    return CanReadPixelFormat(format);
+}
+
+bool IsHighPrecisionPixelFormat(TextureFormat format)
+{
+    switch (int(format))
+    {
+    case 6:
+    case 9:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReadPixelToColor32(const uint8_t* p, TextureFormat format, ColorRGBA32& out)
+{
+    switch (int(format))
+    {
+    case 1:
+        out = ColorRGBA32(255, 255, 255, p[0]);
+        return true;
+    case 2:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBA32(Expand4(w >> 8), Expand4(w >> 4), Expand4(w), Expand4(w >> 12));
+        return true;
+    }
+    case 13:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBA32(Expand4(w >> 12), Expand4(w >> 8), Expand4(w >> 4), Expand4(w));
+        return true;
+    }
+    case 3:
+        out = ColorRGBA32(p[0], p[1], p[2], 255);
+        return true;
+    case 8:
+        out = ColorRGBA32(p[2], p[1], p[0], 255);
+        return true;
+    case 4:
+        out = ColorRGBA32(p[0], p[1], p[2], p[3]);
+        return true;
+    case 5:
+        out = ColorRGBA32(p[1], p[2], p[3], p[0]);
+        return true;
+    case 14:
+        out = ColorRGBA32(p[2], p[1], p[0], p[3]);
+        return true;
+    case 1000:
+        out = ColorRGBA32(p[3], p[2], p[1], p[0]);
+        return true;
+    case 7:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBA32(Expand5(w >> 11), Expand6(w >> 5), Expand5(w), 255);
+        return true;
+    }
+    case 9:
+        out = ColorRGBA32(uint8_t(Load16(p) >> 8), 255, 255, 255);
+        return true;
+    case 62:
+        out = ColorRGBA32(p[0], p[1], 255, 255);
+        return true;
+    case 63:
+        out = ColorRGBA32(p[0], 255, 255, 255);
+        return true;
+    case 1001:
+        out = ColorRGBA32(p[0], p[0], p[0], 255);
+        return true;
+    case 1002:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBA32(Expand5(w >> 10), Expand5(w >> 5), Expand5(w), (w & 0x8000) ? 255 : 0);
+        return true;
+    }
+    case 6:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+    {
+        ColorRGBAf c;
+        ReadPixelToColor(p, format, c);
+        out = ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
+{
+    switch (int(format))
+    {
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+    case 14:
+    case 62:
+    case 63:
+    case 1000:
+    case 1001:
+    {
+        ColorRGBA32 c;
+        ReadPixelToColor32(p, format, c);
+        out = c.ToColorRGBAf();
+        return true;
+    }
+    case 2:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBAf(((w >> 8) & 0xF) / 15.0f, ((w >> 4) & 0xF) / 15.0f, (w & 0xF) / 15.0f,
+                         ((w >> 12) & 0xF) / 15.0f);
+        return true;
+    }
+    case 13:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBAf(((w >> 12) & 0xF) / 15.0f, ((w >> 8) & 0xF) / 15.0f, ((w >> 4) & 0xF) / 15.0f,
+                         (w & 0xF) / 15.0f);
+        return true;
+    }
+    case 6:
+        out = ColorRGBAf(LoadFloat(p, 1), LoadFloat(p, 2), LoadFloat(p, 3), LoadFloat(p, 0));
+        return true;
+    case 7:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBAf(((w >> 11) & 0x1F) / 31.0f, ((w >> 5) & 0x3F) / 63.0f, (w & 0x1F) / 31.0f, 1.0f);
+        return true;
+    }
+    case 9:
+        out = ColorRGBAf(Load16(p) / 65535.0f, 1.0f, 1.0f, 1.0f);
+        return true;
+    case 15:
+        out = ColorRGBAf(LoadHalf(p, 0), 1.0f, 1.0f, 1.0f);
+        return true;
+    case 16:
+        out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), 1.0f, 1.0f);
+        return true;
+    case 17:
+        out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), LoadHalf(p, 2), LoadHalf(p, 3));
+        return true;
+    case 18:
+        out = ColorRGBAf(LoadFloat(p, 0), 1.0f, 1.0f, 1.0f);
+        return true;
+    case 19:
+        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), 1.0f, 1.0f);
+        return true;
+    case 20:
+        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), LoadFloat(p, 3));
+        return true;
+    case 22:
+    {
+        uint32_t word;
+        std::memcpy(&word, p, 4);
+        float r, g, b;
+        UnpackRGB9E5(word, r, g, b);
+        out = ColorRGBAf(r, g, b, 1.0f);
+        return true;
+    }
+    case 23:
+        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), 1.0f);
+        return true;
+    case 1002:
+    {
+        const uint32_t w = Load16(p);
+        out = ColorRGBAf(((w >> 10) & 0x1F) / 31.0f, ((w >> 5) & 0x1F) / 31.0f, (w & 0x1F) / 31.0f,
+                         (w & 0x8000) ? 1.0f : 0.0f);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool WriteColor32ToPixel(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
+{
+    switch (int(format))
+    {
+    case 1:
+        p[0] = c.a;
+        return true;
+    case 2:
+        Store16(p, ((c.a & 0xF0u) << 8) | ((uint32_t(c.r) >> 4) << 8) | (c.g & 0xF0u) | (uint32_t(c.b) >> 4));
+        return true;
+    case 3:
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        return true;
+    case 4:
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = c.a;
+        return true;
+    case 5:
+        p[0] = c.a;
+        p[1] = c.r;
+        p[2] = c.g;
+        p[3] = c.b;
+        return true;
+    case 8:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        return true;
+    case 14:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        p[3] = c.a;
+        return true;
+    case 62:
+        p[0] = c.r;
+        p[1] = c.g;
+        return true;
+    case 63:
+        p[0] = c.r;
+        return true;
+    case 1000:
+        p[0] = c.a;
+        p[1] = c.b;
+        p[2] = c.g;
+        p[3] = c.r;
+        return true;
+    case 7:
+        Store16(p, ((c.r & 0xF8u) << 8) | ((uint32_t(c.g) >> 2) << 5) | (uint32_t(c.b) >> 3));
+        return true;
+    case 9:
+        Store16(p, uint32_t(c.r) << 8);
+        return true;
+    case 13:
+        Store16(p, ((c.r & 0xF0u) << 8) | ((uint32_t(c.g) >> 4) << 8) | (c.b & 0xF0u) | (uint32_t(c.a) >> 4));
+        return true;
+    case 6:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 23:
+        return WriteColorToPixel(p, c.ToColorRGBAf(), format);
+    case 1001:
+        p[0] = uint8_t(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+        return true;
+    case 1002:
+        Store16(p, ((uint32_t(c.r) >> 3) << 10) | ((c.a & 0x80u) << 8) | ((uint32_t(c.g) >> 3) << 5) |
+                       (uint32_t(c.b) >> 3));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WriteColorToPixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
+{
+    switch (int(format))
+    {
+    case 1:
+        p[0] = ChannelToByte(c.a);
+        return true;
+    case 2:
+        Store16(p, (QuantizeChannel(c.a, 4) << 12) | (QuantizeChannel(c.r, 4) << 8) | (QuantizeChannel(c.g, 4) << 4) |
+                       QuantizeChannel(c.b, 4));
+        return true;
+    case 13:
+        Store16(p, (QuantizeChannel(c.r, 4) << 12) | (QuantizeChannel(c.g, 4) << 8) | (QuantizeChannel(c.b, 4) << 4) |
+                       QuantizeChannel(c.a, 4));
+        return true;
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+    case 14:
+    case 62:
+    case 63:
+    case 1000:
+        return WriteColor32ToPixel(p, ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a)), format);
+    case 6:
+        StoreFloat(p, 0, c.a);
+        StoreFloat(p, 1, c.r);
+        StoreFloat(p, 2, c.g);
+        StoreFloat(p, 3, c.b);
+        return true;
+    case 7:
+        Store16(p, (QuantizeChannel(c.r, 5) << 11) | (QuantizeChannel(c.g, 6) << 5) | QuantizeChannel(c.b, 5));
+        return true;
+    case 9:
+        Store16(p, QuantizeChannel(c.r, 16));
+        return true;
+    case 15:
+        StoreHalf(p, 0, c.r);
+        return true;
+    case 16:
+        StoreHalf(p, 0, c.r);
+        StoreHalf(p, 1, c.g);
+        return true;
+    case 17:
+        StoreHalf(p, 0, c.r);
+        StoreHalf(p, 1, c.g);
+        StoreHalf(p, 2, c.b);
+        StoreHalf(p, 3, c.a);
+        return true;
+    case 18:
+        StoreFloat(p, 0, c.r);
+        return true;
+    case 19:
+        StoreFloat(p, 0, c.r);
+        StoreFloat(p, 1, c.g);
+        return true;
+    case 20:
+        StoreFloat(p, 0, c.r);
+        StoreFloat(p, 1, c.g);
+        StoreFloat(p, 2, c.b);
+        StoreFloat(p, 3, c.a);
+        return true;
+    case 23:
+        StoreFloat(p, 0, c.r);
+        StoreFloat(p, 1, c.g);
+        StoreFloat(p, 2, c.b);
+        return true;
+    case 22:
+    {
+        const uint32_t word = PackRGB9E5(c.r, c.g, c.b);
+        std::memcpy(p, &word, 4);
+        return true;
+    }
+    case 1001:
+        p[0] = ChannelToByte(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+        return true;
+    case 1002:
+        Store16(p, (QuantizeChannel(c.r, 5) << 10) | (c.a >= 0.5f ? 0x8000u : 0u) | (QuantizeChannel(c.g, 5) << 5) |
+                       QuantizeChannel(c.b, 5));
+        return true;
+    default:
+        return false;
+    }
+}
+
+int AddressPixel(int c, int size, bool clamp)
+{
+    if (size < 1)
+        return 0;
+    if (c >= 0 && c < size)
+        return c;
+    if (clamp)
+        return std::min(std::max(c, 0), size - 1);
+    if (c < 0)
+    {
+        // c += (1 - c / size) * size, in 64 bits so extreme coordinates cannot overflow.
+        int64_t shifted = int64_t(c) + (1 - int64_t(c) / size) * int64_t(size);
+        return int(shifted % size);
+    }
+    return c % size;
+}
+
+namespace
+{
+    const uint8_t* PixelAt(const PixelImage& image, int x, int y)
+    {
+        const size_t bpp = GetBytesFromTextureFormat(image.format);
+        return image.data + (size_t(y) * size_t(image.width) + size_t(x)) * bpp;
+    }
+
+    bool IsUncompressedReadable(const PixelImage& image)
+    {
+        return image.data != nullptr && CanReadPixelFormat(image.format);
+    }
+} // namespace
+
+ColorRGBAf GetImagePixel(const PixelImage& image, bool clampU, bool clampV, int x, int y)
+{
+    ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!IsUncompressedReadable(image) || image.width < 1 || image.height < 1)
+    {
+        LogUnsupported("GetPixel", image.format);
+        return white;
+    }
+    x = AddressPixel(x, image.width, clampU);
+    y = AddressPixel(y, image.height, clampV);
+    ColorRGBAf out = white;
+    ReadPixelToColor(PixelAt(image, x, y), image.format, out);
+    return out;
+}
+
+ColorRGBAf GetImagePixelBilinear(const PixelImage& image, bool clampU, bool clampV, float u, float v)
+{
+    ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!IsUncompressedReadable(image) || image.width < 1 || image.height < 1)
+    {
+        LogUnsupported("GetPixel", image.format);
+        return white;
+    }
+    const float fx = u * float(image.width);
+    const float fy = v * float(image.height);
+    const float floorX = std::floor(fx);
+    const float floorY = std::floor(fy);
+    const float tx = fx - floorX;
+    const float ty = fy - floorY;
+    // Coordinates beyond the int range (or NaN) address as 0.
+    auto toInt = [](float f) { return (f >= -2147483520.0f && f <= 2147483520.0f) ? int(f) : 0; };
+    const int x0 = toInt(floorX);
+    const int y0 = toInt(floorY);
+    ColorRGBAf c[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const int sx = AddressPixel(x0 + (i & 1), image.width, clampU);
+        const int sy = AddressPixel(y0 + (i >> 1), image.height, clampV);
+        c[i] = white;
+        ReadPixelToColor(PixelAt(image, sx, sy), image.format, c[i]);
+    }
+    ColorRGBAf out;
+    for (int k = 0; k < 4; ++k)
+        out[k] = (c[0][k] * (1.0f - tx) + c[1][k] * tx) * (1.0f - ty) + (c[2][k] * (1.0f - tx) + c[3][k] * tx) * ty;
+    return out;
+}
+
+void SetImagePixel(ImageReference& image, int x, int y, bool clampU, bool clampV, const ColorRGBAf& color)
+{
+    if (image.GetImageData() == nullptr)
+        return;
+    x = AddressPixel(x, image.GetWidth(), clampU);
+    y = AddressPixel(y, image.GetHeight(), clampV);
+    uint8_t* p = image.GetRowPtr(y) + size_t(x) * GetBytesFromTextureFormat(image.GetFormat());
+    if (!WriteColorToPixel(p, color, image.GetFormat()))
+        LogUnsupported("SetPixel", image.GetFormat());
+}
+
+namespace
+{
+    bool CheckRectangle(int imageWidth, int imageHeight, int x, int y, int width, int height)
+    {
+        if (width < 1 || height < 1)
+        {
+            ErrorString("Width and height must be positive");
+            return false;
+        }
+        char message[256] = {};
+        bool outside = false;
+        // One message per violated bound; the last one is logged.
+        if (x < 0)
+        {
+            std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d < 0)", x);
+            outside = true;
+        }
+        if (y < 0)
+        {
+            std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d < 0)", y);
+            outside = true;
+        }
+        if (int64_t(x) + width > imageWidth)
+        {
+            std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d + %d > %d)", x, width,
+                          imageWidth);
+            outside = true;
+        }
+        if (int64_t(y) + height > imageHeight)
+        {
+            std::snprintf(message, sizeof(message), "Texture rectangle is out of bounds (%d + %d > %d)", y, height,
+                          imageHeight);
+            outside = true;
+        }
+        if (outside)
+            ErrorString(message);
+        return !outside;
+    }
+
+    template <class Color, class Reader>
+    bool ReadRectangle(const PixelImage& image, int x, int y, int width, int height, Color* out, Reader read)
+    {
+        if (!CheckRectangle(image.width, image.height, x, y, width, height))
+            return false;
+        if (image.data == nullptr || !CanReadPixelFormat(image.format))
+        {
+            if (IsAnyCompressedTextureFormat(image.format))
+                ErrorString("Cannot access pixel data of compressed texture formats which cannot be partially "
+                            "decompressed (such as Crunch).");
+            else
+                LogUnsupported("GetPixel", image.format);
+            return false;
+        }
+        const size_t bpp = GetBytesFromTextureFormat(image.format);
+        const size_t rowBytes = bpp * size_t(image.width);
+        for (int row = 0; row < height; ++row)
+        {
+            const uint8_t* p = image.data + size_t(y + row) * rowBytes + size_t(x) * bpp;
+            Color* dst = out + size_t(row) * size_t(width);
+            for (int col = 0; col < width; ++col, p += bpp)
+                read(p, dst[col]);
+        }
+        return true;
+    }
+} // namespace
+
+bool GetImagePixels(const PixelImage& image, int x, int y, int width, int height, ColorRGBAf* out)
+{
+    const TextureFormat format = image.format;
+    return ReadRectangle(image, x, y, width, height, out,
+                         [format](const uint8_t* p, ColorRGBAf& c) { ReadPixelToColor(p, format, c); });
+}
+
+bool GetImagePixels32(const PixelImage& image, int x, int y, int width, int height, ColorRGBA32* out)
+{
+    const TextureFormat format = image.format;
+    if (format == kTexFormatRGBA32 && image.data != nullptr &&
+        CheckRectangle(image.width, image.height, x, y, width, height))
+    {
+        const size_t rowBytes = size_t(image.width) * 4;
+        for (int row = 0; row < height; ++row)
+            std::memcpy(out + size_t(row) * size_t(width), image.data + size_t(y + row) * rowBytes + size_t(x) * 4,
+                        size_t(width) * 4);
+        return true;
+    }
+    if (format == kTexFormatRGBA32 && image.data != nullptr)
+        return false;
+    return ReadRectangle(image, x, y, width, height, out,
+                         [format](const uint8_t* p, ColorRGBA32& c) { ReadPixelToColor32(p, format, c); });
+}
+
+bool SetImagePixels(uint8_t* data, int imageWidth, int imageHeight, TextureFormat format, int x, int y, int width,
+                    int height, size_t length, const ColorRGBAf* colors)
+{
+    if (IsAnyCompressedTextureFormat(format))
+    {
+        LogUnsupported("SetPixel", format);
+        return false;
+    }
+    if (width < 1 || height < 1)
+    {
+        ErrorString("Width and height must be positive");
+        return false;
+    }
+    if (length < size_t(width) * size_t(height))
+    {
+        ErrorString("Array size must be at least width*height");
+        return false;
+    }
+    if (x < 0 || y < 0 || int64_t(x) + width > imageWidth || int64_t(y) + height > imageHeight)
+    {
+        ErrorString("Texture rectangle is out of bounds");
+        return false;
+    }
+    if (data == nullptr || !CanWritePixelFormat(format))
+    {
+        LogUnsupported("SetPixel", format);
+        return false;
+    }
+    const size_t bpp = GetBytesFromTextureFormat(format);
+    const size_t rowBytes = bpp * size_t(imageWidth);
+    for (int row = 0; row < height; ++row)
+    {
+        uint8_t* p = data + size_t(y + row) * rowBytes + size_t(x) * bpp;
+        const ColorRGBAf* src = colors + size_t(row) * size_t(width);
+        for (int col = 0; col < width; ++col, p += bpp)
+            WriteColorToPixel(p, src[col], format);
+    }
+    return true;
+}

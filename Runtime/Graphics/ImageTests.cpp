@@ -1,0 +1,232 @@
+#include "Runtime/Graphics/Blitter.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageMipMap.h"
+#include "Runtime/Graphics/ImagePixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+    // Which of r, g, b, a each readable format stores (from its pixel layout).
+    struct StoredChannels
+    {
+        int format;
+        bool rgba[4];
+    };
+
+    const StoredChannels kReadable[] = {
+        {1, {false, false, false, true}}, {2, {true, true, true, true}},    {3, {true, true, true, false}},
+        {4, {true, true, true, true}},    {5, {true, true, true, true}},    {6, {true, true, true, true}},
+        {7, {true, true, true, false}},   {8, {true, true, true, false}},   {9, {true, false, false, false}},
+        {13, {true, true, true, true}},   {14, {true, true, true, true}},   {15, {true, false, false, false}},
+        {16, {true, true, false, false}}, {17, {true, true, true, true}},   {18, {true, false, false, false}},
+        {19, {true, true, false, false}}, {20, {true, true, true, true}},   {22, {true, true, true, false}},
+        {23, {true, true, true, false}},  {62, {true, true, false, false}}, {63, {true, false, false, false}},
+        {1000, {true, true, true, true}}, {1002, {true, true, true, true}},
+    };
+} // namespace
+
+TEST(ImagePixels, SinglePixelsConvertBetweenEveryReadableFormat)
+{
+    const ColorRGBA32 colors[] = {ColorRGBA32(255, 0, 255, 0), ColorRGBA32(0, 255, 0, 255)};
+    for (const ColorRGBA32& color : colors)
+        for (const StoredChannels& from : kReadable)
+            for (const StoredChannels& to : kReadable)
+            {
+                uint8_t src[16] = {}, dst[16] = {};
+                ASSERT_TRUE(WriteColorToPixel(src, color.ToColorRGBAf(), TextureFormat(from.format)));
+                ImageReference source(1, 1, 16, TextureFormat(from.format), src);
+                ImageReference destination(1, 1, 16, TextureFormat(to.format), dst);
+                ASSERT_TRUE(BlitterBlit(source, destination, kBlitCopy)) << from.format << " -> " << to.format;
+                ColorRGBA32 read;
+                ASSERT_TRUE(ReadPixelToColor32(dst, TextureFormat(to.format), read));
+                for (int k = 0; k < 4; ++k)
+                {
+                    // A channel survives when both sides store it; otherwise it reads 255.
+                    const int expected = from.rgba[k] && to.rgba[k] ? color[k] : 255;
+                    EXPECT_EQ(expected, read[k]) << from.format << " -> " << to.format << " channel " << k;
+                }
+            }
+}
+
+TEST(ImagePixels, LayoutsOfTheSpecialFormats)
+{
+    const uint8_t r16[2] = {0x34, 0x12};
+    ColorRGBA32 c;
+    ASSERT_TRUE(ReadPixelToColor32(r16, kTexFormatR16, c));
+    EXPECT_EQ(ColorRGBA32(0x12, 255, 255, 255), c);
+    const uint8_t rg[2] = {10, 20};
+    ASSERT_TRUE(ReadPixelToColor32(rg, kTexFormatRG16, c));
+    EXPECT_EQ(ColorRGBA32(10, 20, 255, 255), c);
+
+    uint8_t p[16] = {};
+    ASSERT_TRUE(WriteColorToPixel(p, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), kTexFormatBGRA4444));
+    EXPECT_EQ(0x88, p[0]);
+    EXPECT_EQ(0x88, p[1]);
+    p[0] = 7;
+    ASSERT_TRUE(WriteColorToPixel(p, ColorRGBAf(std::numeric_limits<float>::quiet_NaN(), 0, 0, 0), kTexFormatR8));
+    EXPECT_EQ(0, p[0]);
+    const ColorRGBAf exact(-3.5f, 1e-20f, 12345.678f, 0.25f);
+    ASSERT_TRUE(WriteColorToPixel(p, exact, kTexFormatARGBFloat));
+    ColorRGBAf back;
+    ASSERT_TRUE(ReadPixelToColor(p, kTexFormatARGBFloat, back));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(exact[k], back[k]);
+    float r, g, b;
+    UnpackRGB9E5(PackRGB9E5(1.0f, 0.5f, 0.0f), r, g, b);
+    EXPECT_FLOAT_EQ(1.0f, r);
+    EXPECT_FLOAT_EQ(0.5f, g);
+    EXPECT_FLOAT_EQ(0.0f, b);
+    // Compressed and unknown formats have no pixel rule.
+    EXPECT_FALSE(ReadPixelToColor32(p, kTexFormatDXT1, c));
+    EXPECT_FALSE(WriteColorToPixel(p, back, kTexFormatYUY2));
+}
+
+TEST(ImagePixels, AddressingAndBilinearSamples)
+{
+    EXPECT_EQ(3, AddressPixel(-1, 4, false));
+    EXPECT_EQ(0, AddressPixel(-4, 4, false));
+    EXPECT_EQ(0, AddressPixel(-1, 4, true));
+    EXPECT_EQ(1, AddressPixel(9, 4, false));
+    EXPECT_EQ(3, AddressPixel(9, 4, true));
+    EXPECT_EQ(0, AddressPixel(std::numeric_limits<int>::min(), 4, false));
+    EXPECT_EQ(0, AddressPixel(5, 0, false));
+
+    // A 4x1 Alpha8 image: alpha 0, 80, 160, 240.
+    const uint8_t alpha[5] = {0, 80, 160, 240, 0};
+    PixelImage image;
+    image.data = alpha;
+    image.width = 4;
+    image.height = 1;
+    image.format = kTexFormatAlpha8;
+    EXPECT_FLOAT_EQ(0.0f, GetImagePixelBilinear(image, false, false, 0.0f, 0.0f).a);
+    const float u = 3.5f / 4.0f;
+    EXPECT_FLOAT_EQ(120.0f / 255.0f, GetImagePixelBilinear(image, false, false, u, 0.0f).a);
+    EXPECT_FLOAT_EQ(240.0f / 255.0f, GetImagePixelBilinear(image, true, true, u, 0.0f).a);
+    EXPECT_FLOAT_EQ(240.0f / 255.0f, GetImagePixel(image, false, false, -1, 0).a);
+}
+
+TEST(ImagePixels, RectanglesAreCheckedBeforeAnyWrite)
+{
+    std::vector<uint8_t> data(4 * 4 * 4, 0);
+    PixelImage image;
+    image.data = data.data();
+    image.width = image.height = 4;
+    image.format = kTexFormatRGBA32;
+    std::vector<ColorRGBA32> out(16, ColorRGBA32(9, 9, 9, 9));
+    EXPECT_FALSE(GetImagePixels32(image, -1, 0, 6, 1, out.data()));
+    EXPECT_FALSE(GetImagePixels32(image, 0, 0, 0, 1, out.data()));
+    EXPECT_EQ(9, out[0].r);
+    ColorRGBAf colors[4];
+    EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, kTexFormatRGBA32, 0, 0, 2, 2, 3, colors));
+    EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, kTexFormatRGBA32, 3, 0, 2, 2, 4, colors));
+    EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, kTexFormatDXT1, 0, 0, 2, 2, 4, colors));
+    // Both bulk directions accept every format the single-pixel rules read and write.
+    std::vector<uint8_t> packed(4 * 4 * 2, 0);
+    const ColorRGBAf in[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0}};
+    ASSERT_TRUE(SetImagePixels(packed.data(), 4, 4, kTexFormatRGBA4444, 1, 1, 2, 2, 4, in));
+    PixelImage view{packed.data(), 4, 4, kTexFormatRGBA4444};
+    ColorRGBA32 read[4];
+    ASSERT_TRUE(GetImagePixels32(view, 1, 1, 2, 2, read));
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), read[0]);
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 0), read[3]);
+}
+
+TEST(Image, ViewsClipFlipAndReformat)
+{
+    uint8_t pixels[16] = {};
+    EXPECT_EQ(nullptr, ImageReference(0, 0, 0, kTexFormatRGBA32, pixels).GetImageData());
+    EXPECT_EQ(nullptr, ImageReference(4, 4, 16, kTexFormatDXT1, pixels).GetImageData());
+    EXPECT_EQ(nullptr, ImageReference(4, 4, 4, kTexFormatL8, pixels).GetImageData());
+
+    Image image(4, 4, kTexFormatAlpha8);
+    for (int i = 0; i < 16; ++i)
+        image.GetImageData()[i] = uint8_t(i);
+    ImageReference clip = image.ClipImage(-2, 1, 3, 2);
+    EXPECT_EQ(3, clip.GetWidth()); // starts at column 0 without shortening
+    EXPECT_EQ(2, clip.GetHeight());
+    EXPECT_EQ(image.GetImageData() + 4, clip.GetImageData());
+    EXPECT_EQ(nullptr, image.ClipImage(10, 0, 2, 2).GetImageData());
+    clip.FlipImageY();
+    EXPECT_EQ(8, image.GetImageData()[4]);
+    EXPECT_EQ(4, image.GetImageData()[8]);
+
+    uint8_t* block = image.GetImageData();
+    image.ReformatImage(2, 2, kTexFormatAlpha8, false);
+    EXPECT_EQ(block, image.GetImageData());
+    image.ReformatImage(2, 2, kTexFormatAlpha8, true);
+    EXPECT_NE(nullptr, image.GetImageData());
+    image.ReformatImage(0, 2, kTexFormatAlpha8, true);
+    EXPECT_EQ(nullptr, image.GetImageData());
+}
+
+TEST(Image, CopiesBetweenSizesWriteOnlyTheOverlap)
+{
+    Image source(2, 2, kTexFormatRGBA32);
+    std::memset(source.GetImageData(), 7, 16);
+    Image destination(3, 3, kTexFormatRGBA32);
+    std::memset(destination.GetImageData(), 1, 36);
+    destination.BlitImage(source, kBlitCopy);
+    EXPECT_EQ(7, destination.GetRowPtr(1)[4]);
+    EXPECT_EQ(1, destination.GetRowPtr(1)[8]);
+    EXPECT_EQ(1, destination.GetRowPtr(2)[0]);
+    // At an offset, clipped.
+    destination.BlitImage(2, 2, source);
+    EXPECT_EQ(7, destination.GetRowPtr(2)[8]);
+    ExtendImageEdges(destination, 2, 2);
+    EXPECT_EQ(7, destination.GetRowPtr(2)[0]);
+}
+
+TEST(Image, HighQualityScaleKeepsFlatImagesFlat)
+{
+    for (TextureFormat format : {kTexFormatRGB565, kTexFormatRGBA32, kTexFormatRGBAFloat, kTexFormatRGBA4444})
+    {
+        Image source(8, 6, format);
+        source.ClearImage(ColorRGBA32(255, 0, 255, 255), 3);
+        if (format == kTexFormatRGBAFloat)
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x)
+                    WriteColor32ToPixel(source.GetRowPtr(y) + x * 16, ColorRGBA32(255, 0, 255, 255), format);
+        for (int size : {3, 13})
+        {
+            Image destination(size, size + 1, format);
+            destination.BlitImage(source, kBlitHighQualityScale);
+            ColorRGBA32 c;
+            ASSERT_TRUE(ReadPixelToColor32(
+                destination.GetRowPtr(size / 2) + (size / 2) * GetBytesFromTextureFormat(format), format, c));
+            EXPECT_EQ(ColorRGBA32(255, 0, 255, 255), c) << format << " size " << size;
+        }
+    }
+    for (float x = -2.5f; x <= 2.5f; x += 0.125f)
+        EXPECT_GE(PositiveMitchellKernel(x), 0.0f) << x;
+    EXPECT_FLOAT_EQ(2.0f / 3.0f, CubicBSplineKernel(0.0f));
+}
+
+TEST(ImageMipMap, LevelsAverageTheirSources)
+{
+    // 4x4 RGBA32: level 1 averages 2x2 blocks, level 2 the whole image.
+    std::vector<uint8_t> chain(size_t(CalculateImageMipMapSize(4, 4, kTexFormatRGBA32, 3)), 0);
+    for (int i = 0; i < 16; ++i)
+        chain[size_t(i) * 4] = uint8_t(i * 16);
+    CreateMipMap(chain.data(), 4, 4, 1, 3, kTexFormatRGBA32);
+    EXPECT_EQ(40, chain[64]);  // (0 + 16 + 64 + 80) / 4
+    EXPECT_EQ(120, chain[80]); // level 2
+    // A 1x8 image halves only in height.
+    std::vector<uint8_t> column(size_t(CalculateImageMipMapSize(1, 8, kTexFormatAlpha8, 4)), 0);
+    for (int i = 0; i < 8; ++i)
+        column[size_t(i)] = uint8_t(i * 10);
+    CreateMipMap(column.data(), 1, 8, 1, 4, kTexFormatAlpha8);
+    EXPECT_EQ(5, column[8]);
+    EXPECT_EQ(65, column[11]);
+    // A 2x2x3 volume: slices 0 and 1 make the 1x1x1 level; slice 2 is ignored.
+    std::vector<uint8_t> volume(2 * 2 * 3 + 1, 0);
+    std::memset(volume.data(), 255, 4);
+    std::memset(volume.data() + 8, 99, 4);
+    CreateMipMap(volume.data(), 2, 2, 3, 2, kTexFormatAlpha8);
+    EXPECT_EQ(127, volume[12]);
+}

@@ -1,0 +1,371 @@
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    // How a format keeps each channel: 0 absent (reads 1), n bits, or -16 / -32 for half
+    // and single floats.
+    struct FormatChannels
+    {
+        TextureFormat format;
+        int bits[4];
+    };
+
+    const FormatChannels kRoundTripFormats[] = {
+        {kTexFormatRGBA32, {8, 8, 8, 8}},           {kTexFormatRGB24, {8, 8, 8, 0}},
+        {kTexFormatAlpha8, {0, 0, 0, 8}},           {kTexFormatRGBA4444, {4, 4, 4, 4}},
+        {kTexFormatRGB565, {5, 6, 5, 0}},           {kTexFormatRFloat, {-32, 0, 0, 0}},
+        {kTexFormatRGBAHalf, {-16, -16, -16, -16}},
+    };
+
+    // A value each channel stores exactly.
+    float Representable(int bits, int i)
+    {
+        if (bits == -32)
+            return 0.1f * float(i) - 3.0f;
+        if (bits == -16)
+            return 0.25f * float(i % 64) - 4.0f;
+        const int top = (1 << bits) - 1;
+        return float(i % (top + 1)) / float(top);
+    }
+
+    std::vector<ColorRGBAf> Pattern(const FormatChannels& f, int count)
+    {
+        std::vector<ColorRGBAf> colors(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 4; ++k)
+                colors[size_t(i)][k] = f.bits[k] == 0 ? 0.5f : Representable(f.bits[k], i * 7 + k * 3);
+        return colors;
+    }
+} // namespace
+
+TEST_F(TextureTest, SetPixelsApplyGetPixelsRoundTripsInEveryPixelFormat)
+{
+    for (const FormatChannels& f : kRoundTripFormats)
+    {
+        Texture2D* texture = NewTexture2D(5, 3, f.format);
+        const std::vector<ColorRGBAf> colors = Pattern(f, 15);
+        texture->SetPixels(0, 0, 5, 3, colors.data(), colors.size(), 0, 0);
+        device->ClearLog();
+        texture->Apply(false, false);
+        EXPECT_EQ(1, CountRecorded("UploadTexture2D")) << f.format;
+        std::vector<ColorRGBAf> read(15);
+        ASSERT_TRUE(texture->GetPixels(0, 0, 5, 3, 0, read.data(), 0)) << f.format;
+        for (int i = 0; i < 15; ++i)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float expected = f.bits[k] == 0 ? 1.0f : colors[size_t(i)][k];
+                EXPECT_FLOAT_EQ(expected, read[size_t(i)][k]) << "format " << f.format << " pixel " << i << " ch " << k;
+            }
+        // A single pixel reads the same.
+        const ColorRGBAf one = texture->GetPixel(0, 2, 1);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(read[7][k], one[k]) << f.format;
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+}
+
+TEST_F(TextureTest, SetPixels32ApplyGetPixels32RoundTrip)
+{
+    Texture2D* texture = NewTexture2D(7, 3, kTexFormatRGBA32);
+    std::vector<ColorRGBA32> colors(21);
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = ColorRGBA32(uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 11));
+    texture->SetAllPixels32(0, colors.data(), colors.size());
+    texture->Apply(false, false);
+    std::vector<ColorRGBA32> read(21);
+    ASSERT_TRUE(texture->GetPixels32(0, read.data(), read.size()));
+    EXPECT_EQ(0, std::memcmp(colors.data(), read.data(), read.size() * 4));
+    // One colour too many is refused and writes nothing.
+    std::vector<ColorRGBA32> tooMany(22, ColorRGBA32(1, 2, 3, 4));
+    texture->SetAllPixels32(0, tooMany.data(), tooMany.size());
+    EXPECT_EQ(1, log.Count("SetPixels32 called with invalid number of pixels in the array"));
+    ASSERT_TRUE(texture->GetPixels32(0, read.data(), read.size()));
+    EXPECT_EQ(0, std::memcmp(colors.data(), read.data(), read.size() * 4));
+    // A buffer too short for the mip names its length and the needed size.
+    EXPECT_FALSE(texture->GetPixels32(0, read.data(), 20));
+    EXPECT_EQ(1, log.Count("insufficent pixel buffer size (20), must be at least 7 x 3"));
+}
+
+TEST_F(TextureTest, SetPixels32OnlyOnFourByteColourFormats)
+{
+    Texture2D* texture = NewTexture2D(2, 2, kTexFormatRGB24);
+    ColorRGBA32 colors[4];
+    texture->SetAllPixels32(0, colors, 4);
+    EXPECT_EQ(1, log.Count("SetPixels32 can only be called on a RGBA32 or BGRA32 texture"));
+    texture->SetBlockOfPixels32(0, 0, 0, 0, colors, 0);
+    EXPECT_EQ(2, log.Count("SetPixels32 can only be called on a RGBA32 or BGRA32 texture"));
+}
+
+TEST_F(TextureTest, CreationChecksSidesFormatsAndMipCounts)
+{
+    Texture2D* texture = NewTexture2D();
+    EXPECT_FALSE(texture->InitTexture(16385, 4, kTexFormatRGBA32, 0));
+    EXPECT_EQ(1, log.Count("Texture has out of range width / height"));
+    EXPECT_TRUE(texture->InitTexture(16384, 1, kTexFormatAlpha8, 0));
+    EXPECT_FALSE(texture->InitTexture(4, 4, TextureFormat(54), 0));
+    EXPECT_EQ(1, log.Count("Invalid texture format (54) for Texture2D"));
+
+    struct Case
+    {
+        int w, h;
+        uint32_t flags;
+        int requested, npot, mips, gpuWidth;
+    } cases[] = {
+        {256, 256, 1, 20, 2, 1, 256}, // above the full chain (9): one mip
+        {256, 256, 1, 0, 2, 9, 256},  // derived: full chain
+        {300, 200, 1, 0, 2, 9, 300},  // full NPOT support: chain of 300x200
+        {300, 200, 1, 0, 1, 10, 512}, // restricted: rounded to 512x256
+        {1, 1, 1, 0, 2, 1, 1},        {3, 5, 1, 0, 2, 3, 3},
+        {1023, 1, 1, 0, 2, 10, 1023}, {5, 5, 0, 0, 2, 1, 8}, // DXT5 below: rounded to whole blocks
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().npotSupport = c.npot;
+        Texture2D* t = NewTexture2D();
+        const TextureFormat format = c.gpuWidth == 8 ? kTexFormatDXT5 : kTexFormatRGBA32;
+        ASSERT_TRUE(t->InitTexture(c.w, c.h, format, c.flags, 1, c.requested)) << c.w << "x" << c.h;
+        EXPECT_EQ(c.mips, t->GetMipmapCount()) << c.w << "x" << c.h << " npot " << c.npot;
+        EXPECT_EQ(c.gpuWidth, t->GetGPUWidth()) << c.w << "x" << c.h;
+        const SharedTextureData* data = t->GetSharedTextureData();
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(CalculateImageMipMapSize(c.w, c.h, format, (c.flags & 1) ? c.mips : 1), data->GetImageSize());
+    }
+    GetGraphicsCaps().npotSupport = 2;
+    Texture2D* crunched = NewTexture2D();
+    ASSERT_TRUE(crunched->InitTexture(8, 8, kTexFormatDXT5, kTextureCreationCrunched));
+    EXPECT_EQ(kTexFormatDXT5Crunched, crunched->GetTextureFormat());
+}
+
+TEST_F(TextureTest, OversizedAllocationsAreRefusedWithoutWrapping)
+{
+    GetGraphicsCaps().npotSupport = 2;
+    Texture2D* texture = NewTexture2D();
+    // 16384^2 RGBA floats with six images do not fit the 32-bit stored image size.
+    EXPECT_FALSE(texture->InitTexture(16384, 16384, kTexFormatRGBAFloat, 0, 6, 1));
+    EXPECT_EQ(nullptr, texture->GetSharedTextureData());
+}
+
+TEST_F(TextureTest, RawDataAndMipRebuildWithoutADataBlockDoNothing)
+{
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, kTextureCreationMipChain | kTextureCreationNoCPUData));
+    uint8_t bytes[128] = {};
+    EXPECT_FALSE(texture->LoadRawTextureData(bytes, sizeof(bytes)));
+    texture->RebuildMipMap();
+    EXPECT_EQ(nullptr, texture->GetSharedTextureData());
+    EXPECT_TRUE(log.Messages().empty());
+
+    Texture2D* withData = NewTexture2D(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(withData->LoadRawTextureData(bytes, 63));
+    for (size_t i = 0; i < 64; ++i)
+        bytes[i] = uint8_t(i);
+    EXPECT_TRUE(withData->LoadRawTextureData(bytes, 64));
+    EXPECT_EQ(0, std::memcmp(bytes, withData->GetSharedTextureData()->GetData(), 64));
+}
+
+TEST_F(TextureTest, RebuildMipMapAveragesLevelZero)
+{
+    Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32, kTextureCreationMipChain);
+    ASSERT_EQ(3, texture->GetMipmapCount());
+    std::vector<ColorRGBA32> colors(16);
+    for (int i = 0; i < 16; ++i)
+        colors[size_t(i)] = ColorRGBA32(uint8_t(i * 16), 0, 0, 255);
+    texture->SetAllPixels32(0, colors.data(), colors.size());
+    texture->Apply(true, false);
+    ColorRGBA32 mip1[4];
+    ASSERT_TRUE(texture->GetPixels32(1, mip1, 4));
+    // Block (0,0) holds 0, 16, 64, 80: average 40.
+    EXPECT_EQ(40, mip1[0].r);
+    EXPECT_EQ(255, mip1[0].a);
+    ColorRGBA32 mip2[1];
+    ASSERT_TRUE(texture->GetPixels32(2, mip2, 1));
+    EXPECT_EQ(120, mip2[0].r);
+}
+
+TEST_F(TextureTest, WritesCopyASharedBlock)
+{
+    Texture2D* texture = NewTexture2D(2, 2, kTexFormatRGBA32);
+    SharedTextureData* held = texture->AcquireSharedTextureData();
+    const uint8_t before = held->GetData()[0];
+    texture->SetPixel(0, 0, 0, ColorRGBAf(0, 0, 0, 0));
+    EXPECT_NE(held, texture->GetSharedTextureData());
+    EXPECT_EQ(before, held->GetData()[0]);
+    EXPECT_EQ(0, texture->GetSharedTextureData()->GetData()[0]);
+    held->Release();
+}
+
+TEST_F(TextureTest, PixelAccessRefusalsAreLoggedOncePerTexture)
+{
+    Texture2D* texture = NewTexture2D(2, 2, kTexFormatRGBA32);
+    texture->Apply(false, true);
+    EXPECT_FALSE(texture->IsReadable());
+    EXPECT_EQ(nullptr, texture->GetSharedTextureData());
+    texture->SetPixel(0, 0, 0, ColorRGBAf(1, 1, 1, 1));
+    texture->SetPixel(0, 1, 0, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(1, log.Count("is not readable, the texture memory can not be accessed from scripts"));
+
+    Texture2D* plain = NewTexture2D(2, 2, kTexFormatRGBA32);
+    const ColorRGBAf white = plain->GetPixel(1, 0, 0);
+    EXPECT_EQ(1, log.Count("GetPixel called on an undefined image (valid values are 0 - 0"));
+    EXPECT_FLOAT_EQ(1.0f, white.r);
+    Texture2D* dxt = NewTexture2D(4, 4, kTexFormatDXT5);
+    dxt->SetPixel(0, 0, 0, ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(1, log.Count("Unsupported TextureFormat(12) for SetPixel operations."));
+}
+
+TEST_F(TextureTest, UploadPadsWhereTheDeviceCannotSampleTheSize)
+{
+    GetGraphicsCaps().npotSupport = 1;
+    Texture2D* texture = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
+    device->ClearLog();
+    texture->Apply(false, false);
+    const std::vector<std::string> uploads = Recorded("UploadTexture2D");
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find("width=512, height=256")) << uploads[0];
+    EXPECT_NE(std::string::npos, uploads[1].find("width=512, height=256")) << uploads[1];
+    EXPECT_NE(texture->GetTextureID(), texture->GetUnscaledTextureID());
+    EXPECT_FLOAT_EQ(1.0f / 300.0f, texture->GetTexelSize().x);
+    EXPECT_FLOAT_EQ(1.0f / 200.0f, texture->GetTexelSize().y);
+
+    GetGraphicsCaps().npotSupport = 2;
+    Texture2D* full = NewTexture2D(300, 200, kTexFormatRGBA32, kTextureCreationMipChain);
+    device->ClearLog();
+    full->Apply(false, false);
+    EXPECT_EQ(1, CountRecorded("UploadTexture2D"));
+    EXPECT_EQ(full->GetTextureID(), full->GetUnscaledTextureID());
+    EXPECT_EQ(full, Texture::FindTextureByID(full->GetTextureID()));
+    EXPECT_EQ(nullptr, Texture::FindTextureByID(TextureID()));
+}
+
+TEST_F(TextureTest, SamplingSettersReapplyOnlyOnChange)
+{
+    Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32);
+    device->ClearLog();
+    texture->SetFilterMode(texture->GetFilterMode());
+    EXPECT_EQ(0, CountRecorded("SetTextureParams"));
+    texture->GetSettings().m_WrapU = 1;
+    texture->GetSettings().m_WrapV = 1;
+    texture->SetWrapMode(1);
+    EXPECT_EQ(1, CountRecorded("SetTextureParams"));
+    EXPECT_EQ(1, texture->GetSettings().m_WrapW);
+}
+
+TEST_F(TextureTest, MasterTextureLimitSkipsTopMipsUnlessIgnored)
+{
+    Texture2D* texture = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
+    Texture2D* ignoring = NewTexture2D(64, 64, kTexFormatRGBA32, kTextureCreationMipChain);
+    ignoring->SetIgnoreMasterTextureLimit(true);
+    texture->Apply(false, false);
+    ignoring->Apply(false, false);
+    device->ClearLog();
+    // Only the texture that follows the limit is reloaded, two levels down.
+    Texture::SetMasterTextureLimit(2, true);
+    std::vector<std::string> uploads = Recorded("UploadTexture2D");
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find("width=16, height=16")) << uploads[0];
+    device->ClearLog();
+    ignoring->Apply(false, false);
+    uploads = Recorded("UploadTexture2D");
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_NE(std::string::npos, uploads[0].find("width=64, height=64")) << uploads[0];
+    device->ClearLog();
+    Texture::SetMasterTextureLimit(2, true);
+    EXPECT_EQ(0, CountRecorded("UploadTexture2D"));
+}
+
+TEST_F(TextureTest, UploadPreparationSkipsMipsByTheDeviceRules)
+{
+    GetGraphicsCaps().maxTextureSize = 2048;
+    std::vector<uint8_t> data(size_t(CalculateCompleteImageSize(4096, 4096, kTexFormatAlpha8)));
+    TextureUploadInstruction in;
+    in.data = data.data();
+    in.dataSize = data.size();
+    in.width = in.height = 4096;
+    in.mipCount = 13;
+    in.format = kTexFormatAlpha8;
+    PreparedTextureUploadData out;
+    ASSERT_TRUE(Texture::PrepareTextureUploadData(in, out));
+    EXPECT_EQ(2048, out.width);
+    EXPECT_EQ(12, out.mipCount);
+    EXPECT_EQ(data.data() + 4096 * 4096, out.data);
+    EXPECT_EQ(data.size() - 4096 * 4096, out.dataSize);
+
+    // A skip of 3 on 16x16 with 5 mips stops before levels under 8 pixels.
+    in.width = in.height = 16;
+    in.mipCount = 5;
+    in.mipSkip = 3;
+    ASSERT_TRUE(Texture::PrepareTextureUploadData(in, out));
+    EXPECT_EQ(8, out.width);
+    EXPECT_EQ(1, out.skippedMips);
+
+    // Too large even at its last level: one neutral pixel.
+    in.width = in.height = 4096;
+    in.mipCount = 1;
+    in.mipSkip = 0;
+    ASSERT_TRUE(Texture::PrepareTextureUploadData(in, out));
+    EXPECT_EQ(1, out.width);
+    EXPECT_EQ(kTexFormatARGB32, out.format);
+    EXPECT_EQ(255, out.data[0]);
+    EXPECT_EQ(128, out.data[1]);
+}
+
+TEST_F(TextureTest, StoredFormRoundTripsAndRefusesMismatchedImageData)
+{
+    Texture2D* source = NewTexture2D(3, 5, kTexFormatRGBA32, kTextureCreationMipChain);
+    source->SetName("stored");
+    std::vector<ColorRGBA32> colors(15);
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = ColorRGBA32(uint8_t(i * 9), 1, 2, 3);
+    source->SetAllPixels32(0, colors.data(), colors.size());
+    source->GetSettings().m_WrapU = 2;
+    source->SetStoredColorSpaceNoDirty(1);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+
+    Texture2D* copy = NewTexture2D();
+    ReadObjectFromVector(*copy, bytes);
+    copy->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(3, copy->GetDataWidth());
+    EXPECT_EQ(5, copy->GetDataHeight());
+    EXPECT_EQ(3, copy->GetMipmapCount());
+    EXPECT_EQ(2, copy->GetSettings().m_WrapU);
+    EXPECT_EQ(1, copy->GetStoredColorSpace());
+    std::vector<ColorRGBA32> read(15);
+    ASSERT_TRUE(copy->GetPixels32(0, read.data(), read.size()));
+    EXPECT_EQ(0, std::memcmp(colors.data(), read.data(), 60));
+    EXPECT_TRUE(log.Messages().empty());
+
+    // The same header over one byte less of image data: loads empty with one error.
+    std::vector<uint8_t> damaged = bytes;
+    // Find the stored byte count (60 + 8 + 4 = 72 for the 3x5 chain) and lower it.
+    const uint32_t stored = 72;
+    size_t at = 0;
+    for (size_t i = 0; i + 4 <= damaged.size(); ++i)
+        if (std::memcmp(&damaged[i], &stored, 4) == 0)
+            at = i;
+    ASSERT_NE(0u, at);
+    const uint32_t shorter = 71;
+    std::memcpy(&damaged[at], &shorter, 4);
+    Texture2D* refused = NewTexture2D();
+    ReadObjectFromVector(*refused, damaged);
+    refused->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(nullptr, refused->GetSharedTextureData());
+    EXPECT_EQ(0, refused->GetDataWidth());
+    EXPECT_EQ(1, log.Count("image data whose size does not match its header"));
+
+    // A texture without a data block stores zeros and reads back empty, silently.
+    Texture2D* empty = NewTexture2D();
+    std::vector<uint8_t> emptyBytes;
+    WriteObjectToVector(*empty, emptyBytes);
+    Texture2D* emptyCopy = NewTexture2D();
+    ReadObjectFromVector(*emptyCopy, emptyBytes);
+    EXPECT_EQ(0, emptyCopy->GetDataWidth());
+    EXPECT_EQ(1, int(log.Messages().size()));
+}

@@ -1,0 +1,138 @@
+#include "Runtime/Graphics/TextureFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+TEST(TextureFormat, ImageSizesFollowBlocksAndMinimums)
+{
+    struct Case
+    {
+        int w, h, format;
+        uint64_t bytes;
+    } cases[] = {
+        {1, 1, 32, 32},                                                      // PVRTC 4 bpp: at least 8 x 8
+        {1, 1, 30, 32},                                                      // PVRTC 2 bpp: at least 16 x 8
+        {1, 1, 10, 8},                                                       // one DXT1 block
+        {5, 5, 49, 16},                                                      // one 5x5 ASTC block
+        {6, 5, 49, 32},                                                      // two blocks across
+        {3, 5, 4, 60},                                                       // plain RGBA32
+        {3, 5, 3, 45},                                                       // RGB24 rows are not padded
+        {1023, 1, 1, 1023},                                                  // Alpha8
+        {7, 3, 21, 42},                                                      // YUV, 2 bytes per pixel
+        {64, 64, 28, 0},                                                     // crunched data has no fixed size
+        {64, 64, 65, 0},    {0, 16, 4, 0}, {16, -1, 4, 0}, {4, 4, 1001, 16}, // internal luminance
+        {2, 2, 6, 64},                                                       // ARGBFloat
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, CalculateImageSize(c.w, c.h, TextureFormat(c.format)))
+            << c.w << "x" << c.h << " format " << c.format;
+}
+
+TEST(TextureFormat, MipChainsOfOddSizes)
+{
+    struct Case
+    {
+        int w, h, format, levels;
+        uint64_t bytes;
+    } cases[] = {
+        {1, 1, 4, 1, 4},
+        {3, 5, 4, 3, 60 + 4 * 2 + 4}, // 3x5, 1x2, 1x1
+        {1023, 1, 4, 10, 4 * (1023 + 511 + 255 + 127 + 63 + 31 + 15 + 7 + 3 + 1)},
+        {4, 1, 4, 3, 16 + 8 + 4}, // the 1-pixel side stays 1
+        {5, 3, 4, 3, 60 + 8 + 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, CalculateImageMipMapSize(c.w, c.h, TextureFormat(c.format), c.levels)) << c.w << "x" << c.h;
+    EXPECT_EQ(1, CalculateMipMapCount3D(1, 1, 1));
+    EXPECT_EQ(3, CalculateMipMapCount3D(3, 5, 1));
+    EXPECT_EQ(10, CalculateMipMapCount3D(1023, 1, 1));
+    EXPECT_EQ(9, CalculateMipMapCount3D(256, 16, 64));
+    EXPECT_EQ(0, CalculateMipMapCount3D(0, 0, 0));
+    // The full chain of 256 x 16 in Alpha8 ends with 1 x 1: 9 levels.
+    EXPECT_EQ(CalculateImageMipMapSize(256, 16, kTexFormatAlpha8, 9),
+              CalculateCompleteImageSize(256, 16, kTexFormatAlpha8));
+}
+
+TEST(TextureFormat, OverflowIsReportedNotWrapped)
+{
+    uint64_t out = 1;
+    EXPECT_TRUE(TryCalculateImageSize(16384, 16384, kTexFormatRGBAFloat, out));
+    EXPECT_EQ(uint64_t(16384) * 16384 * 16, out);
+    EXPECT_TRUE(TryCalculateImageMipMapSize(INT32_MAX, INT32_MAX, kTexFormatAlpha8, 32, out));
+    EXPECT_GT(out, uint64_t(INT32_MAX) * uint64_t(INT32_MAX));
+    // The largest sides in a 16-byte format do not fit in 64 bits.
+    EXPECT_FALSE(TryCalculateImageMipMapSize(INT32_MAX, INT32_MAX, kTexFormatRGBAFloat, 1, out));
+    EXPECT_EQ(0u, out);
+    EXPECT_EQ(UINT64_MAX, CalculateImageMipMapSize(INT32_MAX, INT32_MAX, kTexFormatRGBAFloat, 32));
+    EXPECT_FALSE(TryMultiplyAdd(UINT64_MAX / 2, 3, 0, out));
+    EXPECT_FALSE(TryMultiplyAdd(UINT64_MAX, 1, 1, out));
+    EXPECT_TRUE(TryMultiplyAdd(6, 7, 1, out));
+    EXPECT_EQ(43u, out);
+}
+
+TEST(TextureFormat, BlockGeometryAndValidity)
+{
+    EXPECT_EQ(4, GetTextureFormatBlockSize(kTexFormatDXT1));
+    EXPECT_EQ(1, GetTextureFormatBlockSize(kTexFormatASTC_4x4));
+    EXPECT_EQ(1, GetTextureFormatBlockSize(kTexFormatPVRTC_RGB2));
+    EXPECT_EQ(16, GetMinimalMipSize(kTexFormatPVRTC_RGBA2));
+    EXPECT_EQ(8, GetMinimalMipSize(kTexFormatPVRTC_RGB4));
+    EXPECT_EQ(4, GetMinimalMipSize(kTexFormatETC2_RGBA8Crunched));
+    EXPECT_EQ(1, GetMinimalMipSize(kTexFormatRGBA32));
+    EXPECT_EQ(12, GetTextureFormatBlockWidth(kTexFormatASTC_HDR_12x12));
+    EXPECT_EQ(4, GetTextureFormatBlockWidth(kTexFormatETC2_RGB));
+    for (int f : {54, 60, 1001, 0, 35, 72, 999})
+        EXPECT_FALSE(IsValidTextureFormat(TextureFormat(f))) << f;
+    for (int f : {1000, 1002, 1, 34, 41, 62, 71})
+        EXPECT_TRUE(IsValidTextureFormat(TextureFormat(f))) << f;
+}
+
+TEST(TextureFormat, MappingOntoGraphicsFormats)
+{
+    EXPECT_EQ(kFormatRGBA8_SRGB, GetTextureGraphicsFormat(kTexFormatRGBA32, 1));
+    EXPECT_EQ(kFormatRGBA8_UNorm, GetTextureGraphicsFormat(kTexFormatRGBA32, 0));
+    EXPECT_EQ(kFormatAlpha8_UNorm, GetTextureGraphicsFormat(kTexFormatAlpha8, 1));
+    EXPECT_EQ(kFormatRGB_ETC2_SRGB, GetTextureGraphicsFormat(kTexFormatETC_RGB4, 1));
+    EXPECT_EQ(kFormatRGBA_DXT5_UNorm, GetTextureGraphicsFormat(kTexFormatDXT5Crunched, 0));
+    EXPECT_EQ(kFormatB5G6R5_UNorm, GetTextureGraphicsFormat(kTexFormatRGB565, 0));
+    for (int f : {35, 54, 72, 1000, 1002, -1, 73})
+        EXPECT_EQ(kFormatNone, GetTextureGraphicsFormat(TextureFormat(f), 0)) << f;
+    // Without player settings the project is not linear: no sRGB form.
+    EXPECT_EQ(kFormatRGBA8_UNorm, GetGraphicsFormat(kTexFormatRGBA32, true));
+    EXPECT_FALSE(IsCompressedTextureFormat(kTexFormatETC_RGB4_Legacy));
+    EXPECT_TRUE(IsCompressedTextureFormat(kTexFormatETC2_RGBA8Crunched));
+    EXPECT_EQ(kTexFormatETC2_RGBA8, GetUncrunchedFormat(kTexFormatETC2_RGBA8Crunched));
+    EXPECT_EQ(kTexFormatRGBA32, GetUncrunchedFormat(kTexFormatRGBA32));
+    EXPECT_EQ(kTexFormatDXT5Crunched, GetCrunchedFormat(kTexFormatDXT5));
+    // Every mapped value maps back to itself through the catalogue (crunched and legacy
+    // values share their block formats).
+    for (int f = 1; f <= 71; ++f)
+    {
+        const GraphicsFormat g = GetTextureGraphicsFormat(TextureFormat(f), 0);
+        if (g == kFormatNone || IsCompressedCrunchTextureFormat(TextureFormat(f)) || f == 60 || f == 61 || f == 21)
+            continue;
+        EXPECT_EQ(uint32_t(f), GetGraphicsFormatTextureFormat(g)) << f;
+    }
+}
+
+TEST(TextureFormat, CompressedBlockRowsCopyIntoALargerLayout)
+{
+    // A 4x8 DXT1 image (2 block rows of 1 block) into an 8x12 layout (3 rows of 2 blocks).
+    uint8_t source[16];
+    for (int i = 0; i < 16; ++i)
+        source[i] = uint8_t(i + 1);
+    uint8_t destination[48];
+    for (uint8_t& b : destination)
+        b = 0xEE;
+    CopyCompressedImageBlocks(kTexFormatDXT1, source, 4, 8, destination, 8, 12, true);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(source[i], destination[i]);
+        EXPECT_EQ(0, destination[8 + i]);
+        EXPECT_EQ(source[8 + i], destination[16 + i]);
+        EXPECT_EQ(0, destination[24 + i]);
+    }
+    for (int i = 32; i < 48; ++i)
+        EXPECT_EQ(0, destination[i]);
+}
