@@ -440,7 +440,8 @@ bool WriteColorToPixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
     case 62:
     case 63:
     case 1000:
-        return WriteColor32ToPixel(p, ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a)), format);
+        return WriteColor32ToPixel(
+            p, ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a)), format);
     case 6:
         StoreFloat(p, 0, c.a);
         StoreFloat(p, 1, c.r);

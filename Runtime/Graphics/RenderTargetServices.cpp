@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/ImmediateMode.h"
 
 namespace
@@ -10,11 +11,13 @@ namespace
     void AfterDeviceCreated(GfxDevice& device)
     {
         GPUFencePool::Create();
+        InitializeGeneratedTextures();
     }
 
     void AfterDeviceDestroyed()
     {
         GPUFencePool::Destroy();
+        CleanupGeneratedTextures();
     }
 
     void UpdateGpuFences(GfxDevice& device)

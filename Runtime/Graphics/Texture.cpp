@@ -88,6 +88,9 @@ template <class TransferFunction> void Texture::Transfer(TransferFunction& trans
     transfer.Transfer(m_DownscaleFallback, "m_DownscaleFallback", kAlignBytesFlag);
 }
 
+// Kinds in other files build on these.
+INSTANTIATE_TEMPLATE_TRANSFER(Texture)
+
 void Texture::MainThreadCleanup()
 {
     RemoveTextureIDMapping(m_TexID);

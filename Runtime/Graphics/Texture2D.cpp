@@ -1097,3 +1097,6 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     }
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
+
+// Cubemap builds on these.
+INSTANTIATE_TEMPLATE_TRANSFER(Texture2D)

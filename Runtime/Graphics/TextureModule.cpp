@@ -3,7 +3,13 @@
 #include "Runtime/Graphics/Blitter.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/CubemapArrayTexture.h"
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/TextureScriptBindings.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace
 {
@@ -28,6 +34,11 @@ void RegisterTextureClasses()
         return;
     s_Registered = true;
     Texture2D::RegisterClass();
+    Cubemap::RegisterClass();
+    Texture3D::RegisterClass();
+    Texture2DArray::RegisterClass();
+    CubemapArray::RegisterClass();
+    AddInternalCallRegistrar(&RegisterTextureInternalCalls);
     GraphicsFormatConversionSeams& conversion = GetGraphicsFormatConversionSeams();
     if (conversion.blitImage == nullptr)
         conversion.blitImage = &BlitGraphicsFormatImage;

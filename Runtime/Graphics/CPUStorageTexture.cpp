@@ -1,0 +1,151 @@
+#include "Runtime/Graphics/CPUStorageTexture.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <algorithm>
+#include <cstring>
+
+CPUStorageTexture::CPUStorageTexture(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+CPUStorageTexture::~CPUStorageTexture()
+{
+    FreeData();
+}
+
+void CPUStorageTexture::FreeData()
+{
+    if (m_Data != nullptr)
+        KOLVI_FREE(kMemTexture, m_Data);
+    m_Data = nullptr;
+    m_DataSize = 0;
+}
+
+uint8_t* CPUStorageTexture::AllocateData(uint64_t size, uint64_t extra, int fill)
+{
+    uint64_t total = 0;
+    if (!TryMultiplyAdd(size, 1, extra, total) || total > uint64_t(SIZE_MAX / 2))
+        return nullptr;
+    uint8_t* data = static_cast<uint8_t*>(KOLVI_MALLOC_ALIGNED(kMemTexture, size_t(std::max<uint64_t>(total, 1)), 32));
+    if (data != nullptr)
+        std::memset(data, fill, size_t(total));
+    return data;
+}
+
+void CPUStorageTexture::AdoptData(uint8_t* data, uint64_t size, uint64_t sliceSize)
+{
+    FreeData();
+    DeleteGfxTexture();
+    m_Data = data;
+    m_DataSize = size;
+    m_SliceSize = sliceSize;
+}
+
+void CPUStorageTexture::MainThreadCleanup()
+{
+    DeleteGfxTexture();
+    Super::MainThreadCleanup();
+}
+
+void CPUStorageTexture::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if ((mode & ~kInstantiateOrCreateFromCodeAwakeFromLoad) != 0 || m_Data != nullptr)
+    {
+        if (!CompleteStreamedUpload())
+            UploadTexture();
+    }
+}
+
+void CPUStorageTexture::Reset()
+{
+    Super::Reset();
+    m_TextureSettings = GLTextureSettings();
+}
+
+void CPUStorageTexture::ApplySettings()
+{
+    m_TextureSettings.InvalidateFilterForFormat(m_Format);
+    Super::ApplySettings();
+}
+
+bool CPUStorageTexture::IsReloadable() const
+{
+    return m_Data != nullptr || HasDiskData();
+}
+
+void CPUStorageTexture::UploadToGfxDevice()
+{
+    if (!ReloadFromDisk(nullptr, m_IsReadable))
+        UploadTexture();
+}
+
+bool CPUStorageTexture::ExtractImage(ImageReference& image, int blitMode, bool, int) const
+{
+    if (m_Data == nullptr)
+        return false;
+    const TextureFormat format = TextureFormat(GetGraphicsFormatTextureFormat(m_Format));
+    ImageReference source(m_Width, m_Height, ComputeRowBytes(m_Width, m_Format), format, const_cast<uint8_t*>(m_Data));
+    BlitImage(image, 0, 0, source, BlitMode(blitMode), false);
+    return true;
+}
+
+void CPUStorageTexture::UploadTexture()
+{
+    if (m_Data == nullptr || !HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!UploadToDevice(device))
+        return;
+    AddTextureIDMapping(m_TexID, this);
+    ApplySettings();
+    device.SetTextureName(m_TexID, GetName());
+    SetOnDevice(true);
+    if (!m_IsReadable)
+        FreeData();
+}
+
+void CPUStorageTexture::Apply(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMipMaps();
+    UploadTexture();
+}
+
+void CPUStorageTexture::DeleteGfxTexture()
+{
+    if (IsOnDevice() && HasGfxDevice())
+        GetGfxDevice().DeleteTexture(m_TexID);
+    SetOnDevice(false);
+}
+
+bool CPUStorageTexture::GetPixels(ColorRGBAf* destination, size_t length, int mip) const
+{
+    if (destination == nullptr)
+        return false;
+    if (m_Data == nullptr)
+    {
+        ErrorStringObject("Texture has no data", GetInstanceID());
+        return false;
+    }
+    if (mip < 0 || mip >= m_MipCount)
+    {
+        ErrorStringObject("Invalid mip level", GetInstanceID());
+        return false;
+    }
+    const int w = std::max(1, m_Width >> mip);
+    const int h = std::max(1, m_Height >> mip);
+    const int d = std::max(1, m_Depth >> mip);
+    const uint64_t offset = ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, mip);
+    const uint64_t bytes = ComputeBlockMipChainSize(w, h, d, m_Format, 1);
+    if (offset > m_DataSize || bytes > m_DataSize - offset || length < size_t(w) * size_t(h) * size_t(d))
+        return false;
+    PixelImage image;
+    image.data = m_Data + offset;
+    image.width = w;
+    image.height = h * d;
+    image.format = TextureFormat(GetGraphicsFormatTextureFormat(m_Format));
+    return GetImagePixels(image, 0, 0, w, h * d, destination);
+}

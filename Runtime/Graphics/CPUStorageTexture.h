@@ -1,0 +1,84 @@
+#pragma once
+// CPUStorageTexture: what the volume texture, the 2D texture array and the cubemap array
+// share: width x height x depth texels (depth = slices, layers or faces) of one
+// GraphicsFormat with the same mip chain, kept on the CPU as one owned block and uploaded as
+// one device texture; the stored colour-space-and-format pair; loading that checks the
+// stored header against the bytes present. Each kind (Texture3D, Texture2DArray,
+// CubemapArray) is registered on its own; this class has no type record of its own.
+//
+// Storage: one block under "Texture", 32-byte aligned, owned by the texture; a texture that
+// is not readable drops it after each upload.
+// Threading: main thread.
+// Failures are logged with the texture's instance ID and leave the texture unchanged.
+
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CPUStorageTexture : public Texture
+{
+  public:
+    typedef Texture Super;
+
+    CPUStorageTexture(MemLabelId label, ObjectCreationMode mode);
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    size_t GetRuntimeMemorySize() const override { return size_t(m_DataSize); }
+    void ApplySettings() override;
+    bool IsReloadable() const override;
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    bool IsReadable() const override { return m_IsReadable; }
+    void UnloadFromGfxDevice(bool forceUnloadAll) override { DeleteGfxTexture(); }
+    void UploadToGfxDevice() override;
+    bool ExtractImage(ImageReference& image, int blitMode, bool pickMip, int imageIndex) const override;
+
+    // Uploads the CPU data (nothing when the device lacks this kind or there is no data).
+    void UploadTexture();
+    void Apply(bool updateMipmaps);
+    virtual void RebuildMipMaps() = 0;
+    void DeleteGfxTexture();
+    // The texels of one mip (all slices) as float colours; false (logged) without data or
+    // for a mip out of range.
+    bool GetPixels(ColorRGBAf* destination, size_t length, int mip) const;
+
+    GraphicsFormat GetFormat() const { return m_Format; }
+    int GetDepth() const { return m_Depth; }
+    uint8_t* GetData() { return m_Data; }
+    const uint8_t* GetData() const { return m_Data; }
+    uint64_t GetDataSize() const { return m_DataSize; }
+    uint64_t GetSliceSize() const { return m_SliceSize; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+  protected:
+    ~CPUStorageTexture() override;
+
+    // The kind's device upload; false when the device does not support the kind.
+    virtual bool UploadToDevice(GfxDevice& device) = 0;
+    // Replaces the block (old one freed, device texture deleted).
+    void AdoptData(uint8_t* data, uint64_t size, uint64_t sliceSize);
+    // Allocates size + extra bytes filled with `fill`; null when the size cannot be held.
+    static uint8_t* AllocateData(uint64_t size, uint64_t extra, int fill);
+    void FreeData();
+    // Reads "m_ColorSpace" and "m_Format" (a TextureFormat in data older than
+    // currentVersion) and settles the format on the project's colour space.
+    template <class TransferFunction> void TransferColorSpaceAndFormat(TransferFunction& transfer, int currentVersion);
+    // Reads "image data" into a new block when its size equals `expected` (and the header
+    // was valid); otherwise logs one error naming the texture and leaves it empty.
+    template <class TransferFunction>
+    void TransferImageData(TransferFunction& transfer, bool headerValid, uint64_t expected, uint64_t extraBytes);
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Depth = 0;
+    GraphicsFormat m_Format = kFormatNone;
+    uint8_t* m_Data = nullptr;
+    uint64_t m_DataSize = 0;
+    uint64_t m_SliceSize = 0;
+    bool m_IsReadable = true;
+};

@@ -1,0 +1,124 @@
+#include "Runtime/Graphics/CubemapTexture.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CrunchTextureData.h"
+#include "Runtime/Graphics/ImageMipMap.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <algorithm>
+
+IMPLEMENT_REGISTER_CLASS(Cubemap, "Cubemap", 89)
+IMPLEMENT_OBJECT_SERIALIZE(Cubemap)
+
+namespace
+{
+    bool IsPowerOfTwoFace(int value)
+    {
+        return value > 0 && (value & (value - 1)) == 0;
+    }
+} // namespace
+
+void Cubemap::RegisterClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    Texture2D::RegisterClass();
+    RegisterClass_Cubemap();
+}
+
+Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_SourceTextures(6) {}
+
+Cubemap::~Cubemap() = default;
+
+template <class TransferFunction> void Cubemap::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SourceTextures, "m_SourceTextures", kAlignBytesFlag);
+    transfer.Align();
+}
+
+bool Cubemap::InitTextureFromGraphicsFormat(int width, int height, GraphicsFormat format, uint32_t flags, int mipCount,
+                                            intptr_t nativeTexture, int nativeDimension)
+{
+    if ((!IsPowerOfTwoFace(width) || !IsPowerOfTwoFace(height)) && mipCount > 1 && GetGraphicsCaps().npotSupport != 2)
+    {
+        ErrorStringObject("NPOT Cubemaps are not supported", GetInstanceID());
+        return false;
+    }
+    if (width != height)
+    {
+        ErrorStringObject("Cubemap faces must be square", GetInstanceID());
+        return false;
+    }
+    const GraphicsFormat checked = IsValidGraphicsFormat(format) ? format : kFormatNone;
+    SetStoredColorSpaceNoDirty(IsSRGBFormat(checked) ? 1 : 0);
+    return InitTexture(width, width, TextureFormat(GetGraphicsFormatTextureFormat(checked)), flags, 6, mipCount,
+                       nativeTexture, nativeDimension);
+}
+
+void Cubemap::UploadTexture(bool)
+{
+    if (GetGPUWidth() != GetGPUHeight() || m_SharedData == nullptr || m_SharedData->GetImageCount() != 6)
+    {
+        ErrorStringObject("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6", GetInstanceID());
+        // Fewer than six faces in the block: nothing to upload that the device would not
+        // read past.
+        return;
+    }
+    if (!HasGfxDevice() || !m_SharedData->HasStorage())
+        return;
+    UnshareTextureData();
+    const TextureFormat format = GetTextureFormat();
+    const uint64_t faceSize = m_SharedData->GetImageSize();
+    if (IsCrunched())
+    {
+        ErrorStringObject("Decrunching failed.", GetInstanceID());
+        return;
+    }
+    if (faceSize * 6 > m_SharedData->GetDataSize())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    m_SharedData->Retain();
+    device.UploadTextureCube(m_TexID, m_SharedData->GetData(), size_t(faceSize), GetGPUWidth(),
+                             GetActiveGraphicsFormat(format), m_MipCount, kUploadTextureDefault);
+    device.ReleaseSharedTextureData(m_SharedData);
+    AddTextureIDMapping(m_TexID, this);
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
+    ApplySettings();
+    SetOnDevice(true);
+    device.SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+        ReleaseTextureData();
+}
+
+void Cubemap::RebuildMipMap()
+{
+    if (!HasMipMap())
+        return;
+    if (IsAnyCompressedTextureFormat(GetTextureFormat()))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    if (m_SharedData == nullptr || m_SharedData->GetImageCount() != 6)
+    {
+        ErrorStringObject("Cubemap must have 6 faces", GetInstanceID());
+        return;
+    }
+    UnshareTextureData();
+    SharedTextureData& data = *m_SharedData;
+    const int side = data.GetWidth();
+    const uint64_t chain = CalculateImageMipMapSize(side, side, data.GetFormat(), m_MipCount);
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint64_t offset = data.GetImageSize() * uint64_t(face);
+        if (!data.HasStorage() || offset > data.GetDataSize() || chain > data.GetDataSize() - offset)
+            return;
+        CreateMipMap(data.GetData() + offset, side, side, 1, m_MipCount, data.GetFormat());
+    }
+}

@@ -1,0 +1,453 @@
+#include "Runtime/Graphics/GeneratedTextures.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CubemapArrayTexture.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Half.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace
+{
+    constexpr uint32_t kHiddenFilled = 125;
+    constexpr uint32_t kHiddenOther = 61;
+    constexpr uint32_t kGeneratedCaps2DArray = 0x400;
+    constexpr uint32_t kGeneratedCapsCubeArray = 0x2000;
+
+    struct GeneratedState
+    {
+        bool initialized = false;
+        std::map<std::string, int32_t> byName; // name -> instance ID
+        int32_t defaults[7] = {};
+        DefaultTexEnv defaultEnvs[7];
+        DefaultTexEnv flagged2D;
+        DefaultTexEnv flagged2DArray;
+        uint32_t x = 0, y = 1, z = 0x6C078966u, w = 0x714ACB3Fu;
+    };
+
+    GeneratedState& State()
+    {
+        static GeneratedState state;
+        return state;
+    }
+
+    uint32_t NextRandom()
+    {
+        GeneratedState& s = State();
+        const uint32_t t = s.x ^ (s.x << 11);
+        s.x = s.y;
+        s.y = s.z;
+        s.z = s.w;
+        s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
+        return s.w;
+    }
+
+    uint8_t Quantize(float v)
+    {
+        return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f);
+    }
+
+    GraphicsFormat ColorFormat()
+    {
+        return GetActiveColorSpace() == 1 ? kFormatRGBA8_SRGB : kFormatRGBA8_UNorm;
+    }
+
+    void Remember(const char* name, Texture* texture)
+    {
+        if (texture != nullptr)
+            State().byName[name] = texture->GetInstanceID();
+    }
+
+    void ClampWrap(Texture& texture)
+    {
+        GLTextureSettings& s = texture.GetSettings();
+        s.m_WrapU = s.m_WrapV = s.m_WrapW = kTexWrapClamp;
+        texture.ApplySettings();
+    }
+
+    typedef std::function<void(uint8_t* pixel, int x, int y, int width, int height)> FillFunction;
+
+    Texture2D* Build2D(const char* name, int width, int height, GraphicsFormat format, bool mips, bool clamp,
+                       const FillFunction& fill)
+    {
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->SetHideFlags(kHiddenFilled);
+        texture->SetName(name);
+        if (!texture->InitTextureFromGraphicsFormat(width, height, format, mips ? kTextureCreationMipChain : 0, 1,
+                                                    mips ? -1 : 1))
+        {
+            Object::DestroyAndFree(texture);
+            return nullptr;
+        }
+        texture->GetSettings().m_Aniso = 0;
+        SharedTextureData* data = texture->GetWritableImageData();
+        const size_t bpp = GetBytesFromTextureFormat(data->GetFormat());
+        uint8_t* p = data->GetData();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x, p += bpp)
+                fill(p, x, y, width, height);
+        texture->Apply(mips, false);
+        if (clamp)
+            ClampWrap(*texture);
+        Remember(name, texture);
+        return texture;
+    }
+
+    FillFunction Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    {
+        return [=](uint8_t* p, int, int, int, int)
+        {
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+            p[3] = a;
+        };
+    }
+
+    Cubemap* BuildCube(const char* name, const ColorRGBA32& color)
+    {
+        Cubemap* cube = Object::Produce<Cubemap>();
+        cube->SetHideFlags(kHiddenOther);
+        cube->SetName(name);
+        if (!cube->InitTextureFromGraphicsFormat(1, 1, ColorFormat(), 0, 1))
+        {
+            Object::DestroyAndFree(cube);
+            return nullptr;
+        }
+        for (int face = 0; face < 6; ++face)
+        {
+            ImageReference view;
+            if (cube->GetImageReference(view, face, 0))
+                view.ClearImage(color, 3);
+        }
+        cube->Apply(false, false);
+        ClampWrap(*cube);
+        Remember(name, cube);
+        return cube;
+    }
+
+    // Fills every slice of a layered texture with one RGBA8 colour.
+    void ClearLayers(CPUStorageTexture& texture, const ColorRGBA32& color)
+    {
+        for (uint64_t offset = 0; offset + 4 <= texture.GetDataSize(); offset += 4)
+        {
+            ImageReference view(1, 1, 4, kTexFormatRGBA32, texture.GetData() + offset);
+            view.ClearImage(color, 3);
+        }
+    }
+
+    template <class T, class Init> T* BuildLayered(const char* name, const Init& init, const ColorRGBA32& color)
+    {
+        T* texture = Object::Produce<T>();
+        texture->SetHideFlags(kHiddenOther);
+        texture->SetName(name);
+        if (!init(*texture))
+        {
+            Object::DestroyAndFree(texture);
+            return nullptr;
+        }
+        ClearLayers(*texture, color);
+        texture->UploadTexture();
+        Remember(name, texture);
+        return texture;
+    }
+
+    const uint8_t kDitherBayer[16] = {0, 12, 3, 15, 8, 4, 11, 7, 2, 14, 1, 13, 10, 6, 9, 5};
+    const uint8_t kDitherLevels[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};
+
+    uint8_t DitherLevelPixel(int level, int i)
+    {
+        if (level < 8)
+            return kDitherLevels[i] < level ? 255 : 0;
+        return kDitherLevels[i] < 15 - level ? 0 : 255;
+    }
+
+    GraphicsFormat AttenuationFormat()
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        return caps.IsFormatSupported(kFormatR16_UNorm, 0) ? kFormatR16_UNorm : kFormatR8_UNorm;
+    }
+
+    float SpecularLookup(int x, int y)
+    {
+        const float n = std::pow(float(x) / 255.0f, 0.25f);
+        const float r = float(y) / 63.5f;
+        const float l = std::log2((1.0f - r) * 0.968f + 0.03f);
+        const float s = 0.25f * (10.0f / l) * (10.0f / l);
+        float v = std::pow(n, s) * (s + 2.0f) / 6.2831855f / 445.72195f;
+        v = std::min(std::max(v, 0.0f), 1.0f);
+        float e;
+        if (v <= 0.0f)
+            e = 0.0f;
+        else if (v <= 0.0031308f)
+            e = 12.92f * v;
+        else if (v < 1.0f)
+            e = 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+        else
+            e = 1.0f;
+        if (x == 255 && r <= 0.05f)
+            e *= r / 0.05f;
+        return e;
+    }
+
+    void PublishBuiltins()
+    {
+        if (!HasGfxDevice())
+            return;
+        static const char* const kTable[24] = {
+            "KolviWhite",        "KolviBlack",          "KolviRed",           "KolviGrey",          "KolviGrey",
+            "KolviLinearGrey",   "KolviLinearGrey",     "KolviGrayscaleRamp", "KolviGrayscaleRamp", "KolviNormalMap",
+            "KolviBlackCube",    "KolviBlack",          "KolviBlack",         "KolviBlack",         "KolviWhite",
+            "KolviBlack",        "KolviBlack",          "KolviBlack",         "KolviDitherMask",    "KolviDitherMask3D",
+            "KolviDitherMask2D", "KolviRandomRotation", "KolviNHxRoughness",  "KolviBlackCube",
+        };
+        BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+        for (int i = 0; i < 24; ++i)
+        {
+            Texture* texture = FindGeneratedTexture(kTable[i]);
+            BuiltinTextureValue& slot = values.GetWritableTexParam(BuiltinShaderTexParam(i));
+            slot.textureID = texture != nullptr ? texture->GetTextureID() : TextureID();
+            slot.samplingWords[0] = texture != nullptr ? texture->GetDimension() : 0;
+        }
+        values.SetDirty();
+    }
+} // namespace
+
+float LightAttenuationFalloff(float x)
+{
+    if (x >= 1.0f)
+        return 0.0f;
+    float value = 1.0f / (1.0f + 25.0f * x);
+    if (x > 0.64f)
+        value *= 1.0f - (x - 0.64f) / (1.0f - 0.64f);
+    return value;
+}
+
+void InitializeGeneratedTextures()
+{
+    GeneratedState& s = State();
+    if (s.initialized)
+        CleanupGeneratedTextures();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsFormat color = ColorFormat();
+    Build2D("KolviNormalMap", 4, 4, kFormatRGBA8_UNorm, false, false, Solid(127, 127, 255, 255));
+    Build2D("KolviWhite", 4, 4, color, false, false, Solid(255, 255, 255, 255));
+    Build2D("KolviBlack", 4, 4, color, false, false, Solid(0, 0, 0, 0));
+    Build2D("KolviRandomRotation", 16, 16, kFormatRGBA8_UNorm, false, false,
+            [](uint8_t* p, int, int, int, int)
+            {
+                const uint32_t n = NextRandom();
+                float step;
+                const uint32_t bits = 0x34000001u;
+                std::memcpy(&step, &bits, 4);
+                const float angle = float(n & 0x7FFFFF) * step * 6.2831855f;
+                const float c = std::cos(angle), sn = std::sin(angle);
+                p[0] = Quantize(c / 2.0f + 0.5f);
+                p[1] = Quantize(0.5f - sn / 2.0f);
+                p[2] = Quantize(sn / 2.0f + 0.5f);
+                p[3] = Quantize(c / 2.0f + 0.5f);
+            });
+    Build2D("KolviRed", 4, 4, color, true, false, Solid(255, 0, 0, 0));
+    Build2D("KolviGrey", 4, 4, color, false, false, Solid(127, 127, 127, 127));
+    Build2D("KolviLinearGrey", 4, 4, kFormatRGBA8_UNorm, false, false, Solid(127, 127, 127, 127));
+    Build2D("KolviGrayscaleRamp", 256, 2, kFormatRGBA8_UNorm, false, true,
+            [](uint8_t* p, int x, int, int, int) { p[0] = p[1] = p[2] = p[3] = uint8_t(x); });
+    Build2D("KolviHalo", 64, 64, kFormatAlpha8_UNorm, false, true,
+            [](uint8_t* p, int x, int y, int, int)
+            {
+                const float dx = (float(x) - 32.0f + 0.5f) / 32.0f;
+                const float dy = (float(y) - 32.0f + 0.5f) / 32.0f;
+                p[0] = uint8_t((1.0f - std::min(dx * dx + dy * dy, 1.0f)) * 255.0f + 0.5f);
+            });
+    const GraphicsFormat attenuation = AttenuationFormat();
+    Build2D("KolviAttenuation", 1024, 1, attenuation, false, true,
+            [attenuation](uint8_t* p, int x, int, int width, int)
+            {
+                const float f = x < width - 1 ? LightAttenuationFalloff(float(x) / float(width)) : 0.0f;
+                if (attenuation == kFormatR16_UNorm)
+                {
+                    const uint16_t v = uint16_t(f * 65535.0f + 0.5f);
+                    std::memcpy(p, &v, 2);
+                }
+                else
+                    p[0] = uint8_t(f * 255.0f + 0.5f);
+            });
+    BuildCube("KolviBlackCube", ColorRGBA32(0, 0, 0, 0));
+    const ColorRGBA32 neutral(128, 128, 128, 128);
+    Texture2D* default2D = Build2D("KolviDefault2D", 16, 16, color, false, false, Solid(128, 128, 128, 128));
+    s.defaults[kTexDim2D] = default2D != nullptr ? default2D->GetInstanceID() : 0;
+    if (caps.supports3DTextures)
+    {
+        Texture3D* volume = BuildLayered<Texture3D>(
+            "KolviDefault3D", [&](Texture3D& t) { return t.InitTexture(1, 1, 1, color, 0, 1); }, neutral);
+        s.defaults[kTexDim3D] = volume != nullptr ? volume->GetInstanceID() : 0;
+    }
+    if ((caps.shaderCaps & kGeneratedCaps2DArray) != 0)
+    {
+        Texture2DArray* array = BuildLayered<Texture2DArray>(
+            "KolviDefault2DArray", [&](Texture2DArray& t) { return t.InitTexture(1, 1, 1, color, 0, 1); }, neutral);
+        s.defaults[kTexDim2DArray] = array != nullptr ? array->GetInstanceID() : 0;
+    }
+    if ((caps.shaderCaps & kGeneratedCapsCubeArray) != 0)
+    {
+        CubemapArray* cubes = BuildLayered<CubemapArray>(
+            "KolviDefaultCubeArray", [&](CubemapArray& t) { return t.InitTexture(1, 1, 1, color, 0, 1); }, neutral);
+        s.defaults[kTexDimCubeArray] = cubes != nullptr ? cubes->GetInstanceID() : 0;
+    }
+    Cubemap* cube = BuildCube("KolviDefaultCube", neutral);
+    s.defaults[kTexDimCUBE] = cube != nullptr ? cube->GetInstanceID() : 0;
+
+    for (int d = 0; d < 7; ++d)
+    {
+        Texture* texture = GetDefaultTexture(d);
+        s.defaultEnvs[d] = DefaultTexEnv();
+        if (texture != nullptr && d >= 2)
+        {
+            s.defaultEnvs[d].textureID = texture->GetTextureID();
+            s.defaultEnvs[d].dimension = d;
+        }
+    }
+    s.flagged2D = s.defaultEnvs[kTexDim2D];
+    s.flagged2DArray = s.defaultEnvs[kTexDim2DArray];
+
+    Build2D("KolviDitherMask", 4, 4, kFormatAlpha8_UNorm, false, false,
+            [](uint8_t* p, int x, int y, int, int) { p[0] = uint8_t(16 * kDitherBayer[4 * y + x]); });
+    Build2D("KolviDitherMask2D", 4, 64, kFormatAlpha8_UNorm, false, false,
+            [](uint8_t* p, int x, int y, int, int) { p[0] = DitherLevelPixel(y / 4, 4 * (y % 4) + x); });
+    if (caps.supports3DTextures)
+    {
+        Texture3D* mask = Object::Produce<Texture3D>();
+        mask->SetHideFlags(kHiddenOther);
+        mask->SetName("KolviDitherMask3D");
+        if (mask->InitTexture(4, 4, 16, kFormatAlpha8_UNorm, 0, 1))
+        {
+            for (int i = 0; i < 256; ++i)
+                mask->GetData()[i] = DitherLevelPixel(i / 16, i % 16);
+            mask->GetSettings().m_FilterMode = kTexFilterNearest;
+            mask->UploadTexture();
+            Remember("KolviDitherMask3D", mask);
+        }
+        else
+            Object::DestroyAndFree(mask);
+    }
+    const GraphicsFormat specular = caps.IsFormatSupported(kFormatR16_UNorm, 0) ? kFormatR16_UNorm : kFormatR8_UNorm;
+    Build2D("KolviNHxRoughness", 256, 64, specular, false, true,
+            [specular](uint8_t* p, int x, int y, int, int)
+            {
+                const float v = SpecularLookup(x, y);
+                if (specular == kFormatR16_UNorm)
+                {
+                    const uint16_t word = uint16_t(v * 65535.0f + 0.5f);
+                    std::memcpy(p, &word, 2);
+                }
+                else
+                    p[0] = uint8_t(v * 255.0f + 0.5f);
+            });
+    s.defaults[kTexDimAny] = s.defaults[kTexDim2D];
+    PublishBuiltins();
+    s.initialized = true;
+}
+
+void CleanupGeneratedTextures()
+{
+    GeneratedState& s = State();
+    // The module made these hidden objects and nothing else owns them: they go with it.
+    for (const auto& entry : s.byName)
+        Object::DestroyAndFree(Object::IDToPointer(entry.second));
+    s.byName.clear();
+    for (int d = 0; d < 7; ++d)
+    {
+        s.defaults[d] = 0;
+        s.defaultEnvs[d] = DefaultTexEnv();
+    }
+    s.initialized = false;
+}
+
+bool AreGeneratedTexturesInitialized()
+{
+    return State().initialized;
+}
+
+Texture* FindGeneratedTexture(const char* name)
+{
+    const GeneratedState& s = State();
+    auto it = s.byName.find(name);
+    if (it == s.byName.end())
+        return nullptr;
+    Object* object = Object::IDToPointer(it->second);
+    return object != nullptr && object->IsDerivedFrom<Texture>() ? static_cast<Texture*>(object) : nullptr;
+}
+
+Texture2D* GetWhiteTexture()
+{
+    return static_cast<Texture2D*>(FindGeneratedTexture("KolviWhite"));
+}
+
+Texture2D* GetBlackTexture()
+{
+    return static_cast<Texture2D*>(FindGeneratedTexture("KolviBlack"));
+}
+
+Texture2D* GetAttenuationTexture()
+{
+    return static_cast<Texture2D*>(FindGeneratedTexture("KolviAttenuation"));
+}
+
+Texture2D* GetHaloTexture()
+{
+    return static_cast<Texture2D*>(FindGeneratedTexture("KolviHalo"));
+}
+
+Cubemap* GetBlackCubeTexture()
+{
+    return static_cast<Cubemap*>(FindGeneratedTexture("KolviBlackCube"));
+}
+
+TextureID GetBlackTextureID()
+{
+    Texture* texture = GetBlackTexture();
+    return texture != nullptr ? texture->GetTextureID() : TextureID();
+}
+
+TextureID GetBlackCubeTextureID()
+{
+    Texture* texture = GetBlackCubeTexture();
+    return texture != nullptr ? texture->GetTextureID() : TextureID();
+}
+
+Texture* GetDefaultTexture(int dimension)
+{
+    if (dimension < 0 || dimension > 6 || State().defaults[dimension] == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(State().defaults[dimension]);
+    return object != nullptr && object->IsDerivedFrom<Texture>() ? static_cast<Texture*>(object) : nullptr;
+}
+
+TextureID GetDefaultTextureID(int dimension)
+{
+    Texture* texture = GetDefaultTexture(dimension);
+    return texture != nullptr ? texture->GetTextureID() : TextureID();
+}
+
+const DefaultTexEnv& GetDefaultTexEnv(int dimension, bool flagged)
+{
+    const GeneratedState& s = State();
+    if (flagged)
+        return dimension == kTexDim2DArray ? s.flagged2DArray : s.flagged2D;
+    static const DefaultTexEnv kEmpty;
+    return dimension >= 0 && dimension <= 6 ? s.defaultEnvs[dimension] : kEmpty;
+}

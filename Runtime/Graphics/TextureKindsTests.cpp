@@ -1,0 +1,198 @@
+#include "Runtime/Graphics/CubemapArrayTexture.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    class TextureKindsTest : public TextureTest
+    {
+      protected:
+        void SetUp() override
+        {
+            TextureTest::SetUp();
+            GraphicsCaps& caps = GetGraphicsCaps();
+            caps.supports3DTextures = true;
+            caps.shaderCaps |= 0x400 | 0x2000;
+            caps.maxTextureArraySlices = 2048;
+        }
+        void TearDown() override
+        {
+            for (Object* object : m_Objects)
+                Object::DestroyAndFree(object);
+            m_Objects.clear();
+            if (AreGeneratedTexturesInitialized())
+                CleanupGeneratedTextures();
+            TextureTest::TearDown();
+        }
+        template <class T> T* Make()
+        {
+            T* object = Object::Produce<T>();
+            m_Objects.push_back(object);
+            return object;
+        }
+        std::vector<Object*> m_Objects;
+    };
+
+    template <class T> T* ReadBack(T& source, T& destination)
+    {
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(source, bytes);
+        ReadObjectFromVector(destination, bytes);
+        return &destination;
+    }
+} // namespace
+
+TEST_F(TextureKindsTest, CubemapFacesAreSquareAndUploadAsSix)
+{
+    Cubemap* cube = Make<Cubemap>();
+    EXPECT_FALSE(cube->InitTextureFromGraphicsFormat(64, 32, kFormatRGBA8_UNorm, 0));
+    EXPECT_EQ(1, log.Count("Cubemap faces must be square"));
+    GetGraphicsCaps().npotSupport = 1;
+    EXPECT_FALSE(cube->InitTextureFromGraphicsFormat(100, 100, kFormatRGBA8_UNorm, 1, 7));
+    EXPECT_EQ(1, log.Count("NPOT Cubemaps are not supported"));
+    EXPECT_TRUE(cube->InitTextureFromGraphicsFormat(100, 100, kFormatRGBA8_UNorm, 0, 1));
+    GetGraphicsCaps().npotSupport = 2;
+    ASSERT_TRUE(cube->InitTextureFromGraphicsFormat(8, 8, kFormatRGBA8_UNorm, kTextureCreationMipChain));
+    EXPECT_EQ(6, cube->GetSharedTextureData()->GetImageCount());
+    cube->SetPixel(5, 1, 1, ColorRGBAf(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(0.0f, cube->GetPixel(5, 1, 1).g);
+    device->ClearLog();
+    cube->GetSettings().m_WrapU = kTexWrapRepeat;
+    cube->Apply(true, false);
+    const std::vector<std::string> uploads = Recorded("UploadTextureCube");
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(kTexWrapClamp, cube->GetSettings().m_WrapU);
+    // The stored form keeps the faces and the source list.
+    Cubemap* copy = ReadBack(*cube, *Make<Cubemap>());
+    EXPECT_EQ(6, copy->GetSharedTextureData()->GetImageCount());
+    EXPECT_EQ(6u, copy->GetSourceTextures().size());
+    EXPECT_FLOAT_EQ(1.0f, copy->GetPixel(5, 1, 1).r);
+}
+
+TEST_F(TextureKindsTest, VolumeTexturesCountMipsByTheLargestSide)
+{
+    Texture3D* volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(16, 16, 4, kFormatRGBA8_UNorm, 1, 0));
+    EXPECT_EQ(5, volume->GetMipmapCount());
+    EXPECT_EQ(ComputeBlockMipChainSize(16, 16, 4, kFormatRGBA8_UNorm, 5), volume->GetDataSize());
+    EXPECT_EQ(0xCD, volume->GetData()[0]);
+    EXPECT_TRUE(volume->InitTexture(4, 6, 8, kFormatRGBA8_UNorm, 0, 3));
+    EXPECT_EQ(1, volume->GetMipmapCount());
+    GetGraphicsCaps().npotSupport = 1;
+    EXPECT_FALSE(volume->InitTexture(4, 6, 8, kFormatRGBA8_UNorm, 1, 3));
+    EXPECT_EQ(1, log.Count("NPOT Texture3D is not supported (4x6x8)"));
+    GetGraphicsCaps().npotSupport = 2;
+    EXPECT_FALSE(volume->InitTexture(2049, 1, 1, kFormatR8_UNorm, 0, 1));
+    EXPECT_EQ(1, log.Count("max allowed 2048"));
+    EXPECT_FALSE(volume->InitTexture(4, 4, 4, kFormatRGBA_DXT1_UNorm, 0, 1));
+    EXPECT_TRUE(volume->InitTexture(2, 2, 3, kFormatR8_UNorm, 1, 2));
+    std::memset(volume->GetData(), 255, 4);
+    std::memset(volume->GetData() + 4, 0, 4);
+    device->ClearLog();
+    volume->Apply(true);
+    EXPECT_EQ(1, CountRecorded("UploadTexture3D"));
+    std::vector<ColorRGBAf> level(1);
+    ASSERT_TRUE(volume->GetPixels(level.data(), level.size(), 1));
+    EXPECT_FLOAT_EQ(127.0f / 255.0f, level[0].r);
+
+    Texture3D* copy = ReadBack(*volume, *Make<Texture3D>());
+    EXPECT_EQ(volume->GetDataSize(), copy->GetDataSize());
+    EXPECT_EQ(0, std::memcmp(volume->GetData(), copy->GetData(), size_t(copy->GetDataSize())));
+}
+
+TEST_F(TextureKindsTest, ArraysCheckDeviceLimitsAndLayout)
+{
+    Texture2DArray* array = Make<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(64, 32, 3, kFormatRGBA8_UNorm, 1, -1));
+    EXPECT_EQ(7, array->GetMipmapCount());
+    EXPECT_EQ(ComputeBlockMipChainSize(64, 32, 1, kFormatRGBA8_UNorm, 7), array->GetSliceSize());
+    EXPECT_EQ(0xFF, array->GetData()[0]);
+    EXPECT_TRUE(array->InitTexture(1, 1, 2048, kFormatR8_UNorm, 0, 1));
+    EXPECT_FALSE(array->InitTexture(1, 1, 2049, kFormatR8_UNorm, 0, 1));
+    EXPECT_EQ(1, log.Count("Texture2DArray has out of range depth (got 2049 max supported 2048)"));
+    EXPECT_TRUE(array->InitTexture(4, 4, 1, kFormatYUV, 0, 1));
+
+    CubemapArray* cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes->InitTexture(32, 32, 2, kFormatRGBA8_UNorm, 0, 1));
+    EXPECT_EQ(49152u, cubes->GetDataSize());
+    EXPECT_EQ(12, cubes->GetImageCount());
+    EXPECT_TRUE(cubes->InitTexture(1, 1, 341, kFormatR8_UNorm, 0, 1));
+    EXPECT_FALSE(cubes->InitTexture(1, 1, 342, kFormatR8_UNorm, 0, 1));
+    EXPECT_EQ(1, log.Count("cubemap count (got 342 max supported 341)"));
+    EXPECT_FALSE(cubes->InitTexture(4, 0, 1, kFormatR8_UNorm, 0, 1));
+
+    ASSERT_TRUE(array->InitTexture(4, 4, 4, kFormatRGBA8_UNorm, 1, -1));
+    device->ClearLog();
+    array->Apply(true);
+    EXPECT_EQ(1, CountRecorded("UploadTexture2DArray"));
+    Texture2DArray* copy = ReadBack(*array, *Make<Texture2DArray>());
+    EXPECT_EQ(array->GetDataSize(), copy->GetDataSize());
+    EXPECT_EQ(array->GetSliceSize(), copy->GetSliceSize());
+}
+
+TEST_F(TextureKindsTest, StoredLayersMustMatchTheirHeader)
+{
+    Texture2DArray* array = Make<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(4, 4, 2, kFormatRGBA8_UNorm, 0, 1));
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*array, bytes);
+    // Claim three layers over the bytes of two.
+    const int32_t depth = 2, claimed = 3;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+    {
+        int32_t value;
+        std::memcpy(&value, &bytes[i], 4);
+        int32_t next;
+        if (value == depth && i + 8 <= bytes.size() && (std::memcpy(&next, &bytes[i + 4], 4), next == 1))
+        {
+            std::memcpy(&bytes[i], &claimed, 4);
+            break;
+        }
+    }
+    Texture2DArray* copy = Make<Texture2DArray>();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ(nullptr, copy->GetData());
+    EXPECT_EQ(1, log.Count("does not match its header"));
+}
+
+TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
+{
+    InitializeGeneratedTextures();
+    Texture2D* white = GetWhiteTexture();
+    ASSERT_NE(nullptr, white);
+    EXPECT_EQ(kTexFormatRGBA32, white->GetTextureFormat());
+    EXPECT_FLOAT_EQ(1.0f, white->GetPixel(0, 3, 3).a);
+    EXPECT_FLOAT_EQ(0.0f, GetBlackTexture()->GetPixel(0, 0, 0).a);
+    Texture2D* mask = static_cast<Texture2D*>(FindGeneratedTexture("KolviDitherMask2D"));
+    ASSERT_NE(nullptr, mask);
+    auto lit = [&](int level)
+    {
+        int count = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                count += mask->GetPixel(0, x, level * 4 + y).a > 0.5f ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(0, lit(0));
+    EXPECT_EQ(7, lit(7));
+    EXPECT_EQ(9, lit(8));
+    EXPECT_EQ(16, lit(15));
+    Texture2D* attenuation = GetAttenuationTexture();
+    ASSERT_NE(nullptr, attenuation);
+    EXPECT_FLOAT_EQ(0.0f, attenuation->GetPixel(0, 1023, 0).r);
+    EXPECT_NE(nullptr, GetBlackCubeTexture());
+    EXPECT_NE(0u, GetDefaultTextureID(kTexDim3D).m_ID);
+    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), GetDefaultTextureID(kTexDimAny));
+    EXPECT_EQ(0u, GetDefaultTexEnv(kTexDimAny, false).textureID.m_ID);
+    EXPECT_EQ(white->GetTextureID(), device->GetBuiltinParamValues().GetTexParam(kShaderTexWhite).textureID);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+}
