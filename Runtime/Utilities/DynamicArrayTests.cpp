@@ -181,6 +181,25 @@ TEST(DynamicArray, ClassElementsAreConstructedAndDestroyedInBalance)
     strings.insert(strings.begin(), strings[5]);
     EXPECT_EQ(strings.size(), 11u);
     EXPECT_EQ(strings[0], strings[10]);
+
+    // Growth by an append of the array's own element, and out of a view: the view's strings
+    // are copied (they are not the array's to move), and stay as they were.
+    const core::string longText("a string long enough to live on the heap, not inside");
+    dynamic_array<core::string> full(kTestLabel);
+    full.push_back(longText);
+    ASSERT_EQ(full.size(), full.capacity());
+    full.push_back(full[0]);
+    EXPECT_EQ(full[1], longText);
+    core::string external[2] = {longText, core::string("b")};
+    {
+        dynamic_array<core::string> view(external, 2, kTestLabel);
+        view.emplace_back("c");
+        EXPECT_TRUE(view.owns_data());
+        EXPECT_EQ(view[0], longText);
+        view[0] = core::string("changed");
+    }
+    EXPECT_EQ(external[0], longText);
+    EXPECT_EQ(external[1], core::string("b"));
 }
 
 TEST(DynamicArray, StorageLivesUnderItsLabel)

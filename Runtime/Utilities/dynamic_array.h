@@ -288,37 +288,33 @@ template <class T, size_t Align> class dynamic_array
     }
 
     // --- appending
-    void push_back(const T& value)
-    {
-        if (__builtin_expect(m_size < capacity(), 1))
-        {
-            new (m_data + m_size) T(value);
-            ++m_size;
-        }
-        else
-            emplace_back_grow(value);
-    }
+    void push_back(const T& value) { emplace_back(value); }
 
-    void push_back(T&& value)
-    {
-        if (__builtin_expect(m_size < capacity(), 1))
-        {
-            new (m_data + m_size) T(std::move(value));
-            ++m_size;
-        }
-        else
-            emplace_back_grow(std::move(value));
-    }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
 
     template <class... Args> T& emplace_back(Args&&... args)
     {
-        if (m_size < capacity())
+        if (__builtin_expect(m_size < capacity(), 1))
         {
             T* p = new (m_data + m_size) T(std::forward<Args>(args)...);
             ++m_size;
             return *p;
         }
-        return emplace_back_grow(std::forward<Args>(args)...);
+        if constexpr (kRelocatable)
+        {
+            // The arguments may refer into this array: take the value first. Only the
+            // array's fields go to the out-of-line growth, never the array itself, so a
+            // caller's append loop can keep them in registers.
+            T value(std::forward<Args>(args)...);
+            const size_t newCapacity = capacity() == 0 ? 1 : capacity() * 2;
+            m_data = grow_relocatable(m_data, owns_data(), m_size, newCapacity, m_label);
+            m_capacity = newCapacity << 1;
+            T* p = new (m_data + m_size) T(std::move(value));
+            ++m_size;
+            return *p;
+        }
+        else
+            return emplace_back_grow(std::forward<Args>(args)...);
     }
 
     // Appends a value-initialised element and returns it.
@@ -558,23 +554,23 @@ template <class T, size_t Align> class dynamic_array
             relocate_to(capacity());
     }
 
+    // Storage of `count` relocatable elements holding the `size` elements of `data`: an
+    // owned block grows through the heap (often in place); a view's elements are copied
+    // out (it is not ours to move from). Out of line so appends stay small in callers' loops.
+    [[gnu::noinline]] static T* grow_relocatable(T* data, bool owned, size_t size, size_t count, MemLabelId label)
+    {
+        if (data != nullptr && owned)
+            return static_cast<T*>(MemRealloc(data, count * sizeof(T), alignment(), label, __FILE__, __LINE__));
+        T* fresh =
+            static_cast<T*>(MemAlloc(count * sizeof(T), alignment(), label, kAllocateOptionNone, __FILE__, __LINE__));
+        copy_construct(data, data + size, fresh);
+        return fresh;
+    }
+
     // Kept out of line so the append fast path stays small in callers' loops.
     template <class... Args> [[gnu::noinline]] T& emplace_back_grow(Args&&... args)
     {
         size_t newCapacity = capacity() == 0 ? 1 : capacity() * 2;
-        if constexpr (kRelocatable)
-        {
-            if (owns_data())
-            {
-                // The arguments may refer into this array: take the value first, then let the
-                // heap grow the block (often in place).
-                T value(std::forward<Args>(args)...);
-                relocate_to(newCapacity);
-                T* p = new (m_data + m_size) T(std::move(value));
-                ++m_size;
-                return *p;
-            }
-        }
         // Build the new element in the new buffer before the old one goes away:
         // the arguments may refer to elements of this array.
         T* fresh = allocate(newCapacity);
