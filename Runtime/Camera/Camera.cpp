@@ -105,6 +105,12 @@ void Camera::Reset()
     m_TargetDisplay = 0;
     m_TargetEye = 3;
     m_ProjectionMatrixMode = 1;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = true;
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
+    m_ImplicitNonJitteredProjection = true;
+    m_ImplicitWorldToCamera = true;
+    ResetAspect();
 }
 
 void Camera::CheckConsistency()
@@ -117,7 +123,18 @@ void Camera::CheckConsistency()
         m_FarClip = m_NearClip + 0.01f;
     if (m_Orthographic)
         m_ProjectionMatrixMode = 1;
+    else if (m_ProjectionMatrixMode == 2)
+    {
+        m_SensorSize.x = std::max(m_SensorSize.x, 0.1f);
+        m_SensorSize.y = std::max(m_SensorSize.y, 0.1f);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        SetFocalLengthClamped();
+    }
+    if (m_ProjectionMatrixMode != 0)
+        m_ImplicitNonJitteredProjection = true;
     m_FieldOfView = std::clamp(m_FieldOfView, 0.00001f, 179.0f);
+    m_ProjectionDirty = true;
 }
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)

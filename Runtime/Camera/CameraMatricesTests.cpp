@@ -1,0 +1,231 @@
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // A camera on a game object with a transform, its target 100 x 50 pixels.
+    class CameraMatricesTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            RegisterCameraClass();
+            m_Object = GameObjectUtility::CreateGameObject("Eye", "Transform", "Camera", nullptr);
+            ASSERT_NE(nullptr, m_Object);
+            m_Transform = m_Object->QueryComponent<Transform>();
+            m_Camera = m_Object->QueryComponent<Camera>();
+            m_Camera->SetTargetSizeOverride(100, 50);
+        }
+        void TearDown() override
+        {
+            if (m_Object != nullptr)
+                GameObjectUtility::DestroyObjectHighLevel(m_Object);
+        }
+
+        static void ExpectMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
+        {
+            for (int i = 0; i < 16; ++i)
+                EXPECT_NEAR(expected[i], actual[i], 1e-5f) << what << " element " << i;
+        }
+        static Matrix4x4f Rows(std::initializer_list<float> rowMajor)
+        {
+            Matrix4x4f m;
+            auto it = rowMajor.begin();
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    m.Get(r, c) = *it++;
+            return m;
+        }
+
+        GameObject* m_Object = nullptr;
+        Transform* m_Transform = nullptr;
+        Camera* m_Camera = nullptr;
+    };
+} // namespace
+
+TEST_F(CameraMatricesTest, ProjectionAndViewMatricesMatchReferenceValues)
+{
+    struct Case
+    {
+        const char* name;
+        bool orthographic;
+        float size, fov, nearClip, farClip;
+        Rectf viewport;
+        Vector3f position;
+        Quaternionf rotation;
+        Matrix4x4f projection;
+        Matrix4x4f view;
+        Rectf pixelRect;
+    } cases[] = {
+        {"perspective, full view, moved", false, 5, 60, 0.3f, 1000, Rectf(0, 0, 1, 1), Vector3f(1, 2, 3),
+         Quaternionf::identity(),
+         Rows({0.8660254f, 0, 0, 0, 0, 1.7320508f, 0, 0, 0, 0, -1.0006002f, -0.6001801f, 0, 0, -1, 0}),
+         Rows({1, 0, 0, -1, 0, 1, 0, -2, 0, 0, -1, 3, 0, 0, 0, 1}), Rectf(0, 0, 100, 50)},
+        {"orthographic, full view", true, 5, 60, 0.3f, 1000, Rectf(0, 0, 1, 1), Vector3f(0, 0, 0),
+         Quaternionf::identity(), Rows({0.1f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, -0.0020006f, -1.0006002f, 0, 0, 0, 1}),
+         Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}), Rectf(0, 0, 100, 50)},
+        {"orthographic, right half, turned round", true, 2, 60, -5, 5, Rectf(0.5f, 0, 1, 1), Vector3f(0, 0, 0),
+         Quaternionf(0, 1, 0, 0), Rows({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, -0.2f, 0, 0, 0, 0, 1}),
+         Rows({-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), Rectf(50, 0, 50, 50)},
+        {"perspective, lower left quarter", false, 5, 90, 1, 3, Rectf(0, 0, 0.5f, 0.5f), Vector3f(0, 0, 0),
+         Quaternionf::identity(), Rows({0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2, -3, 0, 0, -1, 0}),
+         Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}), Rectf(0, 0, 50, 25)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetOrthographicSize(c.size);
+        m_Camera->SetFieldOfView(c.fov);
+        m_Camera->SetNear(c.nearClip);
+        m_Camera->SetFar(c.farClip);
+        m_Camera->SetNormalizedViewportRect(c.viewport);
+        m_Transform->SetPosition(c.position);
+        m_Transform->SetRotation(c.rotation);
+        Rectf pixel = m_Camera->GetPixelRect();
+        EXPECT_EQ(c.pixelRect.x, pixel.x);
+        EXPECT_EQ(c.pixelRect.width, pixel.width);
+        EXPECT_EQ(c.pixelRect.height, pixel.height);
+        ExpectMatrix(c.projection, m_Camera->GetProjectionMatrix(), "projection");
+        ExpectMatrix(c.view, m_Camera->GetWorldToCameraMatrix(), "view");
+        Matrix4x4f product = m_Camera->GetCameraToWorldMatrix() * m_Camera->GetWorldToCameraMatrix();
+        ExpectMatrix(Matrix4x4f(), product, "camera-to-world is the inverse");
+    }
+}
+
+TEST_F(CameraMatricesTest, AspectExplicitMatricesAndNearFarFromTheProjection)
+{
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 0));
+    EXPECT_EQ(1.0f, m_Camera->GetAspect()) << "a zero-height pixel rect";
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    EXPECT_EQ(2.0f, m_Camera->GetAspect());
+    EXPECT_TRUE(m_Camera->IsValidToRender());
+    Matrix4x4f custom;
+    custom.SetPerspective(60, 1, 2, 20);
+    m_Camera->SetProjectionMatrix(custom);
+    EXPECT_EQ(0, m_Camera->GetProjectionMatrixMode());
+    EXPECT_NEAR(2.0f, m_Camera->GetProjectionNear(), 1e-4f);
+    EXPECT_NEAR(20.0f, m_Camera->GetProjectionFar(), 1e-3f);
+    ExpectMatrix(custom, m_Camera->GetNonJitteredProjectionMatrix(), "a pure projection is also the non-jittered one");
+    Matrix4x4f jittered = custom;
+    jittered.Get(2, 0) = 0.1f;
+    m_Camera->SetProjectionMatrix(jittered);
+    ExpectMatrix(custom, m_Camera->GetNonJitteredProjectionMatrix(), "a jittered one leaves it");
+    m_Camera->ResetProjectionMatrix();
+    m_Camera->SetNear(5);
+    m_Camera->SetFar(4);
+    EXPECT_FALSE(m_Camera->IsValidToRender());
+}
+
+TEST_F(CameraMatricesTest, RenderManagerKeepsCamerasSortedByDepth)
+{
+    RenderManager& manager = GetRenderManager();
+    manager.RemoveCamera(m_Camera); // the fixture's enabled camera: this test starts from an empty list
+    std::vector<Camera*> cameras;
+    for (float depth : {1.0f, 0.0f, 1.0f})
+    {
+        Camera* camera = Object::Produce<Camera>();
+        camera->Reset();
+        camera->SetDepth(depth);
+        cameras.push_back(camera);
+        manager.AddCamera(camera);
+    }
+    manager.AddCamera(cameras[0]); // twice: still one node, re-sorted after its equal
+    std::vector<Camera*> order;
+    manager.GetAllCameras(order);
+    EXPECT_EQ((std::vector<Camera*>{cameras[1], cameras[2], cameras[0]}), order);
+
+    manager.SetCurrentCamera(cameras[2]);
+    manager.SetIterating(true);
+    manager.RemoveCamera(cameras[2]);
+    manager.AddCamera(cameras[2]);
+    manager.RemoveCamera(cameras[1]);
+    manager.GetAllCameras(order);
+    EXPECT_EQ(3u, order.size()) << "changes wait for the walk to end";
+    manager.SetIterating(false);
+    manager.ApplyPendingChanges();
+    manager.GetAllCameras(order);
+    EXPECT_EQ((std::vector<Camera*>{cameras[0], cameras[2]}), order);
+    manager.RemoveCamera(cameras[2]);
+    manager.SetCurrentCamera(cameras[0]);
+    manager.RemoveCamera(cameras[0]);
+    EXPECT_EQ(nullptr, manager.GetCurrentCamera());
+    for (Camera* camera : cameras)
+        Object::DestroyAndFree(camera);
+    EXPECT_EQ(0, manager.GetCameraCount());
+}
+
+TEST_F(CameraMatricesTest, ClearFlagsChooseWhatIsCleared)
+{
+    GfxDeviceRecorder recorder;
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    SetGfxDevice(&recorder);
+    // The recorder has no target of its own: a device that clears partial viewports clears
+    // through its own clear (a quad needs the clear shader).
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    GetGraphicsCaps().canClearPartialViewport = true;
+    recorder.SetViewport(RectInt(0, 0, 100, 50));
+    struct Case
+    {
+        unsigned int flags;
+        const char* expected; // the device's Clear call, or null for none
+    } cases[] = {{1, "clearFlags=7"}, {2, "clearFlags=7"}, {3, "clearFlags=6"}, {4, nullptr}};
+    for (const Case& c : cases)
+    {
+        m_Camera->SetClearFlags(c.flags);
+        recorder.ClearLog();
+        m_Camera->Clear();
+        std::string clears;
+        for (const std::string& line : recorder.GetOperations())
+            if (line.rfind("Clear", 0) == 0)
+                clears += line;
+        if (c.expected == nullptr)
+            EXPECT_EQ("", clears) << c.flags;
+        else
+            EXPECT_NE(std::string::npos, clears.find(c.expected)) << c.flags << ": " << clears;
+    }
+    EXPECT_EQ(1u, Camera::GetClearBits(2, false, true)) << "colour only";
+    GetGraphicsCaps() = savedCaps;
+    SetGfxDevice(previous);
+}
+
+TEST_F(CameraMatricesTest, ShaderConstantsOfTheCamera)
+{
+    GfxDeviceRecorder recorder;
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    SetGfxDevice(&recorder);
+    const BuiltinShaderParamValues& values = recorder.GetBuiltinParamValues();
+    auto expectVector = [&](int index, const Vector4f& expected, const char* what)
+    {
+        const Vector4f& v = values.GetVectorParam(BuiltinShaderVectorParam(index));
+        EXPECT_NEAR(expected.x, v.x, 1e-3f) << what;
+        EXPECT_NEAR(expected.y, v.y, 1e-3f) << what;
+        EXPECT_NEAR(expected.z, v.z, 1e-5f) << what;
+        EXPECT_NEAR(expected.w, v.w, 1e-5f) << what;
+    };
+    m_Camera->SetCameraShaderProps();
+    expectVector(kShaderVecProjectionParams, Vector4f(1, 0.3f, 1000, 0.001f), "_ProjectionParams");
+    expectVector(kShaderVecZBufferParams, Vector4f(-3332.3333f, 3333.3333f, -3.3323333f, 3.3333333f), "_ZBufferParams");
+    expectVector(kShaderVecScreenParams, Vector4f(100, 50, 1.01f, 1.02f), "_ScreenParams");
+    m_Camera->SetOrthographic(true);
+    m_Camera->SetCameraShaderProps();
+    expectVector(kShaderVecOrthoParams, Vector4f(10, 5, 0, 1), "kolvi_OrthoParams");
+    SetGfxDevice(previous);
+}

@@ -1,0 +1,552 @@
+// Camera: viewport, matrices, render-manager registration, render set-up and clearing.
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    const float kRadToDegTimesTwo = 114.59156f; // 360 / pi
+
+    Matrix4x4f ScaleZ(float z)
+    {
+        Matrix4x4f m;
+        m.SetScale(Vector3f(1, 1, z));
+        return m;
+    }
+} // namespace
+
+// ---- render manager registration ----
+
+void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if ((int(mode) & 1) == 0 && IsAddedToManager())
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+    m_ProjectionDirty = true;
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::AddToManager()
+{
+    GetRenderManager().AddCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+void Camera::RemoveFromManager()
+{
+    GetRenderManager().RemoveCamera(this);
+}
+
+// ---- viewport ----
+
+void Camera::SetTargetSizeOverride(float width, float height)
+{
+    m_TargetSizeOverride = Vector2f(width, height);
+    if (m_ImplicitAspect)
+        ResetAspect();
+}
+
+Vector2f Camera::GetRenderTargetSize() const
+{
+    if (m_TargetSizeOverride.x > 0 || m_TargetSizeOverride.y > 0)
+        return m_TargetSizeOverride;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        return Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
+    return Vector2f(0, 0);
+}
+
+Rectf Camera::GetPixelRect() const
+{
+    Vector2f size = GetRenderTargetSize();
+    const Rectf& n = m_NormalizedViewPortRect;
+    Rectf rect(size.x * n.x, size.y * n.y, size.x * n.width, size.y * n.height);
+    float x0 = std::max(rect.x, 0.0f);
+    float y0 = std::max(rect.y, 0.0f);
+    float x1 = std::min(rect.x + rect.width, size.x);
+    float y1 = std::min(rect.y + rect.height, size.y);
+    return Rectf(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
+}
+
+RectInt Camera::GetScreenViewportRect() const
+{
+    return RoundRectToRectInt(GetPixelRect());
+}
+
+void Camera::SetPixelRect(const Rectf& rect)
+{
+    Vector2f size = GetRenderTargetSize();
+    if (size.x <= 0 || size.y <= 0)
+        SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+    else
+        SetNormalizedViewportRect(Rectf(rect.x / size.x, rect.y / size.y, rect.width / size.x, rect.height / size.y));
+}
+
+void Camera::SetNormalizedViewportRect(const Rectf& rect)
+{
+    const Rectf& old = m_NormalizedViewPortRect;
+    if (old.x != rect.x || old.y != rect.y || old.width != rect.width || old.height != rect.height)
+        m_NormalizedViewPortRect = rect;
+    if (m_ImplicitAspect)
+        ResetAspect();
+    if (m_ProjectionMatrixMode == 2)
+        SetFocalLengthClamped();
+}
+
+bool Camera::IsValidToRender() const
+{
+    const Rectf& r = m_NormalizedViewPortRect;
+    if (r.width <= 0.00001f || r.height <= 0.00001f || r.x >= 1 || r.x + r.width <= 0 || r.y >= 1 ||
+        r.y + r.height <= 0)
+        return false;
+    if (m_NearClip >= m_FarClip || (!m_Orthographic && m_NearClip <= 0))
+        return false;
+    return m_Orthographic ? std::fabs(m_OrthographicSize) >= 0.000001f : std::fabs(m_FieldOfView) >= 0.000001f;
+}
+
+// ---- aspect and physical camera ----
+
+void Camera::ResetAspect()
+{
+    Rectf rect = GetPixelRect();
+    m_Aspect = rect.height != 0 ? rect.width / rect.height : 1.0f;
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
+    m_ImplicitAspect = true;
+    if (m_ProjectionMatrixMode == 2)
+        UpdateGateFit();
+}
+
+void Camera::SetAspect(float aspect)
+{
+    m_Aspect = aspect;
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
+    m_ImplicitAspect = false;
+    if (m_ProjectionMatrixMode == 2)
+        UpdateGateFit();
+}
+
+void Camera::SetFocalLengthClamped()
+{
+    float h = m_SensorSize.y * 0.5f;
+    m_FocalLength = std::clamp(m_FocalLength, h / 114.58831f, h / 0.00000008726646f);
+    m_FieldOfView = kRadToDegTimesTwo * std::atan(h / m_FocalLength);
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
+    UpdateGateFit();
+}
+
+void Camera::UpdateGateFit()
+{
+    m_GateFittedLensShift = m_LensShift;
+    float g = m_Aspect * m_SensorSize.y / m_SensorSize.x;
+    if ((m_GateFitMode == 3 && g > 1) || m_GateFitMode == 2 || (m_GateFitMode == 4 && g < 1))
+    {
+        m_GateFittedFieldOfView = kRadToDegTimesTwo * std::atan((m_SensorSize.x / m_Aspect) * 0.5f / m_FocalLength);
+        m_GateFittedLensShift.y *= g;
+    }
+    else
+    {
+        m_GateFittedLensShift.x *= 1.0f / g;
+        m_GateFittedFieldOfView = kRadToDegTimesTwo * std::atan(m_SensorSize.y * 0.5f / m_FocalLength);
+    }
+    m_PhysicalValuesDirty = true;
+}
+
+void CalculatePhysicalProjection(Matrix4x4f& out, const Vector2f& sensor, const Vector2f& lensShift, int gateFit,
+                                 float focalLength, float nearClip, float farClip, float aspect)
+{
+    Vector2f shift = lensShift;
+    float g = sensor.y * aspect / sensor.x;
+    int fit = g == 1.0f ? 0 : gateFit;
+    if ((fit == 3 && g > 1) || (fit == 4 && g < 1) || fit == 2)
+    {
+        float fov = kRadToDegTimesTwo * std::atan((sensor.x / aspect) * 0.5f / focalLength);
+        shift.y *= g;
+        out.SetPerspective(fov, aspect, nearClip, farClip);
+    }
+    else
+    {
+        if (fit == 3 || fit == 4)
+            fit = 1;
+        float fov = kRadToDegTimesTwo * std::atan(sensor.y * 0.5f / focalLength);
+        if (fit == 1)
+        {
+            shift.x *= 1.0f / g;
+            out.SetPerspective(fov, aspect, nearClip, farClip);
+        }
+        else
+            out.SetPerspective(fov, sensor.x / sensor.y, nearClip, farClip);
+    }
+    out.Get(0, 2) = 2.0f * shift.x;
+    out.Get(1, 2) = 2.0f * shift.y;
+}
+
+// ---- matrices ----
+
+const Matrix4x4f& Camera::GetWorldToCameraMatrix()
+{
+    if (m_ImplicitWorldToCamera)
+    {
+        GameObject* owner = GetGameObjectPtr();
+        Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+        Matrix4x4f worldToLocal;
+        if (transform != nullptr)
+            worldToLocal = transform->GetWorldToLocalMatrixNoScale();
+        m_WorldToCamera = ScaleZ(-1) * worldToLocal;
+    }
+    return m_WorldToCamera;
+}
+
+void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldToCamera = matrix;
+    m_ImplicitWorldToCamera = false;
+}
+
+Matrix4x4f Camera::GetCameraToWorldMatrix()
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::Invert_Full(GetWorldToCameraMatrix(), inverse);
+    return inverse;
+}
+
+const Matrix4x4f& Camera::GetProjectionMatrix()
+{
+    if (m_ProjectionDirty)
+    {
+        if (m_ProjectionMatrixMode == 2)
+            CalculatePhysicalProjection(m_Projection, m_SensorSize, m_LensShift, m_GateFitMode, m_FocalLength,
+                                        m_NearClip, m_FarClip, m_Aspect);
+        else if (m_ProjectionMatrixMode == 1 && m_Orthographic)
+            m_Projection.SetOrtho(-m_OrthographicSize * m_Aspect, m_OrthographicSize * m_Aspect, -m_OrthographicSize,
+                                  m_OrthographicSize, m_NearClip, m_FarClip);
+        else if (m_ProjectionMatrixMode == 1)
+            m_Projection.SetPerspective(m_FieldOfView, m_Aspect, m_NearClip, m_FarClip);
+        m_ProjectionDirty = false;
+    }
+    return m_Projection;
+}
+
+const Matrix4x4f& Camera::GetNonJitteredProjectionMatrix()
+{
+    if (m_ImplicitNonJitteredProjection)
+        m_NonJitteredProjection = GetProjectionMatrix();
+    return m_NonJitteredProjection;
+}
+
+void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_Projection = matrix;
+    m_ProjectionMatrixMode = 0;
+    m_ProjectionDirty = false;
+    if (matrix.Get(2, 0) == 0 && matrix.Get(2, 1) == 0)
+    {
+        m_NonJitteredProjection = matrix;
+        m_ImplicitNonJitteredProjection = false;
+    }
+}
+
+void Camera::ResetProjectionMatrix()
+{
+    m_ProjectionMatrixMode = 1;
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
+    m_ImplicitNonJitteredProjection = true;
+}
+
+void Camera::SetProjectionMatrixMode(int mode)
+{
+    m_ProjectionMatrixMode = mode;
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
+    if (mode == 2)
+        SetFocalLengthClamped();
+}
+
+float Camera::GetProjectionNear()
+{
+    if (m_ProjectionMatrixMode == 1)
+        return m_NearClip;
+    const Matrix4x4f& m = GetProjectionMatrix();
+    if (m.Get(0, 1) != 0 || m.Get(0, 2) != 0 || m.Get(1, 0) != 0 || m.Get(1, 2) != 0 || m.Get(2, 0) != 0 ||
+        m.Get(2, 1) != 0)
+        return m_NearClip;
+    Vector3f n(m.Get(3, 0) + m.Get(2, 0), m.Get(3, 1) + m.Get(2, 1), m.Get(3, 2) + m.Get(2, 2));
+    return -(m.Get(3, 3) + m.Get(2, 3)) / Magnitude(n);
+}
+
+float Camera::GetProjectionFar()
+{
+    if (m_ProjectionMatrixMode == 1)
+        return m_FarClip;
+    const Matrix4x4f& m = GetProjectionMatrix();
+    if (m.Get(0, 1) != 0 || m.Get(0, 2) != 0 || m.Get(1, 0) != 0 || m.Get(1, 2) != 0 || m.Get(2, 0) != 0 ||
+        m.Get(2, 1) != 0)
+        return m_FarClip;
+    Vector3f f(m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2));
+    return (m.Get(3, 3) - m.Get(2, 3)) / Magnitude(f);
+}
+
+void Camera::SetOrthographic(bool orthographic)
+{
+    m_Orthographic = orthographic;
+    m_ProjectionDirty = true;
+}
+
+void Camera::SetOrthographicSize(float size)
+{
+    m_OrthographicSize = size;
+    m_ProjectionDirty = true;
+}
+
+void Camera::SetFieldOfView(float degrees)
+{
+    m_FieldOfView = degrees;
+    m_ProjectionDirty = true;
+}
+
+void Camera::SetNear(float value)
+{
+    m_NearClip = value;
+    m_ProjectionDirty = true;
+}
+
+void Camera::SetFar(float value)
+{
+    m_FarClip = value;
+    m_ProjectionDirty = true;
+}
+
+void Camera::SetDepth(float depth)
+{
+    m_Depth = depth;
+    if (IsAddedToManager())
+    {
+        GetRenderManager().RemoveCamera(this);
+        GetRenderManager().AddCamera(this);
+    }
+}
+
+// ---- render set-up ----
+
+void Camera::SetupRender()
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+    device.SetViewport(GetScreenViewportRect());
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    device.UpdateViewProjectionMatrix();
+    SetCameraShaderProps();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    SetShaderTimeValues(-1.0f);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Vector3f position = cameraToWorld.GetPosition();
+    values.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 0));
+    Matrix4x4f shaderWorldToCamera = ScaleZ(-1) * GetWorldToCameraMatrix();
+    Matrix4x4f shaderCameraToWorld;
+    Matrix4x4f::InvertAffine(shaderWorldToCamera, shaderCameraToWorld);
+    values.SetMatrixParam(BuiltinShaderMatrixParam(4), shaderWorldToCamera);
+    values.SetMatrixParam(BuiltinShaderMatrixParam(5), shaderCameraToWorld);
+    float n = GetProjectionNear();
+    float f = GetProjectionFar();
+    values.SetVectorParam(kShaderVecProjectionParams,
+                          Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, f == 0 ? 1.0f : 1.0f / f));
+    Rectf pixel = GetPixelRect();
+    float w = pixel.width, h = pixel.height;
+    values.SetVectorParam(kShaderVecScreenParams, Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
+    Vector4f zBuffer = GetGraphicsCaps().usesReverseZ ? Vector4f(f / n - 1.0f, 1.0f, (f / n - 1.0f) / f, 1.0f / f)
+                                                      : Vector4f(1.0f - f / n, f / n, (1.0f - f / n) / f, (f / n) / f);
+    values.SetVectorParam(kShaderVecZBufferParams, zBuffer);
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    bool orthographicProjection = projection.Get(3, 0) == 0 && projection.Get(3, 1) == 0 && projection.Get(3, 2) == 0 &&
+                                  projection.Get(3, 3) == 1;
+    values.SetVectorParam(kShaderVecOrthoParams, Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0,
+                                                          orthographicProjection ? 1.0f : 0.0f));
+    Matrix4x4f inverseProjection;
+    Matrix4x4f::Invert_Full(projection, inverseProjection);
+    values.SetMatrixParam(BuiltinShaderMatrixParam(16), projection);
+    values.SetMatrixParam(BuiltinShaderMatrixParam(17), inverseProjection);
+}
+
+// ---- clearing ----
+
+uint32_t Camera::GetClearBits(unsigned int clearType, bool hasSkybox, bool colorOnly)
+{
+    uint32_t bits = 0;
+    switch (clearType)
+    {
+    case 1:
+        bits = hasSkybox && !GetGraphicsCaps().clearUnderSkybox ? 6u : 7u;
+        break;
+    case 2:
+        bits = 7u;
+        break;
+    case 3:
+        bits = 6u;
+        break;
+    default:
+        return 0;
+    }
+    return colorOnly ? bits & 1u : bits;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    // Skybox materials belong to the render settings, which this build does not have: a
+    // skybox clear clears like a solid colour with a zero colour.
+    const bool hasSkybox = false;
+    ColorRGBAf color = m_BackGroundColor;
+    if (m_ClearFlags == 1 && hasSkybox)
+        color = ColorRGBAf(0, 0, 0, 0);
+    else if (HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        int renderer = device.GetRenderer();
+        bool convert = (renderer == 11 || renderer == 16) ? GetActiveColorSpace() == 1 : device.GetSRGBWrite();
+        if (convert)
+            color = ColorRGBAf(SheetGammaToLinear(color.r), SheetGammaToLinear(color.g), SheetGammaToLinear(color.b),
+                               color.a);
+    }
+    ClearTarget(m_ClearFlags, color, hasSkybox, colorOnly, GetPixelRect());
+}
+
+void Camera::ClearTarget(unsigned int clearType, const ColorRGBAf& color, bool hasSkybox, bool colorOnly,
+                         const Rectf& rect)
+{
+    uint32_t bits = GetClearBits(clearType, hasSkybox, colorOnly);
+    if (bits == 0 || !HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(RoundRectToRectInt(rect));
+    GraphicsHelper::Clear(bits, color, 1.0f, 0);
+    device.DisableScissor();
+}
+
+// ---------------------------------------------------------------------------------------
+// RenderManager
+
+namespace
+{
+    Camera* ResolveCamera(int32_t id)
+    {
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
+    }
+
+    bool HasTargetTexture(Camera* camera)
+    {
+        (void)camera;
+        return false; // render textures are not part of this build: every camera draws to the screen
+    }
+} // namespace
+
+RenderManager& GetRenderManager()
+{
+    static RenderManager manager;
+    return manager;
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    int32_t id = camera != nullptr ? camera->GetInstanceID() : 0;
+    if (camera == nullptr)
+        return;
+    if (m_Iterating)
+    {
+        m_ToRemove.remove(id);
+        m_ToAdd.push_back(id);
+        return;
+    }
+    m_ToAdd.remove(id);
+    m_ToRemove.remove(id);
+    m_OnScreen.remove(id);
+    m_OffScreen.remove(id);
+    std::list<int32_t>& list = HasTargetTexture(camera) ? m_OffScreen : m_OnScreen;
+    float depth = camera != nullptr ? camera->GetDepth() : 0.0f;
+    auto it = list.begin();
+    for (; it != list.end(); ++it)
+    {
+        Camera* other = ResolveCamera(*it);
+        if (other != nullptr && other->GetDepth() > depth)
+            break;
+    }
+    list.insert(it, id);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : 0);
+}
+
+void RenderManager::RemoveCameraID(int32_t id)
+{
+    m_ToAdd.remove(id);
+    m_ToRemove.remove(id);
+    if (m_Iterating)
+    {
+        m_ToRemove.push_back(id);
+        return;
+    }
+    m_OnScreen.remove(id);
+    m_OffScreen.remove(id);
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnScreen.empty() ? 0 : m_OnScreen.front();
+}
+
+void RenderManager::ApplyPendingChanges()
+{
+    std::list<int32_t> removals;
+    removals.swap(m_ToRemove);
+    // By ID: a camera destroyed meanwhile still leaves the lists.
+    for (int32_t id : removals)
+        RemoveCameraID(id);
+    std::list<int32_t> additions;
+    additions.swap(m_ToAdd);
+    for (int32_t id : additions)
+        AddCamera(ResolveCamera(id));
+}
+
+void RenderManager::GetAllCameras(std::vector<Camera*>& out) const
+{
+    out.clear();
+    for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                out.push_back(camera);
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return ResolveCamera(m_CurrentCamera);
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
