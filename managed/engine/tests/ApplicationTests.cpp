@@ -67,6 +67,8 @@ namespace application_tests
             xk::test::EnsureRuntime();
             g_Notes.clear();
             handler = xk::New<CountingHandler>();
+            // A fresh logger: one left by another test may be switched off.
+            KolviEngine::Debug::s_Logger = nullptr;
             KolviEngine::Debug::get_logger()->handler = Ref<KolviEngine::ILogHandler>(handler);
             Application::wantsToQuit = nullptr;
             Application::logHandlers = nullptr;

@@ -124,6 +124,8 @@ namespace engine_api_tests
             g_RefuseWrites = false;
             KolviEngine::Debug::s_Logger = nullptr; // a fresh default logger per test
         }
+        // Tests here switch the logger off or filter it: later tests start from a fresh one.
+        void TearDown() override { KolviEngine::Debug::s_Logger = nullptr; }
     };
 
     TEST_F(EngineApi, ClassesAreRegisteredInTheirImagesWithEveryField)
