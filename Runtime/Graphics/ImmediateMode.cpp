@@ -28,7 +28,7 @@ namespace
         std::vector<ImmediateVertexRecord> vertices;
     };
 
-    uint8_t ToByte(float v)
+    uint8_t ImmediateColorByte(float v)
     {
         v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
         return uint8_t(v * 255.0f + 0.5f);
@@ -73,10 +73,10 @@ namespace
             v.normal[2] = z;
             break;
         case 2:
-            v.color[0] = ToByte(x);
-            v.color[1] = ToByte(y);
-            v.color[2] = ToByte(z);
-            v.color[3] = ToByte(w);
+            v.color[0] = ImmediateColorByte(x);
+            v.color[1] = ImmediateColorByte(y);
+            v.color[2] = ImmediateColorByte(z);
+            v.color[3] = ImmediateColorByte(w);
             break;
         case 3:
             for (float* uv : {v.texCoord0, v.texCoord1})

@@ -2,20 +2,42 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/GraphicsBindings.h"
 #include "Runtime/Graphics/ImmediateMode.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace
 {
+    void UpdateAsyncReadbacks()
+    {
+        AsyncGPUReadbackManager::GetInstance().Update();
+    }
+
     void AfterDeviceCreated(GfxDevice& device)
     {
+        RenderTextureMap::Initialize();
+        RenderBufferManager::Initialize();
         GPUFencePool::Create();
+        PlayerLoop::SetStepFunction("EarlyUpdate/UpdateAsyncReadbackManager", &UpdateAsyncReadbacks);
+        RenderTexture::SetActive(nullptr);
         InitializeGeneratedTextures();
     }
 
+    // The device and its surfaces are gone: the render textures only forget their handles.
     void AfterDeviceDestroyed()
     {
+        AsyncGPUReadbackManager::Shutdown();
+        RenderTexture::ReleaseAll();
+        RenderBufferManager::Cleanup();
+        RenderTextureMap::Cleanup();
         GPUFencePool::Destroy();
         CleanupGeneratedTextures();
     }
@@ -24,13 +46,38 @@ namespace
     {
         GPUFencePool::Poll(device);
     }
+
+    void SetBackBufferActive()
+    {
+        if (HasGfxDevice())
+            RenderTexture::SetActive(nullptr);
+    }
+
+    void ReleaseTemporaryRenderBuffers(int unusedFrames)
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->GarbageCollect(unusedFrames);
+    }
 } // namespace
 
 void RegisterRenderTargetServices()
 {
+    RegisterRenderTextureClass();
+    RegisterSpriteClass();
     InstallImmediateModeHooks();
+    static bool s_BindingsAdded = false;
+    if (!s_BindingsAdded)
+    {
+        s_BindingsAdded = true;
+        AddInternalCallRegistrar(&RegisterGraphicsBindings);
+    }
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     hooks.afterDeviceCreated = &AfterDeviceCreated;
     hooks.afterDeviceDestroyed = &AfterDeviceDestroyed;
     hooks.updateGpuFences = &UpdateGpuFences;
+    // A device reset loses the surfaces; render textures are created again on first use.
+    hooks.reloadRenderTextures = [] { RenderTexture::ReleaseAll(); };
+    PlayerServiceSeams& seams = GetPlayerServiceSeams();
+    seams.setBackBufferActive = &SetBackBufferActive;
+    seams.releaseTemporaryRenderBuffers = &ReleaseTemporaryRenderBuffers;
 }

@@ -1,0 +1,151 @@
+// Render textures on the OpenGL ES device over a real context: made active and cleared,
+// drawn into, and read back into a Texture2D, at once and asynchronously.
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
+
+#include <vector>
+
+namespace
+{
+    class RenderTextureGLESTest : public glestest::DeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            glestest::DeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            RegisterObjectModelClasses();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+            {
+                AsyncGPUReadbackManager::Shutdown();
+                RenderBufferManager::Cleanup();
+                for (Object* object : m_Objects)
+                    Object::DestroyAndFree(object);
+                RenderTextureMap::Cleanup();
+            }
+            glestest::DeviceTest::TearDown();
+        }
+
+        RenderTexture* NewRenderTexture(int width, int height)
+        {
+            RenderTexture* texture = Object::Produce<RenderTexture>();
+            texture->Reset();
+            texture->SetWidth(width);
+            texture->SetHeight(height);
+            texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+            m_Objects.push_back(texture);
+            return texture;
+        }
+        Texture2D* NewTexture2D(int width, int height)
+        {
+            Texture2D* texture = Object::Produce<Texture2D>();
+            m_Objects.push_back(texture);
+            EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1));
+            return texture;
+        }
+        std::vector<ColorRGBA32> Pixels(const Texture2D& texture)
+        {
+            std::vector<ColorRGBA32> pixels(size_t(texture.GetDataWidth()) * size_t(texture.GetDataHeight()));
+            EXPECT_TRUE(texture.GetPixels32(0, pixels.data(), pixels.size()));
+            return pixels;
+        }
+
+        std::vector<Object*> m_Objects;
+    };
+
+    bool SameColor(const ColorRGBA32& a, const ColorRGBA32& b)
+    {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    }
+} // namespace
+
+TEST_F(RenderTextureGLESTest, ClearedRenderTextureReadsBackIntoATexture2D)
+{
+    RenderTexture* target = NewRenderTexture(32, 16);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    ASSERT_TRUE(target->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(0), target);
+    EXPECT_EQ(m_Device->GetViewport().width, 32);
+    GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+
+    Texture2D* copy = NewTexture2D(32, 16);
+    copy->ReadPixels(0, 0, 0, 32, 16, 0, 0, 0);
+    const ColorRGBA32 expected(64, 128, 191, 255);
+    for (const ColorRGBA32& pixel : Pixels(*copy))
+        ASSERT_TRUE(SameColor(pixel, expected)) << int(pixel.r) << "," << int(pixel.g) << "," << int(pixel.b);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(RenderTextureGLESTest, TextureDrawnIntoARenderTextureReadsBackItsPixels)
+{
+    const int size = 8;
+    Texture2D* source = NewTexture2D(size, size);
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            texels.push_back(ColorRGBA32(uint8_t(x * 30 + 1), uint8_t(y * 30 + 2), uint8_t(x * 3 + y * 5), 255));
+    source->SetAllPixels32(0, texels.data(), texels.size());
+    source->Apply(false, false);
+
+    RenderTexture* target = NewRenderTexture(size, size);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    m_Device->DrawTextureRegion(source->GetTextureID(), size, size, 0, 0, size, size, RectInt(0, 0, size, size));
+
+    Texture2D* copy = NewTexture2D(size, size);
+    copy->ReadPixels(0, 0, 0, size, size, 0, 0, 0);
+    const std::vector<ColorRGBA32> read = Pixels(*copy);
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_TRUE(SameColor(read[i], texels[i])) << "texel " << i;
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(RenderTextureGLESTest, AsynchronousReadbackCompletesAFrameLaterWithTheSameBytes)
+{
+    RenderTexture* target = NewRenderTexture(16, 8);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
+    Texture2D* immediate = NewTexture2D(16, 8);
+    immediate->ReadPixels(0, 0, 0, 16, 8, 0, 0, 0);
+    const std::vector<ColorRGBA32> expected = Pixels(*immediate);
+    RenderTexture::SetActive(nullptr);
+
+    AsyncGPUReadbackManager& manager = AsyncGPUReadbackManager::GetInstance();
+    AsyncGPUReadbackManager::Request request = manager.RequestTexture(target, 0);
+    ASSERT_TRUE(request.IsValid());
+    EXPECT_FALSE(request.IsDone());
+    EXPECT_EQ(request.GetDataRaw(0), nullptr);
+
+    // The next frame's update finds the copy done.
+    manager.Update();
+    ASSERT_TRUE(request.IsDone());
+    ASSERT_FALSE(request.HasError());
+    EXPECT_EQ(request.GetLayerCount(), 1);
+    ASSERT_EQ(request.GetLayerDataSize(), 16u * 8u * 4u);
+    const uint8_t* bytes = request.GetDataRaw(0);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(0, std::memcmp(bytes, expected.data(), 16 * 8 * 4));
+
+    // One frame later the request is recycled: its value reads as done and in error.
+    manager.Update();
+    EXPECT_FALSE(request.IsValid());
+    EXPECT_TRUE(request.HasError());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}

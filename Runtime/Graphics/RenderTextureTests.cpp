@@ -1,0 +1,234 @@
+#include "Runtime/Graphics/AsyncGPUReadback.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureTestFixture.h"
+
+#include <vector>
+
+namespace
+{
+    // The texture fixture's recording device, with the render-target services up.
+    class RenderTextureTest : public TextureTest
+    {
+      protected:
+        void SetUp() override
+        {
+            TextureTest::SetUp();
+            RegisterRenderTextureClass();
+            GetGraphicsCaps().maxRenderTextureSize = 4096;
+            GetGraphicsCaps().formatUsage[kFormatRGBA8_UNorm] |= 1u << kUsageRender;
+            GetGraphicsCaps().formatUsage[kFormatRGBA8_SRGB] |= 1u << kUsageRender;
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+        }
+        void TearDown() override
+        {
+            RenderBufferManager::Cleanup();
+            for (RenderTexture* texture : m_RenderTextures)
+                Object::DestroyAndFree(texture);
+            RenderTextureMap::Cleanup();
+            TextureTest::TearDown();
+        }
+
+        RenderTexture* NewRenderTexture(int width, int height)
+        {
+            RenderTexture* texture = Object::Produce<RenderTexture>();
+            texture->Reset();
+            texture->SetWidth(width);
+            texture->SetHeight(height);
+            texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+            m_RenderTextures.push_back(texture);
+            return texture;
+        }
+
+        RenderBufferManager::Textures& Pool() { return GetRenderBufferManager()->GetTextures(); }
+
+        std::vector<RenderTexture*> m_RenderTextures;
+    };
+} // namespace
+
+TEST_F(RenderTextureTest, ValidationRefusesOrShrinksDescriptions)
+{
+    GetGraphicsCaps().maxRenderTextureSize = 512;
+    struct Case
+    {
+        const char* name;
+        RenderTextureDesc desc;
+        bool valid;
+        int width, height;
+        const char* message;
+    };
+    RenderTextureDesc base;
+    RenderTextureDesc tooLarge = base, shrinks = base, cube = base, zero = base, volume = base;
+    tooLarge.width = 1000;
+    tooLarge.height = 600;
+    shrinks.width = 1024;
+    shrinks.height = 512;
+    cube.dimension = kTexDimCUBE;
+    cube.width = 64;
+    cube.height = 32;
+    zero.width = 0;
+    volume.dimension = kTexDim3D;
+    const Case cases[] = {
+        {"1000x600 over a 512 limit", tooLarge, false, 1000, 600, "requested size is too large."},
+        {"1024x512 halves to fit", shrinks, true, 512, 256, nullptr},
+        {"cube sides differ", cube, false, 64, 32, "cube maps must be power of two"},
+        {"zero width", zero, false, 0, 256, "width & height must be larger than 0"},
+        {"volume without support", volume, false, 256, 256, "volume texture not supported."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        RenderTextureDesc desc = c.desc;
+        EXPECT_EQ(RenderTexture::ValidateDesc(desc, GetGraphicsCaps(), nullptr), c.valid);
+        EXPECT_EQ(desc.width, c.width);
+        EXPECT_EQ(desc.height, c.height);
+        if (c.message != nullptr)
+            EXPECT_EQ(log.Count(c.message), 1);
+    }
+}
+
+TEST_F(RenderTextureTest, CreatedTexturesRefuseSetters)
+{
+    RenderTexture* texture = NewRenderTexture(64, 32);
+    ASSERT_TRUE(texture->Create());
+    EXPECT_TRUE(texture->IsCreated());
+    EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), texture);
+    EXPECT_EQ(RenderTextureMap::Query(texture->GetDepthSurface()), texture);
+    EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+
+    texture->SetWidth(128);
+    EXPECT_EQ(log.Count("Setting width of already created render texture is not supported!"), 1);
+    EXPECT_EQ(texture->GetDataWidth(), 64);
+    // The same anti-aliasing again logs nothing; a change logs.
+    texture->SetAntiAliasing(1);
+    EXPECT_EQ(log.Count("anti-aliasing"), 0);
+    texture->SetAntiAliasing(4);
+    EXPECT_EQ(log.Count("Setting anti-aliasing of already created render texture is not supported!"), 1);
+    texture->SetDepthFormat(3);
+    EXPECT_EQ(log.Count("Invalid DepthBufferFormat!"), 1);
+
+    texture->Release();
+    EXPECT_FALSE(texture->IsCreated());
+    EXPECT_EQ(RenderTextureMap::Query(texture->GetColorSurface()), nullptr);
+    texture->SetWidth(128);
+    EXPECT_EQ(texture->GetDataWidth(), 128);
+}
+
+TEST_F(RenderTextureTest, ActiveTargetBindsMipsAndViewport)
+{
+    RenderTexture* texture = NewRenderTexture(256, 256);
+    texture->SetMipMap(true);
+    texture->SetAutoGenerateMips(false);
+    ASSERT_TRUE(RenderTexture::SetActive(texture, 5));
+    EXPECT_EQ(RenderTexture::GetActive(0), texture);
+    EXPECT_EQ(device->GetViewport().width, 8);
+    EXPECT_EQ(device->GetViewport().height, 8);
+    EXPECT_EQ(device->GetActiveMipLevel(), 5);
+
+    RenderTexture* plain = NewRenderTexture(256, 256);
+    RenderTexture::SetActive(plain, 5);
+    EXPECT_EQ(device->GetActiveMipLevel(), 0);
+    EXPECT_EQ(device->GetViewport().width, 256);
+
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+    // Releasing a bound texture warns and falls back to the back buffer.
+    RenderTexture::SetActive(plain);
+    plain->Release();
+    EXPECT_EQ(log.Count("Releasing render texture that is set to be RenderTexture.active!"), 1);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+}
+
+TEST_F(RenderTextureTest, TemporariesAreReusedAndAgeOutAfterFifteenFrames)
+{
+    RenderTextureDesc desc;
+    desc.width = desc.height = 256;
+    RenderTexture* first = Pool().GetTempBuffer(desc);
+    RenderTexture* second = Pool().GetTempBuffer(desc);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(std::string(first->GetName()).find("TempBuffer "), std::string::npos);
+    EXPECT_NE(std::string(first->GetName()).find(" 256x256"), std::string::npos);
+    EXPECT_TRUE(first->IsCreated());
+
+    // Returned, then asked for again: the same texture, sampling reset to clamp.
+    first->GetSettings().m_WrapU = kTexWrapRepeat;
+    Pool().ReleaseTempBuffer(first);
+    Pool().ReleaseTempBuffer(first);
+    EXPECT_EQ(Pool().GetFreeCount(), 1);
+    EXPECT_EQ(Pool().GetTempBuffer(desc), first);
+    EXPECT_EQ(first->GetSettings().m_WrapU, kTexWrapClamp);
+
+    // Unused for 15 collections it survives; the 16th destroys it.
+    const int id = first->GetInstanceID();
+    Pool().ReleaseTempBuffer(first);
+    for (int frame = 0; frame < 15; ++frame)
+        GetRenderBufferManager()->GarbageCollect(15);
+    EXPECT_NE(Object::IDToPointer(id), nullptr);
+    GetRenderBufferManager()->GarbageCollect(15);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_EQ(Pool().GetFreeCount(), 0);
+
+    // A request in between keeps a texture alive.
+    Pool().ReleaseTempBuffer(second);
+    for (int frame = 0; frame < 10; ++frame)
+        GetRenderBufferManager()->GarbageCollect(15);
+    EXPECT_EQ(Pool().GetTempBuffer(desc), second);
+    Pool().ReleaseTempBuffer(second);
+    for (int frame = 0; frame < 10; ++frame)
+        GetRenderBufferManager()->GarbageCollect(15);
+    EXPECT_EQ(Pool().GetFreeCount(), 1);
+}
+
+TEST_F(RenderTextureTest, PoolRefusesBadRequestsAndForeignTextures)
+{
+    RenderTextureDesc cube;
+    cube.dimension = kTexDimCUBE;
+    cube.width = 48;
+    cube.height = 48;
+    EXPECT_EQ(Pool().GetTempBuffer(cube), nullptr);
+    RenderTextureDesc noSamples;
+    noSamples.antiAliasing = 0;
+    EXPECT_EQ(Pool().GetTempBuffer(noSamples), nullptr);
+
+    RenderTexture* own = NewRenderTexture(16, 16);
+    Pool().ReleaseTempBuffer(own);
+    EXPECT_EQ(log.Count("Attempting to release a non-temporary RenderTexture as a temporary texture."), 1);
+    EXPECT_EQ(Pool().GetFreeCount(), 0);
+}
+
+TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)
+{
+    RenderTexture* texture = NewRenderTexture(100, 60);
+    texture->SetMipMap(true);
+    texture->SetAutoGenerateMips(false);
+    ASSERT_TRUE(texture->Create());
+    // Mip 3 of 100x60 is 12x7, one layer of RGBA8.
+    EXPECT_EQ(ValidateTextureReadback(texture, 3, 0, 12, 0, 7, 0, 1, kFormatRGBA8_UNorm), 12u * 7u * 4u);
+    EXPECT_EQ(ValidateTextureReadback(texture, 3, 0, 13, 0, 7, 0, 1, kFormatRGBA8_UNorm), 0u);
+    EXPECT_EQ(log.Count("AsyncGPUReadback - Out of bounds arguments"), 1);
+    EXPECT_EQ(ValidateTextureReadback(nullptr, 0, 0, 1, 0, 1, 0, 1, kFormatRGBA8_UNorm), 0u);
+    EXPECT_EQ(log.Count("AsyncGPUReadback - Texture is NULL"), 1);
+
+    // A refused request reads as done and in error, without data.
+    AsyncGPUReadbackManager::Request refused =
+        AsyncGPUReadbackManager::GetInstance().RequestTextureRegion(texture, 9, 0, 1, 0, 1, 0, 1, kFormatRGBA8_UNorm);
+    EXPECT_TRUE(refused.IsDone());
+    EXPECT_TRUE(refused.HasError());
+    EXPECT_EQ(refused.GetLayerCount(), 0);
+    EXPECT_EQ(refused.GetDataRaw(0), nullptr);
+
+    // The recording device cannot read back: the request completes in error at the next
+    // update and its value goes stale one update later.
+    AsyncGPUReadbackManager::Request request = AsyncGPUReadbackManager::GetInstance().RequestTexture(texture, 0);
+    ASSERT_TRUE(request.IsValid());
+    AsyncGPUReadbackManager::GetInstance().Update();
+    EXPECT_TRUE(request.IsDone());
+    EXPECT_TRUE(request.HasError());
+    AsyncGPUReadbackManager::GetInstance().Update();
+    EXPECT_FALSE(request.IsValid());
+    AsyncGPUReadbackManager::Shutdown();
+}

@@ -1,0 +1,419 @@
+#include "Runtime/Graphics/Sprite.h"
+
+#include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+IMPLEMENT_REGISTER_CLASS(Sprite, "Sprite", 213)
+IMPLEMENT_OBJECT_SERIALIZE(Sprite)
+
+namespace
+{
+    VersionedIndexAllocator& SpriteIDGenerator()
+    {
+        static VersionedIndexAllocator s_Generator(kMemSprites);
+        return s_Generator;
+    }
+
+    // Stored forms of the value types the sprite's fields use.
+    struct SpriteStoredVector2
+    {
+        Vector2f& v;
+        static const char* GetTypeString() { return "Vector2f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+        }
+    };
+    struct SpriteStoredVector3
+    {
+        Vector3f& v;
+        static const char* GetTypeString() { return "Vector3f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+        }
+    };
+    struct SpriteStoredVector4
+    {
+        Vector4f& v;
+        static const char* GetTypeString() { return "Vector4f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+            transfer.Transfer(v.w, "w");
+        }
+    };
+    struct SpriteStoredQuaternion
+    {
+        Quaternionf& q;
+        static const char* GetTypeString() { return "Quaternionf"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(q.x, "x");
+            transfer.Transfer(q.y, "y");
+            transfer.Transfer(q.z, "z");
+            transfer.Transfer(q.w, "w");
+        }
+    };
+    struct SpriteStoredRect
+    {
+        Rectf& r;
+        static const char* GetTypeString() { return "Rectf"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(r.x, "x");
+            transfer.Transfer(r.y, "y");
+            transfer.Transfer(r.width, "width");
+            transfer.Transfer(r.height, "height");
+        }
+    };
+    struct SpriteStoredGUID
+    {
+        uint32_t* words;
+        static const char* GetTypeString() { return "GUID"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            static const char* const kNames[4] = {"data[0]", "data[1]", "data[2]", "data[3]"};
+            for (int i = 0; i < 4; ++i)
+                transfer.Transfer(words[i], kNames[i]);
+        }
+    };
+    struct SpriteStoredRenderDataKey
+    {
+        uint32_t* guid;
+        int64_t& id;
+        static const char* GetTypeString() { return "pair"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            SpriteStoredGUID first{guid};
+            transfer.Transfer(first, "first");
+            transfer.Transfer(id, "second");
+        }
+    };
+    // The atlas is a class of another subsystem: its reference is kept by instance ID.
+    struct SpriteStoredAtlasReference
+    {
+        PPtr<Object>& atlas;
+        static const char* GetTypeString() { return "PPtr<SpriteAtlas>"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            int32_t id = atlas.GetInstanceID();
+            transfer.TransferPPtr(id);
+            atlas = PPtr<Object>(id);
+        }
+    };
+    struct SpriteStoredAABB
+    {
+        AABB& box;
+        static const char* GetTypeString() { return "AABB"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            SpriteStoredVector3 centre{box.m_Center}, extent{box.m_Extent};
+            transfer.Transfer(centre, "m_Center");
+            transfer.Transfer(extent, "m_Extent");
+        }
+    };
+    struct SpriteStoredSubMesh
+    {
+        SubMesh s;
+        static const char* GetTypeString() { return "SubMesh"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(2);
+            transfer.Transfer(s.firstByte, "firstByte");
+            transfer.Transfer(s.indexCount, "indexCount");
+            transfer.Transfer(s.topology, "topology");
+            transfer.Transfer(s.baseVertex, "baseVertex");
+            transfer.Transfer(s.firstVertex, "firstVertex");
+            transfer.Transfer(s.vertexCount, "vertexCount");
+            SpriteStoredAABB box{s.localAABB};
+            transfer.Transfer(box, "localAABB");
+        }
+    };
+    struct SpriteStoredMatrix
+    {
+        float e[16] = {};
+        static const char* GetTypeString() { return "Matrix4x4f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                                   "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    transfer.Transfer(e[r + c * 4], kNames[r * 4 + c]);
+        }
+    };
+    struct SpriteStoredSecondaryTexture
+    {
+        SecondarySpriteTexture t;
+        static const char* GetTypeString() { return "SecondarySpriteTexture"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(t.texture, "texture");
+            transfer.Transfer(t.name, "name");
+        }
+    };
+    struct SpriteStoredBone
+    {
+        SpriteBone b;
+        static const char* GetTypeString() { return "SpriteBone"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(b.name, "name");
+            transfer.Align();
+            SpriteStoredVector3 position{b.position};
+            SpriteStoredQuaternion rotation{b.rotation};
+            transfer.Transfer(position, "position");
+            transfer.Transfer(rotation, "rotation");
+            transfer.Transfer(b.length, "length");
+            transfer.Transfer(b.parentId, "parentId");
+        }
+    };
+    struct SpriteStoredPoint
+    {
+        Vector2f v;
+        static const char* GetTypeString() { return "Vector2f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+        }
+    };
+
+    // Copies between a live array and its stored records around one transfer; a matching
+    // reader that does not find the field leaves the live array alone.
+    template <class Stored, class Live, class TransferFunction, class ToStored, class FromStored>
+    void TransferSpriteArray(TransferFunction& transfer, Live& live, const char* name, ToStored toStored,
+                             FromStored fromStored, TransferMetaFlags flags = kNoTransferFlags)
+    {
+        std::vector<Stored> stored;
+        if (!transfer.IsReading())
+            for (const auto& item : live)
+                stored.push_back(toStored(item));
+        transfer.Transfer(stored, name, flags);
+        if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
+        {
+            live.clear();
+            for (const Stored& item : stored)
+                live.push_back(fromStored(item));
+        }
+    }
+
+    struct SpriteStoredRenderData
+    {
+        SpriteRenderData& rd;
+        static const char* GetTypeString() { return "SpriteRenderData"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(rd.texture, "texture");
+            transfer.Transfer(rd.alphaTexture, "alphaTexture");
+            TransferSpriteArray<SpriteStoredSecondaryTexture>(
+                transfer, rd.secondaryTextures, "secondaryTextures",
+                [](const SecondarySpriteTexture& t) { return SpriteStoredSecondaryTexture{t}; },
+                [](const SpriteStoredSecondaryTexture& s) { return s.t; });
+            TransferSpriteArray<SpriteStoredSubMesh>(
+                transfer, rd.subMeshes, "m_SubMeshes", [](const SubMesh& s) { return SpriteStoredSubMesh{s}; },
+                [](const SpriteStoredSubMesh& s) { return s.s; });
+            transfer.Transfer(rd.indexBuffer, "m_IndexBuffer", kAlignBytesFlag);
+            transfer.Transfer(rd.vertexData, "m_VertexData");
+            TransferSpriteArray<SpriteStoredMatrix>(
+                transfer, rd.bindpose, "m_Bindpose",
+                [](const Matrix4x4f& m)
+                {
+                    SpriteStoredMatrix s;
+                    std::memcpy(s.e, m.m_Data, sizeof(s.e));
+                    return s;
+                },
+                [](const SpriteStoredMatrix& s)
+                {
+                    Matrix4x4f m;
+                    std::memcpy(m.m_Data, s.e, sizeof(s.e));
+                    return m;
+                });
+            transfer.Align();
+            SpriteStoredRect rect{rd.textureRect};
+            SpriteStoredVector2 rectOffset{rd.textureRectOffset}, atlasOffset{rd.atlasRectOffset};
+            SpriteStoredVector4 uvTransform{rd.uvTransform};
+            transfer.Transfer(rect, "textureRect");
+            transfer.Transfer(rectOffset, "textureRectOffset");
+            transfer.Transfer(atlasOffset, "atlasRectOffset");
+            transfer.Transfer(rd.settingsRaw, "settingsRaw");
+            transfer.Transfer(uvTransform, "uvTransform");
+            transfer.Transfer(rd.downscaleMultiplier, "downscaleMultiplier");
+        }
+    };
+} // namespace
+
+Sprite::Sprite(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_AtlasTags(label), m_PhysicsShape(kMemDynamicArray), m_Bones(kMemDynamicArray)
+{
+}
+
+Sprite::~Sprite() = default;
+
+template <class TransferFunction> void Sprite::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    SpriteStoredRect rect{m_Rect};
+    SpriteStoredVector2 offset{m_Offset}, pivot{m_Pivot};
+    SpriteStoredVector4 border{m_Border};
+    transfer.Transfer(rect, "m_Rect");
+    transfer.Transfer(offset, "m_Offset");
+    transfer.Transfer(border, "m_Border");
+    transfer.Transfer(m_PixelsToUnits, "m_PixelsToUnits");
+    transfer.Transfer(pivot, "m_Pivot");
+    transfer.Transfer(m_Extrude, "m_Extrude");
+    transfer.Transfer(m_IsPolygon, "m_IsPolygon");
+    transfer.Align();
+    SpriteStoredRenderDataKey key{m_RenderDataKeyGUID, m_RenderDataKeyID};
+    transfer.Transfer(key, "m_RenderDataKey");
+    transfer.Transfer(m_AtlasTags, "m_AtlasTags");
+    SpriteStoredAtlasReference atlas{m_SpriteAtlas};
+    transfer.Transfer(atlas, "m_SpriteAtlas");
+    transfer.Align();
+    SpriteStoredRenderData renderData{m_RD};
+    transfer.Transfer(renderData, "m_RD");
+    transfer.Align();
+    // The physics outline: paths of points.
+    std::vector<std::vector<SpriteStoredPoint>> paths;
+    if (!transfer.IsReading())
+        for (const dynamic_array<Vector2f>& path : m_PhysicsShape)
+        {
+            std::vector<SpriteStoredPoint> stored;
+            for (const Vector2f& point : path)
+                stored.push_back(SpriteStoredPoint{point});
+            paths.push_back(stored);
+        }
+    transfer.Transfer(paths, "m_PhysicsShape", kAlignBytesFlag);
+    if (transfer.IsReading() && (!transfer.IsSafeBinaryRead() || transfer.DidReadLastProperty()))
+    {
+        m_PhysicsShape.clear();
+        for (const std::vector<SpriteStoredPoint>& stored : paths)
+        {
+            dynamic_array<Vector2f> path(kMemDynamicArray);
+            for (const SpriteStoredPoint& point : stored)
+                path.push_back(point.v);
+            m_PhysicsShape.push_back(path);
+        }
+    }
+    TransferSpriteArray<SpriteStoredBone>(
+        transfer, m_Bones, "m_Bones", [](const SpriteBone& b) { return SpriteStoredBone{b}; },
+        [](const SpriteStoredBone& s) { return s.b; }, kAlignBytesFlag);
+    if (transfer.IsReading() && transfer.GetFlags() == 0x4000)
+        m_RD.uvsDirty = m_RD.meshDirty = true;
+}
+
+void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // No atlas manager exists in this build: a sprite keeps its own render data.
+    if (m_SpriteID == 0)
+        m_SpriteID = SpriteIDGenerator().Allocate();
+}
+
+void Sprite::MainThreadCleanup()
+{
+    if (m_SpriteID != 0)
+    {
+        SpriteIDGenerator().Free(m_SpriteID);
+        m_SpriteID = 0;
+    }
+    Super::MainThreadCleanup();
+}
+
+void Sprite::SetPivot(const Vector2f& pivot)
+{
+    m_Pivot = pivot;
+    m_Offset = Vector2f(m_Rect.width * (pivot.x - 0.5f), m_Rect.height * (pivot.y - 0.5f));
+}
+
+Vector4f Sprite::GetPadding() const
+{
+    const Rectf& tr = m_RD.textureRect;
+    const Vector2f& o = m_RD.textureRectOffset;
+    return Vector4f(o.x, o.y, m_Rect.width - (tr.width + o.x), m_Rect.height - (tr.height + o.y));
+}
+
+Vector4f Sprite::GetOuterUVs() const
+{
+    const Texture2D* texture = m_RD.texture;
+    if (texture == nullptr)
+        return Vector4f(0, 0, 1, 1);
+    const Vector2f texel = texture->GetTexelSize();
+    const float kx = texel.x * m_RD.downscaleMultiplier, ky = texel.y * m_RD.downscaleMultiplier;
+    const Rectf& tr = m_RD.textureRect;
+    return Vector4f(kx * tr.x, ky * tr.y, kx * (tr.x + tr.width), ky * (tr.y + tr.height));
+}
+
+Vector4f Sprite::GetInnerUVs() const
+{
+    const Texture2D* texture = m_RD.texture;
+    if (texture == nullptr)
+        return Vector4f(0, 0, 1, 1);
+    const Vector2f texel = texture->GetTexelSize();
+    const float kx = texel.x * m_RD.downscaleMultiplier, ky = texel.y * m_RD.downscaleMultiplier;
+    const Rectf& tr = m_RD.textureRect;
+    const Vector2f& o = m_RD.textureRectOffset;
+    const Vector4f padding = GetPadding();
+    return Vector4f(kx * (tr.x + m_Border.x - o.x), ky * (tr.y + m_Border.y - o.y),
+                    kx * (tr.x + tr.width - (m_Border.z - padding.z)),
+                    ky * (tr.y + tr.height - (m_Border.w - padding.w)));
+}
+
+AABB Sprite::GetBounds(bool flipX, bool flipY, bool symmetric) const
+{
+    const float w = m_Rect.width / m_PixelsToUnits;
+    const float h = m_Rect.height / m_PixelsToUnits;
+    float minX, maxX, minY, maxY;
+    if (symmetric)
+    {
+        const float hx = w * std::max(m_Pivot.x, 1.0f - m_Pivot.x);
+        const float hy = h * std::max(m_Pivot.y, 1.0f - m_Pivot.y);
+        minX = -hx;
+        maxX = hx;
+        minY = -hy;
+        maxY = hy;
+    }
+    else
+    {
+        const float ox = m_Offset.x / m_PixelsToUnits, oy = m_Offset.y / m_PixelsToUnits;
+        minX = -w * 0.5f - ox;
+        maxX = w * 0.5f - ox;
+        minY = -h * 0.5f - oy;
+        maxY = h * 0.5f - oy;
+    }
+    if (flipX)
+    {
+        const float a = -maxX, b = -minX;
+        minX = a;
+        maxX = b;
+    }
+    if (flipY)
+    {
+        const float a = -maxY, b = -minY;
+        minY = a;
+        maxY = b;
+    }
+    const Vector3f centre((minX + maxX) * 0.5f, (minY + maxY) * 0.5f, 0.0f);
+    const Vector3f extent((maxX - minX) * 0.5f, (maxY - minY) * 0.5f, 0.1f);
+    return AABB(centre, extent);
+}
+
+void RegisterSpriteClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterClass_Sprite();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// Sprite: the asset naming a rectangle of a texture as a drawable 2D image: its rectangle
+// in texture pixels, pivot, pixels-per-unit scale, nine-slice border, the render data
+// (texture, texture rectangle and geometry) that renderers and the UI build meshes from,
+// an optional physics outline and optional bones.
+//
+// Storage: the object model owns sprites; the render data's geometry is owned by the
+// sprite. A sprite holds a run-time id from the process-wide SpriteIDGenerator from its
+// first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
+// Threading: main thread only.
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+class Texture2D;
+
+struct SpriteBone
+{
+    core::string name;
+    Vector3f position;
+    Quaternionf rotation;
+    float length = 0.0f;
+    int32_t parentId = -1;
+};
+
+struct SecondarySpriteTexture
+{
+    PPtr<Texture2D> texture;
+    core::string name;
+};
+
+// "settingsRaw" bits.
+enum SpriteSettingsBits : uint32_t
+{
+    kSpritePacked = 0x1,
+    kSpritePackingModeTight = 0x2,
+    kSpritePackingRotationMask = 0x3C,
+    kSpriteMeshTypeTight = 0x40,
+    kSpriteUVsFinal = 0x80,
+    kSpriteNoTextureNeeded = 0x100,
+};
+
+struct SpriteRenderData
+{
+    PPtr<Texture2D> texture;
+    PPtr<Texture2D> alphaTexture;
+    dynamic_array<SecondarySpriteTexture> secondaryTextures;
+    dynamic_array<SubMesh> subMeshes;
+    dynamic_array<uint8_t> indexBuffer;
+    VertexData vertexData;
+    dynamic_array<Matrix4x4f> bindpose;
+    Rectf textureRect;
+    Vector2f textureRectOffset;
+    Vector2f atlasRectOffset;
+    Vector4f uvTransform;
+    float downscaleMultiplier = 1.0f;
+    uint32_t settingsRaw = 0;
+    bool uvsDirty = false;
+    bool meshDirty = false;
+};
+
+class Sprite : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Sprite, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    Sprite(MemLabelId label, ObjectCreationMode mode);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+
+    const Rectf& GetRect() const { return m_Rect; }
+    const Vector2f& GetOffset() const { return m_Offset; }
+    const Vector4f& GetBorder() const { return m_Border; }
+    const Vector2f& GetPivot() const { return m_Pivot; }
+    float GetPixelsToUnits() const { return m_PixelsToUnits; }
+    uint32_t GetExtrude() const { return m_Extrude; }
+    bool IsPolygon() const { return m_IsPolygon; }
+    uint32_t GetSpriteID() const { return m_SpriteID; }
+    SpriteRenderData& GetRenderData() { return m_RD; }
+    const SpriteRenderData& GetRenderData() const { return m_RD; }
+    const dynamic_array<dynamic_array<Vector2f>>& GetPhysicsShape() const { return m_PhysicsShape; }
+    const dynamic_array<SpriteBone>& GetBones() const { return m_Bones; }
+    bool IsRenderDataClean() const { return !m_RD.uvsDirty && !m_RD.meshDirty; }
+
+    // (left, bottom, right, top) space between the texture rectangle and the rectangle.
+    Vector4f GetPadding() const;
+    // Texture coordinates of the texture rectangle; (0, 0, 1, 1) without a texture.
+    Vector4f GetOuterUVs() const;
+    // Texture coordinates of the area inside the border; (0, 0, 1, 1) without a texture.
+    Vector4f GetInnerUVs() const;
+    // Bounds in world units around the pivot (z from -0.1 to 0.1); `symmetric` makes the
+    // box hold the sprite under either flip.
+    AABB GetBounds(bool flipX = false, bool flipY = false, bool symmetric = false) const;
+
+    // Test and tool access to the stored fields.
+    void SetRect(const Rectf& rect) { m_Rect = rect; }
+    void SetPivot(const Vector2f& pivot);
+    void SetBorder(const Vector4f& border) { m_Border = border; }
+    void SetPixelsToUnits(float pixelsToUnits) { m_PixelsToUnits = pixelsToUnits; }
+
+  protected:
+    ~Sprite() override;
+
+  private:
+    Rectf m_Rect;
+    Vector2f m_Offset;
+    Vector4f m_Border;
+    Vector2f m_Pivot;
+    SpriteRenderData m_RD;
+    float m_PixelsToUnits = 100.0f;
+    uint32_t m_Extrude = 0;
+    bool m_IsPolygon = false;
+    uint32_t m_RenderDataKeyGUID[4] = {};
+    int64_t m_RenderDataKeyID = 0;
+    dynamic_array<core::string> m_AtlasTags;
+    PPtr<Object> m_SpriteAtlas;
+    dynamic_array<dynamic_array<Vector2f>> m_PhysicsShape;
+    dynamic_array<SpriteBone> m_Bones;
+    uint32_t m_SpriteID = 0;
+};
+
+// Registers the class. Idempotent.
+void RegisterSpriteClass();
