@@ -33,6 +33,8 @@
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -248,6 +250,8 @@ void RegisterPlayerDataClasses()
     RegisterMeshClass();
     RegisterMeshFilterClass();
     RegisterTextureClasses();
+    RegisterRenderTextureClass();
+    RegisterSpriteClass();
 }
 
 bool InitializeEngine()

@@ -43,6 +43,8 @@ fi
 # reference to another game object and a private [SerializeField] field.
 if run_app baked 0 --home "$WORK/home-baked" --frames 2; then
     expect_line "[Baked] count=3 speed=2.50 flag=True label=baked text offset=(1.0, 2.0, 3.0) steps=4,5,6 tags=red,green item=7:seven items=2 partner=set kept=42"
+    # A texture and a sprite baked as assets of the bundle load with the scene that uses them.
+    expect_line "[Assets] texture=BrushTexture sprite=Brush"
 fi
 
 # Focus and pause follow resign and activate.

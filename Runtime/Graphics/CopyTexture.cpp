@@ -1,0 +1,340 @@
+#include "Runtime/Graphics/CopyTexture.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+    bool CheckTextures(Texture* src, Texture* dst)
+    {
+        if (src == nullptr)
+        {
+            ErrorString("Graphics.CopyTexture called with null source texture");
+            return false;
+        }
+        if (dst == nullptr)
+        {
+            ErrorString("Graphics.CopyTexture called with null destination texture");
+            return false;
+        }
+        if (src->IsRenderTexture())
+        {
+            RenderTexture* rt = static_cast<RenderTexture*>(src);
+            if (!rt->Create() || !rt->IsCreated())
+            {
+                ErrorString("Graphics.CopyTexture source render texture could not be created.");
+                return false;
+            }
+        }
+        if (dst->IsRenderTexture())
+        {
+            RenderTexture* rt = static_cast<RenderTexture*>(dst);
+            if (!rt->Create() || !rt->IsCreated())
+            {
+                ErrorString("Graphics.CopyTexture destination render texture could not be created.");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool CheckElements(Texture* src, int srcElement, int srcMip, Texture* dst, int dstElement, int dstMip)
+    {
+        if (srcMip < 0 || srcMip >= src->GetMipmapCount())
+        {
+            ErrorStringObject(Format("Graphics.CopyTexture called with invalid source mip level (got %i, have %i mips)",
+                                     srcMip, src->GetMipmapCount())
+                                  .c_str(),
+                              src->GetInstanceID());
+            return false;
+        }
+        if (dstMip < 0 || dstMip >= dst->GetMipmapCount())
+        {
+            ErrorStringObject(Format("Graphics.CopyTexture called with invalid destination mip level (got %i, have %i "
+                                     "mips)",
+                                     dstMip, dst->GetMipmapCount())
+                                  .c_str(),
+                              dst->GetInstanceID());
+            return false;
+        }
+        if (srcElement < 0 || srcElement >= src->GetImageCount())
+        {
+            ErrorStringObject(Format("Graphics.CopyTexture called with invalid source element index (got %i, have %i "
+                                     "elements/layers)",
+                                     srcElement, src->GetImageCount())
+                                  .c_str(),
+                              src->GetInstanceID());
+            return false;
+        }
+        if (dstElement < 0 || dstElement >= dst->GetImageCount())
+        {
+            ErrorStringObject(Format("Graphics.CopyTexture called with invalid destination element index (got %i, have "
+                                     "%i elements/layers)",
+                                     dstElement, dst->GetImageCount())
+                                  .c_str(),
+                              dst->GetInstanceID());
+            return false;
+        }
+        if (srcElement == dstElement && srcMip == dstMip && src->GetTextureID() == dst->GetTextureID())
+        {
+            ErrorStringObject(Format("Graphics.CopyTexture called with identical source and destination element "
+                                     "(srcElement %i, srcMip %i, dstElement %i, dstMip %i).",
+                                     srcElement, srcMip, dstElement, dstMip)
+                                  .c_str(),
+                              src->GetInstanceID());
+            return false;
+        }
+        return true;
+    }
+
+    int MipSide(int size, int mip)
+    {
+        return std::max(1, size >> mip);
+    }
+
+    // The CPU image of one element and mip of a readable 2D texture (null without CPU data).
+    uint8_t* CPUMip(Texture* texture, int element, int mip, TextureFormat& format, size_t& bytes)
+    {
+        Texture2D* texture2D = dynamic_kolvi_object_cast<Texture2D>(texture);
+        if (texture2D == nullptr || texture2D->GetSharedTextureData() == nullptr)
+            return nullptr;
+        SharedTextureData* data = texture2D->GetWritableImageData();
+        if (data == nullptr || data->GetData() == nullptr)
+            return nullptr;
+        format = data->GetFormat();
+        const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+        uint64_t offset = 0;
+        if (!TryCalculateImageMipMapSize(width, height, format, mip, offset))
+            return nullptr;
+        const uint64_t elementOffset = data->GetImageSize() * uint64_t(element);
+        uint64_t size = 0;
+        if (!TryCalculateImageSize(MipSide(width, mip), MipSide(height, mip), format, size))
+            return nullptr;
+        if (elementOffset + offset + size > data->GetDataSize())
+            return nullptr;
+        bytes = size_t(size);
+        return data->GetData() + elementOffset + offset;
+    }
+} // namespace
+
+bool CopyTexture(Texture* src, Texture* dst)
+{
+    if (!CheckTextures(src, dst))
+        return false;
+    if (src->GetDimension() != dst->GetDimension())
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture types (src=%i dst=%i)",
+                                 src->GetDimension(), dst->GetDimension())
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    if (src->GetGPUWidth() != dst->GetGPUWidth() || src->GetGPUHeight() != dst->GetGPUHeight() ||
+        src->GetImageCount() != dst->GetImageCount())
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture sizes (src %ix%ix%i dst "
+                                 "%ix%ix%i)",
+                                 src->GetGPUWidth(), src->GetGPUHeight(), src->GetImageCount(), dst->GetGPUWidth(),
+                                 dst->GetGPUHeight(), dst->GetImageCount())
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    if (src->GetMipmapCount() != dst->GetMipmapCount())
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)",
+                                 src->GetMipmapCount(), dst->GetMipmapCount())
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    if (src->GetTextureID() == dst->GetTextureID())
+    {
+        ErrorStringObject("Graphics.CopyTexture(Texture, Texture) called with identical source and destination "
+                          "texture.",
+                          src->GetInstanceID());
+        return false;
+    }
+    Texture2D* src2D = dynamic_kolvi_object_cast<Texture2D>(src);
+    Texture2D* dst2D = dynamic_kolvi_object_cast<Texture2D>(dst);
+    if (src2D != nullptr && dst2D != nullptr && src2D->GetSharedTextureData() != nullptr &&
+        dst2D->GetSharedTextureData() != nullptr)
+    {
+        SharedTextureData* from = src2D->GetWritableImageData();
+        SharedTextureData* to = dst2D->GetWritableImageData();
+        if (from != nullptr && to != nullptr && from->GetData() != nullptr && to->GetData() != nullptr)
+        {
+            if (from->GetDataSize() != to->GetDataSize())
+            {
+                ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps "
+                                         "formats are incompatible? (srcsize=%i dstsize=%i)",
+                                         int(from->GetDataSize()), int(to->GetDataSize()))
+                                      .c_str(),
+                                  src->GetInstanceID());
+                return false;
+            }
+            std::memcpy(to->GetData(), from->GetData(), from->GetDataSize());
+        }
+    }
+    GetGfxDevice().CopyTexture(src->GetTextureID(), dst->GetTextureID());
+    return true;
+}
+
+bool CopyTexture(Texture* src, int srcElement, int srcMip, Texture* dst, int dstElement, int dstMip)
+{
+    if (!CheckTextures(src, dst) || !CheckElements(src, srcElement, srcMip, dst, dstElement, dstMip))
+        return false;
+    const int srcW = MipSide(src->GetGPUWidth(), srcMip), srcH = MipSide(src->GetGPUHeight(), srcMip);
+    const int dstW = MipSide(dst->GetGPUWidth(), dstMip), dstH = MipSide(dst->GetGPUHeight(), dstMip);
+    if (srcW != dstW || srcH != dstH)
+    {
+        ErrorStringObject(
+            Format("Graphics.CopyTexture called with mismatching sizes (src %ix%i dst %ix%i)", srcW, srcH, dstW, dstH)
+                .c_str(),
+            src->GetInstanceID());
+        return false;
+    }
+    TextureFormat srcFormat = kTexFormatNone, dstFormat = kTexFormatNone;
+    size_t srcBytes = 0, dstBytes = 0;
+    uint8_t* from = CPUMip(src, srcElement, srcMip, srcFormat, srcBytes);
+    uint8_t* to = CPUMip(dst, dstElement, dstMip, dstFormat, dstBytes);
+    if (from != nullptr && to != nullptr)
+    {
+        if (srcBytes == dstBytes && srcFormat == dstFormat)
+            std::memcpy(to, from, srcBytes);
+        else if (IsAnyCompressedTextureFormat(srcFormat))
+        {
+            WarningStringObject(Format("Graphics.CopyTexture with a region will not copy readable texture data for "
+                                       "compressed formats (source texture format %i)",
+                                       int(srcFormat))
+                                    .c_str(),
+                                src->GetInstanceID());
+            return false;
+        }
+        else if (IsAnyCompressedTextureFormat(dstFormat))
+        {
+            WarningStringObject(Format("Graphics.CopyTexture with a region will not copy readable texture data for "
+                                       "compressed formats (destination texture format %i)",
+                                       int(dstFormat))
+                                    .c_str(),
+                                dst->GetInstanceID());
+            return false;
+        }
+        else
+        {
+            const GraphicsFormat s = GetGraphicsFormat(srcFormat, false), d = GetGraphicsFormat(dstFormat, false);
+            ConvertImage(s, from, d, to, int(GetRowBytesFromWidthAndFormat(dstW, dstFormat)), dstW, dstH, 1);
+        }
+    }
+    GetGfxDevice().CopyTextureElement(src->GetTextureID(), src->GetDimension() == kTexDim3D ? 0 : srcElement, srcMip,
+                                      dst->GetTextureID(), dst->GetDimension() == kTexDim3D ? 0 : dstElement, dstMip);
+    return true;
+}
+
+bool CopyTexture(Texture* src, int srcElement, Texture* dst, int dstElement)
+{
+    if (!CheckTextures(src, dst) || !CheckElements(src, srcElement, 0, dst, dstElement, 0))
+        return false;
+    if (src->GetMipmapCount() != dst->GetMipmapCount())
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)",
+                                 src->GetMipmapCount(), dst->GetMipmapCount())
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    for (int mip = 0; mip < src->GetMipmapCount(); ++mip)
+        if (!CopyTexture(src, srcElement, mip, dst, dstElement, mip))
+            return false;
+    return true;
+}
+
+bool CopyTexture(Texture* src, int srcElement, int srcMip, int srcX, int srcY, int srcWidth, int srcHeight,
+                 Texture* dst, int dstElement, int dstMip, int dstX, int dstY)
+{
+    if (!CheckTextures(src, dst) || !CheckElements(src, srcElement, srcMip, dst, dstElement, dstMip))
+        return false;
+    if (srcX < 0 || srcY < 0 || srcWidth < 0 || srcHeight < 0 || dstX < 0 || dstY < 0)
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with negative region coordinate or size (srcX %i, srcY "
+                                 "%i, srcWidth %i, srcHeight %i, dstX %i, dstY %i)",
+                                 srcX, srcY, srcWidth, srcHeight, dstX, dstY)
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    const int srcW = MipSide(src->GetGPUWidth(), srcMip), srcH = MipSide(src->GetGPUHeight(), srcMip);
+    if (int64_t(srcX) + srcWidth > srcW || srcX > srcW || int64_t(srcY) + srcHeight > srcH || srcY > srcH)
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with region not fitting in source element (srcX %i, "
+                                 "srcY %i, srcWidth %i, srcHeight %i, srcMip %i)",
+                                 srcX, srcY, srcWidth, srcHeight, srcMip)
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    const int dstW = MipSide(dst->GetGPUWidth(), dstMip), dstH = MipSide(dst->GetGPUHeight(), dstMip);
+    if (int64_t(dstX) + srcWidth > dstW || dstX > dstW || int64_t(dstY) + srcHeight > dstH || dstY > dstH)
+    {
+        ErrorStringObject(Format("Graphics.CopyTexture called with region not fitting in destination element (dstX "
+                                 "%i, dstY %i, srcWidth %i, srcHeight %i, dstMip %i)",
+                                 dstX, dstY, srcWidth, srcHeight, dstMip)
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    TextureFormat srcFormat = kTexFormatNone, dstFormat = kTexFormatNone;
+    size_t srcBytes = 0, dstBytes = 0;
+    uint8_t* from = CPUMip(src, srcElement, srcMip, srcFormat, srcBytes);
+    uint8_t* to = CPUMip(dst, dstElement, dstMip, dstFormat, dstBytes);
+    if (from != nullptr && to != nullptr)
+    {
+        if (IsAnyCompressedTextureFormat(srcFormat))
+            WarningStringObject(Format("Graphics.CopyTexture with a region will not copy readable texture data for "
+                                       "compressed formats (source texture format %i)",
+                                       int(srcFormat))
+                                    .c_str(),
+                                src->GetInstanceID());
+        else if (IsAnyCompressedTextureFormat(dstFormat))
+            WarningStringObject(Format("Graphics.CopyTexture with a region will not copy readable texture data for "
+                                       "compressed formats (destination texture format %i)",
+                                       int(dstFormat))
+                                    .c_str(),
+                                dst->GetInstanceID());
+        else
+        {
+            const uint32_t srcRow = GetRowBytesFromWidthAndFormat(srcW, srcFormat);
+            const uint32_t dstRow = GetRowBytesFromWidthAndFormat(dstW, dstFormat);
+            const uint32_t srcPixel = GetBytesFromTextureFormat(srcFormat);
+            const uint32_t dstPixel = GetBytesFromTextureFormat(dstFormat);
+            const GraphicsFormat s = GetGraphicsFormat(srcFormat, false), d = GetGraphicsFormat(dstFormat, false);
+            for (int row = 0; row < srcHeight; ++row)
+                ConvertImage(s, from + size_t(srcY + row) * srcRow + size_t(srcX) * srcPixel, d,
+                             to + size_t(dstY + row) * dstRow + size_t(dstX) * dstPixel, int(dstRow), srcWidth, 1, 1);
+        }
+    }
+    if (!src->IsDepthTexture())
+    {
+        const bool srcVolume = src->GetDimension() == kTexDim3D, dstVolume = dst->GetDimension() == kTexDim3D;
+        GetGfxDevice().CopyTextureRegion(src->GetTextureID(), srcVolume ? 0 : srcElement, srcMip, srcX, srcY, srcWidth,
+                                         srcHeight, dst->GetTextureID(), dstVolume ? 0 : dstElement, dstMip, dstX,
+                                         dstY);
+        return true;
+    }
+    if (srcWidth != srcW || srcHeight != srcH || dstX != 0 || dstY != 0)
+    {
+        ErrorStringObject("Graphics.CopyTexture called with depth resource with region not fitting whole subresource",
+                          src->GetInstanceID());
+        return false;
+    }
+    GetGfxDevice().CopyTextureElement(src->GetTextureID(), srcElement, srcMip, dst->GetTextureID(), dstElement, dstMip);
+    return true;
+}
