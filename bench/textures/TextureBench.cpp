@@ -1,0 +1,208 @@
+// Texture2D CPU data and mip generation against references doing the same work in the
+// same run, on Mesa's surfaceless EGL (software rasteriser), GL finished each iteration:
+//   BM_Texture2DPixels32RoundTrip: SetPixels32 + Apply + GetPixels32 of a 1920x1080 RGBA32
+//     texture through the engine (OpenGL ES device).
+//   BM_RawGLPixels32RoundTrip: memcpy of the same bytes into a CPU buffer, glTexImage2D of
+//     it into a GL texture, memcpy back out.
+//   BM_CreateMipMap2048: the engine's bilinear mip chain of a 2048x2048 RGBA32 image.
+//   BM_BoxMipReference2048: a plain 2x2 box average of the same chain.
+//   BM_HighQualityHalve2048: the engine's separable resampler halving the image once.
+// Compare each pair's time per iteration; MB/s counts the level-0 bytes.
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageMipMap.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threads/Thread.h"
+
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr int kWidth = 1920;
+    constexpr int kHeight = 1080;
+    constexpr int kMipSide = 2048;
+
+    ContextHandleGLES CurrentBenchContext()
+    {
+        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
+    }
+
+    struct Device
+    {
+        std::unique_ptr<eagl::Context> context;
+        GfxDeviceGLES* device = nullptr;
+        bool ok = false;
+
+        Device()
+        {
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            eagl::UseSurfacelessDisplay();
+            context = eagl::Context::Create(eagl::API::GLES3);
+            if (!context || !eagl::Context::SetCurrent(context.get()))
+                return;
+            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ResetGraphicsCaps();
+            SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+            device = new GfxDeviceGLES();
+            if (!device->Init(kGfxLevelES30))
+                return;
+            SetRealGfxDevice(device);
+            SetGfxDevice(device);
+            RegisterObjectModelClasses();
+            RegisterTextureClasses();
+            ok = true;
+        }
+        ~Device()
+        {
+            if (device != nullptr)
+            {
+                SetGfxDevice(nullptr);
+                SetRealGfxDevice(nullptr);
+                delete device;
+            }
+            eagl::Context::SetCurrent(nullptr);
+            SetCurrentContextQueryGLES(nullptr);
+        }
+    };
+
+    std::vector<ColorRGBA32> Pattern(size_t count)
+    {
+        std::vector<ColorRGBA32> colors(count);
+        for (size_t i = 0; i < count; ++i)
+            colors[i] = ColorRGBA32(uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), 255);
+        return colors;
+    }
+
+    void BM_Texture2DPixels32RoundTrip(benchmark::State& state)
+    {
+        Device scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        Texture2D* texture = Object::Produce<Texture2D>();
+        texture->InitTexture(kWidth, kHeight, kTexFormatRGBA32, 0, 1, 1);
+        const std::vector<ColorRGBA32> in = Pattern(size_t(kWidth) * kHeight);
+        std::vector<ColorRGBA32> out(in.size());
+        for (auto _ : state)
+        {
+            texture->SetAllPixels32(0, in.data(), in.size());
+            texture->Apply(false, false);
+            texture->GetPixels32(0, out.data(), out.size());
+            glFinish();
+            benchmark::DoNotOptimize(out.data());
+        }
+        if (std::memcmp(in.data(), out.data(), in.size() * 4) != 0)
+            state.SkipWithError("pixels differ");
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()) * 4);
+        Object::DestroyAndFree(texture);
+    }
+
+    void BM_RawGLPixels32RoundTrip(benchmark::State& state)
+    {
+        Device scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        const std::vector<ColorRGBA32> in = Pattern(size_t(kWidth) * kHeight);
+        std::vector<ColorRGBA32> cpu(in.size()), out(in.size());
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        for (auto _ : state)
+        {
+            std::memcpy(cpu.data(), in.data(), in.size() * 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, cpu.data());
+            std::memcpy(out.data(), cpu.data(), out.size() * 4);
+            glFinish();
+            benchmark::DoNotOptimize(out.data());
+        }
+        glDeleteTextures(1, &name);
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()) * 4);
+    }
+
+    std::vector<uint8_t> MipChain()
+    {
+        std::vector<uint8_t> chain(size_t(CalculateCompleteImageSize(kMipSide, kMipSide, kTexFormatRGBA32)));
+        for (size_t i = 0; i < size_t(kMipSide) * kMipSide * 4; ++i)
+            chain[i] = uint8_t(i * 7 + (i >> 13));
+        return chain;
+    }
+
+    void BM_CreateMipMap2048(benchmark::State& state)
+    {
+        std::vector<uint8_t> chain = MipChain();
+        const int mips = CalculateMipMapCount3D(kMipSide, kMipSide, 1);
+        for (auto _ : state)
+        {
+            CreateMipMap(chain.data(), kMipSide, kMipSide, 1, mips, kTexFormatRGBA32);
+            benchmark::DoNotOptimize(chain.data());
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMipSide) * kMipSide * 4);
+    }
+
+    void BM_BoxMipReference2048(benchmark::State& state)
+    {
+        std::vector<uint8_t> chain = MipChain();
+        for (auto _ : state)
+        {
+            uint8_t* level = chain.data();
+            for (int w = kMipSide; w > 1; w /= 2)
+            {
+                const int n = w / 2;
+                uint8_t* next = level + size_t(w) * w * 4;
+                for (int y = 0; y < n; ++y)
+                {
+                    const uint8_t* r0 = level + size_t(2 * y) * w * 4;
+                    const uint8_t* r1 = r0 + size_t(w) * 4;
+                    uint8_t* o = next + size_t(y) * n * 4;
+                    for (int x = 0; x < n * 4; ++x)
+                    {
+                        const int k = (x / 4) * 8 + x % 4;
+                        o[x] = uint8_t((r0[k] + r0[k + 4] + r1[k] + r1[k + 4] + 2) >> 2);
+                    }
+                }
+                level = next;
+            }
+            benchmark::DoNotOptimize(chain.data());
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMipSide) * kMipSide * 4);
+    }
+
+    void BM_HighQualityHalve2048(benchmark::State& state)
+    {
+        std::vector<uint8_t> chain = MipChain();
+        Image half(kMipSide / 2, kMipSide / 2, kTexFormatRGBA32);
+        ImageReference source(kMipSide, kMipSide, kMipSide * 4, kTexFormatRGBA32, chain.data());
+        for (auto _ : state)
+        {
+            half.BlitImage(source, kBlitHighQualityScale);
+            benchmark::DoNotOptimize(half.GetImageData());
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMipSide) * kMipSide * 4);
+    }
+} // namespace
+
+BENCHMARK(BM_Texture2DPixels32RoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawGLPixels32RoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateMipMap2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxMipReference2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HighQualityHalve2048)->Unit(benchmark::kMillisecond)->Iterations(3);
