@@ -47,6 +47,12 @@ if run_app baked 0 --home "$WORK/home-baked" --frames 2; then
     expect_line "[Assets] texture=BrushTexture sprite=Brush"
 fi
 
+# A texture stored by the bake in the bundle's shared assets loads with its header and
+# pixels, reached through a behaviour's reference.
+if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
+    expect_line "[Texture] Checker 2x2 format=4 mips=1 readable=True pixel(1,0)=1.00,0.00,0.50,1.00"
+fi
+
 # Focus and pause follow resign and activate.
 printf 'wait 2\nresign\nwait 1\nactivate\nwait 2\n' >"$WORK/focus.ks"
 if run_app focus 0 --home "$WORK/home2" --script "$WORK/focus.ks"; then
