@@ -2,6 +2,8 @@
 // device: the pass binds the variant for the context's keywords with the draw's, the
 // material's and the global values, and a quad shows the result.
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
@@ -135,6 +137,7 @@ namespace
             Shader* LoadShaderBytes(const std::vector<uint8_t>& bytes) { return LoadShader(bytes); }
             using ShaderAssetTest::LoadContentShader;
             using ShaderAssetTest::NewMaterial;
+            using ShaderAssetTest::Own;
             void TestBody() override {}
         } m_Assets;
         static constexpr float kQuadVertices[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
@@ -201,4 +204,43 @@ TEST_F(ShaderPassGLESTest, ContentShadersDrawOnTheDevice)
     m_Device->UpdateViewProjectionMatrix();
     ShaderPassContext context;
     EXPECT_EQ(RGBA(0, 0, 255, 255), DrawWith(*material, context));
+}
+
+TEST_F(ShaderPassGLESTest, TheAppliedPassShowsTheMaterialsColourAndTexture)
+{
+    RegisterTextureClasses();
+    Shader* shader = m_Assets.LoadContentShader("UnlitTexture");
+    ASSERT_TRUE(shader->IsSupported());
+    // Two texels: yellow on the left, cyan on the right, point-sampled.
+    Texture2D* texture = m_Assets.Own(Object::Produce<Texture2D>());
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1));
+    texture->SetPixel(0, 0, 0, ColorRGBAf(1, 1, 0, 1));
+    texture->SetPixel(0, 1, 0, ColorRGBAf(0, 1, 1, 1));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+    Material* material = m_Assets.NewMaterial(shader);
+    material->SetTexture(FastPropertyName("_MainTex"), texture->GetInstanceID());
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 1, 1));
+    m_Device->SetWorldMatrix(Matrix4x4f());
+    m_Device->SetViewMatrix(Matrix4x4f());
+    m_Device->SetProjectionMatrix(Matrix4x4f());
+    m_Device->UpdateViewProjectionMatrix();
+    const float quad[16] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+    GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, quad, sizeof(quad), 16);
+    VertexChannelsInfo channels;
+    channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 2};
+    channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 8, 0, 2};
+    ShaderPassContext context;
+    ClearBackBuffer(0, 0, 0, 1);
+    ASSERT_NE(-1, material->SetPass(0, context));
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    GfxBuffer* streams[1] = {vertices};
+    const uint32_t strides[1] = {16};
+    m_Device->DrawBuffers(m_Indices, 0, streams, strides, 1, &range, 1, m_Device->GetVertexDeclaration(channels));
+    EXPECT_EQ(RGBA(255, 0, 0, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]) << "yellow x magenta";
+    EXPECT_EQ(RGBA(0, 0, 255, 255), ReadBackBuffer(3 * m_Width / 4, m_Height / 2, 1, 1)[0]) << "cyan x magenta";
 }

@@ -202,7 +202,6 @@ class ShaderPropertySheet : public ThreadSharedObject
                        bool firstSizePair, int32_t overrideID);
     int AddAuxiliaryVector(const TexturePropertyNames& names, int which, const Vector4f& value);
     void SetAuxiliaryVector(int offset, int which, const TexturePropertyNames& names, const Vector4f& value);
-    void ReleaseViews();
 
     int32_t m_TypeStart[7] = {};
     dynamic_array<FastPropertyName> m_Names;
