@@ -168,6 +168,9 @@ TEST_F(ScriptingTest, RequiredComponentsOfClass_OwnAttributesFirstThenTheBases)
     const std::vector<ScriptingClassPtr> expected = {TestClass("Early"), TestClass("EarlyBase"),
                                                      TestClass("CoroutineUser")};
 
+    // The first answer is computed (replacing the caller's list): start from cold caches, as
+    // an earlier test or repetition in this process may have asked already.
+    ManagedAttributeManager::ClearCaches();
     std::vector<ScriptingClassPtr> list = {TestClass("LifecycleA")};
     MonoBehaviour::GetRequiredComponentsOfClass(derived, list);
     EXPECT_EQ(list, expected);
