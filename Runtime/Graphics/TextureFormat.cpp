@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -518,4 +519,34 @@ void CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, int 
     const size_t destinationRows = CeilDiv(std::max(destinationHeight, 0), blockWidth);
     if (clearRest && destinationRows > rows)
         std::memset(destination, 0, (destinationRows - rows) * destinationRow);
+}
+
+uint32_t GetTextureFormatPixelSize(TextureFormat format)
+{
+    return IsCompressedTextureFormat(format) ? 0 : GetBytesFromTextureFormat(format);
+}
+
+bool CanHaveMipMaps(bool isNonPowerOfTwo)
+{
+    return !isNonPowerOfTwo || GetGraphicsCaps().npotSupport == 2;
+}
+
+namespace
+{
+    // Base-2 logarithm of x rounded up to a power of two; -1 for 0.
+    int CeilLog2Side(int x)
+    {
+        if (x <= 0)
+            return -1;
+        int l = 0;
+        while ((int64_t(1) << l) < x)
+            ++l;
+        return l;
+    }
+} // namespace
+
+int ComputeMipsToSkip(int width, int height, int maxWidth, int maxHeight)
+{
+    return std::max(
+        0, std::max(CeilLog2Side(width) - CeilLog2Side(maxWidth), CeilLog2Side(height) - CeilLog2Side(maxHeight)));
 }

@@ -134,6 +134,13 @@ bool TryCalculateImageMipMapSize(int width, int height, TextureFormat format, in
 // a * b (+ c) without wrapping.
 bool TryMultiplyAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t& out);
 
+// Bytes per pixel of a format addressable pixel by pixel; 0 for block-compressed formats.
+uint32_t GetTextureFormatPixelSize(TextureFormat format);
+// Whether a texture of that kind of size may have mip maps on the current device.
+bool CanHaveMipMaps(bool isNonPowerOfTwo);
+// Top mip levels to drop so the size fits maxWidth x maxHeight (0 or more).
+int ComputeMipsToSkip(int width, int height, int maxWidth, int maxHeight);
+
 // Copies the block rows of a compressed image into a destination laid out for a larger
 // size; with clearRest the rest of each destination row and the rows below are zeroed.
 void CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,

@@ -136,3 +136,14 @@ TEST(TextureFormat, CompressedBlockRowsCopyIntoALargerLayout)
     for (int i = 32; i < 48; ++i)
         EXPECT_EQ(0, destination[i]);
 }
+
+TEST(TextureFormat, UtilityFunctions)
+{
+    EXPECT_EQ(4u, GetTextureFormatPixelSize(kTexFormatRGBA32));
+    EXPECT_EQ(1u, GetTextureFormatPixelSize(kTexFormatAlpha8));
+    EXPECT_EQ(0u, GetTextureFormatPixelSize(kTexFormatETC2_RGBA8));
+    EXPECT_EQ(2, ComputeMipsToSkip(4096, 2048, 1024, 1024));
+    EXPECT_EQ(0, ComputeMipsToSkip(1000, 1000, 1024, 1024));
+    EXPECT_EQ(1, ComputeMipsToSkip(1025, 10, 1024, 1024));
+    EXPECT_TRUE(CanHaveMipMaps(false));
+}
