@@ -12,6 +12,8 @@ namespace
 {
     ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path)
     {
+        if (systemType == nullptr)
+            Scripting::RaiseArgumentNullException("type");
         const core::string name = path != nullptr ? ScriptingStringToCoreString(path) : core::string();
         ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
         const Kolvi::Type* type = klass != nullptr ? Scripting::FindNativeTypeForManagedClass(klass) : nullptr;

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -294,6 +295,8 @@ void StopEngineCore()
     if (!s_EngineInitialized)
         return;
     s_EngineInitialized = false;
+    // Before the modules go: the table's loaded objects are engine objects of theirs.
+    GetBuiltinResourceManager().DestroyAllResources();
     ModuleRegistry::Get().CleanupModules();
     ManagedAttributeManager::Destroy();
     for (int slot = 0; slot < kManagerCount; ++slot)
@@ -429,6 +432,9 @@ bool PlayerInitEngineGraphics()
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    // The engine's own assets are named once the graphics side is up; their objects load
+    // from the resources file when first asked for.
+    GetBuiltinResourceManager().InitializeResources();
     if (seams.checkGraphicsCapabilities != nullptr)
     {
         const char* error = seams.checkGraphicsCapabilities();

@@ -62,10 +62,13 @@ bool InitializeEngine();
 // Module and manager teardown. First every scene is unloaded (list order, then the
 // DontDestroyOnLoad scene's objects): each root game object is deactivated and then
 // destroyed, so behaviours get OnDisable and then OnDestroy while scripting still runs.
-// The scene unload happens even when the engine was never initialised.
+// The scene unload happens even when the engine was never initialised. The built-in
+// resource table is emptied (its loaded objects destroyed) before the modules go.
 void StopEngineCore();
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
+// After the graphics seam succeeded the built-in resource table is filled, then the
+// managers' assets load.
 bool PlayerInitEngineGraphics();
 // Makes an empty scene active, then loads build scene 0 ("level0" with
 // "sharedassets0.assets") as the first scene. Synchronously, the scene's objects are

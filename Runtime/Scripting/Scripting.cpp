@@ -204,13 +204,17 @@ namespace Scripting
     void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward)
     {
         // A handler that raises is answered by the native formatting below, through the slot:
-        // logging its exception here would offer it to the same handler again.
+        // logging its exception through this function would offer it to the same handler
+        // again, and again for every exception that one raises. Both exceptions are written
+        // natively instead, the handler's first.
         if (GetCoreScriptingClasses().debug_CallOverridenDebugHandler != nullptr)
         {
             ScriptingExceptionPtr nested = nullptr;
             if (InvokeDebugCallOverridenDebugHandler(exception, GetManagedWrapperForInstanceID(contextInstanceID),
                                                      &nested))
                 return;
+            if (nested != nullptr)
+                LogExceptionNative(nested, contextInstanceID, prefix, forward);
         }
         LogExceptionNative(exception, contextInstanceID, prefix, forward);
     }

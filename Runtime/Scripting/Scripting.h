@@ -50,7 +50,8 @@ namespace Scripting
     // null, record cleared.
     ScriptingObjectPtr GetOrCreateCachedManagedObject(ScriptingGCHandle& record, ScriptingClassPtr klass);
     // Managed log handler first (Debug.CallOverridenDebugHandler); otherwise an
-    // exception entry (mode 0x420100) with the managed stack text.
+    // exception entry (mode 0x420100) with the managed stack text. A handler that
+    // raises is not asked again: its exception, then the given one, become entries.
     void LogException(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix, bool forward);
     void LogExceptionNative(ScriptingExceptionPtr exception, int32_t contextInstanceID, const char* prefix,
                             bool forward);

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# End-to-end tests of the application's managed side (content/AppBundle, baked by
-# kolvi-bake): Application.Quit from a script ends the player through the shell's quit
-# sequence, the application's events reach scripts, and preferences of each kind
-# survive into the next run.
+# End-to-end tests of the application's managed side (content/AppBundle, ProbeBundle and
+# LandscapeBundle, baked by kolvi-bake): Application.Quit from a script ends the player
+# through the shell's quit sequence, the application's events reach scripts, preferences
+# of each kind survive into the next run, and the probe behaviour's questions to the
+# engine (clock, input, mouse events, before-render, built-in resources, log text and
+# failing log handlers, the screen's orientation) come back answered.
 # usage: run_application_tests.sh PLAYER BUNDLES_DIR WORKDIR
 set -u
 PLAYER=$1
 APP=$2/AppBundle.app
+PROBE=$2/ProbeBundle.app
+LANDSCAPE=$2/LandscapeBundle.app
 WORK=$3
 source "$(dirname "$0")/player_test_lib.sh"
-[ -f "$APP/Data/level0" ] || { echo "no baked application bundle at $APP"; exit 1; }
+for bundle in "$APP" "$PROBE" "$LANDSCAPE"; do
+    [ -f "$bundle/Data/level0" ] || { echo "no baked bundle at $bundle"; exit 1; }
+done
+# The whole line, exactly.
+expect_exact_line() { grep -qxF -- "$1" "$out" || fail "missing exact line: $1"; }
 
 # Script log entries lose the stack text the engine adds (on the entry's line or on
 # lines of their own).
@@ -57,5 +65,88 @@ for run_index in 1 2 3; do
         esac
     fi
 done
+
+# The probe: the display link paced to the target frame rate of 10 (a tenth of a second
+# per frame of the virtual clock), the fixed step set from the script, the before-render
+# list run, a tap over the probe's object turned into mouse messages by the per-frame
+# mouse-event step (the hit test is the probe's own: cameras cannot pick yet) and into the
+# "Fire1" button and axis, the engine's own resources named but not in this bundle's
+# files, and Application.Quit() ending the run in frame 14.
+cat >"$WORK/probe.ks" <<'SCRIPT'
+wait 3
+down 1 30 40
+wait 2
+up 1
+wait 2
+down 1 70 40
+wait 1
+up 1
+wait 40
+SCRIPT
+if run probe 0 --bundle "$PROBE" --home "$WORK/home-probe" --screen 160x90@1 --script "$WORK/probe.ks"; then
+    expect_line "[Probe] before render frame=1"
+    expect_count "[Probe] before render" 1
+    expect_line "[Probe] fixed step=0.0500"
+    expect_line "[Probe] clock frame=8 time=0.5200 unscaled=0.5000 fixedUnscaled=0.4800 delta=0.1000 unscaledDelta=0.1000 smooth=0.0911 scale=1.00 realtime=0.5000"
+    expect_order "[Probe] OnMouseDown frame=6" "[Probe] OnMouseEnter frame=6" "[Probe] OnMouseOver frame=6" \
+        "[Probe] input frame=6 button=True down=True up=False axis=1.00 raw=1.00" "[Probe] OnMouseDrag frame=7" \
+        "[Probe] input frame=7 button=True down=False up=False axis=1.00 raw=1.00" "[Probe] OnMouseUpAsButton frame=8" \
+        "[Probe] OnMouseUp frame=8" "[Probe] input frame=8 button=False down=False up=True axis=0.00 raw=0.00" \
+        "[Probe] OnMouseExit frame=10" "[Probe] input frame=10 button=True down=True up=False axis=1.00 raw=1.00" \
+        "[Probe] quit frame=14" "host: frames=12 errors=3 exit=0"
+    # The quit request ends the run after its frame, long before the script's end.
+    expect_no_line "applicationWillResignActive"
+    # The second press lies outside the probe's object: no second OnMouseDown.
+    expect_count "[Probe] OnMouseDown" 1
+    expect_no_line "[Probe] screen frame=1"
+    # The built-in resource table is live: a name it lists is looked for in the engine's
+    # resources file, which this bundle does not have.
+    expect_order "The resource Cube.fbx could not be loaded from the resource file!" "[Probe] builtin Cube.fbx found=False" \
+        "[Probe] builtin empty path: Invalid path"
+fi
+
+# What a script logs is printed as it was given: format characters, braces, quotes, a
+# tab, text beyond the basic multilingual plane, line breaks, trailing spaces and 6000
+# characters in one entry.
+if [ -s "$WORK/probe.log" ]; then
+    case=probe-log-text
+    out=$WORK/probe.log
+    expect_exact_line "[Probe] text 100% {0} {braces} %s %d %n \\ \"quoted\" tab$(printf '\t')here"
+    expect_exact_line "[Probe] text caf$(printf '\303\251') $(printf '\342\234\223') $(printf '\360\237\230\200')"
+    expect_order "[Probe] text first line" "second line" "third line"
+    expect_exact_line "[Probe] text first line"
+    expect_exact_line "second line"
+    expect_exact_line "[Probe] text spaced   "
+    expect_exact_line "[Probe] long $(printf '0123456789%.0s' $(seq 600)) end"
+fi
+
+# Log handlers that throw: a log-message handler's exception is written once and not
+# handed back to it; a replaced log handler that throws when given an exception is not
+# asked again: its own exception and the escaped one are both written natively, once.
+if [ -s "$WORK/probe.log" ]; then
+    case=probe-log-faults
+    out=$WORK/probe.log
+    expect_order "[Probe] ping" "InvalidOperationException: log handler failed" \
+        "InvalidOperationException: exception handler failed" "ArgumentException: probe fault" \
+        "[Probe] log faults survived"
+    expect_count "log handler failed" 1
+    expect_count "exception handler failed" 1
+    expect_count "ArgumentException: probe fault" 1
+fi
+
+# Under the wall clock, real time since start-up moves on within a frame while the
+# frame's time stands still.
+if run probe-realtime 0 --bundle "$PROBE" --home "$WORK/home-probe-realtime" --realtime --frames 10; then
+    expect_line "realtimeAdvances=True timeStill=True"
+fi
+
+# A bundle whose player settings ask for landscape: scripts see portrait while the scene
+# wakes, then the shell applies the request and the screen reports landscape left with
+# its sides swapped; the probe's Application.Quit() ends the run in frame 6.
+if run landscape 0 --bundle "$LANDSCAPE" --home "$WORK/home-landscape" --frames 50; then
+    expect_order "[Probe] screen frame=0 orientation=1 size=750x1334" "[Probe] screen frame=1 orientation=3 size=1334x750" \
+        "[Probe] quit frame=6" "host: frames=4 errors=0 exit=0"
+    expect_count "[Probe] screen" 2
+fi
 
 finish_cases "all application cases passed"

@@ -9,12 +9,15 @@ XK_BEGIN_CLASS(KolviEngine::Resources, "KolviEngine.CoreModule.dll", "KolviEngin
     XK_METHOD(Load, xk::MA_Public)
     XK_METHOD(LoadAsync, xk::MA_Public)
     XK_METHOD(UnloadUnusedAssets, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(GetBuiltinResource, Ref<KolviEngine::Object>(Ref<System::Type>, Ref<System::String>), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(FindObjectsOfTypeAll, "KolviEngine.Resources::FindObjectsOfTypeAll(System.Type)", Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>))
     XK_INTERNAL_CALL(Load, "KolviEngine.Resources::Load(System.String,System.Type)", Ref<KolviEngine::Object>(Ref<System::String>, Ref<System::Type>))
     XK_INTERNAL_CALL(LoadAsyncInternal, "KolviEngine.Resources::LoadAsyncInternal(System.String,System.Type)",
                      Ref<KolviEngine::ResourceRequest>(Ref<System::String>, Ref<System::Type>))
     XK_INTERNAL_CALL(UnloadUnusedAssets, "KolviEngine.Resources::UnloadUnusedAssets()", Ref<KolviEngine::AsyncOperation>())
+    XK_INTERNAL_CALL(GetBuiltinResource, "KolviEngine.Resources::GetBuiltinResource(System.Type,System.String)",
+                     Ref<KolviEngine::Object>(Ref<System::Type>, Ref<System::String>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::ResourceRequest, "KolviEngine.CoreModule.dll", "KolviEngine", "ResourceRequest", xk::TA_Public)
     XK_FIELD(m_Path, xk::FA_Assembly)
@@ -57,6 +60,11 @@ namespace KolviEngine
     Ref<AsyncOperation> Resources::UnloadUnusedAssets()
     {
         return XK_CALL(UnloadUnusedAssets)();
+    }
+
+    Ref<Object> Resources::GetBuiltinResource(Ref<System::Type> type, Ref<System::String> path)
+    {
+        return XK_CALL(GetBuiltinResource)(type, path);
     }
 
     Ref<Object> ResourceRequest::get_asset()

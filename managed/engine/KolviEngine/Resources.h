@@ -33,6 +33,14 @@ namespace KolviEngine
         static Ref<ResourceRequest> LoadAsync(Ref<System::String> path, Ref<System::Type> type);
         // Starts unloading the assets nothing references any more.
         static Ref<AsyncOperation> UnloadUnusedAssets();
+        // One of the engine's own assets by name, when it is of the type or derived from
+        // it; null otherwise (the engine logs a name it could not load). A null type raises
+        // ArgumentNullException, an empty path ArgumentException "Invalid path".
+        static Ref<KolviEngine::Object> GetBuiltinResource(Ref<System::Type> type, Ref<System::String> path);
+        template <class T> static Ref<T> GetBuiltinResource(Ref<System::String> path)
+        {
+            return xk::Cast<T>(GetBuiltinResource(xk::TypeOf<T>(), path));
+        }
     };
 } // namespace KolviEngine
 

@@ -299,9 +299,9 @@ bool xk_class_is_interface(ClassInfo* c)
 {
     return c->isInterface;
 }
-bool xk_class_is_generic(ClassInfo*)
+bool xk_class_is_generic(ClassInfo* c)
 {
-    return false;
+    return c->isGenericDefinition;
 }
 bool xk_class_is_inflated(ClassInfo* c)
 {
@@ -682,7 +682,7 @@ void xk_gchandle_free(uint32_t handle)
 }
 bool xk_gc_is_incremental()
 {
-    return false;
+    return GC_is_incremental_mode() != 0;
 }
 bool xk_gc_collect_a_little()
 {

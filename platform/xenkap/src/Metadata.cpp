@@ -138,6 +138,7 @@ namespace xk
         c->isEnum = d.kind == kKindEnum;
         c->isInterface = d.kind == kKindInterface;
         c->isInflated = d.genericArgs != nullptr;
+        c->isGenericDefinition = d.genericName != nullptr && d.genericArgs == nullptr;
         c->hasReferences = -1;
         c->raise = d.raise;
         if (c->isInflated)

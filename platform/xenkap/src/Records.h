@@ -70,6 +70,8 @@ namespace xk
         uint8_t kind;
         uint8_t typeCode;
         bool valueType, isEnum, isInterface, isInflated, isArray, hasFinalizer;
+        // Type parameters without arguments (an open definition such as "List`1" itself).
+        bool isGenericDefinition;
         int8_t hasReferences; // -1 unknown
         int32_t depth;
         uint32_t instanceSize; // header included

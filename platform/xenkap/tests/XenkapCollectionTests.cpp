@@ -3,6 +3,7 @@
 
 #include "xk/collections.h"
 #include "xk/embed/xenkap.h"
+#include "xk/register.h"
 #include "xk/test/collect.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ namespace xk_collection_tests
         EXPECT_STREQ(xk_class_get_name(c), "List`1");
         EXPECT_EQ(xk_class_get_image(c), xk_get_corlib());
         EXPECT_TRUE(xk_class_is_inflated(c));
+        EXPECT_FALSE(xk_class_is_generic(c));
         EXPECT_EQ(xk_class_get_generic_arg(c, 0), ClassOf<String>());
         void* iter = nullptr;
         FieldInfo* first = xk_class_iterate_fields(c, &iter);
@@ -123,6 +125,26 @@ namespace xk_collection_tests
         EXPECT_EQ(empty->get_Count(), 0);
         empty->Add(3);
         EXPECT_EQ(empty->get_Item(0), 3);
+    }
+
+    // The generic question is answered from the record: an instantiation is inflated, a
+    // descriptor naming its type parameters without arguments is the open definition.
+    TEST_F(XenkapCollections, OnlyAnOpenDefinitionIsGeneric)
+    {
+        static ClassDesc definition = []
+        {
+            ClassDesc d =
+                MakeDesc<System::Object>("XenkapGenericTests.dll", "Tests", "Pair`2", TA_Public, 0, nullptr, 0);
+            d.genericName = "Pair`2";
+            return d;
+        }();
+        ClassInfo* open = BuildClass(definition);
+        EXPECT_TRUE(xk_class_is_generic(open));
+        EXPECT_FALSE(xk_class_is_inflated(open));
+        ClassInfo* closed = ClassOf<Dictionary<int32_t, Ref<String>>>();
+        EXPECT_FALSE(xk_class_is_generic(closed));
+        EXPECT_TRUE(xk_class_is_inflated(closed));
+        EXPECT_FALSE(xk_class_is_generic(ClassOf<String>()));
     }
 
     TEST_F(XenkapCollections, DictionaryKeepsInsertionOrderAndReusesFreedSlots)

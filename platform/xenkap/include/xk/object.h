@@ -72,7 +72,8 @@ namespace xk
         void (*rawConstruct)(void* mem);       // null for abstract classes and interfaces
         void (*raise)(void* cppObject);        // exception classes: throws Thrown<T>
         ClassFn (*genericArgs)(int32_t index); // inflated generics: type arguments (null past the end)
-        const char* genericName;               // inflated generics: definition name ("List`1")
+        const char* genericName;               // generics: definition name ("List`1"); without
+                                               // genericArgs the descriptor is the open definition
         ClassDesc* nextPending;                // image registration list
         ClassInfo* built;
     };

@@ -101,7 +101,9 @@ bool xk_class_is_valuetype(xk::ClassInfo* klass);
 bool xk_class_is_enum(xk::ClassInfo* klass);
 bool xk_class_is_abstract(xk::ClassInfo* klass);
 bool xk_class_is_interface(xk::ClassInfo* klass);
-bool xk_class_is_generic(xk::ClassInfo* klass); // open generic definition (none are registered)
+// An open generic definition. Generic classes are C++ templates: only their instantiations
+// are registered (inflated, with their arguments), so no registered class answers true today.
+bool xk_class_is_generic(xk::ClassInfo* klass);
 bool xk_class_is_inflated(xk::ClassInfo* klass);
 int32_t xk_class_instance_size(xk::ClassInfo* klass);      // header included
 int32_t xk_class_array_element_size(xk::ClassInfo* klass); // bytes per element of this class in an array
@@ -201,6 +203,7 @@ uint32_t xk_gchandle_new(void* object, bool pinned); // 0 for null
 uint32_t xk_gchandle_new_weak(void* object);
 void* xk_gchandle_get_target(uint32_t handle);
 void xk_gchandle_free(uint32_t handle);
+// The collector's own mode (it starts non-incremental, and nothing switches it).
 bool xk_gc_is_incremental();
 bool xk_gc_collect_a_little(); // true while work remains
 int64_t xk_gc_get_max_time_slice_ns();
