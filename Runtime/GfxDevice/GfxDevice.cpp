@@ -856,6 +856,8 @@ void DestroyGfxDevice()
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     if (hooks.releasePendingGeometryBuffers != nullptr)
         hooks.releasePendingGeometryBuffers();
+    if (hooks.beforeDeviceDestroyed != nullptr)
+        hooks.beforeDeviceDestroyed();
     GfxDevice* real = s_RealGfxDevice;
     KolviDeleteImpl(device, device->GetMemoryLabel());
     s_GfxDevice = nullptr;

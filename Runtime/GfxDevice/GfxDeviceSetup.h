@@ -89,6 +89,8 @@ struct GfxDeviceStartupHooks
     // Textures: render-texture map and GPU fence manager set-up and shutdown, making the
     // back buffer the active target, and the reloads of ReloadGfxResources.
     void (*afterDeviceCreated)(GfxDevice& device) = nullptr;
+    // Textures the engine made for itself go while the device can still free their storage.
+    void (*beforeDeviceDestroyed)() = nullptr;
     void (*afterDeviceDestroyed)() = nullptr;
     void (*reloadTextures)() = nullptr;
     void (*reloadRenderTextures)() = nullptr;

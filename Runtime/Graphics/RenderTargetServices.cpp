@@ -39,7 +39,6 @@ namespace
         RenderBufferManager::Cleanup();
         RenderTextureMap::Cleanup();
         GPUFencePool::Destroy();
-        CleanupGeneratedTextures();
     }
 
     void UpdateGpuFences(GfxDevice& device)
@@ -73,6 +72,7 @@ void RegisterRenderTargetServices()
     }
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     hooks.afterDeviceCreated = &AfterDeviceCreated;
+    hooks.beforeDeviceDestroyed = &CleanupGeneratedTextures;
     hooks.afterDeviceDestroyed = &AfterDeviceDestroyed;
     hooks.updateGpuFences = &UpdateGpuFences;
     // A device reset loses the surfaces; render textures are created again on first use.

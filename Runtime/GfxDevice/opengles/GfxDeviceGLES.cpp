@@ -224,6 +224,13 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SetComputeBufferRegistryGLES(nullptr);
     if (s_RealDeviceGLES == this)
         s_RealDeviceGLES = nullptr;
+    // The back-buffer records are this device's own copies of the shell's surfaces.
+    for (RenderSurfaceBase** record : {&m_BackBufferColor, &m_BackBufferDepth})
+    {
+        if (*record != nullptr)
+            DeallocRenderSurface(*record);
+        *record = nullptr;
+    }
 }
 
 GfxDeviceGLES* GetRealGfxDeviceGLES()
