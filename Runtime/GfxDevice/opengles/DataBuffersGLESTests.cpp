@@ -74,8 +74,12 @@ TEST_F(DataBufferPoolTest, SizesAreReusedWithinTheirUsageRule)
     // A dynamic buffer is only reused at exactly the same size.
     for (DataBufferGLES* b : held)
         Pool().Release(b);
-    EXPECT_NE(held[3], Pool().Acquire(99, kDataBufferVertexDynamic));
-    EXPECT_EQ(held[3], Pool().Acquire(100, kDataBufferVertexDynamic));
+    DataBufferGLES* other = Pool().Acquire(99, kDataBufferVertexDynamic);
+    DataBufferGLES* same = Pool().Acquire(100, kDataBufferVertexDynamic);
+    EXPECT_NE(held[3], other);
+    EXPECT_EQ(held[3], same);
+    Pool().Release(other);
+    Pool().Release(same);
 }
 
 TEST_F(DataBufferPoolTest, BuffersInFlightWaitFourFramesWithoutFences)
@@ -105,7 +109,9 @@ TEST_F(DataBufferPoolTest, FencesReleaseBuffersOnceTheGPUFinished)
     Pool().AdvanceFrame(); // the fence has signalled
     EXPECT_FALSE(b->IsInFlight());
     EXPECT_EQ(0u, Pool().GetPendingCount());
-    EXPECT_EQ(b, Pool().Acquire(64, kDataBufferVertexDynamic));
+    DataBufferGLES* again = Pool().Acquire(64, kDataBufferVertexDynamic);
+    EXPECT_EQ(b, again);
+    Pool().Release(again);
 }
 
 TEST_F(DataBufferPoolTest, IdleBuffersAreTrimmedByAgeAndSize)
