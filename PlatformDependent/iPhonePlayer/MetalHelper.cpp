@@ -106,14 +106,18 @@ namespace
         if (surface == nullptr)
             return;
         GfxDeviceMetal* device = GetGfxDeviceMetal();
+        if (device != nullptr && surface->textureID.IsValid())
+            device->UnregisterNativeTexture(surface->textureID);
+        RenderSurfaceMetal* s = AsMetalSurface(surface);
+        ReleaseSurfaceTextures(s);
+        s->stencil.ReleaseTextures();
         if (device != nullptr)
-        {
-            if (surface->textureID.IsValid())
-                device->UnregisterNativeTexture(surface->textureID);
-            RenderSurfaceMetal* s = AsMetalSurface(surface);
-            ReleaseSurfaceTextures(s);
-            s->stencil.ReleaseTextures();
             device->DeallocRenderSurface(surface);
+        else
+        {
+            // At shutdown the device goes before the display: the record is plain engine memory.
+            s->~RenderSurfaceMetal();
+            MemFree(s, kMemGfxDevice);
         }
         surface = nullptr;
     }
