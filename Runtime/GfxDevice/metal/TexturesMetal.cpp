@@ -212,6 +212,15 @@ TexturesMetal::TexturesMetal()
 
 TexturesMetal::~TexturesMetal()
 {
+    for (uint32_t id : m_RecordIDs)
+    {
+        if (TextureMetal* record = static_cast<TextureMetal*>(GetTextureIdMap().GetResource(id)))
+        {
+            FreeRecord(record);
+            GetTextureIdMap().SetResource(id, nullptr);
+        }
+    }
+    m_RecordIDs.clear();
     ClearSamplers();
     m_PendingCopies.clear();
     m_DefaultRecord = TextureMetal();
@@ -355,7 +364,8 @@ void TexturesMetal::RegisterUpload(TextureUploadMetal& u)
 {
     if (!u.needsRecord)
         return;
-    GetTextureIdMap().SetResource(u.textureID, NewRecord(u.texture.get()));
+    if (GetTextureIdMap().SetResource(u.textureID, NewRecord(u.texture.get())))
+        m_RecordIDs.insert(u.textureID);
 }
 
 bool TexturesMetal::UploadTexture(GfxDeviceMetal& device, TextureUploadMetal& u)
@@ -497,6 +507,7 @@ void TexturesMetal::DeleteTexture(TextureID texture)
     }
     FreeRecord(record);
     GetTextureIdMap().SetResource(texture.m_ID, nullptr);
+    m_RecordIDs.erase(texture.m_ID);
 }
 
 void TexturesMetal::RegisterNativeTexture(TextureID texture, mtl::Texture* native, uint32_t flags)
@@ -508,7 +519,10 @@ void TexturesMetal::RegisterNativeTexture(TextureID texture, mtl::Texture* nativ
     }
     TextureMetal* record = GetRecord(texture);
     if (record == nullptr)
+    {
         GetTextureIdMap().SetResource(texture.m_ID, NewRecord(native));
+        m_RecordIDs.insert(texture.m_ID);
+    }
     else
         record->texture = mtl::Ref<mtl::Texture>(native);
 }
@@ -525,6 +539,7 @@ void TexturesMetal::SetResolvedTexture(TextureID texture, mtl::Texture* resolved
     {
         record = NewRecord(nullptr);
         GetTextureIdMap().SetResource(texture.m_ID, record);
+        m_RecordIDs.insert(texture.m_ID);
     }
     record->resolvedTexture = mtl::Ref<mtl::Texture>(resolved);
 }

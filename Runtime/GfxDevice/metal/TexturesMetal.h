@@ -16,6 +16,7 @@
 #include "platform/metal/Types.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace mtl
@@ -145,6 +146,8 @@ class TexturesMetal
         uint32_t textureID;
     };
     std::vector<PendingCopy> m_PendingCopies;
+    // IDs whose records this device made: the ones still there when it goes are freed with it.
+    std::set<uint32_t> m_RecordIDs;
 };
 
 // A texture description as the device makes them (sample count clamped to the device).
