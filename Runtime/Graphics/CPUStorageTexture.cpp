@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageMipMap.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -148,4 +149,24 @@ bool CPUStorageTexture::GetPixels(ColorRGBAf* destination, size_t length, int mi
     image.height = h * d;
     image.format = TextureFormat(GetGraphicsFormatTextureFormat(m_Format));
     return GetImagePixels(image, 0, 0, w, h * d, destination);
+}
+
+void CPUStorageTexture::RebuildSliceMipMaps(int width, int height, int sliceCount, const char* compressedError)
+{
+    if (m_MipCount == 1 || m_Data == nullptr)
+        return;
+    if (IsCompressedFormat(m_Format))
+    {
+        ErrorStringObject(compressedError, GetInstanceID());
+        return;
+    }
+    const uint64_t chain = ComputeBlockMipChainSize(width, height, 1, m_Format, m_MipCount);
+    for (int slice = 0; slice < sliceCount; ++slice)
+    {
+        const uint64_t offset = m_SliceSize * uint64_t(slice);
+        if (chain > m_SliceSize || offset + chain > m_DataSize)
+            return;
+        CreateMipMap(m_Data + offset, width, height, 1, m_MipCount,
+                     TextureFormat(GetGraphicsFormatTextureFormat(m_Format)));
+    }
 }

@@ -65,6 +65,9 @@ class CPUStorageTexture : public Texture
     // Allocates size + extra bytes filled with `fill`; null when the size cannot be held.
     static uint8_t* AllocateData(uint64_t size, uint64_t extra, int fill);
     void FreeData();
+    // Rebuilds the mip chain of each of `sliceCount` slices of width x height laid out one
+    // after the other; compressed formats log `compressedError` instead.
+    void RebuildSliceMipMaps(int width, int height, int sliceCount, const char* compressedError);
     // Reads "m_ColorSpace" and "m_Format" (a TextureFormat in data older than
     // currentVersion) and settles the format on the project's colour space.
     template <class TransferFunction> void TransferColorSpaceAndFormat(TransferFunction& transfer, int currentVersion);

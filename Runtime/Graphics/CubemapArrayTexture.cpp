@@ -100,22 +100,8 @@ bool CubemapArray::UploadToDevice(GfxDevice& device)
 
 void CubemapArray::RebuildMipMaps()
 {
-    if (m_MipCount == 1 || m_Data == nullptr)
-        return;
-    if (IsCompressedFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
-        return;
-    }
-    const uint64_t chain = ComputeBlockMipChainSize(m_Width, m_Width, 1, m_Format, m_MipCount);
-    for (int face = 0; face < m_Depth; ++face)
-    {
-        const uint64_t offset = m_SliceSize * uint64_t(face);
-        if (chain > m_SliceSize || offset + chain > m_DataSize)
-            return;
-        CreateMipMap(m_Data + offset, m_Width, m_Width, 1, m_MipCount,
-                     TextureFormat(GetGraphicsFormatTextureFormat(m_Format)));
-    }
+    RebuildSliceMipMaps(m_Width, m_Width, m_Depth,
+                        "Rebuilding mipmaps of compressed CubemapArray textures is not supported");
 }
 
 template <class TransferFunction> void CubemapArray::Transfer(TransferFunction& transfer)

@@ -103,22 +103,8 @@ bool Texture2DArray::UploadToDevice(GfxDevice& device)
 
 void Texture2DArray::RebuildMipMaps()
 {
-    if (m_MipCount == 1 || m_Data == nullptr)
-        return;
-    if (IsCompressedFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
-        return;
-    }
-    const uint64_t chain = ComputeBlockMipChainSize(m_Width, m_Height, 1, m_Format, m_MipCount);
-    for (int layer = 0; layer < m_Depth; ++layer)
-    {
-        const uint64_t offset = m_SliceSize * uint64_t(layer);
-        if (chain > m_SliceSize || offset + chain > m_DataSize)
-            return;
-        CreateMipMap(m_Data + offset, m_Width, m_Height, 1, m_MipCount,
-                     TextureFormat(GetGraphicsFormatTextureFormat(m_Format)));
-    }
+    RebuildSliceMipMaps(m_Width, m_Height, m_Depth,
+                        "Rebuilding mipmaps of compressed 2DArray textures is not supported");
 }
 
 template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction& transfer)
