@@ -26,12 +26,6 @@ size_t ReadFromMemoryStream(void* user, void* buffer, size_t count)
 
 // ---- PNG ----
 
-namespace
-{
-
-    void PngIgnoreWarning(png_structp, png_const_charp) {}
-} // namespace
-
 struct ImageDecoderAccess
 {
     static size_t Read(ImageDecoder& decoder, void* buffer, size_t count)

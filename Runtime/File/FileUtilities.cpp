@@ -65,3 +65,14 @@ bool ListDirectory(const char* path, std::vector<core::string>& outPaths, bool r
                    outPaths.end());
     return true;
 }
+
+bool WriteBytesToFile(const void* bytes, size_t size, const char* path)
+{
+    core::string absolute = PathToAbsolutePath(path);
+    FileAccessor file;
+    if (!file.Open(absolute.c_str(), kFileModeWrite))
+        return false;
+    uint64_t written = 0;
+    const bool ok = size == 0 || (file.Write(size, bytes, &written) && written == size);
+    return file.Close() && ok;
+}

@@ -14,3 +14,6 @@ bool IsDirectoryCreated(const char* path);
 bool CreateDirectoryAtPath(const char* path);
 // The entries of a directory as sorted full paths.
 bool ListDirectory(const char* path, std::vector<core::string>& outPaths, bool recursive);
+// Creates or truncates the file and writes the bytes; false when it cannot be opened or not
+// every byte was written.
+bool WriteBytesToFile(const void* bytes, size_t size, const char* path);

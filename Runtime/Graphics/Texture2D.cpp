@@ -298,10 +298,7 @@ bool Texture2D::GetImageReference(ImageReference& out, int imageIndex, int mip)
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_MadeUnreadable = true;
-    }
+        MarkNoLongerReadable();
     if (IsAnyCompressedTextureFormat(GetTextureFormat()) || !updateMipmaps)
         UpdateImageDataDontTouchMipmap();
     else

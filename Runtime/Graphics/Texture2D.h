@@ -96,6 +96,12 @@ class Texture2D : public Texture
     uint32_t GetCreationFlags() const { return m_CreationFlags; }
     GraphicsFormat GetGraphicsFormat() const { return GetActiveGraphicsFormat(GetTextureFormat()); }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // Not readable from now on; the CPU copy goes after the next upload.
+    void MarkNoLongerReadable()
+    {
+        m_IsReadable = false;
+        m_MadeUnreadable = true;
+    }
     bool IsMadeUnreadable() const { return m_MadeUnreadable; }
     int RoundToDeviceSize(int size, bool mipChain) const;
     void SetStreamingIndex(int index) { m_StreamingIndex = index; }

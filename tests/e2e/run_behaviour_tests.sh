@@ -51,6 +51,11 @@ fi
 # pixels, reached through a behaviour's reference.
 if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "[Texture] Checker 2x2 format=4 mips=1 readable=True pixel(1,0)=1.00,0.00,0.50,1.00"
+    # The same texture stored as PNG and JPEG bytes through the managed image conversion and
+    # loaded back into another texture; bytes that are no image leave the 8 x 8 error image.
+    expect_line "signature=True loaded=True 2x2 format=5 same=True"
+    expect_line "[Image] jpg loaded=True 2x2 format=3"
+    expect_line "[Image] garbage loaded=True 8x8 format=3 pixel(3,0)=1.00,0.00,0.00,1.00"
 fi
 
 # Focus and pause follow resign and activate.

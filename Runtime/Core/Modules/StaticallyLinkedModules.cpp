@@ -1,5 +1,6 @@
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
@@ -38,7 +39,7 @@ namespace
         {"JSONSerialize", 0, 0, &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
          &JSONSerializeModule::Cleanup},
         {"IMGUI", 0, 0},
-        {"ImageConversion", 0, 0},
+        {"ImageConversion", 0, 0, &ImageConversionModule::Register},
         {"Unnamed15", 0, 0},
         {"XR", 0, 0},
         {"KolviWebRequest", 0, 0},
