@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "platform/metal/Metal.h"
@@ -197,6 +198,60 @@ namespace
             ASSERT_EQ(pixels[i + 2], 255) << i;
             ASSERT_EQ(pixels[i + 3], 255) << i;
         }
+        color.textures.texture = mtl::Ref<mtl::Texture>();
+        drawable = mtl::Ref<mtl::Texture>();
+    }
+
+    // ReadPixels' path: the active target's rectangle lands in a CPU image at the
+    // destination offset, in the image's own format, rows in the same order as the
+    // screen capture gives them; nothing outside the rectangle is touched.
+    TEST_F(GfxDeviceMetalTest, ReadbackImageMatchesTheScreenCaptureAndConvertsIntoTheImageFormat)
+    {
+        static mtl::Ref<mtl::Texture> drawable;
+        mtl::Ref<mtl::TextureDescriptor> d = mtl::Make<mtl::TextureDescriptor>();
+        d->pixelFormat = mtl::PixelFormatBGRA8Unorm;
+        d->width = 4;
+        d->height = 3;
+        d->usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+        drawable = TestMetalDevice()->newTextureWithDescriptor(*d);
+        const std::vector<uint8_t> pattern = Pattern(4 * 3 * 4, 11);
+        drawable->replaceRegion(mtl::Region::Make2D(0, 0, 4, 3), 0, pattern.data(), 4 * 4);
+        RenderSurfaceMetal& color = GetMetalBackBufferColor();
+        color.width = 4;
+        color.height = 3;
+        color.textures.texture = drawable;
+        Bind(RenderSurfaceHandle(&color));
+
+        std::vector<uint8_t> capture(4 * 3 * 4);
+        ASSERT_TRUE(device->ReadbackTexture(0, 0, 4, 3, capture.data()));
+
+        Image whole(4, 3, kTexFormatRGBA32);
+        ASSERT_TRUE(device->ReadbackImage(whole, 0, 0, 4, 3, 0, 0));
+        EXPECT_EQ(0, std::memcmp(whole.GetImageData(), capture.data(), capture.size()));
+
+        // A 2x2 rectangle from (1,1) into an RGB24 image at (1,2); the rest keeps its fill.
+        Image part(3, 5, kTexFormatRGB24);
+        std::memset(part.GetImageData(), 0x5A, size_t(part.GetRowBytes()) * 5);
+        ASSERT_TRUE(device->ReadbackImage(part, 1, 1, 2, 2, 1, 2));
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 3; ++column)
+            {
+                const uint8_t* got = part.GetImageData() + row * part.GetRowBytes() + column * 3;
+                const bool inside = row >= 2 && row < 4 && column >= 1;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const uint8_t expected =
+                        inside ? capture[size_t((row - 2 + 1) * 4 + (column - 1 + 1)) * 4 + size_t(c)] : 0x5A;
+                    ASSERT_EQ(got[c], expected) << row << "," << column << "," << c;
+                }
+            }
+
+        // Past the target: refused with the error; a destination outside the image: refused.
+        Image small(2, 2, kTexFormatRGBA32);
+        EXPECT_FALSE(device->ReadbackImage(small, 3, 0, 2, 2, 0, 0));
+        EXPECT_EQ(log.Count("Reading pixels out of bounds of the current active render texture"), 1);
+        EXPECT_FALSE(device->ReadbackImage(small, 0, 0, 2, 2, 2, 0));
+
         color.textures.texture = mtl::Ref<mtl::Texture>();
         drawable = mtl::Ref<mtl::Texture>();
     }

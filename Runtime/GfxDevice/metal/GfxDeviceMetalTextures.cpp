@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/metal/PixelFormatsMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include "platform/metal/Encoders.h"
@@ -461,7 +463,7 @@ bool GfxDeviceMetal::ReadbackTexture(int x, int y, int width, int height, uint8_
 bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
                                    int destinationY)
 {
-    const RenderSurfaceBase* color = m_Context.renderTargetSetup.color[0].object;
+    RenderSurfaceBase* color = m_Context.renderTargetSetup.color[0].object;
     if (color == nullptr)
         return false;
     if (y + height > int(color->height) || x + width > int(color->width))
@@ -469,9 +471,28 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int widt
         ErrorString("Reading pixels out of bounds of the current active render texture");
         return false;
     }
-    // The engine's image records are not part of this device yet; the pixels are read
-    // through ReadbackRenderTargetRGBA8 instead.
-    return false;
+    if ((color->flags & kSurfaceCreateMemoryless) != 0)
+        return false;
+    // The destination rectangle must lie inside the caller's image; only what fits is
+    // read, so a large request never writes past the image's rows.
+    if (image.GetImageData() == nullptr || width <= 0 || height <= 0 || destinationX < 0 || destinationY < 0 ||
+        destinationX >= image.GetWidth() || destinationY >= image.GetHeight())
+        return false;
+    width = std::min(width, image.GetWidth() - destinationX);
+    height = std::min(height, image.GetHeight() - destinationY);
+    MetalReadback pixels;
+    if (!ReadbackSurfacePixels(color, x, y, width, height, pixels))
+        return false;
+    const TextureFormat sourceFormat = TextureFormat(GetTextureFormatFromMetal(pixels.pixelFormat));
+    if (sourceFormat == TextureFormat(0))
+        return false;
+    ImageReference source(width, height, int(pixels.rowBytes), sourceFormat, pixels.bytes.data());
+    source.FlipImageY();
+    uint8_t* at = image.GetImageData() + size_t(image.GetRowBytes()) * size_t(destinationY) +
+                  size_t(CalculateImageSize(destinationX, 1, image.GetFormat()));
+    ImageReference destination(width, height, image.GetRowBytes(), image.GetFormat(), at);
+    destination.BlitImage(source, kBlitCopy);
+    return true;
 }
 
 bool GfxDeviceMetal::ReadbackRenderTargetRGBA8(int x, int y, int width, int height, uint8_t* destination)
@@ -484,7 +505,7 @@ bool GfxDeviceMetal::ReadbackRenderTargetRGBA8(int x, int y, int width, int heig
         ErrorString("Reading pixels out of bounds of the current active render texture");
         return false;
     }
-    if ((color->flags & 0x2000u) != 0)
+    if ((color->flags & kSurfaceCreateMemoryless) != 0)
         return false;
     MetalReadback pixels;
     return ReadbackSurfacePixels(color, x, y, width, height, pixels) &&
