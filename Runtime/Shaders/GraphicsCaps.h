@@ -156,8 +156,9 @@ struct GraphicsCaps
     // `physicalMemoryMB` 0 when unknown.
     void UpdateDeferredSupport(int physicalMemoryMB);
     void ReleaseStrings();
-
-  private:
+    // The scripting rule: the format's own usage bit, plus sampling support and a texture
+    // format for the sampling usages, rendering support and a render-texture format (or
+    // rendering to any format) for the rendering usages.
     bool IsFormatSupportedForScripting(GraphicsFormat format, int usage) const;
 };
 

@@ -273,6 +273,7 @@ void Shader::Build()
     m_ShadowCasterPassIndex = 0;
     if (impl == nullptr)
     {
+        AnalyseBatchingCompatibility(this);
         LogPrintf("WARNING: Shader ");
         LogPrintf("Unsupported: '%s' - Setting to default shader.\n", m_Name.c_str());
         return;
@@ -281,6 +282,7 @@ void Shader::Build()
     m_UsesPlaceholder = false;
     if (s_ErrorShader == this)
         s_Placeholder = m_Impl;
+    AnalyseBatchingCompatibility(this);
 }
 
 void Shader::FreeLoadingData()

@@ -20,6 +20,25 @@ class ShaderImpl;
 class ShaderPass;
 struct SerializedShader;
 struct ShaderProgramContainer;
+struct ConstantBufferInfo;
+
+// One member of the per-material constant buffer "KolviPerMaterial".
+struct PerMaterialLayoutEntry
+{
+    int32_t nameID;
+    int32_t kind; // 0 float, 1 vector, 2 matrix
+    int32_t offset;
+    int32_t componentCount;
+    int32_t byteSize;
+    int32_t componentType;
+};
+
+// A material texture some variant of the shader reads (-1: free slot).
+struct ShaderMaterialTexture
+{
+    int32_t nameID = -1;
+    int32_t dimension = -1;
+};
 
 class Shader : public NamedObject
 {
@@ -68,6 +87,18 @@ class Shader : public NamedObject
     // Makes `shader` the error shader (graphics start-up gives the built-in resource).
     static void SetDefault(Shader* shader);
 
+    // Decides per sub-shader whether the batched path can draw it (the sub-shader's
+    // perDrawLayoutStatus, 0 = yes) and records the per-material buffer layout, the
+    // material textures and each variant's binding tables. False only without a
+    // runtime shader of its own. Run by Build.
+    static bool AnalyseBatchingCompatibility(Shader* shader);
+    int32_t GetPerMaterialSize() const { return m_PerMaterialSize; }
+    const std::vector<PerMaterialLayoutEntry>& GetPerMaterialLayout() const { return m_PerMaterialLayout; }
+    int GetMaterialTextureCount() const { return m_MaterialTextureCount; }
+    const ShaderMaterialTexture& GetMaterialTexture(int i) const { return m_MaterialTextures[i]; }
+    int32_t GetInstancingMatrices() const { return m_InstancingMatrices; }
+    bool IsBatchingCompatible() const { return m_BatchingCompatible; }
+
   protected:
     ~Shader() override;
 
@@ -88,7 +119,20 @@ class Shader : public NamedObject
     SerializedShader* m_ParsedForm;
     std::map<std::string, int32_t> m_NonModifiableTextures;
     ShaderLocalKeywordMap m_KeywordMaps;
+    std::vector<PerMaterialLayoutEntry> m_PerMaterialLayout;
+    int32_t m_PerMaterialSize = -1;
+    ShaderMaterialTexture m_MaterialTextures[64];
+    int m_MaterialTextureCount = 0;
+    int32_t m_InstancingMatrices = 0;
+    bool m_BatchingCompatible = false;
 };
+
+// "_PassValue" and "_ObjectId" may stand in "KolviPerMaterial" without being properties.
+bool IsIgnoredPerMaterialName(const char* name);
+// 0 unless `buffer` is the instancing per-draw buffer; then the bits of the matrix arrays
+// it holds (1 object-to-world, 2 world-to-object, 4 and 8 the previous ones, 0x80000000
+// anything else) and its struct size in `structSize`.
+uint32_t CheckInstancingPerDrawBuffer(const ConstantBufferInfo& buffer, int32_t& structSize);
 
 // Builds the runtime shader of a parsed form (null when no sub-shader is usable).
 ShaderImpl* BuildShaderImpl(SerializedShader* parsed, std::vector<int32_t>& dependencies, bool baked, Shader* owner);

@@ -14,7 +14,10 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
+#include "Runtime/Shaders/BuiltinConstantBuffers.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SystemInfoGraphics.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -29,6 +32,7 @@ namespace
     RuntimeInitializeAndCleanupNode s_PropertyNamesNode;
     RuntimeInitializeAndCleanupNode s_ShaderUtilitiesNode;
     RuntimeInitializeAndCleanupNode s_PassContextNode;
+    RuntimeInitializeAndCleanupNode s_BufferNamesNode;
 
     int GlobalKeywordIndex(const char* keyword)
     {
@@ -65,6 +69,11 @@ namespace
     void CleanupPassContext(void*)
     {
         CleanupDefaultPassContext();
+    }
+    // After the property names (order 0) exist.
+    void InitBufferNames(void*)
+    {
+        InitBuiltinConstantBufferNames();
     }
     void SetShaderTimeFromTimeManager()
     {
@@ -126,6 +135,8 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_ShaderUtilitiesNode, &InitShaderUtilities, &CleanupShaderUtilities, -1);
     RegisterRuntimeInitializeAndCleanup(s_PropertyNamesNode, &InitPropertyNames, &CleanupPropertyNames, 0);
     RegisterRuntimeInitializeAndCleanup(s_PassContextNode, &InitPassContext, &CleanupPassContext, 0);
+    RegisterRuntimeInitializeAndCleanup(s_BufferNamesNode, &InitBufferNames, nullptr, 1);
+    RegisterSystemInfoGraphicsInternalCalls();
     GetPlayerStartupSeams().setShaderTimeFromTimeManager = &SetShaderTimeFromTimeManager;
     GetPlayerServiceSeams().shaderHandleErrors = &Shader::ProcessRebuildQueue;
     GetGfxDeviceStartupHooks().finishGraphicsCaps = &FinishGraphicsCaps;
@@ -139,4 +150,5 @@ void RegisterShaderClasses()
     RegisterShaderClass();
     RegisterMaterialClass();
     RegisterScriptMapperClass();
+    RegisterCGProgramClass();
 }

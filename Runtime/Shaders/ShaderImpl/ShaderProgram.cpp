@@ -53,6 +53,28 @@ ShaderSubProgram::~ShaderSubProgram()
         delete m_Parameters;
 }
 
+void ShaderSubProgram::ResetBindingTables()
+{
+    for (SubProgramTextureSlot& slot : perRendererTextures)
+        slot = SubProgramTextureSlot();
+    perRendererTextureCount = 0;
+    perMaterialBufferBinding = -1;
+    perDrawBufferBinding = -1;
+    otherBuiltinBufferBinding = -1;
+    otherBuiltinBufferKind = 0;
+    otherBuiltinBufferIndex = 0;
+    for (SubProgramMaterialTexture& texture : materialTextures)
+        texture = SubProgramMaterialTexture();
+    materialTextureCount = 0;
+}
+
+void ShaderSubProgram::AddMaterialTexture(int index, int textureSlot, int samplerSlot)
+{
+    if (materialTextureCount >= kMaxMaterialTextures)
+        return;
+    materialTextures[materialTextureCount++] = SubProgramMaterialTexture{index, textureSlot, samplerSlot};
+}
+
 void ShaderSubProgram::EnsureGpuProgram()
 {
     if (m_GpuProgram == nullptr)

@@ -25,6 +25,23 @@ class GpuProgram;
 class GpuProgramParamRecord;
 
 const int kShaderChannelRemapCount = 14;
+const int kPerRendererTextureSlotCount = 8;
+const int kMaxMaterialTextures = 64;
+
+// A texture unit and its sampler unit (-1: empty).
+struct SubProgramTextureSlot
+{
+    int32_t texture = -1;
+    int32_t sampler = -1;
+};
+
+// A material texture a variant reads: its index in the shader's material texture list.
+struct SubProgramMaterialTexture
+{
+    int32_t index = -1;
+    int32_t texture = -1;
+    int32_t sampler = -1;
+};
 
 class ShaderSubProgram
 {
@@ -47,6 +64,23 @@ class ShaderSubProgram
     int GetChannelSourceMask() const { return m_ChannelSourceMask; }
     void SetChannelSourceMask(int mask) { m_ChannelSourceMask = mask; }
     int* GetVertexInputRemap() { return m_VertexInputRemap; }
+
+    // Binding tables filled by the shader's batching analysis.
+    void ResetBindingTables();
+    // Ignored once the 64 entries are used.
+    void AddMaterialTexture(int index, int textureSlot, int samplerSlot);
+
+    // Slots in the order of the per-renderer texture names (lightmaps, probes, reflection
+    // cubes, shadow mask).
+    SubProgramTextureSlot perRendererTextures[kPerRendererTextureSlotCount];
+    int32_t perRendererTextureCount = 0;
+    int32_t perMaterialBufferBinding = -1;
+    int32_t perDrawBufferBinding = -1;
+    int32_t otherBuiltinBufferBinding = -1;
+    int32_t otherBuiltinBufferKind = 0;  // the instancing buffer's matrix bits
+    int32_t otherBuiltinBufferIndex = 0; // its struct size
+    SubProgramMaterialTexture materialTextures[kMaxMaterialTextures];
+    int32_t materialTextureCount = 0;
 
   private:
     GpuProgramParamRecord* m_Parameters;

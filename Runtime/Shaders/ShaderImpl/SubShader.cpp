@@ -65,7 +65,15 @@ SubShader* SubShader::Clone(const SubShader& source)
     copy->lod = source.lod;
     copy->castsShadows = source.castsShadows;
     copy->shadowCasterPass = source.shadowCasterPass;
+    // The layout itself is computed again for the copy by its shader's analysis.
+    copy->perDrawLayoutStatus = source.perDrawLayoutStatus;
     return copy;
+}
+
+void SubShader::ResetPerDrawLayout()
+{
+    perDrawLayout.Reset();
+    perDrawLayoutStatus = kPerDrawNotComputed;
 }
 
 void SubShader::AddPass(ShaderPass* pass)

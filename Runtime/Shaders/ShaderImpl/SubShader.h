@@ -6,6 +6,7 @@
 // Ownership: owned by its ShaderImpl; holds one reference on each pass.
 // Threading: main thread.
 
+#include "Runtime/Shaders/BuiltinConstantBuffers.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class SubShader
     bool CheckSupport(const char* shaderName);
     void CollectPassesByName(const std::string& name, std::vector<ShaderPass*>& out) const;
     void BuildLightModePassTable();
+    // Back to "not computed" (status 1, empty layout).
+    void ResetPerDrawLayout();
 
     int GetPassCount() const { return int(passes.size()); }
     ShaderPass* GetPass(int i) const { return passes[size_t(i)]; }
@@ -46,6 +49,10 @@ class SubShader
     bool castsShadows = true;
     int32_t shadowCasterPass = -1;
     int32_t renderQueue = -1;
+    // Where the built-in per-draw values lie in "KolviPerDraw" (valid when the status is
+    // 0); otherwise the status says why the batched path cannot draw this sub-shader.
+    BuiltinPerRendererLayout perDrawLayout;
+    int32_t perDrawLayoutStatus = kPerDrawNotComputed;
 };
 
 // The lighting-path category of a light-mode index (6: none).

@@ -1,0 +1,275 @@
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+
+#include <functional>
+
+using namespace shadertest;
+
+namespace
+{
+    const int kVertex = 1;
+    const int kFragment = 2;
+
+    SerializedProperty Property(const char* name, int type)
+    {
+        SerializedProperty p;
+        p.name = name;
+        p.type = type;
+        p.defTexture.texDim = 2;
+        p.defTexture.defaultName = "white";
+        return p;
+    }
+
+    void AddPerMaterial(SerializedSubProgram& program, int size = 48)
+    {
+        program.AddConstantBuffer("KolviPerMaterial", size);
+        program.AddVectorParam("_Color", 0, 0, 0, 4);
+        program.AddVectorParam("_Glossiness", 16, 0, 0, 1);
+        program.AddVectorParam("_ObjectId", 32, 0, 0, 1);
+        program.AddConstantBufferBinding("KolviPerMaterial", 1);
+    }
+
+    // A shader whose one pass reads its material values from "KolviPerMaterial", the object
+    // matrices from "KolviPerDraw" and, in the fragment stage, a material texture and a
+    // lightmap; `edit` changes it before it is stored.
+    using Edit = std::function<void(SerializedPass& pass)>;
+    SerializedShader BatchingShader(const Edit& edit)
+    {
+        SerializedShader parsed;
+        parsed.name = "Test/Batching";
+        parsed.propInfo.props = {Property("_Color", kSerializedPropColor),
+                                 Property("_Glossiness", kSerializedPropFloat),
+                                 Property("_MainTex", kSerializedPropTexture)};
+        SerializedSubShader sub;
+        SerializedPass pass;
+        pass.state.m_Name = "P";
+        pass.programMask = (1u << kVertex) | (1u << kFragment);
+        SerializedSubProgram vertex;
+        vertex.gpuProgramType = 23;
+        AddPerMaterial(vertex);
+        vertex.AddConstantBuffer("KolviPerDraw", 160);
+        vertex.AddMatrixParam("kolvi_ObjectToWorld", 0, 0, 0, 4);
+        vertex.AddMatrixParam("kolvi_WorldToObject", 64, 0, 0, 4);
+        vertex.AddVectorParam("kolvi_LODFade", 128, 0, 0, 4);
+        vertex.AddConstantBufferBinding("KolviPerDraw", 0);
+        SerializedSubProgram fragment;
+        fragment.gpuProgramType = 23;
+        AddPerMaterial(fragment);
+        fragment.AddTextureParam("_MainTex", 0, 0, false, 2);
+        fragment.AddTextureParam("kolvi_Lightmap", 1, 1, false, 2);
+        pass.programs[kVertex].subPrograms.push_back(vertex);
+        pass.programs[kFragment].subPrograms.push_back(fragment);
+        if (edit)
+            edit(pass);
+        sub.passes.push_back(pass);
+        parsed.subShaders.push_back(sub);
+        return parsed;
+    }
+
+    class ShaderBatchingTest : public ShaderAssetTest
+    {
+      protected:
+        Shader* Build(const Edit& edit)
+        {
+            SerializedShader parsed = BatchingShader(edit);
+            ShaderLocalKeywordMap keywords;
+            parsed.BuildPassNameTables(keywords);
+            return LoadShader(WriteShaderObjectBytes("Test/Batching", parsed, std::vector<ShaderPlatformPrograms>()));
+        }
+        static ShaderSubProgram& Variant(Shader* shader, int stage, size_t index = 0)
+        {
+            return *shader->GetShaderImpl()->GetSubShader(0).GetPass(0)->state.programs[stage]->GetSubProgram(index);
+        }
+    };
+} // namespace
+
+TEST_F(ShaderBatchingTest, ACompatibleShaderRecordsItsLayoutsTexturesAndBindings)
+{
+    Shader* shader = Build(nullptr);
+    ASSERT_TRUE(shader->IsSupported());
+    const SubShader& sub = shader->GetShaderImpl()->GetSubShader(0);
+    EXPECT_EQ(kPerDrawOK, sub.perDrawLayoutStatus) << "_ObjectId needs no property";
+    EXPECT_TRUE(shader->IsBatchingCompatible());
+    EXPECT_EQ(1u, sub.perDrawLayout.validGroups);
+    EXPECT_EQ(0, sub.perDrawLayout.groupOffset[0]);
+    EXPECT_EQ(160, sub.perDrawLayout.groupSize[0]);
+    EXPECT_EQ(160, sub.perDrawLayout.bufferSize);
+
+    EXPECT_EQ(48, shader->GetPerMaterialSize());
+    const std::vector<PerMaterialLayoutEntry>& layout = shader->GetPerMaterialLayout();
+    ASSERT_EQ(3u, layout.size());
+    struct Expected
+    {
+        const char* name;
+        int kind, offset, count, bytes;
+    } expected[] = {{"_Color", 1, 0, 4, 16}, {"_Glossiness", 0, 16, 1, 4}, {"_ObjectId", 0, 32, 1, 4}};
+    for (size_t i = 0; i < layout.size(); ++i)
+    {
+        EXPECT_EQ(FastPropertyName(expected[i].name).index, layout[i].nameID) << i;
+        EXPECT_EQ(expected[i].kind, layout[i].kind) << i;
+        EXPECT_EQ(expected[i].offset, layout[i].offset) << i;
+        EXPECT_EQ(expected[i].count, layout[i].componentCount) << i;
+        EXPECT_EQ(expected[i].bytes, layout[i].byteSize) << i;
+    }
+
+    ASSERT_EQ(1, shader->GetMaterialTextureCount());
+    EXPECT_EQ(FastPropertyName("_MainTex").index, shader->GetMaterialTexture(0).nameID);
+    EXPECT_EQ(2, shader->GetMaterialTexture(0).dimension);
+
+    ShaderSubProgram& vertex = Variant(shader, kVertex);
+    EXPECT_EQ(0, vertex.perDrawBufferBinding);
+    EXPECT_EQ(1, vertex.perMaterialBufferBinding);
+    EXPECT_EQ(0, vertex.materialTextureCount);
+    ShaderSubProgram& fragment = Variant(shader, kFragment);
+    EXPECT_EQ(-1, fragment.perDrawBufferBinding);
+    ASSERT_EQ(1, fragment.materialTextureCount);
+    EXPECT_EQ(0, fragment.materialTextures[0].index);
+    EXPECT_EQ(0, fragment.materialTextures[0].texture);
+    EXPECT_EQ(1, fragment.perRendererTextureCount);
+    EXPECT_EQ(1, fragment.perRendererTextures[2].texture) << "kolvi_Lightmap's slot";
+    EXPECT_EQ(1, fragment.perRendererTextures[2].sampler);
+}
+
+TEST_F(ShaderBatchingTest, IncompatibleShadersKeepTheReason)
+{
+    auto vertexOf = [](SerializedPass& pass) -> SerializedSubProgram& { return pass.programs[kVertex].subPrograms[0]; };
+    struct Case
+    {
+        const char* what;
+        Edit edit;
+        int status;
+    } cases[] = {
+        {"a second variant with a larger per-material buffer",
+         [](SerializedPass& pass)
+         {
+             SerializedSubProgram wider = pass.programs[kFragment].subPrograms[0];
+             wider.constantBuffers.clear();
+             wider.constantBufferBindings.clear();
+             AddPerMaterial(wider, 64);
+             wider.AddVectorParam("_Extra", 48, 0, 0, 4);
+             pass.programs[kFragment].subPrograms.push_back(wider);
+         },
+         kPerDrawPerMaterialSizeMismatch},
+        {"lightmaps read by two stages",
+         [&](SerializedPass& pass) { vertexOf(pass).AddTextureParam("kolvi_Lightmap", 0, 0, false, 2); },
+         kPerDrawPerRendererTexturesInStages},
+        {"a per-draw value in another buffer",
+         [&](SerializedPass& pass)
+         {
+             vertexOf(pass).AddConstantBuffer("Globals", 16);
+             vertexOf(pass).AddVectorParam("kolvi_LODFade", 0, 0, 0, 4);
+         },
+         kPerDrawBuiltinOutsidePerDraw},
+        {"object matrices in another buffer",
+         [&](SerializedPass& pass)
+         {
+             vertexOf(pass).AddConstantBuffer("Globals", 64);
+             vertexOf(pass).AddMatrixParam("kolvi_ObjectToWorld", 0, 0, 0, 4);
+         },
+         kPerDrawBuiltinOutsidePerDraw},
+        {"a property in another buffer",
+         [&](SerializedPass& pass)
+         {
+             vertexOf(pass).AddConstantBuffer("Globals", 16);
+             vertexOf(pass).AddVectorParam("_Color", 0, 0, 0, 4);
+         },
+         kPerDrawPropertyOutsidePerMaterial},
+        {"a buffer named as a property", [&](SerializedPass& pass) { vertexOf(pass).AddBufferParam("_MainTex", 0); },
+         kPerDrawPropertyAsBuffer},
+        {"a per-material member of another kind",
+         [&](SerializedPass& pass)
+         {
+             SerializedSubProgram& v = vertexOf(pass);
+             v.constantBuffers[0].vectorParams[1].dim = 4;
+         },
+         kPerDrawPerMaterialKindMismatch},
+        {"a per-material member that is no property",
+         [&](SerializedPass& pass)
+         {
+             SerializedSubProgram& v = vertexOf(pass);
+             v.constantBuffers[0].vectorParams[2].name = "_Unknown";
+         },
+         kPerDrawPerMaterialUnknownMember},
+        {"object matrices without room for their group",
+         [&](SerializedPass& pass)
+         {
+             SerializedSubProgram& v = vertexOf(pass);
+             v.constantBuffers[1].size = 128;
+             v.constantBuffers[1].vectorParams.clear();
+         },
+         kPerDrawOverlap},
+    };
+    for (const Case& c : cases)
+    {
+        Shader* shader = Build(c.edit);
+        ASSERT_TRUE(shader->IsSupported()) << c.what;
+        EXPECT_EQ(c.status, shader->GetShaderImpl()->GetSubShader(0).perDrawLayoutStatus) << c.what;
+        EXPECT_FALSE(shader->IsBatchingCompatible()) << c.what;
+    }
+}
+
+TEST_F(ShaderBatchingTest, ASubShaderWhoseVariantsAreGoneIsNotComputed)
+{
+    Shader* shader = Build(nullptr);
+    ShaderPass* pass = shader->GetShaderImpl()->GetSubShader(0).GetPass(0);
+    for (ShaderProgram* program : pass->state.programs)
+        if (program != nullptr)
+            program->RemoveSubPrograms({ShaderKeywordSet()});
+    EXPECT_TRUE(Shader::AnalyseBatchingCompatibility(shader));
+    EXPECT_EQ(kPerDrawNotComputed, shader->GetShaderImpl()->GetSubShader(0).perDrawLayoutStatus);
+    EXPECT_FALSE(shader->IsBatchingCompatible());
+    EXPECT_EQ(-1, shader->GetPerMaterialSize());
+    EXPECT_TRUE(shader->GetPerMaterialLayout().empty());
+}
+
+TEST_F(ShaderBatchingTest, AWiderSecondVariantAddsNothingToTheLayout)
+{
+    Shader* shader = Build(
+        [](SerializedPass& pass)
+        {
+            SerializedSubProgram wider;
+            wider.gpuProgramType = 23;
+            AddPerMaterial(wider, 64);
+            wider.AddVectorParam("_Extra", 48, 0, 0, 4);
+            pass.programs[kFragment].subPrograms.push_back(wider);
+        });
+    EXPECT_EQ(48, shader->GetPerMaterialSize());
+    for (const PerMaterialLayoutEntry& entry : shader->GetPerMaterialLayout())
+        EXPECT_NE(FastPropertyName("_Extra").index, entry.nameID);
+    EXPECT_EQ(-1, Variant(shader, kFragment, 1).perMaterialBufferBinding);
+}
+
+TEST_F(ShaderBatchingTest, TheInstancingBufferReportsItsMatrices)
+{
+    Shader* shader = Build(
+        [](SerializedPass& pass)
+        {
+            SerializedSubProgram& v = pass.programs[kVertex].subPrograms[0];
+            v.AddConstantBuffer("KolviInstancing_PerDraw0", 128 * 4);
+            v.AddStructParam("kolvi_Builtins0Array", 0, 4, 128);
+            v.AddMatrixParam("kolvi_Builtins0Array.kolvi_ObjectToWorldArray", 0, 0, 0, 4);
+            v.AddMatrixParam("kolvi_Builtins0Array.kolvi_WorldToObjectArray", 64, 0, 0, 4);
+            v.AddConstantBufferBinding("KolviInstancing_PerDraw0", 3);
+        });
+    EXPECT_EQ(3, shader->GetInstancingMatrices());
+    ShaderSubProgram& vertex = Variant(shader, kVertex);
+    EXPECT_EQ(3, vertex.otherBuiltinBufferBinding);
+    EXPECT_EQ(3, vertex.otherBuiltinBufferKind);
+    EXPECT_EQ(128, vertex.otherBuiltinBufferIndex);
+}
+
+TEST_F(ShaderBatchingTest, AShaderWithoutItsOwnRuntimeShaderIsNotAnalysed)
+{
+    SerializedShader parsed = BatchingShader(nullptr);
+    parsed.subShaders.clear();
+    parsed.disableNoSubshadersMessage = true;
+    Shader* shader = LoadShader(WriteShaderObjectBytes("Test/Batching", parsed, std::vector<ShaderPlatformPrograms>()));
+    ASSERT_FALSE(shader->IsSupported());
+    EXPECT_FALSE(Shader::AnalyseBatchingCompatibility(shader));
+    EXPECT_FALSE(shader->IsBatchingCompatible());
+    EXPECT_EQ(-1, shader->GetPerMaterialSize());
+}
