@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 
+#include "Runtime/Lighting/LightAttenuation.h"
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CubemapArrayTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -226,16 +228,6 @@ namespace
         values.SetDirty();
     }
 } // namespace
-
-float LightAttenuationFalloff(float x)
-{
-    if (x >= 1.0f)
-        return 0.0f;
-    float value = 1.0f / (1.0f + 25.0f * x);
-    if (x > 0.64f)
-        value *= 1.0f - (x - 0.64f) / (1.0f - 0.64f);
-    return value;
-}
 
 void InitializeGeneratedTextures()
 {

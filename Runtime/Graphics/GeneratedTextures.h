@@ -42,6 +42,3 @@ Texture* GetDefaultTexture(int dimension);
 const DefaultTexEnv& GetDefaultTexEnv(int dimension, bool flagged);
 // A generated texture by its name ("KolviWhite", "KolviDitherMask2D", ...), null when absent.
 Texture* FindGeneratedTexture(const char* name);
-
-// The light attenuation curve: 1 / (1 + 25x), faded to 0 between 0.64 and 1.
-float LightAttenuationFalloff(float x);

@@ -37,6 +37,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -245,6 +246,7 @@ void RegisterPlayerDataClasses()
     RegisterObjectModelClasses();
     RegisterTransformModule();
     RegisterCameraClass();
+    RegisterLightingClasses();
     RegisterShaderClasses();
     RegisterInputAndTimeManagers();
     RegisterPreloadDataClass();

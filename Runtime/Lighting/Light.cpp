@@ -1,0 +1,328 @@
+#include "Runtime/Lighting/Light.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+IMPLEMENT_REGISTER_CLASS(Light, "Light", 108)
+IMPLEMENT_OBJECT_SERIALIZE(Light)
+
+namespace
+{
+    // The stored "m_Flare" reference; the flare class is not part of this build.
+    struct FlareRef
+    {
+        int32_t& instanceID;
+        static const char* GetTypeString() { return "PPtr<Flare>"; }
+        static bool MightContainPPtr() { return true; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferPPtr(instanceID);
+        }
+    };
+} // namespace
+
+Light::Light(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+    m_LightData = SharedLightData::Create(label);
+}
+
+Light::~Light()
+{
+    // MainThreadCleanup normally released the block already.
+    if (m_LightData != nullptr)
+        m_LightData->Release();
+}
+
+void Light::UnshareLightData()
+{
+    if (m_LightData->GetRefCount() == 1)
+        return;
+    SharedLightData* copy = SharedLightData::CreateCopy(*m_LightData, GetMemoryLabel());
+    m_LightData->Release();
+    m_LightData = copy;
+}
+
+void Light::Reset()
+{
+    Super::Reset();
+    UnshareLightData();
+    m_LightData->Reset();
+}
+
+void Light::CheckConsistency()
+{
+    Super::CheckConsistency();
+    UnshareLightData();
+    m_LightData->CheckConsistency();
+}
+
+void Light::RefreshTransformData()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = QueryComponent<Transform>())
+        m_LightData->UpdateMatrices(*transform);
+}
+
+void Light::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    UnshareLightData();
+    m_LightData->m_OwnerInstanceID = GetInstanceID();
+    if ((int(mode) & 1) == 0 && GetEnabled() && GetGameObjectPtr() != nullptr && IsActive())
+        RefreshTransformData();
+    Precalc();
+    m_LightData->UpdateCookieTextureInfo();
+    MarkChanged();
+}
+
+void Light::MainThreadCleanup()
+{
+    if (m_LightData != nullptr)
+    {
+        m_LightData->Release();
+        m_LightData = nullptr;
+    }
+    Super::MainThreadCleanup();
+}
+
+void Light::AddToManager()
+{
+    UnshareLightData();
+    RefreshTransformData();
+    LightManager& manager = GetLightManager();
+    if (!m_ListNode.IsLinked())
+        manager.AddLight(*this);
+}
+
+void Light::RemoveFromManager()
+{
+    if (m_ListNode.IsLinked())
+        GetLightManager().RemoveLight(*this);
+    m_HaloHandle = 0;
+    m_FlareHandle = -1;
+}
+
+void Light::Precalc()
+{
+    UnshareLightData();
+    m_LightData->m_HasCookie = m_LightData->m_Cookie.Dereference() != nullptr;
+    m_LightData->Precalc();
+}
+
+void Light::RecalculateColor(bool linearIntensity)
+{
+    UnshareLightData();
+    m_LightData->UpdateFinalColor(linearIntensity);
+    FillLightShaderRecord(*m_LightData);
+}
+
+void Light::OnTransformChanged()
+{
+    UnshareLightData();
+    RefreshTransformData();
+    m_LightData->Precalc();
+}
+
+void Light::EnsureTransformUpToDate(Light& light)
+{
+    LightManager* manager = GetLightManagerIfExists();
+    if (manager == nullptr || !light.m_ListNode.IsLinked())
+    {
+        light.OnTransformChanged();
+        return;
+    }
+    if (!manager->IsTransformUpToDate(light))
+        manager->HandleTransformChanges();
+}
+
+void Light::MarkChanged()
+{
+    if (LightManager* manager = GetLightManagerIfExists())
+        manager->NotifyLightChanged(*this);
+}
+
+void Light::SetColor(const ColorRGBAf& color)
+{
+    UnshareLightData();
+    m_LightData->m_Color = color;
+    MarkChanged();
+    Precalc();
+}
+
+void Light::SetIntensity(float intensity)
+{
+    UnshareLightData();
+    m_LightData->m_Intensity = std::max(intensity, 0.0f);
+    MarkChanged();
+    Precalc();
+}
+
+void Light::SetType(int type)
+{
+    UnshareLightData();
+    m_LightData->m_Type = std::clamp(type, int(kLightSpot), int(kLightDisc));
+    MarkChanged();
+    Precalc();
+}
+
+void Light::SetRange(float range)
+{
+    UnshareLightData();
+    m_LightData->m_Range = std::max(range, 0.0f);
+    MarkChanged();
+    Precalc();
+}
+
+void Light::SetSpotAngle(float angle)
+{
+    UnshareLightData();
+    m_LightData->m_SpotAngle = std::clamp(angle, 1.0f, 179.0f);
+    MarkChanged();
+    Precalc();
+}
+
+void Light::SetCullingMask(uint32_t mask)
+{
+    UnshareLightData();
+    m_LightData->m_CullingMask = mask;
+    MarkChanged();
+}
+
+void Light::SetRenderMode(int mode)
+{
+    UnshareLightData();
+    m_LightData->m_RenderMode = mode;
+    MarkChanged();
+}
+
+void Light::SetShadowType(int type)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_Type = type;
+    MarkChanged();
+}
+
+void Light::SetCookie(PPtr<Texture> cookie)
+{
+    UnshareLightData();
+    m_LightData->m_Cookie = cookie;
+    m_LightData->UpdateCookieTextureInfo();
+    MarkChanged();
+    Precalc();
+}
+
+template <class TransferFunction> void Light::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(9);
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        UnshareLightData();
+    SharedLightData& d = *m_LightData;
+    const bool safe = transfer.IsSafeBinaryRead();
+    LightingTransfer::Color color{d.m_Color};
+    LightingTransfer::BitField cullingMask{d.m_CullingMask};
+    LightingTransfer::Vector2 areaSize{d.m_AreaSize};
+    LightingTransfer::Vector4 sphere{d.m_BoundingSphereOverride};
+    FlareRef flare{m_Flare};
+
+    transfer.Transfer(d.m_Type, "m_Type");
+    transfer.Transfer(color, "m_Color");
+    transfer.Transfer(d.m_Intensity, "m_Intensity");
+    transfer.Transfer(d.m_Range, "m_Range");
+    transfer.Transfer(d.m_SpotAngle, "m_SpotAngle");
+    if (safe && transfer.StoredVersionAtMost(8))
+        d.m_InnerSpotAngle = d.CalculateDefaultInnerSpotAngle();
+    else
+        transfer.Transfer(d.m_InnerSpotAngle, "m_InnerSpotAngle");
+    if (safe && transfer.StoredVersionAtMost(2))
+        d.m_CookieSize = 2.0f * d.m_SpotAngle;
+    else
+        transfer.Transfer(d.m_CookieSize, "m_CookieSize");
+    transfer.Transfer(d.m_Shadows, "m_Shadows");
+    transfer.Transfer(d.m_Cookie, "m_Cookie");
+    transfer.Transfer(d.m_DrawHalo, "m_DrawHalo");
+    transfer.Align();
+    if (safe && transfer.StoredVersionAtMost(6))
+    {
+        bool lightmapped = d.m_BakingOutput.isBaked;
+        transfer.Transfer(lightmapped, "m_ActuallyLightmapped");
+        d.m_BakingOutput.probeOcclusionLightIndex = -1;
+        d.m_BakingOutput.occlusionMaskChannel = -1;
+        if (lightmapped)
+        {
+            d.m_BakingOutput.lightmapBakeMode.lightmapBakeType = kLightBakeBaked;
+            d.m_BakingOutput.isBaked = true;
+        }
+        else
+        {
+            d.m_BakingOutput.lightmapBakeMode.lightmapBakeType = kLightBakeRealtime;
+            d.m_BakingOutput.lightmapBakeMode.mixedLightingMode = 2;
+            d.m_BakingOutput.isBaked = false;
+        }
+    }
+    else
+        transfer.Transfer(d.m_BakingOutput, "m_BakingOutput");
+    transfer.Transfer(flare, "m_Flare");
+    transfer.Transfer(d.m_RenderMode, "m_RenderMode");
+    transfer.Transfer(cullingMask, "m_CullingMask");
+    transfer.Transfer(d.m_RenderingLayerMask, "m_RenderingLayerMask");
+    transfer.Transfer(d.m_Lightmapping, "m_Lightmapping");
+    transfer.Transfer(d.m_LightShadowCasterMode, "m_LightShadowCasterMode");
+    transfer.Transfer(areaSize, "m_AreaSize");
+    transfer.Transfer(d.m_BounceIntensity, "m_BounceIntensity");
+    if (safe && transfer.StoredVersionAtMost(7))
+    {
+        d.m_ColorTemperature = 6570.0f;
+        d.m_UseColorTemperature = false;
+    }
+    else
+    {
+        transfer.Transfer(d.m_ColorTemperature, "m_ColorTemperature");
+        transfer.Transfer(d.m_UseColorTemperature, "m_UseColorTemperature");
+    }
+    transfer.Align();
+    transfer.Transfer(sphere, "m_BoundingSphereOverride");
+    transfer.Transfer(d.m_UseBoundingSphereOverride, "m_UseBoundingSphereOverride");
+    transfer.Align();
+
+    if (safe && transfer.StoredVersionAtMost(5))
+    {
+        d.m_Intensity *= 2.0f;
+        if (GetActiveColorSpace() == 1)
+            d.m_Intensity = LightLinearToGamma(d.m_Intensity);
+    }
+    if (safe && transfer.StoredVersionAtMost(8) && d.m_Type == kLightRectangle)
+        d.m_Range = d.m_Intensity == 0.0f
+                        ? 0.0f
+                        : std::sqrt(d.m_Intensity / 0.005f - 1.0f) * std::max(d.m_AreaSize.x, d.m_AreaSize.y) * 0.5f;
+}
+
+void RecalculateAllLightColors()
+{
+    if (!TypeOf<Light>()->IsRegistered())
+        return;
+    const bool linear = LightsUseLinearIntensity();
+    std::vector<Object*> lights;
+    Object::FindAllDerivedObjects(TypeOf<Light>(), lights);
+    for (Object* object : lights)
+        static_cast<Light*>(object)->RecalculateColor(linear);
+}
+
+void RegisterLightClass()
+{
+    if (TypeOf<Light>()->IsRegistered())
+        return;
+    RegisterClass_Light();
+    RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");
+    RegisterFieldRename("Light", "m_Color", "m_ColorFilter");
+}
