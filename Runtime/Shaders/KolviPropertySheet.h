@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <vector>
 
+class SafeBinaryRead;
 class ShaderPropertySheet;
 
 struct KolviTexEnv
@@ -95,6 +98,142 @@ namespace kolvi_property_sheet_detail
             transfer.Transfer(c.a, "a");
         }
     };
+
+    // Reading through a stored type tree: one element per stored entry with a note of
+    // which of its fields were stored, so that a missing field can keep the value of the
+    // entry before it. Layouts of version 2 and older key entries by a "FastPropertyName"
+    // node holding the name string.
+    inline thread_local bool t_NameNodeKeys = false;
+
+    struct NameNodeKey
+    {
+        std::string name;
+        bool nameRead = false;
+        static const char* GetTypeString() { return "FastPropertyName"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(name, "name");
+            nameRead = transfer.DidReadLastProperty();
+        }
+    };
+
+    struct StoredTexEnv
+    {
+        TextureRef texture;
+        Vector2Proxy scale;
+        Vector2Proxy offset;
+        bool textureRead = false, scaleRead = false, offsetRead = false;
+        static const char* GetTypeString() { return "KolviTexEnv"; }
+        static bool MightContainPPtr() { return true; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(texture, "m_Texture");
+            textureRead = transfer.DidReadLastProperty();
+            transfer.Transfer(scale, "m_Scale");
+            scaleRead = transfer.DidReadLastProperty();
+            transfer.Transfer(offset, "m_Offset");
+            offsetRead = transfer.DidReadLastProperty();
+        }
+    };
+
+    template <class Value> struct StoredEntry
+    {
+        std::string name;
+        bool nameRead = false;
+        Value value{};
+        bool valueRead = false;
+        static const char* GetTypeString() { return "pair"; }
+        static bool MightContainPPtr() { return true; }
+        template <class T> void Transfer(T& transfer)
+        {
+            if (t_NameNodeKeys)
+            {
+                NameNodeKey key;
+                transfer.Transfer(key, "first");
+                nameRead = transfer.DidReadLastProperty() && key.nameRead;
+                name = key.name;
+            }
+            else
+            {
+                transfer.Transfer(name, "first");
+                nameRead = transfer.DidReadLastProperty();
+            }
+            transfer.Transfer(value, "second");
+            valueRead = transfer.DidReadLastProperty();
+        }
+    };
+
+    // Restores the key layout flag of an enclosing read.
+    struct NameNodeKeysScope
+    {
+        bool saved;
+        explicit NameNodeKeysScope(bool nameNodeKeys) : saved(t_NameNodeKeys) { t_NameNodeKeys = nameNodeKeys; }
+        ~NameNodeKeysScope() { t_NameNodeKeys = saved; }
+    };
+
+    template <class TransferFunction> void ReadThroughStoredTree(KolviPropertySheet& sheet, TransferFunction& transfer)
+    {
+        NameNodeKeysScope scope(transfer.StoredVersionAtMost(2));
+        std::vector<StoredEntry<StoredTexEnv>> textures;
+        transfer.TransferWithTypeString(textures, "m_TexEnvs", "map");
+        const bool readTextures = transfer.DidReadLastProperty();
+        std::vector<StoredEntry<float>> floats;
+        transfer.TransferWithTypeString(floats, "m_Floats", "map");
+        const bool readFloats = transfer.DidReadLastProperty();
+        std::vector<StoredEntry<ColorProxy>> colors;
+        transfer.TransferWithTypeString(colors, "m_Colors", "map");
+        const bool readColors = transfer.DidReadLastProperty();
+
+        // One element is carried through the entries: a field an entry lacks keeps the
+        // previous entry's value; the first of several equal names wins.
+        if (readTextures)
+        {
+            sheet.texEnvs.clear();
+            FastPropertyName name;
+            KolviTexEnv env;
+            for (const auto& e : textures)
+            {
+                if (e.nameRead)
+                    name.Init(e.name.c_str());
+                if (e.value.textureRead)
+                    env.texture = e.value.texture.instanceID;
+                if (e.value.scaleRead)
+                    env.scale = e.value.scale.v;
+                if (e.value.offsetRead)
+                    env.offset = e.value.offset.v;
+                sheet.texEnvs.emplace(name, env);
+            }
+        }
+        if (readFloats)
+        {
+            sheet.floats.clear();
+            FastPropertyName name;
+            float value = 0.0f;
+            for (const auto& e : floats)
+            {
+                if (e.nameRead)
+                    name.Init(e.name.c_str());
+                if (e.valueRead)
+                    value = e.value;
+                sheet.floats.emplace(name, value);
+            }
+        }
+        if (readColors)
+        {
+            sheet.colors.clear();
+            FastPropertyName name;
+            ColorRGBAf value(0.0f, 0.0f, 0.0f, 0.0f);
+            for (const auto& e : colors)
+            {
+                if (e.nameRead)
+                    name.Init(e.name.c_str());
+                if (e.valueRead)
+                    value = e.value.c;
+                sheet.colors.emplace(name, value);
+            }
+        }
+    }
 } // namespace kolvi_property_sheet_detail
 
 // Files key the maps by name: a map keyed by the name string lists entries in byte-wise
@@ -103,6 +242,11 @@ template <class TransferFunction> void KolviPropertySheet::Transfer(TransferFunc
 {
     using namespace kolvi_property_sheet_detail;
     transfer.SetVersion(3);
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        ReadThroughStoredTree(*this, transfer);
+        return;
+    }
     if (transfer.IsRemapPPtrTransfer())
     {
         for (auto& entry : texEnvs)

@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/MaterialTextures.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
@@ -106,14 +107,160 @@ Material* Material::CreateMaterialCopy(const Material& source, uint32_t hideFlag
     material->EnsureSharedData();
     material->m_SharedData->shader = source.GetShader();
     material->m_SavedProperties.MergeMissingFrom(source.m_SavedProperties);
-    material->m_ShaderKeywords = source.m_ShaderKeywords;
-    material->m_EnableInstancingVariants = source.m_EnableInstancingVariants;
-    material->m_DoubleSidedGI = source.m_DoubleSidedGI;
-    material->m_CustomRenderQueue = source.m_CustomRenderQueue;
-    material->m_LightmapFlags = source.m_LightmapFlags;
     material->ApplyKeywordString();
     material->BuildProperties();
+    material->CopySettingsFrom(source);
     return material;
+}
+
+void Material::CopySettingsFrom(const Material& other)
+{
+    BuildIfNeeded();
+    m_ShaderKeywords = other.m_ShaderKeywords;
+    m_EnableInstancingVariants = other.m_EnableInstancingVariants;
+    m_DoubleSidedGI = other.m_DoubleSidedGI;
+    m_CustomRenderQueue = other.m_CustomRenderQueue;
+    m_LightmapFlags = other.m_LightmapFlags;
+    EnsureSharedData();
+    UnshareSharedData();
+    m_TexturesDirty = m_ValuesDirty = true;
+    if (other.m_SharedData != nullptr && other.m_SharedData != m_SharedData)
+    {
+        m_SharedData->overrideTags = other.m_SharedData->overrideTags;
+        m_SharedData->disabledPasses = other.m_SharedData->disabledPasses;
+        m_SharedData->flags = uint8_t((m_SharedData->flags & ~kSharedMaterialInstancing) |
+                                      (other.m_SharedData->flags & kSharedMaterialInstancing));
+    }
+    ApplyKeywordString();
+}
+
+void Material::CopyPropertiesFromMaterial(Material& other)
+{
+    if (&other != this)
+        m_SavedProperties = other.m_SavedProperties;
+    EnsureSharedData();
+    UnshareSharedData();
+    m_TexturesDirty = m_ValuesDirty = true;
+    other.BuildIfNeeded();
+    if (&other != this && other.m_SharedData != nullptr)
+        m_SharedData->properties.CopyFrom(other.m_SharedData->properties);
+    m_SharedData->flags |= kSharedMaterialBuilt;
+    CopySettingsFrom(other);
+}
+
+namespace
+{
+    const uint32_t kBuiltinMaterialHideFlags = 61;
+    // Held by instance ID: whatever destroys them leaves no dangling pointer here.
+    int32_t s_DefaultMaterial = 0;
+    int32_t s_DefaultStandardMaterial = 0;
+    int32_t s_StencilWriteMaterial = 0;
+
+    Material* MakeBuiltinMaterial(const char* shaderName)
+    {
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+        return Material::CreateMaterialFromShader(shader != nullptr ? shader : Shader::GetDefault(),
+                                                  kBuiltinMaterialHideFlags);
+    }
+
+    Material* Alive(int32_t id)
+    {
+        Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+        return object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
+    }
+
+    Material* Cached(int32_t& id, const char* shaderName)
+    {
+        Material* material = Alive(id);
+        if (material == nullptr)
+        {
+            material = MakeBuiltinMaterial(shaderName);
+            id = material->GetInstanceID();
+        }
+        return material;
+    }
+} // namespace
+
+Material* Material::GetInstanceForRenderer(Material* material, const Object& renderer, bool quiet)
+{
+    if (material == nullptr)
+        material = GetDefaultMaterialForRenderPipeline();
+    if (material == nullptr)
+        return nullptr;
+    if (material->m_OwnerRendererID == renderer.GetInstanceID())
+        return material;
+    if (!quiet && !IsPlaying())
+        ErrorStringObject("Instantiating material due to calling renderer.material during edit mode. This will leak "
+                          "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
+                          renderer.GetInstanceID());
+    material->BuildIfNeeded();
+    Material* copy = CreateEmpty();
+    copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
+    copy->m_Shader = material->m_Shader;
+    copy->m_OwnerRendererID = renderer.GetInstanceID();
+    if (copy->m_SharedData != nullptr)
+        copy->m_SharedData->Release();
+    copy->m_SharedData = material->m_SharedData != nullptr
+                             ? KOLVI_NEW(SharedMaterialData, kMemShader)(kMemShader, *material->m_SharedData)
+                             : KOLVI_NEW(SharedMaterialData, kMemShader)(kMemShader);
+    copy->m_SharedData->ownerID = copy->GetInstanceID();
+    copy->CopySettingsFrom(*material);
+    copy->m_SavedProperties = material->m_SavedProperties;
+    return copy;
+}
+
+Material* Material::GetDefaultMaterial()
+{
+    return Alive(s_DefaultMaterial);
+}
+
+void Material::CreateDefaultMaterial()
+{
+    if (Alive(s_DefaultMaterial) != nullptr)
+        return;
+    Material* material = CreateEmpty();
+    material->SetHideFlags(kBuiltinMaterialHideFlags);
+    s_DefaultMaterial = material->GetInstanceID();
+}
+
+Material* Material::GetDefaultStandardMaterial()
+{
+    return Cached(s_DefaultStandardMaterial, "Standard");
+}
+
+Material* Material::GetStencilWriteMaterial()
+{
+    return Cached(s_StencilWriteMaterial, "Hidden/Internal-StencilWrite");
+}
+
+Material* Material::GetDefaultMaterialForRenderPipeline()
+{
+    // No scriptable render pipeline provides materials in this engine.
+    return GetDefaultStandardMaterial();
+}
+
+void Material::ForgetBuiltinMaterials()
+{
+    s_DefaultMaterial = 0;
+    s_DefaultStandardMaterial = 0;
+    s_StencilWriteMaterial = 0;
+}
+
+void Material::OnShaderDestroyed(Shader* shader)
+{
+    std::vector<Object*> materials;
+    Object::FindAllDerivedObjects(TypeOf<Material>(), materials);
+    for (Object* object : materials)
+    {
+        Material& material = static_cast<Material&>(*object);
+        if (material.m_SharedData == nullptr)
+            continue;
+        material.UnshareSharedData();
+        if (material.m_SharedData->shader == shader)
+            material.m_SharedData->shader =
+                Shader::GetDefaultIfLoaded() != shader ? Shader::GetDefaultIfLoaded() : nullptr;
+    }
 }
 
 void Material::EnsureSharedData()

@@ -73,6 +73,30 @@ class Material : public NamedObject
     static Material* CreateMaterialFromShader(Shader* shader, uint32_t hideFlags);
     static Material* CreateMaterialCopy(const Material& source, uint32_t hideFlags);
 
+    // The renderer's own copy of `material` (its name followed by " (Instance)"), made
+    // on first use; `material` itself when it already is that renderer's copy. Null
+    // stands for the render pipeline's default material. Outside play mode the copy is
+    // still made, with an error about leaking materials unless `quiet`.
+    static Material* GetInstanceForRenderer(Material* material, const Object& renderer, bool quiet = false);
+    int32_t GetOwnerRendererID() const { return m_OwnerRendererID; }
+
+    // Built-in materials (hidden, made once): the empty default material that render
+    // nodes use for empty slots (made when graphics start), the "Standard" and stencil
+    // write materials (the error shader when their shader is missing), and the render
+    // pipeline's default (no render pipeline here: the standard one).
+    static Material* GetDefaultMaterial();
+    static Material* GetDefaultStandardMaterial();
+    static Material* GetStencilWriteMaterial();
+    static Material* GetDefaultMaterialForRenderPipeline();
+    // Makes the empty default material (graphics start-up).
+    static void CreateDefaultMaterial();
+    // Forgets the cached built-in materials (shutdown; the objects go with the others).
+    static void ForgetBuiltinMaterials();
+
+    // Points the shared data of every material whose shader is `shader` at the error
+    // shader (also repoints shared data without a shader when `shader` is null).
+    static void OnShaderDestroyed(Shader* shader);
+
     void Reset() override;
     void ResetWithShader(Shader* shader);
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -120,6 +144,11 @@ class Material : public NamedObject
     const SharedMaterialData* GetSharedMaterialData() const { return m_SharedData; }
     const KolviPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
     uint32_t ComputeCRC();
+
+    // Takes `other`'s saved values, built sheet and settings.
+    void CopyPropertiesFromMaterial(Material& other);
+    // Takes `other`'s keywords, flags, queue, override tags and disabled passes.
+    void CopySettingsFrom(const Material& other);
 
     // The instance ID of the material's shader reference.
     int32_t GetShaderInstanceID() const { return m_Shader; }

@@ -1,8 +1,12 @@
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+
+#include <algorithm>
 
 using namespace shadertest;
 
@@ -103,4 +107,228 @@ TEST_F(MaterialTest, AMaterialWithoutAShaderBuildsWithTheErrorShader)
     EXPECT_EQ(1, material->GetPassCount());
     material->EnableKeyword("_ANY");
     EXPECT_TRUE(material->IsKeywordEnabled("_ANY"));
+}
+
+TEST_F(MaterialTest, RendererInstancesAreMadeOncePerRenderer)
+{
+    LoadErrorShader();
+    Material* shared = NewMaterial(LoadContentShader("UnlitColor"));
+    shared->SetName("Paint");
+    shared->SetColor(N("_Color"), ColorRGBAf(0, 0, 1, 1));
+    shared->SetCustomRenderQueue(3001);
+    TextAsset* rendererA = Own(Object::Produce<TextAsset>());
+    TextAsset* rendererB = Own(Object::Produce<TextAsset>());
+
+    Material* instance = nullptr;
+    {
+        ShaderLogCapture log;
+        instance = Own(Material::GetInstanceForRenderer(shared, *rendererA));
+        EXPECT_EQ(IsPlaying() ? 0u : 1u, log.Count("This will leak materials into the scene"));
+    }
+    EXPECT_NE(shared, instance);
+    EXPECT_STREQ("Paint (Instance)", instance->GetName());
+    EXPECT_EQ(rendererA->GetInstanceID(), instance->GetOwnerRendererID());
+    EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), instance->GetColor(N("_Color")));
+    EXPECT_EQ(3001, instance->GetCustomRenderQueue());
+    EXPECT_EQ(1u, instance->GetSavedProperties().colors.count(N("_Color")));
+    EXPECT_NE(shared->GetSharedMaterialData(), instance->GetSharedMaterialData());
+    EXPECT_EQ(instance->GetInstanceID(), instance->GetSharedMaterialData()->ownerID);
+
+    ShaderLogCapture quiet;
+    EXPECT_EQ(instance, Material::GetInstanceForRenderer(instance, *rendererA, true));
+    Material* other = Own(Material::GetInstanceForRenderer(instance, *rendererB, true));
+    EXPECT_NE(instance, other);
+    EXPECT_STREQ("Paint (Instance) (Instance)", other->GetName());
+    EXPECT_EQ(0u, quiet.Count("leak"));
+
+    instance->SetColor(N("_Color"), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(ColorRGBAf(0, 0, 1, 1), shared->GetColor(N("_Color"))) << "the instance is a copy";
+}
+
+TEST_F(MaterialTest, CopyingPropertiesTakesSavedBuiltAndSettings)
+{
+    LoadErrorShader();
+    Shader* shader = LoadContentShader("UnlitColor");
+    Material* source = NewMaterial(shader);
+    source->SetColor(N("_Color"), ColorRGBAf(0.5f, 0, 0, 1));
+    source->SetVector(N("_OnlyBuilt"), Vector4f(1, 2, 3, 4));
+    source->SetShaderKeywords("_KW_COPY");
+    source->SetCustomRenderQueue(2500);
+    source->SetOverrideTag("RenderType", "Opaque");
+    Material* target = NewMaterial(shader);
+    target->CopyPropertiesFromMaterial(*source);
+    EXPECT_EQ(ColorRGBAf(0.5f, 0, 0, 1), target->GetSavedProperties().colors.at(N("_Color")));
+    EXPECT_TRUE(target->HasProperty(N("_OnlyBuilt"))) << "the built sheet is copied too";
+    EXPECT_TRUE(target->IsKeywordEnabled("_KW_COPY"));
+    EXPECT_EQ(2500, target->GetCustomRenderQueue());
+    EXPECT_EQ(source->GetSharedMaterialData()->overrideTags, target->GetSharedMaterialData()->overrideTags);
+    EXPECT_EQ(source->ComputeCRC(), target->ComputeCRC());
+
+    target->CopyPropertiesFromMaterial(*target);
+    EXPECT_EQ(ColorRGBAf(0.5f, 0, 0, 1), target->GetColor(N("_Color"))) << "copying from itself changes nothing";
+}
+
+TEST_F(MaterialTest, BuiltinMaterialsAreHiddenMadeOnceAndFallBackToTheErrorShader)
+{
+    Shader* error = LoadErrorShader();
+    Material* standard = Own(Material::GetDefaultStandardMaterial());
+    EXPECT_EQ(standard, Material::GetDefaultStandardMaterial());
+    EXPECT_EQ(standard, Material::GetDefaultMaterialForRenderPipeline());
+    EXPECT_EQ(error, standard->GetShader()) << "no \"Standard\" shader is packed";
+    EXPECT_EQ(61u, uint32_t(standard->GetHideFlags()));
+    Material* stencil = Own(Material::GetStencilWriteMaterial());
+    EXPECT_NE(standard, stencil);
+
+    Material::CreateDefaultMaterial();
+    Material* empty = Own(Material::GetDefaultMaterial());
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(error, empty->GetShader());
+    EXPECT_EQ(1, empty->GetPassCount()) << "built with the error shader";
+
+    // An instance for no material is one of the pipeline's default.
+    TextAsset* renderer = Own(Object::Produce<TextAsset>());
+    Material* instance = Own(Material::GetInstanceForRenderer(nullptr, *renderer, true));
+    EXPECT_STREQ((std::string(standard->GetName()) + " (Instance)").c_str(), instance->GetName());
+    Material::ForgetBuiltinMaterials();
+    EXPECT_EQ(nullptr, Material::GetDefaultMaterial());
+}
+
+TEST_F(MaterialTest, MaterialsLeaveADestroyedShaderForTheErrorShader)
+{
+    Shader* error = LoadErrorShader();
+    Shader* shader = LoadContentShader("UnlitColor");
+    Material* material = NewMaterial(shader);
+    ASSERT_EQ(shader, material->GetSharedMaterialData()->shader);
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), shader));
+    Object::DestroyAndFree(shader);
+    EXPECT_EQ(error, material->GetSharedMaterialData()->shader);
+    EXPECT_EQ(shader, held->shader) << "data rendering holds was copied first, not changed";
+    held->Release();
+}
+
+namespace
+{
+    // Saved properties in the layout of version 2: entries keyed by a "FastPropertyName"
+    // node with the name inside (or, for `Nameless`, without it).
+    struct NameNode
+    {
+        std::string name;
+        static const char* GetTypeString() { return "FastPropertyName"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer) { transfer.Transfer(name, "name"); }
+    };
+    struct NamelessNode
+    {
+        std::string name;
+        static const char* GetTypeString() { return "FastPropertyName"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T&) {}
+    };
+    template <class Key, class Value> struct StoredPair
+    {
+        Key first;
+        Value second;
+        static const char* GetTypeString() { return "pair"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(first, "first");
+            transfer.Transfer(second, "second");
+        }
+    };
+    struct StoredScaleOnlyTexEnv
+    {
+        float x = 1, y = 1;
+        static const char* GetTypeString() { return "KolviTexEnv"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            kolvi_property_sheet_detail::Vector2Proxy scale{Vector2f(x, y)};
+            transfer.Transfer(scale, "m_Scale");
+        }
+    };
+    struct StoredOffsetOnlyTexEnv
+    {
+        static const char* GetTypeString() { return "KolviTexEnv"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            kolvi_property_sheet_detail::Vector2Proxy offset{Vector2f(0.5f, 0.5f)};
+            transfer.Transfer(offset, "m_Offset");
+        }
+    };
+    template <class Key, int Version, class TexEnv = StoredScaleOnlyTexEnv> struct StoredSheet
+    {
+        std::vector<StoredPair<Key, TexEnv>> texEnvs;
+        std::vector<StoredPair<Key, float>> floats;
+        static const char* GetTypeString() { return "KolviPropertySheet"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(Version);
+            transfer.TransferWithTypeString(texEnvs, "m_TexEnvs", "map");
+            transfer.TransferWithTypeString(floats, "m_Floats", "map");
+        }
+    };
+
+    template <class Stored> KolviPropertySheet ReadThroughTree(Stored& stored)
+    {
+        TypeTree tree;
+        GenerateTypeTree(stored, tree, 0, "KolviPropertySheet");
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        stored.Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+
+        KolviPropertySheet sheet;
+        sheet.colors[FastPropertyName("_Kept")] = ColorRGBAf(1, 1, 1, 1);
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
+        reader.BeginTransfer(CommonString(Base), KolviPropertySheet::GetTypeString(), nullptr, false);
+        sheet.Transfer(reader);
+        reader.EndTransfer();
+        return sheet;
+    }
+} // namespace
+
+TEST_F(MaterialTest, StoredTreesOfEitherKeyLayoutReadEntryByEntry)
+{
+    StoredSheet<NameNode, 2> old;
+    old.texEnvs = {{{"_MainTex"}, {2, 2}}, {{"_Second"}, {3, 3}}};
+    old.floats = {{{"_Gloss"}, 0.25f}, {{"_Gloss"}, 0.75f}, {{"_Other"}, 1.0f}};
+    KolviPropertySheet sheet = ReadThroughTree(old);
+    ASSERT_EQ(2u, sheet.texEnvs.size());
+    EXPECT_EQ(Vector2f(2, 2), sheet.texEnvs.at(N("_MainTex")).scale);
+    EXPECT_EQ(Vector2f(0, 0), sheet.texEnvs.at(N("_MainTex")).offset) << "not stored: the prepared default";
+    EXPECT_EQ(Vector2f(3, 3), sheet.texEnvs.at(N("_Second")).scale);
+    ASSERT_EQ(2u, sheet.floats.size());
+    EXPECT_FLOAT_EQ(0.25f, sheet.floats.at(N("_Gloss"))) << "the first of equal names wins";
+    EXPECT_EQ(1u, sheet.colors.size()) << "a map that is not stored stays as it was";
+
+    StoredSheet<std::string, 3> current;
+    current.floats = {{"_A", 1.0f}, {"_B", 2.0f}};
+    sheet = ReadThroughTree(current);
+    EXPECT_FLOAT_EQ(2.0f, sheet.floats.at(N("_B")));
+
+    // An old entry whose name node holds no name keeps the id before it (-1 at first).
+    StoredSheet<NamelessNode, 2> nameless;
+    nameless.floats = {{{}, 5.0f}};
+    sheet = ReadThroughTree(nameless);
+    ASSERT_EQ(1u, sheet.floats.size());
+    EXPECT_EQ(-1, sheet.floats.begin()->first.index);
+}
+
+TEST_F(MaterialTest, AStoredTreeWithoutAFieldGivesThePreparedValue)
+{
+    StoredSheet<std::string, 3, StoredOffsetOnlyTexEnv> stored;
+    stored.texEnvs = {{"_A", {}}, {"_B", {}}};
+    KolviPropertySheet sheet = ReadThroughTree(stored);
+    ASSERT_EQ(2u, sheet.texEnvs.size());
+    EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_A")).scale);
+    EXPECT_EQ(Vector2f(0.5f, 0.5f), sheet.texEnvs.at(N("_B")).offset);
+    EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_B")).scale);
 }

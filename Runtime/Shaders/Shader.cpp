@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
@@ -21,6 +22,8 @@ namespace
     Shader* s_ClearShader = nullptr;
     ShaderImpl* s_Placeholder = nullptr; // the error shader's runtime shader, shared
     std::vector<int32_t> s_RebuildQueue;
+    int32_t s_ScriptingSetPassShader = 0;
+    int s_ScriptingSetPassChannels = -1;
 
     int CurrentRenderer()
     {
@@ -241,8 +244,25 @@ void Shader::BuildIfPending()
 
 void Shader::ResetScriptingSetPassCache()
 {
-    // The scripting set-pass cache belongs to the texture layer's scripting side, which
-    // this build does not have; nothing to reset.
+    // The channels remembered for this shader's pass belong to the runtime form that goes.
+    if (s_ScriptingSetPassShader == GetInstanceID())
+        s_ScriptingSetPassChannels = -1;
+}
+
+void Shader::SetScriptingSetPass(int32_t shaderInstanceID, int channels)
+{
+    s_ScriptingSetPassShader = shaderInstanceID;
+    s_ScriptingSetPassChannels = channels;
+}
+
+int32_t Shader::GetScriptingSetPassShader()
+{
+    return s_ScriptingSetPassShader;
+}
+
+int Shader::GetScriptingSetPassChannels()
+{
+    return s_ScriptingSetPassChannels;
 }
 
 void Shader::Build()
@@ -320,6 +340,8 @@ void Shader::MainThreadCleanup()
 {
     ResetScriptingSetPassCache();
     FreeLoadingData();
+    // Materials built with this shader must not keep pointing at it.
+    Material::OnShaderDestroyed(this);
     Super::MainThreadCleanup();
 }
 
@@ -390,6 +412,7 @@ void Shader::ProcessRebuildQueue()
         }
         shader->PostBuild();
     }
+    Material::OnShaderDestroyed(nullptr);
 }
 
 void Shader::UnloadDefaults()

@@ -87,6 +87,13 @@ class Shader : public NamedObject
     // Makes `shader` the error shader (graphics start-up gives the built-in resource).
     static void SetDefault(Shader* shader);
 
+    // What the last pass activation from scripts left for immediate-mode drawing: the
+    // shader's instance ID and the vertex channels of the pass (-1 after a failure, and
+    // again once that shader is rebuilt).
+    static void SetScriptingSetPass(int32_t shaderInstanceID, int channels);
+    static int32_t GetScriptingSetPassShader();
+    static int GetScriptingSetPassChannels();
+
     // Decides per sub-shader whether the batched path can draw it (the sub-shader's
     // perDrawLayoutStatus, 0 = yes) and records the per-material buffer layout, the
     // material textures and each variant's binding tables. False only without a

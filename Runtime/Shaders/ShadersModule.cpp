@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderScriptBindings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -75,6 +76,10 @@ namespace
     {
         InitBuiltinConstantBufferNames();
     }
+    void ForgetBuiltinMaterials(void*)
+    {
+        Material::ForgetBuiltinMaterials();
+    }
     void SetShaderTimeFromTimeManager()
     {
         SetShaderTimeValues(-1.0f);
@@ -116,6 +121,8 @@ namespace
         if (resources.GetResources().empty())
             resources.InitializeResources();
         Shader::GetDefault();
+        // Built after the error shader, with which it builds.
+        Material::CreateDefaultMaterial();
     }
 } // namespace
 
@@ -135,8 +142,9 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_ShaderUtilitiesNode, &InitShaderUtilities, &CleanupShaderUtilities, -1);
     RegisterRuntimeInitializeAndCleanup(s_PropertyNamesNode, &InitPropertyNames, &CleanupPropertyNames, 0);
     RegisterRuntimeInitializeAndCleanup(s_PassContextNode, &InitPassContext, &CleanupPassContext, 0);
-    RegisterRuntimeInitializeAndCleanup(s_BufferNamesNode, &InitBufferNames, nullptr, 1);
+    RegisterRuntimeInitializeAndCleanup(s_BufferNamesNode, &InitBufferNames, &ForgetBuiltinMaterials, 1);
     RegisterSystemInfoGraphicsInternalCalls();
+    RegisterShaderScriptBindings();
     GetPlayerStartupSeams().setShaderTimeFromTimeManager = &SetShaderTimeFromTimeManager;
     GetPlayerServiceSeams().shaderHandleErrors = &Shader::ProcessRebuildQueue;
     GetGfxDeviceStartupHooks().finishGraphicsCaps = &FinishGraphicsCaps;

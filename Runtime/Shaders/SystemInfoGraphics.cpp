@@ -65,7 +65,7 @@ namespace
         return int32_t(SystemInfo::GetGraphicsFormat(kind));
     }
 
-    void RegisterCalls()
+    void RegisterSystemInfoCalls()
     {
         using Scripting::RegisterInternalCall;
         RegisterInternalCall("KolviEngine.SystemInfo::GetGraphicsMemorySize", &SystemInfo_GetGraphicsMemorySize);
@@ -144,5 +144,5 @@ void RegisterSystemInfoGraphicsInternalCalls()
     if (s_Registered)
         return;
     s_Registered = true;
-    AddInternalCallRegistrar(&RegisterCalls);
+    AddInternalCallRegistrar(&RegisterSystemInfoCalls);
 }

@@ -58,6 +58,13 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "[Image] garbage loaded=True 8x8 format=3 pixel(3,0)=1.00,0.00,0.00,1.00"
 fi
 
+# A material baked in the bundle (no shader: the error shader) is copied from script, its
+# keywords are read and written as lists, a pass is activated on the device, properties
+# are copied back, property names give stable IDs and a null shader is refused.
+if run_app shader 0 --home "$WORK/home-shader" --frames 2; then
+    expect_line "[Shader] id=same null=-1 copy=_PROBE_A,_PROBE_B set=_PROBE_C pass0=True copied=_PROBE_C argnull=shader"
+fi
+
 # Focus and pause follow resign and activate.
 printf 'wait 2\nresign\nwait 1\nactivate\nwait 2\n' >"$WORK/focus.ks"
 if run_app focus 0 --home "$WORK/home2" --script "$WORK/focus.ks"; then

@@ -1,0 +1,192 @@
+#include "Runtime/Shaders/ShaderScriptBindings.h"
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <string>
+#include <vector>
+
+#define ShaderBindingError(instanceID, ...)                                                                            \
+    PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID), __VA_ARGS__)
+
+namespace
+{
+    Material& MaterialSelf(ScriptingObjectPtr self)
+    {
+        Material* object = dynamic_kolvi_object_cast<Material>(Scripting::GetEngineObjectFromWrapper(self));
+        if (object == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *object;
+    }
+
+    template <class T> T& ShaderBindingArgument(ScriptingObjectPtr wrapper, const char* parameterName)
+    {
+        T* object = dynamic_kolvi_object_cast<T>(Scripting::GetEngineObjectFromWrapper(wrapper));
+        if (object == nullptr)
+            Scripting::RaiseArgumentNullException(parameterName);
+        return *object;
+    }
+
+    // Sub-shader 0 of the material's shader: the one scripts address passes in.
+    SubShader* FirstSubShader(Material& material)
+    {
+        Shader* shader = material.GetShader();
+        ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        return impl != nullptr && impl->GetSubShaderCount() > 0 ? &impl->GetSubShader(0) : nullptr;
+    }
+
+    int32_t Shader_PropertyToID(ScriptingStringPtr name)
+    {
+        return ShaderScriptBindings::PropertyToID(name);
+    }
+
+    void Material_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
+    {
+        Scripting::ConnectManagedWrapper(
+            self, ShaderScriptBindings::CreateWithShader(&ShaderBindingArgument<Shader>(shader, "shader")));
+    }
+
+    void Material_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
+    {
+        Scripting::ConnectManagedWrapper(
+            self, ShaderScriptBindings::CreateWithMaterial(ShaderBindingArgument<Material>(source, "source")));
+    }
+
+    void Material_CreateWithString(ScriptingObjectPtr self)
+    {
+        Scripting::ConnectManagedWrapper(self, ShaderScriptBindings::CreateWithString());
+    }
+
+    int32_t Material_SetPass(ScriptingObjectPtr self, int32_t pass)
+    {
+        return ShaderScriptBindings::SetPass(MaterialSelf(self), pass);
+    }
+
+    void Material_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr other)
+    {
+        Material& material = MaterialSelf(self);
+        Material* source = dynamic_kolvi_object_cast<Material>(Scripting::GetEngineObjectFromWrapper(other));
+        ShaderScriptBindings::CopyPropertiesFromMaterial(material, source);
+    }
+
+    ScriptingArrayPtr Material_GetShaderKeywords(ScriptingObjectPtr self)
+    {
+        std::vector<core::string> names;
+        for (const std::string& name : MaterialSelf(self).GetShaderKeywords())
+            names.emplace_back(name.c_str());
+        return Marshalling::VectorToStringArray(names);
+    }
+
+    void Material_SetShaderKeywords(ScriptingObjectPtr self, ScriptingArrayPtr names)
+    {
+        Material& material = MaterialSelf(self);
+        std::vector<std::string> list;
+        for (const core::string& name : Marshalling::StringArrayToVector(names))
+            list.emplace_back(name.c_str());
+        ShaderScriptBindings::SetShaderKeywords(material, list);
+    }
+
+    void RegisterShaderBindingCalls()
+    {
+        using Scripting::RegisterInternalCall;
+        RegisterInternalCall("KolviEngine.Shader::PropertyToID", &Shader_PropertyToID);
+        RegisterInternalCall("KolviEngine.Material::CreateWithShader", &Material_CreateWithShader);
+        RegisterInternalCall("KolviEngine.Material::CreateWithMaterial", &Material_CreateWithMaterial);
+        RegisterInternalCall("KolviEngine.Material::CreateWithString", &Material_CreateWithString);
+        RegisterInternalCall("KolviEngine.Material::SetPass", &Material_SetPass);
+        RegisterInternalCall("KolviEngine.Material::CopyPropertiesFromMaterial", &Material_CopyPropertiesFromMaterial);
+        RegisterInternalCall("KolviEngine.Material::GetShaderKeywords", &Material_GetShaderKeywords);
+        RegisterInternalCall("KolviEngine.Material::SetShaderKeywords", &Material_SetShaderKeywords);
+    }
+} // namespace
+
+namespace ShaderScriptBindings
+{
+    int32_t PropertyToID(ScriptingStringPtr name)
+    {
+        if (name == nullptr)
+            return -1;
+        return FastPropertyName(ScriptingStringToCoreString(name).c_str()).index;
+    }
+
+    Material* CreateWithShader(Shader* shader)
+    {
+        return Material::CreateMaterialFromShader(shader, 0);
+    }
+
+    Material* CreateWithMaterial(const Material& source)
+    {
+        return Material::CreateMaterialCopy(source, 0);
+    }
+
+    Material* CreateWithString()
+    {
+        ShaderBindingError(0, "Trying to create a material from string - this is no longer supported.");
+        return CreateWithShader(Shader::GetDefault());
+    }
+
+    bool SetPass(Material& material, int pass)
+    {
+        SubShader* sub = FirstSubShader(material);
+        const int count = sub != nullptr ? sub->GetPassCount() : 0;
+        if (pass < 0 || pass >= count)
+        {
+            ShaderBindingError(material.GetInstanceID(),
+                               "Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.",
+                               pass, material.GetName(), count);
+            return false;
+        }
+        QualitySettings* quality = GetQualitySettingsPtr();
+        if ((sub->GetPass(pass)->passFlags & 1) != 0 && quality != nullptr && !quality->GetCurrent().softVegetation)
+            return false;
+        Shader* shader = material.GetShader();
+        Shader::SetScriptingSetPass(shader != nullptr ? shader->GetInstanceID() : 0, -1);
+        const int channels = material.SetPass(pass, GetDefaultPassContext(), 0);
+        Shader::SetScriptingSetPass(Shader::GetScriptingSetPassShader(), channels);
+        return channels != -1;
+    }
+
+    void CopyPropertiesFromMaterial(Material& material, Material* source)
+    {
+        if (source == nullptr)
+        {
+            ShaderBindingError(material.GetInstanceID(), "Trying to copy properties from null material.");
+            return;
+        }
+        material.CopyPropertiesFromMaterial(*source);
+    }
+
+    void SetShaderKeywords(Material& material, const std::vector<std::string>& names)
+    {
+        std::string joined;
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            if (i != 0)
+                joined += ' ';
+            joined += names[i];
+        }
+        material.SetShaderKeywords(joined);
+    }
+} // namespace ShaderScriptBindings
+
+void RegisterShaderScriptBindings()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    AddInternalCallRegistrar(&RegisterShaderBindingCalls);
+}
