@@ -3,20 +3,671 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Half.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <mutex>
+
+// The format tables are the whole contract between the entry points and the kernels: a
+// kernel converts whole rows of one format pair; a pair without a kernel goes through the
+// hub format (ARGB32, or RGBAFloat between two floating-point formats) in two stages.
+// Integer channels travel as 8-bit values (narrowing keeps the top bits, widening repeats
+// them), which gives the same pixels whether a pair converts directly or through the hub;
+// the pairs whose direct rule differs (R16 and ARGBFloat, the shared-exponent format) have
+// kernels of their own.
 
 namespace
 {
-    // Float channels convert through floats; everything else (16-bit R16 included, whose
-    // 8-bit form is its high byte) through 8-bit colours.
-    bool UsesFloatPath(TextureFormat a, TextureFormat b)
+    enum PixelKind : uint8_t
     {
-        return (IsHighPrecisionPixelFormat(a) && a != kTexFormatR16) ||
-               (IsHighPrecisionPixelFormat(b) && b != kTexFormatR16);
+        kKindNone = 0,
+        kKindInteger = 1,
+        kKindFloat = 2,
+        kKindHalf = 4,
+    };
+
+    struct ChannelDesc
+    {
+        uint8_t bits = 0;
+        uint8_t shift = 0;
+        uint32_t mask = 0;
+    };
+
+    // A, R, G, B, in that order.
+    enum
+    {
+        kA = 0,
+        kR = 1,
+        kG = 2,
+        kB = 3,
+    };
+
+    struct PixelFormatDesc
+    {
+        uint8_t kind = kKindNone;
+        uint8_t bytes = 0;
+        ChannelDesc channel[4];
+    };
+
+    constexpr int kFormatCount = 24;
+    const TextureFormat kIndexOrder[kFormatCount] = {
+        kTexFormatARGB32,   kTexFormatL8,       kTexFormatAlpha8,   kTexFormatRGB565,      kTexFormatRGB24,
+        kTexFormatARGB1555, kTexFormatBGRA4444, kTexFormatBGR24,    kTexFormatABGR32,      kTexFormatRGBA4444,
+        kTexFormatBGRA32,   kTexFormatRGBA32,   kTexFormatR8,       kTexFormatRG16,        kTexFormatR16,
+        kTexFormatRFloat,   kTexFormatRGFloat,  kTexFormatRGBFloat, kTexFormatRGBAFloat,   kTexFormatARGBFloat,
+        kTexFormatRHalf,    kTexFormatRGHalf,   kTexFormatRGBAHalf, kTexFormatRGB9e5Float,
+    };
+
+    // Direct kernels, by source: the destinations converted without the hub.
+    struct DirectPairs
+    {
+        TextureFormat source;
+        TextureFormat destinations[24];
+    };
+    const DirectPairs kDirectPairs[] = {
+        {kTexFormatARGB32,
+         {kTexFormatL8,       kTexFormatAlpha8,   kTexFormatRGB565,     kTexFormatRGB24,     kTexFormatARGB1555,
+          kTexFormatBGRA4444, kTexFormatBGR24,    kTexFormatABGR32,     kTexFormatRGBA4444,  kTexFormatBGRA32,
+          kTexFormatRGBA32,   kTexFormatR8,       kTexFormatRG16,       kTexFormatR16,       kTexFormatRFloat,
+          kTexFormatRGFloat,  kTexFormatRGBFloat, kTexFormatRGBAFloat,  kTexFormatARGBFloat, kTexFormatRHalf,
+          kTexFormatRGHalf,   kTexFormatRGBAHalf, kTexFormatRGB9e5Float}},
+        {kTexFormatL8, {kTexFormatARGB32, kTexFormatRGB565, kTexFormatRGB24, kTexFormatBGRA4444}},
+        {kTexFormatAlpha8, {kTexFormatARGB32}},
+        {kTexFormatRGB565, {kTexFormatARGB32, kTexFormatL8, kTexFormatRGB24, kTexFormatBGRA4444, kTexFormatBGR24}},
+        {kTexFormatRGB24, {kTexFormatARGB32, kTexFormatL8, kTexFormatRGB565, kTexFormatBGRA4444}},
+        {kTexFormatARGB1555, {kTexFormatARGB32, kTexFormatRGBA32}},
+        {kTexFormatBGRA4444, {kTexFormatARGB32, kTexFormatL8, kTexFormatRGB565, kTexFormatRGB24, kTexFormatABGR32}},
+        {kTexFormatBGR24, {kTexFormatARGB32}},
+        {kTexFormatABGR32, {kTexFormatARGB32}},
+        {kTexFormatRGBA4444, {kTexFormatARGB32, kTexFormatABGR32}},
+        {kTexFormatBGRA32, {kTexFormatARGB32, kTexFormatABGR32, kTexFormatRGBA32}},
+        {kTexFormatRGBA32, {kTexFormatARGB32, kTexFormatARGB1555, kTexFormatABGR32}},
+        {kTexFormatR8, {kTexFormatARGB32, kTexFormatRFloat}},
+        {kTexFormatRG16, {kTexFormatARGB32, kTexFormatRGFloat}},
+        {kTexFormatR16, {kTexFormatARGB32, kTexFormatARGBFloat}},
+        {kTexFormatRFloat,
+         {kTexFormatARGB32, kTexFormatR8, kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat,
+          kTexFormatARGBFloat, kTexFormatRHalf, kTexFormatRGHalf, kTexFormatRGBAHalf}},
+        {kTexFormatRGFloat,
+         {kTexFormatARGB32, kTexFormatRFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,
+          kTexFormatRHalf, kTexFormatRGHalf, kTexFormatRGBAHalf}},
+        {kTexFormatRGBFloat,
+         {kTexFormatARGB32, kTexFormatRFloat, kTexFormatRGFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,
+          kTexFormatRHalf, kTexFormatRGHalf, kTexFormatRGBAHalf}},
+        {kTexFormatRGBAFloat,
+         {kTexFormatARGB32, kTexFormatRFloat, kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatARGBFloat,
+          kTexFormatRHalf, kTexFormatRGHalf, kTexFormatRGBAHalf, kTexFormatRGB9e5Float}},
+        {kTexFormatARGBFloat,
+         {kTexFormatARGB32, kTexFormatR16, kTexFormatRFloat, kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat,
+          kTexFormatRHalf, kTexFormatRGHalf, kTexFormatRGBAHalf}},
+        {kTexFormatRHalf,
+         {kTexFormatARGB32, kTexFormatRFloat, kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat,
+          kTexFormatARGBFloat, kTexFormatRGHalf, kTexFormatRGBAHalf}},
+        {kTexFormatRGHalf,
+         {kTexFormatARGB32, kTexFormatRFloat, kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat,
+          kTexFormatARGBFloat, kTexFormatRHalf, kTexFormatRGBAHalf}},
+        {kTexFormatRGBAHalf,
+         {kTexFormatARGB32, kTexFormatRFloat, kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat,
+          kTexFormatARGBFloat, kTexFormatRHalf, kTexFormatRGHalf}},
+        {kTexFormatRGB9e5Float, {kTexFormatARGB32, kTexFormatRGBAFloat}},
+    };
+
+    struct ScanlineJob
+    {
+        uint8_t* dst = nullptr;
+        const uint8_t* src0 = nullptr;
+        const uint8_t* src1 = nullptr;
+        uint8_t dstBytes = 0;
+        uint8_t srcBytes = 0;
+        uint64_t count = 0;
+        uint64_t srcWidth = 0;
+        uint32_t xStart = 0;
+        uint32_t xStep = 0;
+        uint32_t yWeight = 0;
+    };
+
+    typedef void (*ConversionKernel)(const ScanlineJob& job, TextureFormat source, TextureFormat destination);
+
+    struct BlitterTables
+    {
+        PixelFormatDesc desc[kFormatCount + 1]; // [0]: the record of everything unknown
+        PixelFormatDesc yuy2;
+        uint8_t index[75] = {}; // values 0..71, then 1000..1002 at 72..74
+        uint8_t luminance[256][3];
+        bool direct[kFormatCount][kFormatCount] = {};
+    };
+
+    BlitterTables g_Tables;
+    std::once_flag g_TablesOnce;
+    std::atomic<bool> g_TablesReady{false};
+
+    int IndexSlot(TextureFormat format)
+    {
+        const int f = int(format);
+        if (f >= 0 && f < 72)
+            return f;
+        if (f >= 1000 && f <= 1002)
+            return 72 + (f - 1000);
+        return -1;
+    }
+
+    ChannelDesc Channel(int bits, int shift)
+    {
+        ChannelDesc c;
+        c.bits = uint8_t(bits);
+        c.shift = uint8_t(shift);
+        c.mask = bits == 0 ? 0u : uint32_t(((uint64_t(1) << bits) - 1) << shift);
+        return c;
+    }
+
+    // Integer layouts: bits and shifts of A, R, G, B (0 bits: absent).
+    PixelFormatDesc IntegerDesc(int bytes, int aBits, int aShift, int rBits, int rShift, int gBits, int gShift,
+                                int bBits, int bShift)
+    {
+        PixelFormatDesc d;
+        d.kind = kKindInteger;
+        d.bytes = uint8_t(bytes);
+        d.channel[kA] = Channel(aBits, aShift);
+        d.channel[kR] = Channel(rBits, rShift);
+        d.channel[kG] = Channel(gBits, gShift);
+        d.channel[kB] = Channel(bBits, bShift);
+        return d;
+    }
+
+    // Float and half layouts: each present channel by its component index (-1: absent).
+    PixelFormatDesc ComponentDesc(uint8_t kind, int bytes, int a, int r, int g, int b)
+    {
+        PixelFormatDesc d;
+        d.kind = kind;
+        d.bytes = uint8_t(bytes);
+        const int order[4] = {a, r, g, b};
+        for (int c = 0; c < 4; ++c)
+            if (order[c] >= 0)
+                d.channel[c] = Channel(1, order[c]);
+        return d;
+    }
+
+    PixelFormatDesc DescFor(TextureFormat format)
+    {
+        switch (format)
+        {
+        case kTexFormatARGB32:
+            return IntegerDesc(4, 8, 0, 8, 8, 8, 16, 8, 24);
+        case kTexFormatL8:
+        case kTexFormatAlpha8:
+            return IntegerDesc(1, 8, 0, 0, 0, 0, 0, 0, 0);
+        case kTexFormatR8:
+            return IntegerDesc(1, 0, 0, 8, 0, 0, 0, 0, 0);
+        case kTexFormatRG16:
+            return IntegerDesc(2, 0, 0, 8, 0, 8, 8, 0, 0);
+        case kTexFormatR16:
+            return IntegerDesc(2, 0, 0, 16, 0, 0, 0, 0, 0);
+        case kTexFormatRGB565:
+            return IntegerDesc(2, 0, 0, 5, 11, 6, 5, 5, 0);
+        case kTexFormatARGB1555:
+            return IntegerDesc(2, 1, 15, 5, 10, 5, 5, 5, 0);
+        case kTexFormatRGBA4444:
+            return IntegerDesc(2, 4, 0, 4, 12, 4, 8, 4, 4);
+        case kTexFormatBGRA4444:
+            return IntegerDesc(2, 4, 12, 4, 8, 4, 4, 4, 0);
+        case kTexFormatRGB24:
+            return IntegerDesc(3, 0, 0, 8, 0, 8, 8, 8, 16);
+        case kTexFormatBGR24:
+            return IntegerDesc(3, 0, 0, 8, 16, 8, 8, 8, 0);
+        case kTexFormatRGBA32:
+            return IntegerDesc(4, 8, 24, 8, 0, 8, 8, 8, 16);
+        case kTexFormatABGR32:
+            return IntegerDesc(4, 8, 0, 8, 24, 8, 16, 8, 8);
+        case kTexFormatBGRA32:
+            return IntegerDesc(4, 8, 24, 8, 16, 8, 8, 8, 0);
+        case kTexFormatRHalf:
+            return ComponentDesc(kKindHalf, 2, -1, 0, -1, -1);
+        case kTexFormatRGHalf:
+            return ComponentDesc(kKindHalf, 4, -1, 0, 1, -1);
+        case kTexFormatRGBAHalf:
+            return ComponentDesc(kKindHalf, 8, 3, 0, 1, 2);
+        case kTexFormatRFloat:
+            return ComponentDesc(kKindFloat, 4, -1, 0, -1, -1);
+        case kTexFormatRGFloat:
+            return ComponentDesc(kKindFloat, 8, -1, 0, 1, -1);
+        case kTexFormatRGBFloat:
+            return ComponentDesc(kKindFloat, 12, -1, 0, 1, 2);
+        case kTexFormatRGBAFloat:
+            return ComponentDesc(kKindFloat, 16, 3, 0, 1, 2);
+        case kTexFormatARGBFloat:
+            return ComponentDesc(kKindFloat, 16, 0, 1, 2, 3);
+        case kTexFormatRGB9e5Float:
+        {
+            PixelFormatDesc d = IntegerDesc(4, 0, 0, 9, 0, 9, 9, 9, 18);
+            d.kind = kKindNone;
+            return d;
+        }
+        default:
+            return IntegerDesc(1, 8, 0, 0, 0, 0, 0, 0, 0);
+        }
+    }
+
+    void BuildTables()
+    {
+        BlitterTables& t = g_Tables;
+        t.desc[0] = DescFor(kTexFormatAlpha8);
+        for (int i = 0; i < kFormatCount; ++i)
+        {
+            t.desc[i + 1] = DescFor(kIndexOrder[i]);
+            t.index[IndexSlot(kIndexOrder[i])] = uint8_t(i + 1);
+        }
+        t.yuy2.bytes = 2;
+        for (int v = 0; v < 256; ++v)
+        {
+            t.luminance[v][0] = uint8_t(float(v) * 0.299f);
+            t.luminance[v][1] = uint8_t(float(v) * 0.587f);
+            t.luminance[v][2] = uint8_t(float(v) * 0.114f);
+        }
+        for (const DirectPairs& pairs : kDirectPairs)
+        {
+            const int s = t.index[IndexSlot(pairs.source)];
+            for (TextureFormat d : pairs.destinations)
+                if (d != kTexFormatNone)
+                    t.direct[s - 1][t.index[IndexSlot(d)] - 1] = true;
+        }
+    }
+
+    void InitBlitterTables()
+    {
+        if (g_TablesReady.load(std::memory_order_acquire))
+            return;
+        std::call_once(g_TablesOnce,
+                       []
+                       {
+                           BuildTables();
+                           g_TablesReady.store(true, std::memory_order_release);
+                       });
+    }
+
+    int FormatIndex(TextureFormat format)
+    {
+        const int slot = IndexSlot(format);
+        return slot < 0 ? 0 : g_Tables.index[slot];
+    }
+
+    const PixelFormatDesc& GetPixelFormatDesc(TextureFormat format)
+    {
+        if (format == kTexFormatYUY2)
+            return g_Tables.yuy2;
+        if (format == kTexFormatL8)
+            return g_Tables.desc[0];
+        return g_Tables.desc[FormatIndex(format)];
+    }
+
+    bool IsBlitterFloatFormat(TextureFormat format)
+    {
+        switch (format)
+        {
+        case kTexFormatARGBFloat:
+        case kTexFormatRHalf:
+        case kTexFormatRGHalf:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRFloat:
+        case kTexFormatRGFloat:
+        case kTexFormatRGBAFloat:
+        case kTexFormatRGB9e5Float:
+        case kTexFormatRGBFloat:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // ---- Pixel rules ----
+
+    uint32_t LoadUnsigned(const uint8_t* p, int bytes)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= uint32_t(p[i]) << (8 * i);
+        return v;
+    }
+    void StoreUnsigned(uint8_t* p, int bytes, uint32_t v)
+    {
+        for (int i = 0; i < bytes; ++i)
+            p[i] = uint8_t(v >> (8 * i));
+    }
+    float LoadFloat(const uint8_t* p, int index)
+    {
+        float f;
+        std::memcpy(&f, p + index * 4, 4);
+        return f;
+    }
+    void StoreFloat(uint8_t* p, int index, float f)
+    {
+        std::memcpy(p + index * 4, &f, 4);
+    }
+    uint16_t LoadHalfBits(const uint8_t* p, int index)
+    {
+        return uint16_t(p[index * 2] | (p[index * 2 + 1] << 8));
+    }
+    void StoreHalfBits(uint8_t* p, int index, uint16_t h)
+    {
+        p[index * 2] = uint8_t(h);
+        p[index * 2 + 1] = uint8_t(h >> 8);
+    }
+
+    // Nearest half, ties away from zero; NaN keeps its top mantissa bits and stays quiet.
+    uint16_t NarrowToHalf(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x7FFFFFu) != 0)
+            return uint16_t(((bits >> 16) & 0x8000u) | 0x7C00u | ((bits & 0x7FFFFFu) >> 13) | 0x100u);
+        return FloatToHalf(f);
+    }
+
+    // The single-precision value nearest 1/255: 255 scales to exactly 1.
+    float ByteScale()
+    {
+        const uint32_t bits = 0x3B808081u;
+        float k;
+        std::memcpy(&k, &bits, 4);
+        return k;
+    }
+
+    uint8_t FloatToByte(float x)
+    {
+        if (!(x >= 0.0f))
+            return 0;
+        return uint8_t(int(std::min(x, 1.0f) * 255.0f + 0.5f));
+    }
+
+    uint32_t Narrow(uint32_t v8, int bits)
+    {
+        return bits >= 8 ? v8 : v8 >> (8 - bits);
+    }
+    uint32_t WidenTo8(uint32_t v, int bits)
+    {
+        if (bits >= 8)
+            return v >> (bits - 8);
+        uint32_t out = 0;
+        int filled = 0;
+        while (filled < 8)
+        {
+            out = (out << bits) | v;
+            filled += bits;
+        }
+        return out >> (filled - 8);
+    }
+
+    struct Pixel8
+    {
+        uint8_t c[4]; // A, R, G, B
+    };
+
+    // Floats in A, R, G, B order; `half` keeps the bits of channels read from half values.
+    struct PixelF
+    {
+        float c[4];
+        uint16_t half[4];
+        bool fromHalf[4];
+    };
+
+    PixelF DecodeFloat(const uint8_t* p, TextureFormat format)
+    {
+        PixelF out;
+        for (int c = 0; c < 4; ++c)
+        {
+            out.c[c] = 1.0f;
+            out.half[c] = 0x3C00;
+            out.fromHalf[c] = false;
+        }
+        if (format == kTexFormatRGB9e5Float)
+        {
+            uint32_t word;
+            std::memcpy(&word, p, 4);
+            UnpackRGB9E5(word, out.c[kR], out.c[kG], out.c[kB]);
+            return out;
+        }
+        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        for (int c = 0; c < 4; ++c)
+        {
+            if (d.channel[c].mask == 0)
+                continue;
+            const int index = d.channel[c].shift;
+            if (d.kind == kKindHalf)
+            {
+                out.half[c] = LoadHalfBits(p, index);
+                out.c[c] = HalfToFloat(out.half[c]);
+                out.fromHalf[c] = true;
+            }
+            else
+                out.c[c] = LoadFloat(p, index);
+        }
+        return out;
+    }
+
+    void EncodeFloat(uint8_t* p, TextureFormat format, const PixelF& in)
+    {
+        if (format == kTexFormatRGB9e5Float)
+        {
+            const uint32_t word = PackRGB9E5(in.c[kR], in.c[kG], in.c[kB]);
+            std::memcpy(p, &word, 4);
+            return;
+        }
+        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        for (int c = 0; c < 4; ++c)
+        {
+            if (d.channel[c].mask == 0)
+                continue;
+            const int index = d.channel[c].shift;
+            if (d.kind == kKindHalf)
+                StoreHalfBits(p, index, in.fromHalf[c] ? in.half[c] : NarrowToHalf(in.c[c]));
+            else
+                StoreFloat(p, index, in.c[c]);
+        }
+    }
+
+    Pixel8 Decode8(const uint8_t* p, TextureFormat format)
+    {
+        Pixel8 out;
+        if (IsBlitterFloatFormat(format))
+        {
+            const PixelF f = DecodeFloat(p, format);
+            const PixelFormatDesc& d = GetPixelFormatDesc(format);
+            const bool shared = format == kTexFormatRGB9e5Float;
+            for (int c = 0; c < 4; ++c)
+                out.c[c] = shared || d.channel[c].mask != 0 ? FloatToByte(f.c[c]) : 255;
+            return out;
+        }
+        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        const uint32_t v = LoadUnsigned(p, d.bytes);
+        switch (format)
+        {
+        case kTexFormatL8:
+            out.c[kA] = 255;
+            out.c[kR] = out.c[kG] = out.c[kB] = uint8_t(v);
+            return out;
+        case kTexFormatR16:
+            out.c[kA] = 255;
+            out.c[kR] = out.c[kG] = out.c[kB] = uint8_t(v >> 8);
+            return out;
+        default:
+            break;
+        }
+        // Missing colour: black beside an alpha-only source, white beside red-green ones.
+        const uint8_t missingColour = format == kTexFormatAlpha8 ? 0 : 255;
+        for (int c = 0; c < 4; ++c)
+        {
+            const ChannelDesc& ch = d.channel[c];
+            if (ch.mask == 0)
+                out.c[c] = c == kA ? 255 : missingColour;
+            else
+                out.c[c] = uint8_t(WidenTo8((v & ch.mask) >> ch.shift, ch.bits));
+        }
+        return out;
+    }
+
+    void Encode8(uint8_t* p, TextureFormat format, const Pixel8& in)
+    {
+        if (IsBlitterFloatFormat(format))
+        {
+            PixelF f;
+            const float k = ByteScale();
+            for (int c = 0; c < 4; ++c)
+            {
+                f.c[c] = float(in.c[c]) * k;
+                f.fromHalf[c] = false;
+            }
+            if (format == kTexFormatRGB9e5Float)
+            {
+                f.c[kR] = float(in.c[kR]) / 255.0f;
+                f.c[kG] = float(in.c[kG]) / 255.0f;
+                f.c[kB] = float(in.c[kB]) / 255.0f;
+            }
+            EncodeFloat(p, format, f);
+            return;
+        }
+        if (format == kTexFormatL8)
+        {
+            const uint8_t(*lum)[3] = g_Tables.luminance;
+            p[0] = uint8_t(lum[in.c[kR]][0] + lum[in.c[kG]][1] + lum[in.c[kB]][2]);
+            return;
+        }
+        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        uint32_t v = 0;
+        for (int c = 0; c < 4; ++c)
+        {
+            const ChannelDesc& ch = d.channel[c];
+            if (ch.mask == 0)
+                continue;
+            const uint32_t value = ch.bits == 16 ? uint32_t(in.c[c]) * 257u : Narrow(in.c[c], ch.bits);
+            v |= (value << ch.shift) & ch.mask;
+        }
+        StoreUnsigned(p, d.bytes, v);
+    }
+
+    // ---- Kernels ----
+
+    void ConvertIntegerOrMixed(const ScanlineJob& job, TextureFormat source, TextureFormat destination)
+    {
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+            Encode8(d, destination, Decode8(s, source));
+    }
+
+    void ConvertFloatToFloat(const ScanlineJob& job, TextureFormat source, TextureFormat destination)
+    {
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+            EncodeFloat(d, destination, DecodeFloat(s, source));
+    }
+
+    // R16 spreads over all four float channels at 16-bit precision.
+    void ConvertR16ToARGBFloat(const ScanlineJob& job, TextureFormat, TextureFormat)
+    {
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+        {
+            const float x = float(LoadUnsigned(s, 2)) / 65535.0f;
+            for (int c = 0; c < 4; ++c)
+                StoreFloat(d, c, x);
+        }
+    }
+
+    // The first (alpha) component at 16 bits, truncated, keeping the low 16 bits.
+    void ConvertARGBFloatToR16(const ScanlineJob& job, TextureFormat, TextureFormat)
+    {
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+        {
+            const float scaled = LoadFloat(s, 0) * 65535.0f;
+            // Values outside the 32-bit range (and NaN) have no defined truncation.
+            int32_t value = 0;
+            if (scaled >= -2147483648.0f && scaled < 2147483648.0f)
+                value = int32_t(scaled);
+            StoreUnsigned(d, 2, uint32_t(value) & 0xFFFFu);
+        }
+    }
+
+    ConversionKernel KernelFor(TextureFormat source, TextureFormat destination)
+    {
+        if (source == kTexFormatR16 && destination == kTexFormatARGBFloat)
+            return &ConvertR16ToARGBFloat;
+        if (source == kTexFormatARGBFloat && destination == kTexFormatR16)
+            return &ConvertARGBFloatToR16;
+        if (IsBlitterFloatFormat(source) && IsBlitterFloatFormat(destination))
+            return &ConvertFloatToFloat;
+        return &ConvertIntegerOrMixed;
+    }
+
+    // The direct kernel of a pair, or null.
+    ConversionKernel FindConversionKernel(TextureFormat source, TextureFormat destination)
+    {
+        const int s = FormatIndex(source);
+        const int d = FormatIndex(destination);
+        if (s == 0 || d == 0 || !g_Tables.direct[s - 1][d - 1])
+            return nullptr;
+        return KernelFor(source, destination);
+    }
+
+    // A conversion ready to run on rows: direct, or in two stages through a hub format.
+    class PixelConverter
+    {
+      public:
+        PixelConverter(TextureFormat source, TextureFormat destination) : m_Source(source), m_Destination(destination)
+        {
+            m_First = FindConversionKernel(source, destination);
+            if (m_First != nullptr)
+                return;
+            m_TwoStage = true;
+            m_Mid = IsBlitterFloatFormat(source) && IsBlitterFloatFormat(destination) ? kTexFormatRGBAFloat
+                                                                                      : kTexFormatARGB32;
+            m_First = FindConversionKernel(source, m_Mid);
+            m_Second = FindConversionKernel(m_Mid, destination);
+            m_MidBytes = GetPixelFormatDesc(m_Mid).bytes;
+        }
+
+        bool IsValid() const { return m_First != nullptr && (!m_TwoStage || m_Second != nullptr); }
+
+        void Run(const ScanlineJob& job)
+        {
+            if (!m_TwoStage)
+            {
+                m_First(job, m_Source, m_Destination);
+                return;
+            }
+            if (m_TempCapacity < job.count)
+            {
+                m_Temp.reset(new uint8_t[size_t(job.count) * m_MidBytes]);
+                m_TempCapacity = job.count;
+            }
+            ScanlineJob toMid = job;
+            toMid.dst = m_Temp.get();
+            toMid.dstBytes = uint8_t(m_MidBytes);
+            m_First(toMid, m_Source, m_Mid);
+            ScanlineJob fromMid = job;
+            fromMid.src0 = m_Temp.get();
+            fromMid.srcBytes = uint8_t(m_MidBytes);
+            m_Second(fromMid, m_Mid, m_Destination);
+        }
+
+      private:
+        TextureFormat m_Source, m_Destination, m_Mid = kTexFormatNone;
+        bool m_TwoStage = false;
+        ConversionKernel m_First = nullptr;
+        ConversionKernel m_Second = nullptr;
+        std::unique_ptr<uint8_t[]> m_Temp;
+        uint64_t m_TempCapacity = 0;
+        uint32_t m_MidBytes = 0;
+    };
+
+    void ReportRemapFailure(TextureFormat source, TextureFormat destination)
+    {
+        ErrorStringFormat("Remapping between formats %d -> %d is not supported", int(source), int(destination));
     }
 
     bool HasPixels(const ImageReference& image)
@@ -24,313 +675,541 @@ namespace
         return image.GetWidth() > 0 && image.GetHeight() > 0 && image.GetImageData() != nullptr;
     }
 
-    bool CheckConverter(TextureFormat source, TextureFormat destination)
+    // The row y of a view, whose row distance may be negative.
+    uint8_t* Row(const ImageReference& image, int64_t y)
     {
-        if (source == destination || (CanReadPixelFormat(source) && CanWritePixelFormat(destination)))
+        return image.GetImageData() + y * int64_t(image.GetRowBytes());
+    }
+
+    // A view of the same pixels that walks the rows bottom-up.
+    ImageReference FlippedView(const ImageReference& source)
+    {
+        return ImageReference(source.GetWidth(), source.GetHeight(), -source.GetRowBytes(), source.GetFormat(),
+                              Row(source, source.GetHeight() - 1));
+    }
+
+    bool RemapPixels(const ImageReference& src, const ImageReference& dst)
+    {
+        PixelConverter converter(src.GetFormat(), dst.GetFormat());
+        if (!converter.IsValid())
+        {
+            ReportRemapFailure(src.GetFormat(), dst.GetFormat());
+            return false;
+        }
+        const int rows = std::min(src.GetHeight(), dst.GetHeight());
+        ScanlineJob job;
+        job.dst = dst.GetImageData();
+        job.src0 = src.GetImageData();
+        job.dstBytes = uint8_t(GetBytesFromTextureFormat(dst.GetFormat()));
+        job.srcBytes = uint8_t(GetBytesFromTextureFormat(src.GetFormat()));
+        job.count = uint64_t(std::min(src.GetWidth(), dst.GetWidth()));
+        job.srcWidth = uint64_t(src.GetWidth());
+        for (int y = 0; y < rows; ++y)
+        {
+            converter.Run(job);
+            job.dst += dst.GetRowBytes();
+            job.src0 += src.GetRowBytes();
+        }
+        return true;
+    }
+
+    // ---- Scaling ----
+
+    // 16.16 positions stop being exact beyond this side.
+    constexpr int kMaxScaledSide = 32768;
+
+    bool ScaleSidesAllowed(const ImageReference& src, const ImageReference& dst)
+    {
+        if (src.GetWidth() < kMaxScaledSide && src.GetHeight() < kMaxScaledSide && dst.GetWidth() < kMaxScaledSide &&
+            dst.GetHeight() < kMaxScaledSide)
             return true;
-        char message[96];
-        std::snprintf(message, sizeof(message), "Remapping between formats %d -> %d is not supported", int(source),
-                      int(destination));
-        ErrorString(message);
+        ErrorString("Scaling images with a side of 32768 pixels or more is not supported");
         return false;
     }
 
-    // The source row a destination row reads, top-down or flipped.
-    const uint8_t* SourceRow(const ImageReference& source, int y, bool flip)
+    void AxisNearest(int s, int d, uint32_t& start, uint32_t& step)
     {
-        return source.GetRowPtr(flip ? source.GetHeight() - 1 - y : y);
+        step = uint32_t(int32_t(s << 16) / d);
+        start = step >> 1;
     }
 
-    // Converts `count` pixels of one row; high-precision pairs go through floats.
-    void ConvertRow(const uint8_t* src, TextureFormat srcFormat, uint8_t* dst, TextureFormat dstFormat, int count)
+    void AxisBilinear(int s, int d, uint32_t& start, uint32_t& step)
     {
-        const size_t sb = GetBytesFromTextureFormat(srcFormat);
-        const size_t db = GetBytesFromTextureFormat(dstFormat);
-        if (srcFormat == dstFormat)
+        if (d < s)
         {
-            std::memcpy(dst, src, size_t(count) * sb);
-            return;
+            step = uint32_t(int32_t(s << 16) / d);
+            start = (step >> 1) - 0x8000u;
         }
-        if (srcFormat == kTexFormatRGBA32 && dstFormat == kTexFormatBGRA32)
+        else
         {
-            for (int i = 0; i < count; ++i, src += 4, dst += 4)
-            {
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
-                dst[3] = src[3];
-            }
-            return;
-        }
-        if (UsesFloatPath(srcFormat, dstFormat))
-        {
-            for (int i = 0; i < count; ++i, src += sb, dst += db)
-            {
-                ColorRGBAf c(1.0f, 1.0f, 1.0f, 1.0f);
-                ReadPixelToColor(src, srcFormat, c);
-                WriteColorToPixel(dst, c, dstFormat);
-            }
-            return;
-        }
-        for (int i = 0; i < count; ++i, src += sb, dst += db)
-        {
-            ColorRGBA32 c(255, 255, 255, 255);
-            ReadPixelToColor32(src, srcFormat, c);
-            WriteColor32ToPixel(dst, c, dstFormat);
+            step = uint32_t((s - 1) << 16) / uint32_t(std::max(d - 1, 1));
+            start = 0;
         }
     }
 
-    bool CopyOrConvert(const ImageReference& source, ImageReference& destination, bool flip)
+    void PointKernel(const ScanlineJob& job)
     {
-        if (!CheckConverter(source.GetFormat(), destination.GetFormat()))
-            return false;
-        const int width = std::min(source.GetWidth(), destination.GetWidth());
-        const int height = std::min(source.GetHeight(), destination.GetHeight());
-        // A flipped copy of a taller source reads its bottom rows first.
-        for (int y = 0; y < height; ++y)
-            ConvertRow(SourceRow(source, y, flip), source.GetFormat(), destination.GetRowPtr(y),
-                       destination.GetFormat(), width);
-        return true;
-    }
-
-    // 16.16 source positions for every destination index.
-    void PointPositions(int sourceSize, int destinationSize, std::vector<int>& out)
-    {
-        out.resize(size_t(destinationSize));
-        for (int i = 0; i < destinationSize; ++i)
+        const int bytes = job.srcBytes;
+        uint32_t x = job.xStart;
+        for (uint64_t i = 0; i < job.count; ++i, x += job.xStep)
         {
-            const uint64_t pos = ((uint64_t(i) << 16) + (1u << 15)) * uint64_t(sourceSize) / uint64_t(destinationSize);
-            out[size_t(i)] = std::min(int(pos >> 16), sourceSize - 1);
+            const uint64_t k = std::min<uint64_t>(x >> 16, job.srcWidth - 1);
+            std::memcpy(job.dst + i * uint64_t(bytes), job.src0 + k * uint64_t(bytes), size_t(bytes));
         }
     }
 
-    bool PointScale(const ImageReference& source, ImageReference& destination, bool flip)
+    // The bit fields a bilinear row kernel interpolates, with its weight precision.
+    struct BilinearLayout
     {
-        if (!CheckConverter(source.GetFormat(), destination.GetFormat()))
-            return false;
-        std::vector<int> xs, ys;
-        PointPositions(source.GetWidth(), destination.GetWidth(), xs);
-        PointPositions(source.GetHeight(), destination.GetHeight(), ys);
-        const size_t sb = GetBytesFromTextureFormat(source.GetFormat());
-        std::vector<uint8_t> row(size_t(destination.GetWidth()) * sb);
-        for (int y = 0; y < destination.GetHeight(); ++y)
-        {
-            const uint8_t* src = SourceRow(source, ys[size_t(y)], flip);
-            for (int x = 0; x < destination.GetWidth(); ++x)
-                std::memcpy(&row[size_t(x) * sb], src + size_t(xs[size_t(x)]) * sb, sb);
-            ConvertRow(row.data(), source.GetFormat(), destination.GetRowPtr(y), destination.GetFormat(),
-                       destination.GetWidth());
-        }
-        return true;
-    }
-
-    struct Tap
-    {
-        int i0, i1;
-        float t;
+        int fieldCount = 0;
+        uint8_t shift[4] = {};
+        uint8_t bits[4] = {};
+        int precision = 0;
     };
 
-    // Shrinking samples (i + 0.5) * s / d - 0.5; growing or keeping i * (s - 1) / (d - 1).
-    void BilinearTaps(int sourceSize, int destinationSize, std::vector<Tap>& out)
+    bool GetBilinearLayout(TextureFormat format, BilinearLayout& layout)
     {
-        out.resize(size_t(destinationSize));
-        for (int i = 0; i < destinationSize; ++i)
+        auto fields = [&](int count, int bits, int precision)
         {
-            int64_t pos; // 16.16
-            if (destinationSize < sourceSize)
-                pos = ((int64_t(2 * i + 1) << 16) * sourceSize / (2 * int64_t(destinationSize))) - (1 << 15);
-            else if (destinationSize > 1)
-                pos = (int64_t(i) << 16) * (sourceSize - 1) / (destinationSize - 1);
-            else
-                pos = 0;
-            pos = std::max<int64_t>(pos, 0);
-            int i0 = int(pos >> 16);
-            float t = float(pos & 0xFFFF) / 65536.0f;
-            if (i0 >= sourceSize - 1)
+            layout.fieldCount = count;
+            for (int i = 0; i < count; ++i)
             {
-                i0 = sourceSize - 1;
-                t = 0.0f;
+                layout.shift[i] = uint8_t(i * bits);
+                layout.bits[i] = uint8_t(bits);
             }
-            out[size_t(i)] = {i0, std::min(i0 + 1, sourceSize - 1), t};
+            layout.precision = precision;
+            return true;
+        };
+        switch (format)
+        {
+        case kTexFormatARGB32:
+        case kTexFormatABGR32:
+        case kTexFormatBGRA32:
+        case kTexFormatRGBA32:
+            return fields(4, 8, 8);
+        case kTexFormatAlpha8:
+        case kTexFormatL8:
+        case kTexFormatR8:
+            return fields(1, 8, 8);
+        case kTexFormatRGB24:
+        case kTexFormatBGR24:
+            return fields(3, 8, 8);
+        case kTexFormatRGB565:
+            layout.fieldCount = 3;
+            layout.shift[0] = 0, layout.bits[0] = 5;
+            layout.shift[1] = 5, layout.bits[1] = 6;
+            layout.shift[2] = 11, layout.bits[2] = 5;
+            layout.precision = 5;
+            return true;
+        case kTexFormatBGRA4444:
+        case kTexFormatRGBA4444:
+            return fields(4, 4, 4);
+        case kTexFormatRG16:
+            return fields(2, 8, 16);
+        case kTexFormatR16:
+            return fields(1, 16, 16);
+        default:
+            return false;
         }
     }
 
-    bool BilinearScale(const ImageReference& source, ImageReference& destination, bool flip)
+    void BilinearKernel(const ScanlineJob& job, const BilinearLayout& layout)
     {
-        if (!CheckConverter(source.GetFormat(), destination.GetFormat()))
-            return false;
-        const TextureFormat sf = source.GetFormat();
-        const TextureFormat df = destination.GetFormat();
-        std::vector<Tap> xs, ys;
-        BilinearTaps(source.GetWidth(), destination.GetWidth(), xs);
-        BilinearTaps(source.GetHeight(), destination.GetHeight(), ys);
-        const size_t sb = GetBytesFromTextureFormat(sf);
-        const size_t db = GetBytesFromTextureFormat(df);
-        const bool precise = UsesFloatPath(sf, df);
-        if (!precise && sf == kTexFormatRGBA32 && df == kTexFormatRGBA32)
+        const int bytes = job.srcBytes;
+        const int p = layout.precision;
+        const uint64_t one = uint64_t(1) << p;
+        const uint64_t wy = job.yWeight >> (16 - p);
+        uint32_t x = job.xStart;
+        for (uint64_t i = 0; i < job.count; ++i, x += job.xStep)
         {
-            // The common case: integer weights on four 8-bit channels.
-            for (int y = 0; y < destination.GetHeight(); ++y)
+            const uint64_t k = std::min<uint64_t>(x >> 16, job.srcWidth - 1);
+            const uint64_t kr = k + 1 < job.srcWidth ? k + 1 : k;
+            const uint64_t wx = (x & 0xFFFFu) >> (16 - p);
+            const uint32_t l0 = LoadUnsigned(job.src0 + k * uint64_t(bytes), bytes);
+            const uint32_t r0 = LoadUnsigned(job.src0 + kr * uint64_t(bytes), bytes);
+            const uint32_t l1 = LoadUnsigned(job.src1 + k * uint64_t(bytes), bytes);
+            const uint32_t r1 = LoadUnsigned(job.src1 + kr * uint64_t(bytes), bytes);
+            uint32_t out = 0;
+            for (int f = 0; f < layout.fieldCount; ++f)
             {
-                const Tap& ty = ys[size_t(y)];
-                const uint8_t* r0 = SourceRow(source, ty.i0, flip);
-                const uint8_t* r1 = SourceRow(source, ty.i1, flip);
-                const uint32_t wy = uint32_t(ty.t * 256.0f + 0.5f);
-                uint8_t* out = destination.GetRowPtr(y);
-                for (int x = 0; x < destination.GetWidth(); ++x, out += 4)
+                const uint32_t mask = uint32_t((uint64_t(1) << layout.bits[f]) - 1);
+                const int s = layout.shift[f];
+                auto lerp = [&](uint64_t a, uint64_t b, uint64_t w) { return (a * (one - w) + b * w) >> p; };
+                const uint64_t top = lerp((l0 >> s) & mask, (r0 >> s) & mask, wx);
+                const uint64_t bottom = lerp((l1 >> s) & mask, (r1 >> s) & mask, wx);
+                out |= uint32_t(lerp(top, bottom, wy) & mask) << s;
+            }
+            StoreUnsigned(job.dst + i * uint64_t(bytes), bytes, out);
+        }
+    }
+
+    const TextureFormat kBilinearPreference[] = {
+        kTexFormatARGB32, kTexFormatABGR32,   kTexFormatBGRA32,   kTexFormatRGBA32, kTexFormatRGB24, kTexFormatBGR24,
+        kTexFormatRGB565, kTexFormatBGRA4444, kTexFormatRGBA4444, kTexFormatAlpha8, kTexFormatRG16,  kTexFormatL8};
+
+    bool ScalePixels(const ImageReference& src, const ImageReference& dst, int mode)
+    {
+        if (!ScaleSidesAllowed(src, dst))
+            return false;
+        const TextureFormat sf = src.GetFormat();
+        const TextureFormat df = dst.GetFormat();
+        TextureFormat working = kTexFormatNone;
+        if (sf == df)
+            working = sf;
+        else if (mode == kBlitPointScale)
+            working = src.GetWidth() > dst.GetWidth() ? sf : df;
+        else
+            for (TextureFormat candidate : kBilinearPreference)
+                if (candidate == sf || candidate == df)
                 {
-                    const Tap& tx = xs[size_t(x)];
-                    const uint32_t wx = uint32_t(tx.t * 256.0f + 0.5f);
-                    const uint8_t* a = r0 + size_t(tx.i0) * 4;
-                    const uint8_t* b = r0 + size_t(tx.i1) * 4;
-                    const uint8_t* c = r1 + size_t(tx.i0) * 4;
-                    const uint8_t* d = r1 + size_t(tx.i1) * 4;
-                    for (int k = 0; k < 4; ++k)
+                    working = candidate;
+                    break;
+                }
+        BilinearLayout layout;
+        const int workingBytes = working != kTexFormatNone ? GetPixelFormatDesc(working).bytes : 0;
+        const bool hasKernel = mode == kBlitPointScale ? (working != kTexFormatNone && FormatIndex(working) != 0 &&
+                                                          workingBytes >= 1 && workingBytes <= 4)
+                                                       : GetBilinearLayout(working, layout);
+        if (!hasKernel)
+        {
+            working = kTexFormatARGB32;
+            GetBilinearLayout(working, layout);
+        }
+        const size_t bytes = GetPixelFormatDesc(working).bytes;
+
+        // Both conversions must exist before any destination pixel is written.
+        std::unique_ptr<PixelConverter> input, output;
+        if (working != sf)
+            input.reset(new PixelConverter(sf, working));
+        if (working != df)
+            output.reset(new PixelConverter(working, df));
+        if ((input && !input->IsValid()) || (output && !output->IsValid()))
+        {
+            ReportRemapFailure(input && !input->IsValid() ? sf : working, input && !input->IsValid() ? working : df);
+            return false;
+        }
+
+        const size_t width = size_t(std::max(input ? src.GetWidth() : 0, output ? dst.GetWidth() : 0));
+        const int bufferCount = (input ? (mode == kBlitBilinearScale ? 2 : 1) : 0) + (output ? 1 : 0);
+        std::unique_ptr<uint8_t[]> buffers;
+        if (bufferCount > 0)
+            buffers.reset(new uint8_t[bytes * width * size_t(bufferCount)]);
+        uint8_t* bufferA = input ? buffers.get() : nullptr;
+        uint8_t* bufferB = input && mode == kBlitBilinearScale ? buffers.get() + bytes * width : nullptr;
+        uint8_t* outBuffer = output ? buffers.get() + bytes * width * size_t(bufferCount - 1) : nullptr;
+
+        uint32_t xStart, xStep, yStart, yStep;
+        if (mode == kBlitPointScale)
+        {
+            AxisNearest(src.GetWidth(), dst.GetWidth(), xStart, xStep);
+            AxisNearest(src.GetHeight(), dst.GetHeight(), yStart, yStep);
+        }
+        else
+        {
+            AxisBilinear(src.GetWidth(), dst.GetWidth(), xStart, xStep);
+            AxisBilinear(src.GetHeight(), dst.GetHeight(), yStart, yStep);
+        }
+
+        ScanlineJob convert;
+        convert.count = uint64_t(src.GetWidth());
+        convert.srcWidth = uint64_t(src.GetWidth());
+        convert.srcBytes = uint8_t(GetBytesFromTextureFormat(sf));
+        convert.dstBytes = uint8_t(bytes);
+        auto convertRow = [&](int row, uint8_t* into)
+        {
+            convert.src0 = Row(src, row);
+            convert.dst = into;
+            input->Run(convert);
+        };
+
+        int64_t tagA = -1, tagB = -1;
+        const int srcHeight = src.GetHeight();
+        uint32_t y = yStart;
+        for (int j = 0; j < dst.GetHeight(); ++j, y += yStep)
+        {
+            const int hi = std::min(int(y >> 16), srcHeight - 1);
+            const int lo = hi + 1 < srcHeight ? hi + 1 : hi;
+            const uint8_t* row0 = Row(src, hi);
+            const uint8_t* row1 = Row(src, lo);
+            if (input)
+            {
+                if (hi == tagA)
+                    row0 = bufferA;
+                else if (hi == tagB)
+                {
+                    std::swap(bufferA, bufferB);
+                    tagB = tagA;
+                    row0 = bufferA;
+                }
+                else
+                {
+                    convertRow(hi, bufferA);
+                    row0 = bufferA;
+                }
+                if (mode == kBlitBilinearScale)
+                {
+                    if (lo == hi)
+                        row1 = bufferA;
+                    else
                     {
-                        const uint32_t top = a[k] * (256 - wx) + b[k] * wx;
-                        const uint32_t bottom = c[k] * (256 - wx) + d[k] * wx;
-                        out[k] = uint8_t((top * (256 - wy) + bottom * wy + 32768) >> 16);
+                        if (lo != tagB)
+                        {
+                            convertRow(lo, bufferB);
+                            tagB = lo;
+                        }
+                        row1 = bufferB;
                     }
                 }
+                tagA = hi;
             }
+            ScanlineJob job;
+            job.dst = output ? outBuffer : Row(dst, j);
+            job.src0 = row0;
+            job.src1 = row1;
+            job.dstBytes = job.srcBytes = uint8_t(bytes);
+            job.count = uint64_t(dst.GetWidth());
+            job.srcWidth = uint64_t(src.GetWidth());
+            job.xStart = xStart;
+            job.xStep = xStep;
+            job.yWeight = y & 0xFFFFu;
+            if (mode == kBlitPointScale)
+                PointKernel(job);
+            else
+                BilinearKernel(job, layout);
+            if (output)
+            {
+                ScanlineJob out;
+                out.src0 = outBuffer;
+                out.dst = Row(dst, j);
+                out.srcBytes = uint8_t(bytes);
+                out.dstBytes = uint8_t(GetBytesFromTextureFormat(df));
+                out.count = uint64_t(dst.GetWidth());
+                out.srcWidth = uint64_t(dst.GetWidth());
+                output->Run(out);
+            }
+        }
+        return true;
+    }
+
+    bool ScalePixelsBilinearFloat(const ImageReference& src, const ImageReference& dst)
+    {
+        if (src.GetFormat() != dst.GetFormat())
+        {
+            ErrorString("Bilinear floating-point blitter is not supported for different pixel formats");
+            return false;
+        }
+        if (!ScaleSidesAllowed(src, dst))
+            return false;
+        const TextureFormat format = src.GetFormat();
+        const size_t bytes = GetPixelFormatDesc(format).bytes;
+        uint32_t xStart, xStep, yStart, yStep;
+        AxisBilinear(src.GetWidth(), dst.GetWidth(), xStart, xStep);
+        AxisBilinear(src.GetHeight(), dst.GetHeight(), yStart, yStep);
+        const uint64_t srcWidth = uint64_t(src.GetWidth());
+        uint32_t y = yStart;
+        for (int j = 0; j < dst.GetHeight(); ++j, y += yStep)
+        {
+            const int hi = std::min(int(y >> 16), src.GetHeight() - 1);
+            const int lo = hi + 1 < src.GetHeight() ? hi + 1 : hi;
+            const uint8_t* row0 = Row(src, hi);
+            const uint8_t* row1 = Row(src, lo);
+            const float fy = float(y & 0xFFFFu) * (1.0f / 65536.0f);
+            uint8_t* out = Row(dst, j);
+            uint32_t x = xStart;
+            for (int i = 0; i < dst.GetWidth(); ++i, x += xStep, out += bytes)
+            {
+                const uint64_t k = std::min<uint64_t>(x >> 16, srcWidth - 1);
+                const uint64_t kr = k + 1 < srcWidth ? k + 1 : k;
+                const float fx = float(x & 0xFFFFu) * (1.0f / 65536.0f);
+                const PixelF l0 = DecodeFloat(row0 + k * bytes, format);
+                const PixelF r0 = DecodeFloat(row0 + kr * bytes, format);
+                const PixelF l1 = DecodeFloat(row1 + k * bytes, format);
+                const PixelF r1 = DecodeFloat(row1 + kr * bytes, format);
+                PixelF result = l0;
+                for (int c = 0; c < 4; ++c)
+                {
+                    const float top = (1.0f - fx) * l0.c[c] + fx * r0.c[c];
+                    const float bottom = (1.0f - fx) * l1.c[c] + fx * r1.c[c];
+                    result.c[c] = (1.0f - fy) * top + fy * bottom;
+                    result.fromHalf[c] = false;
+                }
+                EncodeFloat(out, format, result);
+            }
+        }
+        return true;
+    }
+
+    bool BlitFloatPixels(const ImageReference& src, const ImageReference& dst, int mode)
+    {
+        const bool resize = (src.GetWidth() != dst.GetWidth() || src.GetHeight() != dst.GetHeight()) &&
+                            (mode == kBlitPointScale || mode == kBlitBilinearScale);
+        const bool srcFloat = IsBlitterFloatFormat(src.GetFormat());
+        const bool dstFloat = IsBlitterFloatFormat(dst.GetFormat());
+        if (!resize)
+            return RemapPixels(src, dst);
+        if (srcFloat && dstFloat)
+            return ScalePixelsBilinearFloat(src, dst);
+        if (!ScaleSidesAllowed(src, dst))
+            return false;
+        if (srcFloat)
+        {
+            Image temporary(dst.GetWidth(), dst.GetHeight(), src.GetFormat());
+            return HasPixels(temporary) && ScalePixelsBilinearFloat(src, temporary) && RemapPixels(temporary, dst);
+        }
+        Image temporary(src.GetWidth(), src.GetHeight(), dst.GetFormat());
+        return HasPixels(temporary) && RemapPixels(src, temporary) && ScalePixelsBilinearFloat(temporary, dst);
+    }
+
+    bool BlitPixels(const ImageReference& src, const ImageReference& dst, int mode)
+    {
+        InitBlitterTables();
+        if (!HasPixels(src) || !HasPixels(dst))
+            return false;
+        const bool resize = (src.GetWidth() != dst.GetWidth() || src.GetHeight() != dst.GetHeight()) &&
+                            (mode == kBlitPointScale || mode == kBlitBilinearScale);
+        if (!resize && src.GetFormat() == dst.GetFormat())
+        {
+            const int rows = std::min(src.GetHeight(), dst.GetHeight());
+            const size_t rowBytes =
+                size_t(std::min(src.GetWidth(), dst.GetWidth())) * GetPixelFormatDesc(src.GetFormat()).bytes;
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(Row(dst, y), Row(src, y), rowBytes);
             return true;
         }
-        for (int y = 0; y < destination.GetHeight(); ++y)
-        {
-            const Tap& ty = ys[size_t(y)];
-            const uint8_t* r0 = SourceRow(source, ty.i0, flip);
-            const uint8_t* r1 = SourceRow(source, ty.i1, flip);
-            uint8_t* out = destination.GetRowPtr(y);
-            for (int x = 0; x < destination.GetWidth(); ++x, out += db)
-            {
-                const Tap& tx = xs[size_t(x)];
-                ColorRGBAf c[4];
-                const uint8_t* p[4] = {r0 + size_t(tx.i0) * sb, r0 + size_t(tx.i1) * sb, r1 + size_t(tx.i0) * sb,
-                                       r1 + size_t(tx.i1) * sb};
-                for (int k = 0; k < 4; ++k)
-                {
-                    c[k] = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-                    ReadPixelToColor(p[k], sf, c[k]);
-                }
-                ColorRGBAf r;
-                for (int k = 0; k < 4; ++k)
-                    r[k] = (c[0][k] * (1.0f - tx.t) + c[1][k] * tx.t) * (1.0f - ty.t) +
-                           (c[2][k] * (1.0f - tx.t) + c[3][k] * tx.t) * ty.t;
-                WriteColorToPixel(out, r, df);
-            }
-        }
-        return true;
+        if (IsBlitterFloatFormat(src.GetFormat()) || IsBlitterFloatFormat(dst.GetFormat()))
+            return BlitFloatPixels(src, dst, mode);
+        if (resize)
+            return ScalePixels(src, dst, mode);
+        return RemapPixels(src, dst);
     }
 
-    bool Blit(const ImageReference& source, ImageReference& destination, int mode, bool flip)
+    bool BlitPixelsAt(const ImageReference& src, const ImageReference& dst, int x, int y)
     {
-        if (!HasPixels(source) || !HasPixels(destination))
+        InitBlitterTables();
+        if (!HasPixels(src) || !HasPixels(dst))
             return false;
-        const bool sameSize =
-            source.GetWidth() == destination.GetWidth() && source.GetHeight() == destination.GetHeight();
-        if (sameSize || mode == 0)
-            return CopyOrConvert(source, destination, flip);
-        if (mode == 1)
-            return PointScale(source, destination, flip);
-        if (mode == 2)
-            return BilinearScale(source, destination, flip);
-        return false;
+        const int64_t left = std::max<int64_t>(0, x);
+        const int64_t top = std::max<int64_t>(0, y);
+        const int64_t width =
+            std::max<int64_t>(0, std::min<int64_t>(dst.GetWidth(), int64_t(x) + src.GetWidth()) - left);
+        const int64_t height =
+            std::max<int64_t>(0, std::min<int64_t>(dst.GetHeight(), int64_t(y) + src.GetHeight()) - top);
+        if (width == 0 || height == 0)
+            return false;
+        const int64_t dstBytes = GetPixelFormatDesc(dst.GetFormat()).bytes;
+        const int64_t srcBytes = GetPixelFormatDesc(src.GetFormat()).bytes;
+        ImageReference dstView(int(width), int(height), dst.GetRowBytes(), dst.GetFormat(),
+                               Row(dst, top) + left * dstBytes);
+        ImageReference srcView(int(width), int(height), src.GetRowBytes(), src.GetFormat(),
+                               Row(src, top - y) + (left - x) * srcBytes);
+        return BlitPixels(srcView, dstView, kBlitCopy);
     }
 
-    bool BlitOffset(const ImageReference& source, ImageReference& destination, int x, int y, bool flip)
+    template <class Unit> void SwapRows(uint8_t* a, uint8_t* b, size_t count)
     {
-        if (!HasPixels(source) || !HasPixels(destination))
-            return false;
-        const int64_t x0 = std::max<int64_t>(x, 0);
-        const int64_t y0 = std::max<int64_t>(y, 0);
-        const int64_t x1 = std::min<int64_t>(int64_t(x) + source.GetWidth(), destination.GetWidth());
-        const int64_t y1 = std::min<int64_t>(int64_t(y) + source.GetHeight(), destination.GetHeight());
-        if (x0 >= x1 || y0 >= y1)
-            return false;
-        if (!CheckConverter(source.GetFormat(), destination.GetFormat()))
-            return false;
-        const size_t sb = GetBytesFromTextureFormat(source.GetFormat());
-        const size_t db = GetBytesFromTextureFormat(destination.GetFormat());
-        for (int64_t dy = y0; dy < y1; ++dy)
-        {
-            const int sy = int(dy - y);
-            const uint8_t* src = SourceRow(source, sy, flip) + size_t(x0 - x) * sb;
-            uint8_t* dst = destination.GetRowPtr(int(dy)) + size_t(x0) * db;
-            ConvertRow(src, source.GetFormat(), dst, destination.GetFormat(), int(x1 - x0));
-        }
-        return true;
+        Unit* pa = reinterpret_cast<Unit*>(a);
+        Unit* pb = reinterpret_cast<Unit*>(b);
+        for (size_t i = 0; i < count; ++i)
+            std::swap(pa[i], pb[i]);
     }
+
+    struct Bytes3
+    {
+        uint8_t b[3];
+    };
 } // namespace
 
 bool BlitterBlit(const ImageReference& source, ImageReference& destination, int mode)
 {
-    return Blit(source, destination, mode, false);
+    return BlitPixels(source, destination, mode);
 }
 
 bool BlitterBlitFlipped(const ImageReference& source, ImageReference& destination, int mode)
 {
-    return Blit(source, destination, mode, true);
+    if (!HasPixels(source))
+        return false;
+    return BlitPixels(FlippedView(source), destination, mode);
 }
 
 bool BlitterBlitOffset(const ImageReference& source, ImageReference& destination, int x, int y)
 {
-    return BlitOffset(source, destination, x, y, false);
+    return BlitPixelsAt(source, destination, x, y);
 }
 
 bool BlitterBlitOffsetFlipped(const ImageReference& source, ImageReference& destination, int x, int y)
 {
-    return BlitOffset(source, destination, x, y, true);
+    if (!HasPixels(source))
+        return false;
+    return BlitPixelsAt(FlippedView(source), destination, x, y);
 }
 
 void BlitterFlipY(ImageReference& image)
 {
-    if (image.GetImageData() == nullptr || image.GetWidth() == 0 || image.GetHeight() <= 1)
+    InitBlitterTables();
+    if (image.GetWidth() == 0 || image.GetHeight() < 2 || image.GetImageData() == nullptr)
         return;
-    const size_t bytes = size_t(image.GetWidth()) * GetBytesFromTextureFormat(image.GetFormat());
-    std::vector<uint8_t> temp(bytes);
-    for (int k = 0; k < image.GetHeight() / 2; ++k)
-    {
-        uint8_t* a = image.GetRowPtr(k);
-        uint8_t* b = image.GetRowPtr(image.GetHeight() - 1 - k);
-        std::memcpy(temp.data(), a, bytes);
-        std::memcpy(a, b, bytes);
-        std::memcpy(b, temp.data(), bytes);
-    }
+    const PixelFormatDesc& desc = GetPixelFormatDesc(image.GetFormat());
+    const size_t width = size_t(image.GetWidth());
+    uint8_t* top = image.GetImageData();
+    uint8_t* bottom = Row(image, image.GetHeight() - 1);
+    if (top == bottom)
+        return;
+    void (*swap)(uint8_t*, uint8_t*, size_t) = nullptr;
+    size_t count = width;
+    if (desc.kind == kKindHalf)
+        swap = &SwapRows<uint16_t>, count = width * desc.bytes / 2;
+    else if (desc.kind == kKindFloat)
+        swap = &SwapRows<uint32_t>, count = width * desc.bytes / 4;
+    else if (desc.bytes == 1)
+        swap = &SwapRows<uint8_t>;
+    else if (desc.bytes == 2)
+        swap = &SwapRows<uint16_t>;
+    else if (desc.bytes == 3)
+        swap = &SwapRows<Bytes3>;
+    else if (desc.bytes == 4)
+        swap = &SwapRows<uint32_t>;
+    else
+        return;
+    const int64_t step = image.GetRowBytes();
+    for (int y = 0; y < image.GetHeight() / 2; ++y, top += step, bottom -= step)
+        swap(top, bottom, count);
 }
 
 void BlitterClear(ImageReference& image, const ColorRGBA32& color, int mask)
 {
+    InitBlitterTables();
     if (!HasPixels(image))
         return;
-    const TextureFormat format = image.GetFormat();
-    if (IsHighPrecisionPixelFormat(format) && format != kTexFormatR16)
+    if (IsBlitterFloatFormat(image.GetFormat()))
     {
         ErrorString("Clearing float images not supported in player");
         return;
     }
-    const size_t bpp = GetBytesFromTextureFormat(format);
-    // The pixel with only the selected channels taken from the colour: encode the colour
-    // and an inverted probe to find which bits each channel group owns.
-    uint8_t full[16] = {}, colorBits[16] = {}, alphaBits[16] = {};
-    WriteColor32ToPixel(full, color, format);
-    WriteColor32ToPixel(colorBits, ColorRGBA32(255, 255, 255, 0), format);
-    WriteColor32ToPixel(alphaBits, ColorRGBA32(0, 0, 0, 255), format);
-    uint8_t keep[16];
-    for (size_t i = 0; i < bpp; ++i)
+    const PixelFormatDesc& desc = GetPixelFormatDesc(image.GetFormat());
+    const uint32_t writeMask =
+        ((mask & 1) ? desc.channel[kR].mask | desc.channel[kG].mask | desc.channel[kB].mask : 0u) |
+        ((mask & 2) ? desc.channel[kA].mask : 0u);
+    const uint8_t byteOf[4] = {color.a, color.r, color.g, color.b};
+    uint32_t value = 0;
+    for (int c = 0; c < 4; ++c)
     {
-        uint8_t selected = 0;
-        if (mask & 1)
-            selected |= colorBits[i];
-        if (mask & 2)
-            selected |= alphaBits[i];
-        keep[i] = uint8_t(~selected);
-        full[i] &= selected;
+        const ChannelDesc& ch = desc.channel[c];
+        if (ch.mask == 0)
+            continue;
+        // The colour byte's top bit lands on the field's top bit.
+        const uint32_t placed = ch.bits >= 8 ? uint32_t(byteOf[c]) << (ch.shift + ch.bits - 8)
+                                             : (uint32_t(byteOf[c]) >> (8 - ch.bits)) << ch.shift;
+        value |= placed & ch.mask;
     }
+    value &= writeMask;
+    const uint32_t keep = ~writeMask;
+    const int bytes = desc.bytes;
+    if (bytes < 1 || bytes > 4)
+        return;
     for (int y = 0; y < image.GetHeight(); ++y)
     {
-        uint8_t* p = image.GetRowPtr(y);
-        for (int x = 0; x < image.GetWidth(); ++x, p += bpp)
-            for (size_t i = 0; i < bpp; ++i)
-                p[i] = uint8_t((p[i] & keep[i]) | full[i]);
+        uint8_t* p = Row(image, y);
+        for (int x = 0; x < image.GetWidth(); ++x, p += bytes)
+            StoreUnsigned(p, bytes, value | (LoadUnsigned(p, bytes) & keep));
     }
 }

@@ -1,13 +1,19 @@
 #pragma once
-// Pixel blitters between CPU image views: copy, format conversion, point and bilinear
+// Pixel blitters between CPU image views: copy, format conversion, nearest and bilinear
 // scaling, offset copies, vertical flips and clears. Image's blits (Image.h) end here.
 //
-// Every blit does nothing unless both views have width, height and data. A pair of formats
-// without a converter logs "Remapping between formats %d -> %d is not supported" and
-// returns false with the destination untouched.
-// Scaling runs in 16.16 fixed point; formats with more than 8 bits per channel convert
-// through floats.
-// Threading: no state; any thread.
+// Formats: the 24 uncompressed layouts of the image layer (integer, half, float and the
+// shared-exponent one). Any pair of them converts, directly or in two stages through ARGB32
+// (RGBAFloat between two floating-point formats); integer channels narrow by keeping their
+// top bits and widen by repeating them, floats become bytes as int(min(x, 1) * 255 + 0.5)
+// (0 below zero and for NaN). A pair without a conversion logs "Remapping between formats
+// %d -> %d is not supported" and writes nothing.
+// Scaling runs in 16.16 fixed point with the destination's or the source's format as the
+// working format; floating-point images are always scaled bilinearly in their own format.
+// Sides of 32768 or more cannot be scaled (logged, nothing written).
+// Every blit does nothing (false) unless both views have width, height and data; true means
+// the destination was written. Rows may run bottom-up (negative row bytes).
+// Threading: the format tables are built once on first use (any thread); no other state.
 
 class ImageReference;
 struct ColorRGBA32;

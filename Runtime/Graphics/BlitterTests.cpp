@@ -1,0 +1,313 @@
+#include "Runtime/Graphics/Blitter.h"
+
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+    std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> out(values.size() * 4);
+        size_t i = 0;
+        for (float v : values)
+            std::memcpy(&out[4 * i++], &v, 4);
+        return out;
+    }
+
+    std::vector<uint8_t> HalfBytes(std::initializer_list<uint16_t> values)
+    {
+        std::vector<uint8_t> out;
+        for (uint16_t v : values)
+        {
+            out.push_back(uint8_t(v));
+            out.push_back(uint8_t(v >> 8));
+        }
+        return out;
+    }
+
+    // One pixel of `to` converted from the bytes of one pixel of `from`.
+    std::vector<uint8_t> ConvertPixel(TextureFormat from, std::vector<uint8_t> source, TextureFormat to)
+    {
+        const size_t outBytes = GetBytesFromTextureFormat(to);
+        std::vector<uint8_t> out(outBytes, 0xEE);
+        ImageReference src(1, 1, int(source.size()), from, source.data());
+        ImageReference dst(1, 1, int(outBytes), to, out.data());
+        EXPECT_TRUE(BlitterBlit(src, dst, kBlitCopy)) << from << " -> " << to;
+        return out;
+    }
+
+    std::vector<uint8_t> Scale(const std::vector<uint8_t>& pixels, int w, int h, int dw, int dh, int mode)
+    {
+        std::vector<uint8_t> source = pixels;
+        std::vector<uint8_t> out(size_t(dw) * dh, 0xEE);
+        ImageReference src(w, h, w, kTexFormatR8, source.data());
+        ImageReference dst(dw, dh, dw, kTexFormatR8, out.data());
+        EXPECT_TRUE(BlitterBlit(src, dst, mode));
+        return out;
+    }
+
+    // Every pixel of a 2 x 2 image of `format` after clearing with `color` and `mask`.
+    std::vector<uint8_t> Cleared(TextureFormat format, std::vector<uint8_t> pixel, ColorRGBA32 color, int mask)
+    {
+        std::vector<uint8_t> image;
+        for (int i = 0; i < 4; ++i)
+            image.insert(image.end(), pixel.begin(), pixel.end());
+        ImageReference view(2, 2, int(pixel.size() * 2), format, image.data());
+        BlitterClear(view, color, mask);
+        return image;
+    }
+} // namespace
+
+TEST(Blitter, ConversionsFollowTheChannelRules)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        TextureFormat from;
+        std::vector<uint8_t> source;
+        TextureFormat to;
+        std::vector<uint8_t> expected;
+    } const cases[] = {
+        {"ARGB32 to RGB565", kTexFormatARGB32, {0x80, 0xFF, 0x80, 0x01}, kTexFormatRGB565, {0x00, 0xFC}},
+        {"RGB565 to ARGB32", kTexFormatRGB565, {0x00, 0xFC}, kTexFormatARGB32, {255, 255, 130, 0}},
+        {"BGRA4444 to ARGB32", kTexFormatBGRA4444, {0x31, 0x8F}, kTexFormatARGB32, {136, 255, 51, 17}},
+        {"Alpha8 to ARGB32", kTexFormatAlpha8, {0x40}, kTexFormatARGB32, {0x40, 0, 0, 0}},
+        {"ARGB32 to Alpha8", kTexFormatARGB32, {1, 2, 3, 4}, kTexFormatAlpha8, {1}},
+        {"R8 to ARGB32", kTexFormatR8, {0x40}, kTexFormatARGB32, {255, 0x40, 255, 255}},
+        {"R16 to ARGB32", kTexFormatR16, {0x34, 0x12}, kTexFormatARGB32, {255, 0x12, 0x12, 0x12}},
+        {"ARGB32 to R16", kTexFormatARGB32, {0, 0xAB, 0, 0}, kTexFormatR16, {0xAB, 0xAB}},
+        {"RGBA32 to BGRA32", kTexFormatRGBA32, {1, 2, 3, 4}, kTexFormatBGRA32, {3, 2, 1, 4}},
+        {"ARGB1555 to RGBA32", kTexFormatARGB1555, {0x1F, 0x80}, kTexFormatRGBA32, {0, 0, 255, 255}},
+        {"RGBA32 to ARGB1555 (alpha 127)", kTexFormatRGBA32, {255, 0, 0, 127}, kTexFormatARGB1555, {0x00, 0x7C}},
+        {"Alpha8 to RGB24 (through ARGB32)", kTexFormatAlpha8, {0x99}, kTexFormatRGB24, {0, 0, 0}},
+        {"RFloat 0.5 to ARGB32", kTexFormatRFloat, FloatBytes({0.5f}), kTexFormatARGB32, {255, 128, 255, 255}},
+        {"RFloat -0.1 to ARGB32", kTexFormatRFloat, FloatBytes({-0.1f}), kTexFormatARGB32, {255, 0, 255, 255}},
+        {"RFloat 2 to ARGB32", kTexFormatRFloat, FloatBytes({2.0f}), kTexFormatARGB32, {255, 255, 255, 255}},
+        {"RFloat NaN to ARGB32", kTexFormatRFloat, FloatBytes({nan}), kTexFormatARGB32, {255, 0, 255, 255}},
+        {"ARGB32 255 to RFloat", kTexFormatARGB32, {0, 255, 0, 0}, kTexFormatRFloat, FloatBytes({1.0f})},
+        {"ARGB32 128 to RFloat", kTexFormatARGB32, {0, 128, 0, 0}, kTexFormatRFloat, FloatBytes({0.50196081f})},
+        {"RFloat 1 to RHalf", kTexFormatRFloat, FloatBytes({1.0f}), kTexFormatRHalf, HalfBytes({0x3C00})},
+        {"RFloat 1+2^-11 to RHalf", kTexFormatRFloat, FloatBytes({1.0f + 1.0f / 2048.0f}), kTexFormatRHalf,
+         HalfBytes({0x3C01})},
+        {"RFloat 65504 to RHalf", kTexFormatRFloat, FloatBytes({65504.0f}), kTexFormatRHalf, HalfBytes({0x7BFF})},
+        {"RFloat 65520 to RHalf", kTexFormatRFloat, FloatBytes({65520.0f}), kTexFormatRHalf, HalfBytes({0x7C00})},
+        {"RFloat 2^-25 to RHalf", kTexFormatRFloat, FloatBytes({std::ldexp(1.0f, -25)}), kTexFormatRHalf,
+         HalfBytes({0x0001})},
+        {"RFloat 2^-26 to RHalf", kTexFormatRFloat, FloatBytes({std::ldexp(1.0f, -26)}), kTexFormatRHalf,
+         HalfBytes({0x0000})},
+        {"RFloat -2.5 to RHalf", kTexFormatRFloat, FloatBytes({-2.5f}), kTexFormatRHalf, HalfBytes({0xC100})},
+        {"RFloat to RGFloat", kTexFormatRFloat, FloatBytes({0.25f}), kTexFormatRGFloat, FloatBytes({0.25f, 1.0f})},
+        {"RGHalf to RGBAHalf", kTexFormatRGHalf, HalfBytes({0x1234, 0x3800}), kTexFormatRGBAHalf,
+         HalfBytes({0x1234, 0x3800, 0x3C00, 0x3C00})},
+        {"RFloat to ARGBFloat", kTexFormatRFloat, FloatBytes({0.25f}), kTexFormatARGBFloat,
+         FloatBytes({1.0f, 0.25f, 1.0f, 1.0f})},
+        {"ARGBFloat 1.5 to R16", kTexFormatARGBFloat, FloatBytes({1.5f, 0, 0, 0}), kTexFormatR16, {0xFE, 0x7F}},
+        {"ARGBFloat -0.5 to R16", kTexFormatARGBFloat, FloatBytes({-0.5f, 0, 0, 0}), kTexFormatR16, {0x01, 0x80}},
+        {"ARGBFloat NaN to R16", kTexFormatARGBFloat, FloatBytes({nan, 0, 0, 0}), kTexFormatR16, {0, 0}},
+        {"R16 to ARGBFloat", kTexFormatR16, {0xFF, 0xFF}, kTexFormatARGBFloat, FloatBytes({1.0f, 1.0f, 1.0f, 1.0f})},
+        {"RGB9e5 to RFloat (through RGBAFloat)",
+         kTexFormatRGB9e5Float,
+         {0x00, 0x01, 0x00, 0x80},
+         kTexFormatRFloat,
+         FloatBytes({1.0f})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConvertPixel(c.from, c.source, c.to), c.expected) << c.what;
+
+    // The shared-exponent form holds R, G and B; alpha comes back as 1.
+    const std::vector<uint8_t> packed =
+        ConvertPixel(kTexFormatRGBAFloat, FloatBytes({1.0f, 0.5f, 0.25f, 0.3f}), kTexFormatRGB9e5Float);
+    EXPECT_EQ(ConvertPixel(kTexFormatRGB9e5Float, packed, kTexFormatRGBAFloat), FloatBytes({1.0f, 0.5f, 0.25f, 1.0f}));
+    EXPECT_EQ(ConvertPixel(kTexFormatRGB9e5Float, packed, kTexFormatARGB32), (std::vector<uint8_t>{255, 255, 128, 64}));
+}
+
+TEST(Blitter, EveryPairOfTheFormatsConverts)
+{
+    const TextureFormat formats[] = {kTexFormatARGB32,   kTexFormatAlpha8,    kTexFormatRGB565,     kTexFormatRGB24,
+                                     kTexFormatARGB1555, kTexFormatBGRA4444,  kTexFormatBGR24,      kTexFormatABGR32,
+                                     kTexFormatRGBA4444, kTexFormatBGRA32,    kTexFormatRGBA32,     kTexFormatR8,
+                                     kTexFormatRG16,     kTexFormatR16,       kTexFormatRFloat,     kTexFormatRGFloat,
+                                     kTexFormatRGBFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,  kTexFormatRHalf,
+                                     kTexFormatRGHalf,   kTexFormatRGBAHalf,  kTexFormatRGB9e5Float};
+    for (TextureFormat from : formats)
+        for (TextureFormat to : formats)
+        {
+            // White converts to white (or the format's nearest) in every pair.
+            std::vector<uint8_t> white = ConvertPixel(kTexFormatARGB32, {255, 255, 255, 255}, from);
+            std::vector<uint8_t> out = ConvertPixel(from, white, to);
+            EXPECT_NE(out, std::vector<uint8_t>(out.size(), 0xEE)) << from << " -> " << to;
+        }
+}
+
+TEST(Blitter, ScalingSamplesByTheFixedPointSteps)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> source;
+        int w, h, dw, dh, mode;
+        std::vector<uint8_t> expected;
+    } const cases[] = {
+        {"nearest halving", {10, 20, 30, 40}, 4, 1, 2, 1, kBlitPointScale, {20, 40}},
+        {"nearest doubling", {10, 20}, 2, 1, 4, 1, kBlitPointScale, {10, 10, 20, 20}},
+        {"bilinear growing lands on both ends", {0, 200}, 2, 1, 3, 1, kBlitBilinearScale, {0, 100, 200}},
+        {"bilinear shrinking samples pixel centres", {0, 100, 200, 250}, 4, 1, 2, 1, kBlitBilinearScale, {50, 225}},
+        {"bilinear vertical growth", {0, 200}, 1, 2, 1, 5, kBlitBilinearScale, {0, 50, 100, 150, 200}},
+        {"one-pixel-wide source", {0, 100}, 1, 2, 3, 3, kBlitBilinearScale, {0, 0, 0, 50, 50, 50, 100, 100, 100}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Scale(c.source, c.w, c.h, c.dw, c.dh, c.mode), c.expected) << c.what;
+}
+
+TEST(Blitter, ScalingConvertsThroughAWorkingFormat)
+{
+    // RGB565 to RGB24 scales in RGB24: only the 5-6-5 side is converted.
+    std::vector<uint8_t> source = {0x00, 0xF8, 0x1F, 0x00}; // red, blue
+    std::vector<uint8_t> out(9, 0xEE);
+    ImageReference src(2, 1, 4, kTexFormatRGB565, source.data());
+    ImageReference dst(3, 1, 9, kTexFormatRGB24, out.data());
+    ASSERT_TRUE(BlitterBlit(src, dst, kBlitBilinearScale));
+    EXPECT_EQ(out, (std::vector<uint8_t>{255, 0, 0, 127, 0, 127, 0, 0, 255}));
+
+    // An RGBA32 image scaled into a float image is converted first, then scaled in float.
+    std::vector<uint8_t> rgba = {0, 0, 0, 255, 255, 255, 255, 255};
+    std::vector<float> floats(3 * 4, -1.0f);
+    ImageReference from(2, 1, 8, kTexFormatRGBA32, rgba.data());
+    ImageReference to(3, 1, 48, kTexFormatRGBAFloat, floats.data());
+    ASSERT_TRUE(BlitterBlit(from, to, kBlitPointScale));
+    EXPECT_FLOAT_EQ(floats[4], 0.5f);
+    EXPECT_FLOAT_EQ(floats[7], 1.0f);
+}
+
+TEST(Blitter, RefusalsWriteNothing)
+{
+    GfxLogCapture log;
+    std::vector<uint8_t> out(16, 0xEE);
+    ImageReference dst(2, 1, 2, kTexFormatR8, out.data());
+
+    // Sides of 32768 and more would overflow the 16.16 positions.
+    std::vector<uint8_t> wide(32768, 7);
+    ImageReference wideSource(32768, 1, 32768, kTexFormatR8, wide.data());
+    EXPECT_FALSE(BlitterBlit(wideSource, dst, kBlitBilinearScale));
+    EXPECT_FALSE(BlitterBlit(wideSource, dst, kBlitPointScale));
+
+    // A format without conversions, scaled or not.
+    std::vector<uint8_t> yuy2(8, 1);
+    ImageReference yuy2Source(2, 2, 4, kTexFormatYUY2, yuy2.data());
+    std::vector<uint8_t> argb(16, 0xEE);
+    ImageReference argbDst(2, 2, 8, kTexFormatARGB32, argb.data());
+    EXPECT_FALSE(BlitterBlit(yuy2Source, argbDst, kBlitCopy));
+    EXPECT_EQ(log.Count("Remapping between formats 21 -> 5 is not supported"), 1);
+    ImageReference argbSmall(1, 1, 4, kTexFormatARGB32, argb.data());
+    EXPECT_FALSE(BlitterBlit(yuy2Source, argbSmall, kBlitBilinearScale));
+
+    // Two different float formats cannot be scaled into each other.
+    std::vector<uint8_t> floats = FloatBytes({1, 2, 3, 4});
+    ImageReference floatSource(1, 1, 16, kTexFormatRGBAFloat, floats.data());
+    ImageReference halfDst(2, 1, 16, kTexFormatRGBAHalf, out.data());
+    EXPECT_FALSE(BlitterBlit(floatSource, halfDst, kBlitBilinearScale));
+    EXPECT_EQ(log.Count("Bilinear floating-point blitter is not supported for different pixel formats"), 1);
+
+    EXPECT_EQ(out, std::vector<uint8_t>(16, 0xEE));
+    EXPECT_EQ(argb, std::vector<uint8_t>(16, 0xEE));
+}
+
+TEST(Blitter, ClearsPlaceTheColourBytesInEachFormat)
+{
+    const ColorRGBA32 color(0x12, 0x34, 0x56, 0x78);
+    struct Case
+    {
+        const char* what;
+        TextureFormat format;
+        std::vector<uint8_t> pixel;
+        ColorRGBA32 color;
+        int mask;
+        std::vector<uint8_t> expected;
+    } const cases[] = {
+        {"ARGB32", kTexFormatARGB32, {0, 0, 0, 0}, color, 3, {0x78, 0x12, 0x34, 0x56}},
+        {"RGBA32 colour only", kTexFormatRGBA32, {1, 2, 3, 4}, color, 1, {0x12, 0x34, 0x56, 4}},
+        {"RGBA32 alpha only", kTexFormatRGBA32, {1, 2, 3, 4}, color, 2, {1, 2, 3, 0x78}},
+        {"RGB565", kTexFormatRGB565, {0, 0}, ColorRGBA32(255, 128, 1, 9), 3, {0x00, 0xFC}},
+        {"BGRA4444", kTexFormatBGRA4444, {0, 0}, color, 3, {0x35, 0x71}},
+        {"ARGB1555 alpha 0x80", kTexFormatARGB1555, {0, 0}, ColorRGBA32(0, 0, 0, 0x80), 2, {0x00, 0x80}},
+        {"ARGB1555 alpha 0x7F", kTexFormatARGB1555, {0xFF, 0xFF}, ColorRGBA32(0, 0, 0, 0x7F), 2, {0xFF, 0x7F}},
+        {"R16", kTexFormatR16, {0x11, 0x22}, ColorRGBA32(0xAB, 0, 0, 0), 3, {0x00, 0xAB}},
+        {"Alpha8", kTexFormatAlpha8, {0}, ColorRGBA32(0, 0, 0, 0x99), 3, {0x99}},
+        {"Alpha8 colour only", kTexFormatAlpha8, {5}, ColorRGBA32(0, 0, 0, 0x99), 1, {5}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < 4; ++i)
+            expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(Cleared(c.format, c.pixel, c.color, c.mask), expected) << c.what;
+    }
+
+    // Padding between rows stays as it was; float images are refused.
+    std::vector<uint8_t> padded(2 * 8, 0xEE);
+    ImageReference rgb(2, 2, 8, kTexFormatRGB24, padded.data());
+    BlitterClear(rgb, color, 3);
+    EXPECT_EQ(padded[6], 0xEE);
+    EXPECT_EQ(padded[7], 0xEE);
+    EXPECT_EQ(padded[8], 0x12);
+    GfxLogCapture log;
+    std::vector<uint8_t> floats = FloatBytes({1, 2, 3, 4});
+    ImageReference floatImage(1, 1, 16, kTexFormatRGBAFloat, floats.data());
+    BlitterClear(floatImage, color, 3);
+    EXPECT_EQ(floats, FloatBytes({1, 2, 3, 4}));
+    EXPECT_EQ(log.Count("Clearing float images not supported in player"), 1);
+}
+
+TEST(Blitter, RectanglesOffsetsAndFlips)
+{
+    // Remap: only the overlap of the two sizes is converted.
+    std::vector<uint8_t> rgba(4 * 3 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i);
+    std::vector<uint8_t> argb(2 * 5 * 4, 0xEE);
+    ImageReference src(4, 3, 16, kTexFormatRGBA32, rgba.data());
+    ImageReference dst(2, 5, 8, kTexFormatARGB32, argb.data());
+    ASSERT_TRUE(BlitterBlit(src, dst, kBlitCopy));
+    EXPECT_EQ(argb[0], rgba[3]);
+    EXPECT_EQ(argb[1], rgba[0]);
+    EXPECT_EQ(argb[8 + 4 + 1], rgba[16 + 4]);
+    EXPECT_EQ(argb[3 * 8], 0xEE);
+
+    // An offset copy: source columns 2-4 of rows 0-4 land in columns 0-2 of rows 3-7.
+    std::vector<uint8_t> five(25);
+    for (size_t i = 0; i < five.size(); ++i)
+        five[i] = uint8_t(i + 1);
+    std::vector<uint8_t> eight(64, 0);
+    ImageReference small(5, 5, 5, kTexFormatR8, five.data());
+    ImageReference big(8, 8, 8, kTexFormatR8, eight.data());
+    ASSERT_TRUE(BlitterBlitOffset(small, big, -2, 3));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t expected = (y >= 3 && x <= 2) ? five[size_t(y - 3) * 5 + size_t(x + 2)] : 0;
+            EXPECT_EQ(eight[size_t(y) * 8 + size_t(x)], expected) << x << "," << y;
+        }
+    EXPECT_FALSE(BlitterBlitOffset(small, big, 8, 0));
+
+    // A flipped copy reads the source bottom-up; an in-place flip swaps rows 0 and 2.
+    std::vector<uint8_t> rows = {1, 2, 3};
+    std::vector<uint8_t> flipped(3, 0);
+    ImageReference column(1, 3, 1, kTexFormatR8, rows.data());
+    ImageReference flippedView(1, 3, 1, kTexFormatR8, flipped.data());
+    ASSERT_TRUE(BlitterBlitFlipped(column, flippedView, kBlitCopy));
+    EXPECT_EQ(flipped, (std::vector<uint8_t>{3, 2, 1}));
+    BlitterFlipY(column);
+    EXPECT_EQ(rows, (std::vector<uint8_t>{3, 2, 1}));
+    std::vector<uint8_t> one = {9};
+    ImageReference single(1, 1, 1, kTexFormatR8, one.data());
+    BlitterFlipY(single);
+    EXPECT_EQ(one[0], 9);
+}
