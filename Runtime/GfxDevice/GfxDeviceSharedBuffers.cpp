@@ -132,6 +132,11 @@ void GfxDevice::ReleaseDeviceBuffers()
     if (m_ImmediateMode != nullptr && hooks.destroyImmediateMode != nullptr)
         hooks.destroyImmediateMode(m_ImmediateMode);
     m_ImmediateMode = nullptr;
+    // The dynamic geometry buffer deletes its transient buffers through this device, so it
+    // goes while the back end is still whole.
+    if (m_DynamicVBO != nullptr && hooks.destroyDynamicVBO != nullptr)
+        hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
+    m_DynamicVBO = nullptr;
     GfxBuffer** buffers[4] = {&m_DefaultVertexBuffers[0], &m_DefaultVertexBuffers[1], &m_QuadIndexBuffer16,
                               &m_QuadIndexBuffer32};
     for (GfxBuffer** buffer : buffers)

@@ -164,6 +164,8 @@ TEST_F(SharedBufferTest, DynamicBatchOfTwoQuadsCountsFourPrimitives)
 
 TEST_F(SharedBufferTest, DynamicBatchingWithoutABufferDoesNothing)
 {
+    // No dynamic geometry buffer service at all (the meshes install one at start-up).
+    GetGfxDeviceHooks().createDynamicVBO = nullptr;
     EXPECT_FALSE(device->BeginDynamicBatching(1, 0, 12, nullptr, 3, 3, kPrimitiveTriangles));
     device->EndDynamicBatching(0);
     EXPECT_EQ(device->GetFrameStats().counters.dynamicBatches, 0u);

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -643,6 +644,7 @@ void RegisterMeshClass()
     s_Registered = true;
     RegisterClass_Mesh();
     AddInternalCallRegistrar(&RegisterMeshInternalCalls);
+    InstallDynamicVBOHooks();
     // Units declare their static formats before start-up; they resolve with the mesh class.
     ResolveStaticVertexFormats();
 }

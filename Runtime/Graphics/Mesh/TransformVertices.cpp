@@ -1,7 +1,11 @@
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -163,4 +167,37 @@ size_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, uint32_
         }
     }
     return size_t(out - destination);
+}
+
+uint32_t TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, const uint8_t* vertexData,
+                                uint32_t firstVertex, uint32_t vertexCount, const VertexChannelsInfo& sourceChannels,
+                                uint32_t shaderChannels, uint32_t transformFlags)
+{
+    if (destination == nullptr || vertexData == nullptr || vertexCount == 0)
+        return 0;
+    // A batchable layout is one packed stream: position, then normal and tangent when
+    // present, then every other channel; the stride is where the last channel ends.
+    const ChannelInfo* channels = sourceChannels.channels;
+    uint32_t stride = 0;
+    uint32_t extraStart = UINT32_MAX;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!channels[c].IsValid() || channels[c].stream != 0)
+            continue;
+        stride = std::max(stride, uint32_t(channels[c].offset) + GetChannelSize(channels[c]));
+        if (c > kShaderChannelTangent)
+            extraStart = std::min(extraStart, uint32_t(channels[c].offset));
+    }
+    if (stride == 0)
+        return 0;
+    uint64_t flags = transformFlags;
+    if (channels[kShaderChannelNormal].IsValid())
+        flags |= (shaderChannels & (1u << kShaderChannelNormal)) != 0 ? kTransformNormal : kSourceHasNormal;
+    if (channels[kShaderChannelTangent].IsValid() && (shaderChannels & (1u << kShaderChannelTangent)) != 0)
+        flags |= kTransformTangent;
+    const uint8_t* source = vertexData + size_t(firstVertex) * stride;
+    const bool hasExtra = extraStart != UINT32_MAX;
+    const uint32_t extraBytes = hasExtra ? stride - extraStart : 0;
+    return uint32_t(TransformVertices(destination, matrix, vertexCount, source, stride,
+                                      hasExtra ? source + extraStart : nullptr, stride, extraBytes, flags));
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class Matrix4x4f;
+struct VertexChannelsInfo;
 
 enum VertexTransformFlags : uint64_t
 {
@@ -39,3 +40,11 @@ inline uint64_t VertexTransformColor(uint32_t packedColor)
 size_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, uint32_t vertexCount, const uint8_t* source,
                          uint32_t sourceStride, const uint8_t* extraSource, uint32_t extraStride, uint32_t extraBytes,
                          uint64_t flags);
+
+// The dynamic-batching form: vertices [firstVertex, firstVertex + vertexCount) of one packed
+// batchable stream described by sourceChannels; normals and tangents are transformed when
+// shaderChannels asks for them, every channel after them is copied. transformFlags adds
+// VertexTransformFlags (inverse transpose, flips). Returns the bytes written.
+uint32_t TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, const uint8_t* vertexData,
+                                uint32_t firstVertex, uint32_t vertexCount, const VertexChannelsInfo& sourceChannels,
+                                uint32_t shaderChannels, uint32_t transformFlags);

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -83,4 +84,38 @@ TEST(TransformVertices, SpriteRunsWriteFiftyTwoByteVertices)
     // Under a flip the sprite kernel's tangent comes from the flipped matrix.
     out = TransformOne(m, sprite, 20, false, 0, 8, flags | kFlipX);
     EXPECT_EQ(out[6], -2.0f);
+}
+
+TEST(TransformVertices, BatchLayoutsTransformWhatTheShaderUses)
+{
+    // Two vertices of position, normal and one texture-coordinate pair in one packed stream.
+    VertexChannelsInfo layout;
+    layout.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+    layout.channels[kShaderChannelNormal] = {0, 12, 0, 3};
+    layout.channels[kShaderChannelTexCoord0] = {0, 24, 0, 2};
+    const std::vector<float> vertices = {1, 2, 3, 0, 1, 0, 0.25f, 0.5f, 4, 5, 6, 1, 0, 0, 0.75f, 1};
+    const auto* source = reinterpret_cast<const uint8_t*>(vertices.data());
+    const Matrix4x4f m = Scale(2, 2, 2);
+    struct Case
+    {
+        const char* what;
+        uint32_t shaderChannels;
+        std::vector<float> expected; // the second vertex
+    } const cases[] = {
+        {"normal used",
+         (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0),
+         {18, 10, 12, 2, 0, 0, 0.75f, 1}},
+        {"normal skipped", (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), {18, 10, 12, 0.75f, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> out(32, -99.0f);
+        const uint32_t bytes = TransformBatchVertices(reinterpret_cast<uint8_t*>(out.data()), m, source, 1, 1, layout,
+                                                      c.shaderChannels, 0);
+        ASSERT_EQ(bytes, c.expected.size() * 4) << c.what;
+        out.resize(bytes / 4);
+        EXPECT_EQ(out, c.expected) << c.what;
+    }
+    std::vector<float> out(8);
+    EXPECT_EQ(TransformBatchVertices(reinterpret_cast<uint8_t*>(out.data()), m, source, 0, 0, layout, 1, 0), 0u);
 }
