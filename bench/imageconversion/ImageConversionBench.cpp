@@ -1,8 +1,16 @@
 // PNG encoding and decoding of a 1920x1080 line-art frame (the studio stores every drawn
 // frame this way), each beside libpng's own simplified API doing the same work on the same
-// pixels; and 100 frames encoded on the job system beside the same frames on one thread.
+// pixels, both by the codecs alone and through a Texture2D (EncodeToPNG's and LoadImage's
+// native bodies); and 100 frames encoded on the job system beside the same frames on one
+// thread.
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -212,4 +220,57 @@ namespace
         }
     }
     BENCHMARK(BM_Encode100Frames_JobSystem)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+namespace
+{
+    // The same frame through the texture: EncodeToPNG's native body on a readable RGBA32
+    // Texture2D, and LoadImage's decode into a Texture2D (the upload left out: no device).
+    Texture2D& FrameTexture()
+    {
+        static Texture2D* texture = []
+        {
+            RegisterObjectModelClasses();
+            RegisterTextureClasses();
+            GetGraphicsCaps().maxTextureSize = 16384;
+            Texture2D* t = Object::Produce<Texture2D>();
+            t->InitTexture(int(kWidth), int(kHeight), kTexFormatRGBA32, kTextureCreationUninitialized, 1, -1);
+            ImageReference view;
+            t->GetImageReference(view, 0, 0);
+            std::memcpy(view.GetImageData(), Frame().data(), Frame().size());
+            return t;
+        }();
+        return *texture;
+    }
+
+    void BM_EncodeToPNG_Texture(benchmark::State& state)
+    {
+        Texture2D& texture = FrameTexture();
+        size_t bytes = 0;
+        for (auto _ : state)
+        {
+            dynamic_array<uint8_t> out(kMemTempAlloc);
+            if (!EncodeTo(texture, out, kTextureEncodePNG, 0))
+                state.SkipWithError("encode failed");
+            bytes = out.size();
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.counters["bytes"] = double(bytes);
+    }
+    BENCHMARK(BM_EncodeToPNG_Texture)->Unit(benchmark::kMillisecond);
+
+    void BM_LoadImage_Texture(benchmark::State& state)
+    {
+        FrameTexture();
+        std::vector<uint8_t> file = EncodedFrame();
+        Texture2D* target = Object::Produce<Texture2D>();
+        for (auto _ : state)
+        {
+            if (!LoadImageIntoTexture(*target, file.data(), file.size(), 0, false) ||
+                target->GetDataWidth() != int(kWidth))
+                state.SkipWithError("load failed");
+            benchmark::DoNotOptimize(target);
+        }
+    }
+    BENCHMARK(BM_LoadImage_Texture)->Unit(benchmark::kMillisecond);
 } // namespace
