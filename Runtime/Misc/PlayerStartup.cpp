@@ -17,6 +17,8 @@
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -217,6 +219,7 @@ void StartEngineRuntime()
     RegisterGfxDeviceModule();
     RegisterRenderTargetServices();
     RegisterShadersModule();
+    RegisterRendererModule();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }
@@ -255,6 +258,7 @@ void RegisterPlayerDataClasses()
     RegisterTextureClasses();
     RegisterRenderTextureClass();
     RegisterSpriteClass();
+    RegisterRendererClass();
 }
 
 bool InitializeEngine()

@@ -1,0 +1,317 @@
+#include "Runtime/Camera/BaseRenderer.h"
+
+#include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <cstring>
+
+namespace
+{
+    const char* const kRendererTypeNames[kRendererTypeCount] = {
+        "Unknown",
+        "MeshRenderer",
+        "SkinnedMeshRenderer",
+        "SpriteRenderer",
+        "TilemapRenderer",
+        "TrailRenderer",
+        "LineRenderer",
+        "ParticleSystemRenderer",
+        "BillboardRenderer",
+        "SpriteMask",
+        "SpriteShapeRenderer",
+        "VFXRenderer",
+        "IntermediateRenderer",
+        "BatchRendererGroup",
+        "QuadTreeBatchedNodeRenderer",
+        "IntermediateInstancedBatched",
+    };
+
+    void* AllocateNodeArray(PerThreadPageAllocator* allocator, size_t bytes)
+    {
+        return allocator != nullptr ? allocator->Allocate(bytes, 16) : nullptr;
+    }
+
+    Material* FindLoadedMaterial(int32_t instanceID)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        return object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
+    }
+} // namespace
+
+const char* GetRendererTypeName(uint32_t type)
+{
+    return type < kRendererTypeCount ? kRendererTypeNames[type] : "Unknown";
+}
+
+ShaderPropertySheet* RenderNode::GetCustomProperties(int materialIndex) const
+{
+    if (!HasSheetArray())
+        return static_cast<ShaderPropertySheet*>(customProperties);
+    if (materialIndex < 0 || materialIndex >= materialCount)
+        return nullptr;
+    return static_cast<const RenderNodeSheetEntry*>(customProperties)[materialIndex].sheet;
+}
+
+BaseRenderer::BaseRenderer(RendererType type)
+{
+    m_RendererData.flags = kDefaultRendererFlags | (uint32_t(type) & kRendererTypeMask);
+}
+
+BaseRenderer::~BaseRenderer()
+{
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+    m_CustomProperties = nullptr;
+}
+
+void BaseRenderer::InvokeWillRenderCallbacks()
+{
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (camera == nullptr)
+        return;
+    const BaseRenderer* self = this;
+    GlobalCallbacks::Get().willRender[GetRendererType()].Invoke(&self, 1, camera);
+}
+
+void BaseRenderer::SetSortingGroupID(uint32_t id)
+{
+    m_RendererData.sortingGroupWord = (m_RendererData.sortingGroupWord & 0xFFFu) | ((id & 0xFFFFFu) << 12);
+}
+
+void BaseRenderer::SetSortingGroupOrder(uint32_t order)
+{
+    m_RendererData.sortingGroupWord = (m_RendererData.sortingGroupWord & ~0xFFFu) | (order & 0xFFFu);
+}
+
+uint64_t BaseRenderer::GetSortingData() const
+{
+    return uint64_t(m_RendererData.sortingKey) | (uint64_t(m_RendererData.sortingGroupWord) << 32);
+}
+
+void BaseRenderer::SetSortingData(uint64_t value)
+{
+    m_RendererData.sortingKey = uint32_t(value);
+    m_RendererData.sortingGroupWord = uint32_t(value >> 32);
+}
+
+void BaseRenderer::FillRenderNodeBasics(uint32_t lodFade, RenderNode& node) const
+{
+    node.worldMatrix = m_TransformInfo.worldMatrix;
+    node.previousWorldMatrix = m_TransformInfo.prevWorldMatrix;
+    node.worldAABB = m_TransformInfo.worldAABB;
+    node.localAABB = m_TransformInfo.localAABB;
+    node.transformType = m_TransformInfo.transformType;
+    node.rendererData = m_RendererData;
+    node.frameStateA = 0;
+    node.layer = GetLayer();
+    node.materialCount = GetMaterialCount();
+    node.frameStateB = 0;
+    node.lodFade = lodFade & 0xFFFFFFu;
+    node.lodMask = 0;
+    node.frameStateByte = 0;
+    node.frameStateC = 0;
+    node.lightProbeProxyVolumeIndex = 0xFFFF;
+    node.reserved = 0;
+    node.reflectionProbeIndices[0] = 0xFFFF;
+    node.reflectionProbeIndices[1] = 0xFFFF;
+    node.reflectionProbeSamplePosition = m_TransformInfo.worldAABB.GetCenter();
+    node.lightProbeCoordinates = LightProbeSamplingCoordinates();
+    // Pointer fields start empty so that a node released before the later fills (or by a
+    // kind that skips one) releases nothing it does not hold.
+    node.customProperties = nullptr;
+    node.customPropertiesWord = 0;
+    node.customPropertiesSecondHash = 0;
+    node.materials = nullptr;
+    node.rendererTypeData = nullptr;
+    node.drawCallback = nullptr;
+    node.drawUserData = nullptr;
+    node.cleanupCallback = nullptr;
+    node.cleanupUserData = nullptr;
+    node.extraData = nullptr;
+    node.frameStateD = 0;
+    node.instanceID = 0;
+    node.renderer = const_cast<BaseRenderer*>(this);
+}
+
+void BaseRenderer::FillRenderNodeCustomProperties(ShaderPropertySheet* const* sheets, int count,
+                                                  PerThreadPageAllocator* allocator, RenderNode& node)
+{
+    if (count <= 1)
+    {
+        ShaderPropertySheet* sheet = count == 1 ? sheets[0] : nullptr;
+        if (sheet != nullptr)
+            sheet->Retain();
+        node.customProperties = sheet;
+        node.customPropertiesWord = sheet != nullptr ? uint32_t(sheet->GetValueHash()) & ~1u : 0u;
+        node.customPropertiesSecondHash = sheet != nullptr ? sheet->GetLayoutHash() : 0;
+        return;
+    }
+    RenderNodeSheetEntry* entries =
+        static_cast<RenderNodeSheetEntry*>(AllocateNodeArray(allocator, sizeof(RenderNodeSheetEntry) * size_t(count)));
+    if (entries == nullptr)
+    {
+        // Without per-frame memory the node cannot hold an array; it keeps no sheet at all
+        // rather than one that belongs to a single slot.
+        node.customProperties = nullptr;
+        node.customPropertiesWord = 0;
+        node.customPropertiesSecondHash = 0;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ShaderPropertySheet* sheet = sheets[i];
+        if (sheet != nullptr)
+            sheet->Retain();
+        entries[i].sheet = sheet;
+        entries[i].hashWord = sheet != nullptr ? uint32_t(sheet->GetValueHash()) & ~1u : 0u;
+        entries[i].secondHash = sheet != nullptr ? sheet->GetLayoutHash() : 0;
+    }
+    node.customProperties = entries;
+    node.customPropertiesWord = 1;
+    node.customPropertiesSecondHash = 0;
+}
+
+void BaseRenderer::ClearNodeProbes(RenderNode& node)
+{
+    node.rendererData.flags &= ~(kReflectionProbeUsageMask | kLightProbeUsageMask);
+    node.lightProbeProxyVolumeIndex = 0xFFFF;
+    node.reflectionProbeIndices[0] = 0xFFFF;
+}
+
+void BaseRenderer::FillRenderNodeProbes(int32_t, int32_t& tetrahedronHint, int proxyVolumeIndex, const void*,
+                                        RenderNode& node)
+{
+    // No reflection probes or probe anchors exist in this build: indices stay "none" and
+    // probes would be sampled at the bounds centre.
+    node.reflectionProbeIndices[0] = 0xFFFF;
+    node.reflectionProbeIndices[1] = 0xFFFF;
+    node.reflectionProbeSamplePosition = node.worldAABB.GetCenter();
+    node.lightProbeProxyVolumeIndex = proxyVolumeIndex >= 0 ? uint16_t(proxyVolumeIndex) : uint16_t(0xFFFF);
+    uint32_t usage = (node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
+    if (usage == kLightProbeUsageProxyVolume && proxyVolumeIndex < 0)
+    {
+        usage = kLightProbeUsageBlendProbes;
+        node.rendererData.flags = (node.rendererData.flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
+    }
+    LightProbeSamplingCoordinates& coordinates = node.lightProbeCoordinates;
+    coordinates = LightProbeSamplingCoordinates();
+    switch (usage)
+    {
+    case kLightProbeUsageExplicitIndex:
+        coordinates.tetrahedronIndex = tetrahedronHint;
+        break;
+    case kLightProbeUsageBlendProbes:
+    case kLightProbeUsageProxyVolume:
+    case kLightProbeUsageCustomProvided:
+        // No light-probe set exists: the search finds no tetrahedron (index -1).
+        coordinates.tetrahedronIndex = -1;
+        tetrahedronHint = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+void BaseRenderer::FillRenderNodeMaterials(PerThreadPageAllocator* allocator, RenderNode& node) const
+{
+    const int count = GetMaterialCount();
+    node.materials = nullptr;
+    if (count < 1)
+        return;
+    RenderNodeMaterial* materials =
+        static_cast<RenderNodeMaterial*>(AllocateNodeArray(allocator, sizeof(RenderNodeMaterial) * size_t(count)));
+    if (materials == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        Object* object = DereferenceObjectByInstanceID(GetMaterialID(i));
+        Material* material =
+            object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
+        materials[i].sharedData = material != nullptr ? material->AcquireSharedMaterialData() : nullptr;
+        materials[i].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
+    }
+    node.materials = materials;
+}
+
+void BaseRenderer::FillRenderNodeMaterialsThreaded(PerThreadPageAllocator* allocator, RenderNode& node) const
+{
+    const int count = GetMaterialCount();
+    node.materials = nullptr;
+    if (count < 1)
+        return;
+    RenderNodeMaterial* materials =
+        static_cast<RenderNodeMaterial*>(AllocateNodeArray(allocator, sizeof(RenderNodeMaterial) * size_t(count)));
+    if (materials == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        Material* material = FindLoadedMaterial(GetMaterialID(i));
+        SharedMaterialData* shared = nullptr;
+        if (material != nullptr)
+        {
+            const SharedMaterialData* built = material->GetSharedMaterialData();
+            if (built != nullptr && (built->flags & kSharedMaterialBuilt) != 0)
+            {
+                shared = const_cast<SharedMaterialData*>(built);
+                shared->Retain();
+            }
+        }
+        materials[i].sharedData = shared;
+        materials[i].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
+    }
+    node.materials = materials;
+}
+
+bool BaseRenderer::MaterialsReadyForThreadedPrepare() const
+{
+    const int count = GetMaterialCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t id = GetMaterialID(i);
+        if (id == 0)
+            continue;
+        Material* material = FindLoadedMaterial(id);
+        if (material == nullptr)
+            return false;
+        const SharedMaterialData* shared = material->GetSharedMaterialData();
+        if (shared == nullptr || (shared->flags & kSharedMaterialBuilt) == 0 ||
+            (shared->flags & kSharedMaterialStateDirty) != 0)
+            return false;
+    }
+    return true;
+}
+
+void ReleaseRenderNodeReferences(RenderNode& node)
+{
+    if (node.HasSheetArray())
+    {
+        RenderNodeSheetEntry* entries = static_cast<RenderNodeSheetEntry*>(node.customProperties);
+        for (int i = 0; i < node.materialCount && entries != nullptr; ++i)
+        {
+            if (entries[i].sheet != nullptr)
+                entries[i].sheet->Release();
+            entries[i].sheet = nullptr;
+        }
+    }
+    else if (node.customProperties != nullptr)
+    {
+        static_cast<ShaderPropertySheet*>(node.customProperties)->Release();
+    }
+    node.customProperties = nullptr;
+    node.customPropertiesWord = 0;
+    if (node.materials != nullptr)
+    {
+        for (int i = 0; i < node.materialCount; ++i)
+        {
+            if (node.materials[i].sharedData != nullptr)
+                node.materials[i].sharedData->Release();
+            node.materials[i].sharedData = nullptr;
+        }
+    }
+    node.materials = nullptr;
+}

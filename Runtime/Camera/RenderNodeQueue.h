@@ -1,0 +1,185 @@
+#pragma once
+// RenderNodeQueue: the RenderNodes of one culling result, and the preparation that fills
+// them from the visible lists.
+//
+// Preparation: the visible indices of every culling list except list 5 are split into at
+// most 16 job ranges (at least 128 nodes per job). A worker job walks its range in runs of
+// one renderer type and calls that type's worker prepare function, which writes nodes into
+// the job's own range or defers single nodes to the main thread; types without registered
+// functions defer every node (nodes whose removal is pending are skipped). A completion step
+// packs the ranges so the nodes are contiguous from index 0; the main thread then prepares
+// the deferred nodes (AddAsRenderNode), runs the extra node providers and trims the array.
+// Renderer kinds register their functions once, at start-up, per renderer type.
+//
+// Ownership: nodes hold references on property sheets and shared material records; Clear
+// (and destruction) releases them exactly once and calls each node's cleanup callback.
+// Side arrays of nodes come from the queue's page allocator and are freed by Clear.
+// Threading: a queue is built and cleared on the main thread; worker prepare functions run
+// on job workers, each writing only its own range, page buffer and deferred list.
+
+#include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+struct RenderNodeQueuePrepareContext;
+
+// One renderer source of a culling pass: nodes and world bounds at the same index.
+struct RendererCullingSource
+{
+    const AABB* bounds = nullptr;
+    const SceneNode* nodes = nullptr;
+    size_t count = 0;
+};
+
+// A per-job preparation state handed to prepare functions.
+struct RenderNodePrepareContext
+{
+    explicit RenderNodePrepareContext(PageAllocator& pages) : allocator(pages), deferred(kMemTempJobAlloc) {}
+
+    struct Deferred
+    {
+        int32_t listIndex;
+        uint32_t position;
+    };
+
+    RenderNodeQueue* queue = nullptr;
+    RenderNode* nodes = nullptr;
+    // Where the next prepared node goes.
+    uint32_t nextNodeIndex = 0;
+    int32_t listIndex = 0;
+    // Current and end position in the current list's visible indices.
+    uint32_t position = 0;
+    uint32_t end = 0;
+    const int32_t* visibleIndices = nullptr;
+    const SceneNode* sceneNodes = nullptr;
+    PerThreadPageAllocator allocator;
+    dynamic_array<Deferred> deferred;
+    RenderNodeQueuePrepareContext* owner = nullptr;
+
+    const SceneNode& GetCurrentSceneNode() const { return sceneNodes[visibleIndices[position]]; }
+    // The node at the current position is prepared later on the main thread.
+    void DeferToMainThread() { deferred.push_back(Deferred{listIndex, position}); }
+    // A request for the node at the current position, to be written at nextNodeIndex.
+    RenderNodePrepareRequest MakeRequest()
+    {
+        RenderNodePrepareRequest request;
+        request.lodFade = GetCurrentLODFade();
+        request.nodeIndex = int32_t(nextNodeIndex);
+        request.allocator = &allocator;
+        return request;
+    }
+    // The level-of-detail fade of the node at the current position.
+    uint32_t GetCurrentLODFade() const;
+};
+
+// Prepares the consecutive visible nodes of one renderer type from context.position (up to
+// context.end): writes each at context.nextNodeIndex (advancing it) or defers it, and moves
+// context.position past what it handled.
+typedef void (*RenderNodePrepareFunction)(RenderNodePrepareContext& context);
+// Per preparation, on the main thread; the value is handed to the end function.
+typedef uintptr_t (*RenderNodeBeginFunction)(RenderNodeQueuePrepareContext& context);
+typedef void (*RenderNodeEndFunction)(RenderNodeQueuePrepareContext& context, uintptr_t userValue);
+typedef void (*RenderNodeTypeCleanupFunction)(void* userData);
+
+// Fills the table entry of a renderer type (main thread, at start-up). `cleanup` is kept
+// for the type and not called by the queue.
+void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepareFunction mainThreadPrepare,
+                                        RenderNodePrepareFunction workerPrepare, RenderNodeBeginFunction begin,
+                                        RenderNodeEndFunction end, RenderNodeTypeCleanupFunction cleanup);
+// Empties the table entry (a module going away, or a test restoring the table).
+void UnregisterRenderNodePrepareCallbacks(uint32_t rendererType);
+
+// Nodes appended after the renderers' nodes (first, the index to write at); returns the new
+// node count.
+typedef uint32_t (*RenderNodeExtraProviderFunction)(RenderNodeQueue& queue, uint32_t first, const void* lodData,
+                                                    void* userData);
+struct RenderNodeExtraProvider
+{
+    RenderNodeExtraProviderFunction function = nullptr;
+    void* userData = nullptr;
+    // Upper bound of the nodes it adds.
+    uint32_t nodeCount = 0;
+};
+
+// What a culling pass hands to preparation: per list, its visible indices and its source.
+struct RenderNodeQueueInput
+{
+    const IndexList* visibleLists = nullptr;
+    const RendererCullingSource* sources = nullptr;
+    int listCount = 0;
+    // Level-of-detail data of the pass (null: no LOD groups).
+    const void* lodData = nullptr;
+    const RenderNodeExtraProvider* extraProviders = nullptr;
+    int extraProviderCount = 0;
+};
+
+enum RenderNodePrepareFlags : uint32_t
+{
+    kPrepareIncludeProjectors = 1,
+    kPrepareShareLightmapData = 2,
+};
+
+class RenderNodeQueue
+{
+  public:
+    explicit RenderNodeQueue(MemLabelId label);
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    // Releases every node's references (once), the page memory and the cleanup slots; with
+    // keepMemory the node array keeps its capacity.
+    void Clear(bool keepMemory);
+
+    uint32_t GetNodeCount() const { return uint32_t(m_Nodes.size()); }
+    RenderNode& GetNode(uint32_t index) { return m_Nodes[index]; }
+    const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
+    RenderNode* GetNodes() { return m_Nodes.data(); }
+    uint32_t GetPreparedCount() const { return m_PreparedCount; }
+    uint32_t GetProjectorCount() const { return m_ProjectorCount; }
+    size_t GetNodeCapacity() const { return m_Nodes.capacity(); }
+    PageAllocator& GetPageAllocator() { return m_Pages; }
+
+    void AddFence(const JobFence& fence) { m_Fences.push_back(fence); }
+    void CompleteFences();
+
+    // A per-queue cleanup of a renderer type, called (then emptied) by Clear.
+    bool AddCleanup(uint32_t rendererType, RenderNodeTypeCleanupFunction function, void* userData);
+
+  private:
+    friend RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue&, const RenderNodeQueueInput&,
+                                                                     uint32_t, const JobFence&);
+    friend bool EndRenderNodePreparation(RenderNodeQueuePrepareContext*, const RenderNodeQueueInput&);
+    friend void RenderNodeCombineRanges(void* data);
+
+    static constexpr int kCleanupSlots = 7;
+    struct CleanupSlot
+    {
+        RenderNodeTypeCleanupFunction function = nullptr;
+        void* userData = nullptr;
+    };
+
+    dynamic_array<RenderNode> m_Nodes;
+    PageAllocator m_Pages;
+    uint32_t m_PreparedCount = 0;
+    uint32_t m_ProjectorCount = 0;
+    dynamic_array<JobFence> m_Fences;
+    CleanupSlot m_Cleanups[kRendererTypeCount][kCleanupSlots];
+};
+
+// The whole preparation: begin, then end. Returns whether the queue's node count now
+// differs from its prepared count before the call.
+bool PrepareRenderNodes(const RenderNodeQueueInput& input, uint32_t flags, RenderNodeQueue& queue);
+// Sizes the queue to the upper bound and schedules the worker jobs after `dependency`;
+// null when nothing is visible and no provider adds nodes (the queue is untouched).
+RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue, const RenderNodeQueueInput& input,
+                                                          uint32_t flags, const JobFence& dependency = JobFence());
+// Waits for the jobs, prepares the deferred nodes on the main thread, runs the providers,
+// trims the array, calls the end functions and frees the context. False for a null context.
+bool EndRenderNodePreparation(RenderNodeQueuePrepareContext* context, const RenderNodeQueueInput& input);

@@ -1,0 +1,333 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
+
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace
+{
+    // An intermediate renderer (without material, so no object is looked up) whose
+    // preparation can be refused (-1) or left to the main thread by the test worker.
+    class QueueProbeRenderer : public IntermediateRenderer
+    {
+      public:
+        explicit QueueProbeRenderer(bool defer, bool refuse = false) : deferMe(defer), m_Refuse(refuse)
+        {
+            Initialize(Matrix4x4f(), AABB(Vector3f::zero, Vector3f(1, 1, 1)), 0, 0, 1, true);
+        }
+        int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request) override
+        {
+            ++addCalls;
+            if (m_Refuse)
+                return -1;
+            return IntermediateRenderer::AddAsRenderNode(queue, request);
+        }
+        int addCalls = 0;
+        const bool deferMe;
+
+      private:
+        bool m_Refuse;
+    };
+
+    enum PreparedBy : uintptr_t
+    {
+        kPreparedByWorker = 1,
+        kPreparedOnMainThread = 2,
+    };
+
+    void PrepareRun(RenderNodePrepareContext& context, bool worker)
+    {
+        while (context.position < context.end &&
+               context.GetCurrentSceneNode().renderer->GetRendererType() == kRendererIntermediate)
+        {
+            QueueProbeRenderer* renderer = static_cast<QueueProbeRenderer*>(context.GetCurrentSceneNode().renderer);
+            if (worker && renderer->deferMe)
+                context.DeferToMainThread();
+            else
+            {
+                const int written = renderer->AddAsRenderNode(*context.queue, context.MakeRequest());
+                if (written != -1)
+                {
+                    context.nodes[written].extraData =
+                        reinterpret_cast<void*>(worker ? kPreparedByWorker : kPreparedOnMainThread);
+                    context.nextNodeIndex = uint32_t(written) + 1;
+                }
+            }
+            ++context.position;
+        }
+    }
+    void WorkerPrepare(RenderNodePrepareContext& context)
+    {
+        PrepareRun(context, true);
+    }
+    void MainThreadPrepare(RenderNodePrepareContext& context)
+    {
+        PrepareRun(context, false);
+    }
+
+    int g_CleanupCalls = 0;
+    void CountCleanup(RenderNodeQueue&, uint32_t)
+    {
+        ++g_CleanupCalls;
+    }
+
+    // One culling pass over intermediate-renderer lists, all of whose renderers are visible.
+    struct Pass
+    {
+        IntermediateRenderers lists[kCullingListFixedCount];
+        std::vector<int32_t> indices[kCullingListFixedCount];
+        IndexList visible[kCullingListFixedCount];
+        RendererCullingSource sources[kCullingListFixedCount];
+
+        void Add(int list, IntermediateRenderer* renderer) { lists[list].Add(renderer); }
+        RenderNodeQueueInput Input()
+        {
+            for (int i = 0; i < kCullingListFixedCount; ++i)
+            {
+                indices[i].clear();
+                for (size_t n = 0; n < lists[i].GetCount(); ++n)
+                    indices[i].push_back(int32_t(n));
+                visible[i].indices = indices[i].data();
+                visible[i].size = int32_t(indices[i].size());
+                visible[i].reserved = visible[i].size;
+                sources[i].nodes = lists[i].GetNodes();
+                sources[i].bounds = lists[i].GetBounds();
+                sources[i].count = lists[i].GetCount();
+            }
+            RenderNodeQueueInput input;
+            input.visibleLists = visible;
+            input.sources = sources;
+            input.listCount = kCullingListFixedCount;
+            return input;
+        }
+    };
+
+    // Runs with no job workers and with three.
+    class RenderNodeQueueTest : public ::testing::TestWithParam<int>
+    {
+      protected:
+        void SetUp() override
+        {
+            ShutdownJobSystem();
+            CreateJobSystem(GetParam());
+            g_CleanupCalls = 0;
+        }
+        void TearDown() override
+        {
+            UnregisterRenderNodePrepareCallbacks(kRendererIntermediate);
+            ShutdownJobSystem();
+        }
+    };
+
+    QueueProbeRenderer* NewProbe(bool defer = false, bool refuse = false)
+    {
+        return KOLVI_NEW(QueueProbeRenderer, kMemRenderer)(defer, refuse);
+    }
+} // namespace
+
+TEST_P(RenderNodeQueueTest, OnlyTheNeverPreparedListGivesNoNodes)
+{
+    Pass pass;
+    pass.Add(kCullingListExtension1, NewProbe());
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueueInput input = pass.Input();
+    EXPECT_EQ(BeginRenderNodePreparation(queue, input, 0), nullptr);
+    EXPECT_FALSE(PrepareRenderNodes(input, 0, queue));
+    EXPECT_EQ(queue.GetNodeCount(), 0u);
+}
+
+TEST_P(RenderNodeQueueTest, WorkerAndDeferredNodesEndContiguousWithDeferredOnesLast)
+{
+    RegisterRenderNodePrepareCallbacks(kRendererIntermediate, &MainThreadPrepare, &WorkerPrepare, nullptr, nullptr,
+                                       nullptr);
+    Pass pass;
+    std::set<const BaseRenderer*> expected;
+    // Enough nodes for several job ranges when workers exist; every seventh one is deferred,
+    // and the lists are cut so that ranges straddle list boundaries.
+    const int perList[] = {0, 400, 300, 333, 7, 50};
+    int id = 0;
+    for (int list = 0; list < kCullingListFixedCount; ++list)
+    {
+        for (int n = 0; n < perList[list]; ++n)
+        {
+            ++id;
+            QueueProbeRenderer* renderer = NewProbe(id % 7 == 0);
+            pass.Add(list, renderer);
+            if (list != kCullingListExtension1)
+                expected.insert(renderer);
+        }
+    }
+    RenderNodeQueue queue(kMemTempAlloc);
+    ASSERT_TRUE(PrepareRenderNodes(pass.Input(), 0, queue));
+    ASSERT_EQ(queue.GetNodeCount(), expected.size());
+    EXPECT_EQ(queue.GetPreparedCount(), queue.GetNodeCount());
+    std::set<const BaseRenderer*> seen;
+    bool mainThreadSeen = false;
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        ASSERT_TRUE(seen.insert(node.renderer).second) << "node " << i << " repeats a renderer";
+        const bool deferred = static_cast<const QueueProbeRenderer*>(node.renderer)->deferMe;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(node.extraData), deferred ? kPreparedOnMainThread : kPreparedByWorker)
+            << "node " << i;
+        if (deferred)
+            mainThreadSeen = true;
+        else
+            EXPECT_FALSE(mainThreadSeen) << "a worker node at " << i << " follows main-thread nodes";
+    }
+    EXPECT_EQ(seen, expected);
+    queue.Clear(true);
+}
+
+TEST_P(RenderNodeQueueTest, TypesWithoutCallbacksArePreparedThroughAddAsRenderNode)
+{
+    Pass pass;
+    QueueProbeRenderer* refused = NewProbe(false, true);
+    QueueProbeRenderer* first = NewProbe();
+    QueueProbeRenderer* second = NewProbe();
+    pass.Add(kCullingListGlobalIntermediate, first);
+    pass.Add(kCullingListGlobalIntermediate, refused);
+    pass.Add(kCullingListCameraIntermediate, second);
+    RenderNodeQueue queue(kMemTempAlloc);
+    ASSERT_TRUE(PrepareRenderNodes(pass.Input(), 0, queue));
+    // The refused renderer wrote nothing: the next one took its index.
+    ASSERT_EQ(queue.GetNodeCount(), 2u);
+    EXPECT_EQ(queue.GetNode(0).renderer, first);
+    EXPECT_EQ(queue.GetNode(1).renderer, second);
+    EXPECT_EQ(refused->addCalls, 1);
+    EXPECT_EQ(queue.GetNode(0).materialCount, 1);
+    EXPECT_EQ(queue.GetNode(0).layer, 0);
+    EXPECT_EQ(queue.GetNode(0).lightProbeProxyVolumeIndex, 0xFFFF);
+    queue.Clear(false);
+}
+
+TEST_P(RenderNodeQueueTest, NodesPendingRemovalAreNeverPrepared)
+{
+    Pass pass;
+    QueueProbeRenderer* kept = NewProbe();
+    QueueProbeRenderer* leaving = NewProbe();
+    pass.Add(kCullingListGlobalIntermediate, leaving);
+    pass.Add(kCullingListGlobalIntermediate, kept);
+    RenderNodeQueueInput input = pass.Input();
+    SceneNode* nodes = const_cast<SceneNode*>(pass.lists[kCullingListGlobalIntermediate].GetNodes());
+    nodes[0].flags |= kSceneNodeRemovalPendingBit;
+    RenderNodeQueue queue(kMemTempAlloc);
+    ASSERT_TRUE(PrepareRenderNodes(input, 0, queue));
+    ASSERT_EQ(queue.GetNodeCount(), 1u);
+    EXPECT_EQ(queue.GetNode(0).renderer, kept);
+    EXPECT_EQ(leaving->addCalls, 0);
+    queue.Clear(false);
+}
+
+TEST_P(RenderNodeQueueTest, ClearReleasesEveryReferenceOnceAndCanKeepItsMemory)
+{
+    ShaderPropertySheet* sheet = KOLVI_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    Pass pass;
+    for (int i = 0; i < 5; ++i)
+    {
+        QueueProbeRenderer* renderer = NewProbe();
+        renderer->SetPropertySheet(sheet);
+        pass.Add(kCullingListGlobalIntermediate, renderer);
+    }
+    ASSERT_EQ(sheet->GetRefCount(), 6);
+    RenderNodeQueue queue(kMemTempAlloc);
+    ASSERT_TRUE(PrepareRenderNodes(pass.Input(), 0, queue));
+    ASSERT_EQ(queue.GetNodeCount(), 5u);
+    EXPECT_EQ(sheet->GetRefCount(), 11);
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        EXPECT_EQ(queue.GetNode(i).GetCustomProperties(0), sheet);
+        queue.GetNode(i).cleanupCallback = &CountCleanup;
+    }
+    const size_t capacity = queue.GetNodeCapacity();
+    queue.Clear(true);
+    EXPECT_EQ(sheet->GetRefCount(), 6);
+    EXPECT_EQ(g_CleanupCalls, 5);
+    EXPECT_EQ(queue.GetNodeCount(), 0u);
+    EXPECT_EQ(queue.GetNodeCapacity(), capacity);
+    queue.Clear(true);
+    EXPECT_EQ(sheet->GetRefCount(), 6);
+    EXPECT_EQ(g_CleanupCalls, 5);
+    pass.lists[kCullingListGlobalIntermediate].Clear();
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    sheet->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, ::testing::Values(0, 3));
+
+TEST(RenderNodeFillTest, CustomPropertiesTakeTheSingleOrTheArrayForm)
+{
+    ShaderPropertySheet* a = KOLVI_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    ShaderPropertySheet* b = KOLVI_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    a->SetFloat(FastPropertyName("_A"), 1.0f);
+    a->ComputeHash();
+    PageAllocator pages("RenderNodeFillTest", kMemTempAlloc);
+    PerThreadPageAllocator allocator(pages);
+    struct Case
+    {
+        const char* name;
+        std::vector<ShaderPropertySheet*> sheets;
+        bool array;
+    } cases[] = {
+        {"none", {}, false},
+        {"one null", {nullptr}, false},
+        {"one", {a}, false},
+        {"two", {a, b}, true},
+        {"three with a gap", {a, nullptr, b}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderNode node;
+        node.materialCount = int32_t(c.sheets.size());
+        BaseRenderer::FillRenderNodeCustomProperties(c.sheets.data(), int(c.sheets.size()), &allocator, node);
+        EXPECT_EQ(node.HasSheetArray(), c.array);
+        for (size_t i = 0; i < c.sheets.size(); ++i)
+            EXPECT_EQ(node.GetCustomProperties(int(i)), c.sheets[i]);
+        if (!c.array && c.sheets.size() == 1 && c.sheets[0] != nullptr)
+            EXPECT_EQ(node.customPropertiesWord, uint32_t(a->GetValueHash()) & ~1u);
+        node.materials = nullptr;
+        ReleaseRenderNodeReferences(node);
+        EXPECT_EQ(a->GetRefCount(), 1);
+        EXPECT_EQ(b->GetRefCount(), 1);
+    }
+    a->Release();
+    b->Release();
+}
+
+TEST(RenderNodeFillTest, ProbeUsageWithoutAProxyVolumeFallsBackToBlending)
+{
+    const struct Case
+    {
+        uint32_t usage;
+        int proxyIndex;
+        uint32_t expectUsage;
+        uint16_t expectProxy;
+        int32_t expectTetrahedron;
+    } cases[] = {
+        {kLightProbeUsageProxyVolume, -1, kLightProbeUsageBlendProbes, 0xFFFF, -1},
+        {kLightProbeUsageProxyVolume, 3, kLightProbeUsageProxyVolume, 3, -1},
+        {kLightProbeUsageExplicitIndex, -1, kLightProbeUsageExplicitIndex, 0xFFFF, 9},
+        {kLightProbeUsageOff, -1, kLightProbeUsageOff, 0xFFFF, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.usage);
+        RenderNode node;
+        node.rendererData.flags = (kDefaultRendererFlags & ~kLightProbeUsageMask) | (c.usage << kLightProbeUsageShift);
+        node.worldAABB = AABB(Vector3f(1, 2, 3), Vector3f(1, 1, 1));
+        int32_t hint = 9;
+        BaseRenderer::FillRenderNodeProbes(0, hint, c.proxyIndex, nullptr, node);
+        EXPECT_EQ((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift, c.expectUsage);
+        EXPECT_EQ(node.lightProbeProxyVolumeIndex, c.expectProxy);
+        EXPECT_EQ(node.lightProbeCoordinates.tetrahedronIndex, c.expectTetrahedron);
+        EXPECT_FALSE(node.lightProbeCoordinates.valid);
+        EXPECT_EQ(node.reflectionProbeIndices[0], 0xFFFF);
+        EXPECT_EQ(node.reflectionProbeSamplePosition, Vector3f(1, 2, 3));
+    }
+}

@@ -1,0 +1,73 @@
+#include "Runtime/Graphics/RendererModule.h"
+
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+
+namespace
+{
+    RuntimeInitializeAndCleanupNode g_RendererManagersNode;
+
+    void CreateRendererManagers(void*)
+    {
+        CreateRendererUpdateManager();
+        CreateIntermediateRendererManager();
+        GetRendererScene();
+    }
+
+    void DestroyRendererManagers(void*)
+    {
+        DestroyIntermediateRendererManager();
+        DestroyRendererUpdateManager();
+    }
+
+    void UpdateAllRenderers()
+    {
+        if (RendererUpdateManager* manager = GetRendererUpdateManager())
+            manager->UpdateAll(GetRendererScene());
+    }
+
+    void RendererNotifyInvisible()
+    {
+        GetRendererScene().NotifyInvisible();
+    }
+
+    // End of frame: the one-frame renderers drawn by every camera go.
+    void ClearImmediateRenderers()
+    {
+        if (RendererScene* scene = GetRendererSceneIfExists())
+            scene->ClearIntermediateRenderers();
+    }
+
+    // Batch mode renders nothing: every camera's one-frame renderers go as well.
+    void ClearIntermediateRenderers()
+    {
+        if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
+            manager->ClearAllIntermediateRenderers();
+        ClearImmediateRenderers();
+    }
+} // namespace
+
+void RegisterRendererModule()
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        // After the transform dispatchers (order -2), which the update manager registers in.
+        RegisterRuntimeInitializeAndCleanup(g_RendererManagersNode, &CreateRendererManagers, &DestroyRendererManagers,
+                                            0);
+        RegisterRendererClass();
+    }
+    CreateRendererManagers(nullptr);
+    TypeManager::InitializeAllTypes();
+    PlayerServiceSeams& seams = GetPlayerServiceSeams();
+    seams.updateAllRenderers = &UpdateAllRenderers;
+    seams.rendererNotifyInvisible = &RendererNotifyInvisible;
+    seams.clearImmediateRenderers = &ClearImmediateRenderers;
+    seams.clearIntermediateRenderers = &ClearIntermediateRenderers;
+}
