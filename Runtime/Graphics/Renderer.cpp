@@ -569,7 +569,12 @@ void Renderer::FillCustomPropertiesForNode(PerThreadPageAllocator* allocator, Re
 
 int Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
 {
-    RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
+    FillRendererNode(queue.GetNode(uint32_t(request.nodeIndex)), request, false);
+    return request.nodeIndex;
+}
+
+void Renderer::FillRendererNode(RenderNode& node, const RenderNodePrepareRequest& request, bool threaded)
+{
     // Level-of-detail groups do not exist in this build: the mask stays 0.
     const uint8_t lodMask = 0;
     FillRenderNodeBasics(request.lodFade, node);
@@ -586,14 +591,16 @@ int Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareReq
     const int proxyVolumeIndex = -1;
     FillRenderNodeProbes(m_ProbeAnchor.GetInstanceID(), m_LightProbeLookupHint, proxyVolumeIndex,
                          request.lightProbeContext, node);
-    FillRenderNodeMaterials(request.allocator, node);
+    if (threaded)
+        FillRenderNodeMaterialsThreaded(request.allocator, node);
+    else
+        FillRenderNodeMaterials(request.allocator, node);
     node.rendererTypeData = nullptr;
     node.drawCallback = nullptr;
     node.drawUserData = nullptr;
     node.cleanupCallback = nullptr;
     node.cleanupUserData = nullptr;
     node.extraData = nullptr;
-    return request.nodeIndex;
 }
 
 // ---- scene registration ----

@@ -142,6 +142,9 @@ class Renderer : public Kolvi::Component, public BaseRenderer
   protected:
     ~Renderer() override;
 
+    // The shared part of a node; `threaded` (job workers) takes only built material data.
+    void FillRendererNode(RenderNode& node, const RenderNodePrepareRequest& request, bool threaded);
+
   private:
     void AddToScene();
     void RemoveFromScene();

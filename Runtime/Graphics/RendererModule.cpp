@@ -4,9 +4,12 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace
 {
@@ -62,6 +65,8 @@ void RegisterRendererModule()
         RegisterRuntimeInitializeAndCleanup(g_RendererManagersNode, &CreateRendererManagers, &DestroyRendererManagers,
                                             0);
         RegisterRendererClass();
+        RegisterMeshRendererClass();
+        AddInternalCallRegistrar(&RegisterRendererInternalCalls);
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();

@@ -6,9 +6,17 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
     RendererUpdateManager* s_Manager = nullptr;
+    std::vector<RendererKindRegistration>& KindRegistrations()
+    {
+        static std::vector<RendererKindRegistration> s_Registrations;
+        return s_Registrations;
+    }
 
     // Transform changes of kinds position, rotation, scale and renderer refresh.
     constexpr uint32_t kRendererChangeKinds = 0xF;
@@ -28,8 +36,21 @@ RendererUpdateManager* GetRendererUpdateManager()
 
 void CreateRendererUpdateManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = KOLVI_NEW(RendererUpdateManager, kMemRenderer)();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = KOLVI_NEW(RendererUpdateManager, kMemRenderer)();
+    for (RendererKindRegistration registration : KindRegistrations())
+        registration(*s_Manager);
+}
+
+void AddRendererKindRegistration(RendererKindRegistration registration)
+{
+    std::vector<RendererKindRegistration>& registrations = KindRegistrations();
+    if (std::find(registrations.begin(), registrations.end(), registration) != registrations.end())
+        return;
+    registrations.push_back(registration);
+    if (s_Manager != nullptr)
+        registration(*s_Manager);
 }
 
 void DestroyRendererUpdateManager()
@@ -138,17 +159,9 @@ void RendererUpdateManager::UpdateSingleRenderer(Renderer& renderer, RendererSce
         return;
     const uint32_t type = renderer.GetRendererType();
     const Entry& entry = m_Entries[type];
-    if (!entry.valid || entry.prepareOne == nullptr)
-    {
-        // A kind without update entries still answers with its current placement.
-        RendererUpdateJobData jobData;
-        RendererUpdateUtility::InitJobData(jobData, scene);
-        jobData.frame = m_Frame;
-        if (!renderer.IsInScene())
-            jobData.sceneBounds = nullptr;
-        RendererUpdateUtility::UpdateRenderer(jobData, renderer, nullptr, renderer.ComputeLocalAABB());
+    // Kinds without update entries are never updated (every pass skips them).
+    if (!entry.valid || entry.prepareOne == nullptr || entry.update == nullptr || entry.finish == nullptr)
         return;
-    }
     RendererUpdateJobData* jobData = entry.prepareOne(scene, renderer, kMemTempJobAlloc);
     if (jobData == nullptr)
         return;

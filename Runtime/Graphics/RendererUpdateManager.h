@@ -92,8 +92,13 @@ class RendererUpdateManager
 
 // The manager (null before the renderer module's start-up and after its cleanup).
 RendererUpdateManager* GetRendererUpdateManager();
+// Creating the manager runs every kind registration added below.
 void CreateRendererUpdateManager();
 void DestroyRendererUpdateManager();
+// A renderer kind's RegisterRendererType call, run now when the manager exists and again
+// whenever it is created. Added once per kind (from its class initialisation).
+typedef void (*RendererKindRegistration)(RendererUpdateManager& manager);
+void AddRendererKindRegistration(RendererKindRegistration registration);
 
 namespace RendererUpdateUtility
 {

@@ -36,6 +36,7 @@
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -259,6 +260,7 @@ void RegisterPlayerDataClasses()
     RegisterRenderTextureClass();
     RegisterSpriteClass();
     RegisterRendererClass();
+    RegisterMeshRendererClass();
 }
 
 bool InitializeEngine()

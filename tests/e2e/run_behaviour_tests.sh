@@ -56,6 +56,11 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "signature=True loaded=True 2x2 format=5 same=True"
     expect_line "[Image] jpg loaded=True 2x2 format=3"
     expect_line "[Image] garbage loaded=True 8x8 format=3 pixel(3,0)=1.00,0.00,0.00,1.00"
+    # A baked mesh renderer is in the renderer scene with bounds at its transform (its filter
+    # names no mesh), follows a move at once and switches off and on.
+    expect_line "[Renderer] center=3.00,4.00,5.00 extents=0.00,0.00,0.00 enabled=True"
+    expect_line "[Renderer] moved center=-1.00,2.00,0.50"
+    expect_line "[Renderer] switched enabled=False True"
 fi
 
 # A material baked in the bundle (no shader: the error shader) is copied from script, its

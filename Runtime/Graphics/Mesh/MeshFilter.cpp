@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -55,19 +56,22 @@ void MeshFilter::NotifyComponents()
     gameObject->SendMessageAny(kMeshFilterChanged, data);
 }
 
-// The mesh renderer that draws the filter's mesh is not part of the engine yet; until it
-// is, a filter only announces its changes to the game object's components.
+// The mesh renderer on the same game object draws the filter's mesh.
 void MeshFilter::AssignMeshToRenderer()
 {
-    if (GetGameObjectPtr() == nullptr)
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
         return;
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    if (renderer != nullptr && renderer->GetSharedMeshID() != m_Mesh.GetInstanceID())
+        renderer->SetSharedMesh(m_Mesh.GetInstanceID());
     NotifyComponents();
 }
 
 void MeshFilter::SetSharedMesh(int32_t meshInstanceID)
 {
     m_Mesh.SetInstanceID(meshInstanceID);
-    NotifyComponents();
+    AssignMeshToRenderer();
 }
 
 void MeshFilter::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -79,8 +83,14 @@ void MeshFilter::AwakeFromLoad(AwakeFromLoadMode mode)
 void MeshFilter::WillDestroyComponent()
 {
     Super::WillDestroyComponent();
-    if (GetGameObjectPtr() == nullptr)
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
         return;
+    // The renderer stops drawing a mesh that no filter names any more.
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    if (renderer != nullptr && renderer->GetSharedMeshID() != 0 &&
+        renderer->GetSharedMeshID() == m_Mesh.GetInstanceID())
+        renderer->SetSharedMesh(0);
     NotifyComponents();
 }
 

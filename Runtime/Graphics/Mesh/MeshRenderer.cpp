@@ -1,0 +1,325 @@
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+#include <algorithm>
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(MeshRenderer, "MeshRenderer", "Core", 23, &MeshRenderer::InitializeClass,
+                                        nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
+
+namespace
+{
+    MeshRenderer& Receiver(void* receiver)
+    {
+        return *static_cast<MeshRenderer*>(static_cast<Object*>(receiver));
+    }
+
+    void UpdateMeshRenderers(void* jobData, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
+    {
+        RendererUpdateUtility::UpdateChangedRenderersOfType(*static_cast<RendererUpdateJobData*>(jobData),
+                                                            kRendererMesh, accesses, count);
+    }
+
+    void RegisterMeshRendererUpdates(RendererUpdateManager& manager)
+    {
+        manager.RegisterRendererType(kRendererMesh, 0, &UpdateMeshRenderers, &RendererUpdateUtility::PrepareAll,
+                                     &RendererUpdateUtility::PrepareOne, &RendererUpdateUtility::Finish);
+    }
+
+    // Mesh nodes hold a reference on each mesh's shared data until the queue is cleared.
+    void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+    {
+        RenderNode& node = queue.GetNode(nodeIndex);
+        MeshRenderingData* data = static_cast<MeshRenderingData*>(node.rendererTypeData);
+        if (data == nullptr)
+            return;
+        if (data->sharedMesh != nullptr)
+            data->sharedMesh->Release();
+        if (data->additionalSharedMesh != nullptr)
+            data->additionalSharedMesh->Release();
+        data->sharedMesh = nullptr;
+        data->additionalSharedMesh = nullptr;
+        node.rendererTypeData = nullptr;
+    }
+
+    bool HasPendingUploads(const Mesh* mesh)
+    {
+        return mesh != nullptr && (mesh->GetDirtyFlags() & (Mesh::kVertexDataDirty | Mesh::kIndexDataDirty)) != 0;
+    }
+
+    void MainThreadPrepare(RenderNodePrepareContext& context)
+    {
+        PrepareMeshRendererNodes(context, false);
+    }
+
+    void WorkerPrepare(RenderNodePrepareContext& context)
+    {
+        PrepareMeshRendererNodes(context, true);
+    }
+} // namespace
+
+// Walks the run of mesh renderers from the context's position; a worker defers what needs
+// the main thread (uploads, material builds).
+void PrepareMeshRendererNodes(RenderNodePrepareContext& context, bool threaded)
+{
+    while (context.position < context.end)
+    {
+        const SceneNode& sceneNode = context.GetCurrentSceneNode();
+        if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != kRendererMesh)
+            break;
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(static_cast<Renderer*>(sceneNode.renderer));
+        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || renderer.m_CachedMesh == nullptr)
+        {
+            ++context.position;
+            continue;
+        }
+        // A statically batched renderer draws the combined mesh alone.
+        const bool withAdditional = renderer.GetRendererData().subMeshCount == 0;
+        if (threaded && (HasPendingUploads(renderer.m_CachedMesh) ||
+                         (withAdditional && HasPendingUploads(renderer.m_CachedAdditionalMesh)) ||
+                         !renderer.MaterialsReadyForThreadedPrepare()))
+        {
+            context.DeferToMainThread();
+            ++context.position;
+            continue;
+        }
+        renderer.FillNode(*context.queue, context.MakeRequest(), threaded, withAdditional);
+        context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
+        ++context.nextNodeIndex;
+        ++context.position;
+    }
+}
+
+MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode)
+    : Super(kRendererMesh, label, mode), m_MeshUser(this), m_AdditionalMeshUser(this)
+{
+}
+
+MeshRenderer::~MeshRenderer() = default;
+
+template <class TransferFunction> void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams");
+}
+
+void MeshRenderer::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const Kolvi::Type* type = TypeOf<MeshRenderer>();
+    handler.RegisterMessageCallback(type, kDidModifyMeshBounds,
+                                    [](void* receiver, int32_t, MessageData&) { Receiver(receiver).OnMeshChanged(); });
+    handler.RegisterMessageCallback(type, kDidModifyMesh,
+                                    [](void* receiver, int32_t, MessageData&) { Receiver(receiver).OnMeshChanged(); });
+    handler.RegisterMessageCallback(type, kDidDeleteMesh,
+                                    [](void* receiver, int32_t, MessageData&) { Receiver(receiver).OnMeshDeleted(); });
+    RegisterRenderNodePrepareCallbacks(kRendererMesh, &MainThreadPrepare, &WorkerPrepare, nullptr, nullptr, nullptr);
+    AddRendererKindRegistration(&RegisterMeshRendererUpdates);
+}
+
+void MeshRenderer::MainThreadCleanup()
+{
+    m_MeshUser.Clear();
+    m_AdditionalMeshUser.Clear();
+    m_CachedMesh = nullptr;
+    m_CachedAdditionalMesh = nullptr;
+    Super::MainThreadCleanup();
+}
+
+void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetSharedMesh(int32_t meshInstanceID)
+{
+    m_Mesh.SetInstanceID(meshInstanceID);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(int32_t meshInstanceID)
+{
+    m_AdditionalVertexStreams.SetInstanceID(meshInstanceID);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh;
+    if (mesh != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+        {
+            // The batch slice described the old mesh.
+            GetWritableRendererData().firstSubMesh = 0;
+            GetWritableRendererData().subMeshCount = 0;
+            TransformChanged();
+        }
+        m_CachedMesh = mesh;
+        m_MeshUser.SetTarget(mesh != nullptr ? &mesh->GetObjectUsers() : nullptr);
+    }
+    Mesh* additional = m_AdditionalVertexStreams;
+    if (additional != m_CachedAdditionalMesh)
+    {
+        m_CachedAdditionalMesh = additional;
+        m_AdditionalMeshUser.SetTarget(additional != nullptr ? &additional->GetObjectUsers() : nullptr);
+    }
+    UpdateLocalAABB();
+}
+
+void MeshRenderer::UpdateLocalAABB()
+{
+    if (m_CachedMesh == nullptr)
+        m_MeshLocalAABB = AABB(Vector3f::zero, Vector3f::zero);
+    else
+    {
+        const RendererData& data = GetRendererData();
+        const uint32_t subMeshes = m_CachedMesh->GetSubMeshCount();
+        if (data.subMeshCount == 0)
+            m_MeshLocalAABB = m_CachedMesh->GetBounds();
+        else if (data.subMeshCount == 1)
+            m_MeshLocalAABB = data.firstSubMesh < subMeshes ? m_CachedMesh->GetSubMesh(data.firstSubMesh).localAABB
+                                                            : AABB(Vector3f::zero, Vector3f::zero);
+        else
+        {
+            MinMaxAABB box;
+            const uint32_t end = std::min<uint32_t>(uint32_t(data.firstSubMesh) + data.subMeshCount, subMeshes);
+            for (uint32_t i = data.firstSubMesh; i < end; ++i)
+            {
+                const AABB& sub = m_CachedMesh->GetSubMesh(i).localAABB;
+                box.Encapsulate(sub.GetMin());
+                box.Encapsulate(sub.GetMax());
+            }
+            m_MeshLocalAABB = box.IsValid() ? AABB(box) : AABB(Vector3f::zero, Vector3f::zero);
+        }
+    }
+    GetWritableTransformInfo().localAABB = m_MeshLocalAABB;
+    TransformChanged();
+}
+
+int32_t MeshRenderer::GetStaticBatchMeshID() const
+{
+    return GetRendererData().subMeshCount != 0 && m_CachedMesh != nullptr ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+void MeshRenderer::OnMeshChanged()
+{
+    UpdateLocalAABB();
+}
+
+void MeshRenderer::OnMeshDeleted()
+{
+    m_CachedMesh = nullptr;
+    m_CachedAdditionalMesh = nullptr;
+    UpdateLocalAABB();
+}
+
+void MeshRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded,
+                            bool withAdditional)
+{
+    Mesh* mesh = m_CachedMesh;
+    Mesh* additional = withAdditional ? m_CachedAdditionalMesh : nullptr;
+    MeshDrawBuffers buffers;
+    if (!threaded)
+    {
+        // Uploads what is pending; a combination with too many streams draws the mesh alone.
+        if (additional != nullptr && HasPendingUploads(additional) && HasGfxDevice())
+            additional->UploadMeshData(false);
+        if (!mesh->GetVertexStreamLayout(buffers, additional))
+        {
+            additional = nullptr;
+            MeshDrawBuffers::FromMeshBuffers(mesh->GetMeshBuffers(), buffers);
+        }
+    }
+    else
+    {
+        MeshDrawBuffers::FromMeshBuffers(mesh->GetMeshBuffers(), buffers);
+        if (additional != nullptr && !MeshDrawBuffers::AppendVertexBuffers(additional->GetMeshBuffers(), buffers))
+        {
+            additional = nullptr;
+            MeshDrawBuffers::FromMeshBuffers(mesh->GetMeshBuffers(), buffers);
+        }
+    }
+    RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
+    FillRendererNode(node, request, threaded);
+    MeshRenderingData* data = nullptr;
+    if (request.allocator != nullptr)
+        data = static_cast<MeshRenderingData*>(
+            request.allocator->Allocate(sizeof(MeshRenderingData), alignof(MeshRenderingData)));
+    if (data == nullptr)
+        return;
+    data->sharedMesh = mesh->AcquireSharedMeshData();
+    data->additionalSharedMesh = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
+    data->vertexFormat = mesh->GetVertexFormat();
+    data->additionalVertexFormat = additional != nullptr ? additional->GetVertexFormat() : nullptr;
+    data->buffers = buffers;
+    data->indexStride = data->sharedMesh->GetIndexSize();
+    node.rendererTypeData = data;
+    node.drawCallback = &DrawMeshRendererNode;
+    node.cleanupCallback = &ReleaseMeshNode;
+}
+
+int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    FillNode(queue, request, false, true);
+    return request.nodeIndex;
+}
+
+void DrawMeshRendererNode(const RenderNode& node, int materialIndex, uint32_t channelMask)
+{
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.rendererTypeData);
+    if (data == nullptr || data->sharedMesh == nullptr || data->vertexFormat == nullptr || !HasGfxDevice())
+        return;
+    const SharedMeshData& shared = *data->sharedMesh;
+    if (shared.subMeshes.empty() || data->buffers.vertexBufferCount == 0)
+        return;
+    // A statically batched node draws its slice of the combined mesh; an index past the last
+    // sub-mesh draws the last one.
+    uint32_t subMesh = uint32_t(std::max(materialIndex, 0));
+    if (node.rendererData.subMeshCount != 0)
+        subMesh += node.rendererData.firstSubMesh;
+    const SubMesh& s = shared.subMeshes[std::min<size_t>(subMesh, shared.subMeshes.size() - 1)];
+    DrawBuffersRange range;
+    range.topology = s.topology;
+    range.firstIndexByte = s.firstByte;
+    range.indexCount = s.indexCount;
+    if (s.topology == kPrimitiveQuads)
+    {
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = s.triangulatedFirstByte;
+        range.indexCount = s.triangulatedIndexCount;
+    }
+    range.baseVertex = int32_t(s.baseVertex);
+    range.firstVertex = s.firstVertex;
+    range.vertexCount = s.vertexCount;
+    range.instanceCount = 1;
+    GfxDevice& device = GetGfxDevice();
+    VertexDeclaration* declaration =
+        data->vertexFormat->GetVertexDeclaration(device, channelMask, data->additionalVertexFormat);
+    uint32_t strides[MeshDrawBuffers::kMaxVertexBuffers] = {};
+    for (int i = 0; i < data->buffers.vertexBufferCount; ++i)
+        strides[i] = data->buffers.vertexBuffers[i] != nullptr ? data->buffers.vertexBuffers[i]->GetStride() : 0;
+    device.DrawBuffers(data->buffers.indexBuffer, data->indexStride, data->buffers.vertexBuffers, strides,
+                       data->buffers.vertexBufferCount, &range, 1, declaration);
+}
+
+void RegisterMeshRendererClass()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterRendererClass();
+    RegisterClass_MeshRenderer();
+}

@@ -1,0 +1,247 @@
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    class MeshRendererTest : public RendererTest
+    {
+      protected:
+        void SetUp() override
+        {
+            RendererTest::SetUp();
+            RegisterMeshClass();
+            RegisterMeshFilterClass();
+            RegisterMeshRendererClass();
+            TypeManager::InitializeAllTypes();
+        }
+        void TearDown() override
+        {
+            RendererTest::TearDown();
+            for (int32_t id : m_Meshes)
+            {
+                if (Object* mesh = FindObjectByInstanceID(id))
+                    Object::DestroyAndFree(mesh);
+            }
+        }
+
+        // A mesh of one quad per sub-mesh, sub-mesh i spanning x in [2i, 2i + 1], y in [0, 1].
+        Mesh* NewMesh(int subMeshes = 1)
+        {
+            Mesh* mesh = Object::Produce<Mesh>();
+            m_Meshes.push_back(mesh->GetInstanceID());
+            std::vector<Vector3f> positions;
+            for (int i = 0; i < subMeshes; ++i)
+            {
+                const float x = 2.0f * float(i);
+                positions.insert(positions.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}});
+            }
+            mesh->SetVertices(positions.data(), positions.size());
+            mesh->SetSubMeshCount(uint32_t(subMeshes), false);
+            for (int i = 0; i < subMeshes; ++i)
+            {
+                const uint32_t b = uint32_t(4 * i);
+                const uint32_t indices[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+                mesh->SetIndices(indices, 6, uint32_t(i), kPrimitiveTriangles, 0);
+            }
+            return mesh;
+        }
+
+        // A game object with a MeshFilter (naming `mesh`) and a MeshRenderer.
+        MeshRenderer* MakeMeshObject(const char* name, Mesh* mesh)
+        {
+            GameObject& gameObject = Make(name)->GetGameObject();
+            MeshFilter* filter =
+                static_cast<MeshFilter*>(GameObjectUtility::AddComponent(gameObject, TypeOf<MeshFilter>()));
+            filter->SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
+            return static_cast<MeshRenderer*>(GameObjectUtility::AddComponent(gameObject, TypeOf<MeshRenderer>()));
+        }
+
+        ::testing::AssertionResult PrepareOne(MeshRenderer& renderer, RenderNodeQueue& queue)
+        {
+            SceneNode sceneNode;
+            sceneNode.renderer = &renderer;
+            int32_t index = 0;
+            IndexList visible[2];
+            visible[1].indices = &index;
+            visible[1].size = 1;
+            RendererCullingSource sources[2];
+            sources[1].nodes = &sceneNode;
+            sources[1].count = 1;
+            RenderNodeQueueInput input;
+            input.visibleLists = visible;
+            input.sources = sources;
+            input.listCount = 2;
+            PrepareRenderNodes(input, 0, queue);
+            if (queue.GetNodeCount() != 1)
+                return ::testing::AssertionFailure() << queue.GetNodeCount() << " nodes";
+            return ::testing::AssertionSuccess();
+        }
+
+        std::vector<int32_t> m_Meshes;
+    };
+
+    // The recording device of the device tests as the current device for a scope.
+    struct ScopedRecordingDevice
+    {
+        ScopedRecordingDevice()
+        {
+            ResetGraphicsCaps();
+            previousMode = GetGfxThreadingMode();
+            SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+            previous = GetGfxDeviceUnchecked();
+            previousReal = GetRealGfxDeviceAlt();
+            device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            SetGfxDevice(device);
+            SetRealGfxDevice(device);
+            device->ClearLog();
+        }
+        ~ScopedRecordingDevice()
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            KolviDeleteImpl(device, kMemGfxDevice);
+            SetGfxDevice(previous);
+            SetRealGfxDevice(previousReal);
+            SetGfxThreadingMode(previousMode);
+            ResetGraphicsCaps();
+        }
+        std::vector<std::string> Recorded(const std::string& prefix) const
+        {
+            std::vector<std::string> out;
+            for (const std::string& line : device->GetOperations())
+                if (line.compare(0, prefix.size(), prefix) == 0)
+                    out.push_back(line);
+            return out;
+        }
+        GfxDeviceRecorder* device = nullptr;
+        GfxDevice* previous = nullptr;
+        GfxDevice* previousReal = nullptr;
+        GfxThreadingMode previousMode = kGfxThreadingModeDirectDevice;
+    };
+} // namespace
+
+TEST_F(MeshRendererTest, BoundsFollowTheFiltersMesh)
+{
+    RendererScene& scene = GetRendererScene();
+    Mesh* mesh = NewMesh();
+    MeshRenderer* renderer = MakeMeshObject("m", mesh);
+    renderer->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(10, 0, 0));
+    ASSERT_EQ(renderer->GetSharedMeshID(), mesh->GetInstanceID());
+    GetRendererUpdateManager()->UpdateAll(scene);
+    EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()), AABB(Vector3f(10.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0)));
+
+    // The mesh grows: its users hear of it and the next pass writes the new bounds.
+    const Vector3f bigger[4] = {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {0, 1, 0}};
+    mesh->SetVertices(bigger, 4);
+    mesh->RecalculateBounds();
+    GetRendererUpdateManager()->UpdateAll(scene);
+    EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(11.5f, 0.5f, 0));
+
+    // Mesh 0 empties the bounds; a deleted mesh leaves no pointer behind.
+    renderer->SetSharedMesh(0);
+    EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    EXPECT_EQ(renderer->GetMeshForRendering(), mesh);
+    Object::DestroyAndFree(mesh);
+    EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+    EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
+    RenderNodeQueue queue(kMemTempAlloc);
+    EXPECT_FALSE(PrepareOne(*renderer, queue));
+}
+
+TEST_F(MeshRendererTest, AStaticBatchSliceBoundsItsSubMeshes)
+{
+    Mesh* mesh = NewMesh(4);
+    MeshRenderer* renderer = MakeMeshObject("m", mesh);
+    struct Case
+    {
+        uint16_t first, count;
+        AABB expect;
+    } const cases[] = {
+        {0, 0, AABB(Vector3f(3.5f, 0.5f, 0), Vector3f(3.5f, 0.5f, 0))},
+        {2, 1, AABB(Vector3f(4.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 0))},
+        {1, 3, AABB(Vector3f(4.5f, 0.5f, 0), Vector3f(2.5f, 0.5f, 0))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.first * 10 + c.count);
+        renderer->SetStaticBatchInfo(c.first, c.count);
+        renderer->UpdateLocalAABB();
+        EXPECT_EQ(renderer->ComputeLocalAABB(), c.expect);
+        EXPECT_EQ(renderer->GetStaticBatchMeshID(), c.count != 0 ? mesh->GetInstanceID() : 0);
+    }
+}
+
+TEST_F(MeshRendererTest, DestroyingTheFilterTakesTheMeshAway)
+{
+    Mesh* mesh = NewMesh();
+    MeshRenderer* renderer = MakeMeshObject("m", mesh);
+    GameObjectUtility::DestroyObjectHighLevel(renderer->GetGameObject().QueryComponent<MeshFilter>());
+    EXPECT_EQ(renderer->GetSharedMeshID(), 0);
+    EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
+}
+
+TEST_F(MeshRendererTest, ANodeDrawsItsSubMeshAndReleasesTheMeshData)
+{
+    ScopedRecordingDevice gfx;
+    Mesh* mesh = NewMesh(2);
+    MeshRenderer* renderer = MakeMeshObject("m", mesh);
+    RenderNodeQueue queue(kMemTempAlloc);
+    ASSERT_TRUE(PrepareOne(*renderer, queue));
+    const RenderNode& node = queue.GetNode(0);
+    ASSERT_NE(node.rendererTypeData, nullptr);
+    ASSERT_EQ(node.drawCallback, &DrawMeshRendererNode);
+    EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
+    const SharedMeshData* shared = static_cast<const MeshRenderingData*>(node.rendererTypeData)->sharedMesh;
+    EXPECT_EQ(shared->GetRefCount(), 2);
+    // Slot 0 draws sub-mesh 0, slot 1 sub-mesh 1; slot 5 (past the last sub-mesh) the last one.
+    std::vector<std::string> draws;
+    for (int slot : {0, 1, 5})
+    {
+        gfx.device->ClearLog();
+        node.drawCallback(node, slot, 1u << kShaderChannelVertex);
+        const std::vector<std::string> recorded = gfx.Recorded("DrawBuffers");
+        ASSERT_EQ(recorded.size(), 1u) << slot;
+        EXPECT_NE(recorded[0].find("indices=6"), std::string::npos) << recorded[0];
+        draws.push_back(recorded[0]);
+    }
+    EXPECT_NE(draws[0], draws[1]);
+    EXPECT_EQ(draws[1], draws[2]);
+    SharedMeshData* kept = const_cast<SharedMeshData*>(shared);
+    kept->Retain();
+    queue.Clear(false);
+    EXPECT_EQ(kept->GetRefCount(), 2);
+    kept->Release();
+}
+
+TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreams)
+{
+    MeshRenderer* renderer = MakeMeshObject("m", NewMesh());
+    Mesh* extra = NewMesh();
+    renderer->SetAdditionalVertexStreams(extra->GetInstanceID());
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*renderer, bytes);
+    MeshRenderer* copy = MakeMeshObject("copy", nullptr);
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ(copy->GetAdditionalVertexStreamsID(), extra->GetInstanceID());
+    TypeTree tree;
+    ASSERT_TRUE(BuildObjectTypeTree(copy, 0, tree));
+    TypeTreeIterator last = tree.Root().Children().LastSibling();
+    EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
+    EXPECT_STREQ(last.Type(), "PPtr<Mesh>");
+}

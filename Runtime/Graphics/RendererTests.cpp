@@ -1,0 +1,334 @@
+#include "Runtime/Graphics/Renderer.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using TransformTest::LoggedErrors;
+
+    // Prepares the renderer's node into the queue as one visible dynamic-scene entry.
+    ::testing::AssertionResult PrepareOne(Renderer& renderer, RenderNodeQueue& queue)
+    {
+        SceneNode sceneNode;
+        sceneNode.renderer = &renderer;
+        int32_t index = 0;
+        IndexList visible[2];
+        visible[1].indices = &index;
+        visible[1].size = 1;
+        RendererCullingSource sources[2];
+        sources[1].nodes = &sceneNode;
+        sources[1].count = 1;
+        RenderNodeQueueInput input;
+        input.visibleLists = visible;
+        input.sources = sources;
+        input.listCount = 2;
+        if (!PrepareRenderNodes(input, 0, queue) || queue.GetNodeCount() != 1)
+            return ::testing::AssertionFailure() << "no node was prepared";
+        return ::testing::AssertionSuccess();
+    }
+} // namespace
+
+TEST_F(RendererTest, ANewRendererHasTheStoredDefaults)
+{
+    TestRenderer* renderer = MakeRenderer("r");
+    const RendererData& data = renderer->GetRendererData();
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(data.sortingKey, 0x80008000u);
+    EXPECT_EQ(data.sortingGroupWord, 0xFFFFF000u);
+    EXPECT_EQ(data.lightmapIndex, 0xFFFF);
+    EXPECT_EQ(data.lightmapIndexDynamic, 0xFFFF);
+    EXPECT_EQ(data.lightmapST.x, 1.0f);
+    EXPECT_EQ(data.lightmapST.y, 1.0f);
+    EXPECT_EQ(data.lightmapST.z, 0.0f);
+    EXPECT_EQ(data.lightmapSTDynamic.w, 0.0f);
+    EXPECT_EQ(data.renderingLayerMask, 1u);
+    EXPECT_EQ(data.rendererPriority, 0);
+    EXPECT_EQ(data.flags, kDefaultRendererFlags | kRendererUnknown);
+    EXPECT_TRUE(renderer->GetEnabled());
+    EXPECT_TRUE(renderer->IsInScene());
+}
+
+namespace
+{
+    // A tag manager with sorting layers Default (0), "Front" (12, value 1) and "Top" (13,
+    // value 2) in the manager context for the life of the object.
+    struct ScopedSortingLayers
+    {
+        ScopedSortingLayers() : previous(GetManagerFromContext(kTagManager))
+        {
+            tags = Object::Produce<TagManager>();
+            tags->Reset();
+            tags->AddSortingLayer("Front", 12);
+            tags->AddSortingLayer("Top", 13);
+            SetManagerInContext(kTagManager, tags);
+        }
+        ~ScopedSortingLayers()
+        {
+            SetManagerInContext(kTagManager, previous);
+            Object::DestroyAndFree(tags);
+        }
+        Object* previous;
+        TagManager* tags;
+    };
+} // namespace
+
+TEST_F(RendererTest, SortingKeysOrderByLayerThenOrder)
+{
+    ScopedSortingLayers layers;
+    TestRenderer* renderer = MakeRenderer("r");
+    struct Case
+    {
+        int32_t layerID;
+        int16_t order;
+    } const ascending[] = {{0, -32768}, {0, -1}, {0, 0}, {0, 5}, {12, -32768}, {12, 32767}, {13, 0}};
+    uint32_t previous = 0;
+    for (size_t i = 0; i < sizeof(ascending) / sizeof(ascending[0]); ++i)
+    {
+        SCOPED_TRACE(i);
+        renderer->SetSortingLayerID(ascending[i].layerID);
+        renderer->SetSortingOrder(ascending[i].order);
+        EXPECT_EQ(renderer->GetSortingLayerID(), ascending[i].layerID);
+        const uint32_t key = renderer->GetRendererData().sortingKey;
+        EXPECT_EQ(key & 0xFFFFu, uint32_t(uint16_t(ascending[i].order + 0x8000)));
+        if (i > 0)
+            EXPECT_GT(key, previous);
+        previous = key;
+    }
+    renderer->SetSortingLayerID(0);
+    renderer->SetSortingOrder(-32768);
+    EXPECT_EQ(renderer->GetRendererData().sortingKey, 0x80000000u);
+}
+
+TEST_F(RendererTest, AnUnknownSortingLayerIDIsRefused)
+{
+    ScopedSortingLayers layers;
+    TestRenderer* renderer = MakeRenderer("r");
+    renderer->SetSortingLayerID(12);
+    const uint32_t key = renderer->GetRendererData().sortingKey;
+    // 2 is the position of "Top" in the list, not its unique ID.
+    LoggedErrors().clear();
+    renderer->SetSortingLayerID(2);
+    ASSERT_EQ(LoggedErrors().size(), 1u);
+    EXPECT_NE(LoggedErrors()[0].find("Invalid layer id."), std::string::npos);
+    EXPECT_EQ(renderer->GetSortingLayerID(), 12);
+    EXPECT_EQ(renderer->GetRendererData().sortingKey, key);
+}
+
+TEST_F(RendererTest, ShrinkingTheSlotsReleasesTheirSheetsAndClampsTheBatchSlice)
+{
+    TestRenderer* renderer = MakeRenderer("r");
+    renderer->SetMaterialCount(3);
+    renderer->SetStaticBatchInfo(0, 3);
+    std::vector<ShaderPropertySheet*> sheets;
+    for (int i = 0; i < 3; ++i)
+    {
+        ShaderPropertySheet* sheet = renderer->GetPerMaterialCustomPropertiesForWrite(i);
+        sheet->Retain();
+        sheets.push_back(sheet);
+    }
+    renderer->SetMaterialCount(1);
+    EXPECT_EQ(renderer->GetPerMaterialCustomPropertiesCount(), 1u);
+    EXPECT_EQ(sheets[0]->GetRefCount(), 2);
+    EXPECT_EQ(sheets[1]->GetRefCount(), 1);
+    EXPECT_EQ(sheets[2]->GetRefCount(), 1);
+    EXPECT_EQ(renderer->GetRendererData().subMeshCount, 1);
+    for (ShaderPropertySheet* sheet : sheets)
+        sheet->Release();
+}
+
+TEST_F(RendererTest, NodesTakeThePerSlotSheetOrFallBackToTheRendererWideOne)
+{
+    TestRenderer* renderer = MakeRenderer("r");
+    renderer->SetMaterialCount(3);
+    ShaderPropertySheet* slot1 = renderer->GetPerMaterialCustomPropertiesForWrite(1);
+    struct Case
+    {
+        const char* name;
+        bool rendererWide;
+    } const cases[] = {{"no renderer-wide sheet", false}, {"with a renderer-wide sheet", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderPropertySheet* wide = c.rendererWide ? renderer->GetCustomPropertiesForWrite() : nullptr;
+        RenderNodeQueue queue(kMemTempAlloc);
+        ASSERT_TRUE(PrepareOne(*renderer, queue));
+        const RenderNode& node = queue.GetNode(0);
+        ASSERT_TRUE(node.HasSheetArray());
+        EXPECT_EQ(node.GetCustomProperties(0), wide);
+        EXPECT_EQ(node.GetCustomProperties(1), slot1);
+        EXPECT_EQ(node.GetCustomProperties(2), wide);
+        EXPECT_EQ(node.materialCount, 3);
+        EXPECT_EQ(node.lodMask, 0);
+        EXPECT_EQ(node.instanceID, renderer->GetInstanceID());
+        EXPECT_EQ(node.lightProbeProxyVolumeIndex, 0xFFFF);
+        EXPECT_EQ(node.renderer, static_cast<BaseRenderer*>(renderer));
+        EXPECT_EQ(slot1->GetRefCount(), 2);
+        queue.Clear(false);
+        EXPECT_EQ(slot1->GetRefCount(), 1);
+    }
+}
+
+TEST_F(RendererTest, ARendererWithoutSlotsGivesANodeWithoutMaterials)
+{
+    TestRenderer* renderer = MakeRenderer("r");
+    renderer->SetMaterialCount(0);
+    RenderNodeQueue queue(kMemTempAlloc);
+    ASSERT_TRUE(PrepareOne(*renderer, queue));
+    EXPECT_EQ(queue.GetNode(0).materialCount, 0);
+    EXPECT_EQ(queue.GetNode(0).materials, nullptr);
+    EXPECT_FALSE(queue.GetNode(0).HasSheetArray());
+    EXPECT_EQ(queue.GetNode(0).customProperties, nullptr);
+}
+
+TEST_F(RendererTest, TheStoredFormPacksTheByteSettingsIntoTheFlags)
+{
+    TestRenderer* source = MakeRenderer("source");
+    source->SetShadowCastingMode(3);
+    source->SetReceiveShadows(false);
+    source->SetMaterialCount(2);
+    source->SetStaticBatchInfo(1, 1);
+    RendererData& data = source->GetWritableRendererData();
+    data.flags = (data.flags & ~kLightProbeUsageMask) | (4u << kLightProbeUsageShift);
+    data.lightmapIndex = 3;
+    data.lightmapST = Vector4f(2, 3, 4, 5);
+    data.renderingLayerMask = 0x81;
+    data.rendererPriority = -7;
+    source->SetSortingOrder(-4);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+
+    TestRenderer* copy = MakeRenderer("copy");
+    ReadObjectFromVector(*copy, bytes);
+    const RendererData& read = copy->GetRendererData();
+    EXPECT_EQ(read.flags, data.flags & ~kRendererVisibleBit);
+    EXPECT_EQ(copy->GetCastShadows(), 3u);
+    EXPECT_FALSE(copy->GetReceiveShadows());
+    EXPECT_EQ(copy->GetMaterialCount(), 2);
+    EXPECT_EQ(read.firstSubMesh, 1);
+    EXPECT_EQ(read.subMeshCount, 1);
+    EXPECT_EQ(read.lightmapIndex, 3);
+    EXPECT_EQ(read.lightmapST.w, 5.0f);
+    EXPECT_EQ(read.renderingLayerMask, 0x81u);
+    EXPECT_EQ(read.rendererPriority, -7);
+    EXPECT_EQ(copy->GetSortingOrder(), -4);
+
+    TypeTree tree;
+    ASSERT_TRUE(BuildObjectTypeTree(copy, 0, tree));
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        int32_t size;
+        uint32_t metaFlags;
+    } const expected[] = {
+        {"m_GameObject", "PPtr<GameObject>", 12, 0},
+        {"m_Enabled", "bool", 1, 0x1},
+        {"m_CastShadows", "UInt8", 1, 0},
+        {"m_ReceiveShadows", "UInt8", 1, 0x100},
+        {"m_DynamicOccludee", "UInt8", 1, 0x100},
+        {"m_MotionVectors", "UInt8", 1, 0},
+        {"m_LightProbeUsage", "UInt8", 1, 0},
+        {"m_ReflectionProbeUsage", "UInt8", 1, 0x4000},
+        {"m_RenderingLayerMask", "unsigned int", 4, 0},
+        {"m_RendererPriority", "int", 4, 0},
+        {"m_LightmapIndex", "UInt16", 2, 0x800001},
+        {"m_LightmapIndexDynamic", "UInt16", 2, 0x800001},
+        {"m_LightmapTilingOffset", "Vector4f", 16, 0x800001},
+        {"m_LightmapTilingOffsetDynamic", "Vector4f", 16, 0x800001},
+        {"m_Materials", "vector", -1, 0x4000},
+        {"m_StaticBatchInfo", "StaticBatchInfo", 4, 0x1},
+        {"m_StaticBatchRoot", "PPtr<Transform>", 12, 0x1},
+        {"m_ProbeAnchor", "PPtr<Transform>", 12, 0},
+        {"m_LightProbeVolumeOverride", "PPtr<GameObject>", 12, 0x4000},
+        {"m_SortingLayerID", "int", 4, 0x800001},
+        {"m_SortingLayer", "SInt16", 2, 0x1},
+        {"m_SortingOrder", "SInt16", 2, 0x4001},
+    };
+    size_t i = 0;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next(), ++i)
+    {
+        ASSERT_LT(i, sizeof(expected) / sizeof(expected[0])) << it.Name();
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_STREQ(it.Name(), expected[i].name);
+        EXPECT_STREQ(it.Type(), expected[i].type);
+        if (expected[i].size >= 0)
+            EXPECT_EQ(it.GetNode().m_ByteSize, expected[i].size);
+        EXPECT_EQ(it.GetNode().m_MetaFlag, expected[i].metaFlags);
+    }
+    EXPECT_EQ(i, sizeof(expected) / sizeof(expected[0]));
+}
+
+TEST_F(RendererTest, OnlyMovedRenderersAreUpdatedAndThePreviousMatrixIsTakenOncePerFrame)
+{
+    RendererScene& scene = GetRendererScene();
+    RendererUpdateManager& manager = *GetRendererUpdateManager();
+    TestRenderer* renderer = MakeRenderer("r");
+    Transform& transform = renderer->GetGameObject().GetComponent<Transform>();
+    transform.SetLocalPosition(Vector3f(1, 0, 0));
+    manager.UpdateAll(scene);
+    EXPECT_EQ(renderer->GetTransformInfoRaw().worldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    // First update: previous equals current.
+    EXPECT_EQ(renderer->GetTransformInfoRaw().prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    EXPECT_TRUE(manager.IsUpToDate(*renderer));
+
+    // The transform did not move: a single-renderer update leaves the stored bounds alone even
+    // though the kind would now answer differently.
+    const AABB before = renderer->GetTransformInfoRaw().worldAABB;
+    renderer->GetWritableTransformInfo().worldAABB = AABB(Vector3f(9, 9, 9), Vector3f::zero);
+    renderer->UpdateTransformInfo();
+    EXPECT_EQ(renderer->GetTransformInfoRaw().worldAABB.GetCenter(), Vector3f(9, 9, 9));
+    renderer->GetWritableTransformInfo().worldAABB = before;
+
+    // Two moves in one frame: the previous matrix is taken once.
+    transform.SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_FALSE(manager.IsUpToDate(*renderer));
+    manager.UpdateAll(scene);
+    transform.SetLocalPosition(Vector3f(3, 0, 0));
+    manager.UpdateAll(scene);
+    EXPECT_EQ(renderer->GetTransformInfoRaw().prevWorldMatrix.GetPosition(), Vector3f(1, 0, 0));
+    manager.IncrementFrame();
+    transform.SetLocalPosition(Vector3f(4, 0, 0));
+    manager.UpdateAll(scene);
+    EXPECT_EQ(renderer->GetTransformInfoRaw().prevWorldMatrix.GetPosition(), Vector3f(3, 0, 0));
+    EXPECT_EQ(renderer->GetWorldAABB().GetCenter(), Vector3f(4, 0, 0));
+    EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f(4, 0, 0));
+}
+
+TEST_F(RendererTest, ARendererOutsideTheSceneIsUpdatedWithoutWritingSceneBounds)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* inScene = MakeRenderer("in");
+    TestRenderer* outside = MakeRenderer("out");
+    outside->SetEnabled(false);
+    GetRendererUpdateManager()->UpdateAll(scene);
+    const AABB sceneBounds = scene.GetBounds(inScene->GetSceneHandle());
+    outside->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(0, 7, 0));
+    EXPECT_EQ(outside->GetWorldAABB().GetCenter(), Vector3f(0, 7, 0));
+    EXPECT_EQ(scene.GetNodeCount(), 1u);
+    EXPECT_EQ(scene.GetBounds(inScene->GetSceneHandle()), sceneBounds);
+}
+
+TEST_F(RendererTest, UnregisteredKindsAreSkippedByEveryPass)
+{
+    RendererScene& scene = GetRendererScene();
+    TestRenderer* renderer = MakeRenderer("r");
+    GetRendererUpdateManager()->UnregisterRendererType(kRendererUnknown);
+    renderer->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(5, 0, 0));
+    GetRendererUpdateManager()->UpdateAll(scene);
+    EXPECT_EQ(renderer->GetWorldAABB().GetCenter(), Vector3f::zero);
+    EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f::zero);
+}
