@@ -232,8 +232,16 @@ void BaseRenderer::FillRenderNodeMaterials(PerThreadPageAllocator* allocator, Re
         Object* object = DereferenceObjectByInstanceID(GetMaterialID(i));
         Material* material =
             object != nullptr && object->IsDerivedFrom<Material>() ? static_cast<Material*>(object) : nullptr;
-        materials[i].sharedData = material != nullptr ? material->AcquireSharedMaterialData() : nullptr;
-        materials[i].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
+        if (material != nullptr)
+        {
+            materials[i].sharedData = material->AcquireSharedMaterialData();
+            materials[i].customRenderQueue = material->GetCustomRenderQueue();
+            continue;
+        }
+        // An empty or missing slot draws with the engine's default material.
+        Material* fallback = Material::GetDefaultMaterial();
+        materials[i].sharedData = fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr;
+        materials[i].customRenderQueue = -1;
     }
     node.materials = materials;
 }
@@ -251,10 +259,13 @@ void BaseRenderer::FillRenderNodeMaterialsThreaded(PerThreadPageAllocator* alloc
     for (int i = 0; i < count; ++i)
     {
         Material* material = FindLoadedMaterial(GetMaterialID(i));
+        // Nothing is built here: an unbuilt material gives no data, a missing one the default
+        // material's data when that is built.
+        Material* source = material != nullptr ? material : Material::GetDefaultMaterial();
         SharedMaterialData* shared = nullptr;
-        if (material != nullptr)
+        if (source != nullptr)
         {
-            const SharedMaterialData* built = material->GetSharedMaterialData();
+            const SharedMaterialData* built = source->GetSharedMaterialData();
             if (built != nullptr && (built->flags & kSharedMaterialBuilt) != 0)
             {
                 shared = const_cast<SharedMaterialData*>(built);
