@@ -2,9 +2,32 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+
+namespace
+{
+    int32_t GraphicsSettings_get_lightsUseLinearIntensity()
+    {
+        return LightsUseLinearIntensity() ? 1 : 0;
+    }
+
+    void RegisterLightingInternalCalls()
+    {
+        Scripting::RegisterInternalCall("KolviEngine.Rendering.GraphicsSettings::get_lightsUseLinearIntensity",
+                                        GraphicsSettings_get_lightsUseLinearIntensity);
+    }
+} // namespace
 
 void RegisterLightingClasses()
 {
     RegisterLightClass();
     RegisterGraphicsSettingsClass();
+    RegisterRenderSettingsClass();
+    static bool s_CallsAdded = false;
+    if (!s_CallsAdded)
+    {
+        s_CallsAdded = true;
+        AddInternalCallRegistrar(&RegisterLightingInternalCalls);
+    }
 }

@@ -1,4 +1,5 @@
 #pragma once
 // Registration of the lighting and rendering-settings classes the player reads from its data
-// (Light, GraphicsSettings). Idempotent.
+// (Light, GraphicsSettings, RenderSettings) and
+// their internal calls. Idempotent.
 void RegisterLightingClasses();

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -122,6 +123,12 @@ namespace LightingTest
                 GameObjectUtility::DestroyObjectHighLevel(m_Made[i]);
             m_Made.clear();
             SetManagerInContext(kGraphicsSettings, m_PreviousSettings);
+            if (m_Device != nullptr)
+            {
+                SetGfxDevice(m_PreviousDevice);
+                KolviDeleteImpl(m_Device, kMemGfxDevice);
+                m_Device = nullptr;
+            }
             if (m_Settings != nullptr)
                 Object::DestroyAndFree(m_Settings);
             m_Settings = nullptr;
@@ -155,7 +162,21 @@ namespace LightingTest
             return *m_Settings;
         }
 
+        // A null device as the current device for this test.
+        GfxDevice& InstallNullDevice()
+        {
+            if (m_Device == nullptr)
+            {
+                m_PreviousDevice = GetGfxDeviceUnchecked();
+                m_Device = KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
+                SetGfxDevice(m_Device);
+            }
+            return *m_Device;
+        }
+
         std::vector<GameObject*> m_Made;
+        GfxDeviceNull* m_Device = nullptr;
+        GfxDevice* m_PreviousDevice = nullptr;
         GraphicsSettings* m_Settings = nullptr;
         Object* m_PreviousSettings = nullptr;
     };

@@ -192,8 +192,9 @@ void SharedLightData::Precalc()
     const float half = m_SpotAngle * kLightDegToRad * 0.5f;
     m_CotanHalfSpotAngle = std::cos(half) / std::sin(half);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(half);
-    FillLightShaderRecord(*this);
+    // The record of an area light carries the bounding range, so that goes first.
     UpdateAreaBoundingRange();
+    FillLightShaderRecord(*this);
 }
 
 void SharedLightData::UpdateAreaBoundingRange()

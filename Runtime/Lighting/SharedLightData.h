@@ -144,7 +144,7 @@ class alignas(16) SharedLightData
     void Reset();
     // Validates and clamps the stored values; drops cookies of the wrong kind.
     void CheckConsistency();
-    // Final colour, spot trigonometry, shader record and area range, in that order.
+    // Final colour, spot trigonometry, area range, then the shader record (which reads them).
     void Precalc();
     void UpdateFinalColor(bool useLinearIntensity);
     // Light-to-world and world-to-light of the transform, position and rotation only.

@@ -47,6 +47,12 @@ if run_app baked 0 --home "$WORK/home-baked" --frames 2; then
     expect_line "[Assets] texture=BrushTexture sprite=Brush"
 fi
 
+# The project's graphics settings baked into globalgamemanagers reach scripts; the scene with a
+# light and its own render settings loads.
+if run_app lighting 0 --home "$WORK/home-lighting" --frames 2; then
+    expect_line "[Lighting] linearIntensity=True"
+fi
+
 # A texture stored by the bake in the bundle's shared assets loads with its header and
 # pixels, reached through a behaviour's reference.
 if run_app texture 0 --home "$WORK/home-texture" --frames 2; then

@@ -9,7 +9,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -256,6 +259,42 @@ namespace baketests
         EXPECT_NE(ReadFile(app + "/Info.json").find("\"com.kolvi.baketest\""), std::string::npos);
     }
 
+    TEST_F(BakeTest, LightsAndSceneAndProjectLightingSettingsAreBaked)
+    {
+        WriteFile(content + "/bundle.json", R"({
+            "info": {"CFBundleIdentifier": "com.kolvi.lights"},
+            "managers": {"GraphicsSettings": {"m_LightsUseLinearIntensity": true}},
+            "scenes": ["lit.json"]
+        })");
+        WriteFile(content + "/lit.json", R"({
+            "path": "Assets/Scenes/Lit.kolvi",
+            "settings": {"RenderSettings": {"m_Fog": true, "m_FogMode": 1, "m_AmbientSkyColor": [0.5, 0.25, 0.125, 1]}},
+            "gameObjects": [
+                {"name": "Sun", "components": [
+                    {"class": "Transform"},
+                    {"class": "Light", "fields": {"m_Type": 1, "m_Intensity": 2, "m_Color": [1, 0.5, 0.25, 1]}}
+                ]}
+            ]
+        })");
+        ASSERT_EQ(BakeMessage(), "");
+        // Every object of the level is loaded (and so destroyed at tear-down).
+        ASSERT_NE(Load<GameObject>("level0", 1), nullptr);
+        ASSERT_NE(Load<Transform>("level0", 2), nullptr);
+        Light* light = Load<Light>("level0", 3);
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->GetType(), kLightDirectional);
+        EXPECT_EQ(light->GetIntensity(), 2.0f);
+        EXPECT_EQ(light->GetColor(), ColorRGBAf(1, 0.5f, 0.25f, 1));
+        RenderSettings* settings = Load<RenderSettings>("level0", 4);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(settings->GetUseFog());
+        EXPECT_EQ(settings->m_FogMode, kFogLinear);
+        EXPECT_EQ(settings->GetAmbientSkyColor(), ColorRGBAf(0.5f, 0.25f, 0.125f, 1));
+        GraphicsSettings* graphics = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettings + 1);
+        ASSERT_NE(graphics, nullptr);
+        EXPECT_TRUE(graphics->LightsUseLinearIntensity());
+    }
+
     TEST_F(BakeTest, TheSameContentGivesTheSameBytes)
     {
         ASSERT_EQ(BakeMessage(), "");
@@ -317,6 +356,8 @@ namespace baketests
              "/main.json: /gameObjects/0/children/0/components/1/fields/m_Target: expected a reference"},
             {"unknown manager", "bundle.json", "\"PlayerSettings\"", "\"PlayerSetings\"",
              "/bundle.json: /managers/PlayerSetings: unknown manager class"},
+            {"unknown scene manager", "main.json", "\"path\":", "\"settings\": {\"RenderSetings\": {}}, \"path\":",
+             "/main.json: /settings/RenderSetings: unknown per-scene manager class"},
             {"missing scene file", "bundle.json", "\"main.json\"", "\"none.json\"", "/none.json: cannot read"},
             {"bad JSON", "main.json", "\"name\": \"Second\"", "\"name\": \"Second\",,",
              "/main.json: offset 800 (line 16, column 31): Missing a name for object member."},

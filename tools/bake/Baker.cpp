@@ -441,7 +441,7 @@ namespace
                 LoadJsonFile(file, *doc);
                 if (!doc->IsObject())
                     Fail(file, "", "expected an object");
-                CheckKeys(*doc, file, "", {"path", "gameObjects"});
+                CheckKeys(*doc, file, "", {"path", "gameObjects", "settings"});
                 m_ScenePaths.push_back(RequireString(*doc, "path", file, ""));
                 int level = int(m_Files.size());
                 char name[32];
@@ -454,8 +454,35 @@ namespace
                     Fail(file, "/gameObjects", "expected an array");
                 for (rapidjson::SizeType r = 0; r < roots->Size(); ++r)
                     MakeGameObject((*roots)[r], nullptr, "", *scene, level, JsonPathIndex("/gameObjects", r));
+                MakeSceneSettings(*doc, *scene, level);
                 m_Scenes.push_back(std::move(scene));
                 m_SceneDocs.push_back(std::move(doc));
+            }
+        }
+
+        // A scene's own managers ("settings": {"RenderSettings": {fields}}): one object of each
+        // named per-scene manager class, stored in the scene's level file.
+        void MakeSceneSettings(const Value& doc, Scene& scene, int file)
+        {
+            const Value* given = Member(doc, "settings");
+            if (given == nullptr)
+                return;
+            if (!given->IsObject())
+                Fail(scene.file, "/settings", "expected an object keyed by per-scene manager class");
+            ManagerContext& context = GetManagerContext();
+            for (auto m = given->MemberBegin(); m != given->MemberEnd(); ++m)
+            {
+                const std::string name(m->name.GetString(), m->name.GetStringLength());
+                const std::string path = JsonPathMember("/settings", name.c_str());
+                const Kolvi::Type* type = nullptr;
+                for (int slot = kGlobalManagerCount; slot < kManagerCount; ++slot)
+                    if (context.m_ManagerTypes[slot] != nullptr && name == context.m_ManagerTypes[slot]->GetName())
+                        type = context.m_ManagerTypes[slot];
+                if (type == nullptr || type->GetFactory() == nullptr || type->IsAbstract())
+                    Fail(scene.file, path, "unknown per-scene manager class (not a scene manager of this build)");
+                Object* manager = Produce(type, file);
+                Value fields = CopyFields(&m->value, scene.file, path, {}, "");
+                m_Pending.push_back({manager, std::move(fields), scene.file, path, &scene});
             }
         }
 

@@ -1,0 +1,455 @@
+#include "Runtime/Misc/RenderSettings.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Lighting/SphericalHarmonics.h"
+#include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialTextures.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    void InitializeRenderSettingsClass();
+    void CleanupRenderSettingsClass();
+} // namespace
+
+IMPLEMENT_REGISTER_CLASS_WITH_CALLBACKS(RenderSettings, "RenderSettings", "Core", 104, &InitializeRenderSettingsClass,
+                                        nullptr, &CleanupRenderSettingsClass)
+IMPLEMENT_OBJECT_SERIALIZE(RenderSettings)
+
+namespace
+{
+    const char* const kDefaultSpotCookie = "Soft.psd";
+
+    void ApplyActiveRenderSettings(int32_t, int32_t)
+    {
+        if (RenderSettings* settings = GetRenderSettingsPtr())
+            settings->ApplySettings();
+    }
+
+    void InitializeRenderSettingsClass()
+    {
+        RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
+        RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+        CreateLightProbeProxyVolumeManager();
+        auto& changed = GlobalCallbacks::Get().activeSceneChanged;
+        if (!changed.IsRegistered(&ApplyActiveRenderSettings))
+            changed.Register(&ApplyActiveRenderSettings);
+    }
+
+    void CleanupRenderSettingsClass()
+    {
+        GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings);
+        DestroyLightProbeProxyVolumeManager();
+    }
+
+    int FindVectorParam(const char* name)
+    {
+        int index = -1;
+        BuiltinParamNameRegistry::FindVector(name, index);
+        return index;
+    }
+
+    void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+    {
+        const int index = FindVectorParam(name);
+        if (index >= 0 && index < kShaderVecCount)
+            device.GetBuiltinParamValues().SetVectorParam(BuiltinShaderVectorParam(index), value);
+    }
+
+    Vector4f ToVector(const ColorRGBAf& c)
+    {
+        return Vector4f(c.r, c.g, c.b, c.a);
+    }
+
+    bool ActiveColorSpaceIsLinear()
+    {
+        return GetActiveColorSpace() == 1;
+    }
+
+    ColorRGBAf LinearIfLinearSpace(const ColorRGBAf& c)
+    {
+        return ActiveColorSpaceIsLinear() ? GammaToLinearSpace(c) : c;
+    }
+
+    void SetGlobalTexture(const char* name, Texture* texture)
+    {
+        ShaderTextureSource source;
+        if (texture == nullptr || !DescribeTextureForSheet(texture->GetInstanceID(), source))
+            return;
+        GetDefaultPassContext().properties.SetTexture(TexturePropertyNames(FastPropertyName(name)), &source);
+    }
+
+    // The nearer power of two, the upper one on a tie.
+    int NearestPowerOfTwo(int value)
+    {
+        if (value <= 1)
+            return 1;
+        int upper = 1;
+        while (upper < value && upper < (1 << 30))
+            upper <<= 1;
+        const int lower = upper >> 1;
+        return (value - lower) < (upper - value) ? lower : upper;
+    }
+} // namespace
+
+RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+
+RenderSettings::~RenderSettings() = default;
+
+void RenderSettings::Reset()
+{
+    Super::Reset();
+    m_AmbientSkyColor = ColorRGBAf(0.212f, 0.227f, 0.259f, 1.0f);
+    m_AmbientEquatorColor = ColorRGBAf(0.114f, 0.125f, 0.133f, 1.0f);
+    m_AmbientGroundColor = ColorRGBAf(0.047f, 0.043f, 0.035f, 1.0f);
+    m_AmbientIntensity = 1.0f;
+    m_AmbientMode = kAmbientSkybox;
+    m_SubtractiveShadowColor = ColorRGBAf(0.42f, 0.478f, 0.627f, 1.0f);
+    m_UseRadianceAmbientProbe = false;
+    m_HaloStrength = 0.5f;
+    m_FlareStrength = 1.0f;
+    m_FlareFadeSpeed = 3.0f;
+    m_Fog = false;
+    m_FogMode = kFogExp2;
+    m_FogColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    m_LinearFogStart = 0.0f;
+    m_LinearFogEnd = 300.0f;
+    m_FogDensity = 0.01f;
+    m_SpotCookie =
+        PPtr<Texture2D>(GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<Texture2D>(), kDefaultSpotCookie));
+    m_HaloTexture = PPtr<Texture2D>();
+    m_SkyboxMaterial = PPtr<Material>();
+    m_ReflectionIntensity = 1.0f;
+    m_DefaultReflectionMode = 0;
+    m_DefaultReflectionResolution = 128;
+    m_ReflectionBounces = 1;
+    m_CustomReflection = StoredCubemapRef();
+    m_GeneratedSkyboxReflection = StoredCubemapRef();
+    m_Sun = PPtr<Light>();
+    m_IndirectSpecularColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void RenderSettings::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_FogDensity = std::clamp(m_FogDensity, 0.0f, 1.0f);
+    m_HaloStrength = std::clamp(m_HaloStrength, 0.0f, 1.0f);
+    m_DefaultReflectionResolution = std::clamp(NearestPowerOfTwo(m_DefaultReflectionResolution), 16, 2048);
+    if (m_LinearFogEnd < m_LinearFogStart + 0.01f)
+        m_LinearFogEnd = m_LinearFogStart + 0.01f;
+    m_ReflectionBounces = std::clamp(m_ReflectionBounces, 1, 5);
+}
+
+void RenderSettings::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (int(mode) == 0 && IsActiveSettings())
+        ApplySettings();
+}
+
+bool RenderSettings::IsActiveSettings() const
+{
+    return GetManagerFromContext(kRenderSettings) == this;
+}
+
+Material* RenderSettings::GetSkyboxMaterial() const
+{
+    return m_SkyboxMaterial.Dereference();
+}
+
+Texture2D* RenderSettings::GetSpotCookie() const
+{
+    return m_SpotCookie.Dereference();
+}
+
+void RenderSettings::ApplySettings()
+{
+    if (!IsActiveSettings())
+        return;
+    ShaderPropertySheet& global = GetDefaultPassContext().properties;
+    SetGlobalTexture("_LightTextureB0", FindGeneratedTexture("KolviAttenuation"));
+    SetGlobalTexture("_LightTexture0", FindGeneratedTexture("KolviWhite"));
+    SetGlobalTexture("_ShadowMapTexture", FindGeneratedTexture("KolviWhite"));
+    global.SetFloat(FastPropertyName("_LightAsQuad"), 0.0f);
+    global.SetVector(FastPropertyName("_LightPos"), Vector4f(0, 0, 0, 1));
+    global.SetVector(FastPropertyName("_LightDir"), Vector4f(0, 0, 1, 0));
+    global.SetVector(FastPropertyName("_LightColor"), Vector4f(0, 0, 0, 0));
+    global.SetVector(FastPropertyName("kolvi_Lightmap_HDR"), Vector4f(0, 0, 0, 0));
+    global.SetVector(FastPropertyName("kolvi_DynamicLightmap_HDR"), Vector4f(0, 0, 0, 0));
+
+    if (m_SpotCookie.Dereference() == nullptr)
+        m_SpotCookie =
+            PPtr<Texture2D>(GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<Texture2D>(), kDefaultSpotCookie));
+
+    UpdateAmbientProbe();
+    ApplyFog();
+    ApplyHaloTexture();
+    // Halos and lens flares are not drawn by this build: lights have nothing to re-register.
+    // The default reflection goes to the reflection-probe manager, which this build does
+    // not have.
+    UpdateIndirectSpecularColor();
+}
+
+void RenderSettings::UpdateAmbientProbe()
+{
+    SphericalHarmonicsL2 probe;
+    const bool skybox = m_SkyboxMaterial.Dereference() != nullptr;
+    if (m_AmbientMode == kAmbientSkybox && skybox)
+    {
+        probe = m_AmbientProbe;
+        SHScale(probe, GammaToLinearSpace(m_AmbientIntensity));
+    }
+    else if (m_AmbientMode == kAmbientCustom)
+        probe = m_AmbientProbe;
+    else
+    {
+        const ColorRGBAf sky = GammaToLinearSpace(m_AmbientSkyColor);
+        const ColorRGBAf equator = GammaToLinearSpace(m_AmbientEquatorColor);
+        const ColorRGBAf ground = GammaToLinearSpace(m_AmbientGroundColor);
+        if (m_AmbientMode == kAmbientFlat || m_AmbientMode == kAmbientSkybox)
+            SHAddAmbient(probe, sky);
+        else if (m_UseRadianceAmbientProbe)
+        {
+            SHAddAmbient(probe, equator);
+            SHAddDirectionalLight(probe, Vector3f(0, 1, 0), sky - equator);
+            SHAddDirectionalLight(probe, Vector3f(0, -1, 0), ground - equator);
+        }
+        else
+        {
+            // A cube of 2 x 2 faces in 8-bit colour: sky above, ground below, the equator
+            // around.
+            const ColorRGBA32 skyTexel(sky), groundTexel(ground), equatorTexel(equator);
+            ColorRGBA32 faces[6][4];
+            for (int f = 0; f < 6; ++f)
+                for (ColorRGBA32& texel : faces[f])
+                    texel = f == 2 ? skyTexel : (f == 3 ? groundTexel : equatorTexel);
+            const ColorRGBA32* const pointers[6] = {faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]};
+            SHAddCubeMap(probe, pointers, 2);
+        }
+    }
+    m_AmbientProbeForRendering = probe;
+}
+
+void RenderSettings::ApplyFog()
+{
+    const bool active = m_Fog && m_FogMode != kFogDisabled;
+    int mode = 0;
+    float density = 0.0f, start = 10000.0f, end = 20000.0f;
+    Vector4f params(0, 0, 0, 0);
+    if (active)
+    {
+        mode = m_FogMode;
+        start = m_LinearFogStart;
+        end = m_LinearFogEnd;
+        density = m_FogDensity;
+        const float d = mode == kFogLinear ? end - start : 0.0f;
+        const float inv = std::fabs(d) > 0.0001f ? 1.0f / d : 0.0f;
+        params = Vector4f(density * 1.2011224f, density * 1.442695f, mode == kFogLinear ? -inv : 0.0f,
+                          mode == kFogLinear ? end * inv : 0.0f);
+    }
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+    {
+        SetBuiltinVector(*device, "kolvi_FogStart", Vector4f(start, start, start, start));
+        SetBuiltinVector(*device, "kolvi_FogEnd", Vector4f(end, end, end, end));
+        SetBuiltinVector(*device, "kolvi_FogDensity", Vector4f(density, density, density, density));
+        SetBuiltinVector(*device, "kolvi_FogParams", params);
+        SetBuiltinVector(*device, "kolvi_FogColor", ToVector(LinearIfLinearSpace(m_FogColor)));
+    }
+    const ShaderLocalKeywordMap* map = GetDefaultLocalKeywordMap();
+    if (map == nullptr)
+        return;
+    const ShaderLocalKeywordMap& keywords = *map;
+    ShaderKeywordSet& set = GetDefaultPassContext().keywords;
+    static const char* const kFogKeywords[] = {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"};
+    for (const char* keyword : kFogKeywords)
+        DisableKeyword(keywords, set, keyword);
+    if (active && mode >= kFogLinear && mode <= kFogExp2)
+        EnableKeyword(keywords, set, kFogKeywords[mode - 1]);
+}
+
+void RenderSettings::ApplyHaloTexture()
+{
+    Texture* halo = m_HaloTexture.Dereference();
+    SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : FindGeneratedTexture("KolviHalo"));
+}
+
+void RenderSettings::UpdateIndirectSpecularColor()
+{
+    if (m_SkyboxMaterial.Dereference() == nullptr)
+    {
+        m_IndirectSpecularColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
+    float rgb[3] = {m_AmbientProbe.sh[0], m_AmbientProbe.sh[9], m_AmbientProbe.sh[18]};
+    for (float& c : rgb)
+    {
+        c *= m_ReflectionIntensity;
+        if (GetActiveColorSpace() == 0)
+            c = LinearToGammaSpace(c);
+    }
+    m_IndirectSpecularColor = ColorRGBAf(rgb[0], rgb[1], rgb[2], m_ReflectionIntensity);
+}
+
+void RenderSettings::SetupAmbient(GfxDevice& device) const
+{
+    const ColorRGBAf sky = LinearIfLinearSpace(m_AmbientSkyColor);
+    SetBuiltinVector(device, "glstate_lightmodel_ambient", ToVector(sky * 0.5f));
+    SetBuiltinVector(device, "kolvi_AmbientSky", ToVector(sky));
+    SetBuiltinVector(device, "kolvi_AmbientEquator", ToVector(LinearIfLinearSpace(m_AmbientEquatorColor)));
+    SetBuiltinVector(device, "kolvi_AmbientGround", ToVector(LinearIfLinearSpace(m_AmbientGroundColor)));
+    SetBuiltinVector(device, "kolvi_IndirectSpecColor", ToVector(m_IndirectSpecularColor));
+    SetBuiltinVector(device, "kolvi_ShadowColor", ToVector(LinearIfLinearSpace(m_SubtractiveShadowColor)));
+}
+
+void RenderSettings::SetUseFog(bool fog)
+{
+    m_Fog = fog;
+    ApplyFog();
+}
+
+Light* RenderSettings::GetSun(uint32_t layerMask) const
+{
+    if (Light* sun = m_Sun.Dereference())
+        return sun;
+    LightManager* manager = GetLightManagerIfExists();
+    if (manager == nullptr)
+        return nullptr;
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    manager->GetLights(lights);
+    Light* best = nullptr;
+    float bestBrightness = 0.0f;
+    for (Light* light : lights)
+    {
+        const SharedLightData& d = light->GetLightData();
+        if (d.m_Type != kLightDirectional || d.m_RenderMode == kLightRenderModeNotImportant)
+            continue;
+        if ((light->GetGameObject().GetLayerMask() & layerMask) == 0)
+            continue;
+        float brightness = d.GetLuminance();
+        if (d.m_Shadows.m_Type != kShadowNone)
+            brightness *= 16.0f;
+        if (best == nullptr || brightness > bestBrightness)
+        {
+            best = light;
+            bestBrightness = brightness;
+        }
+    }
+    return best;
+}
+
+template <class TransferFunction> void RenderSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(9);
+    LightingTransfer::Color fogColor{m_FogColor};
+    LightingTransfer::Color sky{m_AmbientSkyColor};
+    LightingTransfer::Color equator{m_AmbientEquatorColor};
+    LightingTransfer::Color ground{m_AmbientGroundColor};
+    LightingTransfer::Color shadow{m_SubtractiveShadowColor};
+    LightingTransfer::Color specular{m_IndirectSpecularColor};
+    transfer.Transfer(m_Fog, "m_Fog");
+    transfer.Align();
+    transfer.Transfer(fogColor, "m_FogColor");
+    transfer.Transfer(m_FogMode, "m_FogMode");
+    transfer.Transfer(m_FogDensity, "m_FogDensity");
+    transfer.Transfer(m_LinearFogStart, "m_LinearFogStart");
+    transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd");
+    transfer.Transfer(sky, "m_AmbientSkyColor");
+    transfer.Transfer(equator, "m_AmbientEquatorColor");
+    transfer.Transfer(ground, "m_AmbientGroundColor");
+    transfer.Transfer(m_AmbientIntensity, "m_AmbientIntensity");
+    transfer.Transfer(m_AmbientMode, "m_AmbientMode");
+    transfer.Align();
+    transfer.Transfer(shadow, "m_SubtractiveShadowColor");
+    transfer.Transfer(m_SkyboxMaterial, "m_SkyboxMaterial");
+    transfer.Transfer(m_HaloStrength, "m_HaloStrength");
+    transfer.Transfer(m_FlareStrength, "m_FlareStrength");
+    transfer.Transfer(m_FlareFadeSpeed, "m_FlareFadeSpeed");
+    transfer.Transfer(m_HaloTexture, "m_HaloTexture");
+    transfer.Transfer(m_SpotCookie, "m_SpotCookie");
+    transfer.Transfer(m_DefaultReflectionMode, "m_DefaultReflectionMode");
+    transfer.Transfer(m_DefaultReflectionResolution, "m_DefaultReflectionResolution");
+    transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
+    transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
+    transfer.Transfer(m_CustomReflection, "m_CustomReflection");
+    transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
+    transfer.Transfer(m_GeneratedSkyboxReflection, "m_GeneratedSkyboxReflection");
+    transfer.Transfer(m_Sun, "m_Sun");
+    transfer.Transfer(specular, "m_IndirectSpecularColor");
+    transfer.Transfer(m_UseRadianceAmbientProbe, "m_UseRadianceAmbientProbe");
+
+    if (!transfer.IsSafeBinaryRead())
+        return;
+    if (transfer.StoredVersionAtMost(1))
+    {
+        ColorRGBAf ambient = m_AmbientSkyColor;
+        LightingTransfer::Color old{ambient};
+        transfer.Transfer(old, "m_AmbientLight");
+        m_AmbientSkyColor = m_AmbientEquatorColor = m_AmbientGroundColor = ambient;
+        m_AmbientMode = kAmbientFlat;
+    }
+    if (transfer.StoredVersionAtMost(4) && m_AmbientMode == kAmbientFlat)
+        m_AmbientSkyColor = m_AmbientEquatorColor;
+    if (transfer.StoredVersionAtMost(5))
+    {
+        if (m_AmbientMode != kAmbientTrilight && ActiveColorSpaceIsLinear())
+            m_AmbientIntensity = LinearToGammaSpace(m_AmbientIntensity);
+        m_ReflectionIntensity = LinearToGammaSpace(m_ReflectionIntensity);
+    }
+    if (transfer.StoredVersionAtMost(6))
+    {
+        m_AmbientSkyColor *= m_AmbientIntensity;
+        m_AmbientEquatorColor *= m_AmbientIntensity;
+        m_AmbientGroundColor *= m_AmbientIntensity;
+    }
+    if (transfer.StoredVersionAtMost(7))
+    {
+        LightingTransfer::Color old{m_SubtractiveShadowColor};
+        transfer.Transfer(old, "m_MixedShadowColor");
+    }
+    if (transfer.StoredVersionAtMost(8))
+        m_UseRadianceAmbientProbe = false;
+}
+
+RenderSettings* GetRenderSettingsPtr()
+{
+    Object* object = GetManagerFromContext(kRenderSettings);
+    return object != nullptr && object->IsDerivedFrom(TypeOf<RenderSettings>()) ? static_cast<RenderSettings*>(object)
+                                                                                : nullptr;
+}
+
+RenderSettings& GetRenderSettings()
+{
+    return *GetRenderSettingsPtr();
+}
+
+float CalculateFogFactorExp2(float density, float distance)
+{
+    return 1.0f - std::exp(-(density * density * distance * distance));
+}
+
+void RegisterRenderSettingsClass()
+{
+    if (TypeOf<RenderSettings>()->IsRegistered())
+        return;
+    RegisterClass_RenderSettings();
+}

@@ -1,0 +1,233 @@
+#include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <cmath>
+#include <string>
+
+using namespace LightingTest;
+
+namespace
+{
+    class RenderSettingsTest : public Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            Fixture::SetUp();
+            InitializeShaderRegistries();
+            m_PreviousRenderSettings = GetManagerFromContext(kRenderSettings);
+            settings = Object::Produce<RenderSettings>();
+            settings->Reset();
+            SetManagerInContext(kRenderSettings, settings);
+        }
+        void TearDown() override
+        {
+            SetManagerInContext(kRenderSettings, m_PreviousRenderSettings);
+            Object::DestroyAndFree(settings);
+            const ShaderLocalKeywordMap& map = *GetDefaultLocalKeywordMap();
+            for (const char* keyword : {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"})
+                DisableKeyword(map, GetDefaultPassContext().keywords, keyword);
+            Fixture::TearDown();
+        }
+        Vector4f Builtin(const char* name)
+        {
+            int index = -1;
+            EXPECT_TRUE(BuiltinParamNameRegistry::FindVector(name, index)) << name;
+            return m_Device->GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(index));
+        }
+        bool Keyword(const char* name)
+        {
+            return IsKeywordEnabled(*GetDefaultLocalKeywordMap(), GetDefaultPassContext().keywords, name);
+        }
+        RenderSettings* settings = nullptr;
+        Object* m_PreviousRenderSettings = nullptr;
+    };
+
+    // An ambient colour as version 1 stored it.
+    struct StoredRenderSettingsV1
+    {
+        ColorRGBAf ambient{0.5f, 0.25f, 0.125f, 1.0f};
+        float intensity = 0.5f;
+        static const char* GetTypeString() { return "RenderSettings"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(1);
+            LightingTransfer::Color c{ambient};
+            transfer.Transfer(c, "m_AmbientLight");
+            transfer.Transfer(intensity, "m_AmbientIntensity");
+        }
+    };
+} // namespace
+
+TEST_F(RenderSettingsTest, FogConstantsAndKeywords)
+{
+    InstallNullDevice();
+    struct Case
+    {
+        const char* name;
+        bool fog;
+        int mode;
+        float start, end, density;
+        Vector4f params;
+        float expectStart;
+        const char* keyword;
+    } cases[] = {
+        {"off", false, kFogLinear, 1, 5, 0.5f, Vector4f(0, 0, 0, 0), 10000.0f, nullptr},
+        {"mode 0 counts as off", true, kFogDisabled, 1, 5, 0.5f, Vector4f(0, 0, 0, 0), 10000.0f, nullptr},
+        {"linear", true, kFogLinear, 10, 20, 0.5f, Vector4f(0.5f * 1.2011224f, 0.5f * 1.442695f, -0.1f, 2.0f), 10.0f,
+         "FOG_LINEAR"},
+        {"linear with start = end", true, kFogLinear, 7, 7, 0.5f, Vector4f(0.5f * 1.2011224f, 0.5f * 1.442695f, 0, 0),
+         7.0f, "FOG_LINEAR"},
+        {"exponential squared", true, kFogExp2, 0, 300, 0.25f, Vector4f(0.25f * 1.2011224f, 0.25f * 1.442695f, 0, 0),
+         0.0f, "FOG_EXP2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        settings->m_Fog = c.fog;
+        settings->m_FogMode = c.mode;
+        settings->m_LinearFogStart = c.start;
+        settings->m_LinearFogEnd = c.end;
+        settings->m_FogDensity = c.density;
+        settings->ApplyFog();
+        const Vector4f params = Builtin("kolvi_FogParams");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(params[i], c.params[i], 1e-5f) << i;
+        EXPECT_EQ(Builtin("kolvi_FogStart").x, c.expectStart);
+        for (const char* keyword : {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"})
+            EXPECT_EQ(Keyword(keyword), c.keyword != nullptr && std::string(c.keyword) == keyword) << keyword;
+    }
+    EXPECT_NEAR(CalculateFogFactorExp2(0.5f, 2.0f), 1.0f - std::exp(-1.0f), 1e-6f);
+}
+
+TEST_F(RenderSettingsTest, CheckConsistencyClampsAndRoundsTheReflectionSize)
+{
+    struct Case
+    {
+        int resolution, expect;
+    } cases[] = {{96, 128}, {10, 16}, {5000, 2048}, {128, 128}, {100, 128}, {80, 64}};
+    for (const Case& c : cases)
+    {
+        settings->m_DefaultReflectionResolution = c.resolution;
+        settings->CheckConsistency();
+        EXPECT_EQ(settings->GetDefaultReflectionResolution(), c.expect) << c.resolution;
+    }
+    settings->m_FogDensity = 3.0f;
+    settings->m_HaloStrength = -1.0f;
+    settings->m_LinearFogStart = 50.0f;
+    settings->m_LinearFogEnd = 20.0f;
+    settings->m_ReflectionBounces = 9;
+    settings->CheckConsistency();
+    EXPECT_EQ(settings->m_FogDensity, 1.0f);
+    EXPECT_EQ(settings->m_HaloStrength, 0.0f);
+    EXPECT_NEAR(settings->m_LinearFogEnd, 50.01f, 1e-4f);
+    EXPECT_EQ(settings->m_ReflectionBounces, 5);
+}
+
+TEST_F(RenderSettingsTest, AmbientProbeForEachMode)
+{
+    // Skybox mode without a skybox material: the flat sky colour, and no indirect specular.
+    settings->m_AmbientMode = kAmbientSkybox;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    settings->ApplySettings();
+    EXPECT_NEAR(settings->GetAmbientProbeForRendering().sh[0], GammaToLinearSpace(0.5f), 1e-6f);
+    EXPECT_EQ(settings->GetAmbientProbeForRendering().sh[1], 0.0f);
+    EXPECT_EQ(settings->GetIndirectSpecularColor(), ColorRGBAf(0, 0, 0, 1));
+
+    // Custom: the stored probe unchanged.
+    settings->m_AmbientMode = kAmbientCustom;
+    settings->m_AmbientProbe.sh[5] = 0.75f;
+    settings->UpdateAmbientProbe();
+    EXPECT_EQ(settings->GetAmbientProbeForRendering().sh[5], 0.75f);
+
+    // Gradient from a quantised cube: sky above brighter than ground below.
+    settings->m_AmbientMode = kAmbientTrilight;
+    settings->m_AmbientSkyColor = ColorRGBAf(1, 1, 1, 1);
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    settings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
+    settings->UpdateAmbientProbe();
+    const SphericalHarmonicsL2 cube = settings->GetAmbientProbeForRendering();
+    EXPECT_GT(cube.sh[1], 0.0f); // the y coefficient: brighter above
+    // Colours that round to the same 8-bit values give the same probe.
+    settings->m_AmbientEquatorColor = ColorRGBAf(0.5f + 0.0005f, 0.5f, 0.5f, 1);
+    settings->UpdateAmbientProbe();
+    EXPECT_EQ(settings->GetAmbientProbeForRendering(), cube);
+
+    settings->m_UseRadianceAmbientProbe = true;
+    settings->UpdateAmbientProbe();
+    EXPECT_GT(settings->GetAmbientProbeForRendering().sh[1], 0.0f);
+    EXPECT_NE(settings->GetAmbientProbeForRendering(), cube);
+}
+
+TEST_F(RenderSettingsTest, VersionOneAmbientBecomesAFlatAmbient)
+{
+    StoredRenderSettingsV1 stored;
+    TypeTree tree;
+    GenerateTypeTree(stored, tree, 0, "RenderSettings");
+    SafeReadObject(*settings, tree, WriteValue(stored));
+    EXPECT_EQ(settings->m_AmbientMode, kAmbientFlat);
+    // The colour times the ambient intensity on all four channels (gamma colour space here).
+    const ColorRGBAf expected(0.25f, 0.125f, 0.0625f, 0.5f);
+    EXPECT_EQ(settings->m_AmbientSkyColor, expected);
+    EXPECT_EQ(settings->m_AmbientEquatorColor, expected);
+    EXPECT_EQ(settings->m_AmbientGroundColor, expected);
+    EXPECT_FALSE(settings->m_UseRadianceAmbientProbe);
+}
+
+TEST_F(RenderSettingsTest, StoredFormRoundTripsWithTheProbe)
+{
+    settings->m_AmbientProbe.sh[26] = 2.5f;
+    settings->m_FogMode = kFogExp;
+    settings->m_Fog = true;
+    settings->m_UseRadianceAmbientProbe = true;
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*settings, bytes);
+    RenderSettings* copy = Object::Produce<RenderSettings>();
+    copy->Reset();
+    ReadObjectFromVector(*copy, bytes);
+    EXPECT_EQ(copy->m_AmbientProbe.sh[26], 2.5f);
+    EXPECT_EQ(copy->m_FogMode, kFogExp);
+    EXPECT_TRUE(copy->m_Fog);
+    EXPECT_TRUE(copy->m_UseRadianceAmbientProbe);
+    TypeTree tree;
+    ASSERT_TRUE(BuildObjectTypeTree(copy, 0, tree));
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 9);
+    std::vector<std::string> names;
+    for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
+        names.push_back(c.Name());
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), "m_Fog");
+    EXPECT_EQ(names.back(), "m_UseRadianceAmbientProbe");
+    Object::DestroyAndFree(copy);
+}
+
+TEST_F(RenderSettingsTest, TheSunIsTheStoredLightOrTheBrightestDirectionalOne)
+{
+    Light* dim = MakeLight("Dim", kLightDirectional);
+    Light* bright = MakeLight("Bright", kLightDirectional);
+    bright->SetIntensity(2.0f);
+    MakeLight("Point", kLightPoint)->SetIntensity(50.0f);
+    EXPECT_EQ(settings->GetSun(0xFFFFFFFFu), bright);
+    EXPECT_EQ(settings->GetSun(0), nullptr);
+    settings->m_Sun = PPtr<Light>(dim);
+    EXPECT_EQ(settings->GetSun(0), dim);
+}
+
+TEST_F(RenderSettingsTest, AmbientBuiltinsConvertToLinearOnlyInLinearSpace)
+{
+    InstallNullDevice();
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 0.8f);
+    settings->SetupAmbient(*m_Device);
+    const Vector4f sky = Builtin("kolvi_AmbientSky");
+    EXPECT_EQ(sky.x, 0.5f); // no linear colour space in this test
+    EXPECT_EQ(sky.w, 0.8f);
+    EXPECT_EQ(Builtin("glstate_lightmodel_ambient").y, 0.125f);
+    EXPECT_EQ(Builtin("kolvi_IndirectSpecColor").w, 1.0f);
+}
