@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Lighting/LightingTransferProxies.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
@@ -50,6 +51,9 @@ namespace
         RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
         RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
         CreateLightProbeProxyVolumeManager();
+        // This build has no reflection-probe manager; the anchor manager that belongs with it
+        // lives as long as the render-settings class.
+        ReflectionProbeAnchorManager::Initialize();
         auto& changed = GlobalCallbacks::Get().activeSceneChanged;
         if (!changed.IsRegistered(&ApplyActiveRenderSettings))
             changed.Register(&ApplyActiveRenderSettings);
@@ -58,6 +62,7 @@ namespace
     void CleanupRenderSettingsClass()
     {
         GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings);
+        ReflectionProbeAnchorManager::Cleanup();
         DestroyLightProbeProxyVolumeManager();
     }
 
