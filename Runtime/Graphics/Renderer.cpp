@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -325,9 +326,17 @@ void Renderer::RendererBecameInvisible()
 
 // No probe-anchor tracking exists in this build (no reflection or light probes), so
 // registering an anchor records nothing.
-void Renderer::RegisterProbeAnchor() {}
+void Renderer::RegisterProbeAnchor()
+{
+    if (ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())
+        anchors->AddAnchor(m_ProbeAnchor.GetInstanceID());
+}
 
-void Renderer::UnregisterProbeAnchor() {}
+void Renderer::UnregisterProbeAnchor()
+{
+    if (ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())
+        anchors->RemoveAnchor(m_ProbeAnchor.GetInstanceID());
+}
 
 int Renderer::GetLayer() const
 {

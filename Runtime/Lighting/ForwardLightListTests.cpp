@@ -5,13 +5,11 @@
 
 #include <string>
 
-using namespace LightingTest;
-
 namespace
 {
     // Lights of one frame by name: "D" directional lights, "P" point lights, "S" spot lights;
     // a trailing "!" makes the light important, "?" not important, "c" gives it a cookie.
-    class ForwardLightListTest : public Fixture
+    class ForwardLightListTest : public LightingTest::Fixture
     {
       protected:
         void TearDown() override
@@ -19,7 +17,7 @@ namespace
             for (SharedLightData* d : blocks)
                 d->Release();
             blocks.clear();
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
         }
 
         // Builds the frame's visible lights from specs; entry 0 is the main light when asked.

@@ -3,16 +3,14 @@
 
 #include <string>
 
-using namespace LightingTest;
-
 namespace
 {
-    class LightCullingTest : public Fixture
+    class LightCullingTest : public LightingTest::Fixture
     {
       protected:
         void SetUp() override
         {
-            Fixture::SetUp();
+            LightingTest::Fixture::SetUp();
             // Only this test's lights are culled.
             dynamic_array<Light*> existing(kMemTempAlloc);
             GetLightManager().GetLights(existing);
@@ -27,7 +25,7 @@ namespace
         void TearDown() override
         {
             visible.Clear();
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
             for (Light* light : m_Disabled)
                 light->SetEnabled(true);
         }

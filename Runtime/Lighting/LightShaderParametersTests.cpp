@@ -7,11 +7,9 @@
 
 #include <cmath>
 
-using namespace LightingTest;
-
 namespace
 {
-    class LightShaderParametersTest : public Fixture
+    class LightShaderParametersTest : public LightingTest::Fixture
     {
       protected:
         void TearDown() override
@@ -19,7 +17,7 @@ namespace
             for (SharedLightData* d : blocks)
                 d->Release();
             blocks.clear();
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
         }
         SharedLightData& Make(int type, const Vector3f& position, const Quaternionf& rotation = Quaternionf())
         {

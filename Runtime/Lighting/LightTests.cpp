@@ -5,11 +5,9 @@
 #include <cmath>
 #include <string>
 
-using namespace LightingTest;
-
 namespace
 {
-    class LightTest : public Fixture
+    class LightTest : public LightingTest::Fixture
     {
     };
 
@@ -162,10 +160,10 @@ TEST_F(LightTest, OlderStoredVersionsAreUpgraded)
     StoredLightV5 stored;
     TypeTree tree;
     GenerateTypeTree(stored, tree, 0, "Light");
-    std::vector<uint8_t> bytes = WriteValue(stored);
+    std::vector<uint8_t> bytes = LightingTest::WriteValue(stored);
     Light* light = Object::Produce<Light>();
     light->Reset();
-    SafeReadObject(*light, tree, bytes);
+    LightingTest::SafeReadObject(*light, tree, bytes);
     const SharedLightData& d = light->GetLightData();
     // Intensity doubled (no linear colour space in this test).
     EXPECT_FLOAT_EQ(d.m_Intensity, 1.0f);
@@ -200,9 +198,9 @@ TEST_F(LightTest, VersionOneBakingOutputMasks)
         stored.mask = c.mask;
         TypeTree tree;
         GenerateTypeTree(stored, tree, 0, "LightBakingOutput");
-        std::vector<uint8_t> bytes = WriteValue(stored);
+        std::vector<uint8_t> bytes = LightingTest::WriteValue(stored);
         LightBakingOutput output;
-        SafeReadValue(output, tree, bytes);
+        LightingTest::SafeReadValue(output, tree, bytes);
         EXPECT_EQ(output.lightmapBakeMode.lightmapBakeType, c.bakeType);
         EXPECT_EQ(output.lightmapBakeMode.mixedLightingMode, c.mixedMode);
         EXPECT_EQ(output.isBaked, c.baked);

@@ -3,18 +3,16 @@
 #include "Runtime/Lighting/PerObjectCulling.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 
-using namespace LightingTest;
-
 namespace
 {
-    class PerObjectCullingTest : public Fixture
+    class PerObjectCullingTest : public LightingTest::Fixture
     {
       protected:
         void TearDown() override
         {
             output.fence.Complete();
             set.Clear();
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
         }
 
         // A 1x1x1 renderer at `centre` on layer 0.

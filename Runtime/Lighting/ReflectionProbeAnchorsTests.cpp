@@ -3,16 +3,14 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
-using namespace LightingTest;
-
 namespace
 {
-    class ReflectionProbeAnchorTest : public Fixture
+    class ReflectionProbeAnchorTest : public LightingTest::Fixture
     {
       protected:
         void SetUp() override
         {
-            Fixture::SetUp();
+            LightingTest::Fixture::SetUp();
             m_OwnsManager = ReflectionProbeAnchorManager::Get() == nullptr;
             ReflectionProbeAnchorManager::Initialize();
             anchors = ReflectionProbeAnchorManager::Get();
@@ -21,7 +19,7 @@ namespace
         {
             for (int32_t id : m_Added)
                 anchors->RemoveAnchor(id);
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
             if (m_OwnsManager)
                 ReflectionProbeAnchorManager::Cleanup();
         }

@@ -6,16 +6,14 @@
 #include <cmath>
 #include <limits>
 
-using namespace LightingTest;
-
 namespace
 {
-    class SharedLightDataTest : public Fixture
+    class SharedLightDataTest : public LightingTest::Fixture
     {
       protected:
         void SetUp() override
         {
-            Fixture::SetUp();
+            LightingTest::Fixture::SetUp();
             data = SharedLightData::Create(kMemRenderer);
             data->Reset();
         }
@@ -25,7 +23,7 @@ namespace
             for (Object* texture : textures)
                 Object::DestroyAndFree(texture);
             textures.clear();
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
         }
         Texture* MakeTexture(bool cube, int width, int height)
         {
@@ -187,7 +185,7 @@ TEST_F(SharedLightDataTest, CookiesOfTheWrongKindAreDropped)
         data->Reset();
         data->m_Type = c.type;
         data->m_Cookie = PPtr<Texture>(MakeTexture(c.cube, c.width, c.height));
-        LogCapture log;
+        LightingTest::LogCapture log;
         data->CheckConsistency();
         EXPECT_EQ(!data->m_Cookie.IsNull(), c.kept);
         EXPECT_EQ(log.Count("Spotlight cookies must be square (width and height must be equal)"), c.errors);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-using namespace LightingTest;
-
 namespace
 {
     SphericalHarmonicsL2 Numbered()
@@ -66,7 +64,7 @@ TEST(SphericalHarmonicsTransfer, TypeTreeListsTwentySevenPaddedFloatFields)
 {
     SphericalHarmonicsL2 sh;
     TypeTree tree;
-    BuildTree(sh, tree);
+    LightingTest::BuildTree(sh, tree);
     EXPECT_STREQ(tree.Root().Type(), "SphericalHarmonicsL2");
     std::vector<std::string> names;
     for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next())
@@ -86,13 +84,13 @@ TEST(SphericalHarmonicsTransfer, TypeTreeListsTwentySevenPaddedFloatFields)
 TEST(SphericalHarmonicsTransfer, StreamRoundTripWritesTheFloatsInOrder)
 {
     SphericalHarmonicsL2 sh = Numbered();
-    std::vector<uint8_t> bytes = WriteValue(sh);
+    std::vector<uint8_t> bytes = LightingTest::WriteValue(sh);
     ASSERT_EQ(bytes.size(), 108u);
     float third;
     std::memcpy(&third, bytes.data() + 8, 4);
     EXPECT_EQ(third, 2.25f);
     SphericalHarmonicsL2 back;
-    EXPECT_EQ(ReadValue(back, bytes), 108u);
+    EXPECT_EQ(LightingTest::ReadValue(back, bytes), 108u);
     EXPECT_EQ(back, sh);
 }
 
@@ -101,10 +99,10 @@ TEST(SphericalHarmonicsTransfer, SafeReadKeepsMissingFieldsAndConvertsOtherTypes
     SafeBinaryRead::RegisterDefaultConverters();
     OlderProbe older;
     TypeTree tree;
-    BuildTree(older, tree);
-    std::vector<uint8_t> bytes = WriteValue(older);
+    LightingTest::BuildTree(older, tree);
+    std::vector<uint8_t> bytes = LightingTest::WriteValue(older);
     SphericalHarmonicsL2 sh = Numbered();
-    SafeReadValue(sh, tree, bytes);
+    LightingTest::SafeReadValue(sh, tree, bytes);
     EXPECT_EQ(sh.sh[0], 1.5f);
     EXPECT_EQ(sh.sh[9], 2.5f);
     EXPECT_EQ(sh.sh[26], 3.5f);
@@ -117,13 +115,13 @@ TEST(SphericalHarmonicsTransfer, BigEndianFilesGiveTheSameFloats)
 {
     SphericalHarmonicsL2 sh = Numbered();
     TypeTree tree;
-    BuildTree(sh, tree);
-    std::vector<uint8_t> bytes = WriteValue(sh);
+    LightingTest::BuildTree(sh, tree);
+    std::vector<uint8_t> bytes = LightingTest::WriteValue(sh);
     std::vector<uint8_t> swapped(bytes);
     for (size_t i = 0; i < swapped.size(); i += 4)
         std::swap(swapped[i], swapped[i + 3]), std::swap(swapped[i + 1], swapped[i + 2]);
     SphericalHarmonicsL2 back;
-    SafeReadValue(back, tree, swapped, kSwapEndianess);
+    LightingTest::SafeReadValue(back, tree, swapped, kSwapEndianess);
     EXPECT_EQ(back, sh);
 }
 
@@ -222,7 +220,7 @@ TEST(ColorRGBA32Transfer, OneUnsignedIntAtVersionTwo)
 {
     ColorRGBA32 color(1, 2, 3, 4);
     TypeTree tree;
-    BuildTree(color, tree);
+    LightingTest::BuildTree(color, tree);
     EXPECT_STREQ(tree.Root().Type(), "ColorRGBA");
     EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
     TypeTreeIterator rgba = tree.Root().Children();
@@ -230,12 +228,12 @@ TEST(ColorRGBA32Transfer, OneUnsignedIntAtVersionTwo)
     EXPECT_STREQ(rgba.Type(), "unsigned int");
     EXPECT_TRUE(rgba.Next().IsNull());
 
-    std::vector<uint8_t> bytes = WriteValue(color);
+    std::vector<uint8_t> bytes = LightingTest::WriteValue(color);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3, 4}));
     ColorRGBA32 back;
-    ReadValue(back, bytes);
+    LightingTest::ReadValue(back, bytes);
     EXPECT_EQ(back, color);
     ColorRGBA32 safe;
-    SafeReadValue(safe, tree, bytes);
+    LightingTest::SafeReadValue(safe, tree, bytes);
     EXPECT_EQ(safe, color);
 }

@@ -5,11 +5,9 @@
 
 #include <string>
 
-using namespace LightingTest;
-
 namespace
 {
-    class GraphicsSettingsTest : public Fixture
+    class GraphicsSettingsTest : public LightingTest::Fixture
     {
     };
 
@@ -129,7 +127,7 @@ TEST_F(GraphicsSettingsTest, LightFlagsOfVersionTenOrOlderAreCleared)
     StoredFlagsV10 old;
     TypeTree tree;
     GenerateTypeTree(old, tree, 0, "GraphicsSettings");
-    SafeReadObject(settings, tree, WriteValue(old));
+    LightingTest::SafeReadObject(settings, tree, LightingTest::WriteValue(old));
     EXPECT_FALSE(settings.LightsUseLinearIntensity());
     EXPECT_FALSE(settings.LightsUseColorTemperature());
 }
@@ -143,7 +141,7 @@ TEST_F(GraphicsSettingsTest, ReadingADifferentIntensityModeRederivesTheLights)
     StoredFlagsV12 stored;
     TypeTree tree;
     GenerateTypeTree(stored, tree, 0, "GraphicsSettings");
-    SafeReadObject(settings, tree, WriteValue(stored));
+    LightingTest::SafeReadObject(settings, tree, LightingTest::WriteValue(stored));
     EXPECT_TRUE(settings.LightsUseLinearIntensity());
     EXPECT_NEAR(light->GetLightData().m_FinalColor.r, 0.42804f, 1e-4f);
     // The colour-temperature flag was not stored: it keeps its value.

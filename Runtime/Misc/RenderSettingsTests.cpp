@@ -11,16 +11,14 @@
 #include <cmath>
 #include <string>
 
-using namespace LightingTest;
-
 namespace
 {
-    class RenderSettingsTest : public Fixture
+    class RenderSettingsTest : public LightingTest::Fixture
     {
       protected:
         void SetUp() override
         {
-            Fixture::SetUp();
+            LightingTest::Fixture::SetUp();
             InitializeShaderRegistries();
             m_PreviousRenderSettings = GetManagerFromContext(kRenderSettings);
             settings = Object::Produce<RenderSettings>();
@@ -34,7 +32,7 @@ namespace
             const ShaderLocalKeywordMap& map = *GetDefaultLocalKeywordMap();
             for (const char* keyword : {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"})
                 DisableKeyword(map, GetDefaultPassContext().keywords, keyword);
-            Fixture::TearDown();
+            LightingTest::Fixture::TearDown();
         }
         Vector4f Builtin(const char* name)
         {
@@ -171,7 +169,7 @@ TEST_F(RenderSettingsTest, VersionOneAmbientBecomesAFlatAmbient)
     StoredRenderSettingsV1 stored;
     TypeTree tree;
     GenerateTypeTree(stored, tree, 0, "RenderSettings");
-    SafeReadObject(*settings, tree, WriteValue(stored));
+    LightingTest::SafeReadObject(*settings, tree, LightingTest::WriteValue(stored));
     EXPECT_EQ(settings->m_AmbientMode, kAmbientFlat);
     // The colour times the ambient intensity on all four channels (gamma colour space here).
     const ColorRGBAf expected(0.25f, 0.125f, 0.0625f, 0.5f);
