@@ -12,6 +12,8 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
@@ -128,6 +130,10 @@ namespace iphone
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
         StartEngineRuntime();
+        // Cameras follow the screen's size and forget display surfaces that go away.
+        ScreenManagerIPhone::s_OnReportedSizeChanged = &CameraOnScreenSizeChanged;
+        SetDisplaySurfaceReleasedHook([](RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
+                                      { CameraOnDisplaySurfaceReleased(color, depth); });
         InstallGfxDevicePlayerSeams();
         InstallGLESDeviceHooks();
         GfxDeviceStartupHooks& gfxHooks = GetGfxDeviceStartupHooks();

@@ -76,10 +76,6 @@ namespace
     };
 } // namespace
 
-Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-
-Camera::~Camera() = default;
-
 void Camera::Reset()
 {
     Super::Reset();

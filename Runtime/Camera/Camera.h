@@ -3,16 +3,52 @@
 // consistency clamps, serialized form), its registration with the render manager's
 // depth-sorted lists, the viewport in normalized and pixel terms, the matrices it derives
 // (world-to-camera from the transform, orthographic, perspective or physical projection),
-// the per-camera built-in shader constants and the clear its clear flags ask for.
+// conversions between screen, viewport, camera and world space, its render targets and
+// image filters, and the per-frame render sequence (cull, draw, post steps) that
+// CameraRender.cpp implements.
 // Projections are computed lazily: setters of their inputs mark them dirty.
 //
+// Storage: targets and replacement shaders are held by instance ID, so a destroyed
+// texture or shader resolves to null instead of dangling.
 // Threading: main thread.
 
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CullResults;
+class Material;
+class RenderTexture;
+class Shader;
+struct CullingParameters;
+struct ImageFilterEntry;
+struct Ray;
+struct ShaderPassContext;
+
+// The per-render camera parameters captured before drawing.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f worldPosition{0, 0, 0};
+    float stereoSeparation = 0.0f;
+};
+
+// The image-effect lists a camera owns: after-opaque (stage 0) and final (any other stage).
+struct ImageFilterLists
+{
+    std::vector<ImageFilterEntry>* afterOpaque = nullptr;
+    std::vector<ImageFilterEntry>* final = nullptr;
+    int* countedEntries = nullptr;
+};
 
 class Camera : public Behaviour
 {
@@ -20,6 +56,41 @@ class Camera : public Behaviour
     DECLARE_OBJECT_SERIALIZE()
 
   public:
+    // Bits of every render request.
+    enum RenderFlag : uint32_t
+    {
+        kRenderFlagExplicitRender = 0x1,
+        kRenderFlagSinglePassStereo = 0x2,
+        kRenderFlagSetRenderTarget = 0x4,
+        kRenderFlagDontRestoreRenderState = 0x10,
+        kRenderFlagReplacementShader = 0x40,
+        kRenderFlagInstancingStereo = 0x100,
+        kRenderFlagMultiviewStereo = 0x200,
+    };
+    // Bits of every culling request.
+    enum CullFlag : uint32_t
+    {
+        kCullFlagForceEvenIfCameraIsNotActive = 0x1,
+        kCullFlagOcclusionCull = 0x2,
+        kCullFlagNeedsLighting = 0x4,
+        kCullFlagNeedsReflectionProbes = 0x8,
+        kCullFlagStereo = 0x10,
+    };
+    enum DepthTextureMode : uint32_t
+    {
+        kDepthTexDepthBit = 0x1,
+        kDepthTexDepthNormalsBit = 0x2,
+        kDepthTexMotionVectorsBit = 0x4,
+    };
+
+    // The step that draws a culled camera; the default runs the camera's render loop.
+    class PerformRenderFunction
+    {
+      public:
+        virtual ~PerformRenderFunction() = default;
+        virtual void Render(Camera* camera, int renderingPath, CullResults* cullResults) = 0;
+    };
+
     Camera(MemLabelId label, ObjectCreationMode mode);
 
     // The defaults of a new camera (viewport (0, 0, 1, 1), near 0.3, far 1000, ...).
@@ -30,10 +101,11 @@ class Camera : public Behaviour
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    void MainThreadCleanup() override;
 
     // ---- viewport ----
-    // The target's size: the screen's (no render textures in this build) or the size set
-    // for tests and tools with SetTargetSizeOverride.
+    // The size of the target: the current target texture's, else the screen's, or the size
+    // set for tests and tools with SetTargetSizeOverride.
     Vector2f GetRenderTargetSize() const;
     Rectf GetPixelRect() const;
     RectInt GetScreenViewportRect() const;
@@ -46,56 +118,183 @@ class Camera : public Behaviour
     float GetAspect() const { return m_Aspect; }
     void ResetAspect();
     void SetAspect(float aspect);
+    bool IsImplicitAspect() const { return m_ImplicitAspect; }
     const Matrix4x4f& GetWorldToCameraMatrix();
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix() { m_ImplicitWorldToCamera = true; }
+    bool IsImplicitWorldToCameraMatrix() const { return m_ImplicitWorldToCamera; }
     Matrix4x4f GetCameraToWorldMatrix();
     const Matrix4x4f& GetProjectionMatrix();
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void ResetProjectionMatrix();
     const Matrix4x4f& GetNonJitteredProjectionMatrix();
+    // Projection times world-to-camera.
+    Matrix4x4f GetWorldToClipMatrix();
+    // The culling matrix: the explicit one when set, else world-to-clip.
+    Matrix4x4f GetCullingMatrix();
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix() { m_ImplicitCullingMatrix = true; }
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjection; }
+    void SetPreviousViewProjectionMatrix(const Matrix4x4f& matrix) { m_PreviousViewProjection = matrix; }
+    // Copies the current view-projection into the previous one (the motion-vector history).
+    void UpdatePreviousViewProjectionMatrix();
     float GetProjectionNear();
     float GetProjectionFar();
+    Vector3f GetPosition() const;
+
+    // ---- properties (setters store only a changed value and mark the projection dirty) ----
     void SetOrthographic(bool orthographic);
     void SetOrthographicSize(float size);
+    // Clamped to [1e-5, 179]; in physical mode the focal length follows.
     void SetFieldOfView(float degrees);
+    void SetFocalLength(float focalLength);
     void SetNear(float value);
     void SetFar(float value);
     void SetClearFlags(unsigned int flags) { m_ClearFlags = flags; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    void SetBackgroundColor(const ColorRGBAf& color);
     void SetDepth(float depth);
+    void SetTargetEye(int eye) { m_TargetEye = eye; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
     void SetFocalLengthClamped();
     void UpdateGateFit();
     void SetProjectionMatrixMode(int mode);
+    void SetLayerCullDistances(const float distances[32]);
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    void SetCameraType(int type) { m_CameraType = type; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
+    void SetForceIntoRenderTexture(bool force) { m_ForceIntoRT = force; }
+    void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
 
-    // ---- render set-up and clearing ----
+    // ---- depth textures ----
+    uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    // Motion vectors need depth: a mode with 0x4 and without 0x1 gets 0x1 with a warning.
+    void SetDepthTextureMode(uint32_t mode);
+    // Renders the depth textures the current render needs and publishes them globally.
+    void UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags);
+    void RenderDepthTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags);
+    // Returns the depth textures of the render to the pool.
+    void CleanupDepthTextures();
+    // 2 the current target, 3 the depth texture, 4 the depth-normals texture; other types
+    // come from the current camera stack.
+    RenderTexture* GetBuiltinRenderTexture(int type);
+
+    // ---- coordinate conversions (eye 0 left, 1 right, 2 or more mono) ----
+    Vector3f WorldToScreenPoint(const Vector3f& world, int eye = 2, bool* visible = nullptr);
+    Vector3f WorldToViewportPoint(const Vector3f& world, int eye = 2, bool* visible = nullptr);
+    Vector3f ScreenToWorldPoint(const Vector3f& screen, int eye = 2);
+    Vector3f ViewportToWorldPoint(const Vector3f& viewport, int eye = 2);
+    Vector3f ScreenToViewportPoint(const Vector3f& screen) const;
+    Ray ScreenPointToRay(const Vector2f& screen, int eye = 2);
+    Vector3f ViewportToCameraPoint(const Vector3f& viewport, int eye = 2);
+    // Four camera-space corners of a normalized rect at a distance.
+    void CalculateFrustumCorners(const Rectf& viewport, float distance, int eye, Vector3f outCorners[4]);
+    float GetFarPlaneWidth();
+    // The object hit along the ray within the distance (null without a physics world).
+    Object* RaycastTry(const Ray& ray, float distance);
+    Object* RaycastTry2D(const Ray& ray, float distance);
+
+    // ---- render targets ----
+    RenderTexture* GetTargetTexture() const;
+    int32_t GetTargetTextureInstanceID() const { return m_TargetTexture; }
+    // Null means the screen; re-registers the camera so it moves between the lists.
+    void SetTargetTexture(RenderTexture* texture);
+    void SetTargetBuffers(RenderTexture* texture, int colorCount, const RenderSurfaceHandle* colors,
+                          RenderSurfaceHandle depth, RenderTexture* const* colorTextures);
+    // The texture the camera draws into right now (null: the back buffer).
+    RenderTexture* GetCurrentTargetTexture() const;
+    void SetCurrentTargetTexture(RenderTexture* texture);
+    // Activates the current target (texture or explicit buffers).
+    void ActivateTargetBuffers();
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const { return m_TargetColorBuffer[index]; }
+    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    // The render-texture hooks: a released surface, a destroyed target texture.
+    static void OnRenderTextureReleased(RenderSurfaceHandle surface, RenderTexture* texture);
+    static void OnTargetTextureDestroyed(RenderTexture* texture);
+
+    // ---- image filters ----
+    ImageFilterLists GetImageFilterLists();
+    bool HasAnyImageFilters() const;
+    bool HasCountedImageFilters() const { return m_CountedImageFilters > 0; }
+    const std::vector<ImageFilterEntry>& GetAfterOpaqueImageFilters() const;
+    const std::vector<ImageFilterEntry>& GetFinalImageFilters() const;
+
+    // ---- rendering (CameraRender.cpp) ----
+    // On-demand render with save and restore of the device state (the managed Camera.Render).
+    static void CustomRender(Camera* camera, uint32_t flags, Shader* replacementShader,
+                             const std::string& replacementTag, PerformRenderFunction* performRender);
+    // The shared core once the camera is culled; `params` may be null.
+    static void Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
+                       const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender);
+    static void Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader, int replacementTagID,
+                     CullResults& cullResults);
+    static void CustomCull(Camera* camera, Shader* replacementShader, const std::string& replacementTag,
+                           CullResults& cullResults);
+    static void StandaloneCull(Camera* camera, CullResults& cullResults, uint32_t extraFlags);
+    void CalculateCullingParameters(CullingParameters& parameters);
+    int GetResolvedRenderingPath();
+    void UpdateVelocity();
+    CameraRenderingParams GetRenderingParams();
+    static PerformRenderFunction& DefaultPerformRenderFunction();
+
     // Device view and projection matrices, viewport and the built-in camera constants.
     void SetupRender();
+    void SetupRender(const CameraRenderingParams& params, uint32_t flags);
     void SetCameraShaderProps();
-    // Clears the current target as the clear flags say (no skybox materials in this build).
+    void SetCameraShaderProps(const CameraRenderingParams& params);
+    // Clears the current target as the clear flags say (a skybox clear clears depth only
+    // when a skybox material is drawn after it).
     void Clear(bool colorOnly = false);
     // Clear bits (1 colour, 2 depth, 4 stencil) of a clear type; 0 for "nothing".
     static uint32_t GetClearBits(unsigned int clearType, bool hasSkybox, bool colorOnly);
     void ClearTarget(unsigned int clearType, const ColorRGBAf& color, bool hasSkybox, bool colorOnly,
                      const Rectf& rect);
+    // The rectangle drawn into on the current target.
+    Rectf GetRenderRectangle() const;
+    // Draws the skybox when the clear flags ask for it and a skybox material exists.
+    void RenderSkybox();
+    Material* GetSkyboxMaterial() const;
+
+    bool IsRendering() const { return m_IsRendering; }
+    bool IsCulling() const { return m_IsCulling; }
+    bool IsCustomRendering() const { return m_IsCustomRendering; }
+    bool IsRenderingStereoEyes() const { return m_IsRenderingStereoEyes; }
+    int GetCameraType() const { return m_CameraType; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
 
     unsigned int GetClearFlags() const { return m_ClearFlags; }
     const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
-    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     float GetNear() const { return m_NearClip; }
     float GetFar() const { return m_FarClip; }
     float GetFieldOfView() const { return m_FieldOfView; }
+    float GetFocalLength() const { return m_FocalLength; }
     bool GetOrthographic() const { return m_Orthographic; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     float GetDepth() const { return m_Depth; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
     int GetRenderingPath() const { return m_RenderingPath; }
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
+    int GetTargetEye() const { return m_TargetEye; }
+    bool GetHDR() const { return m_HDR; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    bool GetStereoEnabled() const { return false; } // no XR device in this build
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
 
   protected:
     ~Camera() override;
 
   private:
+    friend struct CameraRenderAccess;
+
     unsigned int m_ClearFlags = 1;
     ColorRGBAf m_BackGroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0.0f};
     int m_ProjectionMatrixMode = 1;
@@ -126,6 +325,8 @@ class Camera : public Behaviour
     Matrix4x4f m_WorldToCamera;
     Matrix4x4f m_Projection;
     Matrix4x4f m_NonJitteredProjection;
+    Matrix4x4f m_CullingMatrix;
+    Matrix4x4f m_PreviousViewProjection;
     float m_Aspect = 1.0f;
     float m_GateFittedFieldOfView = 60.0f;
     Vector2f m_GateFittedLensShift{0.0f, 0.0f};
@@ -134,13 +335,50 @@ class Camera : public Behaviour
     bool m_ImplicitWorldToCamera = true;
     bool m_ImplicitNonJitteredProjection = true;
     bool m_ImplicitAspect = true;
+    bool m_ImplicitCullingMatrix = true;
     bool m_AddedToManager = false;
     Vector2f m_TargetSizeOverride{0.0f, 0.0f};
+
+    uint32_t m_EventMask = 0xFFFFFFFFu;
+    float m_LayerCullDistances[32] = {};
+    bool m_LayerCullSpherical = false;
+    uint32_t m_DepthTextureMode = 0;
+    int m_CameraType = 1;
+    int32_t m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
+
+    // Render state.
+    bool m_IsRendering = false;
+    bool m_IsCulling = false;
+    bool m_IsCustomRendering = false;
+    bool m_IsRenderingStereoEyes = false;
+    int32_t m_CurrentTargetTexture = 0;
+    RenderSurfaceHandle m_TargetColorBuffer[kMaxSupportedRenderTargets];
+    int32_t m_TargetBuffersOriginatedFrom[kMaxSupportedRenderTargets] = {};
+    int m_TargetColorBufferCount = 1;
+    RenderSurfaceHandle m_TargetDepthBuffer;
+    Vector3f m_Velocity{0, 0, 0};
+    Vector3f m_LastPosition{0, 0, 0};
+    int32_t m_DepthTexture = 0;
+    int32_t m_DepthNormalsTexture = 0;
+
+    std::vector<ImageFilterEntry>* m_AfterOpaqueImageFilters = nullptr;
+    std::vector<ImageFilterEntry>* m_FinalImageFilters = nullptr;
+    int m_CountedImageFilters = 0;
 };
 
 // The physical-camera projection from sensor size, lens shift, gate fit and focal length.
 void CalculatePhysicalProjection(Matrix4x4f& out, const Vector2f& sensor, const Vector2f& lensShift, int gateFit,
                                  float focalLength, float nearClip, float farClip, float aspect);
+
+// The messages a camera's render sends to the components of its game object.
+class MessageIdentifier;
+extern MessageIdentifier kPreCull;
+extern MessageIdentifier kPreRender;
+extern MessageIdentifier kPostRender;
+
+// Every constructed camera, for the hooks that must reach cameras that are not enabled.
+const std::vector<Camera*>& GetAllCameraObjects();
 
 // Registers the Camera class with the type registry. Idempotent.
 void RegisterCameraClass();

@@ -10,57 +10,15 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 
+#include "Runtime/Camera/CameraTestFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-namespace
-{
-    // A camera on a game object with a transform, its target 100 x 50 pixels.
-    class CameraMatricesTest : public ::testing::Test
-    {
-      protected:
-        void SetUp() override
-        {
-            RegisterObjectModelClasses();
-            RegisterTransformModule();
-            RegisterCameraClass();
-            m_Object = GameObjectUtility::CreateGameObject("Eye", "Transform", "Camera", nullptr);
-            ASSERT_NE(nullptr, m_Object);
-            m_Transform = m_Object->QueryComponent<Transform>();
-            m_Camera = m_Object->QueryComponent<Camera>();
-            m_Camera->SetTargetSizeOverride(100, 50);
-        }
-        void TearDown() override
-        {
-            if (m_Object != nullptr)
-                GameObjectUtility::DestroyObjectHighLevel(m_Object);
-        }
-
-        static void ExpectMatrix(const Matrix4x4f& expected, const Matrix4x4f& actual, const char* what)
-        {
-            for (int i = 0; i < 16; ++i)
-                EXPECT_NEAR(expected[i], actual[i], 1e-5f) << what << " element " << i;
-        }
-        static Matrix4x4f Rows(std::initializer_list<float> rowMajor)
-        {
-            Matrix4x4f m;
-            auto it = rowMajor.begin();
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    m.Get(r, c) = *it++;
-            return m;
-        }
-
-        GameObject* m_Object = nullptr;
-        Transform* m_Transform = nullptr;
-        Camera* m_Camera = nullptr;
-    };
-} // namespace
-
-TEST_F(CameraMatricesTest, ProjectionAndViewMatricesMatchReferenceValues)
+TEST_F(CameraTestFixture, ProjectionAndViewMatricesMatchReferenceValues)
 {
     struct Case
     {
@@ -110,7 +68,7 @@ TEST_F(CameraMatricesTest, ProjectionAndViewMatricesMatchReferenceValues)
     }
 }
 
-TEST_F(CameraMatricesTest, AspectExplicitMatricesAndNearFarFromTheProjection)
+TEST_F(CameraTestFixture, AspectExplicitMatricesAndNearFarFromTheProjection)
 {
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 0));
     EXPECT_EQ(1.0f, m_Camera->GetAspect()) << "a zero-height pixel rect";
@@ -134,7 +92,7 @@ TEST_F(CameraMatricesTest, AspectExplicitMatricesAndNearFarFromTheProjection)
     EXPECT_FALSE(m_Camera->IsValidToRender());
 }
 
-TEST_F(CameraMatricesTest, RenderManagerKeepsCamerasSortedByDepth)
+TEST_F(CameraTestFixture, RenderManagerKeepsCamerasSortedByDepth)
 {
     RenderManager& manager = GetRenderManager();
     manager.RemoveCamera(m_Camera); // the fixture's enabled camera: this test starts from an empty list
@@ -172,7 +130,7 @@ TEST_F(CameraMatricesTest, RenderManagerKeepsCamerasSortedByDepth)
     EXPECT_EQ(0, manager.GetCameraCount());
 }
 
-TEST_F(CameraMatricesTest, ClearFlagsChooseWhatIsCleared)
+TEST_F(CameraTestFixture, ClearFlagsChooseWhatIsCleared)
 {
     GfxDeviceRecorder recorder;
     GfxDevice* previous = GetGfxDeviceUnchecked();
@@ -206,7 +164,7 @@ TEST_F(CameraMatricesTest, ClearFlagsChooseWhatIsCleared)
     SetGfxDevice(previous);
 }
 
-TEST_F(CameraMatricesTest, ShaderConstantsOfTheCamera)
+TEST_F(CameraTestFixture, ShaderConstantsOfTheCamera)
 {
     GfxDeviceRecorder recorder;
     GfxDevice* previous = GetGfxDeviceUnchecked();

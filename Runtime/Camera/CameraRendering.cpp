@@ -3,6 +3,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -14,6 +16,8 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +54,7 @@ void Camera::AddToManager()
     GetRenderManager().AddCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
+    UpdatePreviousViewProjectionMatrix();
 }
 
 void Camera::RemoveFromManager()
@@ -64,15 +69,6 @@ void Camera::SetTargetSizeOverride(float width, float height)
     m_TargetSizeOverride = Vector2f(width, height);
     if (m_ImplicitAspect)
         ResetAspect();
-}
-
-Vector2f Camera::GetRenderTargetSize() const
-{
-    if (m_TargetSizeOverride.x > 0 || m_TargetSizeOverride.y > 0)
-        return m_TargetSizeOverride;
-    if (ScreenManager* screen = GetScreenManagerPtr())
-        return Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
-    return Vector2f(0, 0);
 }
 
 Rectf Camera::GetPixelRect() const
@@ -305,32 +301,102 @@ float Camera::GetProjectionFar()
 
 void Camera::SetOrthographic(bool orthographic)
 {
+    if (m_Orthographic == orthographic)
+        return;
+    m_ProjectionMatrixMode = 1;
     m_Orthographic = orthographic;
     m_ProjectionDirty = true;
 }
 
 void Camera::SetOrthographicSize(float size)
 {
+    if (m_OrthographicSize == size)
+        return;
     m_OrthographicSize = size;
     m_ProjectionDirty = true;
 }
 
 void Camera::SetFieldOfView(float degrees)
 {
-    m_FieldOfView = degrees;
+    m_FieldOfView = std::clamp(degrees, 0.00001f, 179.0f);
     m_ProjectionDirty = true;
+    if (m_ProjectionMatrixMode == 2)
+    {
+        m_FocalLength = m_SensorSize.y * 0.5f / std::tan(m_FieldOfView * 0.5f * 0.017453292f);
+        UpdateGateFit();
+    }
+}
+
+void Camera::SetFocalLength(float focalLength)
+{
+    m_FocalLength = focalLength;
+    if (m_ProjectionMatrixMode == 2)
+        SetFocalLengthClamped();
 }
 
 void Camera::SetNear(float value)
 {
+    if (m_NearClip == value)
+        return;
     m_NearClip = value;
     m_ProjectionDirty = true;
 }
 
 void Camera::SetFar(float value)
 {
+    if (m_FarClip == value)
+        return;
     m_FarClip = value;
     m_ProjectionDirty = true;
+}
+
+void Camera::SetBackgroundColor(const ColorRGBAf& color)
+{
+    if (m_BackGroundColor != color)
+        m_BackGroundColor = color;
+}
+
+void Camera::SetLayerCullDistances(const float distances[32])
+{
+    for (int i = 0; i < 32; ++i)
+        m_LayerCullDistances[i] = distances[i];
+}
+
+void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
+{
+    m_CullingMatrix = matrix;
+    m_ImplicitCullingMatrix = false;
+}
+
+Matrix4x4f Camera::GetCullingMatrix()
+{
+    return m_ImplicitCullingMatrix ? GetWorldToClipMatrix() : m_CullingMatrix;
+}
+
+void Camera::UpdatePreviousViewProjectionMatrix()
+{
+    m_PreviousViewProjection = GetWorldToClipMatrix();
+}
+
+Vector3f Camera::GetPosition() const
+{
+    GameObject* owner = GetGameObjectPtr();
+    Transform* transform = owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+    return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+}
+
+void Camera::SetDepthTextureMode(uint32_t mode)
+{
+    if ((mode & kDepthTexMotionVectorsBit) != 0 && (mode & kDepthTexDepthBit) == 0)
+    {
+        WarningStringObject(Format("Motion vectors require depth texture for camera with name '%s'. Adding this flag "
+                                   "to depthTextureMode.",
+                                   GetName())
+                                .c_str(),
+                            GetInstanceID());
+        mode |= kDepthTexDepthBit;
+    }
+    m_DepthTextureMode = mode;
 }
 
 void Camera::SetDepth(float depth)
@@ -347,28 +413,51 @@ void Camera::SetDepth(float depth)
 
 void Camera::SetupRender()
 {
+    SetupRender(GetRenderingParams(), kRenderFlagSetRenderTarget);
+}
+
+void Camera::SetupRender(const CameraRenderingParams& params, uint32_t flags)
+{
     if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
-    device.SetViewport(GetScreenViewportRect());
-    device.SetProjectionMatrix(GetProjectionMatrix());
-    device.SetViewMatrix(GetWorldToCameraMatrix());
+    if ((flags & kRenderFlagSetRenderTarget) != 0)
+    {
+        ActivateTargetBuffers();
+        RenderTexture* target = GetCurrentTargetTexture();
+        device.SetViewport(target == nullptr ? GetScreenViewportRect() : RoundRectToRectInt(GetRenderRectangle()));
+    }
+    device.SetProjectionMatrix(params.projection);
+    device.SetViewMatrix(params.worldToCamera);
     device.UpdateViewProjectionMatrix();
-    SetCameraShaderProps();
+    SetCameraShaderProps(params);
+}
+
+Rectf Camera::GetRenderRectangle() const
+{
+    RenderTexture* current = GetCurrentTargetTexture();
+    if (current != nullptr && current->GetInstanceID() != m_TargetTexture &&
+        current->GetInstanceID() != m_TargetBuffersOriginatedFrom[0])
+        return Rectf(0, 0, float(current->GetScaledWidth()), float(current->GetScaledHeight()));
+    return GetPixelRect();
 }
 
 void Camera::SetCameraShaderProps()
+{
+    SetCameraShaderProps(GetRenderingParams());
+}
+
+void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
 {
     if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
     SetShaderTimeValues(-1.0f);
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
-    Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
-    Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f& position = params.worldPosition;
     values.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 0));
-    Matrix4x4f shaderWorldToCamera = ScaleZ(-1) * GetWorldToCameraMatrix();
+    Matrix4x4f shaderWorldToCamera = ScaleZ(-1) * params.worldToCamera;
     Matrix4x4f shaderCameraToWorld;
     Matrix4x4f::InvertAffine(shaderWorldToCamera, shaderCameraToWorld);
     values.SetMatrixParam(BuiltinShaderMatrixParam(4), shaderWorldToCamera);
@@ -383,7 +472,7 @@ void Camera::SetCameraShaderProps()
     Vector4f zBuffer = GetGraphicsCaps().usesReverseZ ? Vector4f(f / n - 1.0f, 1.0f, (f / n - 1.0f) / f, 1.0f / f)
                                                       : Vector4f(1.0f - f / n, f / n, (1.0f - f / n) / f, (f / n) / f);
     values.SetVectorParam(kShaderVecZBufferParams, zBuffer);
-    const Matrix4x4f& projection = GetProjectionMatrix();
+    const Matrix4x4f& projection = params.projection;
     bool orthographicProjection = projection.Get(3, 0) == 0 && projection.Get(3, 1) == 0 && projection.Get(3, 2) == 0 &&
                                   projection.Get(3, 3) == 1;
     values.SetVectorParam(kShaderVecOrthoParams, Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0,
@@ -392,6 +481,21 @@ void Camera::SetCameraShaderProps()
     Matrix4x4f::Invert_Full(projection, inverseProjection);
     values.SetMatrixParam(BuiltinShaderMatrixParam(16), projection);
     values.SetMatrixParam(BuiltinShaderMatrixParam(17), inverseProjection);
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    // The skybox material comes from the scene's render settings, which no scene of this
+    // build carries yet.
+    return nullptr;
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != 1)
+        return;
+    if (Material* material = GetSkyboxMaterial())
+        ::RenderSkybox(material, *this);
 }
 
 // ---- clearing ----
@@ -418,9 +522,7 @@ uint32_t Camera::GetClearBits(unsigned int clearType, bool hasSkybox, bool color
 
 void Camera::Clear(bool colorOnly)
 {
-    // Skybox materials belong to the render settings, which this build does not have: a
-    // skybox clear clears like a solid colour with a zero colour.
-    const bool hasSkybox = false;
+    const bool hasSkybox = GetSkyboxMaterial() != nullptr;
     ColorRGBAf color = m_BackGroundColor;
     if (m_ClearFlags == 1 && hasSkybox)
         color = ColorRGBAf(0, 0, 0, 0);
@@ -433,7 +535,7 @@ void Camera::Clear(bool colorOnly)
             color = ColorRGBAf(SheetGammaToLinear(color.r), SheetGammaToLinear(color.g), SheetGammaToLinear(color.b),
                                color.a);
     }
-    ClearTarget(m_ClearFlags, color, hasSkybox, colorOnly, GetPixelRect());
+    ClearTarget(m_ClearFlags, color, hasSkybox, colorOnly, GetRenderRectangle());
 }
 
 void Camera::ClearTarget(unsigned int clearType, const ColorRGBAf& color, bool hasSkybox, bool colorOnly,
@@ -446,107 +548,4 @@ void Camera::ClearTarget(unsigned int clearType, const ColorRGBAf& color, bool h
     device.SetScissorRect(RoundRectToRectInt(rect));
     GraphicsHelper::Clear(bits, color, 1.0f, 0);
     device.DisableScissor();
-}
-
-// ---------------------------------------------------------------------------------------
-// RenderManager
-
-namespace
-{
-    Camera* ResolveCamera(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
-    }
-
-    bool HasTargetTexture(Camera* camera)
-    {
-        (void)camera;
-        return false; // render textures are not part of this build: every camera draws to the screen
-    }
-} // namespace
-
-RenderManager& GetRenderManager()
-{
-    static RenderManager manager;
-    return manager;
-}
-
-void RenderManager::AddCamera(Camera* camera)
-{
-    int32_t id = camera != nullptr ? camera->GetInstanceID() : 0;
-    if (camera == nullptr)
-        return;
-    if (m_Iterating)
-    {
-        m_ToRemove.remove(id);
-        m_ToAdd.push_back(id);
-        return;
-    }
-    m_ToAdd.remove(id);
-    m_ToRemove.remove(id);
-    m_OnScreen.remove(id);
-    m_OffScreen.remove(id);
-    std::list<int32_t>& list = HasTargetTexture(camera) ? m_OffScreen : m_OnScreen;
-    float depth = camera != nullptr ? camera->GetDepth() : 0.0f;
-    auto it = list.begin();
-    for (; it != list.end(); ++it)
-    {
-        Camera* other = ResolveCamera(*it);
-        if (other != nullptr && other->GetDepth() > depth)
-            break;
-    }
-    list.insert(it, id);
-}
-
-void RenderManager::RemoveCamera(Camera* camera)
-{
-    RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : 0);
-}
-
-void RenderManager::RemoveCameraID(int32_t id)
-{
-    m_ToAdd.remove(id);
-    m_ToRemove.remove(id);
-    if (m_Iterating)
-    {
-        m_ToRemove.push_back(id);
-        return;
-    }
-    m_OnScreen.remove(id);
-    m_OffScreen.remove(id);
-    if (m_CurrentCamera == id)
-        m_CurrentCamera = m_OnScreen.empty() ? 0 : m_OnScreen.front();
-}
-
-void RenderManager::ApplyPendingChanges()
-{
-    std::list<int32_t> removals;
-    removals.swap(m_ToRemove);
-    // By ID: a camera destroyed meanwhile still leaves the lists.
-    for (int32_t id : removals)
-        RemoveCameraID(id);
-    std::list<int32_t> additions;
-    additions.swap(m_ToAdd);
-    for (int32_t id : additions)
-        AddCamera(ResolveCamera(id));
-}
-
-void RenderManager::GetAllCameras(std::vector<Camera*>& out) const
-{
-    out.clear();
-    for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
-        for (int32_t id : *list)
-            if (Camera* camera = ResolveCamera(id))
-                out.push_back(camera);
-}
-
-Camera* RenderManager::GetCurrentCamera() const
-{
-    return ResolveCamera(m_CurrentCamera);
-}
-
-void RenderManager::SetCurrentCamera(Camera* camera)
-{
-    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
 }

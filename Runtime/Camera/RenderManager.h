@@ -1,7 +1,8 @@
 #pragma once
 // RenderManager: the process-wide registry of enabled cameras: two lists sorted by depth
-// (cameras drawing to the screen, cameras drawing into textures), the camera rendering
-// now, and queues that defer changes requested while the lists are walked.
+// (cameras drawing to the screen, cameras drawing into textures), the camera and camera
+// stack rendering now, queues that defer changes requested while the lists are walked,
+// and the per-frame loop that renders the lists stack by stack.
 //
 // Lists hold camera instance IDs; a destroyed camera resolves to null and is skipped.
 // Threading: main thread.
@@ -11,28 +12,45 @@
 #include <vector>
 
 class Camera;
+class CameraStackRenderingState;
 
 class RenderManager
 {
   public:
     void AddCamera(Camera* camera);
     void RemoveCamera(Camera* camera);
-    void ApplyPendingChanges();
+    // Applies queued removals, then queued additions.
+    void ProcessPendingCameraChanges();
+    void ApplyPendingChanges() { ProcessPendingCameraChanges(); }
     void SetIterating(bool iterating) { m_Iterating = iterating; }
     bool IsIterating() const { return m_Iterating; }
 
     int GetCameraCount() const { return int(m_OnScreen.size() + m_OffScreen.size()); }
-    // On-screen cameras, then off-screen ones.
+    // On-screen cameras, then off-screen ones (destroyed cameras are skipped).
     void GetAllCameras(std::vector<Camera*>& out) const;
     const std::list<int32_t>& GetOnScreenCameras() const { return m_OnScreen; }
     const std::list<int32_t>& GetOffScreenCameras() const { return m_OffScreen; }
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
+    CameraStackRenderingState* GetCurrentCameraStack() const { return m_CurrentStack; }
+    void SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack);
+
+    // The frame's camera passes: off-screen cameras first, then the display's cameras.
+    void RenderOffscreenCameras();
+    void RenderCameras(int displayIndex);
+    // Motion vectors: whether an enabled camera asks for them, and the once-per-frame
+    // copy of every camera's view-projection into its previous one.
+    bool HasMotionVectorCamera() const;
+    void UpdateAllPreviousMatrices();
+    // Recomputes the implicit aspect of every on-screen camera.
+    void OnScreenSizeChanged();
 
   private:
     void RemoveCameraID(int32_t id);
+    void RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex);
 
     int32_t m_CurrentCamera = 0;
+    CameraStackRenderingState* m_CurrentStack = nullptr;
     std::list<int32_t> m_OnScreen;
     std::list<int32_t> m_OffScreen;
     std::list<int32_t> m_ToAdd;

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
@@ -221,6 +222,7 @@ void StartEngineRuntime()
     RegisterRenderTargetServices();
     RegisterShadersModule();
     RegisterRendererModule();
+    RegisterCameraModule();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }

@@ -86,5 +86,8 @@ struct MonoBehaviourAudioHooks
 
 // Null uninstalls (the module is then absent). The records are copied.
 void SetMonoBehaviourRenderHooks(const MonoBehaviourRenderHooks* hooks);
+// The installed render hooks (null when none are), so one module can fill its entries
+// without dropping another's.
+const MonoBehaviourRenderHooks* GetMonoBehaviourRenderHooks();
 void SetMonoBehaviourGUIHooks(const MonoBehaviourGUIHooks* hooks);
 void SetMonoBehaviourAudioHooks(const MonoBehaviourAudioHooks* hooks);

@@ -62,6 +62,11 @@ void SetMonoBehaviourRenderHooks(const MonoBehaviourRenderHooks* hooks)
     g_RenderHooks = hooks ? *hooks : MonoBehaviourRenderHooks();
 }
 
+const MonoBehaviourRenderHooks* GetMonoBehaviourRenderHooks()
+{
+    return g_HasRenderHooks ? &g_RenderHooks : nullptr;
+}
+
 void SetMonoBehaviourGUIHooks(const MonoBehaviourGUIHooks* hooks)
 {
     g_HasGUIHooks = hooks != nullptr;

@@ -2,12 +2,13 @@
 # End-to-end tests of kolvi-player: each case runs the real program on the smoke bundle
 # that kolvi-bake wrote from content/Smoke (or, for damaged bundles, on one that
 # make_bundle wrote), and checks the exit code and what the program printed.
-# usage: run_player_tests.sh PLAYER MAKE_BUNDLE BUNDLES_DIR WORKDIR
+# usage: run_player_tests.sh PLAYER MAKE_BUNDLE BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 MAKE_BUNDLE=$2
 BUNDLES=$3
 WORK=$4
+PNG_PROBE=$5
 SMOKE=$BUNDLES/Smoke.app
 source "$(dirname "$0")/player_test_lib.sh"
 
@@ -66,6 +67,20 @@ if run screenshot 0 --bundle "$SMOKE" --home "$WORK/home5" --frames 3 --screen 1
     # IHDR width and height (big-endian at offsets 16 and 20): 180 x 320 pixels.
     dims=$(od -An -tu1 -j16 -N8 "$WORK/shot.png" | tr -s ' ' | sed 's/^ //')
     [ "$dims" = "0 0 0 180 0 0 1 64" ] || fail "screenshot size bytes: $dims"
+fi
+
+# The smoke scene's camera clears to its stored background colour (0.2, 0.4, 0.6, 1):
+# the first frame's screenshot is that colour everywhere, at the screen's size.
+if run screenshot-colour 0 --bundle "$SMOKE" --home "$WORK/home5b" --frames 2 --screen 160x90@2 \
+    --screenshot "1:$WORK/colour.png"; then
+    probe=$("$PNG_PROBE" "$WORK/colour.png" 0 0 179 0 0 319 179 319 90 160 2>&1)
+    expected="180x320
+0,0=51 102 153 255
+179,0=51 102 153 255
+0,319=51 102 153 255
+179,319=51 102 153 255
+90,160=51 102 153 255"
+    [ "$probe" = "$expected" ] || fail "screenshot colour: $probe"
 fi
 
 # A script: touches, a life-cycle round trip, a screenshot, then the end of the script.

@@ -1,0 +1,93 @@
+#include "Runtime/Camera/CameraModule.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Mono/MonoBehaviourHooks.h"
+
+namespace
+{
+    bool s_Registered = false;
+    RuntimeInitializeAndCleanupNode s_CleanupNode;
+
+    void RenderCameras(int displayIndex)
+    {
+        GetRenderManager().RenderCameras(displayIndex);
+    }
+
+    void RenderOffscreenCameras()
+    {
+        GetRenderManager().RenderOffscreenCameras();
+    }
+
+    void UpdatePreviousMatrices()
+    {
+        RenderManager& manager = GetRenderManager();
+        if (manager.HasMotionVectorCamera())
+            manager.UpdateAllPreviousMatrices();
+    }
+
+    ImageFilterEntry ToEntry(const MonoBehaviourImageFilter& filter)
+    {
+        ImageFilterEntry entry;
+        entry.component = filter.behaviour;
+        entry.callback = filter.callback;
+        entry.transformsToLDR = filter.transformsToLDR;
+        entry.counted = filter.usesCommandBuffer;
+        entry.stage = filter.stage;
+        return entry;
+    }
+
+    void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
+    {
+        if (Camera* camera = gameObject.QueryComponent<Camera>())
+            ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToEntry(filter));
+    }
+
+    void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
+    {
+        if (Camera* camera = gameObject.QueryComponent<Camera>())
+            ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToEntry(filter));
+    }
+
+    void Cleanup(void*)
+    {
+        ImageFilters::CleanupBuiltinBlitMaterials();
+        ReleaseSkyboxGeometry();
+    }
+} // namespace
+
+void CameraOnDisplaySurfaceReleased(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)
+{
+    Camera::OnRenderTextureReleased(RenderSurfaceHandle(colorSurface), nullptr);
+    Camera::OnRenderTextureReleased(RenderSurfaceHandle(depthSurface), nullptr);
+}
+
+void CameraOnScreenSizeChanged()
+{
+    GetRenderManager().OnScreenSizeChanged();
+}
+
+void RegisterCameraModule()
+{
+    RegisterCameraClass();
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    PlayerServiceSeams& seams = GetPlayerServiceSeams();
+    seams.renderCameras = &RenderCameras;
+    seams.renderOffscreenCameras = &RenderOffscreenCameras;
+    seams.camerasUpdatePreviousMatrices = &UpdatePreviousMatrices;
+    MonoBehaviourRenderHooks hooks;
+    if (const MonoBehaviourRenderHooks* installed = GetMonoBehaviourRenderHooks())
+        hooks = *installed;
+    hooks.addImageFilter = &AddImageFilter;
+    hooks.removeImageFilter = &RemoveImageFilter;
+    SetMonoBehaviourRenderHooks(&hooks);
+    RegisterRuntimeInitializeAndCleanup(s_CleanupNode, nullptr, &Cleanup, 0);
+}

@@ -1,0 +1,401 @@
+// Camera: the render sequence: the on-demand render with its state save and restore,
+// culling, the shared render core and its post steps.
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Camera/CameraCullingPass.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/RenderLoop/RenderLoop.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cmath>
+
+MessageIdentifier kPreCull("OnPreCull", MessageIdentifier::kSendToScripts);
+MessageIdentifier kPreRender("OnPreRender", MessageIdentifier::kSendToScripts);
+MessageIdentifier kPostRender("OnPostRender", MessageIdentifier::kSendToScripts);
+
+namespace
+{
+    const uint32_t kDoNotDestroyNow = 0x40;
+
+    void SendToGameObject(Camera& camera, const MessageIdentifier& message)
+    {
+        GameObject* owner = camera.GetGameObjectPtr();
+        if (owner == nullptr)
+            return;
+        MessageData data;
+        owner->SendMessageAny(message, data);
+    }
+
+    RenderTexture* ResolveRenderTexture(int32_t id)
+    {
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
+                                                                           : nullptr;
+    }
+
+    class DefaultRenderFunction : public Camera::PerformRenderFunction
+    {
+      public:
+        void Render(Camera* camera, int renderingPath, CullResults* cullResults) override
+        {
+            if (camera != nullptr && cullResults != nullptr)
+                RenderCameraLoop(*camera, renderingPath, *cullResults);
+        }
+    };
+
+    // The device state an on-demand render changes and puts back.
+    struct CameraRenderOldState
+    {
+        void Save()
+        {
+            GfxDevice& device = GetGfxDevice();
+            viewport = device.GetViewport();
+            scissorEnabled = device.IsScissorEnabled();
+            scissor = device.GetScissorRect();
+            RenderTexture* active = RenderTexture::GetActive(0);
+            activeTexture = active != nullptr ? active->GetInstanceID() : 0;
+            sRGBWrite = device.GetSRGBWrite();
+            RenderManager& manager = GetRenderManager();
+            Camera* current = manager.GetCurrentCamera();
+            camera = current != nullptr ? current->GetInstanceID() : 0;
+            stack = manager.GetCurrentCameraStack();
+            world = device.GetWorldMatrix();
+            view = device.GetViewMatrix();
+            projection = device.GetProjectionMatrix();
+        }
+        void Restore()
+        {
+            GfxDevice& device = GetGfxDevice();
+            Object* object = Object::IDToPointer(camera);
+            Camera* saved =
+                object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
+            GetRenderManager().SetCurrentCameraAndStack(saved, stack);
+            if (saved != nullptr)
+                saved->SetupRender(saved->GetRenderingParams(), 0);
+            RenderTexture::SetActive(ResolveRenderTexture(activeTexture));
+            device.SetSRGBWrite(sRGBWrite);
+            device.SetViewport(viewport);
+            if (scissorEnabled)
+                device.SetScissorRect(scissor);
+            else
+                device.DisableScissor();
+            device.SetProjectionMatrix(projection);
+            device.SetViewMatrix(view);
+            device.SetWorldMatrix(world);
+        }
+
+        RectInt viewport;
+        RectInt scissor;
+        bool scissorEnabled = false;
+        int32_t activeTexture = 0;
+        bool sRGBWrite = false;
+        int32_t camera = 0;
+        CameraStackRenderingState* stack = nullptr;
+        Matrix4x4f world, view, projection;
+    };
+} // namespace
+
+Camera::PerformRenderFunction& Camera::DefaultPerformRenderFunction()
+{
+    static DefaultRenderFunction s_Function;
+    return s_Function;
+}
+
+void Camera::UpdateVelocity()
+{
+    Vector3f position = GetPosition();
+    TimeManager* time = GetTimeManagerPtr();
+    float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    float scale = delta > 0.0f ? 1.0f / delta : 0.0f;
+    m_Velocity = (position - m_LastPosition) * scale;
+    m_LastPosition = position;
+}
+
+CameraRenderingParams Camera::GetRenderingParams()
+{
+    CameraRenderingParams params;
+    params.worldToCamera = GetWorldToCameraMatrix();
+    params.projection = GetProjectionMatrix();
+    params.worldPosition = GetCameraToWorldMatrix().GetPosition();
+    params.stereoSeparation = m_StereoSeparation;
+    return params;
+}
+
+int Camera::GetResolvedRenderingPath()
+{
+    // Without graphics settings the tier's path is forward.
+    int path = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    if (path == 2 || path == 3)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const bool supported = path == 2 ? caps.supportsDeferredLighting : caps.supportsDeferredShading;
+        const Matrix4x4f& projection = GetProjectionMatrix();
+        const bool oblique = projection.Get(2, 0) != 0 || projection.Get(2, 1) != 0;
+        if (!supported || m_Orthographic || oblique)
+            path = 1;
+    }
+    return path;
+}
+
+void Camera::CalculateCullingParameters(CullingParameters& parameters)
+{
+    parameters.cullingMatrix = GetCullingMatrix();
+    parameters.worldToCamera = GetWorldToCameraMatrix();
+    ExtractProjectionPlanes(parameters.cullingMatrix, parameters.cullingPlanes);
+    parameters.cullingPlaneCount = 6;
+    parameters.position = GetPosition();
+    parameters.orthographic = m_Orthographic;
+    parameters.orthographicSize = m_OrthographicSize;
+    parameters.fieldOfView = m_FieldOfView;
+    parameters.pixelRectHeight = GetPixelRect().height;
+    parameters.cullingMask = m_CullingMask;
+    parameters.sceneCullingMask = 0x8000000000000000ull;
+    Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Vector3f forward = -cameraToWorld.GetAxisZ();
+    parameters.nearPlane = m_NearClip;
+    parameters.farPlane = m_FarClip;
+    if (m_LayerCullSpherical)
+    {
+        for (int i = 0; i < 32; ++i)
+            parameters.layerCullDistances[i] = m_LayerCullDistances[i];
+        parameters.layerCull = CullingParameters::kLayerCullSpherical;
+    }
+    else
+    {
+        // The far plane moved to each layer's distance; 0 stands for the far distance.
+        Vector3f position = cameraToWorld.GetPosition();
+        for (int i = 0; i < 32; ++i)
+        {
+            float distance = m_LayerCullDistances[i] != 0 ? m_LayerCullDistances[i] : m_FarClip;
+            parameters.layerCullDistances[i] = distance;
+            parameters.layerFarCullPlanes[i] = Plane(-forward, Dot(forward, position) + distance);
+        }
+        parameters.layerCull = CullingParameters::kLayerCullPlanar;
+    }
+}
+
+void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader, int replacementTagID,
+                  CullResults& cullResults)
+{
+    if (camera == nullptr)
+        return;
+    if (camera->m_IsCulling)
+    {
+        ErrorStringObject(Format("Recursive culling with the same camera is not possible for camera with name '%s'.",
+                                 camera->GetName())
+                              .c_str(),
+                          camera->GetInstanceID());
+        return;
+    }
+    if (!camera->IsValidToRender())
+        return;
+    RenderManager& manager = GetRenderManager();
+    Camera* previousCurrent = manager.GetCurrentCamera();
+    CameraStackRenderingState* previousStack = manager.GetCurrentCameraStack();
+    const int32_t cameraID = camera->GetInstanceID();
+    SendToGameObject(*camera, kPreCull);
+    // A script may destroy the camera from OnPreCull.
+    if (Object::IDToPointer(cameraID) == nullptr)
+        return;
+    if ((cullFlags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
+    {
+        GameObject* owner = camera->GetGameObjectPtr();
+        if (owner == nullptr || !owner->IsActive() || !camera->GetEnabled())
+            return;
+    }
+    if (manager.GetCurrentCamera() != previousCurrent)
+        manager.SetCurrentCameraAndStack(previousCurrent, previousStack);
+
+    camera->m_IsCulling = true;
+    CullingParameters& parameters = cullResults.parameters;
+    camera->CalculateCullingParameters(parameters);
+    parameters.cullLights = (cullFlags & kCullFlagNeedsLighting) != 0;
+    parameters.cullReflectionProbes = (cullFlags & kCullFlagNeedsReflectionProbes) != 0;
+    parameters.stereo = (cullFlags & kCullFlagStereo) != 0;
+    parameters.renderingPath = camera->GetResolvedRenderingPath();
+    cullResults.renderingPath = parameters.renderingPath;
+    CullScene(cullResults);
+    if (replacementShader != nullptr)
+    {
+        cullResults.replacementShader = replacementShader->GetInstanceID();
+        cullResults.replacementTagID = replacementTagID;
+    }
+    else
+    {
+        cullResults.replacementShader = camera->m_ReplacementShader;
+        cullResults.replacementTagID =
+            camera->m_ReplacementTag.empty() ? 0 : GetShaderTagID(camera->m_ReplacementTag.c_str());
+    }
+    cullResults.isCulled = true;
+    camera->m_IsCulling = false;
+}
+
+void Camera::CustomCull(Camera* camera, Shader* replacementShader, const std::string& replacementTag,
+                        CullResults& cullResults)
+{
+    if (camera == nullptr)
+        return;
+    uint32_t flags = kCullFlagForceEvenIfCameraIsNotActive | kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes;
+    if (camera->m_OcclusionCulling)
+        flags |= kCullFlagOcclusionCull;
+    int tag = replacementShader != nullptr && !replacementTag.empty() ? GetShaderTagID(replacementTag.c_str()) : 0;
+    Cull(camera, flags, replacementShader, tag, cullResults);
+}
+
+void Camera::StandaloneCull(Camera* camera, CullResults& cullResults, uint32_t extraFlags)
+{
+    if (camera == nullptr)
+        return;
+    uint32_t flags = kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes | extraFlags;
+    if (camera->m_OcclusionCulling)
+        flags |= kCullFlagOcclusionCull;
+    Cull(camera, flags, nullptr, 0, cullResults);
+}
+
+void Camera::CustomRender(Camera* camera, uint32_t flags, Shader* replacementShader, const std::string& replacementTag,
+                          PerformRenderFunction* performRender)
+{
+    if (camera == nullptr || camera->m_IsCustomRendering || !HasGfxDevice())
+        return;
+    camera->m_IsCustomRendering = true;
+    const int32_t cameraID = camera->GetInstanceID();
+    const bool restore = (flags & kRenderFlagDontRestoreRenderState) == 0;
+    CameraRenderOldState oldState;
+    if (restore)
+        oldState.Save();
+    {
+        ScopedSingleCameraStack stack(*camera);
+        if (camera->m_ImplicitAspect)
+            camera->ResetAspect();
+        GfxDevice& device = GetGfxDevice();
+        const bool beganFrame = !device.IsInsideFrame();
+        if (beganFrame)
+        {
+            device.BeginFrame();
+            if (!device.IsValidState())
+            {
+                camera->m_IsCustomRendering = false;
+                device.EndFrame();
+                return;
+            }
+        }
+        camera->UpdateVelocity();
+        {
+            CullResults cullResults;
+            CustomCull(camera, replacementShader, replacementTag, cullResults);
+            uint32_t renderFlags = flags | kRenderFlagExplicitRender;
+            if (replacementShader != nullptr)
+                renderFlags |= kRenderFlagReplacementShader;
+            // Scripts called from the render may destroy the camera.
+            if (Object::IDToPointer(cameraID) != nullptr)
+                Render(camera, cullResults, GetDefaultPassContext(), nullptr, renderFlags,
+                       performRender != nullptr ? performRender : &DefaultPerformRenderFunction());
+        }
+        if (restore)
+            oldState.Restore();
+        if (beganFrame)
+            device.EndFrame();
+    }
+    if (Object::IDToPointer(cameraID) != nullptr)
+        camera->m_IsCustomRendering = false;
+}
+
+void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
+                    const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender)
+{
+    if (camera == nullptr || !camera->IsValidToRender() || !cullResults.isCulled)
+        return;
+    if (camera->m_IsRendering)
+    {
+        WarningStringObject(Format("Attempting to render from camera '%s' that is currently being used to render. "
+                                   "Create a copy of the camera (Camera.CopyFrom) if you wish to do this.",
+                                   camera->GetName())
+                                .c_str(),
+                            camera->GetInstanceID());
+        return;
+    }
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    const int32_t cameraID = camera->GetInstanceID();
+    camera->m_IsRendering = true;
+
+    if ((flags & kRenderFlagReplacementShader) == 0)
+    {
+        const bool wasProtected = camera->TestHideFlag(kDoNotDestroyNow);
+        camera->SetHideFlags(camera->GetHideFlags() | kDoNotDestroyNow);
+        RenderTexture* targetBefore = camera->GetCurrentTargetTexture();
+        SendToGameObject(*camera, kPreRender);
+        if (camera->GetCurrentTargetTexture() != targetBefore)
+            camera->SetupRender(camera->GetRenderingParams(), kRenderFlagSetRenderTarget);
+        if (!wasProtected)
+            camera->SetHideFlags(camera->GetHideFlags() & ~kDoNotDestroyNow);
+    }
+    // A script that makes the camera invalid in OnPreRender stops the render. The flag is
+    // cleared here too, so one failed test does not leave the camera refusing every later
+    // render as "currently being used to render".
+    if (!camera->IsValidToRender())
+    {
+        WarningStringObject(
+            Format("After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.",
+                   camera->GetName())
+                .c_str(),
+            camera->GetInstanceID());
+        camera->m_IsRendering = false;
+        return;
+    }
+
+    camera->SetCurrentTargetTexture(camera->GetTargetTexture());
+    CameraRenderingParams localParams = params != nullptr ? *params : camera->GetRenderingParams();
+    camera->UpdateDepthTextures(cullResults, passContext, flags);
+    if (CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack())
+        camera->SetCurrentTargetTexture(stack->GetCurrentTarget(true));
+    camera->SetupRender(localParams, flags);
+
+    PerformRenderFunction* render = performRender != nullptr ? performRender : &DefaultPerformRenderFunction();
+    render->Render(camera, cullResults.renderingPath, &cullResults);
+    if ((flags & kRenderFlagReplacementShader) == 0 && Object::IDToPointer(cameraID) != nullptr)
+        SendToGameObject(*camera, kPostRender);
+    device.SetFrontFaceFlip(false);
+
+    if (Object::IDToPointer(cameraID) == nullptr)
+        return;
+    const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
+    if (renders)
+    {
+        // The final image effects; with none, the copy of the stack's intermediate target
+        // into where the stack's last camera finally draws.
+        CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+        RenderTexture* source = camera->GetCurrentTargetTexture();
+        RenderTexture* destination = stack != nullptr && stack->IsLastCamera() ? stack->GetFinalTarget() : source;
+        const std::vector<ImageFilterEntry>& filters = camera->GetFinalImageFilters();
+        if (source != destination || !filters.empty())
+        {
+            ImageFilters::RenderImageEffects(passContext, source, destination, filters);
+            camera->SetCurrentTargetTexture(destination);
+            RenderTexture::SetActive(destination);
+            device.SetViewport(camera->GetScreenViewportRect());
+        }
+    }
+    if (!camera->m_IsRenderingStereoEyes)
+        camera->SetCurrentTargetTexture(camera->GetTargetTexture());
+    camera->m_IsRendering = false;
+    cullResults.CompleteAllJobs();
+    camera->CleanupDepthTextures();
+}

@@ -1,0 +1,271 @@
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // What the cameras' OnPreRender and OnPostRender do in a test (null: nothing).
+    std::function<void(Camera&)> s_OnPreRender;
+    std::function<void(Camera&)> s_OnPostRender;
+
+    void RegisterCameraTestHandlers()
+    {
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Camera>(), kPreRender,
+                                                    [](void* receiver, int32_t, MessageData&)
+                                                    {
+                                                        if (s_OnPreRender)
+                                                            s_OnPreRender(*static_cast<Camera*>(receiver));
+                                                    });
+        GetMessageHandler().RegisterMessageCallback(TypeOf<Camera>(), kPostRender,
+                                                    [](void* receiver, int32_t, MessageData&)
+                                                    {
+                                                        if (s_OnPostRender)
+                                                            s_OnPostRender(*static_cast<Camera*>(receiver));
+                                                    });
+    }
+
+    // The fixture's camera with a recording device current and the render manager's
+    // lists holding only the cameras a test makes.
+    class CameraRenderTest : public CameraTestFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            CameraTestFixture::SetUp();
+            RegisterCameraTestHandlers();
+            m_Previous = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Recorder);
+            m_SavedCaps = GetGraphicsCaps();
+            GetGraphicsCaps().canClearPartialViewport = true;
+            m_Recorder.SetViewport(RectInt(0, 0, 100, 50));
+            m_Camera->SetClearFlags(2);
+        }
+        void TearDown() override
+        {
+            s_OnPreRender = nullptr;
+            s_OnPostRender = nullptr;
+            for (GameObject* object : m_Extra)
+                GameObjectUtility::DestroyObjectHighLevel(object);
+            GetGraphicsCaps() = m_SavedCaps;
+            SetGfxDevice(m_Previous);
+            CameraTestFixture::TearDown();
+        }
+
+        Camera* MakeCamera(const char* name, float depth)
+        {
+            GameObject* object = GameObjectUtility::CreateGameObject(name, "Transform", "Camera", nullptr);
+            m_Extra.push_back(object);
+            Camera* camera = object->QueryComponent<Camera>();
+            camera->SetTargetSizeOverride(100, 50);
+            camera->SetDepth(depth);
+            camera->SetClearFlags(2);
+            return camera;
+        }
+
+        int CountOperations(const char* prefix) const
+        {
+            int count = 0;
+            for (const std::string& line : m_Recorder.GetOperations())
+                count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+            return count;
+        }
+
+        void RenderOnce(Camera* camera, uint32_t flags = Camera::kRenderFlagSetRenderTarget)
+        {
+            CullResults cullResults;
+            Camera::StandaloneCull(camera, cullResults, 0);
+            Camera::Render(camera, cullResults, GetDefaultPassContext(), nullptr, flags,
+                           &Camera::DefaultPerformRenderFunction());
+        }
+
+        GfxDeviceRecorder m_Recorder;
+        GfxDevice* m_Previous = nullptr;
+        GraphicsCaps m_SavedCaps;
+        std::vector<GameObject*> m_Extra;
+    };
+} // namespace
+
+TEST_F(CameraRenderTest, RenderClearsWithTheBackgroundColour)
+{
+    m_Camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1));
+    RenderOnce(m_Camera);
+    bool found = false;
+    for (const std::string& line : m_Recorder.GetOperations())
+        if (line.rfind("Clear", 0) == 0)
+            found = found || line.find("clearFlags=7") != std::string::npos;
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(m_Camera->IsRendering());
+}
+
+TEST_F(CameraRenderTest, InvalidCamerasAndReentryAreRefused)
+{
+    GfxLogCapture log;
+    // A zero-wide viewport renders nothing and says nothing.
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+    RenderOnce(m_Camera);
+    EXPECT_EQ(0, CountOperations("Clear"));
+    EXPECT_TRUE(log.Messages().empty());
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+
+    // Rendering the camera from its own OnPreRender is refused with a warning.
+    int nested = 0;
+    s_OnPreRender = [&](Camera& camera)
+    {
+        if (nested++ == 0)
+            RenderOnce(&camera);
+    };
+    RenderOnce(m_Camera);
+    EXPECT_EQ(1, log.Count("Attempting to render from camera 'Eye' that is currently being used to render."));
+    EXPECT_FALSE(m_Camera->IsRendering());
+}
+
+// A script that makes the camera invalid in OnPreRender stops that render; the camera
+// must render normally afterwards instead of being refused as "being used to render".
+TEST_F(CameraRenderTest, InvalidAfterPreRenderDoesNotLeaveTheCameraRendering)
+{
+    GfxLogCapture log;
+    s_OnPreRender = [](Camera& camera) { camera.SetNormalizedViewportRect(Rectf(0, 0, 0, 0)); };
+    RenderOnce(m_Camera);
+    EXPECT_EQ(1,
+              log.Count("After executing OnPreRender callback, Camera 'Eye' is no longer valid to use for rendering."));
+    EXPECT_EQ(0, CountOperations("Clear"));
+    EXPECT_FALSE(m_Camera->IsRendering());
+
+    s_OnPreRender = nullptr;
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    log.Clear();
+    RenderOnce(m_Camera);
+    EXPECT_EQ(0, log.Count("currently being used to render"));
+    EXPECT_EQ(1, CountOperations("Clear"));
+}
+
+TEST_F(CameraRenderTest, FrameLoopRendersByDepthAndDefersChanges)
+{
+    RenderManager& manager = GetRenderManager();
+    manager.RemoveCamera(m_Camera);
+    Camera* late = MakeCamera("Late", 5);
+    Camera* first = MakeCamera("First", -1);
+    Camera* same = MakeCamera("Same", 5);
+    Camera* enabledLater = MakeCamera("EnabledLater", 0);
+    enabledLater->SetEnabled(false);
+    std::vector<std::string> order;
+    s_OnPreRender = [&](Camera& camera) { order.push_back(camera.GetName()); };
+    s_OnPostRender = [&](Camera& camera)
+    {
+        if (&camera == first)
+            enabledLater->SetEnabled(true);
+    };
+    manager.RenderCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"First", "Late", "Same"}), order)
+        << "equal depths keep the order they were enabled in; a camera enabled during the pass waits";
+    EXPECT_EQ(4, manager.GetCameraCount());
+    order.clear();
+    manager.RenderCameras(1);
+    EXPECT_TRUE(order.empty()) << "display 1 renders no camera";
+    manager.RenderCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"First", "EnabledLater", "Late", "Same"}), order);
+    (void)late;
+    (void)same;
+}
+
+TEST_F(CameraRenderTest, CustomRenderRestoresTheDeviceAndDropsNestedRenders)
+{
+    m_Camera->SetEnabled(false);
+    m_Recorder.SetViewport(RectInt(3, 4, 5, 6));
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(7, 8, 9));
+    m_Recorder.SetViewMatrix(view);
+    int preRenders = 0;
+    s_OnPreRender = [&](Camera& camera)
+    {
+        ++preRenders;
+        Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+    };
+    Camera::CustomRender(m_Camera, Camera::kRenderFlagSetRenderTarget, nullptr, "", nullptr);
+    EXPECT_EQ(1, preRenders) << "a disabled camera still renders on demand; the nested render is dropped";
+    EXPECT_EQ(1, CountOperations("Clear"));
+    EXPECT_EQ(RectInt(3, 4, 5, 6), m_Recorder.GetViewport());
+    ExpectMatrix(view, m_Recorder.GetViewMatrix(), "view restored");
+    EXPECT_FALSE(m_Camera->IsCustomRendering());
+}
+
+TEST_F(CameraRenderTest, StacksGroupAdjacentCamerasOfOneTarget)
+{
+    RenderManager& manager = GetRenderManager();
+    manager.RemoveCamera(m_Camera);
+    Camera* a = MakeCamera("A", 0);
+    Camera* b = MakeCamera("B", 1);
+    Camera* c = MakeCamera("C", 2);
+    std::vector<CameraStack> stacks;
+    CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+    ASSERT_EQ(1u, stacks.size());
+    EXPECT_EQ(3u, stacks[0].cameras.size());
+
+    b->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    CameraStack::FindStacks(manager.GetOnScreenCameras(), stacks);
+    EXPECT_EQ(3u, stacks.size()) << "a different viewport between equal ones splits them";
+
+    struct Case
+    {
+        const char* name;
+        bool hdr, msaa, forceIntoTexture;
+        CameraStackTargetType expected;
+    } cases[] = {
+        {"forward LDR with MSAA", false, true, false, kStackTargetBackBuffer},
+        {"forced into a texture", false, true, true, kStackTargetIntermediate},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        a->SetHDR(k.hdr);
+        a->SetAllowMSAA(k.msaa);
+        a->SetForceIntoRenderTexture(k.forceIntoTexture);
+        CameraStackRenderingState state;
+        state.SetupSingleCamera(*a);
+        EXPECT_EQ(k.expected, state.GetTargetType());
+    }
+    (void)c;
+}
+
+TEST_F(CameraRenderTest, ImageEffectsKeepOneEntryInComponentOrder)
+{
+    ImageFilterLists lists = m_Camera->GetImageFilterLists();
+    auto callback = [](Object*, Object*, Object*) {};
+    ImageFilterEntry onCamera;
+    onCamera.component = m_Camera; // the second component of the game object
+    onCamera.callback = callback;
+    onCamera.counted = 1;
+    ImageFilterEntry onTransform = onCamera;
+    onTransform.component = m_Transform; // the first
+    onTransform.counted = 0;
+    ImageFilterEntry opaque = onCamera;
+    opaque.callback = [](Object*, Object*, Object*) { (void)0; };
+    opaque.stage = 0;
+    opaque.counted = 0;
+
+    ImageFilters::AddImageEffect(lists, onCamera);
+    ImageFilters::AddImageEffect(lists, onCamera);
+    ImageFilters::AddImageEffect(lists, onTransform);
+    ImageFilters::AddImageEffect(lists, opaque);
+    ASSERT_EQ(2u, m_Camera->GetFinalImageFilters().size()) << "added twice, kept once";
+    EXPECT_EQ(m_Transform, m_Camera->GetFinalImageFilters()[0].component);
+    EXPECT_EQ(m_Camera, m_Camera->GetFinalImageFilters()[1].component);
+    EXPECT_EQ(1u, m_Camera->GetAfterOpaqueImageFilters().size());
+    EXPECT_TRUE(m_Camera->HasCountedImageFilters());
+    ImageFilters::RemoveImageEffect(lists, onCamera);
+    EXPECT_FALSE(m_Camera->HasCountedImageFilters()) << "removing the counted entry drops the count";
+    ImageFilters::RemoveImageEffect(lists, opaque);
+    EXPECT_EQ(1u, m_Camera->GetFinalImageFilters().size());
+    EXPECT_TRUE(m_Camera->GetAfterOpaqueImageFilters().empty());
+}

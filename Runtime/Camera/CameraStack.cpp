@@ -1,0 +1,376 @@
+#include "Runtime/Camera/CameraStack.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    RenderTexture* ResolveTexture(int32_t id)
+    {
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
+                                                                           : nullptr;
+    }
+
+    Camera* ResolveCameraID(int32_t id)
+    {
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
+    }
+
+    // The graphics tier's HDR setting lives with the graphics settings; until they say
+    // otherwise the tiers render LDR.
+    bool TierUsesHDR()
+    {
+        return false;
+    }
+
+    int32_t ID(const Object* object)
+    {
+        return object != nullptr ? object->GetInstanceID() : 0;
+    }
+
+    void ReleaseTemporary(int32_t& id)
+    {
+        if (RenderTexture* texture = ResolveTexture(id))
+            if (RenderBufferManager* manager = GetRenderBufferManager())
+                manager->GetTextures().ReleaseTempBuffer(texture);
+        id = 0;
+    }
+
+    // A size of -1 stands for the size of the rendering camera's target.
+    void ResolveScreenSize(int& width, int& height)
+    {
+        if (width > 0 && height > 0)
+            return;
+        Vector2f size(0, 0);
+        if (Camera* camera = GetRenderManager().GetCurrentCamera())
+        {
+            Rectf rect = camera->GetPixelRect();
+            size = Vector2f(rect.width, rect.height);
+        }
+        else if (ScreenManager* screen = GetScreenManagerPtr())
+            size = Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
+        if (width <= 0)
+            width = std::max(1, int(std::floor(size.x + 0.5f)));
+        if (height <= 0)
+            height = std::max(1, int(std::floor(size.y + 0.5f)));
+    }
+} // namespace
+
+bool CameraStackTargetInfo::operator==(const CameraStackTargetInfo& other) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (viewport[i] != other.viewport[i])
+            return false;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        if (colorBuffers[i] != other.colorBuffers[i])
+            return false;
+    return targetTexture == other.targetTexture && depthBuffer == other.depthBuffer &&
+           targetDisplay == other.targetDisplay && colorBufferCount == other.colorBufferCount &&
+           stereo == other.stereo && singlePassStereoMode == other.singlePassStereoMode;
+}
+
+CameraStackTargetInfo CameraStackTargetInfo::FromCamera(Camera& camera)
+{
+    CameraStackTargetInfo info;
+    const Rectf& rect = camera.GetNormalizedViewportRect();
+    info.viewport[0] = rect.x;
+    info.viewport[1] = rect.y;
+    info.viewport[2] = rect.width;
+    info.viewport[3] = rect.height;
+    info.targetTexture = ID(camera.GetTargetTexture());
+    RenderSurfaceHandle backBuffer =
+        HasGfxDevice() ? GetGfxDevice().GetBackBufferColorSurface() : RenderSurfaceHandle();
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+    {
+        if (i < camera.GetTargetColorBufferCount())
+            info.colorBuffers[i] = camera.GetTargetColorBuffer(i);
+        if (info.colorBuffers[i].IsValid() && info.colorBuffers[i] != backBuffer)
+            ++info.colorBufferCount;
+    }
+    info.depthBuffer = camera.GetTargetDepthBuffer();
+    info.stereo = camera.GetStereoEnabled();
+    return info;
+}
+
+void CameraStackFlags::Add(Camera& camera)
+{
+    forceIntermediate |= camera.HasAnyImageFilters() || camera.GetForceIntoRenderTexture();
+    countedImageFilter |= camera.HasCountedImageFilters();
+    hdr |= camera.GetHDR();
+    const int path = camera.GetResolvedRenderingPath();
+    deferred |= path == 2 || path == 3;
+    msaa |= camera.GetAllowMSAA();
+}
+
+void CameraStackFlags::Finish()
+{
+    if (deferred || CameraStack::GetQualityAntiAliasing() <= 1)
+        msaa = false;
+    if (!TierUsesHDR())
+        hdr = false;
+}
+
+void CameraStack::FindStacks(const std::list<int32_t>& cameraIDs, std::vector<CameraStack>& outStacks)
+{
+    outStacks.clear();
+    bool haveTarget = false;
+    CameraStackTargetInfo previous;
+    for (int32_t id : cameraIDs)
+    {
+        Camera* camera = ResolveCameraID(id);
+        if (camera == nullptr || !camera->GetEnabled())
+            continue;
+        CameraStackTargetInfo info = CameraStackTargetInfo::FromCamera(*camera);
+        if (!haveTarget || info != previous)
+        {
+            outStacks.emplace_back();
+            outStacks.back().target = info;
+        }
+        haveTarget = true;
+        previous = info;
+        outStacks.back().cameras.push_back(id);
+        outStacks.back().flags.Add(*camera);
+    }
+    for (CameraStack& stack : outStacks)
+        stack.flags.Finish();
+}
+
+int CameraStack::GetQualityAntiAliasing()
+{
+    if (!GetGraphicsCaps().hasMSAA)
+        return 1;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    int level = quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().antiAliasing : 0;
+    return std::clamp(level, 1, 8);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void CameraStackRenderingState::Init()
+{
+    Release();
+    m_TargetType = kStackTargetBackBuffer;
+    m_CurrentCamera = m_FirstCamera = m_LastCamera = 0;
+    m_Target = CameraStackTargetInfo();
+    m_Flags = CameraStackFlags();
+    m_FirstStack = false;
+}
+
+CameraStackTargetType CameraStackRenderingState::ComputeTargetType(const CameraStackTargetInfo& target,
+                                                                   const CameraStackFlags& flags)
+{
+    if (RenderTexture* texture = ResolveTexture(target.targetTexture))
+    {
+        if (flags.countedImageFilter)
+            return kStackTargetIntermediate;
+        GraphicsFormat format = texture->GetGraphicsFormat();
+        if (flags.hdr && !IsFloatFormat(format) && !IsDepthFormat(format))
+            return kStackTargetIntermediate;
+        if (flags.deferred && texture->GetRenderTextureDesc().antiAliasing > 1)
+            return kStackTargetIntermediate;
+        return kStackTargetCamera;
+    }
+    if (!flags.deferred && target.colorBufferCount > 0)
+        return kStackTargetCamera;
+    if (flags.forceIntermediate || flags.hdr || flags.deferred || flags.dynamicResolution)
+        return kStackTargetIntermediate;
+    if (flags.msaa || CameraStack::GetQualityAntiAliasing() == 1)
+        return kStackTargetBackBuffer;
+    return kStackTargetIntermediate;
+}
+
+void CameraStackRenderingState::SetupStack(const CameraStack& stack, bool isFirstStack)
+{
+    m_Flags = stack.flags;
+    m_Target = stack.target;
+    m_FirstStack = isFirstStack;
+    m_FirstCamera = stack.cameras.empty() ? 0 : stack.cameras.front();
+    m_LastCamera = stack.cameras.empty() ? 0 : stack.cameras.back();
+    m_TargetType = ComputeTargetType(m_Target, m_Flags);
+}
+
+void CameraStackRenderingState::SetupSingleCamera(Camera& camera)
+{
+    CameraStack stack;
+    stack.cameras.push_back(camera.GetInstanceID());
+    stack.target = CameraStackTargetInfo::FromCamera(camera);
+    stack.flags.Add(camera);
+    stack.flags.Finish();
+    SetupStack(stack, false);
+    m_CurrentCamera = camera.GetInstanceID();
+    camera.SetCurrentTargetTexture(GetStackTarget());
+}
+
+void CameraStackRenderingState::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = ID(camera);
+}
+
+Camera* CameraStackRenderingState::GetCurrentCamera() const
+{
+    return ResolveCameraID(m_CurrentCamera);
+}
+
+void CameraStackRenderingState::SetTargetTextureOverride(RenderTexture* texture)
+{
+    m_Target.targetTexture = ID(texture);
+}
+
+RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
+{
+    if (RenderTexture* texture = ResolveTexture(m_Intermediate))
+        return texture;
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (manager == nullptr)
+        return nullptr;
+    RenderTextureDesc desc;
+    desc.flags = 0x86;
+    desc.antiAliasing = m_Flags.msaa ? CameraStack::GetQualityAntiAliasing() : 1;
+    desc.colorFormat = GetGraphicsCaps().GetDefaultFormat(m_Flags.hdr ? kDefaultFormatHDR : kDefaultFormatLDR);
+    desc.depthFormat = kDepthFormatMin24bits_Stencil;
+    desc.width = desc.height = -1;
+    if (RenderTexture* current = ResolveTexture(m_Target.targetTexture))
+    {
+        desc.width = current->GetRenderTextureDesc().width;
+        desc.height = current->GetRenderTextureDesc().height;
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        desc.width = screen->GetWidth();
+        desc.height = screen->GetHeight();
+    }
+    ResolveScreenSize(desc.width, desc.height);
+    RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
+    m_Intermediate = ID(texture);
+    return texture;
+}
+
+RenderTexture* CameraStackRenderingState::GetStackTarget()
+{
+    switch (m_TargetType)
+    {
+    case kStackTargetCamera:
+        return ResolveTexture(m_Target.targetTexture);
+    case kStackTargetBackBuffer:
+        return nullptr;
+    case kStackTargetIntermediate:
+        return GetIntermediateTarget();
+    default:
+        ErrorString(Format("Unknown camera stack stereo target type: %d.", int(m_TargetType)).c_str());
+        return nullptr;
+    }
+}
+
+RenderTexture* CameraStackRenderingState::GetCurrentTarget(bool intermediateOnly)
+{
+    Camera* camera = GetCurrentCamera();
+    switch (m_TargetType)
+    {
+    case kStackTargetBackBuffer:
+        return nullptr;
+    case kStackTargetCamera:
+        if (RenderTexture* texture = ResolveTexture(m_Target.targetTexture))
+            return texture;
+        if (IsLastCamera() || camera == nullptr)
+            return nullptr;
+        return camera->GetCurrentTargetTexture();
+    case kStackTargetIntermediate:
+        if (!intermediateOnly && IsLastCamera() && camera != nullptr)
+            return camera->GetTargetTexture();
+        return GetIntermediateTarget();
+    default:
+        return nullptr;
+    }
+}
+
+RenderTexture* CameraStackRenderingState::GetFinalTarget() const
+{
+    if (m_TargetType == kStackTargetBackBuffer)
+        return nullptr;
+    Camera* camera = GetCurrentCamera();
+    return camera != nullptr ? camera->GetTargetTexture() : nullptr;
+}
+
+bool CameraStackRenderingState::FirstCameraKeepsColor() const
+{
+    if (m_TargetType == kStackTargetCamera || m_TargetType == kStackTargetBackBuffer)
+        return false;
+    Camera* camera = GetCurrentCamera();
+    return camera != nullptr && m_CurrentCamera == m_FirstCamera &&
+           (camera->GetClearFlags() == 3 || camera->GetClearFlags() == 4);
+}
+
+void CameraStackRenderingState::Release()
+{
+    for (int32_t& id : m_Builtin)
+        ReleaseTemporary(id);
+    ReleaseTemporary(m_Intermediate);
+}
+
+RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int width, int height, int depthFormat,
+                                                                  int colorFormat, uint32_t flags, uint32_t memoryless,
+                                                                  int antiAliasing)
+{
+    if (type == 1)
+        return RenderTexture::GetActive(0);
+    if (type < 0 || type >= kBuiltinTextureCount)
+        return nullptr;
+    if (RenderTexture* existing = ResolveTexture(m_Builtin[type]))
+        return existing;
+    RenderBufferManager* manager = GetRenderBufferManager();
+    const int requestedWidth = width, requestedHeight = height;
+    ResolveScreenSize(width, height);
+    RenderTexture* texture = manager != nullptr ? manager->GetTextures().GetTempBuffer(width, height, depthFormat,
+                                                                                       GraphicsFormat(colorFormat),
+                                                                                       flags, antiAliasing, memoryless)
+                                                : nullptr;
+    if (texture == nullptr)
+        ErrorString(Format("Failed to create temporary builtin render texture (type %i size %ix%i color format %i "
+                           "depth format %i)",
+                           type, requestedWidth, requestedHeight, colorFormat, depthFormat)
+                        .c_str());
+    m_Builtin[type] = ID(texture);
+    return texture;
+}
+
+RenderTexture* CameraStackRenderingState::PeekBuiltinRenderTexture(int type) const
+{
+    if (type == 1)
+        return RenderTexture::GetActive(0);
+    if (type < 0 || type >= kBuiltinTextureCount)
+        return nullptr;
+    return ResolveTexture(m_Builtin[type]);
+}
+
+// ---------------------------------------------------------------------------------------
+
+ScopedSingleCameraStack::ScopedSingleCameraStack(Camera& camera)
+{
+    RenderManager& manager = GetRenderManager();
+    Camera* saved = manager.GetCurrentCamera();
+    m_SavedCamera = ID(saved);
+    m_SavedStack = manager.GetCurrentCameraStack();
+    manager.SetCurrentCameraAndStack(&camera, &m_State);
+    m_State.SetupSingleCamera(camera);
+}
+
+ScopedSingleCameraStack::~ScopedSingleCameraStack()
+{
+    m_State.EndStack();
+    m_State.Release();
+    GetRenderManager().SetCurrentCameraAndStack(ResolveCameraID(m_SavedCamera), m_SavedStack);
+}

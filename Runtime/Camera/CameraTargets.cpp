@@ -1,0 +1,254 @@
+// Camera: its render targets (target texture or explicit buffers, the current target),
+// the hooks the render-texture code calls, the registry of every camera, and the image
+// filter lists the camera owns.
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+
+namespace
+{
+    std::vector<Camera*>& AllCameras()
+    {
+        static std::vector<Camera*> s_Cameras;
+        return s_Cameras;
+    }
+
+    RenderTexture* ResolveTexture(int32_t id)
+    {
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
+                                                                           : nullptr;
+    }
+
+    const std::vector<ImageFilterEntry>& EmptyFilters()
+    {
+        static const std::vector<ImageFilterEntry> s_Empty;
+        return s_Empty;
+    }
+} // namespace
+
+Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+    AllCameras().push_back(this);
+}
+
+Camera::~Camera()
+{
+    std::vector<Camera*>& all = AllCameras();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end())
+    {
+        *it = all.back();
+        all.pop_back();
+    }
+    delete m_AfterOpaqueImageFilters;
+    delete m_FinalImageFilters;
+}
+
+void Camera::MainThreadCleanup()
+{
+    CleanupDepthTextures();
+    Super::MainThreadCleanup();
+}
+
+const std::vector<Camera*>& GetAllCameraObjects()
+{
+    return AllCameras();
+}
+
+Vector2f Camera::GetRenderTargetSize() const
+{
+    if (m_TargetSizeOverride.x > 0 || m_TargetSizeOverride.y > 0)
+        return m_TargetSizeOverride;
+    RenderTexture* target = GetCurrentTargetTexture();
+    if (target == nullptr)
+        target = GetTargetTexture();
+    if (target != nullptr)
+        return Vector2f(float(target->GetRenderTextureDesc().width), float(target->GetRenderTextureDesc().height));
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        return Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
+    return Vector2f(0, 0);
+}
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    return ResolveTexture(m_TargetTexture);
+}
+
+RenderTexture* Camera::GetCurrentTargetTexture() const
+{
+    return ResolveTexture(m_CurrentTargetTexture);
+}
+
+void Camera::SetCurrentTargetTexture(RenderTexture* texture)
+{
+    m_CurrentTargetTexture = texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    RenderSurfaceHandle color, depth;
+    if (texture != nullptr)
+    {
+        texture->Create();
+        color = texture->GetColorSurface();
+        depth = texture->GetDepthSurface();
+    }
+    else if (HasGfxDevice())
+    {
+        color = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+    RenderTexture* textures[1] = {texture};
+    SetTargetBuffers(texture, 1, &color, depth, textures);
+}
+
+void Camera::SetTargetBuffers(RenderTexture* texture, int colorCount, const RenderSurfaceHandle* colors,
+                              RenderSurfaceHandle depth, RenderTexture* const* colorTextures)
+{
+    colorCount = std::clamp(colorCount, 0, int(kMaxSupportedRenderTargets));
+    const int32_t textureID = texture != nullptr ? texture->GetInstanceID() : 0;
+    if (textureID == m_TargetTexture)
+    {
+        bool same = colorCount == m_TargetColorBufferCount && depth == m_TargetDepthBuffer;
+        for (int i = 0; same && i < colorCount; ++i)
+            same = colors[i] == m_TargetColorBuffer[i];
+        if (same || texture != nullptr)
+            return;
+    }
+    const bool registered = IsAddedToManager();
+    RenderManager& manager = GetRenderManager();
+    const bool isCurrent = manager.GetCurrentCamera() == this;
+    const bool hadTarget = m_TargetTexture != 0 || m_TargetColorBuffer[0].IsValid();
+
+    m_TargetTexture = textureID;
+    SetCurrentTargetTexture(texture);
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+    {
+        m_TargetColorBuffer[i] = i < colorCount ? colors[i] : RenderSurfaceHandle();
+        RenderTexture* owner = i < colorCount && colorTextures != nullptr ? colorTextures[i] : nullptr;
+        m_TargetBuffersOriginatedFrom[i] = owner != nullptr ? owner->GetInstanceID() : 0;
+    }
+    m_TargetColorBufferCount = colorCount;
+    m_TargetDepthBuffer = depth;
+    if (m_ImplicitAspect)
+        ResetAspect();
+    if (!registered)
+        return;
+    CameraStackRenderingState* stack = manager.GetCurrentCameraStack();
+    if (m_IsRendering && isCurrent && (hadTarget || m_IsCustomRendering) &&
+        (texture != nullptr || (colorTextures != nullptr && colorTextures[0] != nullptr)) && stack != nullptr)
+    {
+        stack->SetTargetTextureOverride(texture);
+        return;
+    }
+    manager.RemoveCamera(this);
+    manager.AddCamera(this);
+}
+
+void Camera::ActivateTargetBuffers()
+{
+    if (RenderTexture* target = GetCurrentTargetTexture())
+    {
+        RenderTexture::SetActive(target, 0, -1, 0);
+        return;
+    }
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle colors[kMaxSupportedRenderTargets];
+    RenderTexture* textures[kMaxSupportedRenderTargets] = {};
+    const int count = std::max(1, m_TargetColorBufferCount);
+    for (int i = 0; i < count; ++i)
+    {
+        colors[i] = m_TargetColorBuffer[i];
+        textures[i] = ResolveTexture(m_TargetBuffersOriginatedFrom[i]);
+    }
+    if (!colors[0].IsValid())
+        colors[0] = device.GetBackBufferColorSurface();
+    RenderSurfaceHandle depth =
+        m_TargetDepthBuffer.IsValid() ? m_TargetDepthBuffer : device.GetBackBufferDepthSurface();
+    RenderTexture::SetActiveSurfaces(count, colors, depth, textures, 0, -1, 0, 0);
+    SetCurrentTargetTexture(textures[0]);
+}
+
+void Camera::OnRenderTextureReleased(RenderSurfaceHandle surface, RenderTexture* texture)
+{
+    const int32_t textureID = texture != nullptr ? texture->GetInstanceID() : 0;
+    for (Camera* camera : AllCameras())
+    {
+        bool fromTarget = textureID != 0 && camera->m_TargetTexture == textureID;
+        bool fromBuffers = surface.IsValid() && camera->m_TargetDepthBuffer == surface;
+        for (int i = 0; !fromBuffers && surface.IsValid() && i < camera->m_TargetColorBufferCount; ++i)
+            fromBuffers = camera->m_TargetColorBuffer[i] == surface;
+        if (textureID != 0 && camera->m_CurrentTargetTexture == textureID)
+            camera->m_CurrentTargetTexture = 0;
+        if (!fromTarget && !fromBuffers)
+            continue;
+        camera->m_TargetColorBuffer[0] = RenderSurfaceHandle();
+        camera->m_TargetBuffersOriginatedFrom[0] = 0;
+        camera->m_TargetDepthBuffer = RenderSurfaceHandle();
+        camera->m_TargetColorBufferCount = 1;
+        if (!fromTarget && camera->m_TargetTexture == 0 && camera->GetEnabled())
+            WarningStringObject(Format("Releasing a render texture which is being used as a camera target (via "
+                                       "Camera.SetTargetBuffers) for camera with name '%s'.",
+                                       camera->GetName())
+                                    .c_str(),
+                                camera->GetInstanceID());
+    }
+}
+
+void Camera::OnTargetTextureDestroyed(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    const int32_t textureID = texture->GetInstanceID();
+    // A copy: SetTargetTexture may re-register the camera but never adds cameras.
+    std::vector<Camera*> cameras = AllCameras();
+    for (Camera* camera : cameras)
+    {
+        if (camera->m_TargetTexture != textureID)
+            continue;
+        camera->SetTargetTexture(nullptr);
+        if (camera->GetEnabled())
+            ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", camera->GetInstanceID());
+    }
+}
+
+ImageFilterLists Camera::GetImageFilterLists()
+{
+    if (m_AfterOpaqueImageFilters == nullptr)
+        m_AfterOpaqueImageFilters = new std::vector<ImageFilterEntry>();
+    if (m_FinalImageFilters == nullptr)
+        m_FinalImageFilters = new std::vector<ImageFilterEntry>();
+    ImageFilterLists lists;
+    lists.afterOpaque = m_AfterOpaqueImageFilters;
+    lists.final = m_FinalImageFilters;
+    lists.countedEntries = &m_CountedImageFilters;
+    return lists;
+}
+
+bool Camera::HasAnyImageFilters() const
+{
+    return (m_AfterOpaqueImageFilters != nullptr && !m_AfterOpaqueImageFilters->empty()) ||
+           (m_FinalImageFilters != nullptr && !m_FinalImageFilters->empty());
+}
+
+const std::vector<ImageFilterEntry>& Camera::GetAfterOpaqueImageFilters() const
+{
+    return m_AfterOpaqueImageFilters != nullptr ? *m_AfterOpaqueImageFilters : EmptyFilters();
+}
+
+const std::vector<ImageFilterEntry>& Camera::GetFinalImageFilters() const
+{
+    return m_FinalImageFilters != nullptr ? *m_FinalImageFilters : EmptyFilters();
+}

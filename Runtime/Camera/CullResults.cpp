@@ -1,0 +1,11 @@
+#include "Runtime/Camera/CullResults.h"
+
+CullResults::~CullResults()
+{
+    CompleteAllJobs();
+}
+
+void CullResults::CompleteAllJobs()
+{
+    sceneCullingFence.Complete();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// CullResults: what one culling pass of one camera produces and the render loop reads:
+// the culling parameters it ran with, the visible lists per renderer source, the
+// replacement shader of the pass and the rendering path fixed at cull time. The record
+// owns its lists and waits for every job that still writes into it before it goes.
+//
+// Threading: created, read and destroyed on the main thread; culling jobs write the
+// visible lists between the start of the pass and the fences it completes.
+
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+#include <vector>
+
+class Camera;
+class Shader;
+
+// The frustum and masks a pass culls with.
+struct CullingParameters
+{
+    static const int kMaxPlanes = 12;
+    enum LayerCull
+    {
+        kLayerCullNone = 0,
+        kLayerCullPlanar = 1,
+        kLayerCullSpherical = 2,
+    };
+
+    Matrix4x4f cullingMatrix;
+    Matrix4x4f worldToCamera;
+    Plane cullingPlanes[kMaxPlanes];
+    int cullingPlaneCount = 0;
+    Vector3f position{0, 0, 0};
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    uint64_t sceneCullingMask = 0x8000000000000000ull;
+    // Per layer: mode 2 distances, or mode 1 the far plane moved to each layer's distance.
+    float layerCullDistances[32] = {};
+    Plane layerFarCullPlanes[32];
+    int layerCull = kLayerCullNone;
+    float nearPlane = 0.0f;
+    float farPlane = 0.0f;
+    // LOD parameters.
+    bool orthographic = false;
+    float orthographicSize = 0.0f;
+    float fieldOfView = 0.0f;
+    float pixelRectHeight = 0.0f;
+
+    bool cullLights = false;
+    bool cullReflectionProbes = false;
+    bool stereo = false;
+    bool buildShadowRecords = true;
+    int renderingPath = 1;
+    int maximumLightIndices = 256;
+};
+
+class CullResults
+{
+  public:
+    CullResults() = default;
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    // Waits for every job still referenced by the record.
+    void CompleteAllJobs();
+
+    CullingParameters parameters;
+    bool isCulled = false;
+    int renderingPath = 1;
+    // Instance ID of the replacement shader (0 none) and the id of its tag.
+    int32_t replacementShader = 0;
+    int replacementTagID = 0;
+    JobFence sceneCullingFence;
+};

@@ -1,0 +1,389 @@
+#include "Runtime/Camera/ImageFilters.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Plane.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    const char* const kBlitShaderNames[kBuiltinBlitMaterialCount] = {
+        "Hidden/BlitCopy",
+        "Hidden/VR/BlitTexArraySlice",
+        "Hidden/BlitCopyDepth",
+        "Hidden/ConvertTexture",
+        "Hidden/BlitToDepth",
+        "Hidden/BlitToDepth_MSAA",
+        "Hidden/VR/BlitTexArraySliceToDepth",
+        "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
+        "Hidden/VR/BlitFromTex2DToTexArraySlice",
+    };
+    // Instance IDs, so a material destroyed elsewhere is made again instead of dangling.
+    int32_t s_BlitMaterials[kBuiltinBlitMaterialCount] = {};
+    const uint32_t kBlitMaterialHideFlags = 61;
+
+    Shader* FindShaderByName(const char* name)
+    {
+        if (ScriptMapper* mapper = GetScriptMapper())
+            if (Shader* shader = mapper->FindShader(name))
+                return shader;
+        // Built-in shaders packed with the engine's resources are not in the registry:
+        // look among the loaded shaders.
+        std::vector<Object*> shaders;
+        Object::FindAllDerivedObjects(TypeOf<Shader>(), shaders);
+        for (Object* object : shaders)
+            if (std::string(object->GetName()) == name)
+                return static_cast<Shader*>(object);
+        return nullptr;
+    }
+
+    int ComponentIndex(Object* component)
+    {
+        if (component == nullptr || !component->IsDerivedFrom<Kolvi::Component>())
+            return -1;
+        GameObject* owner = static_cast<Kolvi::Component*>(component)->GetGameObjectPtr();
+        if (owner == nullptr)
+            return -1;
+        for (int i = 0; i < owner->GetComponentCount(); ++i)
+            if (owner->GetComponentPtrAtIndex(i) == component)
+                return i;
+        return -1;
+    }
+
+    bool Matches(const ImageFilterEntry& a, const ImageFilterEntry& b)
+    {
+        return a.component == b.component && a.callback == b.callback;
+    }
+
+    void RemoveFrom(std::vector<ImageFilterEntry>* list, const ImageFilterEntry& entry, int* counted)
+    {
+        if (list == nullptr)
+            return;
+        for (auto it = list->begin(); it != list->end();)
+        {
+            if (Matches(*it, entry))
+            {
+                if (it->counted != 0 && counted != nullptr)
+                    --*counted;
+                it = list->erase(it);
+            }
+            else
+                ++it;
+        }
+    }
+
+    bool IsTextureArray(RenderTexture* texture)
+    {
+        return texture != nullptr && texture->GetDimension() == kTexDim2DArray;
+    }
+
+    void DrawFullScreenQuad(GfxDevice& device, uint32_t channels, const Rectf& uv, bool flip)
+    {
+        float v0 = flip ? uv.y + uv.height : uv.y;
+        float v1 = flip ? uv.y : uv.y + uv.height;
+        float u0 = uv.x, u1 = uv.x + uv.width;
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        device.ImmediateTexCoordAll(u0, v0, 0);
+        device.ImmediateVertex(0, 0, 0.1f);
+        device.ImmediateTexCoordAll(u0, v1, 0);
+        device.ImmediateVertex(0, 1, 0.1f);
+        device.ImmediateTexCoordAll(u1, v1, 0);
+        device.ImmediateVertex(1, 1, 0.1f);
+        device.ImmediateTexCoordAll(u1, v0, 0);
+        device.ImmediateVertex(1, 0, 0.1f);
+        device.ImmediateEnd();
+    }
+
+    RenderTexture* GetTemporaryLike(RenderTexture* like, bool hdr, bool sRGB)
+    {
+        RenderBufferManager* manager = GetRenderBufferManager();
+        if (manager == nullptr)
+            return nullptr;
+        RenderTextureDesc desc;
+        if (like != nullptr)
+            desc = like->GetRenderTextureDesc();
+        else
+        {
+            Camera* camera = GetRenderManager().GetCurrentCamera();
+            Rectf rect = camera != nullptr ? camera->GetPixelRect() : Rectf(0, 0, 1, 1);
+            desc.width = std::max(1, int(rect.width));
+            desc.height = std::max(1, int(rect.height));
+        }
+        desc.colorFormat = GetGraphicsCaps().GetDefaultFormat(hdr ? kDefaultFormatHDR : kDefaultFormatLDR);
+        desc.SetFlag(kRTFlagSRGB, sRGB);
+        RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
+        if (texture != nullptr)
+            texture->SetName("ImageEffects Temp");
+        return texture;
+    }
+
+    void ReleaseTemporary(RenderTexture* texture)
+    {
+        if (texture != nullptr)
+            if (RenderBufferManager* manager = GetRenderBufferManager())
+                manager->GetTextures().ReleaseTempBuffer(texture);
+    }
+} // namespace
+
+Material* ImageFilters::GetBuiltinBlitMaterial(int index)
+{
+    if (index < 0 || index >= kBuiltinBlitMaterialCount)
+        return nullptr;
+    Object* cached = Object::IDToPointer(s_BlitMaterials[index]);
+    if (cached != nullptr && cached->IsDerivedFrom<Material>())
+        return static_cast<Material*>(cached);
+    Shader* shader = FindShaderByName(kBlitShaderNames[index]);
+    if (shader == nullptr)
+    {
+        ErrorString("Unable to blit. Shader is not yet initialized!");
+        return nullptr;
+    }
+    Material* material = Material::CreateMaterialFromShader(shader, kBlitMaterialHideFlags);
+    s_BlitMaterials[index] = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void ImageFilters::CleanupBuiltinBlitMaterials()
+{
+    for (int32_t& id : s_BlitMaterials)
+    {
+        if (Object* object = Object::IDToPointer(id))
+            Object::DestroyAndFree(object);
+        id = 0;
+    }
+}
+
+void ImageFilters::Blit(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+                        int sourceSlice, int destinationSlice, const Vector2f& scale, const Vector2f& offset,
+                        uint32_t flags)
+{
+    if (source == nullptr && destination != nullptr)
+    {
+        // Copy from the active target: the rendering camera's rectangle, else the whole destination.
+        Rectf rect(0, 0, float(destination->GetRenderTextureDesc().width),
+                   float(destination->GetRenderTextureDesc().height));
+        if (Camera* camera = GetRenderManager().GetCurrentCamera())
+            rect = camera->GetPixelRect();
+        RectInt r = RoundRectToRectInt(rect);
+        int x = r.x, y = r.y, w = r.width, h = r.height;
+        destination->ClampRectToSize(x, y, w, h);
+        destination->GrabPixels(x, y, w, h);
+        return;
+    }
+    if (source == destination)
+        return;
+    int index = kBlitCopy;
+    Material* material = nullptr;
+    if (source->IsDepthTexture())
+        index = kBlitCopyDepth;
+    else if (source->GetDimension() == kTexDim2D && destinationSlice >= 1 &&
+             (destination == nullptr || IsTextureArray(destination)))
+        index = kBlitFromTex2DToTexArraySlice;
+    else if ((sourceSlice >= 0 && IsTextureArray(source)) ||
+             (destinationSlice >= 1 && (destination == nullptr || IsTextureArray(destination))))
+        index = kBlitTexArraySlice;
+    material = GetBuiltinBlitMaterial(index);
+    if (material == nullptr)
+        return;
+    if (index == kBlitFromTex2DToTexArraySlice || index == kBlitTexArraySlice)
+        material->SetFloat(FastPropertyName("_ArraySliceIndex"), float(sourceSlice));
+    material->SetTexture(FastPropertyName("_MainTex"), source->GetInstanceID());
+    BlitWithMaterial(passContext, source, destination, destinationSlice, material, -1, flags, -1, scale, offset);
+}
+
+void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+                                    int destinationSlice, Material* material, int pass, uint32_t flags, int face,
+                                    const Vector2f& scale, const Vector2f& offset)
+{
+    if (material == nullptr || !HasGfxDevice())
+        return;
+    Shader* shader = material->GetShader();
+    ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    const int passes = impl != nullptr && impl->GetSubShaderCount() > 0 ? impl->GetActiveSubShader().GetPassCount() : 0;
+    if (pass != -1 && (pass < 0 || pass >= passes))
+    {
+        ErrorString(Format("Invalid pass number (%d) for Zavizeri.Rova (Material \"%s\" with %d passes)", pass,
+                           material->GetName(), passes)
+                        .c_str());
+        return;
+    }
+    FastPropertyName mainTex("_MainTex");
+    if ((flags & kBlitBindMainTexture) == 0 && material->HasProperty(mainTex))
+        flags |= kBlitBindMainTexture;
+    GfxDevice& device = GetGfxDevice();
+    ScopedDeviceMatrices matrices(device);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    if ((flags & kBlitSetRenderTarget) != 0)
+    {
+        const int slice = destination != nullptr && (destination->GetDimension() == kTexDim2DArray ||
+                                                     destination->GetDimension() == kTexDim3D)
+                              ? std::max(destinationSlice, 0)
+                              : 0;
+        RenderTexture::SetActive(destination, 0, face, slice);
+    }
+    const bool flip = source != nullptr && source->GetTexelSize().y < 0;
+    if (destination != nullptr)
+        destination->SetNotFlipped(!flip);
+    if (source != nullptr && (flags & kBlitBindMainTexture) != 0)
+    {
+        material->SetTexture(mainTex, source->GetInstanceID());
+        material->SetTextureScaleAndOffset(mainTex, scale, offset);
+    }
+    const Rectf uv(0, 0, 1, 1);
+    for (int p = 0; p < passes; ++p)
+    {
+        if (pass != -1 && p != pass)
+            continue;
+        int channels = material->SetPass(p, passContext);
+        if (channels >= 0)
+            DrawFullScreenQuad(device, uint32_t(channels), uv, flip);
+    }
+    device.SetWireframe(wireframe);
+}
+
+void ImageFilters::AddImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry)
+{
+    RemoveImageEffect(lists, entry);
+    if (entry.counted != 0 && lists.countedEntries != nullptr)
+        ++*lists.countedEntries;
+    std::vector<ImageFilterEntry>* list = entry.stage == 0 ? lists.afterOpaque : lists.final;
+    if (list == nullptr)
+        return;
+    const int index = ComponentIndex(entry.component);
+    auto greater = [&](const ImageFilterEntry& other)
+    {
+        if (other.stage != entry.stage)
+            return other.stage > entry.stage;
+        return ComponentIndex(other.component) > index;
+    };
+    // After the last entry that is not greater than the new one.
+    auto position = list->end();
+    while (position != list->begin() && greater(*(position - 1)))
+        --position;
+    list->insert(position, entry);
+}
+
+void ImageFilters::RemoveImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry)
+{
+    RemoveFrom(lists.afterOpaque, entry, lists.countedEntries);
+    RemoveFrom(lists.final, entry, lists.countedEntries);
+}
+
+void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+                                      const std::vector<ImageFilterEntry>& list)
+{
+    if (list.empty())
+    {
+        if (source == destination || !HasGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        RectInt viewport = device.GetViewport();
+        uint32_t flags = kBlitSetRenderTarget;
+        CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        if (destination != nullptr && stack != nullptr && stack->IsLastCamera() && camera != nullptr)
+        {
+            device.SetViewport(camera->GetScreenViewportRect());
+            flags |= kBlitActivationFlag;
+        }
+        Blit(passContext, source, destination, -1, IsTextureArray(destination) ? -1 : 0, Vector2f(1, 1), Vector2f(0, 0),
+             flags);
+        device.SetViewport(viewport);
+        return;
+    }
+    bool hdr = source != nullptr && IsFloatFormat(source->GetGraphicsFormat());
+    const bool sRGB = GetActiveColorSpace() == 1;
+    RenderTexture* input = source;
+    RenderTexture* ownedInput = nullptr;
+    if (list.front().stage == 2 && !(source == destination && list.size() == 1))
+    {
+        ownedInput = GetTemporaryLike(source, hdr, sRGB);
+        Blit(passContext, source, ownedInput, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+        input = ownedInput;
+    }
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+    {
+        const ImageFilterEntry& entry = list[i];
+        if (entry.transformsToLDR != 0)
+            hdr = false;
+        RenderTexture* output = GetTemporaryLike(input, hdr, sRGB);
+        if (entry.callback != nullptr)
+            entry.callback(entry.component, input, output);
+        ReleaseTemporary(ownedInput);
+        ownedInput = output;
+        input = output;
+    }
+    const ImageFilterEntry& last = list.back();
+    RenderTexture* output = destination;
+    RenderTexture* temporary = nullptr;
+    if (destination == input)
+        output = temporary = GetTemporaryLike(destination, hdr, sRGB);
+    if (last.callback != nullptr)
+        last.callback(last.component, input, output);
+    ReleaseTemporary(ownedInput);
+    if (temporary != nullptr)
+    {
+        Blit(passContext, temporary, destination, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+        ReleaseTemporary(temporary);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(0, 1, 0, 1, nearPlane, farPlane);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+}
+
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setView)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    if (setView)
+        device.SetViewMatrix(Matrix4x4f());
+}
+
+void SetViewportFromRect(const Rectf& rect)
+{
+    if (HasGfxDevice())
+        GetGfxDevice().SetViewport(RoundRectToRectInt(rect));
+}
+
+ScopedDeviceMatrices::ScopedDeviceMatrices(GfxDevice& device)
+    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix())
+{
+}
+
+ScopedDeviceMatrices::~ScopedDeviceMatrices()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+}

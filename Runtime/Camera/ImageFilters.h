@@ -1,0 +1,101 @@
+#pragma once
+// ImageFilters: drawing one texture into a render target through a full-screen quad and a
+// material (the built-in blit materials, or a given one), the camera's chains of image
+// effects, and the device-matrix helpers every full-screen draw uses.
+//
+// Storage: the built-in blit materials are made on first use and kept until
+// CleanupBuiltinBlitMaterials (engine cleanup). Image-effect lists belong to their camera.
+// Threading: main thread, against the current graphics device.
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+
+#include <cstdint>
+#include <vector>
+
+class GfxDevice;
+class Material;
+class Object;
+class RenderTexture;
+class Shader;
+struct ImageFilterLists;
+struct Plane;
+struct ShaderPassContext;
+
+// One image effect of a camera: the callback renders source into destination.
+struct ImageFilterEntry
+{
+    typedef void (*Callback)(Object* component, Object* source, Object* destination);
+    Object* component = nullptr;
+    Callback callback = nullptr;
+    uint8_t transformsToLDR = 0;
+    uint8_t counted = 0;
+    // 0 after the opaque geometry; any other value at the end of the camera's render.
+    int32_t stage = 1;
+};
+
+enum BuiltinBlitMaterial
+{
+    kBlitCopy = 0,
+    kBlitTexArraySlice = 1,
+    kBlitCopyDepth = 2,
+    kBlitConvertTexture = 3,
+    kBlitToDepth = 4,
+    kBlitToDepthMSAA = 5,
+    kBlitTexArraySliceToDepth = 6,
+    kBlitTexArraySliceToDepthMSAA = 7,
+    kBlitFromTex2DToTexArraySlice = 8,
+    kBuiltinBlitMaterialCount = 9,
+};
+
+enum BlitFlags : uint32_t
+{
+    kBlitSetRenderTarget = 1,
+    kBlitBindMainTexture = 2,
+    kBlitActivationFlag = 4,
+};
+
+namespace ImageFilters
+{
+    // Null (with "Unable to blit. Shader is not yet initialized!") when its shader is missing.
+    Material* GetBuiltinBlitMaterial(int index);
+    void CleanupBuiltinBlitMaterials();
+
+    // Blit with the built-in material the textures call for. A null source copies the
+    // active target's camera rectangle into the destination; source == destination does nothing.
+    void Blit(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination, int sourceSlice,
+              int destinationSlice, const Vector2f& scale, const Vector2f& offset, uint32_t flags);
+    // Pass -1 draws every pass; a pass outside the shader's passes is an error.
+    void BlitWithMaterial(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+                          int destinationSlice, Material* material, int pass, uint32_t flags, int face,
+                          const Vector2f& scale, const Vector2f& offset);
+
+    // Image effects: at most one entry per (component, callback), ordered by stage and by
+    // the component's position on its game object.
+    void AddImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry);
+    void RemoveImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry);
+    // Runs a list as a chain from source to destination through temporaries.
+    void RenderImageEffects(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+                            const std::vector<ImageFilterEntry>& list);
+} // namespace ImageFilters
+
+// Orthographic 0..1 projection with the given depth range, identity view.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
+// Orthographic projection over a pixel rect, depth -1..100; identity view when asked.
+void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setView);
+void SetViewportFromRect(const Rectf& rect);
+
+// Saves the device's world, view and projection; restores them when the scope ends.
+class ScopedDeviceMatrices
+{
+  public:
+    explicit ScopedDeviceMatrices(GfxDevice& device);
+    ~ScopedDeviceMatrices();
+    ScopedDeviceMatrices(const ScopedDeviceMatrices&) = delete;
+    ScopedDeviceMatrices& operator=(const ScopedDeviceMatrices&) = delete;
+
+  private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World, m_View, m_Projection;
+};

@@ -1,0 +1,187 @@
+#include "Runtime/Camera/RenderManager.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+    Camera* ResolveCamera(int32_t id)
+    {
+        Object* object = Object::IDToPointer(id);
+        return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
+    }
+
+    bool HasTargetTexture(Camera* camera)
+    {
+        return camera->GetTargetTextureInstanceID() != 0 && camera->GetTargetTexture() != nullptr;
+    }
+} // namespace
+
+RenderManager& GetRenderManager()
+{
+    static RenderManager manager;
+    return manager;
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    const int32_t id = camera->GetInstanceID();
+    if (m_Iterating)
+    {
+        m_ToRemove.remove(id);
+        m_ToAdd.remove(id);
+        m_ToAdd.push_back(id);
+        return;
+    }
+    m_ToAdd.remove(id);
+    m_ToRemove.remove(id);
+    m_OnScreen.remove(id);
+    m_OffScreen.remove(id);
+    std::list<int32_t>& list = HasTargetTexture(camera) ? m_OffScreen : m_OnScreen;
+    const float depth = camera->GetDepth();
+    auto it = list.begin();
+    for (; it != list.end(); ++it)
+    {
+        Camera* other = ResolveCamera(*it);
+        if (other != nullptr && other->GetDepth() > depth)
+            break;
+    }
+    list.insert(it, id);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    RemoveCameraID(camera != nullptr ? camera->GetInstanceID() : 0);
+}
+
+void RenderManager::RemoveCameraID(int32_t id)
+{
+    m_ToAdd.remove(id);
+    m_ToRemove.remove(id);
+    if (m_Iterating)
+    {
+        m_ToRemove.push_back(id);
+        return;
+    }
+    m_OnScreen.remove(id);
+    m_OffScreen.remove(id);
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnScreen.empty() ? 0 : m_OnScreen.front();
+}
+
+void RenderManager::ProcessPendingCameraChanges()
+{
+    std::list<int32_t> removals;
+    removals.swap(m_ToRemove);
+    // By ID: a camera destroyed meanwhile still leaves the lists.
+    for (int32_t id : removals)
+        RemoveCameraID(id);
+    std::list<int32_t> additions;
+    additions.swap(m_ToAdd);
+    for (int32_t id : additions)
+        AddCamera(ResolveCamera(id));
+}
+
+void RenderManager::GetAllCameras(std::vector<Camera*>& out) const
+{
+    out.clear();
+    for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                out.push_back(camera);
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return ResolveCamera(m_CurrentCamera);
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStackRenderingState* stack)
+{
+    SetCurrentCamera(camera);
+    m_CurrentStack = stack;
+}
+
+void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex)
+{
+    m_Iterating = true;
+    std::vector<CameraStack> stacks;
+    CameraStack::FindStacks(list, stacks);
+    for (size_t s = 0; s < stacks.size(); ++s)
+    {
+        CameraStackRenderingState state;
+        m_CurrentStack = &state;
+        state.SetupStack(stacks[s], s == 0);
+        for (int32_t id : stacks[s].cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (camera == nullptr || !camera->GetEnabled() || (onScreen && displayIndex != 0))
+                continue;
+            state.SetCurrentCamera(camera);
+            SetCurrentCamera(camera);
+            CullResults cullResults;
+            Camera::StandaloneCull(camera, cullResults, 0);
+            // OnPreCull may disable or destroy the camera.
+            camera = ResolveCamera(id);
+            if (camera != nullptr && camera->GetEnabled())
+            {
+                camera->UpdateVelocity();
+                Camera::Render(camera, cullResults, GetDefaultPassContext(), nullptr,
+                               Camera::kRenderFlagSetRenderTarget, &Camera::DefaultPerformRenderFunction());
+            }
+        }
+        state.EndStack();
+        state.Release();
+        m_CurrentStack = nullptr;
+    }
+    m_Iterating = false;
+    ProcessPendingCameraChanges();
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    // A copy: the walk may not see changes made while it runs.
+    std::list<int32_t> list = m_OffScreen;
+    RenderList(list, false, 0);
+}
+
+void RenderManager::RenderCameras(int displayIndex)
+{
+    std::list<int32_t> list = m_OnScreen;
+    RenderList(list, true, displayIndex);
+}
+
+bool RenderManager::HasMotionVectorCamera() const
+{
+    for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                if (camera->GetEnabled() && (camera->GetDepthTextureMode() & Camera::kDepthTexMotionVectorsBit) != 0)
+                    return true;
+    return false;
+}
+
+void RenderManager::UpdateAllPreviousMatrices()
+{
+    for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
+        for (int32_t id : *list)
+            if (Camera* camera = ResolveCamera(id))
+                camera->UpdatePreviousViewProjectionMatrix();
+}
+
+void RenderManager::OnScreenSizeChanged()
+{
+    for (int32_t id : m_OnScreen)
+        if (Camera* camera = ResolveCamera(id))
+            if (camera->IsImplicitAspect())
+                camera->ResetAspect();
+}
