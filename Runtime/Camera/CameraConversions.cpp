@@ -14,30 +14,30 @@ namespace
 {
     // The matrices a conversion reads, for mono or for one eye (no eye matrices exist
     // without an XR device, so an eye falls back to the mono matrices).
-    struct ConversionMatrices
+    struct CameraConversionMatrices
     {
         Matrix4x4f cameraToWorld;
         Matrix4x4f worldToClip;
         Matrix4x4f clipToWorld;
     };
 
-    ConversionMatrices GetConversionMatrices(Camera& camera)
+    CameraConversionMatrices GetCameraConversionMatrices(Camera& camera)
     {
-        ConversionMatrices m;
+        CameraConversionMatrices m;
         m.cameraToWorld = camera.GetCameraToWorldMatrix();
         m.worldToClip = camera.GetWorldToClipMatrix();
         Matrix4x4f::Invert_Full(m.worldToClip, m.clipToWorld);
         return m;
     }
 
-    bool IsPerspectiveClipToWorld(const Matrix4x4f& clipToWorld)
+    bool IsPerspectiveUnprojection(const Matrix4x4f& clipToWorld)
     {
         return clipToWorld.Get(3, 0) != 0 || clipToWorld.Get(3, 1) != 0 || clipToWorld.Get(3, 2) != 0 ||
                clipToWorld.Get(3, 3) != 1;
     }
 
     // Homogeneous divide that fails (zero result) when the divisor is within 1e-7 of zero.
-    bool UnprojectPoint(const Matrix4x4f& m, const Vector3f& p, Vector3f& out)
+    bool UnprojectCameraPoint(const Matrix4x4f& m, const Vector3f& p, Vector3f& out)
     {
         Vector4f r = m.MultiplyVector4(Vector4f(p.x, p.y, p.z, 1.0f));
         if (std::fabs(r.w) <= 1e-7f)
@@ -59,14 +59,14 @@ namespace
         Vector3f device(2.0f * (screen.x - float(rect.x)) / float(rect.width) - 1.0f,
                         2.0f * (screen.y - float(rect.y)) / float(rect.height) - 1.0f, 0.95f);
         Vector3f point;
-        if (!UnprojectPoint(clipToWorld, device, point))
+        if (!UnprojectCameraPoint(clipToWorld, device, point))
             return false;
         Vector3f position = cameraToWorld.GetPosition();
         Vector3f forward = -cameraToWorld.GetAxisZ();
         float along = Dot(point - position, forward);
         if (std::fabs(along) < 1e-6f)
             return false;
-        if (IsPerspectiveClipToWorld(clipToWorld))
+        if (IsPerspectiveUnprojection(clipToWorld))
             out = position + (point - position) * (screen.z / along);
         else
             out = point + forward * (screen.z - along);
@@ -114,7 +114,7 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& world, int eye, bool* visi
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& screen, int eye)
 {
     (void)eye;
-    ConversionMatrices m = GetConversionMatrices(*this);
+    CameraConversionMatrices m = GetCameraConversionMatrices(*this);
     RectInt rect = GetScreenViewportRect();
     Vector3f out;
     if (!CameraUnProject(screen, m.cameraToWorld, m.clipToWorld, rect, out))
@@ -147,7 +147,7 @@ Vector3f Camera::ScreenToViewportPoint(const Vector3f& screen) const
 Ray Camera::ScreenPointToRay(const Vector2f& screen, int eye)
 {
     (void)eye;
-    ConversionMatrices m = GetConversionMatrices(*this);
+    CameraConversionMatrices m = GetCameraConversionMatrices(*this);
     RectInt rect = GetScreenViewportRect();
     Vector3f nearPoint;
     bool ok =
@@ -202,7 +202,8 @@ void Camera::CalculateFrustumCorners(const Rectf& viewport, float distance, int 
     for (int i = 0; i < 4; ++i)
     {
         Vector3f p;
-        UnprojectPoint(inverseProjection, Vector3f(2.0f * corners[i].x - 1.0f, 2.0f * corners[i].y - 1.0f, 0.95f), p);
+        UnprojectCameraPoint(inverseProjection, Vector3f(2.0f * corners[i].x - 1.0f, 2.0f * corners[i].y - 1.0f, 0.95f),
+                             p);
         p.z = -p.z;
         outCorners[i] = std::fabs(p.z) > 1e-7f ? p * (distance / p.z) : Vector3f(0, 0, 0);
     }

@@ -7,7 +7,7 @@
 
 namespace
 {
-    struct CameraSetup
+    struct ConversionCameraSetup
     {
         const char* name;
         bool orthographic;
@@ -15,12 +15,13 @@ namespace
         Quaternionf rotation;
     };
 
-    const CameraSetup kPerspectiveMoved{"perspective at (1, 2, 3)", false, Vector3f(1, 2, 3), Quaternionf::identity()};
-    const CameraSetup kOrthographic{"orthographic size 5", true, Vector3f(0, 0, 0), Quaternionf::identity()};
-    const CameraSetup kOrthographicTurned{"orthographic turned round", true, Vector3f(0, 0, 0),
-                                          Quaternionf(0, 1, 0, 0)};
+    const ConversionCameraSetup kPerspectiveMoved{"perspective at (1, 2, 3)", false, Vector3f(1, 2, 3),
+                                                  Quaternionf::identity()};
+    const ConversionCameraSetup kOrthographic{"orthographic size 5", true, Vector3f(0, 0, 0), Quaternionf::identity()};
+    const ConversionCameraSetup kOrthographicTurned{"orthographic turned round", true, Vector3f(0, 0, 0),
+                                                    Quaternionf(0, 1, 0, 0)};
 
-    void Apply(const CameraSetup& setup, Camera& camera, Transform& transform)
+    void ApplyCameraSetup(const ConversionCameraSetup& setup, Camera& camera, Transform& transform)
     {
         camera.SetOrthographic(setup.orthographic);
         camera.SetOrthographicSize(5);
@@ -30,7 +31,7 @@ namespace
         transform.SetRotation(setup.rotation);
     }
 
-    void ExpectVector(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
+    void ExpectCameraVector(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
     {
         EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
         EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
@@ -43,7 +44,7 @@ TEST_F(CameraTestFixture, ScreenPointsConvertToWorldPointsAndBack)
 {
     struct Case
     {
-        const CameraSetup* camera;
+        const ConversionCameraSetup* camera;
         Vector3f screen;
         Vector3f world;
     } cases[] = {
@@ -61,43 +62,43 @@ TEST_F(CameraTestFixture, ScreenPointsConvertToWorldPointsAndBack)
     {
         SCOPED_TRACE(c.camera->name);
         SCOPED_TRACE(testing::Message() << "screen " << c.screen.x << ", " << c.screen.y << ", " << c.screen.z);
-        Apply(*c.camera, *m_Camera, *m_Transform);
+        ApplyCameraSetup(*c.camera, *m_Camera, *m_Transform);
         const Vector3f world = m_Camera->ScreenToWorldPoint(c.screen);
-        ExpectVector(c.world, world, 1e-4f, "screen to world");
+        ExpectCameraVector(c.world, world, 1e-4f, "screen to world");
         bool visible = false;
         const Vector3f screen = m_Camera->WorldToScreenPoint(c.world, 2, &visible);
         EXPECT_TRUE(visible);
-        ExpectVector(c.screen, screen, 1e-4f, "world to screen");
+        ExpectCameraVector(c.screen, screen, 1e-4f, "world to screen");
 
         // Viewport units through the world and back.
         const Vector3f viewport = m_Camera->ScreenToViewportPoint(c.screen);
         const Vector3f back = m_Camera->WorldToViewportPoint(m_Camera->ViewportToWorldPoint(viewport));
-        ExpectVector(viewport, back, 1e-5f, "viewport round trip");
+        ExpectCameraVector(viewport, back, 1e-5f, "viewport round trip");
         const Vector3f worldBack = m_Camera->ScreenToWorldPoint(m_Camera->WorldToScreenPoint(world));
-        ExpectVector(world, worldBack, 1e-5f * std::max(1.0f, Magnitude(world)), "world round trip");
+        ExpectCameraVector(world, worldBack, 1e-5f * std::max(1.0f, Magnitude(world)), "world round trip");
     }
 }
 
 TEST_F(CameraTestFixture, RaysFromScreenPoints)
 {
-    Apply(kOrthographic, *m_Camera, *m_Transform);
+    ApplyCameraSetup(kOrthographic, *m_Camera, *m_Transform);
     for (Vector2f point : {Vector2f(0, 0), Vector2f(50, 25), Vector2f(100, 10)})
     {
         Ray ray = m_Camera->ScreenPointToRay(point);
-        ExpectVector(Vector3f(0, 0, 1), ray.direction, 1e-6f, "orthographic rays are parallel");
+        ExpectCameraVector(Vector3f(0, 0, 1), ray.direction, 1e-6f, "orthographic rays are parallel");
         EXPECT_NEAR(0.3f, ray.origin.z, 1e-4f) << "they start on the near plane";
     }
-    Apply(kPerspectiveMoved, *m_Camera, *m_Transform);
+    ApplyCameraSetup(kPerspectiveMoved, *m_Camera, *m_Transform);
     Ray centre = m_Camera->ScreenPointToRay(Vector2f(50, 25));
-    ExpectVector(Vector3f(0, 0, 1), centre.direction, 1e-5f, "the centre ray runs along the axis");
-    ExpectVector(Vector3f(1, 2, 3.3f), centre.origin, 1e-5f, "from the near plane");
+    ExpectCameraVector(Vector3f(0, 0, 1), centre.direction, 1e-5f, "the centre ray runs along the axis");
+    ExpectCameraVector(Vector3f(1, 2, 3.3f), centre.origin, 1e-5f, "from the near plane");
     Ray corner = m_Camera->ScreenPointToRay(Vector2f(100, 50));
-    ExpectVector(Normalize(Vector3f(11.547005f, 5.7735027f, 10)), corner.direction, 1e-5f, "a corner ray");
+    ExpectCameraVector(Normalize(Vector3f(11.547005f, 5.7735027f, 10)), corner.direction, 1e-5f, "a corner ray");
 }
 
 TEST_F(CameraTestFixture, DegenerateConversionsGiveZero)
 {
-    Apply(kPerspectiveMoved, *m_Camera, *m_Transform);
+    ApplyCameraSetup(kPerspectiveMoved, *m_Camera, *m_Transform);
     // A point in the camera's own plane has no screen position.
     bool visible = true;
     EXPECT_EQ(Vector3f(0, 0, 0), m_Camera->WorldToScreenPoint(Vector3f(1, 2, 3), 2, &visible));
@@ -112,13 +113,13 @@ TEST_F(CameraTestFixture, DegenerateConversionsGiveZero)
 
 TEST_F(CameraTestFixture, FrustumCornersAndFarPlaneWidth)
 {
-    Apply(kPerspectiveMoved, *m_Camera, *m_Transform);
+    ApplyCameraSetup(kPerspectiveMoved, *m_Camera, *m_Transform);
     Vector3f corners[4];
     m_Camera->CalculateFrustumCorners(Rectf(0, 0, 1, 1), 10, 2, corners);
-    ExpectVector(Vector3f(-11.547005f, -5.7735027f, 10), corners[0], 1e-4f, "lower left");
-    ExpectVector(Vector3f(-11.547005f, 5.7735027f, 10), corners[1], 1e-4f, "upper left");
-    ExpectVector(Vector3f(11.547005f, 5.7735027f, 10), corners[2], 1e-4f, "upper right");
-    ExpectVector(Vector3f(11.547005f, -5.7735027f, 10), corners[3], 1e-4f, "lower right");
+    ExpectCameraVector(Vector3f(-11.547005f, -5.7735027f, 10), corners[0], 1e-4f, "lower left");
+    ExpectCameraVector(Vector3f(-11.547005f, 5.7735027f, 10), corners[1], 1e-4f, "upper left");
+    ExpectCameraVector(Vector3f(11.547005f, 5.7735027f, 10), corners[2], 1e-4f, "upper right");
+    ExpectCameraVector(Vector3f(11.547005f, -5.7735027f, 10), corners[3], 1e-4f, "lower right");
     EXPECT_NEAR(2309.401f, m_Camera->GetFarPlaneWidth(), 0.05f);
     Vector3f cameraPoint = m_Camera->ViewportToCameraPoint(Vector3f(0.5f, 0.5f, 7));
     EXPECT_NEAR(7.0f, cameraPoint.z, 1e-6f);
@@ -151,7 +152,7 @@ TEST_F(CameraTestFixture, PropertySettersClampAndStoreOnlyChanges)
 
 TEST_F(CameraTestFixture, RaycastWithoutDistanceOrPhysicsHitsNothing)
 {
-    Apply(kPerspectiveMoved, *m_Camera, *m_Transform);
+    ApplyCameraSetup(kPerspectiveMoved, *m_Camera, *m_Transform);
     Ray ray = m_Camera->ScreenPointToRay(Vector2f(50, 25));
     EXPECT_EQ(nullptr, m_Camera->RaycastTry(ray, 0));
     EXPECT_EQ(nullptr, m_Camera->RaycastTry2D(ray, 100));

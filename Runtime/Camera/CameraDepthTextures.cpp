@@ -1,6 +1,7 @@
 // Camera: the depth texture a render asks for, made from the temporary pool before the
 // camera draws, published to shaders and returned at the end of the render.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
@@ -22,24 +23,9 @@
 
 namespace
 {
-    const int kSoftParticlesKeyword = 22;
+    const int kCameraSoftParticlesKeyword = 22;
 
-    RenderTexture* ResolveTexture(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
-                                                                           : nullptr;
-    }
-
-    void ReturnToPool(int32_t& id)
-    {
-        if (RenderTexture* texture = ResolveTexture(id))
-            if (RenderBufferManager* manager = GetRenderBufferManager())
-                manager->GetTextures().ReleaseTempBuffer(texture);
-        id = 0;
-    }
-
-    bool SoftParticlesEnabled(const Camera& camera)
+    bool CameraSoftParticlesEnabled(const Camera& camera)
     {
         if (camera.GetOrthographic())
             return false;
@@ -47,7 +33,7 @@ namespace
         return quality != nullptr && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles;
     }
 
-    void SetGlobalTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
+    void SetCameraGlobalTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
     {
         FastPropertyName property(name);
         passContext.properties.SetTextureByID(property, texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0,
@@ -57,12 +43,12 @@ namespace
 
 void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags)
 {
-    passContext.keywords.Disable(kSoftParticlesKeyword);
-    const bool softParticles = SoftParticlesEnabled(*this);
+    passContext.keywords.Disable(kCameraSoftParticlesKeyword);
+    const bool softParticles = CameraSoftParticlesEnabled(*this);
     const int path = GetResolvedRenderingPath();
     const bool deferred = path == 2 || path == 3;
     if (softParticles && deferred)
-        passContext.keywords.Enable(kSoftParticlesKeyword);
+        passContext.keywords.Enable(kCameraSoftParticlesKeyword);
 
     uint32_t mode = m_DepthTextureMode;
     if (deferred)
@@ -72,7 +58,7 @@ void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& pa
     if (!GetGraphicsCaps().hasDepthTextures || !IsValidToRender())
         return;
     if ((mode & kDepthTexDepthBit) != 0 && softParticles)
-        passContext.keywords.Enable(kSoftParticlesKeyword);
+        passContext.keywords.Enable(kCameraSoftParticlesKeyword);
     bool made = false;
     if ((mode & kDepthTexDepthBit) != 0)
     {
@@ -91,7 +77,7 @@ void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& pa
 
 void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags)
 {
-    ReturnToPool(m_DepthTexture);
+    ReleaseTemporaryTextureByID(m_DepthTexture);
     RenderBufferManager* manager = GetRenderBufferManager();
     if (manager == nullptr)
         return;
@@ -117,14 +103,14 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& pas
     RenderSceneDepthPass(*this, cullResults);
     if (HasGfxDevice())
         GetGfxDevice().SetFrontFaceFlip(false);
-    SetGlobalTexture(passContext, "_CameraDepthTexture", texture);
-    SetGlobalTexture(passContext, "_LastCameraDepthTexture", texture);
+    SetCameraGlobalTexture(passContext, "_CameraDepthTexture", texture);
+    SetCameraGlobalTexture(passContext, "_LastCameraDepthTexture", texture);
 }
 
 void Camera::CleanupDepthTextures()
 {
-    ReturnToPool(m_DepthTexture);
-    ReturnToPool(m_DepthNormalsTexture);
+    ReleaseTemporaryTextureByID(m_DepthTexture);
+    ReleaseTemporaryTextureByID(m_DepthNormalsTexture);
 }
 
 RenderTexture* Camera::GetBuiltinRenderTexture(int type)
@@ -134,9 +120,9 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int type)
     case 2:
         return GetCurrentTargetTexture();
     case 3:
-        return ResolveTexture(m_DepthTexture);
+        return RenderTextureFromInstanceID(m_DepthTexture);
     case 4:
-        return ResolveTexture(m_DepthNormalsTexture);
+        return RenderTextureFromInstanceID(m_DepthNormalsTexture);
     default:
         break;
     }

@@ -12,8 +12,8 @@
 
 namespace
 {
-    bool s_Registered = false;
-    RuntimeInitializeAndCleanupNode s_CleanupNode;
+    bool s_CameraModuleRegistered = false;
+    RuntimeInitializeAndCleanupNode s_CameraCleanupNode;
 
     void RenderCameras(int displayIndex)
     {
@@ -25,14 +25,14 @@ namespace
         GetRenderManager().RenderOffscreenCameras();
     }
 
-    void UpdatePreviousMatrices()
+    void UpdateCameraPreviousMatrices()
     {
         RenderManager& manager = GetRenderManager();
         if (manager.HasMotionVectorCamera())
             manager.UpdateAllPreviousMatrices();
     }
 
-    ImageFilterEntry ToEntry(const MonoBehaviourImageFilter& filter)
+    ImageFilterEntry ToImageFilterEntry(const MonoBehaviourImageFilter& filter)
     {
         ImageFilterEntry entry;
         entry.component = filter.behaviour;
@@ -46,16 +46,16 @@ namespace
     void AddImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
     {
         if (Camera* camera = gameObject.QueryComponent<Camera>())
-            ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToEntry(filter));
+            ImageFilters::AddImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
     }
 
     void RemoveImageFilter(GameObject& gameObject, const MonoBehaviourImageFilter& filter)
     {
         if (Camera* camera = gameObject.QueryComponent<Camera>())
-            ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToEntry(filter));
+            ImageFilters::RemoveImageEffect(camera->GetImageFilterLists(), ToImageFilterEntry(filter));
     }
 
-    void Cleanup(void*)
+    void CleanupCameraModule(void*)
     {
         ImageFilters::CleanupBuiltinBlitMaterials();
         ReleaseSkyboxGeometry();
@@ -76,18 +76,18 @@ void CameraOnScreenSizeChanged()
 void RegisterCameraModule()
 {
     RegisterCameraClass();
-    if (s_Registered)
+    if (s_CameraModuleRegistered)
         return;
-    s_Registered = true;
+    s_CameraModuleRegistered = true;
     PlayerServiceSeams& seams = GetPlayerServiceSeams();
     seams.renderCameras = &RenderCameras;
     seams.renderOffscreenCameras = &RenderOffscreenCameras;
-    seams.camerasUpdatePreviousMatrices = &UpdatePreviousMatrices;
+    seams.camerasUpdatePreviousMatrices = &UpdateCameraPreviousMatrices;
     MonoBehaviourRenderHooks hooks;
     if (const MonoBehaviourRenderHooks* installed = GetMonoBehaviourRenderHooks())
         hooks = *installed;
     hooks.addImageFilter = &AddImageFilter;
     hooks.removeImageFilter = &RemoveImageFilter;
     SetMonoBehaviourRenderHooks(&hooks);
-    RegisterRuntimeInitializeAndCleanup(s_CleanupNode, nullptr, &Cleanup, 0);
+    RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);
 }

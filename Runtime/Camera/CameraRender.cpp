@@ -1,6 +1,7 @@
 // Camera: the render sequence: the on-demand render with its state save and restore,
 // culling, the shared render core and its post steps.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -29,9 +30,9 @@ MessageIdentifier kPostRender("OnPostRender", MessageIdentifier::kSendToScripts)
 
 namespace
 {
-    const uint32_t kDoNotDestroyNow = 0x40;
+    const uint32_t kCameraDoNotDestroyNow = 0x40;
 
-    void SendToGameObject(Camera& camera, const MessageIdentifier& message)
+    void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
     {
         GameObject* owner = camera.GetGameObjectPtr();
         if (owner == nullptr)
@@ -40,14 +41,7 @@ namespace
         owner->SendMessageAny(message, data);
     }
 
-    RenderTexture* ResolveRenderTexture(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
-                                                                           : nullptr;
-    }
-
-    class DefaultRenderFunction : public Camera::PerformRenderFunction
+    class CameraLoopRenderFunction : public Camera::PerformRenderFunction
     {
       public:
         void Render(Camera* camera, int renderingPath, CullResults* cullResults) override
@@ -86,7 +80,7 @@ namespace
             GetRenderManager().SetCurrentCameraAndStack(saved, stack);
             if (saved != nullptr)
                 saved->SetupRender(saved->GetRenderingParams(), 0);
-            RenderTexture::SetActive(ResolveRenderTexture(activeTexture));
+            RenderTexture::SetActive(RenderTextureFromInstanceID(activeTexture));
             device.SetSRGBWrite(sRGBWrite);
             device.SetViewport(viewport);
             if (scissorEnabled)
@@ -111,7 +105,7 @@ namespace
 
 Camera::PerformRenderFunction& Camera::DefaultPerformRenderFunction()
 {
-    static DefaultRenderFunction s_Function;
+    static CameraLoopRenderFunction s_Function;
     return s_Function;
 }
 
@@ -207,7 +201,7 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     Camera* previousCurrent = manager.GetCurrentCamera();
     CameraStackRenderingState* previousStack = manager.GetCurrentCameraStack();
     const int32_t cameraID = camera->GetInstanceID();
-    SendToGameObject(*camera, kPreCull);
+    SendCameraMessage(*camera, kPreCull);
     // A script may destroy the camera from OnPreCull.
     if (Object::IDToPointer(cameraID) == nullptr)
         return;
@@ -338,14 +332,14 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
 
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
-        const bool wasProtected = camera->TestHideFlag(kDoNotDestroyNow);
-        camera->SetHideFlags(camera->GetHideFlags() | kDoNotDestroyNow);
+        const bool wasProtected = camera->TestHideFlag(kCameraDoNotDestroyNow);
+        camera->SetHideFlags(camera->GetHideFlags() | kCameraDoNotDestroyNow);
         RenderTexture* targetBefore = camera->GetCurrentTargetTexture();
-        SendToGameObject(*camera, kPreRender);
+        SendCameraMessage(*camera, kPreRender);
         if (camera->GetCurrentTargetTexture() != targetBefore)
             camera->SetupRender(camera->GetRenderingParams(), kRenderFlagSetRenderTarget);
         if (!wasProtected)
-            camera->SetHideFlags(camera->GetHideFlags() & ~kDoNotDestroyNow);
+            camera->SetHideFlags(camera->GetHideFlags() & ~kCameraDoNotDestroyNow);
     }
     // A script that makes the camera invalid in OnPreRender stops the render. The flag is
     // cleared here too, so one failed test does not leave the camera refusing every later
@@ -371,7 +365,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     PerformRenderFunction* render = performRender != nullptr ? performRender : &DefaultPerformRenderFunction();
     render->Render(camera, cullResults.renderingPath, &cullResults);
     if ((flags & kRenderFlagReplacementShader) == 0 && Object::IDToPointer(cameraID) != nullptr)
-        SendToGameObject(*camera, kPostRender);
+        SendCameraMessage(*camera, kPostRender);
     device.SetFrontFaceFlip(false);
 
     if (Object::IDToPointer(cameraID) == nullptr)

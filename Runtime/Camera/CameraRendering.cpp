@@ -24,9 +24,9 @@
 
 namespace
 {
-    const float kRadToDegTimesTwo = 114.59156f; // 360 / pi
+    const float kCameraRadToDegTimesTwo = 114.59156f; // 360 / pi
 
-    Matrix4x4f ScaleZ(float z)
+    Matrix4x4f CameraScaleZ(float z)
     {
         Matrix4x4f m;
         m.SetScale(Vector3f(1, 1, z));
@@ -144,7 +144,7 @@ void Camera::SetFocalLengthClamped()
 {
     float h = m_SensorSize.y * 0.5f;
     m_FocalLength = std::clamp(m_FocalLength, h / 114.58831f, h / 0.00000008726646f);
-    m_FieldOfView = kRadToDegTimesTwo * std::atan(h / m_FocalLength);
+    m_FieldOfView = kCameraRadToDegTimesTwo * std::atan(h / m_FocalLength);
     m_ProjectionDirty = m_PhysicalValuesDirty = true;
     UpdateGateFit();
 }
@@ -155,13 +155,14 @@ void Camera::UpdateGateFit()
     float g = m_Aspect * m_SensorSize.y / m_SensorSize.x;
     if ((m_GateFitMode == 3 && g > 1) || m_GateFitMode == 2 || (m_GateFitMode == 4 && g < 1))
     {
-        m_GateFittedFieldOfView = kRadToDegTimesTwo * std::atan((m_SensorSize.x / m_Aspect) * 0.5f / m_FocalLength);
+        m_GateFittedFieldOfView =
+            kCameraRadToDegTimesTwo * std::atan((m_SensorSize.x / m_Aspect) * 0.5f / m_FocalLength);
         m_GateFittedLensShift.y *= g;
     }
     else
     {
         m_GateFittedLensShift.x *= 1.0f / g;
-        m_GateFittedFieldOfView = kRadToDegTimesTwo * std::atan(m_SensorSize.y * 0.5f / m_FocalLength);
+        m_GateFittedFieldOfView = kCameraRadToDegTimesTwo * std::atan(m_SensorSize.y * 0.5f / m_FocalLength);
     }
     m_PhysicalValuesDirty = true;
 }
@@ -174,7 +175,7 @@ void CalculatePhysicalProjection(Matrix4x4f& out, const Vector2f& sensor, const 
     int fit = g == 1.0f ? 0 : gateFit;
     if ((fit == 3 && g > 1) || (fit == 4 && g < 1) || fit == 2)
     {
-        float fov = kRadToDegTimesTwo * std::atan((sensor.x / aspect) * 0.5f / focalLength);
+        float fov = kCameraRadToDegTimesTwo * std::atan((sensor.x / aspect) * 0.5f / focalLength);
         shift.y *= g;
         out.SetPerspective(fov, aspect, nearClip, farClip);
     }
@@ -182,7 +183,7 @@ void CalculatePhysicalProjection(Matrix4x4f& out, const Vector2f& sensor, const 
     {
         if (fit == 3 || fit == 4)
             fit = 1;
-        float fov = kRadToDegTimesTwo * std::atan(sensor.y * 0.5f / focalLength);
+        float fov = kCameraRadToDegTimesTwo * std::atan(sensor.y * 0.5f / focalLength);
         if (fit == 1)
         {
             shift.x *= 1.0f / g;
@@ -206,7 +207,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
         Matrix4x4f worldToLocal;
         if (transform != nullptr)
             worldToLocal = transform->GetWorldToLocalMatrixNoScale();
-        m_WorldToCamera = ScaleZ(-1) * worldToLocal;
+        m_WorldToCamera = CameraScaleZ(-1) * worldToLocal;
     }
     return m_WorldToCamera;
 }
@@ -457,7 +458,7 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     const Vector3f& position = params.worldPosition;
     values.SetVectorParam(kShaderVecWorldSpaceCameraPos, Vector4f(position.x, position.y, position.z, 0));
-    Matrix4x4f shaderWorldToCamera = ScaleZ(-1) * params.worldToCamera;
+    Matrix4x4f shaderWorldToCamera = CameraScaleZ(-1) * params.worldToCamera;
     Matrix4x4f shaderCameraToWorld;
     Matrix4x4f::InvertAffine(shaderWorldToCamera, shaderCameraToWorld);
     values.SetMatrixParam(BuiltinShaderMatrixParam(4), shaderWorldToCamera);

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -17,22 +18,9 @@
 
 namespace
 {
-    RenderTexture* ResolveTexture(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
-                                                                           : nullptr;
-    }
-
-    Camera* ResolveCameraID(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
-    }
-
     // The graphics tier's HDR setting lives with the graphics settings; until they say
     // otherwise the tiers render LDR.
-    bool TierUsesHDR()
+    bool StackTierUsesHDR()
     {
         return false;
     }
@@ -42,16 +30,8 @@ namespace
         return object != nullptr ? object->GetInstanceID() : 0;
     }
 
-    void ReleaseTemporary(int32_t& id)
-    {
-        if (RenderTexture* texture = ResolveTexture(id))
-            if (RenderBufferManager* manager = GetRenderBufferManager())
-                manager->GetTextures().ReleaseTempBuffer(texture);
-        id = 0;
-    }
-
     // A size of -1 stands for the size of the rendering camera's target.
-    void ResolveScreenSize(int& width, int& height)
+    void ResolveStackTextureSize(int& width, int& height)
     {
         if (width > 0 && height > 0)
             return;
@@ -120,7 +100,7 @@ void CameraStackFlags::Finish()
 {
     if (deferred || CameraStack::GetQualityAntiAliasing() <= 1)
         msaa = false;
-    if (!TierUsesHDR())
+    if (!StackTierUsesHDR())
         hdr = false;
 }
 
@@ -131,7 +111,7 @@ void CameraStack::FindStacks(const std::list<int32_t>& cameraIDs, std::vector<Ca
     CameraStackTargetInfo previous;
     for (int32_t id : cameraIDs)
     {
-        Camera* camera = ResolveCameraID(id);
+        Camera* camera = CameraFromInstanceID(id);
         if (camera == nullptr || !camera->GetEnabled())
             continue;
         CameraStackTargetInfo info = CameraStackTargetInfo::FromCamera(*camera);
@@ -173,7 +153,7 @@ void CameraStackRenderingState::Init()
 CameraStackTargetType CameraStackRenderingState::ComputeTargetType(const CameraStackTargetInfo& target,
                                                                    const CameraStackFlags& flags)
 {
-    if (RenderTexture* texture = ResolveTexture(target.targetTexture))
+    if (RenderTexture* texture = RenderTextureFromInstanceID(target.targetTexture))
     {
         if (flags.countedImageFilter)
             return kStackTargetIntermediate;
@@ -222,7 +202,7 @@ void CameraStackRenderingState::SetCurrentCamera(Camera* camera)
 
 Camera* CameraStackRenderingState::GetCurrentCamera() const
 {
-    return ResolveCameraID(m_CurrentCamera);
+    return CameraFromInstanceID(m_CurrentCamera);
 }
 
 void CameraStackRenderingState::SetTargetTextureOverride(RenderTexture* texture)
@@ -232,7 +212,7 @@ void CameraStackRenderingState::SetTargetTextureOverride(RenderTexture* texture)
 
 RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
 {
-    if (RenderTexture* texture = ResolveTexture(m_Intermediate))
+    if (RenderTexture* texture = RenderTextureFromInstanceID(m_Intermediate))
         return texture;
     RenderBufferManager* manager = GetRenderBufferManager();
     if (manager == nullptr)
@@ -243,7 +223,7 @@ RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
     desc.colorFormat = GetGraphicsCaps().GetDefaultFormat(m_Flags.hdr ? kDefaultFormatHDR : kDefaultFormatLDR);
     desc.depthFormat = kDepthFormatMin24bits_Stencil;
     desc.width = desc.height = -1;
-    if (RenderTexture* current = ResolveTexture(m_Target.targetTexture))
+    if (RenderTexture* current = RenderTextureFromInstanceID(m_Target.targetTexture))
     {
         desc.width = current->GetRenderTextureDesc().width;
         desc.height = current->GetRenderTextureDesc().height;
@@ -253,7 +233,7 @@ RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
         desc.width = screen->GetWidth();
         desc.height = screen->GetHeight();
     }
-    ResolveScreenSize(desc.width, desc.height);
+    ResolveStackTextureSize(desc.width, desc.height);
     RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
     m_Intermediate = ID(texture);
     return texture;
@@ -264,7 +244,7 @@ RenderTexture* CameraStackRenderingState::GetStackTarget()
     switch (m_TargetType)
     {
     case kStackTargetCamera:
-        return ResolveTexture(m_Target.targetTexture);
+        return RenderTextureFromInstanceID(m_Target.targetTexture);
     case kStackTargetBackBuffer:
         return nullptr;
     case kStackTargetIntermediate:
@@ -283,7 +263,7 @@ RenderTexture* CameraStackRenderingState::GetCurrentTarget(bool intermediateOnly
     case kStackTargetBackBuffer:
         return nullptr;
     case kStackTargetCamera:
-        if (RenderTexture* texture = ResolveTexture(m_Target.targetTexture))
+        if (RenderTexture* texture = RenderTextureFromInstanceID(m_Target.targetTexture))
             return texture;
         if (IsLastCamera() || camera == nullptr)
             return nullptr;
@@ -317,8 +297,8 @@ bool CameraStackRenderingState::FirstCameraKeepsColor() const
 void CameraStackRenderingState::Release()
 {
     for (int32_t& id : m_Builtin)
-        ReleaseTemporary(id);
-    ReleaseTemporary(m_Intermediate);
+        ReleaseTemporaryTextureByID(id);
+    ReleaseTemporaryTextureByID(m_Intermediate);
 }
 
 RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int width, int height, int depthFormat,
@@ -329,11 +309,11 @@ RenderTexture* CameraStackRenderingState::GetBuiltinRenderTexture(int type, int 
         return RenderTexture::GetActive(0);
     if (type < 0 || type >= kBuiltinTextureCount)
         return nullptr;
-    if (RenderTexture* existing = ResolveTexture(m_Builtin[type]))
+    if (RenderTexture* existing = RenderTextureFromInstanceID(m_Builtin[type]))
         return existing;
     RenderBufferManager* manager = GetRenderBufferManager();
     const int requestedWidth = width, requestedHeight = height;
-    ResolveScreenSize(width, height);
+    ResolveStackTextureSize(width, height);
     RenderTexture* texture = manager != nullptr ? manager->GetTextures().GetTempBuffer(width, height, depthFormat,
                                                                                        GraphicsFormat(colorFormat),
                                                                                        flags, antiAliasing, memoryless)
@@ -353,7 +333,7 @@ RenderTexture* CameraStackRenderingState::PeekBuiltinRenderTexture(int type) con
         return RenderTexture::GetActive(0);
     if (type < 0 || type >= kBuiltinTextureCount)
         return nullptr;
-    return ResolveTexture(m_Builtin[type]);
+    return RenderTextureFromInstanceID(m_Builtin[type]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -372,5 +352,5 @@ ScopedSingleCameraStack::~ScopedSingleCameraStack()
 {
     m_State.EndStack();
     m_State.Release();
-    GetRenderManager().SetCurrentCameraAndStack(ResolveCameraID(m_SavedCamera), m_SavedStack);
+    GetRenderManager().SetCurrentCameraAndStack(CameraFromInstanceID(m_SavedCamera), m_SavedStack);
 }

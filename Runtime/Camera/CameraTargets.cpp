@@ -2,6 +2,7 @@
 // the hooks the render-texture code calls, the registry of every camera, and the image
 // filter lists the camera owns.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -16,20 +17,13 @@
 
 namespace
 {
-    std::vector<Camera*>& AllCameras()
+    std::vector<Camera*>& CameraRegistry()
     {
         static std::vector<Camera*> s_Cameras;
         return s_Cameras;
     }
 
-    RenderTexture* ResolveTexture(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
-                                                                           : nullptr;
-    }
-
-    const std::vector<ImageFilterEntry>& EmptyFilters()
+    const std::vector<ImageFilterEntry>& NoImageFilters()
     {
         static const std::vector<ImageFilterEntry> s_Empty;
         return s_Empty;
@@ -38,12 +32,12 @@ namespace
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
-    AllCameras().push_back(this);
+    CameraRegistry().push_back(this);
 }
 
 Camera::~Camera()
 {
-    std::vector<Camera*>& all = AllCameras();
+    std::vector<Camera*>& all = CameraRegistry();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end())
     {
@@ -62,7 +56,7 @@ void Camera::MainThreadCleanup()
 
 const std::vector<Camera*>& GetAllCameraObjects()
 {
-    return AllCameras();
+    return CameraRegistry();
 }
 
 Vector2f Camera::GetRenderTargetSize() const
@@ -81,12 +75,12 @@ Vector2f Camera::GetRenderTargetSize() const
 
 RenderTexture* Camera::GetTargetTexture() const
 {
-    return ResolveTexture(m_TargetTexture);
+    return RenderTextureFromInstanceID(m_TargetTexture);
 }
 
 RenderTexture* Camera::GetCurrentTargetTexture() const
 {
-    return ResolveTexture(m_CurrentTargetTexture);
+    return RenderTextureFromInstanceID(m_CurrentTargetTexture);
 }
 
 void Camera::SetCurrentTargetTexture(RenderTexture* texture)
@@ -171,7 +165,7 @@ void Camera::ActivateTargetBuffers()
     for (int i = 0; i < count; ++i)
     {
         colors[i] = m_TargetColorBuffer[i];
-        textures[i] = ResolveTexture(m_TargetBuffersOriginatedFrom[i]);
+        textures[i] = RenderTextureFromInstanceID(m_TargetBuffersOriginatedFrom[i]);
     }
     if (!colors[0].IsValid())
         colors[0] = device.GetBackBufferColorSurface();
@@ -184,7 +178,7 @@ void Camera::ActivateTargetBuffers()
 void Camera::OnRenderTextureReleased(RenderSurfaceHandle surface, RenderTexture* texture)
 {
     const int32_t textureID = texture != nullptr ? texture->GetInstanceID() : 0;
-    for (Camera* camera : AllCameras())
+    for (Camera* camera : CameraRegistry())
     {
         bool fromTarget = textureID != 0 && camera->m_TargetTexture == textureID;
         bool fromBuffers = surface.IsValid() && camera->m_TargetDepthBuffer == surface;
@@ -213,7 +207,7 @@ void Camera::OnTargetTextureDestroyed(RenderTexture* texture)
         return;
     const int32_t textureID = texture->GetInstanceID();
     // A copy: SetTargetTexture may re-register the camera but never adds cameras.
-    std::vector<Camera*> cameras = AllCameras();
+    std::vector<Camera*> cameras = CameraRegistry();
     for (Camera* camera : cameras)
     {
         if (camera->m_TargetTexture != textureID)
@@ -245,10 +239,10 @@ bool Camera::HasAnyImageFilters() const
 
 const std::vector<ImageFilterEntry>& Camera::GetAfterOpaqueImageFilters() const
 {
-    return m_AfterOpaqueImageFilters != nullptr ? *m_AfterOpaqueImageFilters : EmptyFilters();
+    return m_AfterOpaqueImageFilters != nullptr ? *m_AfterOpaqueImageFilters : NoImageFilters();
 }
 
 const std::vector<ImageFilterEntry>& Camera::GetFinalImageFilters() const
 {
-    return m_FinalImageFilters != nullptr ? *m_FinalImageFilters : EmptyFilters();
+    return m_FinalImageFilters != nullptr ? *m_FinalImageFilters : NoImageFilters();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -41,7 +42,7 @@ namespace
     int32_t s_BlitMaterials[kBuiltinBlitMaterialCount] = {};
     const uint32_t kBlitMaterialHideFlags = 61;
 
-    Shader* FindShaderByName(const char* name)
+    Shader* FindBlitShaderByName(const char* name)
     {
         if (ScriptMapper* mapper = GetScriptMapper())
             if (Shader* shader = mapper->FindShader(name))
@@ -56,7 +57,7 @@ namespace
         return nullptr;
     }
 
-    int ComponentIndex(Object* component)
+    int ImageEffectComponentIndex(Object* component)
     {
         if (component == nullptr || !component->IsDerivedFrom<Kolvi::Component>())
             return -1;
@@ -69,18 +70,18 @@ namespace
         return -1;
     }
 
-    bool Matches(const ImageFilterEntry& a, const ImageFilterEntry& b)
+    bool IsSameImageEffect(const ImageFilterEntry& a, const ImageFilterEntry& b)
     {
         return a.component == b.component && a.callback == b.callback;
     }
 
-    void RemoveFrom(std::vector<ImageFilterEntry>* list, const ImageFilterEntry& entry, int* counted)
+    void RemoveImageEffectFrom(std::vector<ImageFilterEntry>* list, const ImageFilterEntry& entry, int* counted)
     {
         if (list == nullptr)
             return;
         for (auto it = list->begin(); it != list->end();)
         {
-            if (Matches(*it, entry))
+            if (IsSameImageEffect(*it, entry))
             {
                 if (it->counted != 0 && counted != nullptr)
                     --*counted;
@@ -91,12 +92,12 @@ namespace
         }
     }
 
-    bool IsTextureArray(RenderTexture* texture)
+    bool IsTextureArrayTarget(RenderTexture* texture)
     {
         return texture != nullptr && texture->GetDimension() == kTexDim2DArray;
     }
 
-    void DrawFullScreenQuad(GfxDevice& device, uint32_t channels, const Rectf& uv, bool flip)
+    void DrawBlitQuad(GfxDevice& device, uint32_t channels, const Rectf& uv, bool flip)
     {
         float v0 = flip ? uv.y + uv.height : uv.y;
         float v1 = flip ? uv.y : uv.y + uv.height;
@@ -113,7 +114,7 @@ namespace
         device.ImmediateEnd();
     }
 
-    RenderTexture* GetTemporaryLike(RenderTexture* like, bool hdr, bool sRGB)
+    RenderTexture* GetImageEffectTemporary(RenderTexture* like, bool hdr, bool sRGB)
     {
         RenderBufferManager* manager = GetRenderBufferManager();
         if (manager == nullptr)
@@ -136,12 +137,6 @@ namespace
         return texture;
     }
 
-    void ReleaseTemporary(RenderTexture* texture)
-    {
-        if (texture != nullptr)
-            if (RenderBufferManager* manager = GetRenderBufferManager())
-                manager->GetTextures().ReleaseTempBuffer(texture);
-    }
 } // namespace
 
 Material* ImageFilters::GetBuiltinBlitMaterial(int index)
@@ -151,7 +146,7 @@ Material* ImageFilters::GetBuiltinBlitMaterial(int index)
     Object* cached = Object::IDToPointer(s_BlitMaterials[index]);
     if (cached != nullptr && cached->IsDerivedFrom<Material>())
         return static_cast<Material*>(cached);
-    Shader* shader = FindShaderByName(kBlitShaderNames[index]);
+    Shader* shader = FindBlitShaderByName(kBlitShaderNames[index]);
     if (shader == nullptr)
     {
         ErrorString("Unable to blit. Shader is not yet initialized!");
@@ -196,10 +191,10 @@ void ImageFilters::Blit(ShaderPassContext& passContext, RenderTexture* source, R
     if (source->IsDepthTexture())
         index = kBlitCopyDepth;
     else if (source->GetDimension() == kTexDim2D && destinationSlice >= 1 &&
-             (destination == nullptr || IsTextureArray(destination)))
+             (destination == nullptr || IsTextureArrayTarget(destination)))
         index = kBlitFromTex2DToTexArraySlice;
-    else if ((sourceSlice >= 0 && IsTextureArray(source)) ||
-             (destinationSlice >= 1 && (destination == nullptr || IsTextureArray(destination))))
+    else if ((sourceSlice >= 0 && IsTextureArrayTarget(source)) ||
+             (destinationSlice >= 1 && (destination == nullptr || IsTextureArrayTarget(destination))))
         index = kBlitTexArraySlice;
     material = GetBuiltinBlitMaterial(index);
     if (material == nullptr)
@@ -257,7 +252,7 @@ void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, RenderTextur
             continue;
         int channels = material->SetPass(p, passContext);
         if (channels >= 0)
-            DrawFullScreenQuad(device, uint32_t(channels), uv, flip);
+            DrawBlitQuad(device, uint32_t(channels), uv, flip);
     }
     device.SetWireframe(wireframe);
 }
@@ -270,12 +265,12 @@ void ImageFilters::AddImageEffect(const ImageFilterLists& lists, const ImageFilt
     std::vector<ImageFilterEntry>* list = entry.stage == 0 ? lists.afterOpaque : lists.final;
     if (list == nullptr)
         return;
-    const int index = ComponentIndex(entry.component);
+    const int index = ImageEffectComponentIndex(entry.component);
     auto greater = [&](const ImageFilterEntry& other)
     {
         if (other.stage != entry.stage)
             return other.stage > entry.stage;
-        return ComponentIndex(other.component) > index;
+        return ImageEffectComponentIndex(other.component) > index;
     };
     // After the last entry that is not greater than the new one.
     auto position = list->end();
@@ -286,8 +281,8 @@ void ImageFilters::AddImageEffect(const ImageFilterLists& lists, const ImageFilt
 
 void ImageFilters::RemoveImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry)
 {
-    RemoveFrom(lists.afterOpaque, entry, lists.countedEntries);
-    RemoveFrom(lists.final, entry, lists.countedEntries);
+    RemoveImageEffectFrom(lists.afterOpaque, entry, lists.countedEntries);
+    RemoveImageEffectFrom(lists.final, entry, lists.countedEntries);
 }
 
 void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
@@ -307,8 +302,8 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
             device.SetViewport(camera->GetScreenViewportRect());
             flags |= kBlitActivationFlag;
         }
-        Blit(passContext, source, destination, -1, IsTextureArray(destination) ? -1 : 0, Vector2f(1, 1), Vector2f(0, 0),
-             flags);
+        Blit(passContext, source, destination, -1, IsTextureArrayTarget(destination) ? -1 : 0, Vector2f(1, 1),
+             Vector2f(0, 0), flags);
         device.SetViewport(viewport);
         return;
     }
@@ -318,7 +313,7 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
     RenderTexture* ownedInput = nullptr;
     if (list.front().stage == 2 && !(source == destination && list.size() == 1))
     {
-        ownedInput = GetTemporaryLike(source, hdr, sRGB);
+        ownedInput = GetImageEffectTemporary(source, hdr, sRGB);
         Blit(passContext, source, ownedInput, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
         input = ownedInput;
     }
@@ -327,10 +322,10 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
         const ImageFilterEntry& entry = list[i];
         if (entry.transformsToLDR != 0)
             hdr = false;
-        RenderTexture* output = GetTemporaryLike(input, hdr, sRGB);
+        RenderTexture* output = GetImageEffectTemporary(input, hdr, sRGB);
         if (entry.callback != nullptr)
             entry.callback(entry.component, input, output);
-        ReleaseTemporary(ownedInput);
+        ReleaseTemporaryTexture(ownedInput);
         ownedInput = output;
         input = output;
     }
@@ -338,14 +333,14 @@ void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderText
     RenderTexture* output = destination;
     RenderTexture* temporary = nullptr;
     if (destination == input)
-        output = temporary = GetTemporaryLike(destination, hdr, sRGB);
+        output = temporary = GetImageEffectTemporary(destination, hdr, sRGB);
     if (last.callback != nullptr)
         last.callback(last.component, input, output);
-    ReleaseTemporary(ownedInput);
+    ReleaseTemporaryTexture(ownedInput);
     if (temporary != nullptr)
     {
         Blit(passContext, temporary, destination, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
-        ReleaseTemporary(temporary);
+        ReleaseTemporaryTexture(temporary);
     }
 }
 

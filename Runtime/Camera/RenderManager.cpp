@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -7,13 +8,7 @@
 
 namespace
 {
-    Camera* ResolveCamera(int32_t id)
-    {
-        Object* object = Object::IDToPointer(id);
-        return object != nullptr && object->IsDerivedFrom<Camera>() ? static_cast<Camera*>(object) : nullptr;
-    }
-
-    bool HasTargetTexture(Camera* camera)
+    bool CameraHasTargetTexture(Camera* camera)
     {
         return camera->GetTargetTextureInstanceID() != 0 && camera->GetTargetTexture() != nullptr;
     }
@@ -41,12 +36,12 @@ void RenderManager::AddCamera(Camera* camera)
     m_ToRemove.remove(id);
     m_OnScreen.remove(id);
     m_OffScreen.remove(id);
-    std::list<int32_t>& list = HasTargetTexture(camera) ? m_OffScreen : m_OnScreen;
+    std::list<int32_t>& list = CameraHasTargetTexture(camera) ? m_OffScreen : m_OnScreen;
     const float depth = camera->GetDepth();
     auto it = list.begin();
     for (; it != list.end(); ++it)
     {
-        Camera* other = ResolveCamera(*it);
+        Camera* other = CameraFromInstanceID(*it);
         if (other != nullptr && other->GetDepth() > depth)
             break;
     }
@@ -83,7 +78,7 @@ void RenderManager::ProcessPendingCameraChanges()
     std::list<int32_t> additions;
     additions.swap(m_ToAdd);
     for (int32_t id : additions)
-        AddCamera(ResolveCamera(id));
+        AddCamera(CameraFromInstanceID(id));
 }
 
 void RenderManager::GetAllCameras(std::vector<Camera*>& out) const
@@ -91,13 +86,13 @@ void RenderManager::GetAllCameras(std::vector<Camera*>& out) const
     out.clear();
     for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
         for (int32_t id : *list)
-            if (Camera* camera = ResolveCamera(id))
+            if (Camera* camera = CameraFromInstanceID(id))
                 out.push_back(camera);
 }
 
 Camera* RenderManager::GetCurrentCamera() const
 {
-    return ResolveCamera(m_CurrentCamera);
+    return CameraFromInstanceID(m_CurrentCamera);
 }
 
 void RenderManager::SetCurrentCamera(Camera* camera)
@@ -123,7 +118,7 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
         state.SetupStack(stacks[s], s == 0);
         for (int32_t id : stacks[s].cameras)
         {
-            Camera* camera = ResolveCamera(id);
+            Camera* camera = CameraFromInstanceID(id);
             if (camera == nullptr || !camera->GetEnabled() || (onScreen && displayIndex != 0))
                 continue;
             state.SetCurrentCamera(camera);
@@ -131,7 +126,7 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
             CullResults cullResults;
             Camera::StandaloneCull(camera, cullResults, 0);
             // OnPreCull may disable or destroy the camera.
-            camera = ResolveCamera(id);
+            camera = CameraFromInstanceID(id);
             if (camera != nullptr && camera->GetEnabled())
             {
                 camera->UpdateVelocity();
@@ -164,7 +159,7 @@ bool RenderManager::HasMotionVectorCamera() const
 {
     for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
         for (int32_t id : *list)
-            if (Camera* camera = ResolveCamera(id))
+            if (Camera* camera = CameraFromInstanceID(id))
                 if (camera->GetEnabled() && (camera->GetDepthTextureMode() & Camera::kDepthTexMotionVectorsBit) != 0)
                     return true;
     return false;
@@ -174,14 +169,14 @@ void RenderManager::UpdateAllPreviousMatrices()
 {
     for (const std::list<int32_t>* list : {&m_OnScreen, &m_OffScreen})
         for (int32_t id : *list)
-            if (Camera* camera = ResolveCamera(id))
+            if (Camera* camera = CameraFromInstanceID(id))
                 camera->UpdatePreviousViewProjectionMatrix();
 }
 
 void RenderManager::OnScreenSizeChanged()
 {
     for (int32_t id : m_OnScreen)
-        if (Camera* camera = ResolveCamera(id))
+        if (Camera* camera = CameraFromInstanceID(id))
             if (camera->IsImplicitAspect())
                 camera->ResetAspect();
 }

@@ -16,13 +16,13 @@
 
 namespace
 {
-    struct CubeVertex
+    struct SkyboxCubeVertex
     {
         float x, y, z, u, v;
     };
 
     // Six faces of two triangles each, in the order +Z, -Z, +X, -X, +Y, -Y.
-    const CubeVertex kCubeVertices[36] = {
+    const SkyboxCubeVertex kSkyboxCubeVertices[36] = {
         {-1, 1, 1, 0, 1},   {1, 1, 1, 1, 1},   {1, -1, 1, 1, 0},  {-1, 1, 1, 0, 1},   {1, -1, 1, 1, 0},
         {-1, -1, 1, 0, 0},  {1, 1, -1, 0, 1},  {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, 1, -1, 0, 1},
         {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}, {1, 1, 1, 0, 1},   {1, 1, -1, 1, 1},   {1, -1, -1, 1, 0},
@@ -33,21 +33,21 @@ namespace
         {-1, -1, -1, 0, 0},
     };
 
-    std::vector<Vector3f>* s_Sphere = nullptr;
+    std::vector<Vector3f>* s_SkyboxSphere = nullptr;
 
-    Vector3f Mid(const Vector3f& a, const Vector3f& b)
+    Vector3f SkyboxMidpoint(const Vector3f& a, const Vector3f& b)
     {
         return Normalize((a + b) * 0.5f);
     }
 
-    void Subdivide(std::vector<Vector3f>& triangles)
+    void SubdivideSkyboxSphere(std::vector<Vector3f>& triangles)
     {
         std::vector<Vector3f> out;
         out.reserve(triangles.size() * 4);
         for (size_t i = 0; i + 2 < triangles.size(); i += 3)
         {
             const Vector3f a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
-            const Vector3f ab = Mid(a, b), bc = Mid(b, c), ca = Mid(c, a);
+            const Vector3f ab = SkyboxMidpoint(a, b), bc = SkyboxMidpoint(b, c), ca = SkyboxMidpoint(c, a);
             const Vector3f tris[12] = {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca};
             out.insert(out.end(), tris, tris + 12);
         }
@@ -55,7 +55,7 @@ namespace
     }
 
     // Near the horizon the triangles are split once more, so the sky gradient stays smooth.
-    void Refine(std::vector<Vector3f>& triangles, float limit)
+    void RefineSkyboxHorizon(std::vector<Vector3f>& triangles, float limit)
     {
         std::vector<Vector3f> out;
         out.reserve(triangles.size() * 3);
@@ -78,7 +78,7 @@ namespace
             const Vector3f& vq = p[q];
             const Vector3f& va = p[(q + 1) % 3];
             const Vector3f& vb = p[(q + 2) % 3];
-            const Vector3f m1 = Mid(vq, va), m2 = Mid(vq, vb);
+            const Vector3f m1 = SkyboxMidpoint(vq, va), m2 = SkyboxMidpoint(vq, vb);
             const Vector3f first[3] = {vq, m1, m2};
             out.insert(out.end(), first, first + 3);
             if (Magnitude(m2 - va) > Magnitude(m1 - vb))
@@ -95,14 +95,14 @@ namespace
         triangles.swap(out);
     }
 
-    void ApplyInfiniteFarPlane(Matrix4x4f& projection, float nearPlane, float epsilon)
+    void ApplySkyboxFarPlane(Matrix4x4f& projection, float nearPlane, float epsilon)
     {
         projection.Get(2, 2) = epsilon - 1.0f;
         projection.Get(2, 3) = nearPlane * (epsilon - 2.0f);
         projection.Get(3, 2) = -1.0f;
     }
 
-    bool DrawPass(Material& material, ShaderPass* pass, Shader* shader, GfxDevice& device, uint32_t& channels)
+    bool ApplySkyboxPass(Material& material, ShaderPass* pass, Shader* shader, GfxDevice& device, uint32_t& channels)
     {
         if (pass == nullptr || !pass->IsSupported(shader->GetName()))
             return false;
@@ -116,25 +116,25 @@ namespace
 
 const std::vector<Vector3f>& GetSkyboxSphereVertices()
 {
-    if (s_Sphere == nullptr)
+    if (s_SkyboxSphere == nullptr)
     {
-        s_Sphere = new std::vector<Vector3f>();
+        s_SkyboxSphere = new std::vector<Vector3f>();
         const Vector3f x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
         const Vector3f octahedron[24] = {x, y, z,  y,  -x, z,  -x, -y, z,  -y, x,  z,
                                          y, x, -z, -x, y,  -z, -y, -x, -z, x,  -y, -z};
-        s_Sphere->assign(octahedron, octahedron + 24);
+        s_SkyboxSphere->assign(octahedron, octahedron + 24);
         for (int i = 0; i < 3; ++i)
-            Subdivide(*s_Sphere);
-        Refine(*s_Sphere, 0.5f);
-        Refine(*s_Sphere, 0.25f);
+            SubdivideSkyboxSphere(*s_SkyboxSphere);
+        RefineSkyboxHorizon(*s_SkyboxSphere, 0.5f);
+        RefineSkyboxHorizon(*s_SkyboxSphere, 0.25f);
     }
-    return *s_Sphere;
+    return *s_SkyboxSphere;
 }
 
 void ReleaseSkyboxGeometry()
 {
-    delete s_Sphere;
-    s_Sphere = nullptr;
+    delete s_SkyboxSphere;
+    s_SkyboxSphere = nullptr;
 }
 
 void RenderSkybox(Material* material, Camera& camera)
@@ -163,7 +163,7 @@ void RenderSkybox(Material* material, Camera& camera)
         projection.Get(2, 2) = -(nearPlane + f) / (f - nearPlane);
         projection.Get(2, 3) = -2.0f * f * nearPlane / (f - nearPlane);
     }
-    ApplyInfiniteFarPlane(projection, nearPlane, epsilon);
+    ApplySkyboxFarPlane(projection, nearPlane, epsilon);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
     device.SetWorldMatrix(world);
@@ -174,12 +174,12 @@ void RenderSkybox(Material* material, Camera& camera)
     {
         for (int face = 0; face < 6; ++face)
         {
-            if (!DrawPass(*material, sub.GetPass(face), shader, device, channels))
+            if (!ApplySkyboxPass(*material, sub.GetPass(face), shader, device, channels))
                 continue;
             device.ImmediateBegin(kPrimitiveTriangles, channels);
             for (int v = face * 6; v < face * 6 + 6; ++v)
             {
-                const CubeVertex& c = kCubeVertices[v];
+                const SkyboxCubeVertex& c = kSkyboxCubeVertices[v];
                 device.ImmediateColor(1, 1, 1, 1);
                 device.ImmediateTexCoordAll(c.u, c.v, 0);
                 device.ImmediateVertex(c.x, c.y, c.z);
@@ -195,7 +195,7 @@ void RenderSkybox(Material* material, Camera& camera)
         const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
         if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
             continue;
-        if (!DrawPass(*material, pass, shader, device, channels))
+        if (!ApplySkyboxPass(*material, pass, shader, device, channels))
             continue;
         device.ImmediateBegin(kPrimitiveTriangles, channels);
         for (const Vector3f& v : sphere)

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Lighting/LightingTransferProxies.h"
 #include "Runtime/Misc/PlayerSettings.h"

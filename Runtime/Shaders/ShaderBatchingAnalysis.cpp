@@ -1,6 +1,7 @@
 // Which sub-shaders of a shader the batched path can draw: material values in a
 // persistent "KolviPerMaterial" buffer, object values in "KolviPerDraw". Run once per
 // build over the parameter records of every compiled variant.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
 #include "Runtime/Shaders/Shader.h"
