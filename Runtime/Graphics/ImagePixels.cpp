@@ -20,13 +20,13 @@ namespace
         p[0] = uint8_t(v);
         p[1] = uint8_t(v >> 8);
     }
-    float LoadFloat(const uint8_t* p, int index)
+    float LoadPixelFloat(const uint8_t* p, int index)
     {
         float f;
         std::memcpy(&f, p + index * 4, 4);
         return f;
     }
-    void StoreFloat(uint8_t* p, int index, float f)
+    void StorePixelFloat(uint8_t* p, int index, float f)
     {
         std::memcpy(p + index * 4, &f, 4);
     }
@@ -282,7 +282,7 @@ bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
         return true;
     }
     case 6:
-        out = ColorRGBAf(LoadFloat(p, 1), LoadFloat(p, 2), LoadFloat(p, 3), LoadFloat(p, 0));
+        out = ColorRGBAf(LoadPixelFloat(p, 1), LoadPixelFloat(p, 2), LoadPixelFloat(p, 3), LoadPixelFloat(p, 0));
         return true;
     case 7:
     {
@@ -303,13 +303,13 @@ bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
         out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), LoadHalf(p, 2), LoadHalf(p, 3));
         return true;
     case 18:
-        out = ColorRGBAf(LoadFloat(p, 0), 1.0f, 1.0f, 1.0f);
+        out = ColorRGBAf(LoadPixelFloat(p, 0), 1.0f, 1.0f, 1.0f);
         return true;
     case 19:
-        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), 1.0f, 1.0f);
+        out = ColorRGBAf(LoadPixelFloat(p, 0), LoadPixelFloat(p, 1), 1.0f, 1.0f);
         return true;
     case 20:
-        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), LoadFloat(p, 3));
+        out = ColorRGBAf(LoadPixelFloat(p, 0), LoadPixelFloat(p, 1), LoadPixelFloat(p, 2), LoadPixelFloat(p, 3));
         return true;
     case 22:
     {
@@ -321,7 +321,7 @@ bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
         return true;
     }
     case 23:
-        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), 1.0f);
+        out = ColorRGBAf(LoadPixelFloat(p, 0), LoadPixelFloat(p, 1), LoadPixelFloat(p, 2), 1.0f);
         return true;
     case 1002:
     {
@@ -443,10 +443,10 @@ bool WriteColorToPixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
         return WriteColor32ToPixel(
             p, ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a)), format);
     case 6:
-        StoreFloat(p, 0, c.a);
-        StoreFloat(p, 1, c.r);
-        StoreFloat(p, 2, c.g);
-        StoreFloat(p, 3, c.b);
+        StorePixelFloat(p, 0, c.a);
+        StorePixelFloat(p, 1, c.r);
+        StorePixelFloat(p, 2, c.g);
+        StorePixelFloat(p, 3, c.b);
         return true;
     case 7:
         Store16(p, (QuantizeChannel(c.r, 5) << 11) | (QuantizeChannel(c.g, 6) << 5) | QuantizeChannel(c.b, 5));
@@ -468,22 +468,22 @@ bool WriteColorToPixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
         StoreHalf(p, 3, c.a);
         return true;
     case 18:
-        StoreFloat(p, 0, c.r);
+        StorePixelFloat(p, 0, c.r);
         return true;
     case 19:
-        StoreFloat(p, 0, c.r);
-        StoreFloat(p, 1, c.g);
+        StorePixelFloat(p, 0, c.r);
+        StorePixelFloat(p, 1, c.g);
         return true;
     case 20:
-        StoreFloat(p, 0, c.r);
-        StoreFloat(p, 1, c.g);
-        StoreFloat(p, 2, c.b);
-        StoreFloat(p, 3, c.a);
+        StorePixelFloat(p, 0, c.r);
+        StorePixelFloat(p, 1, c.g);
+        StorePixelFloat(p, 2, c.b);
+        StorePixelFloat(p, 3, c.a);
         return true;
     case 23:
-        StoreFloat(p, 0, c.r);
-        StoreFloat(p, 1, c.g);
-        StoreFloat(p, 2, c.b);
+        StorePixelFloat(p, 0, c.r);
+        StorePixelFloat(p, 1, c.g);
+        StorePixelFloat(p, 2, c.b);
         return true;
     case 22:
     {

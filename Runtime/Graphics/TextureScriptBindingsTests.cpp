@@ -21,21 +21,21 @@
 namespace
 {
     // The functions the texture registrar hands to the runtime, by internal-call name.
-    std::map<std::string, const void*>& Registered()
+    std::map<std::string, const void*>& RegisteredTextureCalls()
     {
         static std::map<std::string, const void*> calls;
         return calls;
     }
-    void Observe(const char* name, const void* function)
+    void ObserveTextureCall(const char* name, const void* function)
     {
-        Registered()[name] = function;
+        RegisteredTextureCalls()[name] = function;
     }
 
-    template <class Function> Function Call(const char* name)
+    template <class Function> Function TextureCall(const char* name)
     {
-        auto it = Registered().find(std::string("KolviEngine.") + name);
-        EXPECT_NE(it, Registered().end()) << name;
-        return it == Registered().end() ? nullptr : reinterpret_cast<Function>(it->second);
+        auto it = RegisteredTextureCalls().find(std::string("KolviEngine.") + name);
+        EXPECT_NE(it, RegisteredTextureCalls().end()) << name;
+        return it == RegisteredTextureCalls().end() ? nullptr : reinterpret_cast<Function>(it->second);
     }
 
     using CreateTexture2D = int32_t (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, uint32_t, intptr_t);
@@ -55,7 +55,7 @@ namespace
             GetGraphicsCaps().npotSupport = 2;
             GetGraphicsCaps().maxTextureSize = 4096;
             RegisterTextureClasses();
-            Scripting::AddInternalCallObserver(&Observe);
+            Scripting::AddInternalCallObserver(&ObserveTextureCall);
             RegisterTextureInternalCalls();
             Scripting::ClearInternalCallObservers();
         }
@@ -75,8 +75,8 @@ namespace
         ScriptingObjectPtr NewManagedTexture(int width, int height, GraphicsFormat format, uint32_t flags = 0)
         {
             ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().object);
-            EXPECT_EQ(1, Call<CreateTexture2D>("Texture2D::Internal_CreateImpl")(wrapper, width, height, -1,
-                                                                                 int32_t(format), flags, 0));
+            EXPECT_EQ(1, TextureCall<CreateTexture2D>("Texture2D::Internal_CreateImpl")(wrapper, width, height, -1,
+                                                                                        int32_t(format), flags, 0));
             Texture2D* texture = Texture(wrapper);
             if (texture != nullptr)
                 m_Textures.push_back(texture->GetInstanceID());
@@ -99,34 +99,37 @@ TEST_F(TextureBindingsTest, CreateFillApplyAndReadBackThroughTheInternalCalls)
 {
     ScriptingObjectPtr managed = NewManagedTexture(4, 2, kFormatRGBA8_UNorm);
     ASSERT_NE(nullptr, Texture(managed));
-    EXPECT_EQ(kTexFormatRGBA32, Call<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_format")(managed));
-    EXPECT_EQ(4, Call<int32_t (*)(ScriptingObjectPtr)>("Texture::GetDataWidth")(managed));
+    EXPECT_EQ(kTexFormatRGBA32, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_format")(managed));
+    EXPECT_EQ(4, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture::GetDataWidth")(managed));
 
     const CoreScriptingClasses& classes = GetCoreScriptingClasses();
     ScriptingArrayPtr colors = ScriptingArrayNew(classes.color32, 4, 8);
     for (int i = 0; i < 32; ++i)
         static_cast<uint8_t*>(ScriptingArrayElementPtr(colors, 0, 4))[i] = uint8_t(i * 5);
-    Call<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed, colors, 0);
-    Call<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 0);
+    TextureCall<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed, colors,
+                                                                                                       0);
+    TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 0);
     ScriptingArrayPtr back =
-        Call<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0);
+        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0);
     ASSERT_EQ(8, ScriptingArrayLength(back));
     EXPECT_EQ(0, std::memcmp(ScriptingArrayElementPtr(colors, 0, 4), ScriptingArrayElementPtr(back, 0, 4), 32));
 
-    ScriptingArrayPtr raw = Call<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
+    ScriptingArrayPtr raw =
+        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
     ASSERT_EQ(32, ScriptingArrayLength(raw));
     EXPECT_EQ(5, static_cast<uint8_t*>(ScriptingArrayElementPtr(raw, 0, 1))[1]);
 
     // A mip past the data's chain is refused with its own message.
-    Call<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed, colors, 1);
+    TextureCall<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, int32_t)>("Texture2D::SetAllPixels32")(managed, colors,
+                                                                                                       1);
     EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: invalid miplevel, must be between 0 and 1"));
     // An array too short for the block.
-    Call<void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t)>(
+    TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t)>(
         "Texture2D::SetBlockOfPixels32")(managed, 0, 0, 3, 3, colors, 0);
     EXPECT_EQ(1, CountLogsContaining("SetPixels32 failed: array of size 8 cannot contain 3x3 area"));
 
     ScriptingArrayPtr floats =
-        Call<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>(
+        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t)>(
             "Texture2D::GetPixels")(managed, 1, 0, 2, 2, 0);
     ASSERT_EQ(4, ScriptingArrayLength(floats));
     EXPECT_FLOAT_EQ(20.0f / 255.0f, static_cast<float*>(ScriptingArrayElementPtr(floats, 0, 16))[0]);
@@ -135,11 +138,13 @@ TEST_F(TextureBindingsTest, CreateFillApplyAndReadBackThroughTheInternalCalls)
 TEST_F(TextureBindingsTest, UnreadableTexturesThrowFromThePixelCalls)
 {
     ScriptingObjectPtr managed = NewManagedTexture(2, 2, kFormatRGBA8_UNorm);
-    Call<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 1);
-    EXPECT_EQ(0, Call<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_isReadable")(managed));
-    EXPECT_ANY_THROW(Call<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0));
+    TextureCall<void (*)(ScriptingObjectPtr, int32_t, int32_t)>("Texture2D::ApplyImpl")(managed, 0, 1);
+    EXPECT_EQ(0, TextureCall<int32_t (*)(ScriptingObjectPtr)>("Texture2D::get_isReadable")(managed));
+    EXPECT_ANY_THROW(
+        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr, int32_t)>("Texture2D::GetPixels32")(managed, 0));
     // The raw data of a texture without CPU data is empty and says why.
-    ScriptingArrayPtr raw = Call<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
+    ScriptingArrayPtr raw =
+        TextureCall<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("Texture2D::GetRawTextureData")(managed);
     EXPECT_EQ(0, ScriptingArrayLength(raw));
     EXPECT_EQ(1, CountLogsContaining("Texture needs to be marked as Read/Write"));
 }
@@ -148,9 +153,9 @@ TEST_F(TextureBindingsTest, RefusedCreationsLeaveNoObject)
 {
     const size_t before = Object::GetLiveObjectCount();
     ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().object);
-    EXPECT_EQ(0, Call<CreateTexture2D>("Texture2D::Internal_CreateImpl")(wrapper, 20000, 2, -1,
-                                                                         int32_t(kFormatRGBA8_UNorm), 0, 0));
-    EXPECT_EQ(0, Call<int32_t (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)>(
+    EXPECT_EQ(0, TextureCall<CreateTexture2D>("Texture2D::Internal_CreateImpl")(wrapper, 20000, 2, -1,
+                                                                                int32_t(kFormatRGBA8_UNorm), 0, 0));
+    EXPECT_EQ(0, TextureCall<int32_t (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t)>(
                      "Texture3D::Internal_CreateImpl")(wrapper, 4, 4, 4, 1, int32_t(kFormatRGBA_DXT1_UNorm), 0));
     EXPECT_EQ(before, Object::GetLiveObjectCount());
     EXPECT_EQ(nullptr, Scripting::GetEngineObjectFromWrapper(wrapper));

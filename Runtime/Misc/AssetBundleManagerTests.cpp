@@ -23,7 +23,7 @@ namespace
         uint8_t bytes[16] = {};
     };
 
-    template <class T> void BuildTree(T& value, TypeTree& tree)
+    template <class T> void BuildBundleTypeTree(T& value, TypeTree& tree)
     {
         TypeTreeBuilder builder(tree, 0);
         builder.BeginTransfer("Base", "Hash128", nullptr, kNoTransferFlags);
@@ -64,7 +64,7 @@ TEST(Hash128Transfer, TreeHasSixteenUInt8FieldsWithoutAlignment)
 {
     Hash128 hash;
     TypeTree tree;
-    BuildTree(hash, tree);
+    BuildBundleTypeTree(hash, tree);
     ASSERT_EQ(tree.Root().CountChildren(), 16);
     int index = 0;
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next(), ++index)
@@ -82,7 +82,7 @@ TEST(Hash128Transfer, CheckedReadKeepsAByteThatIsNotStored)
     for (int i = 0; i < 16; ++i)
         stored.bytes[i] = uint8_t(100 + i);
     TypeTree tree;
-    BuildTree(stored, tree);
+    BuildBundleTypeTree(stored, tree);
     std::vector<uint8_t> bytes = Write(stored);
     ASSERT_EQ(bytes.size(), 15u);
 
