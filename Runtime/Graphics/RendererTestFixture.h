@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <string>
@@ -75,4 +76,6 @@ class RendererTest : public TransformTest::Fixture
     ::testing::AssertionResult SceneIsValid(bool settled, bool boundsSettled);
 
     std::vector<int32_t> m_Renderers;
+    // The player seams as they were before the module installed its own.
+    PlayerServiceSeams m_SavedSeams;
 };
