@@ -18,6 +18,12 @@ TEST(ImageFuzzCorpus, SeedsDecode)
                 std::string path = root + (png ? "/PngDecode/" : "/JpegDecode/") + seed.first;
                 ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
             }
+            if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+            {
+                std::string path = root + "/TextureLoad/" + (png ? "png-" : "jpeg-") + seed.first;
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            }
+            EXPECT_TRUE(ImageFuzz::LoadIntoTexture(seed.second.data(), seed.second.size())) << seed.first;
             MemoryReadStream stream{seed.second.data(), seed.second.size()};
             PngDecoder pngDecoder;
             JpegDecoder jpegDecoder;
@@ -26,4 +32,9 @@ TEST(ImageFuzzCorpus, SeedsDecode)
             EXPECT_FALSE(decoder.IsFailed()) << seed.first;
         }
     }
+    // Bytes that are no image load as the error image.
+    const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        ASSERT_TRUE(FuzzCorpusFiles::WriteFile(root + "/TextureLoad/gif", gif, sizeof(gif)));
+    EXPECT_TRUE(ImageFuzz::LoadIntoTexture(gif, sizeof(gif)));
 }

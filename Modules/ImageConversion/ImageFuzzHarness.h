@@ -1,12 +1,19 @@
 #pragma once
 // What the image fuzz targets run, shared with the test that writes their seeds: PNG and
 // JPEG bytes decoded the way textures load them (bottom row first, in the loaders'
-// formats), with a side limit that keeps a fuzzing process within its memory.
+// formats), and any bytes loaded into one reused Texture2D as LoadImage does, with a side
+// limit that keeps a fuzzing process within its memory.
 //
 // Test and fuzz support only.
 
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
@@ -36,6 +43,25 @@ namespace ImageFuzz
     inline void DecodeJpeg(const uint8_t* data, size_t size)
     {
         Decode<JpegDecoder>(data, size, kImageDecodeRGB24, 3);
+    }
+
+    // Loads into one texture kept between inputs (so same-sized inputs reuse its storage);
+    // true when the texture holds pixels of the size it reports afterwards. Sides are limited
+    // by the device's maximum texture size (the fuzz program sets it to kFuzzMaxSide).
+    inline bool LoadIntoTexture(const uint8_t* data, size_t size)
+    {
+        static Texture2D* s_Texture = []
+        {
+            RegisterObjectModelClasses();
+            RegisterTextureClasses();
+            return Object::Produce<Texture2D>();
+        }();
+        if (!LoadImageIntoTexture(*s_Texture, data, size, 0, false))
+            return false;
+        ImageReference view;
+        const SharedTextureData* pixels = s_Texture->GetSharedTextureData();
+        return pixels != nullptr && s_Texture->GetImageReference(view, 0, 0) &&
+               view.GetWidth() == s_Texture->GetDataWidth() && view.GetHeight() == s_Texture->GetDataHeight();
     }
 
     inline std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds(bool png)
