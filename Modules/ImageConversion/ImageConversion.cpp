@@ -173,8 +173,11 @@ namespace
     }
 } // namespace
 
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compression, bool nonReadable)
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compression, bool nonReadable,
+                          bool* outDecoded)
 {
+    if (outDecoded != nullptr)
+        *outDecoded = false;
     dynamic_array<uint8_t> temporaryBuffer(kMemTempAlloc);
     const bool supported = GetGraphicsCaps().IsFormatSupported(kFormatRGBA_DXT5_UNorm, 0);
     texture.UnshareTextureData();
@@ -190,6 +193,8 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
     }
     if (!loaded && !PutErrorImage(texture))
         return false;
+    if (outDecoded != nullptr)
+        *outDecoded = loaded;
     // Compressing decoded pixels is not done on this platform: the texture keeps its cleared
     // DXT storage and the load reports failure, so nothing half-made is uploaded.
     if (IsDXTFormat(texture.GetTextureFormat()))
@@ -202,10 +207,12 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
 
 bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, int compression, bool nonReadable)
 {
-    if (!LoadImageIntoTexture(texture, data, size, compression, nonReadable))
+    bool decoded = false;
+    if (!LoadImageIntoTexture(texture, data, size, compression, nonReadable, &decoded))
         return false;
+    // The error image is uploaded too, so what could not be read shows as such.
     texture.UpdateImageData();
-    return true;
+    return decoded;
 }
 
 bool EncodeTo(Texture2D& texture, dynamic_array<uint8_t>& output, TextureEncodeFormat format, int flags)

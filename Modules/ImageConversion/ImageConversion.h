@@ -4,8 +4,8 @@
 //
 // Loading: the first byte picks the decoder (0xFF JPEG, 0x89 PNG); a JPEG loads as RGB24, a
 // PNG as ARGB32, the file's top row in the texture's last memory row. Whatever cannot be
-// decoded leaves the texture holding the 8 x 8 RGB24 error image (a red '?' on white) and
-// still counts as loaded; only a texture that cannot even be re-created reports false.
+// decoded leaves the texture holding the 8 x 8 RGB24 error image (a red '?' on white),
+// uploaded, and the load reports false: a caller never takes the error image for its data.
 // Sides above the device's maximum texture size are refused by the decoder's header, before
 // any pixel memory is allocated.
 // Encoding: the writer's own verdict decides; on failure the output is emptied and
@@ -31,10 +31,14 @@ enum TextureEncodeFormat : int32_t
 // The 8 x 8 RGB24 image a failed load leaves behind (bottom row first).
 extern const uint8_t kErrorImageRGB24[8 * 8 * 3];
 
-// Decodes into the texture, then rebuilds its mips and uploads it; false leaves nothing
-// uploaded. compression 2 asks for a DXT5 texture when the device has one.
+// Decodes into the texture, then rebuilds its mips and uploads it; true only when the bytes
+// were decoded (the error image is uploaded but reports false). compression 2 asks for a
+// DXT5 texture when the device has one.
 bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, int compression, bool nonReadable);
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compression, bool nonReadable);
+// True when the texture holds pixels to upload (decoded ones, or the error image);
+// outDecoded tells which.
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int compression, bool nonReadable,
+                          bool* outDecoded = nullptr);
 
 // flags: the JPEG quality (0..100) for JPG, ignored for PNG. Appends to output.
 bool EncodeTo(Texture2D& texture, dynamic_array<uint8_t>& output, TextureEncodeFormat format, int flags);

@@ -109,7 +109,7 @@ TEST_F(ImageConversionTest, JpegLoadsAsRGBAtTheImageSize)
     EXPECT_EQ(texture->GetDataHeight(), 16);
 }
 
-TEST_F(ImageConversionTest, UndecodableBytesGiveTheErrorImageAndStillLoad)
+TEST_F(ImageConversionTest, UndecodableBytesGiveTheErrorImageAndAFailure)
 {
     Texture2D* source = PatternTexture(32, 32, kTexFormatRGBA32);
     const std::vector<uint8_t> png = Encode(*source, kTextureEncodePNG);
@@ -130,12 +130,18 @@ TEST_F(ImageConversionTest, UndecodableBytesGiveTheErrorImageAndStillLoad)
     {
         GetGraphicsCaps().maxTextureSize = c.maxTextureSize;
         Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32);
-        EXPECT_TRUE(LoadImageAndUpload(*texture, c.bytes.data(), c.bytes.size(), 0, false)) << c.what;
+        EXPECT_FALSE(LoadImageAndUpload(*texture, c.bytes.data(), c.bytes.size(), 0, false)) << c.what;
         ExpectErrorImage(*texture, c.what);
     }
     Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32);
-    EXPECT_TRUE(LoadImageAndUpload(*texture, nullptr, 100, 0, false));
+    device->ClearLog();
+    EXPECT_FALSE(LoadImageAndUpload(*texture, nullptr, 100, 0, false));
     ExpectErrorImage(*texture, "null data");
+    // The error image is on the device, so what failed to load shows as such.
+    EXPECT_EQ(CountRecorded("UploadTexture2D"), 1);
+    bool decoded = true;
+    EXPECT_TRUE(LoadImageIntoTexture(*texture, nullptr, 0, 0, false, &decoded));
+    EXPECT_FALSE(decoded);
 }
 
 TEST_F(ImageConversionTest, LoadingKeepsOrRebuildsTheMipChain)

@@ -3,7 +3,7 @@
 // bytes into a Texture2D and a Texture2D's first image out as PNG or JPEG bytes, each one
 // internal call.
 // - LoadImage: a null texture raises ArgumentNullException("tex"); bytes that are not a
-//   decodable PNG or JPEG leave the 8 x 8 error image in the texture and still return true.
+//   decodable PNG or JPEG leave the 8 x 8 error image in the texture and return false.
 // - EncodeToPNG / EncodeToJPG: null for a null texture or a failed encoding; a texture that
 //   is not readable raises ArgumentException. The quality is clamped to 0..100.
 // Main thread.
