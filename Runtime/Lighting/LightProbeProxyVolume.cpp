@@ -74,8 +74,8 @@ int GetNodeLightingMode(uint32_t contextFlags, const NodeLightingInputs& node, b
         return kNodeLightingExplicit;
     const bool staticLightmap = node.lightmapIndex < 0xFFFE;
     if (probes && proxyVolumesSupported && node.frameState > 1)
-        return staticLightmap ? kNodeLightingProxyVolumeLightmapped : kNodeLightingProxyVolume;
+        return staticLightmap ? kNodeLightingLightmapAndProbes : kNodeLightingProbes;
     if (!staticLightmap)
-        return probes ? kNodeLightingProxyVolume : kNodeLightingNone;
+        return probes ? kNodeLightingProbes : kNodeLightingNone;
     return kNodeLightingLightmapped;
 }

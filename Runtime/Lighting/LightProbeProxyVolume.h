@@ -16,11 +16,6 @@
 
 #include <cstdint>
 
-struct ReflectionProbeSamples;
-struct ReflectionProbeRecord;
-struct PerObjectProbeOutput;
-struct ProbeSampleRenderer;
-
 class LightProbeProxyVolumeManager
 {
   public:
@@ -61,8 +56,8 @@ enum NodeLightingMode : int
 {
     kNodeLightingLightmapped = 0,
     kNodeLightingNone = 1,
-    kNodeLightingProxyVolumeLightmapped = 3,
-    kNodeLightingProxyVolume = 4, // also plain probes without a lightmap
+    kNodeLightingLightmapAndProbes = 3,
+    kNodeLightingProbes = 4, // probes (through a proxy volume when it has one)
     kNodeLightingExplicit = 5,
 };
 
