@@ -128,6 +128,8 @@ enum RenderNodePrepareFlags : uint32_t
 class RenderNodeQueue
 {
   public:
+    // The node array and the side pages take `label`; pages are taken on job workers and
+    // freed on the main thread, so the label must not be a per-thread one (TempAlloc).
     explicit RenderNodeQueue(MemLabelId label);
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;

@@ -134,7 +134,7 @@ TEST_P(RenderNodeQueueTest, OnlyTheNeverPreparedListGivesNoNodes)
 {
     Pass pass;
     pass.Add(kCullingListExtension1, NewProbe());
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     RenderNodeQueueInput input = pass.Input();
     EXPECT_EQ(BeginRenderNodePreparation(queue, input, 0), nullptr);
     EXPECT_FALSE(PrepareRenderNodes(input, 0, queue));
@@ -162,7 +162,7 @@ TEST_P(RenderNodeQueueTest, WorkerAndDeferredNodesEndContiguousWithDeferredOnesL
                 expected.insert(renderer);
         }
     }
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     ASSERT_TRUE(PrepareRenderNodes(pass.Input(), 0, queue));
     ASSERT_EQ(queue.GetNodeCount(), expected.size());
     EXPECT_EQ(queue.GetPreparedCount(), queue.GetNodeCount());
@@ -193,7 +193,7 @@ TEST_P(RenderNodeQueueTest, TypesWithoutCallbacksArePreparedThroughAddAsRenderNo
     pass.Add(kCullingListGlobalIntermediate, first);
     pass.Add(kCullingListGlobalIntermediate, refused);
     pass.Add(kCullingListCameraIntermediate, second);
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     ASSERT_TRUE(PrepareRenderNodes(pass.Input(), 0, queue));
     // The refused renderer wrote nothing: the next one took its index.
     ASSERT_EQ(queue.GetNodeCount(), 2u);
@@ -216,7 +216,7 @@ TEST_P(RenderNodeQueueTest, NodesPendingRemovalAreNeverPrepared)
     RenderNodeQueueInput input = pass.Input();
     SceneNode* nodes = const_cast<SceneNode*>(pass.lists[kCullingListGlobalIntermediate].GetNodes());
     nodes[0].flags |= kSceneNodeRemovalPendingBit;
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     ASSERT_TRUE(PrepareRenderNodes(input, 0, queue));
     ASSERT_EQ(queue.GetNodeCount(), 1u);
     EXPECT_EQ(queue.GetNode(0).renderer, kept);
@@ -235,7 +235,7 @@ TEST_P(RenderNodeQueueTest, ClearReleasesEveryReferenceOnceAndCanKeepItsMemory)
         pass.Add(kCullingListGlobalIntermediate, renderer);
     }
     ASSERT_EQ(sheet->GetRefCount(), 6);
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     ASSERT_TRUE(PrepareRenderNodes(pass.Input(), 0, queue));
     ASSERT_EQ(queue.GetNodeCount(), 5u);
     EXPECT_EQ(sheet->GetRefCount(), 11);

@@ -49,10 +49,11 @@ RendererScene::~RendererScene()
 {
     m_Intermediate.Resize(0);
     GlobalCallbacks::Get().afterSceneCulling.Unregister(&NotifyVisibleAfterCulling);
-    // Renderers still registered forget their node so that a later scene starts clean.
+    // Renderers still registered forget their node so that a later scene starts clean (a
+    // node waiting for removal may name a renderer that is gone).
     for (SceneNode& node : m_Nodes)
     {
-        if (node.renderer != nullptr)
+        if (IsLiveNode(node))
             static_cast<Renderer*>(node.renderer)->SetSceneHandleInternal(kInvalidSceneHandle);
     }
 }

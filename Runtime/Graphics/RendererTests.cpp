@@ -164,7 +164,7 @@ TEST_F(RendererTest, NodesTakeThePerSlotSheetOrFallBackToTheRendererWideOne)
     {
         SCOPED_TRACE(c.name);
         ShaderPropertySheet* wide = c.rendererWide ? renderer->GetCustomPropertiesForWrite() : nullptr;
-        RenderNodeQueue queue(kMemTempAlloc);
+        RenderNodeQueue queue(kMemRenderer);
         ASSERT_TRUE(PrepareOne(*renderer, queue));
         const RenderNode& node = queue.GetNode(0);
         ASSERT_TRUE(node.HasSheetArray());
@@ -186,7 +186,7 @@ TEST_F(RendererTest, ARendererWithoutSlotsGivesANodeWithoutMaterials)
 {
     TestRenderer* renderer = MakeRenderer("r");
     renderer->SetMaterialCount(0);
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     ASSERT_TRUE(PrepareOne(*renderer, queue));
     EXPECT_EQ(queue.GetNode(0).materialCount, 0);
     EXPECT_EQ(queue.GetNode(0).materials, nullptr);

@@ -160,7 +160,7 @@ TEST_F(MeshRendererTest, BoundsFollowTheFiltersMesh)
     Object::DestroyAndFree(mesh);
     EXPECT_EQ(renderer->GetMeshForRendering(), nullptr);
     EXPECT_EQ(renderer->GetLocalAABB(), AABB(Vector3f::zero, Vector3f::zero));
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     EXPECT_FALSE(PrepareOne(*renderer, queue));
 }
 
@@ -201,7 +201,7 @@ TEST_F(MeshRendererTest, ANodeDrawsItsSubMeshAndReleasesTheMeshData)
     ScopedRecordingDevice gfx;
     Mesh* mesh = NewMesh(2);
     MeshRenderer* renderer = MakeMeshObject("m", mesh);
-    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeQueue queue(kMemRenderer);
     ASSERT_TRUE(PrepareOne(*renderer, queue));
     const RenderNode& node = queue.GetNode(0);
     ASSERT_NE(node.rendererTypeData, nullptr);
