@@ -22,6 +22,34 @@ TEST_F(ShaderAssetTest, ShaderFuzzSeedsReadBack)
     ShaderProgramEntrySource entry{4, {"FOG_LINEAR"}, {"_LOCAL"}, "#ifdef VERTEX\n#endif\n"};
     add("program-entry", 1, EncodeProgramEntry(entry));
     add("program-data", 2, EncodeProgramData({entry, entry}));
+    // Stored parameter records with the per-material and per-draw buffers the build analyses.
+    SerializedShader perDraw;
+    perDraw.name = "Test/PerDraw";
+    SerializedProperty color;
+    color.name = "_Color";
+    perDraw.propInfo.props.push_back(color);
+    SerializedSubShader sub;
+    SerializedPass pass;
+    pass.programMask = 6;
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        SerializedSubProgram program;
+        program.gpuProgramType = 23;
+        program.AddConstantBuffer("KolviPerMaterial", 16);
+        program.AddVectorParam("_Color", 0, 0, 0, 4);
+        program.AddConstantBuffer("KolviPerDraw", 160);
+        program.AddMatrixParam("kolvi_ObjectToWorld", 0, 0, 0, 4);
+        program.AddMatrixParam("kolvi_WorldToObject", 64, 0, 0, 4);
+        program.AddVectorParam("kolvi_LODFade", 128, 0, 0, 4);
+        program.AddVectorParam("kolvi_WorldTransformParams", 144, 0, 3, 4);
+        program.AddTextureParam("kolvi_Lightmap", 0, 0, false, 2);
+        pass.programs[stage].subPrograms.push_back(program);
+    }
+    sub.passes.push_back(pass);
+    perDraw.subShaders.push_back(sub);
+    ShaderLocalKeywordMap keywords;
+    perDraw.BuildPassNameTables(keywords);
+    add("per-draw-shader", 0, WriteShaderObjectBytes("Test/PerDraw", perDraw, std::vector<ShaderPlatformPrograms>()));
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
     {
         std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "shaders");
