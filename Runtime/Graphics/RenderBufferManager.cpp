@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <xxhash.h>
@@ -269,6 +270,8 @@ void RenderBufferManager::Textures::ReleaseAll()
     for (TextureEntry* entry : m_Impl->takenTextures)
         destroy(entry);
     m_Impl->takenTextures.clear();
+    // Grab passes hold pool textures between passes; those are gone now.
+    GrabPasses::ForgetAll();
 }
 
 int RenderBufferManager::Textures::GetFreeCount() const

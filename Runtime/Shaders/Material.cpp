@@ -31,17 +31,17 @@ SharedMaterialData::SharedMaterialData(MemLabelId label, const SharedMaterialDat
 }
 
 int SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
-                                  ShaderSubProgram** programsOut)
+                                  ShaderSubProgram** programsOut, GrabPassSet* grabSet)
 {
     ShaderSubProgram* programs[6] = {};
-    int result = pass.Apply(int(stateKey), &properties, context, shaderToUse, programs);
+    int result = pass.Apply(int(stateKey), &properties, context, shaderToUse, programs, grabSet);
     if (programsOut != nullptr)
         std::copy(programs, programs + 6, programsOut);
     return result;
 }
 
 int SharedMaterialData::ApplyPassWithKeywords(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
-                                              ShaderSubProgram** programsOut)
+                                              ShaderSubProgram** programsOut, GrabPassSet* grabSet)
 {
     // The context's keywords are restored however the call ends.
     struct Restore
@@ -51,7 +51,7 @@ int SharedMaterialData::ApplyPassWithKeywords(ShaderPassContext& context, Shader
         ~Restore() { context.keywords = saved; }
     } restore{context, context.keywords};
     context.keywords.Or(keywords);
-    return ApplyPass(context, shaderToUse, pass, programsOut);
+    return ApplyPass(context, shaderToUse, pass, programsOut, grabSet);
 }
 
 // ---------------------------------------------------------------------------------------

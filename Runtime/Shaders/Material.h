@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class GrabPassSet;
 class Shader;
 class ShaderPass;
 class ShaderSubProgram;
@@ -42,10 +43,11 @@ class SharedMaterialData : public ThreadSharedObject
     SharedMaterialData(MemLabelId label, const SharedMaterialData& other);
 
     // Applies `pass` with this data's state key and sheet; programsOut may be null.
-    int ApplyPass(ShaderPassContext& context, Shader* shader, ShaderPass& pass, ShaderSubProgram** programsOut);
+    int ApplyPass(ShaderPassContext& context, Shader* shader, ShaderPass& pass, ShaderSubProgram** programsOut,
+                  GrabPassSet* grabSet = nullptr);
     // As ApplyPass, with this data's keywords added to the context's for the call.
     int ApplyPassWithKeywords(ShaderPassContext& context, Shader* shader, ShaderPass& pass,
-                              ShaderSubProgram** programsOut);
+                              ShaderSubProgram** programsOut, GrabPassSet* grabSet = nullptr);
 
     Shader* shader = nullptr;
     ShaderPropertySheet properties;

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -23,7 +24,6 @@ namespace
     ShaderImpl* s_Placeholder = nullptr; // the error shader's runtime shader, shared
     std::vector<int32_t> s_RebuildQueue;
     int32_t s_ScriptingSetPassShader = 0;
-    int s_ScriptingSetPassChannels = -1;
 
     int CurrentRenderer()
     {
@@ -246,13 +246,14 @@ void Shader::ResetScriptingSetPassCache()
 {
     // The channels remembered for this shader's pass belong to the runtime form that goes.
     if (s_ScriptingSetPassShader == GetInstanceID())
-        s_ScriptingSetPassChannels = -1;
+        SetImmediateModePassChannels(-1);
 }
 
+// The channels are the ones immediate-mode drawing (GL.Begin) hands to the device.
 void Shader::SetScriptingSetPass(int32_t shaderInstanceID, int channels)
 {
     s_ScriptingSetPassShader = shaderInstanceID;
-    s_ScriptingSetPassChannels = channels;
+    SetImmediateModePassChannels(channels);
 }
 
 int32_t Shader::GetScriptingSetPassShader()
@@ -262,7 +263,7 @@ int32_t Shader::GetScriptingSetPassShader()
 
 int Shader::GetScriptingSetPassChannels()
 {
-    return s_ScriptingSetPassChannels;
+    return GetImmediateModePassChannels();
 }
 
 void Shader::Build()

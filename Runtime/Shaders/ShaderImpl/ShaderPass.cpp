@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -377,7 +378,7 @@ bool ShaderPass::IsSupported(const char* shaderName) const
 }
 
 int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderPassContext& context, Shader* shader,
-                      ShaderSubProgram* outPrograms[6])
+                      ShaderSubProgram* outPrograms[6], GrabPassSet* grabSet)
 {
     if (!HasGfxDevice())
         return -1;
@@ -385,8 +386,13 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
     device.AddSetPassCallStat();
     if (type != kShaderPassNormal)
     {
-        // Grab passes copy the screen into a texture; that belongs to the render loops'
-        // grab support, which this build does not have yet.
+        if (type == kShaderPassGrab)
+        {
+            if (grabSet != nullptr)
+                GrabPasses::Apply(grabTextureName, context, *grabSet);
+            else
+                GrabPasses::ApplyImmediate(grabTextureName, context);
+        }
         if (outPrograms != nullptr)
             for (int i = 0; i < 6; ++i)
                 outPrograms[i] = nullptr;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class GrabPassSet;
 class Shader;
 class ShaderProgram;
 class ShaderSubProgram;
@@ -98,9 +99,11 @@ class ShaderPass
     void AddRef() { ++m_RefCount; }
     void Release();
 
-    // The vertex variant's channel mask, or -1 when nothing was bound.
+    // The vertex variant's channel mask, or -1 when nothing was bound. A grab pass binds
+    // nothing: it copies the screen into its grab texture (through `grabSet` when the
+    // render prepared one, else at once for the camera rendering now).
     int Apply(int stateKey, const ShaderPropertySheet* material, ShaderPassContext& context, Shader* shader,
-              ShaderSubProgram* outPrograms[6]);
+              ShaderSubProgram* outPrograms[6], GrabPassSet* grabSet = nullptr);
     bool IsSupported(const char* shaderName) const;
     void ComputeLightModeAndFlags();
     bool HasShadowVariants() const;

@@ -1,0 +1,167 @@
+// Grab passes on the OpenGL ES device: the screen behind a pass is copied into a texture
+// from the temporary pool and published under the pass's grab name.
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTestFixture.h"
+
+namespace
+{
+    class GrabPassesGLESTest : public glestest::DeviceTest
+    {
+      protected:
+        void SetUp() override
+        {
+            glestest::DeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            InitializeShaderRegistries();
+            RegisterObjectModelClasses();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            RegisterCameraClass();
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_Camera = Object::Produce<Camera>();
+            m_Camera->Reset();
+            m_Camera->SetTargetSizeOverride(float(m_Width), float(m_Height));
+            m_PreviousCamera = GetRenderManager().GetCurrentCamera();
+            m_Grab = new ShaderPass();
+            m_Grab->type = kShaderPassGrab;
+            m_SavedGlobals.CopyFrom(GetDefaultPassContext().properties);
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+            {
+                GetDefaultPassContext().properties.CopyFrom(m_SavedGlobals);
+                GetRenderManager().SetCurrentCamera(m_PreviousCamera);
+                m_Grab->Release();
+                GrabPasses::ReleaseAll();
+                RenderBufferManager::Cleanup();
+                Object::DestroyAndFree(m_Camera);
+                RenderTextureMap::Cleanup();
+            }
+            glestest::DeviceTest::TearDown();
+        }
+
+        // The centre texel of the texture bound under `name` in `sheet`.
+        uint32_t GrabbedPixel(const ShaderPropertySheet& sheet, const char* name)
+        {
+            const ShaderTextureValue* value = sheet.FindTexture(FastPropertyName(name));
+            EXPECT_NE(nullptr, value) << name;
+            RenderTexture* texture = nullptr;
+            for (RenderTexture* candidate : PoolTextures())
+                if (value != nullptr && int32_t(candidate->GetTextureID().m_ID) == value->texture.textureID)
+                    texture = candidate;
+            if (texture == nullptr)
+                return 0;
+            RenderTexture::SetActive(texture);
+            const uint32_t pixel = ReadBackBuffer(texture->GetDataWidth() / 2, texture->GetDataHeight() / 2, 1, 1)[0];
+            RenderTexture::SetActive(nullptr);
+            return pixel;
+        }
+        static std::vector<RenderTexture*> PoolTextures()
+        {
+            std::vector<Object*> objects;
+            Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), objects);
+            std::vector<RenderTexture*> textures;
+            for (Object* object : objects)
+                textures.push_back(static_cast<RenderTexture*>(object));
+            return textures;
+        }
+
+        Camera* m_Camera = nullptr;
+        Camera* m_PreviousCamera = nullptr;
+        ShaderPass* m_Grab = nullptr;
+        ShaderPropertySheet m_SavedGlobals{kMemShader};
+    };
+} // namespace
+
+TEST_F(GrabPassesGLESTest, ANamedGrabCopiesTheScreenOncePerSetAndADefaultGrabEveryTime)
+{
+    m_Grab->grabTextureName = FastPropertyName("_Behind").index;
+    ShaderPass* unnamed = new ShaderPass();
+    unnamed->type = kShaderPassGrab;
+    GrabPassSet set(kMemShader);
+    ASSERT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera));
+    ASSERT_TRUE(GrabPasses::Prepare(set, *unnamed, *m_Camera));
+    EXPECT_TRUE(GrabPasses::Prepare(set, *m_Grab, *m_Camera)) << "prepared once per name";
+    EXPECT_EQ(2u, set.GetCount());
+    EXPECT_NE(nullptr, GetDefaultPassContext().properties.FindTexture(FastPropertyName("_Behind")))
+        << "bound for every later pass";
+
+    ShaderPassContext context;
+    ClearBackBuffer(1, 0, 0, 1);
+    EXPECT_EQ(-1, m_Grab->Apply(0, nullptr, context, nullptr, nullptr, &set)) << "a grab pass draws nothing";
+    unnamed->Apply(0, nullptr, context, nullptr, nullptr, &set);
+    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_Behind"));
+    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_GrabTexture"));
+
+    ClearBackBuffer(0, 1, 0, 1);
+    m_Grab->Apply(0, nullptr, context, nullptr, nullptr, &set);
+    unnamed->Apply(0, nullptr, context, nullptr, nullptr, &set);
+    EXPECT_EQ(glestest::RGBA(255, 0, 0, 255), GrabbedPixel(context.properties, "_Behind")) << "shared copy";
+    EXPECT_EQ(glestest::RGBA(0, 255, 0, 255), GrabbedPixel(context.properties, "_GrabTexture")) << "copied again";
+    unnamed->Release();
+
+    EXPECT_EQ(1u, GrabPasses::GetNamedGrabTextureCount());
+    EXPECT_NE(nullptr, GrabPasses::GetDefaultGrabTexture());
+    GrabPasses::ReleaseAll();
+    EXPECT_EQ(0u, GrabPasses::GetNamedGrabTextureCount());
+    EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
+}
+
+TEST_F(GrabPassesGLESTest, WithoutASetAPassGrabsAtOnceForTheCameraRenderingNow)
+{
+    ShaderPassContext context;
+    ClearBackBuffer(0, 0, 1, 1);
+    m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
+    EXPECT_EQ(nullptr, context.properties.FindTexture(FastPropertyName("_GrabTexture"))) << "no camera renders";
+
+    GetRenderManager().SetCurrentCamera(m_Camera);
+    m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
+    EXPECT_EQ(glestest::RGBA(0, 0, 255, 255), GrabbedPixel(context.properties, "_GrabTexture"));
+    const int32_t first = GrabPasses::GetDefaultGrabTexture()->GetInstanceID();
+    ClearBackBuffer(1, 1, 0, 1);
+    m_Grab->Apply(0, nullptr, context, nullptr, nullptr);
+    EXPECT_EQ(glestest::RGBA(255, 255, 0, 255), GrabbedPixel(context.properties, "_GrabTexture"));
+    // The previous default texture went back to the pool before the new one was taken,
+    // so the pool hands the same one out again.
+    EXPECT_EQ(first, GrabPasses::GetDefaultGrabTexture()->GetInstanceID());
+    EXPECT_EQ(1, GetRenderBufferManager()->GetTextures().GetTakenCount());
+
+    // Emptying the pool destroys the textures: the grab lists forget them.
+    GetRenderBufferManager()->GetTextures().ReleaseAll();
+    EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
+}
+
+TEST(GrabPasses, RegionsAreClippedToTheTexture)
+{
+    struct Case
+    {
+        RectInt in;
+        RectInt out;
+    } cases[] = {
+        {RectInt(-10, 0, 100, 50), RectInt(0, 0, 90, 50)},
+        {RectInt(0, -5, 20, 20), RectInt(0, 0, 20, 15)},
+        {RectInt(4, 4, 300, 300), RectInt(4, 4, 64, 32)},
+    };
+    for (const Case& c : cases)
+    {
+        const RectInt r = GrabPasses::ClipGrabRect(c.in, 64, 32);
+        EXPECT_EQ(c.out.x, r.x);
+        EXPECT_EQ(c.out.y, r.y);
+        EXPECT_EQ(c.out.width, r.width);
+        EXPECT_EQ(c.out.height, r.height);
+    }
+}
