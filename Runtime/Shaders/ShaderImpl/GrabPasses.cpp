@@ -38,16 +38,16 @@ namespace
     int32_t s_DefaultGrabTexture = 0;
     std::vector<std::pair<int, int32_t>> s_NamedGrabTextures;
 
-    RenderTexture* TextureOf(int32_t instanceID)
+    RenderTexture* GrabTextureOf(int32_t instanceID)
     {
         Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
         return object != nullptr && object->IsDerivedFrom<RenderTexture>() ? static_cast<RenderTexture*>(object)
                                                                            : nullptr;
     }
 
-    void ReleaseToPool(int32_t instanceID)
+    void GrabReleaseToPool(int32_t instanceID)
     {
-        RenderTexture* texture = TextureOf(instanceID);
+        RenderTexture* texture = GrabTextureOf(instanceID);
         RenderBufferManager* pool = GetRenderBufferManager();
         if (texture != nullptr && pool != nullptr)
             pool->GetTextures().ReleaseTempBuffer(texture);
@@ -81,13 +81,13 @@ namespace
         return desc;
     }
 
-    int NameOrDefault(int passGrabName, bool& isDefaultName)
+    int GrabNameOrDefault(int passGrabName, bool& isDefaultName)
     {
         isDefaultName = passGrabName == -1;
         return isDefaultName ? GrabPasses::GetGrabTextureName() : passGrabName;
     }
 
-    void BindInto(ShaderPropertySheet& sheet, int nameId, RenderTexture& texture)
+    void GrabBindInto(ShaderPropertySheet& sheet, int nameId, RenderTexture& texture)
     {
         ShaderTextureSource source;
         if (DescribeTextureForSheet(texture.GetInstanceID(), source))
@@ -162,7 +162,7 @@ namespace GrabPasses
         RenderTexture* texture = nullptr;
         if (isDefaultName)
         {
-            ReleaseToPool(s_DefaultGrabTexture);
+            GrabReleaseToPool(s_DefaultGrabTexture);
             s_DefaultGrabTexture = 0;
             texture = pool->GetTextures().GetTempBuffer(desc);
             if (texture != nullptr)
@@ -175,7 +175,7 @@ namespace GrabPasses
         {
             auto found = std::find_if(s_NamedGrabTextures.begin(), s_NamedGrabTextures.end(),
                                       [nameId](const std::pair<int, int32_t>& e) { return e.first == nameId; });
-            if (found != s_NamedGrabTextures.end() && (texture = TextureOf(found->second)) != nullptr)
+            if (found != s_NamedGrabTextures.end() && (texture = GrabTextureOf(found->second)) != nullptr)
             {
                 reused = true;
                 return texture;
@@ -202,7 +202,7 @@ namespace GrabPasses
     bool Prepare(GrabPassSet& grabSet, const ShaderPass& pass, Camera& camera)
     {
         bool isDefaultName = false;
-        const int nameId = NameOrDefault(pass.grabTextureName, isDefaultName);
+        const int nameId = GrabNameOrDefault(pass.grabTextureName, isDefaultName);
         if (grabSet.Find(nameId) != nullptr)
             return true;
         bool reused = false;
@@ -220,7 +220,7 @@ namespace GrabPasses
         // Without a stereo device the camera's render rectangle is the region copied.
         record->rect = ClipGrabRect(RoundRectToRectInt(camera.GetRenderRectangle()), texture->GetDataWidth(),
                                     texture->GetDataHeight());
-        BindInto(record->sheet, nameId, *texture);
+        GrabBindInto(record->sheet, nameId, *texture);
         record->flags = (isDefaultName ? kGrabDefaultName : 0) | (reused ? kGrabDone : 0);
         GrabPassSetAccess::Textures(grabSet)[nameId] = record;
         GetDefaultPassContext().properties.CopyTextureFrom(TexturePropertyNames(FastPropertyName::FromIndex(nameId)),
@@ -231,7 +231,7 @@ namespace GrabPasses
     void Apply(int passGrabName, ShaderPassContext& context, GrabPassSet& grabSet)
     {
         bool isDefaultName = false;
-        const int nameId = NameOrDefault(passGrabName, isDefaultName);
+        const int nameId = GrabNameOrDefault(passGrabName, isDefaultName);
         GrabPassSet::GrabTexture* record = grabSet.Find(nameId);
         if (record == nullptr)
             return;
@@ -257,18 +257,18 @@ namespace GrabPasses
         if (camera == nullptr)
             return;
         bool isDefaultName = false;
-        const int nameId = NameOrDefault(passGrabName, isDefaultName);
+        const int nameId = GrabNameOrDefault(passGrabName, isDefaultName);
         bool reused = false;
         if (RenderTexture* texture = GetGrabTexture(*camera, nameId, isDefaultName, true, reused))
-            BindInto(context.properties, nameId, *texture);
+            GrabBindInto(context.properties, nameId, *texture);
     }
 
     void ReleaseAll()
     {
-        ReleaseToPool(s_DefaultGrabTexture);
+        GrabReleaseToPool(s_DefaultGrabTexture);
         s_DefaultGrabTexture = 0;
         for (const auto& entry : s_NamedGrabTextures)
-            ReleaseToPool(entry.second);
+            GrabReleaseToPool(entry.second);
         s_NamedGrabTextures.clear();
     }
 
@@ -280,7 +280,7 @@ namespace GrabPasses
 
     RenderTexture* GetDefaultGrabTexture()
     {
-        return TextureOf(s_DefaultGrabTexture);
+        return GrabTextureOf(s_DefaultGrabTexture);
     }
 
     size_t GetNamedGrabTextureCount()

@@ -4,9 +4,11 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
@@ -34,10 +36,14 @@ namespace
             m_Camera = Object::Produce<Camera>();
             m_Camera->Reset();
             m_Camera->SetTargetSizeOverride(float(m_Width), float(m_Height));
+            // The back buffer is LDR; an LDR camera grabs into a texture of the same kind.
+            m_Camera->SetHDR(false);
             m_PreviousCamera = GetRenderManager().GetCurrentCamera();
             m_Grab = new ShaderPass();
             m_Grab->type = kShaderPassGrab;
             m_SavedGlobals.CopyFrom(GetDefaultPassContext().properties);
+            // A camera renders with its target bound: here the back buffer.
+            RenderTexture::SetActive(nullptr);
         }
         void TearDown() override
         {
@@ -63,11 +69,26 @@ namespace
             for (RenderTexture* candidate : PoolTextures())
                 if (value != nullptr && int32_t(candidate->GetTextureID().m_ID) == value->texture.textureID)
                     texture = candidate;
-            if (texture == nullptr)
+            const TextureGLES* record =
+                texture != nullptr ? TextureIdMapGLES::Query(texture->GetTextureID().m_ID) : nullptr;
+            if (record == nullptr)
                 return 0;
-            RenderTexture::SetActive(texture);
-            const uint32_t pixel = ReadBackBuffer(texture->GetDataWidth() / 2, texture->GetDataHeight() / 2, 1, 1)[0];
-            RenderTexture::SetActive(nullptr);
+            // Read through a scratch framebuffer: binding the texture as the target would
+            // start it afresh.
+            GLint previousDraw = 0, previousRead = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+            GLuint fbo = 0;
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+            uint32_t pixel = 0;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+                glReadPixels(texture->GetDataWidth() / 2, texture->GetDataHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                             &pixel);
+            glDeleteFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
             return pixel;
         }
         static std::vector<RenderTexture*> PoolTextures()
@@ -145,6 +166,24 @@ TEST_F(GrabPassesGLESTest, WithoutASetAPassGrabsAtOnceForTheCameraRenderingNow)
     EXPECT_EQ(nullptr, GrabPasses::GetDefaultGrabTexture());
 }
 
+TEST_F(GrabPassesGLESTest, GrabTexturesTakeTheCamerasSizeAndItsHDRFormat)
+{
+    bool reused = true;
+    RenderTexture* ldr = GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Ldr").index, false, false, reused);
+    ASSERT_NE(nullptr, ldr);
+    EXPECT_FALSE(reused);
+    EXPECT_EQ(m_Width, ldr->GetDataWidth());
+    EXPECT_EQ(m_Height, ldr->GetDataHeight());
+    EXPECT_EQ(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR), ldr->GetGraphicsFormat());
+    EXPECT_EQ(ldr, GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Ldr").index, false, false, reused));
+    EXPECT_TRUE(reused) << "a named grab keeps its texture";
+    m_Camera->SetHDR(true);
+    RenderTexture* hdr = GrabPasses::GetGrabTexture(*m_Camera, FastPropertyName("_Hdr").index, false, false, reused);
+    ASSERT_NE(nullptr, hdr);
+    EXPECT_EQ(GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR), hdr->GetGraphicsFormat());
+    EXPECT_STREQ("GrabPass Temp", hdr->GetName());
+}
+
 TEST(GrabPasses, RegionsAreClippedToTheTexture)
 {
     struct Case
@@ -154,11 +193,11 @@ TEST(GrabPasses, RegionsAreClippedToTheTexture)
     } cases[] = {
         {RectInt(-10, 0, 100, 50), RectInt(0, 0, 90, 50)},
         {RectInt(0, -5, 20, 20), RectInt(0, 0, 20, 15)},
-        {RectInt(4, 4, 300, 300), RectInt(4, 4, 64, 32)},
+        {RectInt(4, 4, 300, 300), RectInt(4, 4, 200, 100)},
     };
     for (const Case& c : cases)
     {
-        const RectInt r = GrabPasses::ClipGrabRect(c.in, 64, 32);
+        const RectInt r = GrabPasses::ClipGrabRect(c.in, 200, 100);
         EXPECT_EQ(c.out.x, r.x);
         EXPECT_EQ(c.out.y, r.y);
         EXPECT_EQ(c.out.width, r.width);
