@@ -18,6 +18,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Misc/RenderSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -486,9 +487,10 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // The skybox material comes from the scene's render settings, which no scene of this
-    // build carries yet.
-    return nullptr;
+    // The active scene's render settings hold the skybox material (no camera carries a
+    // skybox component of its own in this build).
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::RenderSkybox()

@@ -1,9 +1,11 @@
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/LightingTransferProxies.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -228,4 +230,23 @@ TEST_F(RenderSettingsTest, AmbientBuiltinsConvertToLinearOnlyInLinearSpace)
     EXPECT_EQ(sky.w, 0.8f);
     EXPECT_EQ(Builtin("glstate_lightmodel_ambient").y, 0.125f);
     EXPECT_EQ(Builtin("kolvi_IndirectSpecColor").w, 1.0f);
+}
+
+TEST_F(RenderSettingsTest, CamerasTakeTheSkyboxOfTheActiveScenesSettings)
+{
+    RegisterCameraClass();
+    RegisterShaderClasses();
+    Camera* camera = Object::Produce<Camera>();
+    camera->Reset();
+    EXPECT_EQ(camera->GetSkyboxMaterial(), nullptr);
+    Material* sky = Material::CreateEmpty();
+    settings->m_SkyboxMaterial = PPtr<Material>(sky);
+    EXPECT_EQ(camera->GetSkyboxMaterial(), sky);
+    // Settings that are not the active scene's are not asked.
+    SetManagerInContext(kRenderSettings, nullptr);
+    EXPECT_EQ(camera->GetSkyboxMaterial(), nullptr);
+    SetManagerInContext(kRenderSettings, settings);
+    settings->m_SkyboxMaterial = PPtr<Material>();
+    Object::DestroyAndFree(sky);
+    Object::DestroyAndFree(camera);
 }
