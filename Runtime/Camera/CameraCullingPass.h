@@ -1,10 +1,15 @@
 #pragma once
-// The culling pass of one camera: runs scene culling over the renderer scene's sources
-// into the cull results' visible lists, waits for it on the main thread and sends the
-// visibility notifications. Called by Camera::Cull once the culling parameters are filled.
+// The culling pass of one camera: fills the cull results' renderer sources from the
+// renderer scene (static and dynamic nodes, the global intermediate renderers and the
+// camera's own), runs scene culling over them as jobs, waits on the main thread, then
+// hands the visible lists to the after-scene-culling callbacks (became-visible), sends
+// "OnWillRenderObject" to the visible renderers that handle it and brings renderer
+// bounds up to date again. Called by Camera::Cull once the culling parameters are filled.
 //
-// Threading: main thread; the scene-culling jobs run on the job workers.
+// Threading: main thread; the scene-culling jobs run on the job workers and only read the
+// sources, which do not change until the pass has waited for them.
 
+class Camera;
 class CullResults;
 
-void CullScene(CullResults& cullResults);
+void CullScene(Camera& camera, CullResults& cullResults);

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
@@ -222,7 +223,7 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     parameters.stereo = (cullFlags & kCullFlagStereo) != 0;
     parameters.renderingPath = camera->GetResolvedRenderingPath();
     cullResults.renderingPath = parameters.renderingPath;
-    CullScene(cullResults);
+    CullScene(*camera, cullResults);
     if (replacementShader != nullptr)
     {
         cullResults.replacementShader = replacementShader->GetInstanceID();
@@ -332,6 +333,11 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
 
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
+        // Scripts in OnPreRender may not add or remove renderers while the cull results
+        // point into the scene's arrays; their changes are queued.
+        RendererScene* scene = GetRendererSceneIfExists();
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(true);
         const bool wasProtected = camera->TestHideFlag(kCameraDoNotDestroyNow);
         camera->SetHideFlags(camera->GetHideFlags() | kCameraDoNotDestroyNow);
         RenderTexture* targetBefore = camera->GetCurrentTargetTexture();
@@ -340,6 +346,8 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
             camera->SetupRender(camera->GetRenderingParams(), kRenderFlagSetRenderTarget);
         if (!wasProtected)
             camera->SetHideFlags(camera->GetHideFlags() & ~kCameraDoNotDestroyNow);
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(false);
     }
     // A script that makes the camera invalid in OnPreRender stops the render. The flag is
     // cleared here too, so one failed test does not leave the camera refusing every later

@@ -1,12 +1,15 @@
 #pragma once
 // CullResults: what one culling pass of one camera produces and the render loop reads:
-// the culling parameters it ran with, the visible lists per renderer source, the
-// replacement shader of the pass and the rendering path fixed at cull time. The record
-// owns its lists and waits for every job that still writes into it before it goes.
+// the culling parameters it ran with, the renderer sources and the visible lists per
+// source, the render nodes prepared from them, the replacement shader of the pass and the
+// rendering path fixed at cull time. The record owns its lists and its node queue and
+// waits for every job that still writes into it before it goes.
 //
 // Threading: created, read and destroyed on the main thread; culling jobs write the
 // visible lists between the start of the pass and the fences it completes.
 
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
@@ -59,13 +62,16 @@ struct CullingParameters
 class CullResults
 {
   public:
-    CullResults() = default;
+    CullResults();
     ~CullResults();
     CullResults(const CullResults&) = delete;
     CullResults& operator=(const CullResults&) = delete;
 
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
+    // The render nodes of the visible renderers, prepared on first request.
+    RenderNodeQueue& GetRenderNodeQueue();
+    bool HasRenderNodeQueue() const { return m_RenderNodesPrepared; }
 
     CullingParameters parameters;
     bool isCulled = false;
@@ -74,4 +80,11 @@ class CullResults
     int32_t replacementShader = 0;
     int replacementTagID = 0;
     JobFence sceneCullingFence;
+    RendererCullingSource sources[kCullingListFixedCount];
+    int sourceCount = 0;
+    SceneCullingOutput sceneCullingOutput;
+
+  private:
+    RenderNodeQueue m_RenderNodeQueue;
+    bool m_RenderNodesPrepared = false;
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
@@ -108,6 +109,9 @@ void RenderManager::SetCurrentCameraAndStack(Camera* camera, CameraStackRenderin
 
 void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex)
 {
+    RendererScene* scene = GetRendererSceneIfExists();
+    if (scene != nullptr)
+        scene->ApplyPendingChangesAndRebuildStatic();
     m_Iterating = true;
     std::vector<CameraStack> stacks;
     CameraStack::FindStacks(list, stacks);
@@ -140,6 +144,8 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
     }
     m_Iterating = false;
     ProcessPendingCameraChanges();
+    if (scene != nullptr)
+        scene->ApplyPendingAddRemoveNodes();
 }
 
 void RenderManager::RenderOffscreenCameras()

@@ -1,0 +1,207 @@
+#include "Runtime/Camera/Culling/CullingKernels.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Plane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    // Four planes as component rows, so one box is tested against four planes at once.
+    struct PlaneGroup
+    {
+        float nx[4], ny[4], nz[4], d[4];
+    };
+
+    const int kMaxGroups = 3;
+
+    // Groups of four; the slots left in the last group repeat the last plane, so they
+    // reject nothing more.
+    int BuildGroups(const Plane* planes, int planeCount, PlaneGroup* groups)
+    {
+        const int groupCount = (planeCount + 3) / 4;
+        for (int g = 0; g < groupCount; ++g)
+            for (int k = 0; k < 4; ++k)
+            {
+                const Plane& p = planes[std::min(g * 4 + k, planeCount - 1)];
+                groups[g].nx[k] = p.normal.x;
+                groups[g].ny[k] = p.normal.y;
+                groups[g].nz[k] = p.normal.z;
+                groups[g].d[k] = p.distance;
+            }
+        return groupCount;
+    }
+
+    // A box is outside a plane when -(n.c + d) > |n.x| e.x + |n.y| e.y + |n.z| e.z.
+    template <int Groups> inline bool OutsideAny(const PlaneGroup* groups, const AABB& box)
+    {
+        const Vector3f& c = box.m_Center;
+        const Vector3f& e = box.m_Extent;
+        bool outside = false;
+        for (int g = 0; g < Groups; ++g)
+        {
+            const PlaneGroup& p = groups[g];
+            for (int k = 0; k < 4; ++k)
+            {
+                const float distance = p.nx[k] * c.x + p.ny[k] * c.y + p.nz[k] * c.z + p.d[k];
+                const float radius = std::fabs(p.nx[k]) * e.x + std::fabs(p.ny[k]) * e.y + std::fabs(p.nz[k]) * e.z;
+                outside |= -distance > radius;
+            }
+        }
+        return outside;
+    }
+
+    inline bool OutsidePlane(const Plane& p, const AABB& box)
+    {
+        const Vector3f& c = box.m_Center;
+        const Vector3f& e = box.m_Extent;
+        const float distance = Dot(p.normal, c) + p.distance;
+        const float radius = std::fabs(p.normal.x) * e.x + std::fabs(p.normal.y) * e.y + std::fabs(p.normal.z) * e.z;
+        return -distance > radius;
+    }
+
+    inline bool PassesMask(const SceneNode& node, uint32_t mask)
+    {
+        return node.renderer != nullptr && ((mask >> (node.layer & 31)) & 1u) != 0 &&
+               (node.flags & kSceneNodeRemovalPendingBit) == 0;
+    }
+
+    inline bool IsShadowsOnly(const SceneNode& node)
+    {
+        return node.GetShadowCastingMode() == 3;
+    }
+
+    // Distance mode 0 none, 1 planar (the far plane moved to the layer's distance), 2 spherical.
+    template <int Mode>
+    inline bool PassesLayerDistance(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
+    {
+        const int layer = int(node.layer & 31);
+        if (Mode == 1)
+            return !OutsidePlane(parameters.layerFarCullPlanes[layer], box);
+        if (Mode == 2)
+        {
+            const float d = parameters.layerCullDistances[layer];
+            return d == 0 || SqrMagnitude(box.m_Center - parameters.position) <= d * d;
+        }
+        return true;
+    }
+
+    template <int Groups, int Mode>
+    int CullFrustumVariant(const SceneNode* nodes, const AABB* bounds, int first, int end,
+                           const CullingParameters& parameters, const PlaneGroup* groups, int32_t* output)
+    {
+        const uint32_t mask = parameters.cullingMask;
+        int count = 0;
+        for (int i = first; i < end; ++i)
+        {
+            const SceneNode& node = nodes[i];
+            if (!PassesMask(node, mask) || IsShadowsOnly(node))
+                continue;
+            if (OutsideAny<Groups>(groups, bounds[i]) || !PassesLayerDistance<Mode>(node, bounds[i], parameters))
+                continue;
+            output[count++] = i;
+        }
+        return count;
+    }
+
+    typedef int (*CullFrustumFunction)(const SceneNode*, const AABB*, int, int, const CullingParameters&,
+                                       const PlaneGroup*, int32_t*);
+    const CullFrustumFunction kVariants[kMaxGroups][3] = {
+        {&CullFrustumVariant<1, 0>, &CullFrustumVariant<1, 1>, &CullFrustumVariant<1, 2>},
+        {&CullFrustumVariant<2, 0>, &CullFrustumVariant<2, 1>, &CullFrustumVariant<2, 2>},
+        {&CullFrustumVariant<3, 0>, &CullFrustumVariant<3, 1>, &CullFrustumVariant<3, 2>},
+    };
+} // namespace
+
+bool CullingKernels::PassesLayerAndSceneMask(const SceneNode& node, uint32_t cullingMask)
+{
+    return PassesMask(node, cullingMask);
+}
+
+int CullingKernels::CullAllVisible(const SceneNode* nodes, int first, int end, uint32_t cullingMask, int32_t* output)
+{
+    int count = 0;
+    for (int i = first; i < end; ++i)
+        if (PassesMask(nodes[i], cullingMask) && !IsShadowsOnly(nodes[i]))
+            output[count++] = i;
+    return count;
+}
+
+int CullingKernels::CullFrustum(const SceneNode* nodes, const AABB* bounds, int first, int end,
+                                const CullingParameters& parameters, int32_t* output)
+{
+    const int planeCount = std::min(parameters.cullingPlaneCount, int(CullingParameters::kMaxPlanes));
+    if (planeCount <= 0)
+        return 0;
+    PlaneGroup groups[kMaxGroups];
+    const int groupCount = BuildGroups(parameters.cullingPlanes, planeCount, groups);
+    const int mode = std::clamp(parameters.layerCull, 0, 2);
+    return kVariants[groupCount - 1][mode](nodes, bounds, first, end, parameters, groups, output);
+}
+
+int CullingKernels::FilterLayerDistance(const SceneNode* nodes, const AABB* bounds, const CullingParameters& parameters,
+                                        int32_t* list, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        bool passes = true;
+        if (parameters.layerCull == 1)
+            passes = PassesLayerDistance<1>(nodes[index], bounds[index], parameters);
+        else if (parameters.layerCull == 2)
+            passes = PassesLayerDistance<2>(nodes[index], bounds[index], parameters);
+        if (passes)
+            list[kept++] = index;
+    }
+    return kept;
+}
+
+int CullingKernels::FilterFrustum(const AABB* bounds, const Plane* planes, int planeCount, int32_t* list, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (IsBoxVisible(bounds[list[i]], planes, planeCount))
+            list[kept++] = list[i];
+    return kept;
+}
+
+void CullingKernels::CalculateBounds(const AABB* bounds, const int32_t* list, int count, Vector3f& outMin,
+                                     Vector3f& outMax)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    outMin = Vector3f(inf, inf, inf);
+    outMax = Vector3f(-inf, -inf, -inf);
+    for (int i = 0; i < count; ++i)
+    {
+        const AABB& box = bounds[list[i]];
+        const Vector3f lo = box.GetMin(), hi = box.GetMax();
+        outMin = Vector3f(std::min(outMin.x, lo.x), std::min(outMin.y, lo.y), std::min(outMin.z, lo.z));
+        outMax = Vector3f(std::max(outMax.x, hi.x), std::max(outMax.y, hi.y), std::max(outMax.z, hi.z));
+    }
+}
+
+void CullingKernels::SetSphereVisibility(const Vector4f* spheres, int first, int end, const Plane* planes,
+                                         int planeCount, uint8_t* states, uint8_t bit)
+{
+    for (int i = first; i < end; ++i)
+    {
+        const Vector3f centre(spheres[i].x, spheres[i].y, spheres[i].z);
+        bool outside = false;
+        for (int p = 0; p < planeCount && !outside; ++p)
+            outside = Dot(planes[p].normal, centre) + planes[p].distance < -spheres[i].w;
+        states[i] = outside ? uint8_t(states[i] & ~bit) : uint8_t(states[i] | bit);
+    }
+}
+
+bool CullingKernels::IsBoxVisible(const AABB& box, const Plane* planes, int planeCount)
+{
+    for (int p = 0; p < planeCount; ++p)
+        if (OutsidePlane(planes[p], box))
+            return false;
+    return true;
+}

@@ -1,0 +1,138 @@
+#include "Runtime/Camera/SceneCulling.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/Culling/CullingKernels.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+
+#include <cstring>
+
+namespace
+{
+    const int kMinNodesPerJob = 256;
+
+    struct SourceJob
+    {
+        const RendererCullingSource* source;
+        IndexList* list;
+        BlockRange ranges[kMaxBlockRangeJobs];
+        int rangeCount;
+        int firstTask;
+    };
+
+    // One block for the whole pass: per source its ranges, and a flat task table.
+    struct CullJobData
+    {
+        const CullingParameters* parameters;
+        SourceJob sources[SceneCullingOutput::kMaxLists];
+        int sourceCount;
+        // Task t: source and range index.
+        uint8_t taskSource[SceneCullingOutput::kMaxLists * kMaxBlockRangeJobs];
+        uint8_t taskRange[SceneCullingOutput::kMaxLists * kMaxBlockRangeJobs];
+    };
+
+    void CullRange(void* data, unsigned task)
+    {
+        CullJobData& job = *static_cast<CullJobData*>(data);
+        SourceJob& source = job.sources[job.taskSource[task]];
+        BlockRange& range = source.ranges[job.taskRange[task]];
+        const int first = int(range.startIndex);
+        const int end = first + int(range.rangeSize);
+        // Each range writes its own window of the list, starting at its first index.
+        int32_t* window = source.list->indices + first;
+        const int kept = CullingKernels::CullFrustum(source.source->nodes, source.source->bounds, first, end,
+                                                     *job.parameters, window);
+        range.rangeSize = unsigned(kept);
+    }
+
+    void CombineRanges(void* data)
+    {
+        CullJobData* job = static_cast<CullJobData*>(data);
+        for (int s = 0; s < job->sourceCount; ++s)
+        {
+            SourceJob& source = job->sources[s];
+            int32_t* indices = source.list->indices;
+            int total = 0;
+            for (int r = 0; r < source.rangeCount; ++r)
+            {
+                const BlockRange& range = source.ranges[r];
+                if (int(range.startIndex) != total && range.rangeSize > 0)
+                    std::memmove(indices + total, indices + range.startIndex, range.rangeSize * sizeof(int32_t));
+                total += int(range.rangeSize);
+            }
+            source.list->size = total;
+        }
+        KOLVI_FREE(kMemTempJobAlloc, job);
+    }
+} // namespace
+
+void SceneCullingOutput::Allocate(const RendererCullingSource* sources, int count)
+{
+    Release();
+    listCount = std::min(count, int(kMaxLists));
+    for (int i = 0; i < listCount; ++i)
+    {
+        const int reserved = int(sources[i].count);
+        lists[i].size = 0;
+        lists[i].reserved = reserved;
+        lists[i].indices =
+            reserved > 0
+                ? static_cast<int32_t*>(KOLVI_MALLOC_ALIGNED(kMemTempJobAlloc, size_t(reserved) * sizeof(int32_t), 16))
+                : nullptr;
+    }
+}
+
+void SceneCullingOutput::Release()
+{
+    for (IndexList& list : lists)
+    {
+        if (list.indices != nullptr)
+            KOLVI_FREE(kMemTempJobAlloc, list.indices);
+        list = IndexList();
+    }
+    listCount = 0;
+}
+
+int SceneCulling::CountNonEmptySources(const RendererCullingSource* sources, int count)
+{
+    int nonEmpty = 0;
+    for (int i = 0; i < count; ++i)
+        nonEmpty += sources[i].count > 0 ? 1 : 0;
+    return nonEmpty;
+}
+
+void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, const CullingParameters& parameters,
+                             const RendererCullingSource* sources, int sourceCount, SceneCullingOutput& output)
+{
+    outFence.Clear();
+    CullJobData* job = static_cast<CullJobData*>(KOLVI_MALLOC(kMemTempJobAlloc, sizeof(CullJobData)));
+    job->parameters = &parameters;
+    job->sourceCount = 0;
+    int tasks = 0;
+    for (int i = 0; i < std::min(sourceCount, output.listCount); ++i)
+    {
+        output.lists[i].size = 0;
+        if (sources[i].count == 0 || output.lists[i].indices == nullptr)
+            continue;
+        SourceJob& source = job->sources[job->sourceCount++];
+        source.source = &sources[i];
+        source.list = &output.lists[i];
+        source.rangeCount =
+            ConfigureBlockRangesWithMinIndicesPerJob(source.ranges, int(sources[i].count), kMinNodesPerJob);
+        source.firstTask = tasks;
+        for (int r = 0; r < source.rangeCount; ++r)
+        {
+            job->taskSource[tasks] = uint8_t(job->sourceCount - 1);
+            job->taskRange[tasks] = uint8_t(r);
+            ++tasks;
+        }
+    }
+    if (tasks == 0)
+    {
+        KOLVI_FREE(kMemTempJobAlloc, job);
+        return;
+    }
+    ScheduleJobForEachDepends(outFence, &CullRange, job, unsigned(tasks), dependency, &CombineRanges);
+}

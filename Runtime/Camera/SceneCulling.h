@@ -1,0 +1,44 @@
+#pragma once
+// Scene culling: every renderer source of a culling pass (the renderer scene's node
+// lists and the intermediate renderers) into a list of visible node indices per source.
+// Each source is cut into ranges (at least 256 nodes per job, at most 16 jobs); every
+// range is filtered by layer mask, level of detail and shadows-only mode, then by the
+// culling planes, then by the per-layer cull distances; a completion step packs the
+// survivors of all ranges into one ascending list per source.
+//
+// Ownership: SceneCullingOutput owns its index arrays (temporary job memory) and frees
+// them when destroyed or reset. Threading: scheduled on the main thread; ranges run on
+// job workers, each writing only its own window of its source's list; the sources and
+// parameters must not change until the fence completes.
+
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Jobs/JobFence.h"
+
+struct CullingParameters;
+struct RendererCullingSource;
+
+struct SceneCullingOutput
+{
+    static const int kMaxLists = kCullingListFixedCount;
+
+    SceneCullingOutput() = default;
+    ~SceneCullingOutput() { Release(); }
+    SceneCullingOutput(const SceneCullingOutput&) = delete;
+    SceneCullingOutput& operator=(const SceneCullingOutput&) = delete;
+
+    // Sizes list k for the count of source k (its capacity never grows afterwards).
+    void Allocate(const RendererCullingSource* sources, int count);
+    void Release();
+
+    IndexList lists[kMaxLists];
+    int listCount = 0;
+};
+
+namespace SceneCulling
+{
+    // Schedules the culling of every non-empty source after `dependency`; `outFence`
+    // completes when every list is final. The output must have been allocated for the sources.
+    void CullScene(JobFence& outFence, const JobFence& dependency, const CullingParameters& parameters,
+                   const RendererCullingSource* sources, int sourceCount, SceneCullingOutput& output);
+    int CountNonEmptySources(const RendererCullingSource* sources, int count);
+} // namespace SceneCulling
