@@ -15,7 +15,7 @@
 
 namespace
 {
-    RendererCullingSource MakeCullingSource(const SceneNode* nodes, const AABB* bounds, size_t count)
+    RendererCullingSource MakeCameraCullingSource(const SceneNode* nodes, const AABB* bounds, size_t count)
     {
         RendererCullingSource source;
         source.nodes = nodes;
@@ -26,7 +26,7 @@ namespace
 
     // Renderers whose game object handles the message, in visible-list order; the message
     // goes out inside a prevent section, so scripts cannot move the scene's nodes.
-    void SendWillRenderObject(RendererScene& scene, const CullResults& cullResults)
+    void SendCameraWillRenderObject(RendererScene& scene, const CullResults& cullResults)
     {
         std::vector<int32_t> receivers;
         for (int list = 0; list < cullResults.sceneCullingOutput.listCount; ++list)
@@ -72,18 +72,19 @@ void CullScene(Camera& camera, CullResults& cullResults)
     RendererCullingSource* sources = cullResults.sources;
     for (int i = 0; i < kCullingListFixedCount; ++i)
         sources[i] = RendererCullingSource();
-    sources[kCullingListStaticScene] =
-        MakeCullingSource(scene->GetStaticSceneNodes(), scene->GetStaticBoundingBoxes(), scene->GetStaticObjectCount());
-    sources[kCullingListDynamicScene] = MakeCullingSource(
+    sources[kCullingListStaticScene] = MakeCameraCullingSource(
+        scene->GetStaticSceneNodes(), scene->GetStaticBoundingBoxes(), scene->GetStaticObjectCount());
+    sources[kCullingListDynamicScene] = MakeCameraCullingSource(
         scene->GetDynamicSceneNodes(), scene->GetDynamicBoundingBoxes(), scene->GetDynamicObjectCount());
     IntermediateRenderers& global = scene->GetIntermediateRenderers();
     sources[kCullingListGlobalIntermediate] =
-        MakeCullingSource(global.GetNodes(), global.GetBounds(), global.GetCount());
+        MakeCameraCullingSource(global.GetNodes(), global.GetBounds(), global.GetCount());
     IntermediateRendererManager* intermediate = GetIntermediateRendererManager();
     if (intermediate != nullptr && intermediate->HasList(camera.GetInstanceID()))
     {
         IntermediateRenderers& own = intermediate->GetIntermediateRenderers(camera.GetInstanceID());
-        sources[kCullingListCameraIntermediate] = MakeCullingSource(own.GetNodes(), own.GetBounds(), own.GetCount());
+        sources[kCullingListCameraIntermediate] =
+            MakeCameraCullingSource(own.GetNodes(), own.GetBounds(), own.GetCount());
     }
     cullResults.sourceCount = kCullingListFixedCount;
     cullResults.sceneCullingOutput.Allocate(sources, kCullingListFixedCount);
@@ -93,7 +94,7 @@ void CullScene(Camera& camera, CullResults& cullResults)
     cullResults.sceneCullingFence.Complete();
 
     GlobalCallbacks::Get().afterSceneCulling.Invoke(cullResults.sceneCullingOutput.lists, sources);
-    SendWillRenderObject(*scene, cullResults);
+    SendCameraWillRenderObject(*scene, cullResults);
     // Scripts may have moved renderers in OnWillRenderObject.
     if (updates != nullptr)
         updates->UpdateAll(*scene);

@@ -11,9 +11,9 @@
 
 namespace
 {
-    const int kMinNodesPerJob = 256;
+    const int kSceneCullingMinNodesPerJob = 256;
 
-    struct SourceJob
+    struct SceneCullingSourceJob
     {
         const RendererCullingSource* source;
         IndexList* list;
@@ -23,20 +23,20 @@ namespace
     };
 
     // One block for the whole pass: per source its ranges, and a flat task table.
-    struct CullJobData
+    struct SceneCullingJobData
     {
         const CullingParameters* parameters;
-        SourceJob sources[SceneCullingOutput::kMaxLists];
+        SceneCullingSourceJob sources[SceneCullingOutput::kMaxLists];
         int sourceCount;
         // Task t: source and range index.
         uint8_t taskSource[SceneCullingOutput::kMaxLists * kMaxBlockRangeJobs];
         uint8_t taskRange[SceneCullingOutput::kMaxLists * kMaxBlockRangeJobs];
     };
 
-    void CullRange(void* data, unsigned task)
+    void SceneCullingCullRange(void* data, unsigned task)
     {
-        CullJobData& job = *static_cast<CullJobData*>(data);
-        SourceJob& source = job.sources[job.taskSource[task]];
+        SceneCullingJobData& job = *static_cast<SceneCullingJobData*>(data);
+        SceneCullingSourceJob& source = job.sources[job.taskSource[task]];
         BlockRange& range = source.ranges[job.taskRange[task]];
         const int first = int(range.startIndex);
         const int end = first + int(range.rangeSize);
@@ -47,12 +47,12 @@ namespace
         range.rangeSize = unsigned(kept);
     }
 
-    void CombineRanges(void* data)
+    void SceneCullingCombineRanges(void* data)
     {
-        CullJobData* job = static_cast<CullJobData*>(data);
+        SceneCullingJobData* job = static_cast<SceneCullingJobData*>(data);
         for (int s = 0; s < job->sourceCount; ++s)
         {
-            SourceJob& source = job->sources[s];
+            SceneCullingSourceJob& source = job->sources[s];
             int32_t* indices = source.list->indices;
             int total = 0;
             for (int r = 0; r < source.rangeCount; ++r)
@@ -107,7 +107,8 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
                              const RendererCullingSource* sources, int sourceCount, SceneCullingOutput& output)
 {
     outFence.Clear();
-    CullJobData* job = static_cast<CullJobData*>(KOLVI_MALLOC(kMemTempJobAlloc, sizeof(CullJobData)));
+    SceneCullingJobData* job =
+        static_cast<SceneCullingJobData*>(KOLVI_MALLOC(kMemTempJobAlloc, sizeof(SceneCullingJobData)));
     job->parameters = &parameters;
     job->sourceCount = 0;
     int tasks = 0;
@@ -116,11 +117,11 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
         output.lists[i].size = 0;
         if (sources[i].count == 0 || output.lists[i].indices == nullptr)
             continue;
-        SourceJob& source = job->sources[job->sourceCount++];
+        SceneCullingSourceJob& source = job->sources[job->sourceCount++];
         source.source = &sources[i];
         source.list = &output.lists[i];
         source.rangeCount =
-            ConfigureBlockRangesWithMinIndicesPerJob(source.ranges, int(sources[i].count), kMinNodesPerJob);
+            ConfigureBlockRangesWithMinIndicesPerJob(source.ranges, int(sources[i].count), kSceneCullingMinNodesPerJob);
         source.firstTask = tasks;
         for (int r = 0; r < source.rangeCount; ++r)
         {
@@ -134,5 +135,6 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
         KOLVI_FREE(kMemTempJobAlloc, job);
         return;
     }
-    ScheduleJobForEachDepends(outFence, &CullRange, job, unsigned(tasks), dependency, &CombineRanges);
+    ScheduleJobForEachDepends(outFence, &SceneCullingCullRange, job, unsigned(tasks), dependency,
+                              &SceneCullingCombineRanges);
 }

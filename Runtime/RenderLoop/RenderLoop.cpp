@@ -18,10 +18,10 @@
 
 namespace
 {
-    const int kLastOpaqueQueue = 2500;
+    const int kRenderLoopLastOpaqueQueue = 2500;
 
     // One material slot of one visible node.
-    struct RenderObjectRecord
+    struct RenderLoopObjectRecord
     {
         uint32_t nodeIndex;
         int32_t materialIndex;
@@ -31,7 +31,7 @@ namespace
         float sortDistance;
     };
 
-    int RenderQueueOf(const RenderNodeMaterial& material)
+    int RenderLoopQueueOf(const RenderNodeMaterial& material)
     {
         if (material.customRenderQueue >= 0)
             return material.customRenderQueue;
@@ -40,8 +40,8 @@ namespace
         return impl != nullptr ? impl->renderQueue : 2000;
     }
 
-    void BuildLists(Camera& camera, RenderNodeQueue& queue, std::vector<RenderObjectRecord>& opaque,
-                    std::vector<RenderObjectRecord>& transparent)
+    void BuildRenderLoopLists(Camera& camera, RenderNodeQueue& queue, std::vector<RenderLoopObjectRecord>& opaque,
+                              std::vector<RenderLoopObjectRecord>& transparent)
     {
         const Vector3f position = camera.GetPosition();
         for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
@@ -54,14 +54,14 @@ namespace
             {
                 if (node.materials == nullptr || node.materials[m].sharedData == nullptr)
                     continue;
-                RenderObjectRecord record{n, m, RenderQueueOf(node.materials[m]), node.rendererData.sortingKey,
-                                          distance};
-                (record.renderQueue <= kLastOpaqueQueue ? opaque : transparent).push_back(record);
+                RenderLoopObjectRecord record{n, m, RenderLoopQueueOf(node.materials[m]), node.rendererData.sortingKey,
+                                              distance};
+                (record.renderQueue <= kRenderLoopLastOpaqueQueue ? opaque : transparent).push_back(record);
             }
         }
         // Opaque: by sorting key and queue, nearer first; transparent: farther first.
         std::stable_sort(opaque.begin(), opaque.end(),
-                         [](const RenderObjectRecord& a, const RenderObjectRecord& b)
+                         [](const RenderLoopObjectRecord& a, const RenderLoopObjectRecord& b)
                          {
                              if (a.sortingKey != b.sortingKey)
                                  return a.sortingKey < b.sortingKey;
@@ -70,7 +70,7 @@ namespace
                              return a.sortDistance > b.sortDistance;
                          });
         std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const RenderObjectRecord& a, const RenderObjectRecord& b)
+                         [](const RenderLoopObjectRecord& a, const RenderLoopObjectRecord& b)
                          {
                              if (a.sortingKey != b.sortingKey)
                                  return a.sortingKey < b.sortingKey;
@@ -81,11 +81,12 @@ namespace
     }
 
     // Draws the unlit and base passes of each record (the passes a forward base draw uses).
-    void DrawRecords(RenderNodeQueue& queue, const std::vector<RenderObjectRecord>& records, bool shadowCasters)
+    void DrawRenderLoopRecords(RenderNodeQueue& queue, const std::vector<RenderLoopObjectRecord>& records,
+                               bool shadowCasters)
     {
         GfxDevice& device = GetGfxDevice();
         ShaderPassContext& passContext = GetDefaultPassContext();
-        for (const RenderObjectRecord& record : records)
+        for (const RenderLoopObjectRecord& record : records)
         {
             const RenderNode& node = queue.GetNode(record.nodeIndex);
             if (node.drawCallback == nullptr)
@@ -121,14 +122,14 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
     RenderNodeQueue& queue = cullResults.GetRenderNodeQueue();
-    std::vector<RenderObjectRecord> opaque, transparent;
-    BuildLists(camera, queue, opaque, transparent);
+    std::vector<RenderLoopObjectRecord> opaque, transparent;
+    BuildRenderLoopLists(camera, queue, opaque, transparent);
     camera.Clear();
-    DrawRecords(queue, opaque, false);
+    DrawRenderLoopRecords(queue, opaque, false);
     camera.RenderSkybox();
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    DrawRecords(queue, transparent, false);
+    DrawRenderLoopRecords(queue, transparent, false);
     device.SetWireframe(wireframe);
 }
 
@@ -137,7 +138,7 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
     if (!HasGfxDevice())
         return;
     RenderNodeQueue& queue = cullResults.GetRenderNodeQueue();
-    std::vector<RenderObjectRecord> opaque, transparent;
-    BuildLists(camera, queue, opaque, transparent);
-    DrawRecords(queue, opaque, true);
+    std::vector<RenderLoopObjectRecord> opaque, transparent;
+    BuildRenderLoopLists(camera, queue, opaque, transparent);
+    DrawRenderLoopRecords(queue, opaque, true);
 }

@@ -12,16 +12,16 @@
 namespace
 {
     // Four planes as component rows, so one box is tested against four planes at once.
-    struct PlaneGroup
+    struct CullingPlaneGroup
     {
         float nx[4], ny[4], nz[4], d[4];
     };
 
-    const int kMaxGroups = 3;
+    const int kMaxCullingPlaneGroups = 3;
 
     // Groups of four; the slots left in the last group repeat the last plane, so they
     // reject nothing more.
-    int BuildGroups(const Plane* planes, int planeCount, PlaneGroup* groups)
+    int BuildCullingPlaneGroups(const Plane* planes, int planeCount, CullingPlaneGroup* groups)
     {
         const int groupCount = (planeCount + 3) / 4;
         for (int g = 0; g < groupCount; ++g)
@@ -37,14 +37,14 @@ namespace
     }
 
     // A box is outside a plane when -(n.c + d) > |n.x| e.x + |n.y| e.y + |n.z| e.z.
-    template <int Groups> inline bool OutsideAny(const PlaneGroup* groups, const AABB& box)
+    template <int Groups> inline bool BoxOutsideAnyPlaneGroup(const CullingPlaneGroup* groups, const AABB& box)
     {
         const Vector3f& c = box.m_Center;
         const Vector3f& e = box.m_Extent;
         bool outside = false;
         for (int g = 0; g < Groups; ++g)
         {
-            const PlaneGroup& p = groups[g];
+            const CullingPlaneGroup& p = groups[g];
             for (int k = 0; k < 4; ++k)
             {
                 const float distance = p.nx[k] * c.x + p.ny[k] * c.y + p.nz[k] * c.z + p.d[k];
@@ -55,7 +55,7 @@ namespace
         return outside;
     }
 
-    inline bool OutsidePlane(const Plane& p, const AABB& box)
+    inline bool BoxOutsideCullingPlane(const Plane& p, const AABB& box)
     {
         const Vector3f& c = box.m_Center;
         const Vector3f& e = box.m_Extent;
@@ -64,24 +64,24 @@ namespace
         return -distance > radius;
     }
 
-    inline bool PassesMask(const SceneNode& node, uint32_t mask)
+    inline bool NodePassesCullingMask(const SceneNode& node, uint32_t mask)
     {
         return node.renderer != nullptr && ((mask >> (node.layer & 31)) & 1u) != 0 &&
                (node.flags & kSceneNodeRemovalPendingBit) == 0;
     }
 
-    inline bool IsShadowsOnly(const SceneNode& node)
+    inline bool NodeIsShadowsOnly(const SceneNode& node)
     {
         return node.GetShadowCastingMode() == 3;
     }
 
     // Distance mode 0 none, 1 planar (the far plane moved to the layer's distance), 2 spherical.
     template <int Mode>
-    inline bool PassesLayerDistance(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
+    inline bool NodePassesLayerDistance(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
     {
         const int layer = int(node.layer & 31);
         if (Mode == 1)
-            return !OutsidePlane(parameters.layerFarCullPlanes[layer], box);
+            return !BoxOutsideCullingPlane(parameters.layerFarCullPlanes[layer], box);
         if (Mode == 2)
         {
             const float d = parameters.layerCullDistances[layer];
@@ -91,42 +91,43 @@ namespace
     }
 
     template <int Groups, int Mode>
-    int CullFrustumVariant(const SceneNode* nodes, const AABB* bounds, int first, int end,
-                           const CullingParameters& parameters, const PlaneGroup* groups, int32_t* output)
+    int CullFrustumKernelVariant(const SceneNode* nodes, const AABB* bounds, int first, int end,
+                                 const CullingParameters& parameters, const CullingPlaneGroup* groups, int32_t* output)
     {
         const uint32_t mask = parameters.cullingMask;
         int count = 0;
         for (int i = first; i < end; ++i)
         {
             const SceneNode& node = nodes[i];
-            if (!PassesMask(node, mask) || IsShadowsOnly(node))
+            if (!NodePassesCullingMask(node, mask) || NodeIsShadowsOnly(node))
                 continue;
-            if (OutsideAny<Groups>(groups, bounds[i]) || !PassesLayerDistance<Mode>(node, bounds[i], parameters))
+            if (BoxOutsideAnyPlaneGroup<Groups>(groups, bounds[i]) ||
+                !NodePassesLayerDistance<Mode>(node, bounds[i], parameters))
                 continue;
             output[count++] = i;
         }
         return count;
     }
 
-    typedef int (*CullFrustumFunction)(const SceneNode*, const AABB*, int, int, const CullingParameters&,
-                                       const PlaneGroup*, int32_t*);
-    const CullFrustumFunction kVariants[kMaxGroups][3] = {
-        {&CullFrustumVariant<1, 0>, &CullFrustumVariant<1, 1>, &CullFrustumVariant<1, 2>},
-        {&CullFrustumVariant<2, 0>, &CullFrustumVariant<2, 1>, &CullFrustumVariant<2, 2>},
-        {&CullFrustumVariant<3, 0>, &CullFrustumVariant<3, 1>, &CullFrustumVariant<3, 2>},
+    typedef int (*CullFrustumKernelFunction)(const SceneNode*, const AABB*, int, int, const CullingParameters&,
+                                             const CullingPlaneGroup*, int32_t*);
+    const CullFrustumKernelFunction kCullFrustumKernelVariants[kMaxCullingPlaneGroups][3] = {
+        {&CullFrustumKernelVariant<1, 0>, &CullFrustumKernelVariant<1, 1>, &CullFrustumKernelVariant<1, 2>},
+        {&CullFrustumKernelVariant<2, 0>, &CullFrustumKernelVariant<2, 1>, &CullFrustumKernelVariant<2, 2>},
+        {&CullFrustumKernelVariant<3, 0>, &CullFrustumKernelVariant<3, 1>, &CullFrustumKernelVariant<3, 2>},
     };
 } // namespace
 
 bool CullingKernels::PassesLayerAndSceneMask(const SceneNode& node, uint32_t cullingMask)
 {
-    return PassesMask(node, cullingMask);
+    return NodePassesCullingMask(node, cullingMask);
 }
 
 int CullingKernels::CullAllVisible(const SceneNode* nodes, int first, int end, uint32_t cullingMask, int32_t* output)
 {
     int count = 0;
     for (int i = first; i < end; ++i)
-        if (PassesMask(nodes[i], cullingMask) && !IsShadowsOnly(nodes[i]))
+        if (NodePassesCullingMask(nodes[i], cullingMask) && !NodeIsShadowsOnly(nodes[i]))
             output[count++] = i;
     return count;
 }
@@ -137,10 +138,10 @@ int CullingKernels::CullFrustum(const SceneNode* nodes, const AABB* bounds, int 
     const int planeCount = std::min(parameters.cullingPlaneCount, int(CullingParameters::kMaxPlanes));
     if (planeCount <= 0)
         return 0;
-    PlaneGroup groups[kMaxGroups];
-    const int groupCount = BuildGroups(parameters.cullingPlanes, planeCount, groups);
+    CullingPlaneGroup groups[kMaxCullingPlaneGroups];
+    const int groupCount = BuildCullingPlaneGroups(parameters.cullingPlanes, planeCount, groups);
     const int mode = std::clamp(parameters.layerCull, 0, 2);
-    return kVariants[groupCount - 1][mode](nodes, bounds, first, end, parameters, groups, output);
+    return kCullFrustumKernelVariants[groupCount - 1][mode](nodes, bounds, first, end, parameters, groups, output);
 }
 
 int CullingKernels::FilterLayerDistance(const SceneNode* nodes, const AABB* bounds, const CullingParameters& parameters,
@@ -152,9 +153,9 @@ int CullingKernels::FilterLayerDistance(const SceneNode* nodes, const AABB* boun
         const int index = list[i];
         bool passes = true;
         if (parameters.layerCull == 1)
-            passes = PassesLayerDistance<1>(nodes[index], bounds[index], parameters);
+            passes = NodePassesLayerDistance<1>(nodes[index], bounds[index], parameters);
         else if (parameters.layerCull == 2)
-            passes = PassesLayerDistance<2>(nodes[index], bounds[index], parameters);
+            passes = NodePassesLayerDistance<2>(nodes[index], bounds[index], parameters);
         if (passes)
             list[kept++] = index;
     }
@@ -201,7 +202,7 @@ void CullingKernels::SetSphereVisibility(const Vector4f* spheres, int first, int
 bool CullingKernels::IsBoxVisible(const AABB& box, const Plane* planes, int planeCount)
 {
     for (int p = 0; p < planeCount; ++p)
-        if (OutsidePlane(planes[p], box))
+        if (BoxOutsideCullingPlane(planes[p], box))
             return false;
     return true;
 }

@@ -176,8 +176,11 @@ TEST(CullingKernels, PlaneGroupsAndListKernels)
 
 TEST(SceneCulling, RangesArePackedInOrderAcrossJobs)
 {
-    if (!IsJobSystemCreated())
-        CreateJobSystem();
+    // Workers of our own, so the ranges run on several threads; a job system that was
+    // already there is left as it was.
+    const bool ownJobSystem = !IsJobSystemCreated();
+    if (ownJobSystem)
+        CreateJobSystem(4);
     // 1000 nodes on a line; every third one is outside the slab 0 <= x.
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
@@ -208,5 +211,8 @@ TEST(SceneCulling, RangesArePackedInOrderAcrossJobs)
         ASSERT_EQ(int(expected.size()), output.lists[1].size);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), output.lists[1].indices));
     }
-    EXPECT_EQ(2, SceneCulling::CountNonEmptySources(sources, 3) + 1);
+    EXPECT_EQ(1, SceneCulling::CountNonEmptySources(sources, 3));
+    output.Release();
+    if (ownJobSystem)
+        ShutdownJobSystem();
 }
