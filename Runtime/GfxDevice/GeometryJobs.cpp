@@ -336,4 +336,4 @@ namespace GeometryJobTable
 } // namespace GeometryJobTable
 
 KOLVI_SEAM_VARIABLE(GetGeometryJobStorage().setData, "GeometryJobTable.computeBufferSetData",
-                    Subsystem::kShadersAndMaterials)
+                    Subsystem::kCompute)

@@ -23,6 +23,7 @@ namespace
         "textures-renderers",
         "meshes",
         "shaders-materials",
+        "compute",
         "cameras",
         "render-loop",
         "canvas",

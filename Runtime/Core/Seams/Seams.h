@@ -37,6 +37,7 @@ enum class Subsystem : uint8_t
     kTexturesAndRenderers,
     kMeshes,
     kShadersAndMaterials,
+    kCompute,
     kCameras,
     kRenderLoop,
     kCanvas,
