@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/Threads/AtomicQueue.h"
 
+#include <atomic>
 #include <thread>
 
 // A producer on another thread hands its program bytes over and waits; the consumer
@@ -15,6 +16,7 @@ TEST_F(GfxDeviceTest, ProgramCreationHandedToTheDeviceThread)
     GpuProgramCreationOutput output;
     output.vertexInputChannelMask = 5;
     GpuProgram* received = nullptr;
+    std::atomic<bool> answered{false};
     std::thread producer(
         [&]
         {
@@ -22,10 +24,15 @@ TEST_F(GfxDeviceTest, ProgramCreationHandedToTheDeviceThread)
             GpuProgramCreateJob* job =
                 GfxCreateGpuProgramQueue::Enqueue(queue, kShaderGpuProgramMetalVS, nullptr, 0, &output, &slot);
             received = GfxCreateGpuProgramQueue::WaitAndRelease(job);
+            answered.store(true, std::memory_order_release);
         });
-    while (queue->IsEmpty())
+    // The device thread processes the queue again and again, as its loop does: a job
+    // whose link is not yet published when one pass looks is taken by a later pass.
+    while (!answered.load(std::memory_order_acquire))
+    {
+        GfxCreateGpuProgramQueue::Process(queue, *device);
         std::this_thread::yield();
-    GfxCreateGpuProgramQueue::Process(queue, *device);
+    }
     producer.join();
     ASSERT_NE(received, nullptr); // the empty Metal vertex program's placeholder
     EXPECT_EQ(received->GetVertexInputChannelMask(), 5);
