@@ -335,5 +335,4 @@ namespace GeometryJobTable
     }
 } // namespace GeometryJobTable
 
-KOLVI_SEAM_VARIABLE(GetGeometryJobStorage().setData, "GeometryJobTable.computeBufferSetData",
-                    Subsystem::kCompute)
+KOLVI_SEAM_VARIABLE(GetGeometryJobStorage().setData, "GeometryJobTable.computeBufferSetData", Subsystem::kCompute)
