@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -9,6 +11,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -134,10 +137,19 @@ RenderTexture* RenderBufferManager::Textures::GetTempBuffer(int width, int heigh
 RenderTexture* RenderBufferManager::Textures::GetTempBuffer(RenderTextureDesc desc)
 {
     desc.SetFlag(kRTFlagSRGB, IsSRGBFormat(GraphicsFormat(desc.colorFormat)));
-    // A size taken from the rendering camera needs the camera subsystem; without a
-    // camera rendering there is no size to take.
     if (desc.width < 1 || desc.height < 1)
-        return nullptr;
+    {
+        // A non-positive side asks for the size of the camera rendering now: -n for a 1/n
+        // fraction of it, zero or a positive other side for all of it. Cubes must name a size.
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        if (desc.dimension == kTexDimCUBE || camera == nullptr)
+            return nullptr;
+        const RectInt pixels = RoundRectToRectInt(camera->GetPixelRect());
+        desc.width = desc.width < 0 ? pixels.width / -desc.width : pixels.width;
+        desc.height = desc.height < 0 ? pixels.height / -desc.height : pixels.height;
+    }
+    desc.width = std::max(desc.width, 1);
+    desc.height = std::max(desc.height, 1);
     if (desc.dimension == kTexDimCUBE && (desc.width != desc.height || !IsPowerOfTwoSide(desc.width)))
         return nullptr;
     if (desc.antiAliasing < 1)

@@ -1,3 +1,5 @@
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -198,6 +200,51 @@ TEST_F(RenderTextureTest, PoolRefusesBadRequestsAndForeignTextures)
     Pool().ReleaseTempBuffer(own);
     EXPECT_EQ(log.Count("Attempting to release a non-temporary RenderTexture as a temporary texture."), 1);
     EXPECT_EQ(Pool().GetFreeCount(), 0);
+}
+
+TEST_F(RenderTextureTest, NonPositiveSizesTakeTheSizeOfTheCameraRenderingNow)
+{
+    RegisterCameraClass();
+    Camera* camera = Object::Produce<Camera>();
+    camera->Reset();
+    camera->SetTargetSizeOverride(1920, 1080);
+    Camera* previous = GetRenderManager().GetCurrentCamera();
+
+    RenderTextureDesc fraction;
+    fraction.width = fraction.height = -2;
+    GetRenderManager().SetCurrentCamera(nullptr);
+    EXPECT_EQ(Pool().GetTempBuffer(fraction), nullptr) << "no camera renders";
+
+    GetRenderManager().SetCurrentCamera(camera);
+    struct Case
+    {
+        int width, height, dimension;
+        int expectedWidth, expectedHeight; // 0: refused
+    };
+    const Case cases[] = {
+        {-2, -2, kTexDim2D, 960, 540},  {-2, 300, kTexDim2D, 960, 1080}, {0, 0, kTexDim2D, 1920, 1080},
+        {64, -4, kTexDim2D, 1920, 270}, {-4000, -1, kTexDim2D, 1, 1080}, {-2, -2, kTexDimCUBE, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTextureDesc desc;
+        desc.width = c.width;
+        desc.height = c.height;
+        desc.dimension = c.dimension;
+        RenderTexture* texture = Pool().GetTempBuffer(desc);
+        if (c.expectedWidth == 0)
+        {
+            EXPECT_EQ(texture, nullptr) << c.width << "x" << c.height;
+            continue;
+        }
+        ASSERT_NE(texture, nullptr) << c.width << "x" << c.height;
+        EXPECT_EQ(texture->GetRenderTextureDesc().width, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(texture->GetRenderTextureDesc().height, c.expectedHeight) << c.width << "x" << c.height;
+        Pool().ReleaseTempBuffer(texture);
+    }
+
+    GetRenderManager().SetCurrentCamera(previous);
+    Object::DestroyAndFree(camera);
 }
 
 TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)
