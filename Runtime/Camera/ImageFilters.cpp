@@ -92,7 +92,7 @@ namespace
         }
     }
 
-    bool IsTextureArrayTarget(RenderTexture* texture)
+    bool IsTextureArrayTarget(const Texture* texture)
     {
         return texture != nullptr && texture->GetDimension() == kTexDim2DArray;
     }
@@ -167,9 +167,8 @@ void ImageFilters::CleanupBuiltinBlitMaterials()
     }
 }
 
-void ImageFilters::Blit(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
-                        int sourceSlice, int destinationSlice, const Vector2f& scale, const Vector2f& offset,
-                        uint32_t flags)
+void ImageFilters::Blit(ShaderPassContext& passContext, Texture* source, RenderTexture* destination, int sourceSlice,
+                        int destinationSlice, const Vector2f& scale, const Vector2f& offset, uint32_t flags)
 {
     if (source == nullptr && destination != nullptr)
     {
@@ -186,26 +185,26 @@ void ImageFilters::Blit(ShaderPassContext& passContext, RenderTexture* source, R
     }
     if (source == destination)
         return;
-    int index = kBlitCopy;
+    int index = kBlitMaterialCopy;
     Material* material = nullptr;
     if (source->IsDepthTexture())
-        index = kBlitCopyDepth;
+        index = kBlitMaterialCopyDepth;
     else if (source->GetDimension() == kTexDim2D && destinationSlice >= 1 &&
              (destination == nullptr || IsTextureArrayTarget(destination)))
-        index = kBlitFromTex2DToTexArraySlice;
+        index = kBlitMaterialFromTex2DToTexArraySlice;
     else if ((sourceSlice >= 0 && IsTextureArrayTarget(source)) ||
              (destinationSlice >= 1 && (destination == nullptr || IsTextureArrayTarget(destination))))
-        index = kBlitTexArraySlice;
+        index = kBlitMaterialTexArraySlice;
     material = GetBuiltinBlitMaterial(index);
     if (material == nullptr)
         return;
-    if (index == kBlitFromTex2DToTexArraySlice || index == kBlitTexArraySlice)
+    if (index == kBlitMaterialFromTex2DToTexArraySlice || index == kBlitMaterialTexArraySlice)
         material->SetFloat(FastPropertyName("_ArraySliceIndex"), float(sourceSlice));
     material->SetTexture(FastPropertyName("_MainTex"), source->GetInstanceID());
     BlitWithMaterial(passContext, source, destination, destinationSlice, material, -1, flags, -1, scale, offset);
 }
 
-void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, Texture* source, RenderTexture* destination,
                                     int destinationSlice, Material* material, int pass, uint32_t flags, int face,
                                     const Vector2f& scale, const Vector2f& offset)
 {

@@ -19,6 +19,7 @@ class Material;
 class Object;
 class RenderTexture;
 class Shader;
+class Texture;
 struct ImageFilterLists;
 struct Plane;
 struct ShaderPassContext;
@@ -37,15 +38,15 @@ struct ImageFilterEntry
 
 enum BuiltinBlitMaterial
 {
-    kBlitCopy = 0,
-    kBlitTexArraySlice = 1,
-    kBlitCopyDepth = 2,
-    kBlitConvertTexture = 3,
-    kBlitToDepth = 4,
-    kBlitToDepthMSAA = 5,
-    kBlitTexArraySliceToDepth = 6,
-    kBlitTexArraySliceToDepthMSAA = 7,
-    kBlitFromTex2DToTexArraySlice = 8,
+    kBlitMaterialCopy = 0,
+    kBlitMaterialTexArraySlice = 1,
+    kBlitMaterialCopyDepth = 2,
+    kBlitMaterialConvertTexture = 3,
+    kBlitMaterialToDepth = 4,
+    kBlitMaterialToDepthMSAA = 5,
+    kBlitMaterialTexArraySliceToDepth = 6,
+    kBlitMaterialTexArraySliceToDepthMSAA = 7,
+    kBlitMaterialFromTex2DToTexArraySlice = 8,
     kBuiltinBlitMaterialCount = 9,
 };
 
@@ -64,10 +65,10 @@ namespace ImageFilters
 
     // Blit with the built-in material the textures call for. A null source copies the
     // active target's camera rectangle into the destination; source == destination does nothing.
-    void Blit(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination, int sourceSlice,
+    void Blit(ShaderPassContext& passContext, Texture* source, RenderTexture* destination, int sourceSlice,
               int destinationSlice, const Vector2f& scale, const Vector2f& offset, uint32_t flags);
     // Pass -1 draws every pass; a pass outside the shader's passes is an error.
-    void BlitWithMaterial(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
+    void BlitWithMaterial(ShaderPassContext& passContext, Texture* source, RenderTexture* destination,
                           int destinationSlice, Material* material, int pass, uint32_t flags, int face,
                           const Vector2f& scale, const Vector2f& offset);
 

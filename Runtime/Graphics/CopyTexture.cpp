@@ -1,11 +1,19 @@
 #include "Runtime/Graphics/CopyTexture.h"
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/AsyncGPUReadback.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -336,5 +344,122 @@ bool CopyTexture(Texture* src, int srcElement, int srcMip, int srcX, int srcY, i
         return false;
     }
     GetGfxDevice().CopyTextureElement(src->GetTextureID(), srcElement, srcMip, dst->GetTextureID(), dstElement, dstMip);
+    return true;
+}
+
+namespace
+{
+    // Legacy temporary-texture flags of the pool's parameter form.
+    const uint32_t kTempCube = 0x1, kTempFromScript = 0x2, kTempMipMap = 0x100, kTempNoAutoMips = 0x200;
+
+    // Converting draws into a render texture and copies that into the destination, so a
+    // device that cannot copy between textures cannot convert.
+    bool SupportsTextureConversion()
+    {
+        return GetGraphicsCaps().copyTextureSupport != 0;
+    }
+
+    // The draw of step one: false when the source and destination kinds have no conversion.
+    bool DrawIntoTemporary(Texture* src, int srcElement, Texture* dst, RenderTexture* temporary)
+    {
+        ShaderPassContext& context = GetDefaultPassContext();
+        const int srcDimension = src->GetDimension(), dstDimension = dst->GetDimension();
+        if (srcDimension == kTexDim2D)
+        {
+            ImageFilters::Blit(context, src, temporary, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+            return true;
+        }
+        if (srcDimension != kTexDimCUBE)
+            return true; // other kinds draw nothing; the temporary is copied as it is
+        if (dstDimension != kTexDimCUBE && dstDimension != kTexDimCubeArray)
+            return false;
+        Material* material = ImageFilters::GetBuiltinBlitMaterial(kBlitMaterialConvertTexture);
+        if (material == nullptr)
+            return true;
+        const FastPropertyName faceIndex("_faceIndex");
+        const int firstFace = dstDimension == kTexDimCUBE ? 0 : srcElement;
+        const int lastFace = dstDimension == kTexDimCUBE ? 5 : srcElement;
+        for (int face = firstFace; face <= lastFace; ++face)
+        {
+            material->SetFloat(faceIndex, float(face));
+            ImageFilters::BlitWithMaterial(context, src, temporary, 0, material, 0, kBlitSetRenderTarget, face,
+                                           Vector2f(1, 1), Vector2f(0, 0));
+        }
+        return true;
+    }
+} // namespace
+
+bool ConvertTexture(Texture* src, int srcElement, Texture* dst, int dstElement)
+{
+    if (!SupportsTextureConversion())
+    {
+        ErrorString("Graphics.ConvertTexture is not supported on the target device.");
+        return false;
+    }
+    if (dst != nullptr && dst->IsRenderTexture())
+    {
+        ErrorStringObject("Graphics.ConvertTexture called with a RenderTexture destination.  Please use Zavizeri.Rova "
+                          "instead.",
+                          src != nullptr ? src->GetInstanceID() : 0);
+        return false;
+    }
+    if (!CheckTextures(src, dst) || !CheckElements(src, srcElement, 0, dst, dstElement, 0))
+        return false;
+    const GraphicsFormat format = GetTextureGraphicsFormat(dst);
+    if (!GetGraphicsCaps().IsFormatSupported(format, kUsageRender))
+    {
+        ErrorStringObject(Format("Unsupported destination format in Graphics.ConvertTexture (%i). This is likely "
+                                 "because the device does not support this format as a rendertarget format.",
+                                 int(format))
+                              .c_str(),
+                          src->GetInstanceID());
+        return false;
+    }
+    RenderBufferManager* pool = GetRenderBufferManager();
+    if (pool == nullptr)
+        return false;
+    const bool hasMips = dst->HasMipMap();
+    uint32_t flags = kTempFromScript | kTempNoAutoMips;
+    if (src->GetDimension() == kTexDimCUBE &&
+        (dst->GetDimension() == kTexDimCUBE || dst->GetDimension() == kTexDimCubeArray))
+        flags |= kTempCube;
+    if (hasMips)
+        flags |= kTempMipMap;
+    RenderTexture* temporary =
+        pool->GetTextures().GetTempBuffer(dst->GetDataWidth(), dst->GetDataHeight(), 0, format, flags, 1, 0);
+    if (temporary == nullptr)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    // The draw binds the temporary; whatever the caller had bound is bound again afterwards
+    // so the temporary is never left active once it is back in the pool.
+    RenderTexture* previousTarget = RenderTexture::GetActive(0);
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(IsSRGBFormat(format));
+    const bool drawn = DrawIntoTemporary(src, srcElement, dst, temporary);
+    device.SetSRGBWrite(sRGBWrite);
+    RenderTexture::SetActive(previousTarget);
+    if (!drawn)
+    {
+        ErrorStringObject(Format("Graphics.ConvertTexture called with unsupported source and destination texture "
+                                 "types (src=%i dst=%i)",
+                                 src->GetDimension(), dst->GetDimension())
+                              .c_str(),
+                          src->GetInstanceID());
+        pool->GetTextures().ReleaseTempBuffer(temporary);
+        return false;
+    }
+
+    if (!temporary->IsCreated())
+        temporary->Create();
+    if (hasMips)
+    {
+        temporary->GenerateMips();
+        for (int mip = 0; mip < temporary->GetMipmapCount(); ++mip)
+            device.CopyTextureElement(temporary->GetTextureID(), srcElement, mip, dst->GetTextureID(), dstElement, mip);
+    }
+    else
+        device.CopyTextureElement(temporary->GetTextureID(), srcElement, 0, dst->GetTextureID(), dstElement, 0);
+    pool->GetTextures().ReleaseTempBuffer(temporary);
     return true;
 }

@@ -1,0 +1,146 @@
+// Texture conversion on the OpenGL ES device over a real context: the source is drawn
+// through the built-in blit shader into a temporary of the destination's size and format,
+// which is copied into the destination texture on the GPU.
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/ImmediateMode.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Shaders/ShaderAssetTestSupport.h"
+
+#include <vector>
+
+namespace
+{
+    class ConvertTextureGLESTest : public glestest::DeviceTest
+    {
+      protected:
+        // Texture copies between device textures need the copy-image level.
+        ConvertTextureGLESTest() { m_DeviceLevel = kGfxLevelES32; }
+        void SetUp() override
+        {
+            m_PreviousFactories = GetGpuProgramFactories();
+            m_PreviousBackEnds = GetGfxDeviceBackEnds();
+            // Blits draw their quad in immediate mode, as the player's device does.
+            m_PreviousHooks = GetGfxDeviceHooks();
+            InstallImmediateModeHooks();
+            glestest::DeviceTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            RegisterGfxDeviceGLES();
+            m_Assets.SetUpAssets();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_Assets.LoadContentShader("BlitCopy");
+        }
+        void TearDown() override
+        {
+            if (m_Device != nullptr)
+            {
+                ImageFilters::CleanupBuiltinBlitMaterials();
+                RenderTexture::SetActive(nullptr);
+                RenderBufferManager::Cleanup();
+                for (Object* object : m_Objects)
+                    Object::DestroyAndFree(object);
+                RenderTextureMap::Cleanup();
+                m_Assets.TearDownAssets();
+            }
+            glestest::DeviceTest::TearDown();
+            SetGpuProgramFactories(m_PreviousFactories);
+            SetGfxDeviceBackEnds(m_PreviousBackEnds);
+            GetGfxDeviceHooks() = m_PreviousHooks;
+        }
+
+        Texture2D* NewTexture2D(int width, int height, TextureFormat format)
+        {
+            Texture2D* texture = Object::Produce<Texture2D>();
+            m_Objects.push_back(texture);
+            EXPECT_TRUE(texture->InitTexture(width, height, format, 0, 1, 1));
+            return texture;
+        }
+        // The texture's device texels, bottom row first, read through a scratch framebuffer.
+        std::vector<uint32_t> DevicePixels(const Texture& texture)
+        {
+            std::vector<uint32_t> pixels(size_t(texture.GetDataWidth()) * size_t(texture.GetDataHeight()));
+            const TextureGLES* record = TextureIdMapGLES::Query(texture.GetTextureID().m_ID);
+            EXPECT_NE(nullptr, record);
+            if (record == nullptr)
+                return pixels;
+            GLint previousDraw = 0, previousRead = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+            GLuint fbo = 0;
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+            EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
+            glReadPixels(0, 0, texture.GetDataWidth(), texture.GetDataHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
+                         pixels.data());
+            glDeleteFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousDraw));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+            return pixels;
+        }
+
+        struct Assets : public shadertest::ShaderAssetTest
+        {
+            void SetUpAssets() { SetUp(); }
+            void TearDownAssets() { TearDown(); }
+            using ShaderAssetTest::LoadContentShader;
+            void TestBody() override {}
+        } m_Assets;
+        GpuProgramFactories m_PreviousFactories;
+        GfxDeviceBackEnds m_PreviousBackEnds;
+        GfxDeviceHooks m_PreviousHooks;
+        std::vector<Object*> m_Objects;
+    };
+} // namespace
+
+TEST_F(ConvertTextureGLESTest, SourceIsDrawnAtTheDestinationsSizeAndCopiedIntoIt)
+{
+    if (GetGraphicsCaps().copyTextureSupport == 0)
+        GTEST_SKIP() << "the context cannot copy between textures";
+    // 4x4 in four single-colour 2x2 quadrants: every texel of a 2x2 destination samples
+    // the middle of one quadrant, whatever the filtering.
+    const ColorRGBA32 quadrants[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                      ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    Texture2D* source = NewTexture2D(4, 4, kTexFormatRGBA32);
+    std::vector<ColorRGBA32> texels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels.push_back(quadrants[(y / 2) * 2 + x / 2]);
+    source->SetAllPixels32(0, texels.data(), texels.size());
+    source->Apply(false, false);
+    Texture2D* destination = NewTexture2D(2, 2, kTexFormatRGBA32);
+    destination->Apply(false, false);
+
+    ASSERT_TRUE(ConvertTexture(source, 0, destination, 0));
+    const std::vector<uint32_t> read = DevicePixels(*destination);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(glestest::RGBA(quadrants[i].r, quadrants[i].g, quadrants[i].b, quadrants[i].a), read[size_t(i)])
+            << "texel " << i;
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr) << "the caller's target is bound again";
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+
+    // A render-texture destination is refused before any drawing.
+    RenderTexture* target = Object::Produce<RenderTexture>();
+    m_Objects.push_back(target);
+    target->Reset();
+    target->SetWidth(2);
+    target->SetHeight(2);
+    target->AwakeFromLoad(kDefaultAwakeFromLoad);
+    glestest::LogCapture log;
+    EXPECT_FALSE(ConvertTexture(source, 0, target, 0));
+    EXPECT_EQ(1u, log.CountContaining("Graphics.ConvertTexture called with a RenderTexture destination."));
+    EXPECT_FALSE(target->IsCreated());
+}
