@@ -627,5 +627,5 @@ bool ConvertImageDefaultPitch(GraphicsFormat srcFormat, const void* src, Graphic
 }
 
 KOLVI_SEAMS(GraphicsFormatConversionSeams, "GraphicsFormatConversionSeams", &s_ConversionSeams,
-            KOLVI_SEAM(GraphicsFormatConversionSeams, decompressImage, Subsystem::kTexturesAndRenderers),
+            KOLVI_SEAM(GraphicsFormatConversionSeams, decompressImage, Subsystem::kTextureServices),
             KOLVI_SEAM(GraphicsFormatConversionSeams, blitImage, Subsystem::kMeshes))

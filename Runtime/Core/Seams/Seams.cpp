@@ -21,6 +21,7 @@ namespace
         "managed-engine-api",
         "graphics-device",
         "textures-renderers",
+        "texture-services",
         "meshes",
         "shaders-materials",
         "compute",

@@ -35,6 +35,7 @@ enum class Subsystem : uint8_t
     kManagedEngineApi,
     kGraphicsDevice,
     kTexturesAndRenderers,
+    kTextureServices,
     kMeshes,
     kShadersAndMaterials,
     kCompute,
