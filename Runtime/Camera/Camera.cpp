@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
@@ -10,58 +11,6 @@ IMPLEMENT_OBJECT_SERIALIZE(Camera)
 
 namespace
 {
-    // Stored forms of the value types the camera keeps, read and written in place.
-    struct CameraColorProxy
-    {
-        ColorRGBAf& c;
-        static const char* GetTypeString() { return "ColorRGBA"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(c.r, "r");
-            transfer.Transfer(c.g, "g");
-            transfer.Transfer(c.b, "b");
-            transfer.Transfer(c.a, "a");
-        }
-    };
-
-    struct CameraVector2Proxy
-    {
-        Vector2f& v;
-        static const char* GetTypeString() { return "Vector2f"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-        }
-    };
-
-    struct CameraRectProxy
-    {
-        Rectf& r;
-        static const char* GetTypeString() { return "Rectf"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(r.x, "x");
-            transfer.Transfer(r.y, "y");
-            transfer.Transfer(r.width, "width");
-            transfer.Transfer(r.height, "height");
-        }
-    };
-
-    struct CameraBitFieldProxy
-    {
-        uint32_t& bits;
-        static const char* GetTypeString() { return "BitField"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(bits, "m_Bits");
-        }
-    };
-
     // The render texture class is not part of this build; the reference keeps its
     // stored form so files that set a target read and write it unchanged.
     struct CameraTargetTextureProxy
@@ -136,11 +85,11 @@ void Camera::CheckConsistency()
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    CameraColorProxy background{m_BackGroundColor};
-    CameraVector2Proxy sensor{m_SensorSize};
-    CameraVector2Proxy lensShift{m_LensShift};
-    CameraRectProxy viewport{m_NormalizedViewPortRect};
-    CameraBitFieldProxy cullingMask{m_CullingMask};
+    MathTransfer::Color background{m_BackGroundColor};
+    MathTransfer::Vector2 sensor{m_SensorSize};
+    MathTransfer::Vector2 lensShift{m_LensShift};
+    MathTransfer::Rect viewport{m_NormalizedViewPortRect};
+    MathTransfer::BitField cullingMask{m_CullingMask};
     CameraTargetTextureProxy target{m_TargetTexture};
     transfer.Transfer(m_ClearFlags, "m_ClearFlags");
     transfer.Transfer(background, "m_BackGroundColor");

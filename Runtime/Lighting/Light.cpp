@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
-#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -230,10 +230,10 @@ template <class TransferFunction> void Light::Transfer(TransferFunction& transfe
         UnshareLightData();
     SharedLightData& d = *m_LightData;
     const bool safe = transfer.IsSafeBinaryRead();
-    LightingTransfer::Color color{d.m_Color};
-    LightingTransfer::BitField cullingMask{d.m_CullingMask};
-    LightingTransfer::Vector2 areaSize{d.m_AreaSize};
-    LightingTransfer::Vector4 sphere{d.m_BoundingSphereOverride};
+    MathTransfer::Color color{d.m_Color};
+    MathTransfer::BitField cullingMask{d.m_CullingMask};
+    MathTransfer::Vector2 areaSize{d.m_AreaSize};
+    MathTransfer::Vector4 sphere{d.m_BoundingSphereOverride};
     FlareRef flare{m_Flare};
 
     transfer.Transfer(d.m_Type, "m_Type");

@@ -37,8 +37,8 @@ namespace
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             transfer.SetVersion(5);
-            LightingTransfer::Color c{color};
-            LightingTransfer::Vector2 a{area};
+            MathTransfer::Color c{color};
+            MathTransfer::Vector2 a{area};
             transfer.Transfer(enabled, "m_Enabled");
             transfer.Align();
             transfer.Transfer(type, "m_Type");

@@ -16,7 +16,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
@@ -242,7 +242,7 @@ template <class TransferFunction> void ShadowSettings::Transfer(TransferFunction
     transfer.Transfer(m_Bias, "m_Bias");
     transfer.Transfer(m_NormalBias, "m_NormalBias");
     transfer.Transfer(m_NearPlane, "m_NearPlane");
-    LightingTransfer::Matrix cullingMatrix{m_CullingMatrixOverride};
+    MathTransfer::Matrix cullingMatrix{m_CullingMatrixOverride};
     transfer.Transfer(cullingMatrix, "m_CullingMatrixOverride");
     transfer.Transfer(m_UseCullingMatrixOverride, "m_UseCullingMatrixOverride");
     transfer.Align();

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -254,7 +254,7 @@ template <class TransferFunction> void GraphicsSettings::Transfer(TransferFuncti
     transfer.Transfer(m_SpritesDefaultMaterial, "m_SpritesDefaultMaterial");
     transfer.Transfer(m_CustomRenderPipeline, "m_CustomRenderPipeline");
     transfer.Transfer(m_TransparencySortMode, "m_TransparencySortMode");
-    LightingTransfer::Vector3 sortAxis{m_TransparencySortAxis};
+    MathTransfer::Vector3 sortAxis{m_TransparencySortAxis};
     transfer.Transfer(sortAxis, "m_TransparencySortAxis", kTransferUsingFlowMappingStyle);
     transfer.Transfer(m_TierSettings[0], "m_TierSettings_Tier1");
     transfer.Transfer(m_TierSettings[1], "m_TierSettings_Tier2");

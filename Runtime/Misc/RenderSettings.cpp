@@ -11,7 +11,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
-#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -365,12 +365,12 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
 {
     Super::Transfer(transfer);
     transfer.SetVersion(9);
-    LightingTransfer::Color fogColor{m_FogColor};
-    LightingTransfer::Color sky{m_AmbientSkyColor};
-    LightingTransfer::Color equator{m_AmbientEquatorColor};
-    LightingTransfer::Color ground{m_AmbientGroundColor};
-    LightingTransfer::Color shadow{m_SubtractiveShadowColor};
-    LightingTransfer::Color specular{m_IndirectSpecularColor};
+    MathTransfer::Color fogColor{m_FogColor};
+    MathTransfer::Color sky{m_AmbientSkyColor};
+    MathTransfer::Color equator{m_AmbientEquatorColor};
+    MathTransfer::Color ground{m_AmbientGroundColor};
+    MathTransfer::Color shadow{m_SubtractiveShadowColor};
+    MathTransfer::Color specular{m_IndirectSpecularColor};
     transfer.Transfer(m_Fog, "m_Fog");
     transfer.Align();
     transfer.Transfer(fogColor, "m_FogColor");
@@ -407,7 +407,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     if (transfer.StoredVersionAtMost(1))
     {
         ColorRGBAf ambient = m_AmbientSkyColor;
-        LightingTransfer::Color old{ambient};
+        MathTransfer::Color old{ambient};
         transfer.Transfer(old, "m_AmbientLight");
         m_AmbientSkyColor = m_AmbientEquatorColor = m_AmbientGroundColor = ambient;
         m_AmbientMode = kAmbientFlat;
@@ -428,7 +428,7 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
     }
     if (transfer.StoredVersionAtMost(7))
     {
-        LightingTransfer::Color old{m_SubtractiveShadowColor};
+        MathTransfer::Color old{m_SubtractiveShadowColor};
         transfer.Transfer(old, "m_MixedShadowColor");
     }
     if (transfer.StoredVersionAtMost(8))

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
-#include "Runtime/Lighting/LightingTransferProxies.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -59,7 +59,7 @@ namespace
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
             transfer.SetVersion(1);
-            LightingTransfer::Color c{ambient};
+            MathTransfer::Color c{ambient};
             transfer.Transfer(c, "m_AmbientLight");
             transfer.Transfer(intensity, "m_AmbientIntensity");
         }

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
@@ -65,18 +66,6 @@ namespace
     {
         return AlmostEqualUlps(a.x, b.x) && AlmostEqualUlps(a.y, b.y);
     }
-
-    struct Vector2TransferProxy
-    {
-        Vector2f& v;
-        static const char* GetTypeString() { return "Vector2f"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-        }
-    };
 
     void ParentHierarchyChanged(const TransformAccess* accesses, size_t count)
     {
@@ -423,11 +412,11 @@ namespace UI
     template <class TransferFunction> void RectTransform::Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        Vector2TransferProxy anchorMin{m_AnchorMin};
-        Vector2TransferProxy anchorMax{m_AnchorMax};
-        Vector2TransferProxy anchoredPosition{m_AnchoredPosition};
-        Vector2TransferProxy sizeDelta{m_SizeDelta};
-        Vector2TransferProxy pivot{m_Pivot};
+        MathTransfer::Vector2 anchorMin{m_AnchorMin};
+        MathTransfer::Vector2 anchorMax{m_AnchorMax};
+        MathTransfer::Vector2 anchoredPosition{m_AnchoredPosition};
+        MathTransfer::Vector2 sizeDelta{m_SizeDelta};
+        MathTransfer::Vector2 pivot{m_Pivot};
         transfer.Transfer(anchorMin, "m_AnchorMin");
         transfer.Transfer(anchorMax, "m_AnchorMax");
         transfer.Transfer(anchoredPosition, "m_AnchoredPosition");

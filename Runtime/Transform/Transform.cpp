@@ -7,6 +7,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -81,34 +82,6 @@ namespace
         }
         return false;
     }
-
-    // Serialized forms of the math types, read and written in place.
-    struct QuaternionTransferProxy
-    {
-        Quaternionf& q;
-        static const char* GetTypeString() { return "Quaternionf"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(q.x, "x");
-            transfer.Transfer(q.y, "y");
-            transfer.Transfer(q.z, "z");
-            transfer.Transfer(q.w, "w");
-        }
-    };
-
-    struct Vector3TransferProxy
-    {
-        Vector3f& v;
-        static const char* GetTypeString() { return "Vector3f"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-            transfer.Transfer(v.z, "z");
-        }
-    };
 
     int g_FindPathNesting = 0;
     struct FindPathNestingScope
@@ -785,9 +758,9 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     if (transfer.IsWriting() && m_HierarchyAccess.hierarchy != nullptr)
         CopyStorageToSerializedFields();
 
-    QuaternionTransferProxy rotation{m_LocalRotation};
-    Vector3TransferProxy position{m_LocalPosition};
-    Vector3TransferProxy scale{m_LocalScale};
+    MathTransfer::Quaternion rotation{m_LocalRotation};
+    MathTransfer::Vector3 position{m_LocalPosition};
+    MathTransfer::Vector3 scale{m_LocalScale};
     transfer.Transfer(rotation, "m_LocalRotation");
     transfer.Transfer(position, "m_LocalPosition");
     transfer.Transfer(scale, "m_LocalScale");

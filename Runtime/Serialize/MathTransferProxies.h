@@ -1,17 +1,20 @@
 #pragma once
-// Stored forms of the math value types the lighting and settings classes keep, read and
-// written in place: "ColorRGBA" {r, g, b, a}, "Vector2f", "Vector3f", "Vector4f",
-// "Matrix4x4f" {e00 .. e33} and "BitField" {m_Bits}.
+// Stored forms of the math value types components keep, read and written in place
+// through a reference to the member: "ColorRGBA" {r, g, b, a}, "Vector2f", "Vector3f",
+// "Vector4f", "Quaternionf" {x, y, z, w}, "Rectf" {x, y, width, height},
+// "Matrix4x4f" {e00 .. e33} and "BitField" {m_Bits}. Header-only; no state.
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
 #include <cstdint>
 
-namespace LightingTransfer
+namespace MathTransfer
 {
     struct Color
     {
@@ -66,6 +69,34 @@ namespace LightingTransfer
         }
     };
 
+    struct Quaternion
+    {
+        Quaternionf& q;
+        static const char* GetTypeString() { return "Quaternionf"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(q.x, "x");
+            transfer.Transfer(q.y, "y");
+            transfer.Transfer(q.z, "z");
+            transfer.Transfer(q.w, "w");
+        }
+    };
+
+    struct Rect
+    {
+        Rectf& r;
+        static const char* GetTypeString() { return "Rectf"; }
+        static bool MightContainPPtr() { return false; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(r.x, "x");
+            transfer.Transfer(r.y, "y");
+            transfer.Transfer(r.width, "width");
+            transfer.Transfer(r.height, "height");
+        }
+    };
+
     struct Matrix
     {
         Matrix4x4f& m;
@@ -91,4 +122,4 @@ namespace LightingTransfer
             transfer.Transfer(bits, "m_Bits");
         }
     };
-} // namespace LightingTransfer
+} // namespace MathTransfer
