@@ -54,43 +54,25 @@ namespace
         return true;
     }
 
+    // "what" names the index ("source mip level"), "unit" what the count counts ("mips").
+    bool CheckCopyIndex(int value, int count, const char* what, const char* unit, Texture* texture)
+    {
+        if (value >= 0 && value < count)
+            return true;
+        ErrorStringObject(
+            Format("Graphics.CopyTexture called with invalid %s (got %i, have %i %s)", what, value, count, unit)
+                .c_str(),
+            texture->GetInstanceID());
+        return false;
+    }
+
     bool CheckElements(Texture* src, int srcElement, int srcMip, Texture* dst, int dstElement, int dstMip)
     {
-        if (srcMip < 0 || srcMip >= src->GetMipmapCount())
-        {
-            ErrorStringObject(Format("Graphics.CopyTexture called with invalid source mip level (got %i, have %i mips)",
-                                     srcMip, src->GetMipmapCount())
-                                  .c_str(),
-                              src->GetInstanceID());
+        if (!CheckCopyIndex(srcMip, src->GetMipmapCount(), "source mip level", "mips", src) ||
+            !CheckCopyIndex(dstMip, dst->GetMipmapCount(), "destination mip level", "mips", dst) ||
+            !CheckCopyIndex(srcElement, src->GetImageCount(), "source element index", "elements/layers", src) ||
+            !CheckCopyIndex(dstElement, dst->GetImageCount(), "destination element index", "elements/layers", dst))
             return false;
-        }
-        if (dstMip < 0 || dstMip >= dst->GetMipmapCount())
-        {
-            ErrorStringObject(Format("Graphics.CopyTexture called with invalid destination mip level (got %i, have %i "
-                                     "mips)",
-                                     dstMip, dst->GetMipmapCount())
-                                  .c_str(),
-                              dst->GetInstanceID());
-            return false;
-        }
-        if (srcElement < 0 || srcElement >= src->GetImageCount())
-        {
-            ErrorStringObject(Format("Graphics.CopyTexture called with invalid source element index (got %i, have %i "
-                                     "elements/layers)",
-                                     srcElement, src->GetImageCount())
-                                  .c_str(),
-                              src->GetInstanceID());
-            return false;
-        }
-        if (dstElement < 0 || dstElement >= dst->GetImageCount())
-        {
-            ErrorStringObject(Format("Graphics.CopyTexture called with invalid destination element index (got %i, have "
-                                     "%i elements/layers)",
-                                     dstElement, dst->GetImageCount())
-                                  .c_str(),
-                              dst->GetInstanceID());
-            return false;
-        }
         if (srcElement == dstElement && srcMip == dstMip && src->GetTextureID() == dst->GetTextureID())
         {
             ErrorStringObject(Format("Graphics.CopyTexture called with identical source and destination element "
