@@ -83,6 +83,35 @@ if run screenshot-colour 0 --bundle "$SMOKE" --home "$WORK/home5b" --frames 2 --
     [ "$probe" = "$expected" ] || fail "screenshot colour: $probe"
 fi
 
+# Two quads of baked meshes with materials on the built-in unlit colour shader, in front of
+# an orthographic camera (size 5: 32 pixels per unit on the 320-pixel-high screen): red
+# spans pixels 20..83 x 64..127, blue 96..159 x 192..255. Points away from the edges are
+# exact; the pixels just outside stay the clear colour.
+QUADS=$BUNDLES/QuadsBundle.app
+if run two-quads 0 --bundle "$QUADS" --home "$WORK/home5c" --frames 2 --screen 160x90@2 \
+    --screenshot "1:$WORK/quads.png"; then
+    expect_no_line "Setting to default shader"
+    probe=$("$PNG_PROBE" "$WORK/quads.png" 52 96 21 65 82 126 128 224 98 193 159 254 \
+        19 96 84 96 52 63 52 128 95 224 160 224 90 160 10 10 170 310 2>&1)
+    expected="180x320
+52,96=255 0 0 255
+21,65=255 0 0 255
+82,126=255 0 0 255
+128,224=0 0 255 255
+98,193=0 0 255 255
+159,254=0 0 255 255
+19,96=0 0 0 255
+84,96=0 0 0 255
+52,63=0 0 0 255
+52,128=0 0 0 255
+95,224=0 0 0 255
+160,224=0 0 0 255
+90,160=0 0 0 255
+10,10=0 0 0 255
+170,310=0 0 0 255"
+    [ "$probe" = "$expected" ] || fail "two quads: $probe"
+fi
+
 # A script: touches, a life-cycle round trip, a screenshot, then the end of the script.
 cat >"$WORK/ok.ks" <<SCRIPT
 down 1 10 20

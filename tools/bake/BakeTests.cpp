@@ -15,6 +15,8 @@
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -168,11 +170,11 @@ namespace baketests
         }
 
         // The message of a failed bake, empty when it succeeded.
-        std::string BakeMessage(const BakeScriptChecks& checks = {})
+        std::string BakeMessage(const BakeScriptChecks& checks = {}, const std::vector<std::string>& shaders = {})
         {
             try
             {
-                BakeBundle(content, app, checks);
+                BakeBundle(content, app, checks, shaders);
             }
             catch (const BakeError& e)
             {
@@ -468,5 +470,78 @@ namespace baketests
         EXPECT_NE(BakeMessage(), "");
         EXPECT_EQ(ReadFile(app + "/Data/level0"), before);
         EXPECT_FALSE(fs::exists(app + ".partial/Data/level0"));
+    }
+    // content/shaders of this source tree, as the build hands them to the bake.
+    std::vector<std::string> ContentShaderFolders()
+    {
+        std::string file = __FILE__; // .../tools/bake/BakeTests.cpp
+        fs::path shaders = fs::path(file.substr(0, file.rfind("/tools/bake/"))) / "content" / "shaders";
+        std::vector<std::string> folders;
+        for (const auto& entry : fs::directory_iterator(shaders))
+            if (entry.is_directory())
+                folders.push_back(entry.path().string());
+        return folders;
+    }
+
+    TEST_F(BakeTest, BuiltinShaderReferencesPointIntoTheEngineResourceFile)
+    {
+        WriteFile(content + "/bundle.json",
+                  Edit(kBundle, R"("assets": [)",
+                       R"("assets": [{"name": "Red", "class": "Material", "fields": {"m_Shader": "builtin:Unlit/Color",
+                           "m_SavedProperties": {"m_Colors": [["_Color", [1, 0, 0, 1]]]}}},)"));
+        ASSERT_EQ(BakeMessage({}, ContentShaderFolders()), "");
+        // The resource file belongs to the engine: the bundle refers to it but never holds it.
+        EXPECT_FALSE(fs::exists(app + "/Data/library"));
+        Material* red = Load<Material>("sharedassets0.assets", 1);
+        ASSERT_NE(red, nullptr);
+        EXPECT_EQ(red->GetShaderInstanceID(),
+                  GetPersistentManager().PathAndLocalIDToInstanceID("library/kolvi default resources", 20003));
+        ASSERT_EQ(red->GetSavedProperties().colors.size(), 1u);
+        const auto& color = *red->GetSavedProperties().colors.begin();
+        EXPECT_STREQ(color.first.GetName(), "_Color");
+        EXPECT_EQ(color.second.r, 1.0f);
+        EXPECT_EQ(color.second.b, 0.0f);
+        // Every built-in shader is listed by name, so the player finds it by name.
+        ScriptMapper* mapper = Load<ScriptMapper>("globalgamemanagers", kScriptMapper + 1);
+        ASSERT_NE(mapper, nullptr);
+        std::map<std::string, int32_t> listed;
+        for (const auto& [id, name] : mapper->GetShaders().objectToName)
+            listed[name] = id;
+        EXPECT_EQ(listed.size(), ContentShaderFolders().size());
+        EXPECT_EQ(listed["Hidden/BlitCopy"],
+                  GetPersistentManager().PathAndLocalIDToInstanceID("library/kolvi default resources", 20000));
+        EXPECT_EQ(listed["Hidden/InternalErrorShader"],
+                  GetPersistentManager().PathAndLocalIDToInstanceID("library/kolvi default resources", 17));
+    }
+
+    TEST_F(BakeTest, BuiltinShaderReferenceMistakesNameTheReference)
+    {
+        struct Case
+        {
+            std::string reference;
+            bool withShaders;
+            std::string message;
+        };
+        const Case cases[] = {
+            {"builtin:Unlit/Colour", true,
+             "unresolved reference 'builtin:Unlit/Colour': no built-in shader of that name"},
+            {"builtin:Unlit/Color", false, "(the bake was given no built-in shaders)"},
+            {"builtin:", true, "no built-in shader of that name"},
+        };
+        for (const Case& c : cases)
+        {
+            WriteFile(content + "/bundle.json",
+                      Edit(kBundle, R"("assets": [)",
+                           R"("assets": [{"name": "M", "class": "Material", "fields": {"m_Shader": ")" + c.reference +
+                               R"("}},)"));
+            std::string message = BakeMessage({}, c.withShaders ? ContentShaderFolders() : std::vector<std::string>{});
+            EXPECT_NE(message.find("/assets/0/fields/m_Shader: "), std::string::npos) << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << c.reference << ": " << message;
+        }
+        // Two shader folders claiming one local ID are refused before anything is written.
+        std::vector<std::string> twice = ContentShaderFolders();
+        twice.push_back(twice.front());
+        WriteFile(content + "/bundle.json", kBundle);
+        EXPECT_NE(BakeMessage({}, twice).find("a second built-in shader"), std::string::npos);
     }
 } // namespace baketests

@@ -15,11 +15,13 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tools/bake/BakeError.h"
 #include "tools/bake/BakeJson.h"
 #include "tools/bake/FieldEncoder.h"
+#include "tools/shaderpack/ShaderPacker.h"
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -32,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -155,6 +158,9 @@ namespace
 
     void RegisterBakeClasses()
     {
+        // Materials key their saved properties by property name: without the name registry
+        // every name would be written as the uninitialised one.
+        InitializeShaderRegistries();
         RegisterPlayerDataClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
@@ -175,7 +181,10 @@ namespace
     class Bake
     {
       public:
-        Bake(const std::string& folder, const BakeScriptChecks& checks) : m_Folder(folder), m_Checks(checks) {}
+        Bake(const std::string& folder, const BakeScriptChecks& checks, const std::vector<std::string>& shaderFolders)
+            : m_Folder(folder), m_Checks(checks), m_ShaderFolders(shaderFolders)
+        {
+        }
         Bake(const Bake&) = delete;
         Bake& operator=(const Bake&) = delete;
         // Frees what the bake produced, newest first (components before their game object).
@@ -211,6 +220,7 @@ namespace
             OpenScriptDomain();
             MakeAssets();
             MakeScenes();
+            MakeBuiltinShaders();
             MakeManagers();
             // The manager written to the file took the script manager's slot; the domain's
             // manager keeps serving class look-ups while the fields are set.
@@ -228,7 +238,8 @@ namespace
             WriteInfo(partial);
             WriteBootConfig(partial);
             for (size_t i = 0; i < m_Files.size(); ++i)
-                WriteFile(int(i), (fs::path(partial) / "Data" / m_Files[i].name).string());
+                if (int(i) != m_BuiltinFile)
+                    WriteFile(int(i), (fs::path(partial) / "Data" / m_Files[i].name).string());
             fs::remove_all(outputApp, ec);
             fs::rename(partial, outputApp, ec);
             if (ec)
@@ -610,6 +621,36 @@ namespace
             return transform;
         }
 
+        // --- Built-in shaders ---
+
+        // The engine's resource file is packed apart from the bundle: its shaders stand here
+        // as placeholders at their local IDs in a file that is referred to but never written.
+        void MakeBuiltinShaders()
+        {
+            if (m_ShaderFolders.empty())
+                return;
+            const Kolvi::Type* shaderType = Kolvi::Type::FindTypeByName("Shader");
+            if (shaderType == nullptr || shaderType->GetFactory() == nullptr)
+                throw BakeError("this build has no Shader class for the built-in shaders");
+            m_BuiltinFile = int(m_Files.size());
+            m_Files.push_back({kBuiltinResourceFile, {}});
+            std::set<int64_t> used;
+            for (const std::string& folder : m_ShaderFolders)
+            {
+                BuiltinShaderID id;
+                std::string error;
+                if (!ReadBuiltinShaderID(folder, id, error))
+                    throw BakeError(error);
+                if (!used.insert(id.localID).second || m_BuiltinShaders.count(id.name))
+                    throw BakeError(folder + "/shader.json: a second built-in shader with the name '" + id.name +
+                                    "' or local ID " + std::to_string(id.localID));
+                Object* shader = Object::Produce(shaderType);
+                shader->Reset();
+                Place(shader, m_BuiltinFile, id.localID);
+                m_BuiltinShaders[id.name] = shader;
+            }
+        }
+
         // --- Managers ---
 
         void MakeManagers()
@@ -643,6 +684,21 @@ namespace
                         list.PushBack(Value(p.c_str(), m_Alloc), m_Alloc);
                     AddField(merged, "scenes", std::move(list));
                 }
+                // Every built-in shader is findable by name at run time.
+                if (slot == kScriptMapper && !merged.HasMember("m_Shaders") && !m_BuiltinShaders.empty())
+                {
+                    Value pairs(rapidjson::kArrayType);
+                    for (auto& [name, shader] : m_BuiltinShaders)
+                    {
+                        Value pair(rapidjson::kArrayType);
+                        pair.PushBack(Ref(shader), m_Alloc);
+                        pair.PushBack(Value(name.c_str(), m_Alloc), m_Alloc);
+                        pairs.PushBack(pair, m_Alloc);
+                    }
+                    Value map(rapidjson::kObjectType);
+                    map.AddMember("m_ObjectToName", pairs, m_Alloc);
+                    AddField(merged, "m_Shaders", std::move(map));
+                }
                 if (slot == kMonoManager && !merged.HasMember("m_Scripts"))
                 {
                     Value list(rapidjson::kArrayType);
@@ -672,7 +728,7 @@ namespace
                         const PendingFields& pending)
         {
             if (!value.IsString() || value.GetStringLength() == 0)
-                Fail(pending.file, path, "expected a reference (\"#Path\", \"#Path:Class\", \"@Asset\" or null)");
+                Fail(pending.file, path, kReferenceForms);
             std::string text(value.GetString(), value.GetStringLength());
             std::string wanted = ClassOfPPtr(pptrType);
             const Kolvi::Type* wantedType = Kolvi::Type::FindTypeByName(wanted.c_str());
@@ -681,6 +737,15 @@ namespace
             Object* target = nullptr;
             if (text[0] == kInstancePrefix)
                 target = FindObjectByInstanceID(int32_t(std::stol(text.substr(1))));
+            else if (text.compare(0, kBuiltinPrefix.size(), kBuiltinPrefix) == 0)
+            {
+                auto it = m_BuiltinShaders.find(text.substr(kBuiltinPrefix.size()));
+                if (it == m_BuiltinShaders.end())
+                    Fail(pending.file, path,
+                         "unresolved reference '" + text + "': no built-in shader of that name" +
+                             (m_ShaderFolders.empty() ? " (the bake was given no built-in shaders)" : ""));
+                target = it->second;
+            }
             else if (text[0] == '@')
             {
                 auto it = m_Assets.find(text.substr(1));
@@ -723,8 +788,7 @@ namespace
                 }
             }
             else
-                Fail(pending.file, path,
-                     "expected a reference (\"#Path\", \"#Path:Class\", \"@Asset\" or null), found '" + text + "'");
+                Fail(pending.file, path, std::string(kReferenceForms) + ", found '" + text + "'");
             if (target == nullptr)
                 Fail(pending.file, path, "unresolved reference '" + text + "'");
             if (!target->IsDerivedFrom(wantedType))
@@ -876,8 +940,17 @@ namespace
             Value children;
         };
 
+        static constexpr const char* kReferenceForms =
+            "expected a reference (\"#Path\", \"#Path:Class\", \"@Asset\", \"builtin:Shader/Name\" or null)";
+        static constexpr std::string_view kBuiltinPrefix = "builtin:";
+        // The path the player maps to its built-in resource file.
+        static constexpr const char* kBuiltinResourceFile = "library/kolvi default resources";
+
         std::string m_Folder;
         BakeScriptChecks m_Checks;
+        std::vector<std::string> m_ShaderFolders;
+        int m_BuiltinFile = -1;
+        std::map<std::string, Object*> m_BuiltinShaders;
         std::string m_BundleFile;
         rapidjson::Document m_Bundle;
         rapidjson::Document m_Scratch;
@@ -900,8 +973,9 @@ namespace
     };
 } // namespace
 
-void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks)
+void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks,
+                const std::vector<std::string>& builtinShaderFolders)
 {
-    Bake bake(bundleFolder, checks);
+    Bake bake(bundleFolder, checks, builtinShaderFolders);
     bake.Run(outputApp);
 }

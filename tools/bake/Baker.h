@@ -33,6 +33,7 @@
 // Registers the engine's classes (idempotent) and frees the objects it made. Main thread.
 
 #include <string>
+#include <vector>
 
 // Script classes are checked against the managed runtime's class tables when the tool
 // links them; without them every script name is accepted.
@@ -50,4 +51,7 @@ struct BakeScriptChecks
 };
 
 // Throws BakeError. The output folder is replaced only when the whole bake succeeded.
-void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks = {});
+// `builtinShaderFolders`: the shader folders packed into the engine's resource file; their
+// shaders are what "builtin:Shader/Name" references name, and the script mapper lists them.
+void BakeBundle(const std::string& bundleFolder, const std::string& outputApp, const BakeScriptChecks& checks = {},
+                const std::vector<std::string>& builtinShaderFolders = {});

@@ -1,22 +1,30 @@
 // kolvi-bake: bakes one content bundle into an application bundle's Data folder.
-//   kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app
+//   kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app [--shaders SHADER_FOLDER...]
 // Exit 0 on success; 1 with one line naming the file and the JSON path of the fault.
 #include "tools/bake/BakeError.h"
 #include "tools/bake/Baker.h"
 #include "tools/bake/ScriptChecks.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    // kolvi-bake FOLDER OUTPUT.app [--shaders SHADER_FOLDER...]
+    std::vector<std::string> shaderFolders;
+    bool shaders = argc > 3 && std::strcmp(argv[3], "--shaders") == 0;
+    if (argc < 3 || (argc > 3 && !shaders))
     {
-        fprintf(stderr, "usage: kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app\n");
+        fprintf(stderr, "usage: kolvi-bake CONTENT_BUNDLE_FOLDER OUTPUT.app [--shaders SHADER_FOLDER...]\n");
         return 2;
     }
+    for (int i = 4; i < argc; ++i)
+        shaderFolders.emplace_back(argv[i]);
     try
     {
-        BakeBundle(argv[1], argv[2], GetManagedScriptChecks());
+        BakeBundle(argv[1], argv[2], GetManagedScriptChecks(), shaderFolders);
     }
     catch (const BakeError& e)
     {

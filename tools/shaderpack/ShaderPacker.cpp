@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace
@@ -255,30 +256,73 @@ std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, Seria
     return WriteShaderObjectBytes(objectName, parsed, image.container, baked);
 }
 
+namespace
+{
+    // Local IDs of the built-in shaders in the engine's resource table.
+    const std::map<std::string, int64_t> kResourceIDs = {{"Internal-ErrorShader.shader", 17},
+                                                         {"Internal-Clear.shader", 68},
+                                                         {"Internal-Colored.shader", 69},
+                                                         {"Font.shader", 10101}};
+
+    bool ReadShaderJson(const std::string& folder, rapidjson::Document& doc, BuiltinShaderID& id, std::string& error)
+    {
+        std::string text;
+        if (!ReadText(folder + "/shader.json", text))
+        {
+            error = folder + "/shader.json: cannot be read";
+            return false;
+        }
+        doc.Parse(text.c_str());
+        if (doc.HasParseError() || !doc.IsObject())
+        {
+            error = folder +
+                    "/shader.json: " + (doc.HasParseError() ? GetParseError_En(doc.GetParseError()) : "not an object");
+            return false;
+        }
+        const rapidjson::Value* name = Member(doc, "name");
+        if (name == nullptr || !name->IsString() || name->GetStringLength() == 0)
+        {
+            error = folder + "/shader.json: \"name\" is missing";
+            return false;
+        }
+        id.name = name->GetString();
+        const rapidjson::Value* resource = Member(doc, "resource");
+        const rapidjson::Value* localID = Member(doc, "localID");
+        if (resource != nullptr)
+        {
+            auto it = resource->IsString() ? kResourceIDs.find(resource->GetString()) : kResourceIDs.end();
+            if (it == kResourceIDs.end())
+            {
+                error = folder + "/shader.json: \"resource\" is not in the engine's resource table";
+                return false;
+            }
+            id.localID = it->second;
+        }
+        else if (localID != nullptr && localID->IsInt64() && localID->GetInt64() > 0)
+            id.localID = localID->GetInt64();
+        else
+        {
+            error = folder + "/shader.json: expected \"resource\" or a positive \"localID\"";
+            return false;
+        }
+        return true;
+    }
+} // namespace
+
+bool ReadBuiltinShaderID(const std::string& folder, BuiltinShaderID& out, std::string& error)
+{
+    rapidjson::Document doc;
+    return ReadShaderJson(folder, doc, out, error);
+}
+
 bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string& error)
 {
-    std::string text;
-    if (!ReadText(folder + "/shader.json", text))
-    {
-        error = folder + "/shader.json: cannot be read";
-        return false;
-    }
     rapidjson::Document doc;
-    doc.Parse(text.c_str());
-    if (doc.HasParseError() || !doc.IsObject())
-    {
-        error =
-            folder + "/shader.json: " + (doc.HasParseError() ? GetParseError_En(doc.GetParseError()) : "not an object");
+    BuiltinShaderID id;
+    if (!ReadShaderJson(folder, doc, id, error))
         return false;
-    }
-    const rapidjson::Value* name = Member(doc, "name");
-    if (name == nullptr || !name->IsString())
-    {
-        error = folder + "/shader.json: \"name\" is missing";
-        return false;
-    }
     SerializedShader parsed;
-    parsed.name = name->GetString();
+    parsed.name = id.name;
     if (const rapidjson::Value* fallback = Member(doc, "fallback"); fallback && fallback->IsString())
         parsed.fallbackName = fallback->GetString();
     if (const rapidjson::Value* props = Member(doc, "properties"); props && props->IsArray())
@@ -405,31 +449,28 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
     }
     parsed.BuildPassNameTables(localKeywords);
     out.name = parsed.name;
-    if (const rapidjson::Value* resource = Member(doc, "resource"); resource && resource->IsString())
-        out.resourceName = resource->GetString();
+    out.localID = id.localID;
     out.bytes = WriteShaderObjectBytes(parsed.name, parsed, platforms);
     return true;
 }
 
 bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error)
 {
-    // Local IDs of the built-in shaders in the engine's resource table.
-    static const std::map<std::string, int64_t> kResourceIDs = {{"Internal-ErrorShader.shader", 17},
-                                                                {"Internal-Clear.shader", 68},
-                                                                {"Internal-Colored.shader", 69},
-                                                                {"Font.shader", 10101}};
+    std::set<int64_t> used;
+    for (const PackedShader& shader : shaders)
+        if (!used.insert(shader.localID).second)
+        {
+            error = shader.name + ": local ID " + std::to_string(shader.localID) + " is taken by another shader";
+            return false;
+        }
     SerializedFileWriter writer;
     Shader* prototype = Object::Produce<Shader>();
     TypeTree tree;
     BuildObjectTypeTree(prototype, 0, tree);
     Object::DestroyAndFree(prototype);
     int type = writer.AddType(48, &tree);
-    int64_t next = 20000;
     for (const PackedShader& shader : shaders)
-    {
-        auto it = kResourceIDs.find(shader.resourceName);
-        writer.AddObject(it != kResourceIDs.end() ? it->second : next++, type, shader.bytes);
-    }
+        writer.AddObject(shader.localID, type, shader.bytes);
     // A build tool writes with the C library: the engine's file system is not started here.
     std::vector<uint8_t> bytes;
     writer.Write(bytes);

@@ -7,7 +7,7 @@
 // device links at run time.
 //
 // shader.json:
-//   { "name": "Unlit/Color", "resource": "Unlit-Color.shader", "fallback": "",
+//   { "name": "Unlit/Color", "localID": 20003, "fallback": "",
 //     "properties": [ {"name": "_Color", "type": "color", "default": [1,1,1,1]},
 //                     {"name": "_MainTex", "type": "texture", "default": "white"} ],
 //     "subShaders": [ { "tags": {"Queue": "Geometry"}, "lod": 100,
@@ -16,6 +16,10 @@
 //                               "zTest": 8, "cull": 0},
 //                     "variants": [ {"keywords": [], "gles3": "color.glsl",
 //                                    "gles2": "color_es2.glsl", "metal": "color.metal"} ] } ] } ] }
+//
+// Every shader has a fixed local ID in the resource file, so that bundles baked apart from
+// the resource file can refer to it: "resource" names an entry of the engine's resource
+// table (whose ID it takes), otherwise "localID" gives it.
 //
 // Threading: one thread; the shader registries must exist (InitializeShaderRegistries).
 
@@ -26,9 +30,19 @@
 struct PackedShader
 {
     std::string name;           // the shader's name ("Hidden/BlitCopy")
-    std::string resourceName;   // the built-in resource name, or empty
+    int64_t localID = 0;        // where the shader goes in the resource file
     std::vector<uint8_t> bytes; // the Shader object's stored form (plain writer layout)
 };
+
+// A built-in shader as other files refer to it: its name and local ID.
+struct BuiltinShaderID
+{
+    std::string name;
+    int64_t localID = 0;
+};
+// Reads the name and local ID of a shader folder (see above). False with `error` set when
+// shader.json cannot be read, has no name, or gives no valid local ID.
+bool ReadBuiltinShaderID(const std::string& folder, BuiltinShaderID& out, std::string& error);
 
 // False with `error` set when the folder or a source cannot be read or is malformed.
 bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string& error);
@@ -58,6 +72,6 @@ struct ShaderProgramContainer;
 std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, SerializedShader& parsed,
                                             const ShaderProgramContainer& container, bool baked = true);
 
-// Writes packed shaders as one serialized file; built-in resources go to the local IDs the
-// engine's resource table gives them, others follow. False when the file cannot be written.
+// Writes packed shaders as one serialized file, each at its local ID. False when two shaders
+// share a local ID or the file cannot be written.
 bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error);
