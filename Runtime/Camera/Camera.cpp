@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 
 #include <algorithm>
 
@@ -82,9 +83,17 @@ void Camera::CheckConsistency()
     m_ProjectionDirty = true;
 }
 
+namespace
+{
+    // The stored layout marks the physical-camera and display fields with this meta flag;
+    // no reader here interprets it, but type trees carry it so written trees match stored ones.
+    constexpr TransferMetaFlags kCameraMarkedField = TransferMetaFlags(0x800000);
+} // namespace
+
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(2);
     MathTransfer::Color background{m_BackGroundColor};
     MathTransfer::Vector2 sensor{m_SensorSize};
     MathTransfer::Vector2 lensShift{m_LensShift};
@@ -95,25 +104,26 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
     transfer.Transfer(background, "m_BackGroundColor");
     transfer.Transfer(m_ProjectionMatrixMode, "m_projectionMatrixMode");
     transfer.Transfer(m_GateFitMode, "m_GateFitMode");
+    transfer.Align();
     transfer.Transfer(sensor, "m_SensorSize");
     transfer.Transfer(lensShift, "m_LensShift");
-    transfer.Transfer(m_FocalLength, "m_FocalLength");
+    transfer.Transfer(m_FocalLength, "m_FocalLength", kCameraMarkedField);
     transfer.Transfer(viewport, "m_NormalizedViewPortRect");
     transfer.Transfer(m_NearClip, "near clip plane");
     transfer.Transfer(m_FarClip, "far clip plane");
-    transfer.Transfer(m_FieldOfView, "field of view");
+    transfer.Transfer(m_FieldOfView, "field of view", kCameraMarkedField);
     transfer.Transfer(m_Orthographic, "orthographic");
     transfer.Align();
     transfer.Transfer(m_OrthographicSize, "orthographic size");
     transfer.Transfer(m_Depth, "m_Depth");
     transfer.Transfer(cullingMask, "m_CullingMask");
-    transfer.Transfer(m_RenderingPath, "m_RenderingPath");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath", kCameraMarkedField);
     transfer.Transfer(target, "m_TargetTexture");
-    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", kCameraMarkedField);
     transfer.Transfer(m_TargetEye, "m_TargetEye");
     transfer.Transfer(m_HDR, "m_HDR");
     transfer.Transfer(m_AllowMSAA, "m_AllowMSAA");
-    transfer.Transfer(m_AllowDynamicResolution, "m_AllowDynamicResolution");
+    transfer.Transfer(m_AllowDynamicResolution, "m_AllowDynamicResolution", kCameraMarkedField);
     transfer.Transfer(m_ForceIntoRT, "m_ForceIntoRT");
     transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
     transfer.Align();
@@ -126,4 +136,6 @@ void RegisterCameraClass()
     if (TypeOf<Camera>()->IsRegistered())
         return;
     RegisterClass_Camera();
+    // Older files stored the projection kind under its former name.
+    RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
 }

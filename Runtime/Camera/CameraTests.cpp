@@ -1,7 +1,9 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -26,6 +28,42 @@ namespace
         void TearDown() override { Object::DestroyAndFree(camera); }
         Camera* camera = nullptr;
     };
+
+    // An older camera's stored form: the projection kind under its former name, and a
+    // size; every other field is missing.
+    struct OldStoredCamera
+    {
+        bool ortho = true;
+        float size = 2.5f;
+        static const char* GetTypeString() { return "Camera"; }
+        static bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(ortho, "is ortho graphic");
+            transfer.Align();
+            transfer.Transfer(size, "orthographic size");
+        }
+    };
+
+    // Reads `camera` through the stored tree of `stored`, as the checked reader does for
+    // files whose layout differs from the current one.
+    template <class Stored> void ReadThroughStoredTree(Camera& camera, Stored& stored)
+    {
+        TypeTree tree;
+        GenerateTypeTree(stored, tree, 0, "Camera");
+        std::vector<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        BinaryStreamWrite writer;
+        writer.Init(0).InitWrite(sink);
+        stored.Transfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead reader;
+        reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
+        reader.BeginTransfer(CommonString(Base), "Camera", nullptr, false);
+        camera.VirtualRedirectTransfer(reader);
+        reader.EndTransfer();
+    }
 
     struct ClampCase
     {
@@ -138,6 +176,15 @@ TEST_F(CameraTest, StoredFormNamesTheFieldsInOrderAndRoundTrips)
                                                "m_StereoConvergence",
                                                "m_StereoSeparation"};
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+    // The physical-camera and display fields carry their stored meta flag.
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+    {
+        const std::string name = it.Name();
+        const bool marked = name == "m_FocalLength" || name == "field of view" || name == "m_RenderingPath" ||
+                            name == "m_TargetDisplay" || name == "m_AllowDynamicResolution";
+        EXPECT_EQ((it.GetNode().m_MetaFlag & 0x800000) != 0, marked) << name;
+    }
 
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
     std::vector<uint8_t> bytes;
@@ -150,4 +197,20 @@ TEST_F(CameraTest, StoredFormNamesTheFieldsInOrderAndRoundTrips)
     WriteObjectToVector(*copy, again);
     EXPECT_EQ(again, bytes);
     Object::DestroyAndFree(copy);
+}
+
+TEST_F(CameraTest, CheckedReadTakesTheFormerOrthographicNameAndKeepsMissingFields)
+{
+    camera->SetFar(250.0f);
+    OldStoredCamera stored;
+    ReadThroughStoredTree(*camera, stored);
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 2.5f);
+    // Fields the stored form lacks keep the values the camera had.
+    EXPECT_FLOAT_EQ(camera->GetFar(), 250.0f);
+    EXPECT_FLOAT_EQ(camera->GetNear(), 0.3f);
+
+    stored.ortho = false;
+    ReadThroughStoredTree(*camera, stored);
+    EXPECT_FALSE(camera->GetOrthographic());
 }
