@@ -1,0 +1,89 @@
+#include "Modules/UI/RectTransformUtil.h"
+
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Math/Vector4.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace UI
+{
+    namespace
+    {
+        // (x, y, z) of m × (p, 1), divided by w when w is not (nearly) 0, else zero.
+        Vector3f ProjectPoint(const Matrix4x4f& m, const Vector3f& p)
+        {
+            const Vector4f v = m.MultiplyVector4(Vector4f(p.x, p.y, p.z, 1.0f));
+            if (std::fabs(v.w) > 0.0000001f)
+                return Vector3f(v.x / v.w, v.y / v.w, v.z / v.w);
+            return Vector3f(0, 0, 0);
+        }
+
+        // Snaps in reference space, keeping z; returns the element-space point.
+        Vector2f Snap(const Vector2f& point, const Matrix4x4f& toReference, const Matrix4x4f& fromReference,
+                      const Vector2f& origin, float scale)
+        {
+            Vector3f v = ProjectPoint(toReference, Vector3f(point.x, point.y, 0.0f));
+            v.x = origin.x + std::floor((v.x - origin.x) * scale + 0.5f) / scale;
+            v.y = origin.y + std::floor((v.y - origin.y) * scale + 0.5f) / scale;
+            const Vector3f back = ProjectPoint(fromReference, v);
+            return Vector2f(back.x, back.y);
+        }
+
+        float SegmentDistance(const Vector2f& p, const Vector2f& a, const Vector2f& b)
+        {
+            const Vector2f ab(b.x - a.x, b.y - a.y);
+            const float length2 = ab.x * ab.x + ab.y * ab.y;
+            float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+            t = std::min(std::max(t, 0.0f), 1.0f);
+            const float dx = a.x + ab.x * t - p.x, dy = a.y + ab.y * t - p.y;
+            return std::sqrt(dx * dx + dy * dy);
+        }
+    } // namespace
+
+    Vector2f SnapPointToPixels(const Vector2f& point, const Matrix4x4f& elementToReference, const Vector2f& origin,
+                               float scale)
+    {
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(elementToReference, inverse);
+        return Snap(point, elementToReference, inverse, origin, scale);
+    }
+
+    Rectf SnapRectToPixels(const Rectf& r, const Matrix4x4f& elementToReference, const Vector2f& origin, float scale)
+    {
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(elementToReference, inverse);
+        const Vector2f left = Snap(Vector2f(r.x, r.y + r.height * 0.5f), elementToReference, inverse, origin, scale);
+        const Vector2f bottom = Snap(Vector2f(r.x + r.width * 0.5f, r.y), elementToReference, inverse, origin, scale);
+        const Vector2f right =
+            Snap(Vector2f(r.x + r.width, r.y + r.height * 0.5f), elementToReference, inverse, origin, scale);
+        const Vector2f top =
+            Snap(Vector2f(r.x + r.width * 0.5f, r.y + r.height), elementToReference, inverse, origin, scale);
+        return Rectf(left.x, bottom.y, right.x - left.x, top.y - bottom.y);
+    }
+
+    bool PointInQuad2D(const Vector2f& p, const Vector3f corners[4])
+    {
+        bool inside = false;
+        for (int i = 0, j = 3; i < 4; j = i++)
+        {
+            const Vector3f& a = corners[i];
+            const Vector3f& b = corners[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+                inside = !inside;
+        }
+        if (inside)
+            return true;
+        float nearest = INFINITY;
+        for (int i = 0, j = 3; i < 4; j = i++)
+            nearest = std::min(nearest, SegmentDistance(p, Vector2f(corners[j].x, corners[j].y),
+                                                        Vector2f(corners[i].x, corners[i].y)));
+        return nearest == 0.0f;
+    }
+
+    bool RayHitsQuad(const Ray& ray, const Vector3f corners[4])
+    {
+        return IntersectRayTriangle(ray, corners[0], corners[1], corners[2]) ||
+               IntersectRayTriangle(ray, corners[0], corners[2], corners[3]);
+    }
+} // namespace UI

@@ -1,0 +1,128 @@
+#pragma once
+// The shared fixture of the canvas tests: the transform fixture's game objects and scene,
+// a recording device made the current one (so buffers, draws and clears can be checked),
+// the mesh class and the UI classes registered, and helpers that build the meshes UI
+// elements draw.
+//
+// Test-only header.
+
+#include "Modules/UI/UIModule.h"
+#include "Modules/UI/UIStructs.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+
+#include <vector>
+
+class UITest : public TransformTest::Fixture
+{
+  protected:
+    void SetUp() override
+    {
+        TransformTest::Fixture::SetUp();
+        ResetGraphicsCaps();
+        m_PreviousMode = GetGfxThreadingMode();
+        SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+        m_PreviousDevice = GetGfxDeviceUnchecked();
+        m_PreviousReal = GetRealGfxDeviceAlt();
+        device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        SetGfxDevice(device);
+        SetRealGfxDevice(device);
+        InitializeFastPropertyNames();
+        RegisterObjectModelClasses();
+        RegisterMeshClass();
+        UIModule::RegisterClasses();
+    }
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Meshes)
+            Object::DestroyAndFree(mesh);
+        m_Meshes.clear();
+        TransformTest::Fixture::TearDown();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        KolviDeleteImpl(device, kMemGfxDevice);
+        SetGfxDevice(m_PreviousDevice);
+        SetRealGfxDevice(m_PreviousReal);
+        SetGfxThreadingMode(m_PreviousMode);
+        ResetGraphicsCaps();
+    }
+
+    Mesh* NewMesh()
+    {
+        Mesh* mesh = Object::Produce<Mesh>();
+        m_Meshes.push_back(mesh);
+        return mesh;
+    }
+
+    // `quads` axis-aligned quads side by side from (x, y), each w x h, in one sub-mesh; the
+    // vertex colours are `colour` when given.
+    Mesh* NewQuads(float x, float y, float w, float h, int quads = 1, const ColorRGBA32* colour = nullptr,
+                   bool indices32 = false)
+    {
+        Mesh* mesh = NewMesh();
+        std::vector<Vector3f> positions;
+        std::vector<uint32_t> indices;
+        std::vector<float> uvs;
+        for (int q = 0; q < quads; ++q)
+        {
+            const float left = x + w * float(q);
+            const uint32_t b = uint32_t(positions.size());
+            positions.push_back(Vector3f(left, y, 0));
+            positions.push_back(Vector3f(left, y + h, 0));
+            positions.push_back(Vector3f(left + w, y + h, 0));
+            positions.push_back(Vector3f(left + w, y, 0));
+            for (float uv : {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f})
+                uvs.push_back(uv);
+            for (uint32_t i : {0u, 1u, 2u, 2u, 3u, 0u})
+                indices.push_back(b + i);
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetUVs(0, uvs.data(), 2, positions.size());
+        if (colour != nullptr)
+        {
+            std::vector<ColorRGBA32> colours(positions.size(), *colour);
+            mesh->SetColors32(colours.data(), colours.size());
+        }
+        if (indices32)
+            mesh->SetIndexFormat(kIndexFormatUInt32);
+        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, 0);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+
+    // An instruction drawing the whole of sub-mesh 0 of `mesh` with `material` and
+    // `texture`, at the identity transform (the list owns one mesh reference).
+    UI::CanvasInstruction InstructionFor(Mesh& mesh, int32_t material, int32_t texture)
+    {
+        UI::CanvasInstruction in;
+        in.meshData = mesh.AcquireSharedMeshData();
+        in.subMeshCount = 1;
+        in.materials[0] = material;
+        in.texture = texture;
+        const SubMesh& s = mesh.GetSubMesh(0);
+        in.subMeshes[0] = UI::UISubMesh{s.firstByte, s.indexCount, s.firstVertex, s.vertexCount};
+        in.localBounds.min = mesh.GetBounds().GetMin();
+        in.localBounds.max = mesh.GetBounds().GetMax();
+        in.UpdateWorldRect();
+        return in;
+    }
+    static void ReleaseInstructions(std::vector<UI::CanvasInstruction>& list)
+    {
+        for (UI::CanvasInstruction& in : list)
+            if (in.meshData != nullptr)
+                in.meshData->Release();
+        list.clear();
+    }
+
+    GfxDeviceRecorder* device = nullptr;
+
+  private:
+    std::vector<Mesh*> m_Meshes;
+    GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
+    GfxDevice* m_PreviousDevice = nullptr;
+    GfxDevice* m_PreviousReal = nullptr;
+};
