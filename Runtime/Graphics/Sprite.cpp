@@ -1,7 +1,11 @@
 #include "Runtime/Graphics/Sprite.h"
 
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/VersionedIndexAllocator.h"
+#include "Runtime/Graphics/SpriteScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
@@ -75,41 +79,6 @@ namespace
             transfer.Transfer(r.y, "y");
             transfer.Transfer(r.width, "width");
             transfer.Transfer(r.height, "height");
-        }
-    };
-    struct SpriteStoredGUID
-    {
-        uint32_t* words;
-        static const char* GetTypeString() { return "GUID"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            static const char* const kNames[4] = {"data[0]", "data[1]", "data[2]", "data[3]"};
-            for (int i = 0; i < 4; ++i)
-                transfer.Transfer(words[i], kNames[i]);
-        }
-    };
-    struct SpriteStoredRenderDataKey
-    {
-        uint32_t* guid;
-        int64_t& id;
-        static const char* GetTypeString() { return "pair"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            SpriteStoredGUID first{guid};
-            transfer.Transfer(first, "first");
-            transfer.Transfer(id, "second");
-        }
-    };
-    // The atlas is a class of another subsystem: its reference is kept by instance ID.
-    struct SpriteStoredAtlasReference
-    {
-        PPtr<Object>& atlas;
-        static const char* GetTypeString() { return "PPtr<SpriteAtlas>"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            int32_t id = atlas.GetInstanceID();
-            transfer.TransferPPtr(id);
-            atlas = PPtr<Object>(id);
         }
     };
     struct SpriteStoredAABB
@@ -275,11 +244,9 @@ template <class TransferFunction> void Sprite::Transfer(TransferFunction& transf
     transfer.Transfer(m_Extrude, "m_Extrude");
     transfer.Transfer(m_IsPolygon, "m_IsPolygon");
     transfer.Align();
-    SpriteStoredRenderDataKey key{m_RenderDataKeyGUID, m_RenderDataKeyID};
-    transfer.Transfer(key, "m_RenderDataKey");
+    transfer.Transfer(m_RenderDataKey, "m_RenderDataKey");
     transfer.Transfer(m_AtlasTags, "m_AtlasTags");
-    SpriteStoredAtlasReference atlas{m_SpriteAtlas};
-    transfer.Transfer(atlas, "m_SpriteAtlas");
+    transfer.Transfer(m_SpriteAtlas, "m_SpriteAtlas");
     transfer.Align();
     SpriteStoredRenderData renderData{m_RD};
     transfer.Transfer(renderData, "m_RD");
@@ -316,9 +283,40 @@ template <class TransferFunction> void Sprite::Transfer(TransferFunction& transf
 void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // No atlas manager exists in this build: a sprite keeps its own render data.
     if (m_SpriteID == 0)
         m_SpriteID = SpriteIDGenerator().Allocate();
+    // Animation-driven wake-ups must not queue atlas requests.
+    UpdateFromAtlas((mode & kAnimationAwakeFromLoad) == 0);
+}
+
+void Sprite::UpdateFromAtlas(bool allowLateBinding)
+{
+    SpriteAtlas* atlas = m_SpriteAtlas;
+    if (allowLateBinding && atlas == nullptr && !m_AtlasTags.empty())
+    {
+        atlas = GetSpriteAtlasManager().FindAtlasForSprite(*this);
+        m_SpriteAtlas = atlas;
+    }
+    if (atlas == nullptr)
+        return;
+    const SpriteAtlasData* data = atlas->GetRenderData(*this);
+    if (data == nullptr)
+        return;
+    m_RD.texture = data->texture;
+    m_RD.alphaTexture = data->alphaTexture;
+    m_RD.textureRect = data->textureRect;
+    m_RD.textureRectOffset = data->textureRectOffset;
+    m_RD.atlasRectOffset = data->atlasRectOffset;
+    m_RD.settingsRaw = data->settingsRaw;
+    m_RD.uvTransform = data->uvTransform;
+    m_RD.downscaleMultiplier = data->downscaleMultiplier;
+    m_RD.uvsDirty = m_RD.meshDirty = true;
+}
+
+void Sprite::BindToAtlas(int32_t atlasInstanceID)
+{
+    m_SpriteAtlas = PPtr<SpriteAtlas>(atlasInstanceID);
+    UpdateFromAtlas(true);
 }
 
 void Sprite::MainThreadCleanup()
@@ -416,4 +414,6 @@ void RegisterSpriteClass()
         return;
     s_Registered = true;
     RegisterClass_Sprite();
+    RegisterSpriteAtlasClass();
+    AddInternalCallRegistrar(&RegisterSpriteInternalCalls);
 }

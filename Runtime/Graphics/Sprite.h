@@ -21,11 +21,48 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 
+class SpriteAtlas;
 class Texture2D;
+
+// Stored form of a GUID: "GUID" {"data[0]" .. "data[3]"}, transferred in place.
+struct GUIDTransferProxy
+{
+    uint32_t* words;
+    static const char* GetTypeString() { return "GUID"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(words[0], "data[0]");
+        transfer.Transfer(words[1], "data[1]");
+        transfer.Transfer(words[2], "data[2]");
+        transfer.Transfer(words[3], "data[3]");
+    }
+};
+
+// The identity of a sprite's source image and of the sprite within it; atlases find their
+// records by it. Stored as "pair" {"first" GUID, "second" SInt64}.
+struct SpriteRenderDataKey
+{
+    GUID first;
+    int64_t second = 0;
+
+    bool operator==(const SpriteRenderDataKey& o) const { return first == o.first && second == o.second; }
+    bool operator!=(const SpriteRenderDataKey& o) const { return !(*this == o); }
+
+    static const char* GetTypeString() { return "pair"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        GUIDTransferProxy guid{first.data};
+        transfer.Transfer(guid, "first");
+        transfer.Transfer(second, "second");
+    }
+};
 
 struct SpriteBone
 {
@@ -46,7 +83,8 @@ struct SecondarySpriteTexture
 enum SpriteSettingsBits : uint32_t
 {
     kSpritePacked = 0x1,
-    kSpritePackingModeTight = 0x2,
+    // Set: rectangle packing; clear: tight packing.
+    kSpritePackingModeRectangle = 0x2,
     kSpritePackingRotationMask = 0x3C,
     kSpriteMeshTypeTight = 0x40,
     kSpriteUVsFinal = 0x80,
@@ -91,6 +129,9 @@ class Sprite : public NamedObject
     uint32_t GetExtrude() const { return m_Extrude; }
     bool IsPolygon() const { return m_IsPolygon; }
     uint32_t GetSpriteID() const { return m_SpriteID; }
+    const SpriteRenderDataKey& GetRenderDataKey() const { return m_RenderDataKey; }
+    const dynamic_array<core::string>& GetAtlasTags() const { return m_AtlasTags; }
+    PPtr<SpriteAtlas> GetSpriteAtlas() const { return m_SpriteAtlas; }
     SpriteRenderData& GetRenderData() { return m_RD; }
     const SpriteRenderData& GetRenderData() const { return m_RD; }
     const dynamic_array<dynamic_array<Vector2f>>& GetPhysicsShape() const { return m_PhysicsShape; }
@@ -107,7 +148,18 @@ class Sprite : public NamedObject
     // box hold the sprite under either flip.
     AABB GetBounds(bool flipX = false, bool flipY = false, bool symmetric = false) const;
 
+    // When late binding is allowed, the atlas reference does not resolve and the sprite has
+    // atlas tags, asks the atlas manager for a registered atlas with one of them; then, when
+    // the atlas resolves and holds this sprite, copies its placement into the render data
+    // and marks the render data for regeneration.
+    void UpdateFromAtlas(bool allowLateBinding);
+    // Stores the atlas and copies its placement (UpdateFromAtlas with late binding).
+    void BindToAtlas(int32_t atlasInstanceID);
+
     // Test and tool access to the stored fields.
+    void SetRenderDataKey(const SpriteRenderDataKey& key) { m_RenderDataKey = key; }
+    void SetAtlasTags(const dynamic_array<core::string>& tags) { m_AtlasTags = tags; }
+    void SetSpriteAtlas(PPtr<SpriteAtlas> atlas) { m_SpriteAtlas = atlas; }
     void SetRect(const Rectf& rect) { m_Rect = rect; }
     void SetPivot(const Vector2f& pivot);
     void SetBorder(const Vector4f& border) { m_Border = border; }
@@ -125,10 +177,9 @@ class Sprite : public NamedObject
     float m_PixelsToUnits = 100.0f;
     uint32_t m_Extrude = 0;
     bool m_IsPolygon = false;
-    uint32_t m_RenderDataKeyGUID[4] = {};
-    int64_t m_RenderDataKeyID = 0;
+    SpriteRenderDataKey m_RenderDataKey;
     dynamic_array<core::string> m_AtlasTags;
-    PPtr<Object> m_SpriteAtlas;
+    PPtr<SpriteAtlas> m_SpriteAtlas;
     dynamic_array<dynamic_array<Vector2f>> m_PhysicsShape;
     dynamic_array<SpriteBone> m_Bones;
     uint32_t m_SpriteID = 0;

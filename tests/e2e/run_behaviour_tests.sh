@@ -68,6 +68,12 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "[Renderer] center=3.00,4.00,5.00 extents=0.00,0.00,0.00 enabled=True"
     expect_line "[Renderer] moved center=-1.00,2.00,0.50"
     expect_line "[Renderer] switched enabled=False True"
+    # A baked sprite that refers to a baked atlas takes its texture and rectangle from the
+    # atlas's record; one that only names a tag asks scripts for the atlas on the next frame,
+    # nobody listens, and it keeps its own placement.
+    expect_line "[Sprite] PackedBrush texture=Checker rect=1,0,1,2 packed=True mode=1 canBind=True"
+    expect_line "[Sprite] WaitingBrush texture=BrushTexture rect=0,0,4,4 packed=False mode=0 canBind=False"
+    expect_line "SpriteAtlasManager.atlasRequested wasn't listened to while late requested."
 fi
 
 # A material baked in the bundle (no shader: the error shader) is copied from script, its

@@ -301,6 +301,8 @@ namespace
         {E::kClassLogged, "KolviEngine", "SetupCoroutine", nullptr},
         {E::kMethodLogged, "KolviEngine", "SetupCoroutine", "InvokeMember"},
         {E::kMethodLogged, "KolviEngine", "SetupCoroutine", "InvokeMoveNext"},
+        {E::kMethodLogged, "KolviEngine.Z2I", "SpriteAtlasManager", "PostRegisteredAtlas"},
+        {E::kMethodLogged, "KolviEngine.Z2I", "SpriteAtlasManager", "RequestAtlas"},
         {E::kMethodLogged, "KolviEngine", "StackTraceUtility", "ExtractStackTrace"},
         {E::kMethodLogged, "KolviEngine", "StackTraceUtility", "ExtractStringFromExceptionInternal"},
         {E::kMethodLogged, "KolviEngine", "StackTraceUtility", "SetProjectFolder"},

@@ -323,6 +323,10 @@ struct CoreScriptingClasses
     ScriptingClassPtr setupCoroutine;
     ScriptingMethodPtr setupCoroutine_InvokeMember;
     ScriptingMethodPtr setupCoroutine_InvokeMoveNext;
+    // KolviEngine.Z2I
+    ScriptingMethodPtr spriteAtlasManager_PostRegisteredAtlas;
+    ScriptingMethodPtr spriteAtlasManager_RequestAtlas;
+    // KolviEngine
     ScriptingMethodPtr stackTraceUtility_ExtractStackTrace;
     ScriptingMethodPtr stackTraceUtility_ExtractStringFromExceptionInternal;
     ScriptingMethodPtr stackTraceUtility_SetProjectFolder;

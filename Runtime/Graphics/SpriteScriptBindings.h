@@ -1,0 +1,7 @@
+#pragma once
+// The internal calls of the managed Sprite class ("KolviEngine.Sprite::..."): the sprite's
+// rectangle, border, pivot, scale, bounds, textures, packing bits and texture coordinates,
+// read from the native sprite. A destroyed sprite raises NullReferenceException.
+
+// Registers them with the runtime (added to the start-up registration by RegisterSpriteClass).
+void RegisterSpriteInternalCalls();
