@@ -1,0 +1,376 @@
+// The per-frame cost of a scene of sprite-sized textured quads in kolvi-player, on Mesa's
+// software rasteriser at 1334x750, against raw GL drawing the same quads in this process.
+//   BM_PlayerFrame/N: a baked bundle with an orthographic camera and N quads (a shared quad
+//     mesh, one material on the built-in unlit texture shader, a 32x32 texture), run by
+//     kolvi-player headless on a 1334x750 landscape screen; the time per frame is the
+//     difference between a long and a short run divided by the extra frames, so start-up
+//     and loading cancel out. Each run ends with a screenshot of its last frame, whose
+//     read-back waits for everything the rasteriser was given. N = 0 gives the player's own
+//     frame (player loop, camera clear, present).
+//   BM_RawGLFrame/N: a 1334x750 framebuffer cleared and N quads drawn with one draw call
+//     each (per-quad matrix uniform, the same shader text, texture and vertex layout, set up
+//     once), flushed per frame like a present; 120 frames then glFinish, timed as a whole
+//     and divided by the frames: the reference.
+// The frame cost of the quads is BM_PlayerFrame/1000 - BM_PlayerFrame/0, compared with
+// BM_RawGLFrame/1000.
+
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    constexpr int kFrameWidth = 1334;
+    constexpr int kFrameHeight = 750;
+    // The orthographic camera's half height, and the quads' side: a 23 x 44 grid of quads
+    // of 0.4 units (about 30 pixels) covers the screen.
+    constexpr float kOrthoSize = 5.0f;
+    constexpr float kQuadSide = 0.4f;
+    constexpr int kColumns = 44;
+
+    void AppendFloatBytes(std::ostringstream& out, float value, bool& first)
+    {
+        unsigned char bytes[4];
+        std::memcpy(bytes, &value, 4);
+        for (unsigned char b : bytes)
+        {
+            out << (first ? "" : ", ") << int(b);
+            first = false;
+        }
+    }
+
+    // Where quad `i` of `count` sits in the camera's view (world units, camera at the origin).
+    void QuadPosition(int i, float& x, float& y)
+    {
+        const float step = kQuadSide * 1.1f;
+        x = -8.5f + float(i % kColumns) * step;
+        y = -4.6f + float(i / kColumns) * step;
+    }
+
+    std::string BundleJson()
+    {
+        // A unit quad with positions and first UVs (stride 20), two triangles.
+        std::ostringstream vertexBytes;
+        bool first = true;
+        const float vertices[4][5] = {
+            {-0.5f, -0.5f, 0, 0, 0}, {0.5f, -0.5f, 0, 1, 0}, {-0.5f, 0.5f, 0, 0, 1}, {0.5f, 0.5f, 0, 1, 1}};
+        for (const auto& v : vertices)
+            for (float f : v)
+                AppendFloatBytes(vertexBytes, f, first);
+        std::ostringstream texels;
+        for (int i = 0; i < 32 * 32; ++i)
+            texels << (i ? ", " : "") << (i * 7) % 256 << ", " << (i * 3) % 256 << ", 200, 255";
+        std::ostringstream json;
+        json << R"({"info": {"CFBundleIdentifier": "com.kolvi.spritebench", "CFBundleShortVersionString": "1.0"},
+  "bootConfig": {"gfx-enable-gfx-jobs": "1"},
+  "managers": {"BuildSettings": {"m_GraphicsAPIs": [11]}, "PlayerSettings": {"productName": "Sprite Bench", "defaultScreenOrientation": 3}},
+  "scenes": ["scene.json"],
+  "assets": [
+    {"name": "Quad", "class": "Mesh", "fields": {
+      "m_SubMeshes": [{"firstByte": 0, "indexCount": 6, "topology": 0, "baseVertex": 0, "firstVertex": 0, "vertexCount": 4}],
+      "m_IndexFormat": 0, "m_IndexBuffer": [0, 0, 2, 0, 1, 0, 2, 0, 3, 0, 1, 0],
+      "m_VertexData": {"m_VertexCount": 4,
+        "m_Channels": [{"stream": 0, "offset": 0, "format": 0, "dimension": 3}, {}, {}, {},
+                       {"stream": 0, "offset": 12, "format": 0, "dimension": 2}],
+        "m_DataSize": [)"
+             << vertexBytes.str() << R"(]},
+      "m_LocalAABB": {"m_Center": [0, 0, 0], "m_Extent": [0.5, 0.5, 0]}}},
+    {"name": "SpriteTexture", "class": "Texture2D", "fields": {"m_Width": 32, "m_Height": 32,
+      "m_CompleteImageSize": 4096, "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 1,
+      "m_TextureDimension": 2, "image data": [)"
+             << texels.str() << R"(]}},
+    {"name": "SpriteMaterial", "class": "Material", "fields": {"m_Shader": "builtin:Unlit/Texture",
+      "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": "@SpriteTexture", "m_Scale": [1, 1], "m_Offset": [0, 0]}]],
+                            "m_Colors": [["_Color", [1, 1, 1, 1]]]}}}
+  ]})";
+        return json.str();
+    }
+
+    std::string SceneJson(int count)
+    {
+        std::ostringstream json;
+        json << R"({"path": "Assets/Scenes/Sprites.kolvi", "gameObjects": [
+  {"name": "Camera", "components": [{"class": "Transform", "fields": {"m_LocalPosition": [0, 0, -10]}},
+    {"class": "Camera", "fields": {"m_ClearFlags": 2, "m_BackGroundColor": [0, 0, 0, 1], "orthographic": true,
+      "orthographic size": )"
+             << kOrthoSize << "}}]}";
+        for (int i = 0; i < count; ++i)
+        {
+            float x = 0, y = 0;
+            QuadPosition(i, x, y);
+            json << ",\n  {\"name\": \"Sprite" << i
+                 << R"(", "components": [{"class": "Transform", "fields": {"m_LocalPosition": [)" << x << ", " << y
+                 << R"(, 0], "m_LocalScale": [)" << kQuadSide << ", " << kQuadSide
+                 << R"(, 1]}}, {"class": "MeshFilter", "fields": {"m_Mesh": "@Quad"}},)"
+                 << R"( {"class": "MeshRenderer", "fields": {"m_Materials": ["@SpriteMaterial"]}}]})";
+        }
+        json << "]}";
+        return json.str();
+    }
+
+    int Run(const std::vector<std::string>& args, bool quiet)
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (quiet)
+        {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        }
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A baked bundle of `count` quads with the engine's built-in shaders packed beside it;
+    // empty when baking fails.
+    std::string MakeBundle(int count)
+    {
+        const fs::path root = fs::temp_directory_path() / ("kolvi-sprite-bench-" + std::to_string(count));
+        fs::remove_all(root);
+        fs::create_directories(root / "content");
+        std::ofstream(root / "content" / "bundle.json") << BundleJson();
+        std::ofstream(root / "content" / "scene.json") << SceneJson(count);
+        const std::string app = (root / "Sprites.app").string();
+        std::vector<std::string> shaders;
+        for (const auto& entry : fs::directory_iterator(fs::path(KOLVI_SOURCE_DIR) / "content" / "shaders"))
+            if (entry.is_directory())
+                shaders.push_back(entry.path().string());
+        std::vector<std::string> bake = {KOLVI_BENCH_BAKE, (root / "content").string(), app, "--shaders"};
+        bake.insert(bake.end(), shaders.begin(), shaders.end());
+        if (Run(bake, false) != 0)
+            return std::string();
+        std::vector<std::string> pack = {KOLVI_BENCH_SHADERPACK};
+        pack.insert(pack.end(), shaders.begin(), shaders.end());
+        pack.push_back("--out");
+        pack.push_back(app + "/Data/kolvi default resources");
+        if (Run(pack, false) != 0)
+            return std::string();
+        return app;
+    }
+
+    double PlayerSeconds(const std::string& app, int frames)
+    {
+        const std::string home = app + ".home";
+        auto start = std::chrono::steady_clock::now();
+        // A landscape bundle on a 667x375-point screen at scale 2: 1334x750 pixels.
+        int code = Run({KOLVI_BENCH_PLAYER, "--bundle", app, "--home", home, "--frames", std::to_string(frames),
+                        "--screen", "667x375@2", "--screenshot", std::to_string(frames) + ":" + app + ".png"},
+                       true);
+        auto end = std::chrono::steady_clock::now();
+        return code == 0 ? std::chrono::duration<double>(end - start).count() : -1.0;
+    }
+
+    void BM_PlayerFrame(benchmark::State& state)
+    {
+        const int count = int(state.range(0));
+        const std::string app = MakeBundle(count);
+        if (app.empty())
+        {
+            state.SkipWithError("the bundle could not be baked");
+            return;
+        }
+        constexpr int kShort = 10, kLong = 130;
+        for (auto _ : state)
+        {
+            const double shortRun = PlayerSeconds(app, kShort);
+            const double longRun = PlayerSeconds(app, kLong);
+            if (shortRun < 0 || longRun < 0)
+            {
+                state.SkipWithError("kolvi-player failed");
+                return;
+            }
+            state.SetIterationTime(std::max(0.0, (longRun - shortRun) / double(kLong - kShort)));
+        }
+        state.counters["quads"] = count;
+    }
+    BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+    const char* const kVertexShader =
+        "#version 300 es\n"
+        "uniform highp mat4 kolvi_ObjectToWorld;\n"
+        "uniform highp mat4 kolvi_MatrixVP;\n"
+        "in highp vec4 in_POSITION0;\n"
+        "in highp vec2 in_TEXCOORD0;\n"
+        "uniform highp vec4 _MainTex_ST;\n"
+        "out highp vec2 vs_TEXCOORD0;\n"
+        "void main() {\n"
+        "  gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+        "  vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+        "}\n";
+    const char* const kFragmentShader = "#version 300 es\n"
+                                        "precision mediump float;\n"
+                                        "uniform mediump sampler2D _MainTex;\n"
+                                        "uniform mediump vec4 _Color;\n"
+                                        "in highp vec2 vs_TEXCOORD0;\n"
+                                        "layout(location = 0) out mediump vec4 SV_Target0;\n"
+                                        "void main() { SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color; }\n";
+
+    GLuint Compile(GLenum kind, const char* text)
+    {
+        GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        return shader;
+    }
+
+    // Column-major 4x4 matrices as GL takes them.
+    void Orthographic(float m[16])
+    {
+        const float aspect = float(kFrameWidth) / float(kFrameHeight);
+        std::memset(m, 0, 16 * sizeof(float));
+        m[0] = 1.0f / (kOrthoSize * aspect);
+        m[5] = 1.0f / kOrthoSize;
+        m[10] = -2.0f / (1000.0f - 0.3f);
+        m[14] = -(1000.0f + 0.3f) / (1000.0f - 0.3f);
+        m[15] = 1.0f;
+    }
+
+    void BM_RawGLFrame(benchmark::State& state)
+    {
+        const int count = int(state.range(0));
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        eagl::UseSurfacelessDisplay();
+        std::unique_ptr<eagl::Context> context = eagl::Context::Create(eagl::API::GLES3);
+        if (!context || !eagl::Context::SetCurrent(context.get()))
+        {
+            state.SkipWithError("no GL ES 3 context");
+            return;
+        }
+        GLuint color = 0, depth = 0, framebuffer = 0;
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kFrameWidth, kFrameHeight);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kFrameWidth, kFrameHeight);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glViewport(0, 0, kFrameWidth, kFrameHeight);
+
+        GLuint program = glCreateProgram();
+        GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glBindAttribLocation(program, 0, "in_POSITION0");
+        glBindAttribLocation(program, 1, "in_TEXCOORD0");
+        glLinkProgram(program);
+        glUseProgram(program);
+        float vp[16];
+        Orthographic(vp);
+        glUniformMatrix4fv(glGetUniformLocation(program, "kolvi_MatrixVP"), 1, GL_FALSE, vp);
+        glUniform4f(glGetUniformLocation(program, "_MainTex_ST"), 1, 1, 0, 0);
+        glUniform4f(glGetUniformLocation(program, "_Color"), 1, 1, 1, 1);
+        glUniform1i(glGetUniformLocation(program, "_MainTex"), 0);
+        const GLint objectToWorld = glGetUniformLocation(program, "kolvi_ObjectToWorld");
+
+        std::vector<unsigned char> texels(32 * 32 * 4);
+        for (int i = 0; i < 32 * 32; ++i)
+        {
+            texels[size_t(i) * 4 + 0] = (unsigned char)((i * 7) % 256);
+            texels[size_t(i) * 4 + 1] = (unsigned char)((i * 3) % 256);
+            texels[size_t(i) * 4 + 2] = 200;
+            texels[size_t(i) * 4 + 3] = 255;
+        }
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+        const float vertices[20] = {-0.5f, -0.5f, 0, 0, 0, 0.5f, -0.5f, 0, 1, 0,
+                                    -0.5f, 0.5f,  0, 0, 1, 0.5f, 0.5f,  0, 1, 1};
+        const unsigned short indices[6] = {0, 2, 1, 2, 3, 1};
+        GLuint buffers[2] = {0, 0};
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        // The quad's triangles wind clockwise on screen, the engine's front faces.
+        glFrontFace(GL_CW);
+
+        std::vector<float> matrices(size_t(count) * 16, 0.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            float* m = &matrices[size_t(i) * 16];
+            float x = 0, y = 0;
+            QuadPosition(i, x, y);
+            m[0] = kQuadSide;
+            m[5] = kQuadSide;
+            m[10] = 1.0f;
+            m[12] = x;
+            m[13] = y;
+            m[14] = -10.0f; // ten units in front of the camera, which GL looks down -z
+            m[15] = 1.0f;
+        }
+        constexpr int kFrames = 120;
+        for (auto _ : state)
+        {
+            auto start = std::chrono::steady_clock::now();
+            for (int frame = 0; frame < kFrames; ++frame)
+            {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                for (int i = 0; i < count; ++i)
+                {
+                    glUniformMatrix4fv(objectToWorld, 1, GL_FALSE, &matrices[size_t(i) * 16]);
+                    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+                }
+                glFlush();
+            }
+            glFinish();
+            auto end = std::chrono::steady_clock::now();
+            state.SetIterationTime(std::chrono::duration<double>(end - start).count() / kFrames);
+        }
+        state.counters["quads"] = count;
+        glDeleteBuffers(2, buffers);
+        glDeleteTextures(1, &texture);
+        glDeleteProgram(program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLuint rb[2] = {color, depth};
+        glDeleteRenderbuffers(2, rb);
+        glDeleteFramebuffers(1, &framebuffer);
+        eagl::Context::SetCurrent(nullptr);
+    }
+    BENCHMARK(BM_RawGLFrame)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+} // namespace
