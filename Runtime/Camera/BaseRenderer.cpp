@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Shaders/Material.h"
@@ -75,7 +77,8 @@ void BaseRenderer::InvokeWillRenderCallbacks()
     if (camera == nullptr)
         return;
     const BaseRenderer* self = this;
-    GlobalCallbacks::Get().willRender[GetRendererType()].Invoke(&self, 1, camera);
+    const CullingCallbackCameraInfo info = MakeCullingCallbackCameraInfo(*camera, camera->GetCullingMatrix());
+    GlobalCallbacks::Get().willRender[GetRendererType()].Invoke(&self, 1, &info);
 }
 
 void BaseRenderer::SetSortingGroupID(uint32_t id)

@@ -218,6 +218,7 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     camera->m_IsCulling = true;
     CullingParameters& parameters = cullResults.parameters;
     camera->CalculateCullingParameters(parameters);
+    cullResults.cameraInfo = MakeCullingCallbackCameraInfo(*camera, parameters.cullingMatrix);
     parameters.cullLights = (cullFlags & kCullFlagNeedsLighting) != 0;
     parameters.cullReflectionProbes = (cullFlags & kCullFlagNeedsReflectionProbes) != 0;
     parameters.stereo = (cullFlags & kCullFlagStereo) != 0;

@@ -1,5 +1,25 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+#include <algorithm>
+#include <vector>
+
+CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix)
+{
+    CullingCallbackCameraInfo info;
+    info.cullingMatrix = cullingMatrix;
+    info.worldToCamera = camera.GetWorldToCameraMatrix();
+    info.projection = camera.GetProjectionMatrix();
+    info.position = camera.GetPosition();
+    info.nearClip = camera.GetNear();
+    info.farClip = camera.GetFar();
+    info.orthographic = camera.GetOrthographic();
+    info.shadowCasterPass = false;
+    return info;
+}
+
 CullResults::CullResults() : m_RenderNodeQueue(kMemTempJobAlloc) {}
 
 CullResults::~CullResults()
@@ -20,6 +40,7 @@ RenderNodeQueue& CullResults::GetRenderNodeQueue()
     {
         m_RenderNodesPrepared = true;
         sceneCullingFence.Complete();
+        InvokeRendererCullingCallbacks();
         if (sourceCount > 0 && sceneCullingOutput.listCount > 0)
         {
             RenderNodeQueueInput input;
@@ -30,4 +51,41 @@ RenderNodeQueue& CullResults::GetRenderNodeQueue()
         }
     }
     return m_RenderNodeQueue;
+}
+
+void CullResults::InvokeRendererCullingCallbacks()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    bool collect[kRendererTypeCount] = {};
+    bool any = false;
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+    {
+        collect[type] = !callbacks.willRender[type].IsEmpty();
+        any = any || collect[type];
+    }
+    if (!any)
+        return;
+    sceneCullingFence.Complete();
+    std::vector<const BaseRenderer*> lists[kRendererTypeCount];
+    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+    for (int list = 0; list < listCount; ++list)
+    {
+        const IndexList& visible = sceneCullingOutput.lists[list];
+        const RendererCullingSource& source = sources[list];
+        for (int i = 0; i < visible.size; ++i)
+        {
+            const int32_t index = visible.indices[i];
+            if (index < 0 || size_t(index) >= source.count)
+                continue;
+            const SceneNode& node = source.nodes[index];
+            if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPendingBit) != 0)
+                continue;
+            const uint32_t type = node.renderer->GetRendererType();
+            if (type < kRendererTypeCount && collect[type])
+                lists[type].push_back(node.renderer);
+        }
+    }
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        if (!lists[type].empty())
+            callbacks.willRender[type].Invoke(lists[type].data(), int32_t(lists[type].size()), &cameraInfo);
 }

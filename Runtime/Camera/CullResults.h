@@ -59,6 +59,24 @@ struct CullingParameters
     int maximumLightIndices = 256;
 };
 
+// What the per-renderer-type will-render callbacks learn of the pass that will draw their
+// renderers (GlobalCallbacks::willRender, argument three).
+struct CullingCallbackCameraInfo
+{
+    Matrix4x4f cullingMatrix;
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position{0, 0, 0};
+    float nearClip = 0.0f;
+    float farClip = 0.0f;
+    bool orthographic = false;
+    // A light collecting shadow casters rather than a camera.
+    bool shadowCasterPass = false;
+};
+
+// The description of a camera's pass.
+CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix);
+
 class CullResults
 {
   public:
@@ -69,11 +87,17 @@ class CullResults
 
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
-    // The render nodes of the visible renderers, prepared on first request.
+    // The render nodes of the visible renderers, prepared on first request; the renderer
+    // types' will-render callbacks run first (InvokeRendererCullingCallbacks).
     RenderNodeQueue& GetRenderNodeQueue();
+    // For each renderer type with will-render callbacks, calls them once with the type's
+    // visible renderers (in list order) and cameraInfo. Main thread.
+    void InvokeRendererCullingCallbacks();
     bool HasRenderNodeQueue() const { return m_RenderNodesPrepared; }
 
     CullingParameters parameters;
+    // The pass as the will-render callbacks see it (filled by the camera's cull).
+    CullingCallbackCameraInfo cameraInfo;
     bool isCulled = false;
     int renderingPath = 1;
     // Instance ID of the replacement shader (0 none) and the id of its tag.

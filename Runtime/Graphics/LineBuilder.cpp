@@ -345,6 +345,34 @@ LineParameters* LineParameters::Unshare(LineParameters* block)
     return copy;
 }
 
+void LineParameters::Reset()
+{
+    widthMultiplier = 1.0f;
+    Keyframe one(0.0f, 1.0f);
+    widthCurve.SetKeysAndSort(&one, 1);
+    const Gradient::ColorKey colors[2] = {{ColorRGBAf(1, 1, 1, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}};
+    const Gradient::AlphaKey alphas[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    colorGradient.SetColorKeys(colors, 2);
+    colorGradient.SetAlphaKeys(alphas, 2);
+    numCornerVertices = 0;
+    numCapVertices = 0;
+    alignment = kLineAlignmentView;
+    textureMode = kLineTextureModeStretch;
+    shadowBias = 0.5f;
+    generateLightingData = false;
+}
+
+void LineParameters::CheckConsistency()
+{
+    // Written as "keep only when above 0" so that NaN fails the test too.
+    if (!(widthMultiplier > 0.0f))
+        widthMultiplier = 0.0f;
+    if (!(shadowBias > 0.0f))
+        shadowBias = 0.0f;
+    numCornerVertices = std::min(std::max(numCornerVertices, 0), 90);
+    numCapVertices = std::min(std::max(numCapVertices, 0), 90);
+}
+
 uint32_t GetLineVertexStride(const LineParameters& parameters)
 {
     return parameters.generateLightingData ? 52 : 24;

@@ -52,6 +52,15 @@ struct LineParameters
     // copy with one reference (the caller's reference to `block` moves to the copy).
     static LineParameters* Unshare(LineParameters* block);
 
+    // The settings of a new line or trail component: width 1 (one curve key (0, 1)), opaque
+    // white from start to end, no corner or cap vertices, facing the viewer, stretched
+    // texture, shadow bias 0.5, no lighting data.
+    void Reset();
+    // Repairs stored values: a width multiplier that is not above 0 (NaN included) and a
+    // shadow bias that is not above 0 become 0; corner and cap vertex counts are clamped to
+    // 0..90.
+    void CheckConsistency();
+
     MemLabelId memLabel;
     std::atomic<int32_t> refCount{1};
     float widthMultiplier = 1.0f;

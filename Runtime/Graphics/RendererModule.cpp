@@ -4,6 +4,8 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/LineRendererScriptBindings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererScriptBindings.h"
@@ -66,7 +68,9 @@ void RegisterRendererModule()
                                             0);
         RegisterRendererClass();
         RegisterMeshRendererClass();
+        RegisterLineRendererClass();
         AddInternalCallRegistrar(&RegisterRendererInternalCalls);
+        AddInternalCallRegistrar(&RegisterLineRendererInternalCalls);
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();

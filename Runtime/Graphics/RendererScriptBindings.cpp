@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -92,6 +93,22 @@ namespace
         renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), 1));
         renderer.SetMaterialID(native != nullptr ? native->GetInstanceID() : 0, 0);
     }
+    // The renderer's own instance of every slot, copies made as for GetMaterial.
+    ScriptingArrayPtr Renderer_GetMaterialArray(ScriptingObjectPtr self)
+    {
+        Renderer& renderer = Self(self);
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        ScriptingClassPtr klass = manager != nullptr ? manager->GetClassForNativeType(TypeOf<Material>()) : nullptr;
+        if (klass == nullptr)
+            return nullptr;
+        const int count = renderer.GetMaterialCount();
+        ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(void*), count);
+        if (array == nullptr)
+            return nullptr;
+        for (int i = 0; i < count; ++i)
+            *ScriptingArrayElementPtrRef(array, i) = WrapperOf(renderer.GetInstantiatedMaterial(i));
+        return array;
+    }
 } // namespace
 
 void RegisterRendererInternalCalls()
@@ -112,4 +129,5 @@ void RegisterRendererInternalCalls()
     RegisterInternalCall("KolviEngine.Renderer::GetMaterial", &Renderer_GetMaterial);
     RegisterInternalCall("KolviEngine.Renderer::GetSharedMaterial", &Renderer_GetSharedMaterial);
     RegisterInternalCall("KolviEngine.Renderer::SetMaterial", &Renderer_SetMaterial);
+    RegisterInternalCall("KolviEngine.Renderer::GetMaterialArray", &Renderer_GetMaterialArray);
 }

@@ -291,10 +291,16 @@ namespace RendererUpdateUtility
     void UpdateRenderer(const RendererUpdateJobData& jobData, Renderer& renderer, const TransformAccess* access,
                         const AABB& localBounds)
     {
-        TransformInfo& info = renderer.GetWritableTransformInfo();
         const Matrix4x4f world = ComputeWorldMatrix(renderer, access);
         AABB worldBounds;
         TransformAABBByExtents(localBounds, world, worldBounds);
+        StoreRendererTransform(jobData, renderer, world, localBounds, worldBounds);
+    }
+
+    void StoreRendererTransform(const RendererUpdateJobData& jobData, Renderer& renderer, const Matrix4x4f& world,
+                                const AABB& localBounds, const AABB& worldBounds)
+    {
+        TransformInfo& info = renderer.GetWritableTransformInfo();
         if (jobData.frame != renderer.GetTransformFrame())
         {
             info.prevWorldMatrix = renderer.GetTransformFrame() == -1 ? world : info.worldMatrix;

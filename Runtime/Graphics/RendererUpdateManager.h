@@ -114,6 +114,12 @@ namespace RendererUpdateUtility
     // `access` is the changed transform when known (null: the renderer's own is read).
     void UpdateRenderer(const RendererUpdateJobData& jobData, Renderer& renderer, const TransformAccess* access,
                         const AABB& localBounds);
+    // The parts of UpdateRenderer, for kinds whose world bounds are not the local bounds
+    // carried through the world matrix (lines whose points are world positions): the world
+    // matrix of the renderer (`access` as above), and the store of matrices and both boxes.
+    Matrix4x4f ComputeWorldMatrix(Renderer& renderer, const TransformAccess* access);
+    void StoreRendererTransform(const RendererUpdateJobData& jobData, Renderer& renderer, const Matrix4x4f& world,
+                                const AABB& localBounds, const AABB& worldBounds);
 
     // An update callback for kinds whose local bounds come from Renderer::ComputeLocalAABB:
     // every renderer of the type on each changed transform's game object is updated.

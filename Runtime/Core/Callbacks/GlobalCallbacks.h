@@ -89,7 +89,8 @@ class GlobalCallbacks
 
     // Rendering. Renderer lists, culling records and camera-info records are
     // owned by the rendering subsystems.
-    // (renderers, count, culling parameters) per renderer type.
+    // (renderers: const BaseRenderer* const*, count, pass: const CullingCallbackCameraInfo*)
+    // per renderer type: the renderers of that type a pass is about to draw.
     CallbackArrayT<const void*, int32_t, const void*> willRender[kMaxRendererTypes];
     CallbackArrayWithArg<Camera*> cameraPreCull;
     CallbackArrayWithArg<Camera*> beforeCameraRender;

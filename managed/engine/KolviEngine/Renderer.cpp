@@ -1,5 +1,7 @@
 #include "KolviEngine/Renderer.h"
 
+#include "KolviEngine/Shader.h"
+
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -18,6 +20,15 @@ XK_BEGIN_CLASS(KolviEngine::Renderer, "KolviEngine.CoreModule.dll", "KolviEngine
     XK_METHOD(set_sortingLayerID, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_sortingOrder, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_sortingOrder, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_material, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_material, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_sharedMaterial, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_sharedMaterial, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_materials, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(GetMaterial, xk::MA_Private)
+    XK_METHOD(GetSharedMaterial, xk::MA_Private)
+    XK_METHOD(SetMaterial, xk::MA_Private)
+    XK_METHOD(GetMaterialArray, xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_enabled, "KolviEngine.Renderer::get_enabled()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(set_enabled, "KolviEngine.Renderer::set_enabled(System.Boolean)", void(Ref<Self>, int32_t))
@@ -31,6 +42,10 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_sortingLayerID, "KolviEngine.Renderer::set_sortingLayerID(System.Int32)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(get_sortingOrder, "KolviEngine.Renderer::get_sortingOrder()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(set_sortingOrder, "KolviEngine.Renderer::set_sortingOrder(System.Int32)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(GetMaterial, "KolviEngine.Renderer::GetMaterial()", Ref<KolviEngine::Material>(Ref<Self>))
+    XK_INTERNAL_CALL(GetSharedMaterial, "KolviEngine.Renderer::GetSharedMaterial()", Ref<KolviEngine::Material>(Ref<Self>))
+    XK_INTERNAL_CALL(SetMaterial, "KolviEngine.Renderer::SetMaterial(KolviEngine.Material)", void(Ref<Self>, Ref<KolviEngine::Material>))
+    XK_INTERNAL_CALL(GetMaterialArray, "KolviEngine.Renderer::GetMaterialArray()", Ref<xk::Array<Ref<KolviEngine::Material>>>(Ref<Self>))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::MeshRenderer, "KolviEngine.CoreModule.dll", "KolviEngine", "MeshRenderer", xk::TA_Public | xk::TA_Sealed)
     XK_CTOR()
@@ -88,5 +103,41 @@ namespace KolviEngine
     void Renderer::set_sortingOrder(int32_t value)
     {
         XK_CALL(set_sortingOrder)(this, value);
+    }
+    Ref<Material> Renderer::get_material()
+    {
+        return GetMaterial();
+    }
+    void Renderer::set_material(Ref<Material> value)
+    {
+        SetMaterial(value);
+    }
+    Ref<Material> Renderer::get_sharedMaterial()
+    {
+        return GetSharedMaterial();
+    }
+    void Renderer::set_sharedMaterial(Ref<Material> value)
+    {
+        SetMaterial(value);
+    }
+    Ref<xk::Array<Ref<Material>>> Renderer::get_materials()
+    {
+        return GetMaterialArray();
+    }
+    Ref<Material> Renderer::GetMaterial()
+    {
+        return XK_CALL(GetMaterial)(this);
+    }
+    Ref<Material> Renderer::GetSharedMaterial()
+    {
+        return XK_CALL(GetSharedMaterial)(this);
+    }
+    void Renderer::SetMaterial(Ref<Material> material)
+    {
+        XK_CALL(SetMaterial)(this, material);
+    }
+    Ref<xk::Array<Ref<Material>>> Renderer::GetMaterialArray()
+    {
+        return XK_CALL(GetMaterialArray)(this);
     }
 } // namespace KolviEngine
