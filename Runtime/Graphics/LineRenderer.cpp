@@ -547,16 +547,29 @@ void LineRenderer::ScheduleGeometryJobs(const void* rendererList, int32_t count,
         return;
     }
     GfxDevice& device = GetGfxDevice();
-    const GeometryBufferRef vertexRef = device.AllocateDynamicGeometrySpace(1, uint32_t(total), 1);
-    const GeometryJobFenceNumber fence = GeometryJobFence::Next();
+    GeometryBufferRef vertexRef = device.AllocateDynamicGeometrySpace(1, uint32_t(total), 1);
+    // The range is opened here rather than by the scheduler, so that a buffer the device
+    // cannot write is known before any line claims a strip in it.
+    if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
+        vertexRef.mapped = device.BeginBufferWrite(vertexRef.buffer, vertexRef.offset, uint32_t(total));
     const uint32_t jobCount = batch->count;
+    if (vertexRef.mapped == nullptr)
+    {
+        // Nothing can be written: no line draws this pass, and the snapshots go back.
+        for (uint32_t slot = 0; slot < jobCount; ++slot)
+        {
+            scheduled[slot]->m_Prepared = LinePreparedGeometry();
+            batch->records[slot].positions->Release();
+            batch->records[slot].parameters->Release();
+        }
+        FreeLineJobBatch(block);
+        return;
+    }
+    const GeometryJobFenceNumber fence = GeometryJobFence::Next();
     for (uint32_t slot = 0; slot < jobCount; ++slot)
     {
         scheduled[slot]->m_Prepared.fence = fence;
         scheduled[slot]->m_Prepared.buffer = vertexRef;
-        // Without a buffer the strips are not written and must not be drawn.
-        if (vertexRef.buffer == nullptr)
-            scheduled[slot]->m_Prepared.vertexCount = 0;
     }
     device.ScheduleDynamicVBOGeometryJobs(fence, &BuildLineStripJob, &FreeLineJobBatch, &batch->header, jobCount,
                                           &vertexRef, nullptr);

@@ -623,6 +623,20 @@ TEST_F(LineGeometryTest, StripsOverTheSizeLimitAreSkippedWithAWarning)
     EXPECT_EQ(log.Count("Attempting to render too many vertices"), 1);
 }
 
+TEST_F(LineGeometryTest, WithoutAWritableBufferNothingIsDrawnAndSnapshotsGoBack)
+{
+    LineRenderer* line = MakeLine("line");
+    // No render-buffer manager: the frame's geometry buffer cannot be made.
+    RenderBufferManager::Cleanup();
+    Prepare({line}, PassInfo(true, false));
+    EXPECT_EQ(line->GetPreparedGeometry().vertexCount, 0u);
+    EXPECT_EQ(line->GetPositionsRecord().refCount.load(), 1);
+    EXPECT_EQ(line->GetParameters().refCount.load(), 1);
+    RenderNodeQueue queue(kMemRenderer);
+    EXPECT_EQ(line->AddAsRenderNode(queue, RenderNodePrepareRequest()), -1);
+    RenderBufferManager::Initialize();
+}
+
 TEST_F(LineGeometryTest, NodesDrawTheStripAfterItsFence)
 {
     LineRenderer* line = MakeLine("line");

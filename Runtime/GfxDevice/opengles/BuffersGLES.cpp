@@ -168,12 +168,20 @@ void* BufferGLES::BeginWrite(uint64_t offset, uint64_t length)
                 EnsureDataBuffer(m_DataBuffer, m_Desc.size, m_Usage);
             access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
             break;
-        default: // 0 and 3: no write is opened
+        case 0:
+            // Written once by the CPU (temporary geometry buffers of a frame among them):
+            // the bytes go through the shadow copy and one upload when the write ends.
+            m_MappedThroughGL = false;
+            break;
+        default: // 3: written by the GPU, no CPU write is opened
             m_MappedThroughGL = false;
             return nullptr;
         }
-        m_WriteOffset = offset;
-        return m_DataBuffer->Map(offset, length, access);
+        if (m_MappedThroughGL)
+        {
+            m_WriteOffset = offset;
+            return m_DataBuffer->Map(offset, length, access);
+        }
     }
     if (m_Shadow.size() < m_Desc.size)
         m_Shadow.resize(size_t(m_Desc.size));
