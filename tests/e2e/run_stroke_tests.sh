@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End-to-end tests of strokes: the stroke bundle (content/StrokeBundle) has an orthographic
+# camera (size 5 on the 320-pixel-high screen: 32 pixels per unit) and a behaviour that
+# turns each drag into a line renderer of the built-in vertex-colour UI shader, green,
+# half a unit (16 pixels) wide. A scripted drag, and a real mouse drag in a window under a
+# virtual X server, must both leave the stroke along the drag in the picture.
+# usage: run_stroke_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/StrokeBundle.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked stroke bundle at $APP"; exit 1; }
+
+# The drag in screen pixels (top-left origin): right from (40, 80) to (140, 80), then down
+# to (140, 240). Pixels on the stroke are green; pixels 10 or more away from it, and past
+# its ends, keep the clear colour.
+check_stroke() {
+    local png=$1 what=$2
+    local probe expected
+    probe=$("$PNG_PROBE" "$png" 90 80 60 84 120 76 140 160 136 200 144 120 \
+        90 60 90 100 120 160 160 160 28 80 140 256 60 200 10 10 2>&1)
+    expected="180x320
+90,80=0 255 0 255
+60,84=0 255 0 255
+120,76=0 255 0 255
+140,160=0 255 0 255
+136,200=0 255 0 255
+144,120=0 255 0 255
+90,60=0 0 0 255
+90,100=0 0 0 255
+120,160=0 0 0 255
+160,160=0 0 0 255
+28,80=0 0 0 255
+140,256=0 0 0 255
+60,200=0 0 0 255
+10,10=0 0 0 255"
+    [ "$probe" = "$expected" ] || fail "$what: $probe"
+}
+
+# A scripted drag (view points are half pixels): the behaviour logs the stroke it built,
+# from the first touch to the last, in world units.
+cat >"$WORK/drag.ks" <<SCRIPT
+wait 2
+down 1 20 40
+wait 1
+move 1 70 40 over 10
+wait 1
+move 1 70 120 over 10
+wait 1
+up 1
+wait 2
+screenshot $WORK/stroke.png
+SCRIPT
+if run scripted-drag 0 --bundle "$APP" --home "$WORK/home1" --screen 160x90@2 --script "$WORK/drag.ks"; then
+    expect_line "[Stroke] points=21 first=(-1.56, 2.50) last=(1.56, -2.50) bounds=(0.00, 0.00)"
+    expect_no_line "Setting to default shader"
+    expect_line "errors=0"
+    check_stroke "$WORK/stroke.png" "scripted drag"
+fi
+
+# The same drag with the mouse in a window (XTest through xdotool), paced by the wall
+# clock: the window sits at the root's origin of the virtual screen, so root coordinates
+# are window pixels. The picture is taken long after the drag has ended.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    case=window-drag
+    out="$WORK/window.log"
+    cat >"$WORK/drag.sh" <<DRAG
+#!/usr/bin/env bash
+"$PLAYER" --bundle "$APP" --home "$WORK/home2" --window --screen 160x90@2 --frames 480 \
+    --screenshot "420:$WORK/window.png" &
+player=\$!
+xdotool search --sync --name kolvi-player >/dev/null
+sleep 1
+xdotool mousemove 40 80 mousedown 1
+for x in \$(seq 50 10 140); do xdotool sleep 0.05 mousemove \$x 80; done
+for y in \$(seq 96 16 240); do xdotool sleep 0.05 mousemove 140 \$y; done
+xdotool sleep 0.05 mouseup 1
+wait \$player
+DRAG
+    chmod +x "$WORK/drag.sh"
+    timeout 90 xvfb-run -a -s "-screen 0 640x480x24" "$WORK/drag.sh" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        fail "exit $code, expected 0"
+    else
+        expect_line "[Stroke] points="
+        expect_line "first=(-1.56, 2.50) last=(1.56, -2.50)"
+        [ -s "$WORK/window.png" ] || fail "no screenshot through the window path"
+        [ -s "$WORK/window.png" ] && check_stroke "$WORK/window.png" "mouse drag"
+    fi
+else
+    echo "skipped: window-drag (no xvfb-run or xdotool)"
+fi
+
+finish_cases "all stroke cases passed"
