@@ -1,6 +1,11 @@
 #include "Modules/UI/RectTransformUtil.h"
 
+#include "Modules/UI/Canvas.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Math/Vector4.h"
 
 #include <algorithm>
@@ -85,5 +90,77 @@ namespace UI
     {
         return IntersectRayTriangle(ray, corners[0], corners[1], corners[2]) ||
                IntersectRayTriangle(ray, corners[0], corners[2], corners[3]);
+    }
+
+    namespace
+    {
+        bool SnappingApplies(Transform* element, Canvas* canvas)
+        {
+            return element != nullptr && canvas != nullptr && canvas->GetRenderMode() != kRenderModeWorld &&
+                   canvas->GetScaleFactor() != 0.0f && canvas->GetPixelPerfect();
+        }
+
+        // The topmost pixel-perfect canvas reached from `canvas` through pixel-perfect parents.
+        Canvas& ReferenceCanvas(Canvas& canvas)
+        {
+            Canvas* reference = &canvas;
+            while (reference->GetParentCanvas() != nullptr && reference->GetParentCanvas()->GetPixelPerfect())
+                reference = reference->GetParentCanvas();
+            return *reference;
+        }
+
+        Transform* TransformOf(Canvas& canvas)
+        {
+            GameObject* gameObject = canvas.GetGameObjectPtr();
+            return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+        }
+
+        bool ReferenceSpace(Transform& element, Canvas& canvas, Matrix4x4f& toReference, Vector2f& origin)
+        {
+            Transform* reference = TransformOf(ReferenceCanvas(canvas));
+            if (reference == nullptr)
+                return false;
+            toReference = reference->GetWorldToLocalMatrix() * element.GetLocalToWorldMatrix();
+            origin = Vector2f(0, 0);
+            if (RectTransform* rect = dynamic_kolvi_object_cast<RectTransform>(reference))
+                origin = Vector2f(rect->GetRect().x, rect->GetRect().y);
+            return true;
+        }
+    } // namespace
+
+    Vector2f PixelAdjustPoint(const Vector2f& point, Transform* element, Canvas* canvas)
+    {
+        Matrix4x4f toReference;
+        Vector2f origin;
+        if (!SnappingApplies(element, canvas) || !ReferenceSpace(*element, *canvas, toReference, origin))
+            return point;
+        return SnapPointToPixels(point, toReference, origin, canvas->GetScaleFactor());
+    }
+
+    Rectf PixelAdjustRect(RectTransform* element, Canvas* canvas)
+    {
+        if (element == nullptr)
+            return Rectf(0, 0, 0, 0);
+        const Rectf rect = element->GetRect();
+        Matrix4x4f toReference;
+        Vector2f origin;
+        if (!SnappingApplies(element, canvas) || !ReferenceSpace(*element, *canvas, toReference, origin))
+            return rect;
+        return SnapRectToPixels(rect, toReference, origin, canvas->GetScaleFactor());
+    }
+
+    bool PointInRectangle(const Vector2f& screenPoint, RectTransform* rect, Camera* camera)
+    {
+        if (rect == nullptr)
+            return false;
+        const Rectf r = rect->GetRect();
+        const Matrix4x4f toWorld = rect->GetLocalToWorldMatrix();
+        Vector3f corners[4] = {toWorld.MultiplyPoint3(Vector3f(r.x, r.y, 0)),
+                               toWorld.MultiplyPoint3(Vector3f(r.x, r.y + r.height, 0)),
+                               toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y + r.height, 0)),
+                               toWorld.MultiplyPoint3(Vector3f(r.x + r.width, r.y, 0))};
+        if (camera != nullptr)
+            return RayHitsQuad(camera->ScreenPointToRay(screenPoint), corners);
+        return PointInQuad2D(screenPoint, corners);
     }
 } // namespace UI

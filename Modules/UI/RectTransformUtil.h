@@ -15,9 +15,14 @@
 #include "Runtime/Math/Vector3.h"
 
 struct Ray;
+class Camera;
+class Transform;
 
 namespace UI
 {
+    class Canvas;
+    class RectTransform;
+
     Vector2f SnapPointToPixels(const Vector2f& point, const Matrix4x4f& elementToReference, const Vector2f& origin,
                                float scale);
     // Snaps the four edge midpoints and rebuilds the rectangle from the snapped left,
@@ -31,4 +36,11 @@ namespace UI
     // Camera form: the ray against the quad's two triangles.
     bool RayHitsQuad(const Ray& ray, const Vector3f corners[4]);
 
+    // The canvas-facing forms. Snapping applies only with an element and a canvas that is
+    // pixel perfect, not in world space, under a root of non-zero scale factor; otherwise
+    // the input comes back unchanged (a null element's rectangle is all zero).
+    Vector2f PixelAdjustPoint(const Vector2f& point, Transform* element, Canvas* canvas);
+    Rectf PixelAdjustRect(RectTransform* element, Canvas* canvas);
+    // False without a rectangle; the camera form with a camera, the overlay form without.
+    bool PointInRectangle(const Vector2f& screenPoint, RectTransform* rect, Camera* camera);
 } // namespace UI

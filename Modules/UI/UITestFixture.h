@@ -6,6 +6,10 @@
 //
 // Test-only header.
 
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
+#include "Modules/UI/CanvasManager.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/UI/UIStructs.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -13,8 +17,21 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformTestFixture.h"
+#include "tools/shaderpack/ShaderPacker.h"
 
+#include <string>
 #include <vector>
 
 class UITest : public TransformTest::Fixture
@@ -34,14 +51,28 @@ class UITest : public TransformTest::Fixture
         InitializeFastPropertyNames();
         RegisterObjectModelClasses();
         RegisterMeshClass();
+        RegisterTextureClasses();
+        m_PreviousLookup = GetShaderPropertyLookup();
+        m_PreviousResolver = GetShaderPropertyNameResolver();
+        InitializeShaderRegistries();
+        RegisterShaderClasses();
         UIModule::RegisterClasses();
+        m_PreviousHooks = GetPlayerLoopHooks();
+        UI::CanvasManager::Create();
     }
     void TearDown() override
     {
+        TransformTest::Fixture::TearDown();
+        UI::CanvasManager::Destroy();
+        GetPlayerLoopHooks() = m_PreviousHooks;
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            Object::DestroyAndFree(*it);
+        m_Objects.clear();
         for (Mesh* mesh : m_Meshes)
             Object::DestroyAndFree(mesh);
         m_Meshes.clear();
-        TransformTest::Fixture::TearDown();
+        SetShaderPropertyLookup(m_PreviousLookup);
+        SetShaderPropertyNameResolver(m_PreviousResolver);
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         KolviDeleteImpl(device, kMemGfxDevice);
@@ -118,9 +149,78 @@ class UITest : public TransformTest::Fixture
         list.clear();
     }
 
+    // A canvas on a new game object with a RectTransform; a negative mode leaves it (a nested
+    // canvas's mode is its root's).
+    UI::Canvas* MakeCanvas(const char* name, int renderMode, Transform* parent = nullptr)
+    {
+        Transform* t = MakeRect(name, parent);
+        UI::Canvas* canvas =
+            static_cast<UI::Canvas*>(GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<UI::Canvas>()));
+        if (renderMode >= 0)
+            canvas->SetRenderMode(renderMode);
+        return canvas;
+    }
+    // An element showing a w x h quad at (x, y) of its parent's space with one material.
+    UI::CanvasRenderer* MakeImage(const char* name, Transform* parent, float x, float y, float w, float h,
+                                  Material* material, Texture* texture = nullptr)
+    {
+        Transform* t = MakeRect(name, parent);
+        UI::CanvasRenderer* renderer = static_cast<UI::CanvasRenderer*>(
+            GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<UI::CanvasRenderer>()));
+        renderer->SetMesh(NewQuads(x, y, w, h));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material != nullptr ? material->GetInstanceID() : 0, 0);
+        renderer->SetTexture(texture);
+        return renderer;
+    }
+    UI::CanvasGroup* AddGroup(Transform* t, float alpha)
+    {
+        UI::CanvasGroup* group = static_cast<UI::CanvasGroup*>(
+            GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<UI::CanvasGroup>()));
+        group->SetAlpha(alpha);
+        return group;
+    }
+    Transform* TransformOf(Kolvi::Component& c) { return c.GetGameObject().QueryComponent<Transform>(); }
+
+    // A material of a shader packed from the project's content/shaders folder.
+    Material* ContentMaterial(const char* folder)
+    {
+        std::string file = __FILE__; // .../Modules/UI/UITestFixture.h
+        const std::string root = file.substr(0, file.rfind("/Modules/UI/"));
+        PackedShader packed;
+        std::string error;
+        EXPECT_TRUE(PackShaderFolder(root + "/content/shaders/" + folder, packed, error)) << error;
+        Shader* shader = Object::Produce<Shader>();
+        m_Objects.push_back(shader);
+        ReadObjectFromVector(*shader, packed.bytes);
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Material* material = Material::CreateMaterialFromShader(shader, 0);
+        m_Objects.push_back(material);
+        return material;
+    }
+    Texture2D* NewTexture(int size)
+    {
+        Texture2D* texture = Object::Produce<Texture2D>();
+        m_Objects.push_back(texture);
+        texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 1);
+        return texture;
+    }
+    // Placement, batching and overlay drawing of one frame, as the player loop runs them.
+    void RunCanvasFrame()
+    {
+        InvokeCanvasHooks();
+        InvokeCanvasEmitHooks(0);
+        if (GetPlayerLoopHooks().perDisplay != nullptr)
+            GetPlayerLoopHooks().perDisplay(0);
+    }
+
     GfxDeviceRecorder* device = nullptr;
 
   private:
+    std::vector<Object*> m_Objects;
+    PlayerLoopHooks m_PreviousHooks;
+    const ShaderPropertyLookup* m_PreviousLookup = nullptr;
+    ShaderPropertyNameResolver m_PreviousResolver = nullptr;
     std::vector<Mesh*> m_Meshes;
     GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
     GfxDevice* m_PreviousDevice = nullptr;

@@ -33,7 +33,7 @@ namespace
         {"Physics", 14, 0},
         {"Physics2D", 32, 0},
         {"TextRendering", 3, 0},
-        {"UI", 1, 0, &UIModule::Register},
+        {"UI", 1, 0, &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup},
         {"KolviConnect", 0, 0},
         {"Video", 1, 0},
         {"Unnamed11", 0, 0},

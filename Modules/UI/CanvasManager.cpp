@@ -1,0 +1,293 @@
+#include "Modules/UI/CanvasManager.h"
+
+#include "Modules/UI/Canvas.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace UI
+{
+    Vector2f GetCanvasDisplaySize(int display);
+
+    namespace
+    {
+        CanvasManager* g_CanvasManager = nullptr;
+
+        void SetGUIZTestMode(float mode)
+        {
+            static FastPropertyName name("kolvi_GUIZTestMode");
+            GetDefaultPassContext().properties.SetFloat(name, mode);
+        }
+
+        void StepUpdateCanvasRectTransforms()
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->UpdateCanvasRectTransforms();
+        }
+        void HookPlaceCameraCanvases()
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->PlaceScreenSpaceCameraCanvases();
+        }
+        void HookUpdateCanvases()
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->UpdateCanvases();
+        }
+        void HookEmitOffScreen(int)
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->EmitGeometryForCameras(true, -1);
+        }
+        void HookEmitOnScreen(int)
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->EmitGeometryForCameras(false, -1);
+        }
+        void HookRenderOverlays(int display)
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->RenderOverlays(display);
+        }
+        void CameraRenderedStandalone(Camera* camera)
+        {
+            if (g_CanvasManager != nullptr)
+                g_CanvasManager->EmitGeometryForCamera(camera);
+        }
+
+        template <class F> void ForEachCamera(bool offScreen, F f)
+        {
+            RenderManager& manager = GetRenderManager();
+            const std::list<int32_t>& ids = offScreen ? manager.GetOffScreenCameras() : manager.GetOnScreenCameras();
+            for (int32_t id : ids)
+                if (Camera* camera = dynamic_kolvi_object_cast<Camera>(Object::IDToPointer(id)))
+                    f(*camera);
+        }
+    } // namespace
+
+    CanvasManager* GetCanvasManager()
+    {
+        return g_CanvasManager;
+    }
+
+    void CanvasManager::Create()
+    {
+        if (g_CanvasManager != nullptr)
+            return;
+        g_CanvasManager = KOLVI_NEW(CanvasManager, kMemRenderer)();
+        PlayerLoop::SetStepFunction("EarlyUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
+        PlayerLoop::SetStepFunction("PostLateUpdate/UpdateCanvasRectTransform", &StepUpdateCanvasRectTransforms);
+        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+        hooks.canvasUpdate1 = &HookPlaceCameraCanvases;
+        hooks.canvasUpdate2 = &HookUpdateCanvases;
+        hooks.canvasEmit1 = &HookEmitOffScreen;
+        hooks.canvasEmit2 = &HookEmitOnScreen;
+        hooks.perDisplay = &HookRenderOverlays;
+        GlobalCallbacks::Get().cameraRenderedStandalone.Register(&CameraRenderedStandalone);
+    }
+
+    void CanvasManager::Destroy()
+    {
+        if (g_CanvasManager == nullptr)
+            return;
+        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+        if (hooks.canvasUpdate1 == &HookPlaceCameraCanvases)
+            hooks.canvasUpdate1 = nullptr;
+        if (hooks.canvasUpdate2 == &HookUpdateCanvases)
+            hooks.canvasUpdate2 = nullptr;
+        if (hooks.canvasEmit1 == &HookEmitOffScreen)
+            hooks.canvasEmit1 = nullptr;
+        if (hooks.canvasEmit2 == &HookEmitOnScreen)
+            hooks.canvasEmit2 = nullptr;
+        if (hooks.perDisplay == &HookRenderOverlays)
+            hooks.perDisplay = nullptr;
+        for (const char* step : {"EarlyUpdate/UpdateCanvasRectTransform", "PostLateUpdate/UpdateCanvasRectTransform"})
+        {
+            const int index = PlayerLoop::FindStep(step);
+            if (PlayerLoop::GetStepFunction(index) == &StepUpdateCanvasRectTransforms)
+                PlayerLoop::SetStepFunction(index, nullptr);
+        }
+        GlobalCallbacks::Get().cameraRenderedStandalone.Unregister(&CameraRenderedStandalone);
+        KOLVI_DELETE(g_CanvasManager, kMemRenderer);
+        g_CanvasManager = nullptr;
+    }
+
+    bool CanvasManager::CompareCanvases(Canvas* a, Canvas* b)
+    {
+        const int ma = a->GetRenderMode(), mb = b->GetRenderMode();
+        if (ma != mb)
+            return ma < mb;
+        if (ma == kRenderModeCamera && a->GetPlaneDistance() != b->GetPlaneDistance())
+            return a->GetPlaneDistance() > b->GetPlaneDistance();
+        if (ma == kRenderModeOverlay && a->GetSortingOrder() != b->GetSortingOrder())
+            return a->GetSortingOrder() < b->GetSortingOrder();
+        return a->GetInstanceID() < b->GetInstanceID();
+    }
+
+    void CanvasManager::AddCanvas(Canvas* canvas)
+    {
+        if (canvas == nullptr || std::find(m_Canvases.begin(), m_Canvases.end(), canvas) != m_Canvases.end())
+            return;
+        if (canvas->GetRenderMode() != kRenderModeOverlay)
+        {
+            m_Canvases.push_back(canvas);
+            return;
+        }
+        const int16_t order = canvas->GetSortingOrder();
+        auto at = std::find_if(m_Canvases.begin(), m_Canvases.end(),
+                               [&](Canvas* other) { return other->GetSortingOrder() > order; });
+        m_Canvases.insert(at, canvas);
+    }
+
+    void CanvasManager::RemoveCanvas(Canvas* canvas)
+    {
+        m_Canvases.erase(std::remove(m_Canvases.begin(), m_Canvases.end(), canvas), m_Canvases.end());
+    }
+
+    void CanvasManager::SortCanvases()
+    {
+        std::stable_sort(m_Canvases.begin(), m_Canvases.end(), &CanvasManager::CompareCanvases);
+    }
+
+    int CanvasManager::GetRenderOrder(Canvas* canvas) const
+    {
+        auto found = std::find(m_Canvases.begin(), m_Canvases.end(), canvas);
+        return int(found - m_Canvases.begin());
+    }
+
+    void CanvasManager::RefreshParents()
+    {
+        // A parent change moves canvases between lists; the walk works on a snapshot.
+        if (m_RefreshingParents)
+            return;
+        m_RefreshingParents = true;
+        bool changed = true;
+        for (int pass = 0; changed && pass < 8; ++pass)
+        {
+            changed = false;
+            std::vector<Canvas*> all;
+            std::vector<Canvas*> pending = m_Canvases;
+            while (!pending.empty())
+            {
+                Canvas* c = pending.back();
+                pending.pop_back();
+                all.push_back(c);
+                for (Canvas* child : c->GetChildren())
+                    pending.push_back(child);
+            }
+            for (Canvas* c : all)
+                changed |= c->UpdateParentCanvas();
+        }
+        SortCanvases();
+        m_RefreshingParents = false;
+    }
+
+    void CanvasManager::UpdateCanvasRectTransforms()
+    {
+        const std::vector<Canvas*> canvases = m_Canvases;
+        for (Canvas* canvas : canvases)
+            canvas->UpdateCanvasRectTransform(false);
+    }
+
+    void CanvasManager::PlaceScreenSpaceCameraCanvases()
+    {
+        const std::vector<Canvas*> canvases = m_Canvases;
+        for (Canvas* canvas : canvases)
+            if (canvas->GetRenderMode() == kRenderModeCamera)
+                canvas->PlaceInFrontOfCamera();
+    }
+
+    void CanvasManager::UpdateCanvases()
+    {
+        // The widget library rebuilds its layouts and meshes in the managed event; without a
+        // managed runtime (or any canvas) there is nobody to tell.
+        if (!m_Canvases.empty() && GetMonoManagerPtr() != nullptr)
+            InvokeCanvasSendWillRenderCanvases();
+        RefreshParents();
+        const std::vector<Canvas*> canvases = m_Canvases;
+        for (Canvas* canvas : canvases)
+            canvas->UpdateBatches(false);
+    }
+
+    void CanvasManager::EmitGeometryForCameras(bool offScreen, int display)
+    {
+        SetGUIZTestMode(4);
+        uint16_t counter = 0;
+        for (Canvas* canvas : m_Canvases)
+        {
+            const int mode = canvas->GetRenderMode();
+            if (mode == kRenderModeOverlay)
+                continue;
+            ForEachCamera(offScreen,
+                          [&](Camera& camera)
+                          {
+                              if (mode == kRenderModeCamera && canvas->GetCamera() != &camera)
+                                  return;
+                              canvas->EmitBatches(&camera, counter, false);
+                          });
+        }
+        (void)display;
+        ForEachCamera(offScreen, [&](Camera& camera) { cameraCallbacks.Invoke(&camera, &camera); });
+    }
+
+    void CanvasManager::EmitGeometryForCamera(Camera* camera)
+    {
+        if (camera == nullptr)
+            return;
+        SetGUIZTestMode(4);
+        uint16_t counter = 0;
+        for (Canvas* canvas : m_Canvases)
+        {
+            const int mode = canvas->GetRenderMode();
+            if (mode == kRenderModeWorld || (mode == kRenderModeCamera && canvas->GetCamera() == camera))
+                canvas->EmitBatches(camera, counter, true);
+        }
+        cameraCallbacks.Invoke(camera, camera);
+    }
+
+    void CanvasManager::BeginOverlayRendering(int display)
+    {
+        if (!HasGfxDevice())
+            return;
+        GfxDevice& device = GetGfxDevice();
+        device.Clear(kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        const Vector2f size = GetCanvasDisplaySize(display);
+        device.SetViewport(RectInt(0, 0, int(std::lround(size.x)), int(std::lround(size.y))));
+        if (size.x > 0 && size.y > 0)
+        {
+            BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+            values.SetVectorParam(kShaderVecScreenParams,
+                                  Vector4f(size.x, size.y, 1.0f + 1.0f / size.x, 1.0f + 1.0f / size.y));
+            values.SetDirty();
+        }
+        SetGUIZTestMode(8);
+    }
+
+    void CanvasManager::RenderOverlays(int display)
+    {
+        bool begun = false;
+        const std::vector<Canvas*> canvases = m_Canvases;
+        for (Canvas* canvas : canvases)
+        {
+            if (canvas->GetTargetDisplay() != display || canvas->GetRenderMode() != kRenderModeOverlay)
+                continue;
+            if (!begun)
+            {
+                BeginOverlayRendering(display);
+                begun = true;
+            }
+            canvas->RenderOverlay();
+        }
+    }
+} // namespace UI

@@ -1,0 +1,217 @@
+#include "Modules/UI/CanvasBatchRenderer.h"
+#include "Modules/UI/RectTransformUtil.h"
+#include "Modules/UI/UITestFixture.h"
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace UI;
+
+    class CanvasTest : public UITest
+    {
+      protected:
+        // The alpha byte of every vertex in the canvas's vertex buffer (24-byte vertices).
+        std::vector<uint8_t> VertexAlphas(Canvas& canvas)
+        {
+            canvas.CompleteBatchBuild();
+            const BatchOutput& output = canvas.GetBatchOutput();
+            std::vector<uint8_t> alphas;
+            if (output.buffers == nullptr)
+                return alphas;
+            uint32_t vertices = 0;
+            for (int s = 0; s < output.usedSubBatches; ++s)
+                vertices += output.subBatches[size_t(s)].range.vertexCount;
+            const uint8_t* data =
+                static_cast<const uint8_t*>(device->BeginBufferWrite(output.buffers->vertexBuffer, 0, 0));
+            for (uint32_t v = 0; v < vertices; ++v)
+                alphas.push_back(data[v * 24 + 15]);
+            device->EndBufferWrite(output.buffers->vertexBuffer, 0);
+            return alphas;
+        }
+        size_t CountOps(const std::string& prefix)
+        {
+            size_t n = 0;
+            for (const std::string& line : device->GetOperations())
+                n += line.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+            return n;
+        }
+    };
+
+    TEST_F(CanvasTest, NewCanvasStartsInWorldSpaceWithItsDefaults)
+    {
+        Transform* t = MakeRect("c");
+        Canvas* canvas =
+            static_cast<Canvas*>(GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<Canvas>()));
+        EXPECT_EQ(canvas->GetRenderMode(), kRenderModeWorld);
+        EXPECT_EQ(canvas->GetPlaneDistance(), 100.0f);
+        EXPECT_EQ(canvas->GetScaleFactor(), 1.0f);
+        EXPECT_TRUE(canvas->IsRootCanvas());
+    }
+
+    TEST_F(CanvasTest, OverlayCanvasWithTwoImagesAndAGroupDrawsAfterTheCameras)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        Transform* group = MakeRect("Group", TransformOf(*canvas));
+        AddGroup(group, 0.5f);
+        MakeImage("A", group, 0, 0, 10, 10, material, NewTexture(2));
+        MakeImage("B", group, 20, 0, 10, 10, material, NewTexture(2));
+        ASSERT_EQ(GetCanvasManager()->GetCanvases().size(), 1u);
+
+        device->ClearLog();
+        RunCanvasFrame();
+        // One batch (one material) of two sub-batches (two textures).
+        const BatchOutput& output = canvas->GetBatchOutput();
+        ASSERT_EQ(output.batches.size(), 1u);
+        EXPECT_EQ(output.batches[0].subBatchCount, 2);
+        // The overlay pass starts with its stencil clear and then issues one draw per sub-batch.
+        const std::vector<std::string> ops = device->GetOperations();
+        size_t clear = ops.size(), firstDraw = ops.size();
+        for (size_t i = 0; i < ops.size(); ++i)
+        {
+            if (clear == ops.size() && ops[i].compare(0, 6, "Clear(") == 0)
+                clear = i;
+            if (firstDraw == ops.size() && ops[i].compare(0, 12, "DrawBuffers(") == 0)
+                firstDraw = i;
+        }
+        ASSERT_LT(clear, ops.size());
+        EXPECT_LT(clear, firstDraw);
+        EXPECT_EQ(CountOps("DrawBuffers("), 2u);
+        // The group's alpha reached the vertices: 0.5 of 255.
+        const std::vector<uint8_t> alphas = VertexAlphas(*canvas);
+        ASSERT_EQ(alphas.size(), 8u);
+        for (uint8_t a : alphas)
+            EXPECT_EQ(a, 128);
+    }
+
+    TEST_F(CanvasTest, GroupAlphaChangesReachTheVerticesNextFrame)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        CanvasGroup* group = AddGroup(TransformOf(*canvas), 1.0f);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*canvas), std::vector<uint8_t>(4, 255));
+        group->SetAlpha(0.25f);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*canvas), std::vector<uint8_t>(4, 64));
+        group->SetAlpha(0.0f);
+        RunCanvasFrame();
+        EXPECT_TRUE(canvas->GetBatchOutput().batches.empty()) << "a canvas under alpha 0 builds no batches";
+    }
+
+    TEST_F(CanvasTest, OverlayCanvasesSortByOrderAndModesByKind)
+    {
+        Canvas* a = MakeCanvas("a", kRenderModeOverlay);
+        Canvas* b = MakeCanvas("b", kRenderModeOverlay);
+        Canvas* world = MakeCanvas("w", kRenderModeWorld);
+        a->SetSortingOrder(5);
+        b->SetSortingOrder(-3);
+        const std::vector<Canvas*> expected = {b, a, world};
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), expected);
+        GetCanvasManager()->SortCanvases();
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), expected);
+        EXPECT_EQ(GetCanvasManager()->GetRenderOrder(a), 1);
+    }
+
+    TEST_F(CanvasTest, CameraCanvasWithoutACameraBehavesAsOverlay)
+    {
+        Canvas* canvas = MakeCanvas("c", kRenderModeCamera);
+        EXPECT_EQ(canvas->GetRenderMode(), kRenderModeOverlay);
+    }
+
+    TEST_F(CanvasTest, NestedCanvasReadsItsRootsSettingsAndDrawsInItsPlace)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
+        MakeImage("Before", TransformOf(*root), 0, 0, 10, 10, material);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
+        MakeImage("Inside", TransformOf(*nested), 20, 0, 10, 10, material);
+        RunCanvasFrame();
+        EXPECT_EQ(nested->GetParentCanvas(), root);
+        EXPECT_EQ(nested->GetRenderMode(), kRenderModeOverlay);
+        root->SetScaleFactor(2.0f);
+        EXPECT_EQ(nested->GetScaleFactor(), 2.0f);
+        // The root's batches: its own image, then the placeholder of the nested canvas.
+        const BatchOutput& output = root->GetBatchOutput();
+        ASSERT_EQ(output.batches.size(), 2u) << root->GetInstructionList().instructions.size() << " instructions, "
+                                             << root->GetInstructionList().vertexTotal << " vertices";
+        EXPECT_TRUE(output.batches[1].nestedCanvas);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 1u) << "a nested canvas is not a sorting root";
+    }
+
+    TEST_F(CanvasTest, RemovingARendererRebuildsWithoutIt)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material);
+        CanvasRenderer* b = MakeImage("B", TransformOf(*canvas), 20, 0, 10, 10, material);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*canvas).size(), 8u);
+        b->GetGameObject().SetActive(false);
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*canvas).size(), 4u);
+        Destroy(TransformOf(*b));
+        RunCanvasFrame();
+        EXPECT_EQ(VertexAlphas(*canvas).size(), 4u);
+        EXPECT_EQ(canvas->GetInstructionList().instructions.size(), 1u);
+    }
+
+    TEST_F(CanvasTest, RendererSettersLogTheirFailures)
+    {
+        GfxLogCapture capture;
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        CanvasRenderer* r = MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, nullptr);
+        r->SetMaterial(0, 1);
+        EXPECT_EQ(capture.Count("Failed setting material. Index is out of bounds."), 1);
+        Mesh* unreadable = NewQuads(0, 0, 1, 1);
+        unreadable->SetIsReadable(false);
+        r->SetMesh(unreadable);
+        EXPECT_EQ(capture.Count("is not readable and can not be used"), 1);
+        EXPECT_EQ(r->GetAbsoluteDepth(), -1) << "not yet in a canvas list";
+    }
+
+    TEST_F(CanvasTest, PixelAdjustFollowsTheCanvasConditions)
+    {
+        const struct
+        {
+            const char* name;
+            int mode;
+            bool pixelPerfect;
+            Vector2f expected;
+        } cases[] = {
+            {"overlay and pixel perfect snaps", kRenderModeOverlay, true, {10.0f, 4.0f}},
+            {"not pixel perfect keeps the point", kRenderModeOverlay, false, {10.3f, 4.2f}},
+            {"world space never snaps", kRenderModeWorld, true, {10.3f, 4.2f}},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Canvas* canvas = MakeCanvas("Canvas", c.mode);
+            canvas->SetPixelPerfect(c.pixelPerfect);
+            Transform* element = MakeRect("E", TransformOf(*canvas));
+            // The canvas rect of an overlay canvas is the screen's (0 x 0 here), so its origin is 0.
+            const Vector2f got = PixelAdjustPoint(Vector2f(10.3f, 4.2f), element, canvas);
+            EXPECT_NEAR(got.x, c.expected.x, 1e-4f);
+            EXPECT_NEAR(got.y, c.expected.y, 1e-4f);
+            EXPECT_EQ(PixelAdjustRect(nullptr, canvas), Rectf(0, 0, 0, 0));
+            Destroy(TransformOf(*canvas));
+        }
+    }
+
+    TEST_F(CanvasTest, SeamsOfThePlayerLoopAreTheCanvasManagers)
+    {
+        const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+        EXPECT_NE(hooks.canvasUpdate1, nullptr);
+        EXPECT_NE(hooks.canvasUpdate2, nullptr);
+        EXPECT_NE(hooks.canvasEmit1, nullptr);
+        EXPECT_NE(hooks.canvasEmit2, nullptr);
+        EXPECT_NE(hooks.perDisplay, nullptr);
+        EXPECT_NE(PlayerLoop::GetStepFunction(PlayerLoop::FindStep("EarlyUpdate/UpdateCanvasRectTransform")), nullptr);
+    }
+} // namespace

@@ -1,0 +1,45 @@
+#include "KolviEngine/CanvasGroup.h"
+
+#include "xk/icall.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(KolviEngine::CanvasGroup, "KolviEngine.UIModule.dll", "KolviEngine", "CanvasGroup", xk::TA_Public | xk::TA_Sealed)
+    XK_CTOR()
+    XK_METHOD(get_alpha, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_alpha, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_interactable, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_blocksRaycasts, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_ignoreParentGroups, xk::MA_Public | xk::MA_SpecialName)
+XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(get_alpha, "KolviEngine.CanvasGroup::get_alpha()", float(Ref<Self>))
+    XK_INTERNAL_CALL(set_alpha, "KolviEngine.CanvasGroup::set_alpha(System.Single)", void(Ref<Self>, float))
+    XK_INTERNAL_CALL(get_interactable, "KolviEngine.CanvasGroup::get_interactable()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_blocksRaycasts, "KolviEngine.CanvasGroup::get_blocksRaycasts()", int32_t(Ref<Self>))
+    XK_INTERNAL_CALL(get_ignoreParentGroups, "KolviEngine.CanvasGroup::get_ignoreParentGroups()", int32_t(Ref<Self>))
+XK_END_CLASS()
+// clang-format on
+
+namespace KolviEngine
+{
+    float CanvasGroup::get_alpha()
+    {
+        return XK_CALL(get_alpha)(this);
+    }
+    void CanvasGroup::set_alpha(float value)
+    {
+        XK_CALL(set_alpha)(this, value);
+    }
+    bool CanvasGroup::get_interactable()
+    {
+        return XK_CALL(get_interactable)(this) != 0;
+    }
+    bool CanvasGroup::get_blocksRaycasts()
+    {
+        return XK_CALL(get_blocksRaycasts)(this) != 0;
+    }
+    bool CanvasGroup::get_ignoreParentGroups()
+    {
+        return XK_CALL(get_ignoreParentGroups)(this) != 0;
+    }
+} // namespace KolviEngine
