@@ -55,12 +55,12 @@ namespace
         return mesh != nullptr && (mesh->GetDirtyFlags() & (Mesh::kVertexDataDirty | Mesh::kIndexDataDirty)) != 0;
     }
 
-    void MainThreadPrepare(RenderNodePrepareContext& context)
+    void MeshRendererMainThreadPrepare(RenderNodePrepareContext& context)
     {
         PrepareMeshRendererNodes(context, false);
     }
 
-    void WorkerPrepare(RenderNodePrepareContext& context)
+    void MeshRendererWorkerPrepare(RenderNodePrepareContext& context)
     {
         PrepareMeshRendererNodes(context, true);
     }
@@ -121,7 +121,8 @@ void MeshRenderer::InitializeClass()
                                     [](void* receiver, int32_t, MessageData&) { Receiver(receiver).OnMeshChanged(); });
     handler.RegisterMessageCallback(type, kDidDeleteMesh,
                                     [](void* receiver, int32_t, MessageData&) { Receiver(receiver).OnMeshDeleted(); });
-    RegisterRenderNodePrepareCallbacks(kRendererMesh, &MainThreadPrepare, &WorkerPrepare, nullptr, nullptr, nullptr);
+    RegisterRenderNodePrepareCallbacks(kRendererMesh, &MeshRendererMainThreadPrepare, &MeshRendererWorkerPrepare,
+                                       nullptr, nullptr, nullptr);
     AddRendererKindRegistration(&RegisterMeshRendererUpdates);
 }
 
