@@ -30,6 +30,8 @@ class RenderTexture;
 class Shader;
 struct CullingParameters;
 struct ImageFilterEntry;
+struct RenderLoop;
+class RenderingEvents;
 struct Ray;
 struct ShaderPassContext;
 
@@ -167,6 +169,26 @@ class Camera : public Behaviour
     void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
     void SetForceIntoRenderTexture(bool force) { m_ForceIntoRT = force; }
     void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
+
+    // ---- render-loop sorting ----
+    // Opaque order: 0 default (front to back unless the device removes hidden surfaces
+    // itself), 1 front to back, 2 no distance sort.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    // Transparent order: 0 default, 1 perspective, 2 orthographic, 3 custom axis; the
+    // graphics settings' mode and axis apply while the flag is set.
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    void SetTransparencySortAxis(const Vector3f& axis) { m_TransparencySortAxis = axis; }
+    bool GetTransparencySortFromGraphicsSettings() const { return m_TransparencySortFromGraphicsSettings; }
+    void SetTransparencySortFromGraphicsSettings(bool use) { m_TransparencySortFromGraphicsSettings = use; }
+    // The camera's render-loop holder (made with the camera).
+    RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
+    // The command buffers of the camera's 25 rendering events.
+    RenderingEvents& GetRenderEvents() const { return *m_RenderEvents; }
+    // Runs the buffers of one camera event (mask -1) with the default pass context.
+    void FireRenderEvent(int event) const;
 
     // ---- depth textures ----
     uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
@@ -344,6 +366,12 @@ class Camera : public Behaviour
     bool m_LayerCullSpherical = false;
     uint32_t m_DepthTextureMode = 0;
     int m_CameraType = 1;
+    int m_OpaqueSortMode = 0;
+    int m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis{0.0f, 0.0f, 1.0f};
+    bool m_TransparencySortFromGraphicsSettings = true;
+    RenderLoop* m_RenderLoop = nullptr;
+    RenderingEvents* m_RenderEvents = nullptr;
     int32_t m_ReplacementShader = 0;
     std::string m_ReplacementTag;
 

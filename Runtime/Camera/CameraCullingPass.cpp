@@ -10,7 +10,10 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Misc/QualitySettings.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -91,6 +94,21 @@ void CullScene(Camera& camera, CullResults& cullResults)
 
     SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources,
                             kCullingListFixedCount, cullResults.sceneCullingOutput);
+    // The lights are culled beside the scene; the render loop reads them once the render
+    // nodes exist (the per-node light lists are scheduled then).
+    if (cullResults.parameters.cullLights)
+    {
+        const CullingParameters& parameters = cullResults.parameters;
+        LightCullingCameraData lightData;
+        SetupLightCullingCameraData(lightData, parameters.cullingMatrix, camera.GetCameraToWorldMatrix(),
+                                    parameters.nearPlane, parameters.farPlane);
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+        lightData.shadowDistance = std::min(shadowDistance, parameters.farPlane);
+        lightData.cullingMask = parameters.cullingMask;
+        lightData.sceneCullingMask = parameters.sceneCullingMask;
+        cullResults.lightCullingFence = CullLights(lightData, cullResults.visibleLights);
+    }
     cullResults.sceneCullingFence.Complete();
 
     GlobalCallbacks::Get().afterSceneCulling.Invoke(cullResults.sceneCullingOutput.lists, sources);

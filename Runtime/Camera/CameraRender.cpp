@@ -13,10 +13,12 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/RenderLoop/RenderLoop.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
@@ -372,13 +374,23 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     camera->SetupRender(localParams, flags);
 
     PerformRenderFunction* render = performRender != nullptr ? performRender : &DefaultPerformRenderFunction();
+    // The render loop's record of this render lives until the camera's own post steps
+    // are done; its release gives the frame's grab textures back.
+    RenderLoop* renderLoop = camera->GetRenderLoop();
+    if (renderLoop != nullptr)
+        CreateRenderLoopContext(*camera, cullResults, *renderLoop);
     render->Render(camera, cullResults.renderingPath, &cullResults);
     if ((flags & kRenderFlagReplacementShader) == 0 && Object::IDToPointer(cameraID) != nullptr)
         SendCameraMessage(*camera, kPostRender);
     device.SetFrontFaceFlip(false);
 
     if (Object::IDToPointer(cameraID) == nullptr)
+    {
+        // The holder went with the camera; the context was released there.
         return;
+    }
+    if (renderLoop != nullptr)
+        ReleaseRenderLoopContext(*renderLoop);
     const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
     if (renders)
     {
@@ -388,6 +400,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         RenderTexture* source = camera->GetCurrentTargetTexture();
         RenderTexture* destination = stack != nullptr && stack->IsLastCamera() ? stack->GetFinalTarget() : source;
         const std::vector<ImageFilterEntry>& filters = camera->GetFinalImageFilters();
+        camera->FireRenderEvent(kCameraEventBeforeImageEffects);
         if (source != destination || !filters.empty())
         {
             ImageFilters::RenderImageEffects(passContext, source, destination, filters);
@@ -395,7 +408,9 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
             RenderTexture::SetActive(destination);
             device.SetViewport(camera->GetScreenViewportRect());
         }
+        camera->FireRenderEvent(kCameraEventAfterImageEffects);
     }
+    camera->FireRenderEvent(kCameraEventAfterEverything);
     if (!camera->m_IsRenderingStereoEyes)
         camera->SetCurrentTargetTexture(camera->GetTargetTexture());
     camera->m_IsRendering = false;

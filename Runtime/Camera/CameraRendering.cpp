@@ -18,7 +18,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Graphics/Billboard/BillboardCameraParams.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -434,6 +437,10 @@ void Camera::SetupRender(const CameraRenderingParams& params, uint32_t flags)
     device.SetViewMatrix(params.worldToCamera);
     device.UpdateViewProjectionMatrix();
     SetCameraShaderProps(params);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    SetBillboardCameraParams(GetDefaultPassContext().keywords, device.GetBuiltinParamValues(),
+                             quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                             params.worldToCamera, params.worldPosition);
 }
 
 Rectf Camera::GetRenderRectangle() const

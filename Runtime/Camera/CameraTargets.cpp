@@ -11,6 +11,9 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -33,6 +36,14 @@ namespace
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
     CameraRegistry().push_back(this);
+    m_RenderLoop = CreateRenderLoop(*this);
+    m_RenderEvents = KOLVI_NEW(RenderingEvents, kMemRenderer)(kMemRenderer, kCameraEventCount);
+}
+
+void Camera::FireRenderEvent(int event) const
+{
+    m_RenderEvents->ExecuteCommandBuffers(event, 0xFFFFFFFFu, GetDefaultPassContext(), nullptr,
+                                          GetCameraEventMarkers());
 }
 
 Camera::~Camera()
@@ -46,11 +57,14 @@ Camera::~Camera()
     }
     delete m_AfterOpaqueImageFilters;
     delete m_FinalImageFilters;
+    DeleteRenderLoop(m_RenderLoop);
+    KOLVI_DELETE(m_RenderEvents, kMemRenderer);
 }
 
 void Camera::MainThreadCleanup()
 {
     CleanupDepthTextures();
+    m_RenderEvents->RemoveAllCommandBuffers();
     Super::MainThreadCleanup();
 }
 

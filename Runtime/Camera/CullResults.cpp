@@ -1,7 +1,9 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
 #include <vector>
@@ -31,7 +33,51 @@ CullResults::~CullResults()
 void CullResults::CompleteAllJobs()
 {
     sceneCullingFence.Complete();
+    CompleteLightCulling();
     m_RenderNodeQueue.CompleteFences();
+}
+
+void CullResults::CompleteLightCulling()
+{
+    lightCullingFence.Complete();
+    perObjectLights.fence.Complete();
+}
+
+const LightScore* CullResults::GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const
+{
+    count = 0;
+    offScreen = false;
+    if (size_t(nodeIndex) + 1 >= perObjectLights.lightOffsets.size())
+        return nullptr;
+    offScreen = (uint32_t(perObjectLights.lightOffsets[nodeIndex]) & PerObjectCullingOutput::kOffScreenBit) != 0;
+    return perObjectLights.GetLights(nodeIndex, count);
+}
+
+void CullResults::SchedulePerObjectLights()
+{
+    lightCullingFence.Complete();
+    const uint32_t count = m_RenderNodeQueue.GetNodeCount();
+    if (count == 0 || visibleLights.lights.empty())
+        return;
+    m_PerObjectRenderers.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = m_RenderNodeQueue.GetNode(i);
+        PerObjectRenderer& record = m_PerObjectRenderers[i];
+        record = PerObjectRenderer();
+        if (node.renderer != nullptr)
+            FillPerObjectRenderer(*node.renderer, node.worldAABB, node.worldAABB, record);
+        else
+        {
+            record.worldBounds = node.worldAABB;
+            record.localBounds = node.localAABB;
+            record.localToWorld = node.worldMatrix;
+            record.layer = uint8_t(node.layer);
+            record.flags = node.rendererData.flags;
+        }
+    }
+    PerObjectLightCulling::Schedule(renderingPath, m_PerObjectRenderers.data(), count, visibleLights,
+                                    GetGraphicsCaps().maxRenderTargets, perObjectLights);
 }
 
 RenderNodeQueue& CullResults::GetRenderNodeQueue()
@@ -49,6 +95,8 @@ RenderNodeQueue& CullResults::GetRenderNodeQueue()
             input.listCount = std::min(sourceCount, sceneCullingOutput.listCount);
             PrepareRenderNodes(input, 0, m_RenderNodeQueue);
         }
+        if (parameters.cullLights)
+            SchedulePerObjectLights();
     }
     return m_RenderNodeQueue;
 }

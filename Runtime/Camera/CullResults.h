@@ -1,7 +1,8 @@
 #pragma once
 // CullResults: what one culling pass of one camera produces and the render loop reads:
 // the culling parameters it ran with, the renderer sources and the visible lists per
-// source, the render nodes prepared from them, the replacement shader of the pass and the
+// source, the render nodes prepared from them, the visible lights and, per render node,
+// the lights that reach it (ranked), the replacement shader of the pass and the
 // rendering path fixed at cull time. The record owns its lists and its node queue and
 // waits for every job that still writes into it before it goes.
 //
@@ -11,6 +12,8 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Lighting/PerObjectCulling.h"
+#include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3.h"
@@ -88,11 +91,17 @@ class CullResults
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
     // The render nodes of the visible renderers, prepared on first request; the renderer
-    // types' will-render callbacks run first (InvokeRendererCullingCallbacks).
+    // types' will-render callbacks run first (InvokeRendererCullingCallbacks), and with
+    // lights culled the per-node light culling is scheduled once the nodes exist.
     RenderNodeQueue& GetRenderNodeQueue();
     // For each renderer type with will-render callbacks, calls them once with the type's
     // visible renderers (in list order) and cameraInfo. Main thread.
     void InvokeRendererCullingCallbacks();
+    // The ranked lights of node i (after the per-object fence); none without lists.
+    const LightScore* GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const;
+    bool HasPerObjectLights() const { return !perObjectLights.lightOffsets.empty(); }
+    // Waits for the light culling and the per-node light lists.
+    void CompleteLightCulling();
     bool HasRenderNodeQueue() const { return m_RenderNodesPrepared; }
 
     CullingParameters parameters;
@@ -107,8 +116,16 @@ class CullResults
     RendererCullingSource sources[kCullingListFixedCount];
     int sourceCount = 0;
     SceneCullingOutput sceneCullingOutput;
+    // The lights of the pass (entry 0 is the main directional light when hasMainLight)
+    // and, per render node, the indices of the lights reaching it, ranked.
+    VisibleLightSet visibleLights;
+    JobFence lightCullingFence;
+    PerObjectCullingOutput perObjectLights;
 
   private:
+    void SchedulePerObjectLights();
+
+    dynamic_array<PerObjectRenderer> m_PerObjectRenderers{kMemTempJobAlloc};
     RenderNodeQueue m_RenderNodeQueue;
     bool m_RenderNodesPrepared = false;
 };

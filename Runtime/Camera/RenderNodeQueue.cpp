@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
+#include <cstring>
+
 #include "Runtime/Jobs/JobSystem.h"
 
 #include <new>
@@ -107,6 +109,15 @@ RenderNodeQueue::~RenderNodeQueue()
 {
     CompleteFences();
     Clear(false);
+}
+
+RenderNode& RenderNodeQueue::AppendNode()
+{
+    RenderNode node;
+    std::memset(static_cast<void*>(&node), 0, sizeof(node));
+    m_Nodes.push_back(node);
+    ++m_PreparedCount;
+    return m_Nodes.back();
 }
 
 void RenderNodeQueue::CompleteFences()

@@ -147,6 +147,9 @@ class RenderNodeQueue
     uint32_t GetProjectorCount() const { return m_ProjectorCount; }
     size_t GetNodeCapacity() const { return m_Nodes.capacity(); }
     PageAllocator& GetPageAllocator() { return m_Pages; }
+    // Appends a zero-filled node for callers that fill nodes themselves (render-loop
+    // tests and benchmarks); Clear releases its references like any other node's.
+    RenderNode& AppendNode();
 
     void AddFence(const JobFence& fence) { m_Fences.push_back(fence); }
     void CompleteFences();

@@ -5,6 +5,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -14,103 +18,53 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
-    const int kRenderLoopLastOpaqueQueue = 2500;
-
-    // One material slot of one visible node.
-    struct RenderLoopObjectRecord
+    // The context of this render: the one the camera made, or one for this call alone.
+    class ScopedRenderLoopContext
     {
-        uint32_t nodeIndex;
-        int32_t materialIndex;
-        int32_t renderQueue;
-        uint32_t sortingKey;
-        // Larger is nearer: minus the squared distance from the camera.
-        float sortDistance;
+      public:
+        ScopedRenderLoopContext(Camera& camera, CullResults& cullResults)
+        {
+            RenderLoop* holder = camera.GetRenderLoop();
+            if (holder != nullptr && holder->context != nullptr)
+            {
+                m_Context = holder->context;
+                return;
+            }
+            m_Own = KOLVI_NEW(RenderLoop, kMemTempJobAlloc)();
+            m_Own->camera = &camera;
+            m_Context = CreateRenderLoopContext(camera, cullResults, *m_Own);
+        }
+        ~ScopedRenderLoopContext()
+        {
+            if (m_Own != nullptr)
+            {
+                ReleaseRenderLoopContext(*m_Own);
+                KOLVI_DELETE(m_Own, kMemTempJobAlloc);
+            }
+        }
+        RenderLoopContext& Get() { return *m_Context; }
+
+      private:
+        RenderLoop* m_Own = nullptr;
+        RenderLoopContext* m_Context = nullptr;
     };
 
-    int RenderLoopQueueOf(const RenderNodeMaterial& material)
+    Shader* ReplacementShaderOf(const CullResults& cullResults)
     {
-        if (material.customRenderQueue >= 0)
-            return material.customRenderQueue;
-        Shader* shader = material.sharedData != nullptr ? material.sharedData->shader : nullptr;
-        ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
-        return impl != nullptr ? impl->renderQueue : 2000;
+        if (cullResults.replacementShader == 0)
+            return nullptr;
+        Object* object = Object::IDToPointer(cullResults.replacementShader);
+        return object != nullptr && object->IsDerivedFrom<Shader>() ? static_cast<Shader*>(object) : nullptr;
     }
 
-    void BuildRenderLoopLists(Camera& camera, RenderNodeQueue& queue, std::vector<RenderLoopObjectRecord>& opaque,
-                              std::vector<RenderLoopObjectRecord>& transparent)
+    void PrepareContext(RenderLoopContext& context, CullResults& cullResults)
     {
-        const Vector3f position = camera.GetPosition();
-        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-        {
-            const RenderNode& node = queue.GetNode(n);
-            if (((node.rendererData.flags & kCastShadowsMask) >> kCastShadowsShift) == 3)
-                continue;
-            const float distance = -SqrMagnitude(node.worldAABB.m_Center - position);
-            for (int m = 0; m < node.materialCount; ++m)
-            {
-                if (node.materials == nullptr || node.materials[m].sharedData == nullptr)
-                    continue;
-                RenderLoopObjectRecord record{n, m, RenderLoopQueueOf(node.materials[m]), node.rendererData.sortingKey,
-                                              distance};
-                (record.renderQueue <= kRenderLoopLastOpaqueQueue ? opaque : transparent).push_back(record);
-            }
-        }
-        // Opaque: by sorting key and queue, nearer first; transparent: farther first.
-        std::stable_sort(opaque.begin(), opaque.end(),
-                         [](const RenderLoopObjectRecord& a, const RenderLoopObjectRecord& b)
-                         {
-                             if (a.sortingKey != b.sortingKey)
-                                 return a.sortingKey < b.sortingKey;
-                             if (a.renderQueue != b.renderQueue)
-                                 return a.renderQueue < b.renderQueue;
-                             return a.sortDistance > b.sortDistance;
-                         });
-        std::stable_sort(transparent.begin(), transparent.end(),
-                         [](const RenderLoopObjectRecord& a, const RenderLoopObjectRecord& b)
-                         {
-                             if (a.sortingKey != b.sortingKey)
-                                 return a.sortingKey < b.sortingKey;
-                             if (a.renderQueue != b.renderQueue)
-                                 return a.renderQueue < b.renderQueue;
-                             return a.sortDistance < b.sortDistance;
-                         });
-    }
-
-    // Draws the unlit and base passes of each record (the passes a forward base draw uses).
-    void DrawRenderLoopRecords(RenderNodeQueue& queue, const std::vector<RenderLoopObjectRecord>& records,
-                               bool shadowCasters)
-    {
-        GfxDevice& device = GetGfxDevice();
-        ShaderPassContext& passContext = GetDefaultPassContext();
-        for (const RenderLoopObjectRecord& record : records)
-        {
-            const RenderNode& node = queue.GetNode(record.nodeIndex);
-            if (node.drawCallback == nullptr)
-                continue;
-            SharedMaterialData* data = node.materials[record.materialIndex].sharedData;
-            Shader* shader = data->shader;
-            ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
-            if (impl == nullptr || impl->GetSubShaderCount() == 0)
-                continue;
-            SubShader& sub = impl->GetActiveSubShader();
-            device.SetWorldMatrix(node.worldMatrix);
-            for (int p = 0; p < sub.GetPassCount(); ++p)
-            {
-                ShaderPass* pass = sub.GetPass(p);
-                const int lightMode = pass->state.lightMode;
-                const bool wanted = shadowCasters ? lightMode == kPassShadowCaster
-                                                  : lightMode == kPassAlways || lightMode == kPassForwardBase;
-                if (!wanted)
-                    continue;
-                const int channels = data->ApplyPassWithKeywords(passContext, shader, *pass, nullptr);
-                if (channels >= 0)
-                    node.drawCallback(node, record.materialIndex, uint32_t(channels));
-            }
-        }
+        Shader* replacement = ReplacementShaderOf(cullResults);
+        SetupRenderLoopContext(context, replacement != nullptr);
+        BuildRenderObjectLists(context, replacement, cullResults.replacementTagID);
     }
 } // namespace
 
@@ -121,15 +75,16 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
         return;
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
-    RenderNodeQueue& queue = cullResults.GetRenderNodeQueue();
-    std::vector<RenderLoopObjectRecord> opaque, transparent;
-    BuildRenderLoopLists(camera, queue, opaque, transparent);
-    camera.Clear();
-    DrawRenderLoopRecords(queue, opaque, false);
+    ScopedRenderLoopContext scoped(camera, cullResults);
+    RenderLoopContext& context = scoped.Get();
+    PrepareContext(context, cullResults);
+
+    RenderForwardShaderLoop(context, context.opaque, true, false, true);
+    camera.FireRenderEvent(kCameraEventBeforeSkybox);
     camera.RenderSkybox();
-    device.SetProjectionMatrix(camera.GetProjectionMatrix());
-    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    DrawRenderLoopRecords(queue, transparent, false);
+    camera.FireRenderEvent(kCameraEventAfterSkybox);
+    RenderImageEffectsStep(camera, true);
+    RenderForwardShaderLoop(context, context.transparent, false, false, false);
     device.SetWireframe(wireframe);
 }
 
@@ -137,8 +92,31 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
 {
     if (!HasGfxDevice())
         return;
-    RenderNodeQueue& queue = cullResults.GetRenderNodeQueue();
-    std::vector<RenderLoopObjectRecord> opaque, transparent;
-    BuildRenderLoopLists(camera, queue, opaque, transparent);
-    DrawRenderLoopRecords(queue, opaque, true);
+    ScopedRenderLoopContext scoped(camera, cullResults);
+    RenderLoopContext& context = scoped.Get();
+    PrepareContext(context, cullResults);
+    RenderNodeQueue& queue = *context.nodeQueue;
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    BatchRenderer batcher(passContext, queue, true, false, false);
+    for (const RenderObjectData& object : context.opaque)
+    {
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+        const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->GetSubShaderCount() == 0 || material == nullptr)
+            continue;
+        const SubShader& sub = object.subShaderIndex >= 0 && object.subShaderIndex < impl->GetSubShaderCount()
+                                   ? impl->GetSubShader(object.subShaderIndex)
+                                   : impl->GetActiveSubShader();
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            ShaderPass* pass = sub.GetPass(p);
+            if (pass->state.lightMode != kPassShadowCaster)
+                continue;
+            batcher.Flush();
+            batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node), false);
+            batcher.Add(object.nodeIndex, object.GetMaterialIndex());
+        }
+    }
+    batcher.Flush();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The built-in render loop of one camera render: clears the camera's target, draws the
-// visible render nodes of the cull results with their materials (opaque queues front to
-// back, then the skybox, then transparent queues back to front), and the depth pass
-// that fills a camera's depth texture.
+// The built-in render loop of one camera render: takes the context the camera made for
+// the render (RenderLoopContext), builds its opaque and transparent lists from the cull
+// results' render nodes, and draws them through the forward loop: the opaque list
+// (clearing the camera target first), the skybox, then the transparent list. The
+// deferred paths are drawn forward here. Also the depth pass that fills a camera's
+// depth texture.
 //
 // Threading: main thread, inside Camera::Render.
 
@@ -10,6 +12,7 @@ class Camera;
 class CullResults;
 
 // renderingPath: 0 vertex lit, 1 forward, 2 and 3 the deferred paths (drawn forward here).
+// Uses the context of the camera's render-loop holder, or makes one for the call.
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults);
 // Draws the shadow-caster passes of the visible opaque nodes into the active depth target.
 void RenderSceneDepthPass(Camera& camera, CullResults& cullResults);

@@ -1,0 +1,120 @@
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    // A buffer that notes each run in a shared log.
+    class LoggingBuffer : public RenderingCommandBuffer
+    {
+      public:
+        LoggingBuffer(std::vector<std::string>& log, const char* name)
+            : RenderingCommandBuffer(kMemRenderer), m_Log(log), m_Name(name)
+        {
+        }
+        RenderingCommandBuffer* CopyConstruct() const override
+        {
+            return KOLVI_NEW(LoggingBuffer, kMemRenderer)(m_Log, (m_Name + " copy").c_str());
+        }
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override { m_Log.push_back(m_Name); }
+
+      private:
+        std::vector<std::string>& m_Log;
+        std::string m_Name;
+    };
+
+    class RenderingEventsTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            m_Previous = GetGfxDeviceUnchecked();
+            SetGfxDevice(&m_Device);
+        }
+        void TearDown() override { SetGfxDevice(m_Previous); }
+        LoggingBuffer* Make(const char* name) { return KOLVI_NEW(LoggingBuffer, kMemRenderer)(m_Log, name); }
+        size_t ProfileEvents() const
+        {
+            size_t count = 0;
+            for (const std::string& line : m_Device.GetOperations())
+                count += line.rfind("BeginProfileEvent", 0) == 0 ? 1 : 0;
+            return count;
+        }
+
+        GfxDeviceRecorder m_Device;
+        GfxDevice* m_Previous = nullptr;
+        ShaderPassContext m_PassContext;
+        std::vector<std::string> m_Log;
+    };
+} // namespace
+
+TEST_F(RenderingEventsTest, BuffersRunInOrderWhenTheirMaskMeetsTheEvents)
+{
+    RenderingEvents events(kMemRenderer, kCameraEventCount);
+    EXPECT_EQ(0u, events.GetCommandBufferCount());
+    LoggingBuffer* a = Make("a");
+    LoggingBuffer* b = Make("b");
+    events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, a, 0x1);
+    events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, b, 0x2);
+    // Attached twice: it runs once per entry.
+    events.AddCommandBuffer(kCameraEventBeforeForwardOpaque, a, 0x3);
+    a->Release();
+    b->Release();
+    EXPECT_EQ(3u, events.GetCommandBufferCount());
+    EXPECT_EQ(2, a->GetRefCount());
+
+    struct Case
+    {
+        int event;
+        uint32_t mask;
+        std::vector<std::string> runs;
+        size_t profileEvents;
+    };
+    const Case cases[] = {
+        {kCameraEventBeforeForwardOpaque, 0xFFFFFFFFu, {"a", "b", "a"}, 1},
+        {kCameraEventBeforeForwardOpaque, 0x2, {"b", "a"}, 1},
+        // Every mask misses: the profiler event still opens, nothing runs.
+        {kCameraEventBeforeForwardOpaque, 0x40, {}, 1},
+        // An empty event does nothing at all.
+        {kCameraEventAfterForwardOpaque, 0xFFFFFFFFu, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_Log.clear();
+        m_Device.ClearLog();
+        events.ExecuteCommandBuffers(c.event, c.mask, m_PassContext, nullptr, GetCameraEventMarkers());
+        EXPECT_EQ(c.runs, m_Log) << GetCameraEventName(c.event) << " mask " << c.mask;
+        EXPECT_EQ(c.profileEvents, ProfileEvents()) << GetCameraEventName(c.event) << " mask " << c.mask;
+    }
+    events.RemoveCommandBuffers(kCameraEventBeforeForwardOpaque);
+    EXPECT_EQ(0u, events.GetCommandBufferCount());
+}
+
+TEST_F(RenderingEventsTest, ACopiedTableKeepsTheCallersBuffersAndLeavesCopiesBehind)
+{
+    RenderingEvents old(kMemRenderer, kLightEventCount);
+    LoggingBuffer* held = Make("held");
+    old.AddCommandBuffer(kLightEventBeforeShadowMap, held, 0x40);
+    RenderingEvents copied(kMemRenderer, kLightEventCount);
+    RenderingEvents::CopyConstruct(copied, old);
+
+    ASSERT_EQ(1u, copied.GetCommandBuffers(kLightEventBeforeShadowMap).size());
+    EXPECT_EQ(held, copied.GetCommandBuffers(kLightEventBeforeShadowMap)[0]);
+    ASSERT_EQ(1u, old.GetCommandBuffers(kLightEventBeforeShadowMap).size());
+    EXPECT_NE(held, old.GetCommandBuffers(kLightEventBeforeShadowMap)[0]);
+    old.ExecuteCommandBuffers(kLightEventBeforeShadowMap, 0x40, m_PassContext, nullptr, GetLightEventMarkers());
+    copied.ExecuteCommandBuffers(kLightEventBeforeShadowMap, 0x40, m_PassContext, nullptr, GetLightEventMarkers());
+    EXPECT_EQ((std::vector<std::string>{"held copy", "held"}), m_Log);
+    // The caller's reference plus the new table's.
+    EXPECT_EQ(2, held->GetRefCount());
+    old.RemoveAllCommandBuffers();
+    EXPECT_EQ(2, held->GetRefCount());
+    held->Release();
+}

@@ -1,0 +1,678 @@
+#include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Lighting/ForwardLightList.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/RenderLoop/PerDrawConstants.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    // Light-setup flag bits of an object (besides the light list's own flags).
+    const uint32_t kSetupVertexLitSelection = 1u << 1;
+    const uint32_t kSoftVegetationPassFlag = 1u << 0;
+    // Bit of a node's transform type: an odd number of negative scale axes.
+    const int32_t kNegativeScaleTransformBit = 4;
+
+    bool IsLightmapped(const RenderNode& node)
+    {
+        return node.rendererData.lightmapIndex < 0xFFFE;
+    }
+
+    int NodeAmbientMode(const RenderNode& node)
+    {
+        NodeLightingInputs inputs;
+        inputs.lightProbeUsage = int((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift);
+        inputs.lightmapIndex = node.rendererData.lightmapIndex;
+        inputs.dynamicLightmapIndex = node.rendererData.lightmapIndexDynamic;
+        inputs.frameState = node.frameStateByte;
+        // Light probes are not part of this build's lightmap settings.
+        return GetNodeLightingMode(0, inputs, false);
+    }
+
+    bool ReceivesShadows(const RenderNode& node)
+    {
+        return (node.rendererData.flags & kReceiveShadowsBit) != 0;
+    }
+
+    bool LightCastsShadows(const VisibleLight* light)
+    {
+        return light != nullptr && light->light != nullptr && light->light->m_Shadows.m_Type != kShadowNone;
+    }
+
+    bool IsAreaLight(const VisibleLight& light)
+    {
+        return light.type == kLightRectangle || light.type == kLightDisc;
+    }
+
+    bool LightBlocksEqual(const ForwardLightList& a, const ForwardLightList& b)
+    {
+        if (&a == &b)
+            return true;
+        if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount ||
+            a.vertexLightCount != b.vertexLightCount)
+            return false;
+        if (std::fabs(a.lastPixelLightFade - b.lastPixelLightFade) > 1e-6f ||
+            std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) > 1e-6f)
+            return false;
+        return std::memcmp(a.GetLights(), b.GetLights(), sizeof(const VisibleLight*) * a.GetLightCount()) == 0;
+    }
+
+    struct ForwardDrawKey
+    {
+        const SharedMaterialData* material = nullptr;
+        const Shader* shader = nullptr;
+        const ShaderPass* pass = nullptr;
+        uint32_t word = 0xFFFFFFFFu;
+
+        bool operator==(const ForwardDrawKey& o) const
+        {
+            return material == o.material && shader == o.shader && pass == o.pass && word == o.word;
+        }
+    };
+
+    // One render job: a range of the sorted pass entries.
+    struct ForwardRenderJob : GfxDeviceAsyncCommand
+    {
+        ForwardShaderRenderLoop* loop = nullptr;
+        size_t begin = 0;
+        size_t end = 0;
+        bool opaque = true;
+    };
+
+    void RunForwardRenderJob(GfxDeviceAsyncCommand* command, void*)
+    {
+        ForwardRenderJob& job = *static_cast<ForwardRenderJob*>(command);
+        job.loop->RenderRange(job.begin, job.end, job.opaque);
+    }
+} // namespace
+
+bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, bool lightmapped,
+                         bool vertexLitSelection, bool hasAdditionalLights, const SharedMaterialData* material)
+{
+    if ((passFlags & kSoftVegetationPassFlag) != 0 && !softVegetation)
+        return false;
+    bool usable;
+    if (vertexLitSelection)
+        usable = passType == kPassAlways || (passType == kPassVertex && !lightmapped) ||
+                 (passType == kPassVertexLM && lightmapped);
+    else
+        usable = passType == kPassAlways || passType == kPassForwardBase ||
+                 (passType == kPassForwardAdd && hasAdditionalLights);
+    if (!usable || material == nullptr)
+        return usable;
+    if (passType >= 0 && passType < kPassTypeCount)
+    {
+        const ShaderTagID tag = shadertag::kPassTypes[passType];
+        for (ShaderTagID disabled : material->disabledPasses)
+            if (disabled == tag)
+                return false;
+    }
+    return true;
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
+                                                 const dynamic_array<RenderObjectData>& objects,
+                                                 const ForwardLoopSettings& settings)
+    : m_Context(&context), m_Settings(settings), m_Objects(kMemTempJobAlloc), m_LightBlockOffsets(kMemTempJobAlloc),
+      m_LightBlocks(kMemTempJobAlloc), m_Passes(kMemTempJobAlloc), m_ShadowRecords(kMemTempJobAlloc),
+      m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
+{
+    m_Objects.assign(objects.begin(), objects.end());
+    context.AddRef();
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    KOLVI_DELETE(m_GrabPasses, kMemTempJobAlloc);
+    m_Context->Release();
+}
+
+const ForwardLightList& ForwardShaderRenderLoop::GetLightBlock(uint32_t objectIndex) const
+{
+    return GetForwardLightList(m_LightBlocks, m_LightBlockOffsets[objectIndex]);
+}
+
+void ForwardShaderRenderLoop::AddShadowReceiverBounds(const AABB& bounds, const VisibleLight* light)
+{
+    for (ForwardShadowRecord& record : m_ShadowRecords)
+    {
+        if (record.light == light)
+        {
+            record.receiverBounds.Encapsulate(MinMaxAABB(bounds));
+            return;
+        }
+    }
+    if (light->type != kLightDirectional)
+    {
+        // A local light farther than the shadow distance casts nothing onto receivers
+        // inside it.
+        const Matrix4x4f& view = m_Context->sort.worldToCamera;
+        const Vector3f p = light->position;
+        const float depth = -(view.Get(2, 0) * p.x + view.Get(2, 1) * p.y + view.Get(2, 2) * p.z + view.Get(2, 3));
+        const float reach = light->light != nullptr ? light->light->GetBoundingRange() : light->range;
+        if (depth - reach > m_Settings.shadowDistance)
+            return;
+    }
+    ForwardShadowRecord record;
+    record.light = light;
+    record.receiverBounds = MinMaxAABB(bounds);
+    m_ShadowRecords.push_back(record);
+}
+
+void ForwardShaderRenderLoop::Prepare(bool opaquePass)
+{
+    CullResults* results = m_Context->cullResults;
+    RenderNodeQueue& queue = *m_Context->nodeQueue;
+    m_Flags &= uint8_t(~kLoopGrabPass);
+    m_MainShadowLight = nullptr;
+    m_MainShadowRecord = ForwardShadowRecord();
+    m_ShadowRecords.clear();
+    const bool shadows = opaquePass && m_Settings.shadows;
+    const bool additionalShadows = shadows && m_Settings.additionalLightShadows;
+    if (results != nullptr)
+        results->CompleteLightCulling();
+
+    ForwardActiveLights active;
+    if (results != nullptr && !results->visibleLights.lights.empty())
+    {
+        active.lights = results->visibleLights.lights.data();
+        active.count = results->visibleLights.lights.size();
+        active.hasMainLight = results->visibleLights.hasMainLight;
+    }
+    ForwardLightSettings lightSettings;
+    lightSettings.pixelLightLimit = m_Settings.pixelLightCount;
+    ProbeContext probes;
+    SetupProbeContext(probes);
+    lightSettings.ambientSH = probes.ambientProbe;
+
+    m_LightBlockOffsets.resize_uninitialized(m_Objects.size());
+    m_LightBlocks.clear();
+    m_Passes.clear();
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        RenderObjectData& object = m_Objects[i];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const bool lightmapped = IsLightmapped(node);
+        uint32_t flags =
+            (lightmapped ? uint32_t(kForwardLightmapped) : 0u) | (uint32_t(NodeAmbientMode(node)) << kForwardModeShift);
+        const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
+        int subShader = object.subShaderIndex;
+        if (subShader < 0 && impl != nullptr && impl->GetSubShaderCount() > 0)
+        {
+            if (!m_Settings.vertexLit)
+                subShader = impl->activeSubShader;
+            else
+            {
+                subShader = impl->pathSubShaders[lightmapped ? 1 : 0];
+                flags |= kSetupVertexLitSelection;
+            }
+        }
+        // An object without a usable sub-shader gets an empty light block and no pass.
+        const bool vertexLitSelection = (flags & kSetupVertexLitSelection) != 0;
+        const SubShader* sub = impl != nullptr && subShader >= 0 && subShader < impl->GetSubShaderCount()
+                                   ? &impl->GetSubShader(subShader)
+                                   : nullptr;
+        object.subShaderIndex = int16_t(sub != nullptr ? subShader : -1);
+        if (sub != nullptr && !vertexLitSelection)
+        {
+            if (!sub->hasForwardAddPass)
+                flags |= kForwardNoPixelLights;
+            if (sub->forwardBaseOnlyDirectional)
+                flags |= kForwardNoAdditionalLights;
+        }
+        if (vertexLitSelection)
+            flags |= kForwardVertexLit;
+
+        size_t lightCount = 0;
+        bool offScreen = false;
+        const LightScore* sorted =
+            results != nullptr ? results->GetNodeLights(object.nodeIndex, lightCount, offScreen) : nullptr;
+        (void)offScreen;
+        lightSettings.flags = flags & (kForwardLightmapped | kForwardVertexLit | kForwardModeMask |
+                                       kForwardNoPixelLights | kForwardNoAdditionalLights);
+        ForwardRendererData rendererData;
+        rendererData.layer = uint32_t(node.layer);
+        rendererData.worldBounds = node.worldAABB;
+        const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
+        m_LightBlockOffsets[i] = BuildForwardLightList(m_LightBlocks, sorted, lightCount, active, rendererData, sheet,
+                                                       !vertexLitSelection, lightSettings, 0.0f);
+        if (sub == nullptr)
+            continue;
+        const ForwardLightList& block = GetForwardLightList(m_LightBlocks, m_LightBlockOffsets[i]);
+
+        if (shadows && ReceivesShadows(node))
+        {
+            const AABB& bounds = node.worldAABB;
+            const float distance = Magnitude(bounds.GetCenter() - m_Context->sort.position);
+            if (distance - Magnitude(bounds.GetExtent()) <= m_Settings.shadowDistance)
+            {
+                if (LightCastsShadows(block.mainLight))
+                {
+                    if (m_MainShadowLight == nullptr)
+                        m_MainShadowLight = block.mainLight;
+                    if (block.mainLight == m_MainShadowLight)
+                    {
+                        m_MainShadowRecord.light = m_MainShadowLight;
+                        m_MainShadowRecord.receiverBounds.Encapsulate(MinMaxAABB(bounds));
+                    }
+                    else
+                        AddShadowReceiverBounds(bounds, block.mainLight);
+                }
+                if (additionalShadows && sub->forwardAddSupportsShadows)
+                {
+                    const VisibleLight* const* lights = block.GetLights();
+                    for (uint32_t l = 0; l < block.pixelLightCount; ++l)
+                    {
+                        const VisibleLight* light = lights[l];
+                        if (LightCastsShadows(light) && light != m_MainShadowLight && light->shadowCandidate &&
+                            !IsAreaLight(*light))
+                            AddShadowReceiverBounds(bounds, light);
+                    }
+                }
+            }
+        }
+
+        const bool hasAdditional = block.pixelLightCount > 0;
+        const SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+        int usable = 0;
+        for (int p = 0; p < sub->GetPassCount() && usable < 2; ++p)
+        {
+            const ShaderPass& pass = *sub->GetPass(p);
+            if (IsForwardPassUsable(m_Settings.softVegetation, pass.passFlags, pass.state.lightMode, lightmapped,
+                                    vertexLitSelection, hasAdditional, material))
+                ++usable;
+        }
+        bool first = true;
+        for (int p = 0; p < sub->GetPassCount(); ++p)
+        {
+            ShaderPass* pass = sub->GetPass(p);
+            const int type = pass->state.lightMode;
+            if (!IsForwardPassUsable(m_Settings.softVegetation, pass->passFlags, type, lightmapped, vertexLitSelection,
+                                     hasAdditional, material))
+                continue;
+            uint32_t entryFlags = uint32_t(p & 0xFF) | (uint32_t(type & 0xFF) << kForwardEntryPassTypeShift);
+            if (first)
+                entryFlags |= kForwardEntryFirstPass;
+            if (usable >= 2)
+                entryFlags |= kForwardEntryMultiPass;
+            if (pass->type == kShaderPassGrab && m_Context->camera != nullptr &&
+                GrabPasses::Prepare(*m_GrabPasses, *pass, *m_Context->camera))
+            {
+                m_Flags |= kLoopGrabPass;
+                entryFlags |= kForwardEntryGrabPass;
+            }
+            first = false;
+            m_Passes.push_back(ForwardPassEntry{pass, uint32_t(i), entryFlags});
+        }
+    }
+}
+
+namespace
+{
+    int CompareStaticBatching(const RenderNode& na, const RenderNode& nb, const RenderObjectData& a,
+                              const RenderObjectData& b)
+    {
+        const bool sa = na.rendererData.subMeshCount != 0;
+        const bool sb = nb.rendererData.subMeshCount != 0;
+        if (sa && sb)
+        {
+            if (a.materialKey != b.materialKey)
+                return a.materialKey < b.materialKey ? -1 : 1;
+            if (na.rendererData.firstSubMesh != nb.rendererData.firstSubMesh)
+                return na.rendererData.firstSubMesh < nb.rendererData.firstSubMesh ? -1 : 1;
+            return 0;
+        }
+        if (sa != sb)
+            return sa ? -1 : 1;
+        return 0;
+    }
+
+    uint32_t LightmapWord(const RenderNode& node)
+    {
+        return uint32_t(node.rendererData.lightmapIndexDynamic) << 16 | node.rendererData.lightmapIndex;
+    }
+
+    int32_t ShaderID(const RenderObjectData& object)
+    {
+        return object.shader != nullptr ? object.shader->GetInstanceID() : 0;
+    }
+} // namespace
+
+bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue, bool frontToBack,
+                            const ForwardPassEntry& ea, const ForwardPassEntry& eb)
+{
+    const RenderObjectData& a = loop.GetObjects()[ea.objectIndex];
+    const RenderObjectData& b = loop.GetObjects()[eb.objectIndex];
+    if (a.sortingKey != b.sortingKey)
+        return a.sortingKey < b.sortingKey;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    const bool fa = (ea.flags & kForwardEntryFirstPass) != 0, fb = (eb.flags & kForwardEntryFirstPass) != 0;
+    if (fa != fb)
+        return fa;
+    if (frontToBack)
+    {
+        uint32_t da, db;
+        std::memcpy(&da, &a.sortDistance, 4);
+        std::memcpy(&db, &b.sortDistance, 4);
+        if ((da >> 24) != (db >> 24))
+            return (da >> 24) < (db >> 24);
+    }
+    const RenderNode& na = queue.GetNode(a.nodeIndex);
+    const RenderNode& nb = queue.GetNode(b.nodeIndex);
+    const int batched = CompareStaticBatching(na, nb, a, b);
+    if (batched != 0)
+        return batched < 0;
+    if (na.rendererData.subMeshCount != 0 && nb.rendererData.subMeshCount != 0)
+        return ea.objectIndex < eb.objectIndex;
+    if (LightmapWord(na) != LightmapWord(nb))
+        return LightmapWord(na) < LightmapWord(nb);
+    if (ShaderID(a) != ShaderID(b))
+        return ShaderID(a) < ShaderID(b);
+    if (a.materialKey != b.materialKey)
+        return a.materialKey < b.materialKey;
+    if (ea.GetPassIndex() != eb.GetPassIndex())
+        return ea.GetPassIndex() < eb.GetPassIndex();
+    if (a.instancingKey != b.instancingKey)
+        return a.instancingKey > b.instancingKey;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    return ea.objectIndex < eb.objectIndex;
+}
+
+bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
+                                 const ForwardPassEntry& ea, const ForwardPassEntry& eb)
+{
+    const RenderObjectData& a = loop.GetObjects()[ea.objectIndex];
+    const RenderObjectData& b = loop.GetObjects()[eb.objectIndex];
+    if (a.sortingKey != b.sortingKey)
+        return a.sortingKey < b.sortingKey;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance < b.sortDistance;
+    if (((a.sortingGroupWord >> 12) != 0xFFFFFu || (b.sortingGroupWord >> 12) != 0xFFFFFu) &&
+        a.sortingGroupWord != b.sortingGroupWord)
+        return a.sortingGroupWord < b.sortingGroupWord;
+    if (a.nodeIndex == b.nodeIndex && a.materialKey != b.materialKey && a.GetMaterialIndex() != b.GetMaterialIndex())
+        return a.GetMaterialIndex() < b.GetMaterialIndex();
+    const bool fa = (ea.flags & kForwardEntryFirstPass) != 0, fb = (eb.flags & kForwardEntryFirstPass) != 0;
+    if (fa != fb)
+        return fa;
+    const RenderNode& na = queue.GetNode(a.nodeIndex);
+    const RenderNode& nb = queue.GetNode(b.nodeIndex);
+    const int batched = CompareStaticBatching(na, nb, a, b);
+    if (batched != 0)
+        return batched < 0;
+    if (na.rendererData.subMeshCount == 0 || nb.rendererData.subMeshCount == 0)
+    {
+        if (LightmapWord(na) != LightmapWord(nb))
+            return LightmapWord(na) < LightmapWord(nb);
+        if (ShaderID(a) != ShaderID(b))
+            return ShaderID(a) < ShaderID(b);
+        if (a.materialKey != b.materialKey)
+            return a.materialKey < b.materialKey;
+        if (ea.GetPassIndex() != eb.GetPassIndex())
+            return ea.GetPassIndex() < eb.GetPassIndex();
+    }
+    return ea.objectIndex < eb.objectIndex;
+}
+
+void ForwardShaderRenderLoop::Sort(bool opaquePass)
+{
+    const RenderNodeQueue& queue = *m_Context->nodeQueue;
+    const bool frontToBack = m_Settings.frontToBack;
+    if (opaquePass)
+        std::sort(m_Passes.begin(), m_Passes.end(),
+                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                  { return ForwardOpaqueEntryLess(*this, queue, frontToBack, a, b); });
+    else
+        std::sort(m_Passes.begin(), m_Passes.end(),
+                  [&](const ForwardPassEntry& a, const ForwardPassEntry& b)
+                  { return ForwardTransparentEntryLess(*this, queue, a, b); });
+}
+
+void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCameraTarget)
+{
+    GfxDevice& device = GetGfxDevice();
+    Camera* camera = m_Context->camera;
+    // No shadow maps can be rendered in this build: receivers were gathered, but every
+    // record ends without a map, so the pass draws unshadowed.
+    m_MainShadowLight = nullptr;
+    if (camera != nullptr)
+    {
+        device.SetProjectionMatrix(camera->GetProjectionMatrix());
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+        if (clearCameraTarget)
+            camera->Clear();
+    }
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetupAmbient(device);
+    if (camera != nullptr)
+        camera->FireRenderEvent(opaquePass ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+    m_Flags = uint8_t((m_Flags & kLoopGrabPass) | (m_Settings.dynamicBatching ? kLoopDynamicBatching : 0) |
+                      (m_Context->sort.cameraType != kCameraTypePreview ? kLoopInstancing : 0));
+
+    const size_t count = m_Passes.size();
+    int jobs = (m_Flags & kLoopGrabPass) != 0 ? 1 : std::max(1, device.GetRenderJobCount());
+    const size_t minimum = size_t(std::max(1, device.GetRenderJobMinBatch()));
+    const size_t perJob = std::max(count / size_t(jobs) + 1, minimum);
+    jobs = int(std::max<size_t>(1, (count + perJob - 1) / perJob));
+    dynamic_array<ForwardRenderJob> scratches(kMemTempJobAlloc);
+    scratches.resize_initialized(size_t(jobs));
+    dynamic_array<GfxDeviceAsyncCommand*> commands(kMemTempJobAlloc);
+    for (int j = 0; j < jobs; ++j)
+    {
+        ForwardRenderJob& job = scratches[size_t(j)];
+        job.loop = this;
+        job.begin = std::min(count, size_t(j) * perJob);
+        job.end = std::min(count, job.begin + perJob);
+        job.opaque = opaquePass;
+        commands.push_back(&job);
+    }
+    device.ExecuteAsync(jobs, &RunForwardRenderJob, commands.data(), nullptr, JobFence());
+    if (camera != nullptr)
+    {
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+        camera->FireRenderEvent(opaquePass ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+    }
+}
+
+void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaquePass)
+{
+    (void)opaquePass;
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext passContext;
+    passContext.CopyFrom(GetDefaultPassContext());
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    RenderNodeQueue& queue = *m_Context->nodeQueue;
+    const bool scissorWasEnabled = device.IsScissorEnabled();
+    const RectInt savedScissor = device.GetScissorRect();
+
+    BatchRenderer batcher(passContext, queue, (m_Flags & kLoopDynamicBatching) != 0, (m_Flags & kLoopInstancing) != 0,
+                          false);
+    ShConstantsCache shCache;
+    shCache.Init(batcher, builtins, passContext);
+    LODFadeState lodFade;
+    lodFade.Init(batcher, builtins);
+    LightmapSTState lightmapST;
+    lightmapST.Init(batcher, builtins);
+
+    Texture* spotCookie = nullptr;
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        spotCookie = settings->GetSpotCookie();
+    Texture* attenuation = GetAttenuationTexture();
+    const Vector4f defaultSH[7] = {};
+
+    ForwardDrawKey previousKey;
+    const ForwardLightList* previousBlock = nullptr;
+    bool previousWasAdd = false;
+    bool lightKeywordsSet = false;
+    for (size_t e = begin; e < end; ++e)
+    {
+        const ForwardPassEntry& entry = m_Passes[e];
+        const RenderObjectData& object = m_Objects[entry.objectIndex];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const int materialIndex = object.GetMaterialIndex();
+        SharedMaterialData* material = node.materials[materialIndex].sharedData;
+        Shader* shader = object.shader;
+        if (material == nullptr || entry.pass == nullptr)
+            continue;
+        const int passType = entry.GetPassType();
+        const int fadeMode = GetNodeLODFadeMode(node.lodFade);
+        const bool crossFade = fadeMode == 2 || fadeMode == 3;
+        const bool mirrored = (node.transformType & kNegativeScaleTransformBit) != 0;
+        ForwardDrawKey key;
+        key.material = material;
+        key.shader = shader;
+        key.pass = entry.pass;
+        key.word = uint32_t(object.subShaderIndex & 0x7FFF) | (mirrored ? 1u << 15 : 0u) | (crossFade ? 1u << 16 : 0u);
+        const ForwardLightList& block = GetLightBlock(entry.objectIndex);
+
+        const bool isAdd = passType == kPassForwardAdd;
+        bool stateStays =
+            !isAdd && !previousWasAdd && previousBlock != nullptr && key == previousKey &&
+            LightBlocksEqual(block, *previousBlock) &&
+            batcher.CanAppend(GetNodeSlotPropertiesHash(node, materialIndex), GetBatchNodeFlags(node), 0) == 0;
+        if (!stateStays)
+        {
+            batcher.Flush();
+            previousKey = key;
+            previousBlock = &block;
+            SetCrossFadeKeyword(passContext, crossFade);
+        }
+        previousWasAdd = isAdd;
+
+        lightmapST.Set(node);
+        lodFade.Set(uint16_t(node.lodFade & 0xFFFFu), uint8_t(fadeMode));
+        if (passType == kPassForwardBase)
+            shCache.Set(block.shConstants, true);
+        else
+            shCache.Set(defaultSH, false);
+
+        if (isAdd)
+        {
+            const VisibleLight* const* lights = block.GetLights();
+            for (uint32_t l = 0; l < block.pixelLightCount; ++l)
+            {
+                const VisibleLight& light = *lights[l];
+                const float fade = light.fade * (l + 1 == block.pixelLightCount ? block.lastPixelLightFade : 1.0f);
+                SetupAdditiveLight(*light.light, device, passContext, light.light->m_Cookie.FindLoaded(), spotCookie,
+                                   attenuation, fade * block.GetLightOcclusion()[l]);
+                lightKeywordsSet = true;
+                const bool local = light.type != kLightDirectional;
+                if (local)
+                {
+                    const RectInt viewport = device.GetViewport();
+                    SetLightScissorRect(light.screenRects, false, 0, false, viewport, m_Context->renderManagerMode != 3,
+                                        0, 0, device);
+                }
+                batcher.ApplyShaderPassAndDrawSingle(passContext, *material, shader, *entry.pass, entry.GetPassIndex(),
+                                                     object.nodeIndex, materialIndex, m_GrabPasses);
+                if (local)
+                    RestoreScissorRect(scissorWasEnabled, savedScissor, device);
+            }
+            continue;
+        }
+        if (!stateStays)
+        {
+            switch (passType)
+            {
+            case kPassVertex:
+            case kPassVertexLM:
+                SetupVertexLitLights(block, device, passContext);
+                lightKeywordsSet = true;
+                break;
+            case kPassForwardBase:
+                SetupForwardBaseLights(block, device, passContext, spotCookie, attenuation);
+                lightKeywordsSet = block.mainLight != nullptr;
+                if (block.mainLight == nullptr)
+                    passContext.word &= ~0x8000u;
+                break;
+            default:
+                if (lightKeywordsSet)
+                    passContext.ClearLightKeywords();
+                lightKeywordsSet = false;
+                break;
+            }
+            batcher.ApplyShaderPass(passContext, *material, shader, *entry.pass, entry.GetPassIndex(),
+                                    GetBatchNodeFlags(node), (entry.flags & kForwardEntryMultiPass) != 0, m_GrabPasses);
+        }
+        batcher.Add(object.nodeIndex, materialIndex);
+    }
+    batcher.Flush();
+    device.SetFrontFaceFlip(false);
+    if (lightKeywordsSet)
+        passContext.ClearLightKeywords();
+    RestoreScissorRect(scissorWasEnabled, savedScissor, device);
+}
+
+ForwardLoopSettings GetForwardLoopSettings(const RenderLoopContext& context, bool opaquePass, bool deferredLeftover)
+{
+    ForwardLoopSettings settings;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const BuildSettings* build = GetBuildSettingsOrNull();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (quality != nullptr)
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        settings.pixelLightCount = level.pixelLightCount;
+        settings.softVegetation = level.softVegetation;
+        settings.shadowDistance = quality->GetShadowDistance();
+        const bool buildShadows = build == nullptr || build->hasShadows;
+        settings.shadows =
+            opaquePass && buildShadows && caps.hasShadows && level.shadows != 0 && settings.shadowDistance > 0.0f;
+        settings.additionalLightShadows = settings.shadows && (build == nullptr || build->hasLocalLightShadows);
+    }
+    settings.dynamicBatching = (build == nullptr || build->enableDynamicBatching) && !deferredLeftover;
+    const int sortMode = context.camera != nullptr ? context.camera->GetOpaqueSortMode() : 0;
+    settings.frontToBack = sortMode == 1 || (sortMode == 0 && !caps.hasHiddenSurfaceRemoval);
+    const int path = context.cullResults != nullptr ? context.cullResults->renderingPath : 1;
+    if (path == 0)
+    {
+        settings.vertexLit = true;
+        settings.shadows = false;
+        settings.additionalLightShadows = false;
+        settings.pixelLightCount = 0;
+        settings.shadowDistance = 0.0f;
+    }
+    return settings;
+}
+
+void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                             bool opaquePass, bool deferredLeftover, bool clearCameraTarget)
+{
+    if (!HasGfxDevice() || context.nodeQueue == nullptr)
+        return;
+    ForwardShaderRenderLoop* loop = KOLVI_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(
+        context, objects, GetForwardLoopSettings(context, opaquePass, deferredLeftover));
+    loop->Prepare(opaquePass);
+    loop->Sort(opaquePass);
+    loop->PerformRendering(opaquePass, clearCameraTarget);
+    KOLVI_DELETE(loop, kMemTempJobAlloc);
+}

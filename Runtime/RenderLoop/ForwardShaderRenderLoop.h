@@ -1,0 +1,144 @@
+#pragma once
+// The forward render loop: draws one list of RenderObjectData (the opaque list, the
+// transparent list, or what a deferred path leaves over) with the forward-lighting
+// passes of the objects' shaders. For each object it picks the sub-shader and the
+// usable passes, builds the object's forward light list (its light block) from the
+// cull results' per-object lights, gathers the shadow receivers of shadow-casting
+// lights, sorts the pass entries, and draws them in render jobs through a BatchRenderer,
+// re-applying draw state only when the material, shader, pass, state word or light
+// block change.
+//
+// Storage: a ForwardShaderRenderLoop lives for one call (kMemTempJobAlloc, reference
+// counted); its render job scratches hold references on the render-loop context.
+// Threading: prepared on the main thread; render jobs run through the device's
+// asynchronous execution and read the loop without writing it.
+
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+class CullResults;
+class ShaderPass;
+class SharedMaterialData;
+struct ForwardLightList;
+struct VisibleLight;
+
+// Bits of a pass entry's flag word.
+enum ForwardPassEntryFlags : uint32_t
+{
+    kForwardEntryPassIndexMask = 0xFFu,
+    kForwardEntryPassTypeShift = 8,
+    kForwardEntryPassTypeMask = 0xFFu << kForwardEntryPassTypeShift,
+    kForwardEntryFirstPass = 1u << 24,
+    kForwardEntryMultiPass = 1u << 25,
+    kForwardEntryGrabPass = 1u << 26,
+};
+
+struct ForwardPassEntry
+{
+    ShaderPass* pass;
+    uint32_t objectIndex;
+    uint32_t flags;
+
+    int GetPassIndex() const { return int(flags & kForwardEntryPassIndexMask); }
+    int GetPassType() const { return int((flags & kForwardEntryPassTypeMask) >> kForwardEntryPassTypeShift); }
+};
+
+// The lights that shine shadows on this render's receivers, with their receivers' bounds.
+struct ForwardShadowRecord
+{
+    const VisibleLight* light = nullptr;
+    MinMaxAABB receiverBounds;
+    Matrix4x4f worldToShadow;
+};
+
+// What the loop needs of the settings; filled from the quality, build and graphics
+// settings by the entry, overridable by tests.
+struct ForwardLoopSettings
+{
+    int pixelLightCount = 4;
+    bool softVegetation = false;
+    bool shadows = false;
+    bool additionalLightShadows = false;
+    float shadowDistance = 0.0f;
+    bool dynamicBatching = true;
+    // Front-to-back opaque ordering.
+    bool frontToBack = true;
+    bool vertexLit = false;
+};
+
+// A pass is usable for an object when the quality level allows its soft-vegetation
+// requirement, its light mode serves the object's lighting (ALWAYS, FORWARDBASE and,
+// with additional lights, FORWARDADD; under vertex-lit selection ALWAYS, VERTEX for
+// objects without and VERTEXLM for objects with a lightmap) and the material does not
+// disable that light mode.
+bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, bool lightmapped,
+                         bool vertexLitSelection, bool hasAdditionalLights, const SharedMaterialData* material);
+
+class ForwardShaderRenderLoop
+{
+  public:
+    ForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                            const ForwardLoopSettings& settings);
+    ~ForwardShaderRenderLoop();
+    ForwardShaderRenderLoop(const ForwardShaderRenderLoop&) = delete;
+    ForwardShaderRenderLoop& operator=(const ForwardShaderRenderLoop&) = delete;
+
+    // Chooses sub-shaders and passes and builds the light blocks (opaquePass: shadows
+    // may be gathered).
+    void Prepare(bool opaquePass);
+    // Sorts the pass entries (opaque or transparent order).
+    void Sort(bool opaquePass);
+    // Clears when asked, then draws the entries in render jobs.
+    void PerformRendering(bool opaquePass, bool clearCameraTarget);
+
+    const dynamic_array<ForwardPassEntry>& GetPasses() const { return m_Passes; }
+    const dynamic_array<RenderObjectData>& GetObjects() const { return m_Objects; }
+    const ForwardLightList& GetLightBlock(uint32_t objectIndex) const;
+    const dynamic_array<ForwardShadowRecord>& GetShadowRecords() const { return m_ShadowRecords; }
+    const VisibleLight* GetMainShadowLight() const { return m_MainShadowLight; }
+    const ForwardShadowRecord& GetMainShadowRecord() const { return m_MainShadowRecord; }
+    bool UsesGrabPass() const { return (m_Flags & kLoopGrabPass) != 0; }
+
+    // Draws entries [begin, end) with their own pass context copy.
+    void RenderRange(size_t begin, size_t end, bool opaquePass);
+
+  private:
+    enum LoopFlags : uint8_t
+    {
+        kLoopShadowsCollected = 1u << 0,
+        kLoopDynamicBatching = 1u << 1,
+        kLoopInstancing = 1u << 2,
+        kLoopSoftShadows = 1u << 3,
+        kLoopGrabPass = 1u << 4,
+    };
+
+    void AddShadowReceiverBounds(const AABB& bounds, const VisibleLight* light);
+
+    RenderLoopContext* m_Context;
+    ForwardLoopSettings m_Settings;
+    dynamic_array<RenderObjectData> m_Objects;
+    dynamic_array<size_t> m_LightBlockOffsets;
+    dynamic_array<uint8_t> m_LightBlocks;
+    dynamic_array<ForwardPassEntry> m_Passes;
+    const VisibleLight* m_MainShadowLight = nullptr;
+    ForwardShadowRecord m_MainShadowRecord;
+    dynamic_array<ForwardShadowRecord> m_ShadowRecords;
+    class GrabPassSet* m_GrabPasses;
+    uint8_t m_Flags = 0;
+};
+
+// Sort orders of the pass entries (exposed for tests): true when a goes before b.
+bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue, bool frontToBack,
+                            const ForwardPassEntry& a, const ForwardPassEntry& b);
+bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue,
+                                 const ForwardPassEntry& a, const ForwardPassEntry& b);
+
+// The forward pass over `objects` of the context's camera render.
+void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                             bool opaquePass, bool deferredLeftover, bool clearCameraTarget);
+// The settings of the current quality level, build and device for one call.
+ForwardLoopSettings GetForwardLoopSettings(const RenderLoopContext& context, bool opaquePass, bool deferredLeftover);

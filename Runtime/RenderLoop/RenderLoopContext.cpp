@@ -1,0 +1,292 @@
+#include "Runtime/RenderLoop/RenderLoopContext.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+#include <cmath>
+
+RenderLoopContext::RenderLoopContext()
+    : label(kMemTempJobAlloc), opaque(kMemTempJobAlloc), transparent(kMemTempJobAlloc)
+{
+}
+
+RenderLoopContext::~RenderLoopContext() = default;
+
+void RenderLoopContext::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        RenderLoopContext* self = this;
+        KOLVI_DELETE(self, kMemTempJobAlloc);
+    }
+}
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    RenderLoop* renderLoop = KOLVI_NEW(RenderLoop, kMemRenderer)();
+    renderLoop->camera = &camera;
+    return renderLoop;
+}
+
+void DeleteRenderLoop(RenderLoop* renderLoop)
+{
+    if (renderLoop == nullptr)
+        return;
+    if (renderLoop->context != nullptr)
+        ReleaseRenderLoopContext(*renderLoop);
+    KOLVI_DELETE(renderLoop, kMemRenderer);
+}
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& cullResults, RenderLoop& renderLoop)
+{
+    // A context left by an interrupted render is dropped, never leaked.
+    if (renderLoop.context != nullptr)
+        ReleaseRenderLoopContext(renderLoop);
+    RenderLoopContext* context = KOLVI_NEW(RenderLoopContext, kMemTempJobAlloc)();
+    context->camera = &camera;
+    context->renderLoop = &renderLoop;
+    context->cullResults = &cullResults;
+    context->nodeQueue = &cullResults.GetRenderNodeQueue();
+    if (RendererUpdateManager* updates = GetRendererUpdateManager())
+        context->frameIndex = updates->GetFrame();
+    renderLoop.context = context;
+    return context;
+}
+
+void ReleaseRenderLoopContext(RenderLoop& renderLoop)
+{
+    GrabPasses::ReleaseAll();
+    RenderLoopContext* context = renderLoop.context;
+    renderLoop.context = nullptr;
+    if (context != nullptr)
+        context->Release();
+}
+
+void SetupRenderLoopContext(RenderLoopContext& context, bool hasReplacementShader)
+{
+    Camera& camera = *context.camera;
+    RenderLoopSortParameters& sort = context.sort;
+    sort.worldToCamera = camera.GetWorldToCameraMatrix();
+    sort.position = camera.GetPosition();
+    sort.renderRect = camera.GetPixelRect();
+    sort.cameraType = camera.GetCameraType();
+    int mode = camera.GetTransparencySortMode();
+    sort.customAxis = camera.GetTransparencySortAxis();
+    if (camera.GetTransparencySortFromGraphicsSettings())
+    {
+        if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        {
+            mode = settings->GetTransparencySortMode();
+            sort.customAxis = settings->GetTransparencySortAxis();
+        }
+        else
+        {
+            mode = kTransparencySortDefault;
+        }
+    }
+    if (mode == kTransparencySortDefault)
+        mode = camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+    sort.transparencySortMode = mode;
+    sort.replacement = hasReplacementShader;
+}
+
+void ComputeSortDistances(const RenderLoopSortParameters& sort, const Vector3f& centre, float sortOffset,
+                          float& sortDistance, float& viewDepth)
+{
+    const Matrix4x4f& m = sort.worldToCamera;
+    const float z = m.Get(2, 0) * centre.x + m.Get(2, 1) * centre.y + m.Get(2, 2) * centre.z + m.Get(2, 3);
+    switch (sort.transparencySortMode)
+    {
+    case kTransparencySortPerspective:
+    {
+        float squared = SqrMagnitude(centre - sort.position);
+        if (sortOffset != 0.0f)
+        {
+            // A negative offset larger than the distance turns the order around: the
+            // sign of t survives the square.
+            const float t = std::sqrt(squared) + sortOffset;
+            squared = t < 0.0f ? -(t * t) : t * t;
+        }
+        sortDistance = -squared;
+        viewDepth = z;
+        break;
+    }
+    case kTransparencySortOrthographic:
+        sortDistance = z - sortOffset;
+        viewDepth = z;
+        break;
+    case kTransparencySortCustomAxis:
+        sortDistance = -(Dot(sort.customAxis, centre) + sortOffset);
+        viewDepth = z;
+        break;
+    default:
+        break;
+    }
+}
+
+void RenderImageEffectsStep(Camera& camera, bool opaqueOnly)
+{
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    // Image effects draw without the keyword of the first word's top bit; it comes back after.
+    const bool topBit = passContext.keywords.IsEnabled(31);
+    passContext.keywords.Disable(31);
+    camera.FireRenderEvent(opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
+    const std::vector<ImageFilterEntry>& filters =
+        opaqueOnly ? camera.GetAfterOpaqueImageFilters() : camera.GetFinalImageFilters();
+    if (!filters.empty())
+    {
+        RenderTexture* target = camera.GetCurrentTargetTexture();
+        ImageFilters::RenderImageEffects(passContext, target, target, filters);
+        camera.SetupRender(camera.GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
+    }
+    camera.FireRenderEvent(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
+    if (topBit)
+        passContext.keywords.Enable(31);
+}
+
+namespace
+{
+    bool FindTagValue(const ShaderTagMap& tags, int tagID, ShaderTagID& value)
+    {
+        auto it = tags.find(ShaderTagID(tagID));
+        if (it == tags.end())
+            return false;
+        value = it->second;
+        return true;
+    }
+
+    int RenderQueueOfSlot(const RenderNodeMaterial& slot, const Shader* replacement, int subShader)
+    {
+        if (slot.customRenderQueue >= 0)
+            return slot.customRenderQueue;
+        if (replacement != nullptr)
+        {
+            const ShaderImpl* impl = replacement->GetShaderImpl();
+            if (impl == nullptr)
+                return 2000;
+            const int own = subShader >= 0 && subShader < impl->GetSubShaderCount()
+                                ? impl->GetSubShader(subShader).renderQueue
+                                : -1;
+            return own >= 0 ? own : impl->renderQueue;
+        }
+        const Shader* shader = slot.sharedData->shader;
+        const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        return impl != nullptr ? impl->renderQueue : 2000;
+    }
+
+} // namespace
+
+int GetReplacementSubShaderIndex(const Shader* shader, const Shader* replacement, int tagID,
+                                 const SharedMaterialData* material)
+{
+    const ShaderImpl* own = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    if (replacement == nullptr)
+        return own != nullptr && own->GetSubShaderCount() > 0 ? own->activeSubShader : -1;
+    const ShaderImpl* impl = replacement->GetShaderImpl();
+    if (impl == nullptr || impl->GetSubShaderCount() == 0)
+        return -1;
+    if (tagID == 0)
+        return 0;
+    ShaderTagID value = 0;
+    bool found = false;
+    if (material != nullptr)
+    {
+        for (const auto& entry : material->overrideTags)
+        {
+            if (int(entry.first) == tagID)
+            {
+                value = entry.second;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found && own != nullptr)
+    {
+        value = own->GetTag(ShaderTagID(tagID), true);
+        found = value != 0;
+    }
+    if (!found)
+        return -1;
+    for (int i = 0; i < impl->GetSubShaderCount(); ++i)
+    {
+        ShaderTagID candidate = 0;
+        if (FindTagValue(impl->GetSubShader(i).tags, tagID, candidate) && candidate == value)
+            return i;
+    }
+    return -1;
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context, const Shader* replacement, int replacementTagID)
+{
+    context.opaque.clear_dealloc();
+    context.transparent.clear_dealloc();
+    if (context.nodeQueue == nullptr)
+        return;
+    RenderNodeQueue& queue = *context.nodeQueue;
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        if (((node.rendererData.flags & kCastShadowsMask) >> kCastShadowsShift) == 3 || node.materials == nullptr)
+            continue;
+        // Sorting groups are not gathered into the cull results of this build: every
+        // node sorts by its own bounds and key.
+        const float sortOffset = 0.0f;
+        float sortDistance = 0.0f, viewDepth = 0.0f;
+        ComputeSortDistances(context.sort, node.worldAABB.GetCenter(), sortOffset, sortDistance, viewDepth);
+        const uint16_t firstSubMesh = node.rendererData.firstSubMesh;
+        const uint16_t subMeshCount = node.rendererData.subMeshCount;
+        for (int m = 0; m < node.materialCount; ++m)
+        {
+            const RenderNodeMaterial& slot = node.materials[m];
+            if (slot.sharedData == nullptr)
+                continue;
+            int subShader = -1;
+            if (replacement != nullptr)
+            {
+                subShader = GetReplacementSubShaderIndex(slot.sharedData->shader, replacement, replacementTagID,
+                                                         slot.sharedData);
+                if (subShader < 0)
+                    continue;
+            }
+            RenderObjectData record{};
+            record.shader = replacement != nullptr ? const_cast<Shader*>(replacement) : slot.sharedData->shader;
+            const bool instancing = (slot.sharedData->flags & kSharedMaterialInstancing) != 0;
+            record.materialKey = uint32_t(slot.sharedData->ownerID) << 20;
+            if (!instancing)
+                record.materialKey |= (GetNodeSlotPropertiesHash(node, m) >> 1) & 0xFFFFFu;
+            record.nodeIndex = n;
+            record.renderQueue = int16_t(RenderQueueOfSlot(slot, replacement, subShader));
+            int subMesh = m;
+            if (subMeshCount != 0)
+                subMesh = std::min(int(firstSubMesh) + m, int(firstSubMesh) + int(subMeshCount) - 1);
+            record.subMeshIndex = uint16_t(subMesh);
+            record.subShaderIndex = int16_t(subShader);
+            record.rendererPriority = node.rendererData.rendererPriority;
+            record.SetMaterialIndex(m);
+            record.sortDistance = sortDistance;
+            record.viewDepth = -viewDepth;
+            // Nodes carry no mesh batching identifier in this build; the sub-mesh alone
+            // keys instanced draws.
+            record.instancingKey = instancing ? record.subMeshIndex : 0;
+            record.sortingKey = node.rendererData.sortingKey;
+            record.sortingGroupWord = node.rendererData.sortingGroupWord;
+            (record.renderQueue <= kRenderLoopLastOpaqueQueue ? context.opaque : context.transparent).push_back(record);
+        }
+    }
+}

@@ -1,0 +1,138 @@
+#include "Runtime/RenderLoop/RenderLoopContext.h"
+
+#include "Runtime/Camera/CameraTestFixture.h"
+#include "Runtime/RenderLoop/RenderLoopTestFixture.h"
+
+#include <gtest/gtest.h>
+
+using renderlooptest::RenderLoopTest;
+
+TEST(RenderLoopSortTest, SortDistancesFollowTheSortMode)
+{
+    struct Row
+    {
+        int mode;
+        Vector3f centre;
+        float offset;
+        float sortDistance;
+        float viewDepth;
+    };
+    // Camera at (0, 0, 1) looking down -z: world-to-camera moves z by -1.
+    const Row rows[] = {
+        {kTransparencySortPerspective, Vector3f(0, 0, -2), 0.0f, -9.0f, -3.0f},
+        {kTransparencySortPerspective, Vector3f(0, 0, -2), 1.0f, -16.0f, -3.0f},
+        // A negative offset larger than the distance keeps its sign through the square.
+        {kTransparencySortPerspective, Vector3f(0, 0, -2), -5.0f, 4.0f, -3.0f},
+        {kTransparencySortOrthographic, Vector3f(4, 0, -2), 0.5f, -3.5f, -3.0f},
+        {kTransparencySortCustomAxis, Vector3f(0, 3, -2), 1.0f, -4.0f, -3.0f},
+        // Unknown modes leave the outputs alone.
+        {7, Vector3f(0, 3, -2), 1.0f, 123.0f, 456.0f},
+    };
+    for (const Row& row : rows)
+    {
+        RenderLoopSortParameters sort;
+        sort.worldToCamera.SetTranslate(Vector3f(0, 0, -1));
+        sort.position = Vector3f(0, 0, 1);
+        sort.customAxis = Vector3f(0, 1, 0);
+        sort.transparencySortMode = row.mode;
+        float distance = 123.0f, depth = 456.0f;
+        ComputeSortDistances(sort, row.centre, row.offset, distance, depth);
+        EXPECT_FLOAT_EQ(row.sortDistance, distance) << "mode " << row.mode << " offset " << row.offset;
+        EXPECT_FLOAT_EQ(row.viewDepth, depth) << "mode " << row.mode;
+    }
+}
+
+TEST_F(CameraTestFixture, RenderLoopContextResolvesTheTransparencySortOfTheCamera)
+{
+    struct Row
+    {
+        bool orthographic;
+        bool fromGraphicsSettings;
+        int cameraMode;
+        int expected;
+    };
+    // Without graphics settings the default mode stands; it follows the projection.
+    const Row rows[] = {
+        {false, true, kTransparencySortCustomAxis, kTransparencySortPerspective},
+        {true, true, kTransparencySortCustomAxis, kTransparencySortOrthographic},
+        {true, false, kTransparencySortDefault, kTransparencySortOrthographic},
+        {false, false, kTransparencySortDefault, kTransparencySortPerspective},
+        {true, false, kTransparencySortCustomAxis, kTransparencySortCustomAxis},
+    };
+    for (const Row& row : rows)
+    {
+        m_Camera->SetOrthographic(row.orthographic);
+        m_Camera->SetTransparencySortFromGraphicsSettings(row.fromGraphicsSettings);
+        m_Camera->SetTransparencySortMode(row.cameraMode);
+        RenderLoopContext context;
+        context.camera = m_Camera;
+        SetupRenderLoopContext(context, true);
+        EXPECT_EQ(row.expected, context.sort.transparencySortMode) << row.orthographic << row.fromGraphicsSettings;
+        EXPECT_TRUE(context.sort.replacement);
+    }
+    ASSERT_NE(nullptr, m_Camera->GetRenderLoop());
+    EXPECT_EQ(m_Camera, m_Camera->GetRenderLoop()->camera);
+}
+
+TEST_F(RenderLoopTest, ListsSplitAtQueue2500AndSkipShadowsOnlyNodes)
+{
+    Material* material = NewMaterial(m_Unlit);
+    const uint32_t a = AddNode(Vector3f(0, 0, -5), {material, material, material}, {2500, 2501, -1});
+    const uint32_t hidden = AddNode(Vector3f(0, 0, -6), {material});
+    Node(hidden).rendererData.flags |= 3u << kCastShadowsShift;
+    const uint32_t empty = AddNode(Vector3f(0, 0, -7), {nullptr});
+
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+
+    ASSERT_EQ(2u, m_Context->opaque.size());
+    ASSERT_EQ(1u, m_Context->transparent.size());
+    EXPECT_EQ(a, m_Context->opaque[0].nodeIndex);
+    EXPECT_EQ(2500, m_Context->opaque[0].renderQueue);
+    EXPECT_EQ(2, m_Context->opaque[1].GetMaterialIndex());
+    EXPECT_EQ(2000, m_Context->opaque[1].renderQueue);
+    EXPECT_EQ(2501, m_Context->transparent[0].renderQueue);
+    EXPECT_EQ(1, m_Context->transparent[0].GetMaterialIndex());
+    for (const RenderObjectData& record : m_Context->opaque)
+    {
+        EXPECT_NE(hidden, record.nodeIndex);
+        EXPECT_NE(empty, record.nodeIndex);
+        EXPECT_EQ(m_Unlit, record.shader);
+        EXPECT_EQ(-1, record.subShaderIndex);
+        EXPECT_FLOAT_EQ(-25.0f, record.sortDistance);
+        EXPECT_EQ(uint32_t(material->GetInstanceID()) << 20, record.materialKey);
+    }
+}
+
+TEST_F(RenderLoopTest, AStaticallyBatchedNodeDrawsItsSliceWithTheLastSubMeshRepeated)
+{
+    Material* material = NewMaterial(m_Unlit);
+    const uint32_t node = AddNode(Vector3f(0, 0, -5), {material, material, material});
+    Node(node).rendererData.firstSubMesh = 4;
+    Node(node).rendererData.subMeshCount = 2;
+
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+
+    ASSERT_EQ(3u, m_Context->opaque.size());
+    EXPECT_EQ(4, m_Context->opaque[0].subMeshIndex);
+    EXPECT_EQ(5, m_Context->opaque[1].subMeshIndex);
+    EXPECT_EQ(5, m_Context->opaque[2].subMeshIndex);
+}
+
+TEST_F(RenderLoopTest, AReplacementShaderDropsSlotsWithoutTheTagAndTagZeroTakesItsFirstSubShader)
+{
+    Material* material = NewMaterial(m_Unlit);
+    AddNode(Vector3f(0, 0, -5), {material});
+
+    BuildRenderObjectLists(*m_Context, m_Lit, GetShaderTagID("NoSuchReplacementTag"));
+    EXPECT_TRUE(m_Context->opaque.empty());
+    EXPECT_TRUE(m_Context->transparent.empty());
+
+    BuildRenderObjectLists(*m_Context, m_Lit, 0);
+    ASSERT_EQ(1u, m_Context->opaque.size());
+    EXPECT_EQ(m_Lit, m_Context->opaque[0].shader);
+    EXPECT_EQ(0, m_Context->opaque[0].subShaderIndex);
+
+    // The shader's own "RenderType" value picks the replacement's sub-shader with the same value.
+    EXPECT_EQ(0, GetReplacementSubShaderIndex(m_Unlit, m_Lit, GetShaderTagID("RenderType"),
+                                              material->GetSharedMaterialData()));
+}
