@@ -119,7 +119,7 @@ void BaseRenderer::FillRenderNodeBasics(uint32_t lodFade, RenderNode& node) cons
     node.frameStateByte = 0;
     node.frameStateC = 0;
     node.lightProbeProxyVolumeIndex = 0xFFFF;
-    node.reserved = 0;
+    node.canvasBatchOrder = 0;
     node.reflectionProbeIndices[0] = 0xFFFF;
     node.reflectionProbeIndices[1] = 0xFFFF;
     node.reflectionProbeSamplePosition = m_TransformInfo.worldAABB.GetCenter();

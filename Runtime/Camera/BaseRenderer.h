@@ -185,7 +185,9 @@ struct RenderNode
     uint32_t customPropertiesWord;
     int32_t customPropertiesSecondHash;
     uint16_t lightProbeProxyVolumeIndex;
-    uint16_t reserved;
+    // Emission order of a canvas batch (0 for other renderers): batches of one canvas
+    // keep their order among transparent objects at the same distance.
+    uint16_t canvasBatchOrder;
     uint16_t reflectionProbeIndices[2];
     // Where reflection probes are sampled for this node.
     Vector3f reflectionProbeSamplePosition;

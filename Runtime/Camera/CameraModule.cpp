@@ -88,6 +88,7 @@ void RegisterCameraModule()
         hooks = *installed;
     hooks.addImageFilter = &AddImageFilter;
     hooks.removeImageFilter = &RemoveImageFilter;
+    hooks.onRenderObjectList = &GetRenderManager().GetOnRenderObjectList();
     SetMonoBehaviourRenderHooks(&hooks);
     RegisterRuntimeInitializeAndCleanup(s_CameraCleanupNode, nullptr, &CleanupCameraModule, 0);
 }

@@ -392,6 +392,16 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     if (renderLoop != nullptr)
         ReleaseRenderLoopContext(*renderLoop);
     const bool renders = (flags & kRenderFlagExplicitRender) != 0 || camera->GetEnabled();
+    if (renders && (flags & kRenderFlagReplacementShader) == 0)
+    {
+        // No halos or lens flares exist in this build; their events still bracket the
+        // step, and the behaviours that draw on their own follow.
+        camera->FireRenderEvent(kCameraEventBeforeHaloAndLensFlares);
+        camera->FireRenderEvent(kCameraEventAfterHaloAndLensFlares);
+        GetRenderManager().CallOnRenderObjects();
+        if (Object::IDToPointer(cameraID) == nullptr)
+            return;
+    }
     if (renders)
     {
         // The final image effects; with none, the copy of the stack's intermediate target

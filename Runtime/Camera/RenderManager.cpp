@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
@@ -19,6 +20,21 @@ RenderManager& GetRenderManager()
 {
     static RenderManager manager;
     return manager;
+}
+
+void RenderManager::CallOnRenderObjects()
+{
+    // Walk a detached copy: each node goes back to the list before its call, so a
+    // behaviour that unlinks itself or another (or is destroyed) leaves both lists sound.
+    BehaviourList pending;
+    pending.append(m_OnRenderObjects);
+    while (BehaviourListNode* node = pending.front())
+    {
+        node->RemoveFromList();
+        m_OnRenderObjects.push_back(*node);
+        if (MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(node->GetData()))
+            behaviour->CallOnRenderObject();
+    }
 }
 
 void RenderManager::AddCamera(Camera* camera)

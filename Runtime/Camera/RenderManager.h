@@ -5,7 +5,11 @@
 // and the per-frame loop that renders the lists stack by stack.
 //
 // Lists hold camera instance IDs; a destroyed camera resolves to null and is skipped.
+// The OnRenderObject list links the behaviours' own nodes (a behaviour unlinks itself
+// when it leaves its managers).
 // Threading: main thread.
+
+#include "Runtime/GameCode/BehaviourManager.h"
 
 #include <cstdint>
 #include <list>
@@ -45,6 +49,12 @@ class RenderManager
     // Recomputes the implicit aspect of every on-screen camera.
     void OnScreenSizeChanged();
 
+    // The behaviours that receive OnRenderObject while cameras render.
+    BehaviourList& GetOnRenderObjectList() { return m_OnRenderObjects; }
+    // Calls OnRenderObject on every listed behaviour, in list order; a behaviour may
+    // remove or destroy itself or others from its call.
+    void CallOnRenderObjects();
+
   private:
     void RemoveCameraID(int32_t id);
     void RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex);
@@ -56,6 +66,7 @@ class RenderManager
     std::list<int32_t> m_ToAdd;
     std::list<int32_t> m_ToRemove;
     bool m_Iterating = false;
+    BehaviourList m_OnRenderObjects;
 };
 
 RenderManager& GetRenderManager();

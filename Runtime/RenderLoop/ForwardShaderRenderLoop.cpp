@@ -14,6 +14,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/PerDrawConstants.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -32,6 +34,10 @@
 
 namespace
 {
+    ProfilerMarker g_ForwardOpaqueMarker(kProfilerCategoryRender, "RenderForwardOpaque.Render");
+    ProfilerMarker g_ForwardAlphaMarker(kProfilerCategoryRender, "RenderForwardAlpha.Render");
+    ProfilerMarker g_RenderLoopJobMarker(kProfilerCategoryRender, "RenderForward.RenderLoopJob");
+
     // Light-setup flag bits of an object (besides the light list's own flags).
     const uint32_t kSetupVertexLitSelection = 1u << 1;
     const uint32_t kSoftVegetationPassFlag = 1u << 0;
@@ -402,6 +408,8 @@ bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderNod
         return a.instancingKey > b.instancingKey;
     if (a.sortDistance != b.sortDistance)
         return a.sortDistance > b.sortDistance;
+    if (na.canvasBatchOrder != nb.canvasBatchOrder)
+        return na.canvasBatchOrder > nb.canvasBatchOrder;
     return ea.objectIndex < eb.objectIndex;
 }
 
@@ -419,13 +427,15 @@ bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const Rend
     if (((a.sortingGroupWord >> 12) != 0xFFFFFu || (b.sortingGroupWord >> 12) != 0xFFFFFu) &&
         a.sortingGroupWord != b.sortingGroupWord)
         return a.sortingGroupWord < b.sortingGroupWord;
+    const RenderNode& na = queue.GetNode(a.nodeIndex);
+    const RenderNode& nb = queue.GetNode(b.nodeIndex);
+    if (na.canvasBatchOrder != nb.canvasBatchOrder)
+        return na.canvasBatchOrder < nb.canvasBatchOrder;
     if (a.nodeIndex == b.nodeIndex && a.materialKey != b.materialKey && a.GetMaterialIndex() != b.GetMaterialIndex())
         return a.GetMaterialIndex() < b.GetMaterialIndex();
     const bool fa = (ea.flags & kForwardEntryFirstPass) != 0, fb = (eb.flags & kForwardEntryFirstPass) != 0;
     if (fa != fb)
         return fa;
-    const RenderNode& na = queue.GetNode(a.nodeIndex);
-    const RenderNode& nb = queue.GetNode(b.nodeIndex);
     const int batched = CompareStaticBatching(na, nb, a, b);
     if (batched != 0)
         return batched < 0;
@@ -459,6 +469,7 @@ void ForwardShaderRenderLoop::Sort(bool opaquePass)
 
 void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCameraTarget)
 {
+    RenderLoopProfileScope profile(opaquePass ? g_ForwardOpaqueMarker : g_ForwardAlphaMarker);
     GfxDevice& device = GetGfxDevice();
     Camera* camera = m_Context->camera;
     // No shadow maps can be rendered in this build: receivers were gathered, but every
@@ -505,6 +516,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
 
 void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaquePass)
 {
+    RenderLoopProfileScope profile(g_RenderLoopJobMarker);
     (void)opaquePass;
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext passContext;

@@ -224,3 +224,15 @@ TEST_F(ForwardLoopTest, AShadowCastingMainLightGathersTheReceiversInsideTheShado
     loop.Prepare(false);
     EXPECT_EQ(nullptr, loop.GetMainShadowLight());
 }
+
+TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
+{
+    Material* ui = NewMaterial(m_Unlit);
+    const uint32_t second = AddNode(Vector3f(0, 0, -5), {ui}, {3000});
+    const uint32_t first = AddNode(Vector3f(0, 0, -5), {ui}, {3000});
+    Node(second).canvasBatchOrder = 2;
+    Node(first).canvasBatchOrder = 1;
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    Render(m_Context->transparent, false);
+    EXPECT_EQ(Expect({int(first), int(second)}), Draws());
+}

@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -21,6 +23,9 @@
 
 namespace
 {
+    ProfilerMarker g_OpaqueGeometryMarker(kProfilerCategoryRender, "Render.OpaqueGeometry");
+    ProfilerMarker g_TransparentGeometryMarker(kProfilerCategoryRender, "Render.TransparentGeometry");
+
     // The context of this render: the one the camera made, or one for this call alone.
     class ScopedRenderLoopContext
     {
@@ -79,12 +84,18 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
     RenderLoopContext& context = scoped.Get();
     PrepareContext(context, cullResults);
 
-    RenderForwardShaderLoop(context, context.opaque, true, false, true);
+    {
+        RenderLoopProfileScope profile(g_OpaqueGeometryMarker);
+        RenderForwardShaderLoop(context, context.opaque, true, false, true);
+    }
     camera.FireRenderEvent(kCameraEventBeforeSkybox);
     camera.RenderSkybox();
     camera.FireRenderEvent(kCameraEventAfterSkybox);
     RenderImageEffectsStep(camera, true);
-    RenderForwardShaderLoop(context, context.transparent, false, false, false);
+    {
+        RenderLoopProfileScope profile(g_TransparentGeometryMarker);
+        RenderForwardShaderLoop(context, context.transparent, false, false, false);
+    }
     device.SetWireframe(wireframe);
 }
 

@@ -5,9 +5,12 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -19,6 +22,20 @@
 
 #include <algorithm>
 #include <cmath>
+
+RenderLoopProfileScope::RenderLoopProfileScope(const ProfilerMarker& marker) : m_Marker(marker)
+{
+    m_Marker.Begin();
+    if (HasGfxDevice())
+        GetGfxDevice().BeginProfileEvent(&m_Marker);
+}
+
+RenderLoopProfileScope::~RenderLoopProfileScope()
+{
+    if (HasGfxDevice())
+        GetGfxDevice().EndProfileEvent();
+    m_Marker.End();
+}
 
 RenderLoopContext::RenderLoopContext()
     : label(kMemTempJobAlloc), opaque(kMemTempJobAlloc), transparent(kMemTempJobAlloc)

@@ -25,10 +25,25 @@
 
 class Camera;
 class CullResults;
+class ProfilerMarker;
 class RenderNodeQueue;
 class Shader;
 class SharedMaterialData;
 struct RenderLoop;
+
+// Opens a profiler marker and the graphics device's profile event of the same marker;
+// both close when the scope ends.
+class RenderLoopProfileScope
+{
+  public:
+    explicit RenderLoopProfileScope(const ProfilerMarker& marker);
+    ~RenderLoopProfileScope();
+    RenderLoopProfileScope(const RenderLoopProfileScope&) = delete;
+    RenderLoopProfileScope& operator=(const RenderLoopProfileScope&) = delete;
+
+  private:
+    const ProfilerMarker& m_Marker;
+};
 
 // The last render queue of the opaque list.
 const int kRenderLoopLastOpaqueQueue = 2500;

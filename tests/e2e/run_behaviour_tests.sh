@@ -74,6 +74,9 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "[Sprite] PackedBrush texture=Checker rect=1,0,1,2 packed=True mode=1 canBind=True"
     expect_line "[Sprite] WaitingBrush texture=BrushTexture rect=0,0,4,4 packed=False mode=0 canBind=False"
     expect_line "SpriteAtlasManager.atlasRequested wasn't listened to while late requested."
+    # The main camera's render calls OnRenderObject of the behaviours that have it, from
+    # the first rendered frame on.
+    expect_line "[RenderObject] first call frame=1"
 fi
 
 # A material baked in the bundle (no shader: the error shader) is copied from script, its
