@@ -443,7 +443,10 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
             streams[slot].set_memory_label(kMemTempAlloc);
             if (params[slot] != nullptr && params[slot]->IsFinalized())
             {
-                params[slot]->PrepareValues(real, material, &context.properties, streams[slot]);
+                // Built-in values are written through the device the main thread draws with
+                // (the client in front of a threaded back end); the back end's own block
+                // only sees what the client forwards, so values are read from the former.
+                params[slot]->PrepareValues(device, material, &context.properties, streams[slot]);
                 values[slot] = streams[slot].data();
             }
         }
