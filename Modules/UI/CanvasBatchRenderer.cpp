@@ -198,6 +198,7 @@ namespace UI
                         payload->draws[i].sheet->Retain();
                 }
                 node.rendererTypeData = payload;
+                node.canvasBatchOrder = m_BatchOrder;
                 node.drawCallback = &DrawCanvasNode;
                 node.cleanupCallback = &CleanupCanvasNode;
                 return index;
