@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -48,6 +49,7 @@ namespace
     {
         GfxDeviceNull device;
         RenderNodeQueue queue{kMemRenderer};
+        std::vector<RenderNodeMaterial> slots;
         Shader* shader = nullptr;
         Material* material = nullptr;
         ShaderPass* pass = nullptr;
@@ -71,6 +73,7 @@ namespace
             material = Material::CreateMaterialFromShader(shader, 0);
             pass = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
             passContext.CopyFrom(GetDefaultPassContext());
+            slots.resize(kRenderers);
             for (int i = 0; i < kRenderers; ++i)
             {
                 RenderNode& node = queue.AppendNode();
@@ -78,9 +81,8 @@ namespace
                 node.rendererData = RendererData();
                 node.drawCallback = &CountDraw;
                 node.materialCount = 1;
-                node.materials = static_cast<RenderNodeMaterial*>(
-                    queue.GetPageAllocator().Allocate(sizeof(RenderNodeMaterial), alignof(RenderNodeMaterial)));
-                node.materials[0] = RenderNodeMaterial{material->AcquireSharedMaterialData(), -1};
+                slots[size_t(i)] = RenderNodeMaterial{material->AcquireSharedMaterialData(), -1};
+                node.materials = &slots[size_t(i)];
             }
             for (int i = 0; i < 7; ++i)
                 sh[i] = Vector4f(0.1f * float(i), 0.2f, 0.3f, 1.0f);
