@@ -28,8 +28,10 @@ TEST(RenderTargetFuzzCorpus, SeedsReadBack)
     {
         Sprite* sprite = Object::Produce<Sprite>();
         ReadObjectFromVector(*sprite, seed.second);
+        sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_EQ(sprite->GetRect().width, 32.0f) << seed.first;
-        EXPECT_EQ(sprite->GetRenderData().indexBuffer.size(), 12u) << seed.first;
+        EXPECT_EQ(sprite->GetRenderData().GetMesh()->indexBuffer.size(), 12u) << seed.first;
+        EXPECT_EQ(sprite->GetRenderData().GetMesh()->vertexData.GetVertexCount(), 4u) << seed.first;
         Object::DestroyAndFree(sprite);
     }
     for (auto& seed : textures)

@@ -47,6 +47,8 @@ namespace RenderTargetFuzz
         sprite->GetBounds(true, false, true);
         sprite->GetInnerUVs();
         sprite->GetPadding();
+        // The woken geometry is read as drawing would: UVs from the texture rectangle.
+        sprite->PrepareRenderingData(false);
         Object::DestroyAndFree(sprite);
     }
 
@@ -87,13 +89,8 @@ namespace RenderTargetFuzz
             sprite->SetBorder(Vector4f(1, 2, 3, 4));
             SpriteRenderData& rd = sprite->GetRenderData();
             rd.textureRect = Rectf(2, 4, 30, 16);
-            rd.settingsRaw = polygon ? kSpriteMeshTypeTight : 0;
-            SubMesh subMesh;
-            subMesh.indexCount = 6;
-            subMesh.vertexCount = 4;
-            rd.subMeshes.push_back(subMesh);
-            for (uint8_t index : {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0})
-                rd.indexBuffer.push_back(index);
+            rd.GenerateQuadMesh(rd.textureRect, sprite->GetOffset(), 100);
+            rd.settingsRaw = polygon ? uint32_t(kSpriteMeshTypeTight) : 0u;
             std::vector<uint8_t> bytes;
             WriteObjectToVector(*sprite, bytes);
             seeds.emplace_back(polygon ? "tight" : "full-rect", std::move(bytes));

@@ -4,7 +4,9 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Allocator/VersionedIndexAllocator.h"
 #include "Runtime/Graphics/SpriteScriptBindings.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -81,57 +83,6 @@ namespace
             transfer.Transfer(r.height, "height");
         }
     };
-    struct SpriteStoredAABB
-    {
-        AABB& box;
-        static const char* GetTypeString() { return "AABB"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            SpriteStoredVector3 centre{box.m_Center}, extent{box.m_Extent};
-            transfer.Transfer(centre, "m_Center");
-            transfer.Transfer(extent, "m_Extent");
-        }
-    };
-    struct SpriteStoredSubMesh
-    {
-        SubMesh s;
-        static const char* GetTypeString() { return "SubMesh"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(2);
-            transfer.Transfer(s.firstByte, "firstByte");
-            transfer.Transfer(s.indexCount, "indexCount");
-            transfer.Transfer(s.topology, "topology");
-            transfer.Transfer(s.baseVertex, "baseVertex");
-            transfer.Transfer(s.firstVertex, "firstVertex");
-            transfer.Transfer(s.vertexCount, "vertexCount");
-            SpriteStoredAABB box{s.localAABB};
-            transfer.Transfer(box, "localAABB");
-        }
-    };
-    struct SpriteStoredMatrix
-    {
-        float e[16] = {};
-        static const char* GetTypeString() { return "Matrix4x4f"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                                   "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    transfer.Transfer(e[r + c * 4], kNames[r * 4 + c]);
-        }
-    };
-    struct SpriteStoredSecondaryTexture
-    {
-        SecondarySpriteTexture t;
-        static const char* GetTypeString() { return "SecondarySpriteTexture"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(t.texture, "texture");
-            transfer.Transfer(t.name, "name");
-        }
-    };
     struct SpriteStoredBone
     {
         SpriteBone b;
@@ -178,49 +129,6 @@ namespace
         }
     }
 
-    struct SpriteStoredRenderData
-    {
-        SpriteRenderData& rd;
-        static const char* GetTypeString() { return "SpriteRenderData"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(rd.texture, "texture");
-            transfer.Transfer(rd.alphaTexture, "alphaTexture");
-            TransferSpriteArray<SpriteStoredSecondaryTexture>(
-                transfer, rd.secondaryTextures, "secondaryTextures",
-                [](const SecondarySpriteTexture& t) { return SpriteStoredSecondaryTexture{t}; },
-                [](const SpriteStoredSecondaryTexture& s) { return s.t; });
-            TransferSpriteArray<SpriteStoredSubMesh>(
-                transfer, rd.subMeshes, "m_SubMeshes", [](const SubMesh& s) { return SpriteStoredSubMesh{s}; },
-                [](const SpriteStoredSubMesh& s) { return s.s; });
-            transfer.Transfer(rd.indexBuffer, "m_IndexBuffer", kAlignBytesFlag);
-            transfer.Transfer(rd.vertexData, "m_VertexData");
-            TransferSpriteArray<SpriteStoredMatrix>(
-                transfer, rd.bindpose, "m_Bindpose",
-                [](const Matrix4x4f& m)
-                {
-                    SpriteStoredMatrix s;
-                    std::memcpy(s.e, m.m_Data, sizeof(s.e));
-                    return s;
-                },
-                [](const SpriteStoredMatrix& s)
-                {
-                    Matrix4x4f m;
-                    std::memcpy(m.m_Data, s.e, sizeof(s.e));
-                    return m;
-                });
-            transfer.Align();
-            SpriteStoredRect rect{rd.textureRect};
-            SpriteStoredVector2 rectOffset{rd.textureRectOffset}, atlasOffset{rd.atlasRectOffset};
-            SpriteStoredVector4 uvTransform{rd.uvTransform};
-            transfer.Transfer(rect, "textureRect");
-            transfer.Transfer(rectOffset, "textureRectOffset");
-            transfer.Transfer(atlasOffset, "atlasRectOffset");
-            transfer.Transfer(rd.settingsRaw, "settingsRaw");
-            transfer.Transfer(uvTransform, "uvTransform");
-            transfer.Transfer(rd.downscaleMultiplier, "downscaleMultiplier");
-        }
-    };
 } // namespace
 
 Sprite::Sprite(MemLabelId label, ObjectCreationMode mode)
@@ -248,8 +156,7 @@ template <class TransferFunction> void Sprite::Transfer(TransferFunction& transf
     transfer.Transfer(m_AtlasTags, "m_AtlasTags");
     transfer.Transfer(m_SpriteAtlas, "m_SpriteAtlas");
     transfer.Align();
-    SpriteStoredRenderData renderData{m_RD};
-    transfer.Transfer(renderData, "m_RD");
+    transfer.Transfer(m_RD, "m_RD");
     transfer.Align();
     // The physics outline: paths of points.
     std::vector<std::vector<SpriteStoredPoint>> paths;
@@ -276,8 +183,6 @@ template <class TransferFunction> void Sprite::Transfer(TransferFunction& transf
     TransferSpriteArray<SpriteStoredBone>(
         transfer, m_Bones, "m_Bones", [](const SpriteBone& b) { return SpriteStoredBone{b}; },
         [](const SpriteStoredBone& s) { return s.b; }, kAlignBytesFlag);
-    if (transfer.IsReading() && transfer.GetFlags() == 0x4000)
-        m_RD.uvsDirty = m_RD.meshDirty = true;
 }
 
 void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -285,6 +190,12 @@ void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if (m_SpriteID == 0)
         m_SpriteID = SpriteIDGenerator().Allocate();
+    if (!m_RD.ValidateLoadedGeometry())
+        ErrorStringObject(
+            Format("Sprite '%s' has geometry that does not match its stored sizes; it is loaded without geometry.",
+                   GetName())
+                .c_str(),
+            GetInstanceID());
     // Animation-driven wake-ups must not queue atlas requests.
     UpdateFromAtlas((mode & kAnimationAwakeFromLoad) == 0);
 }
@@ -310,7 +221,46 @@ void Sprite::UpdateFromAtlas(bool allowLateBinding)
     m_RD.settingsRaw = data->settingsRaw;
     m_RD.uvTransform = data->uvTransform;
     m_RD.downscaleMultiplier = data->downscaleMultiplier;
-    m_RD.uvsDirty = m_RD.meshDirty = true;
+    m_RD.uvsDirty = m_RD.buffersDirty = true;
+}
+
+void Sprite::Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
+                        uint32_t extrude, SpriteMeshType meshType, const Vector4f& border)
+{
+    m_Rect = rect;
+    SetPivot(pivot);
+    if (pixelsPerUnit > 0.0f)
+        m_PixelsToUnits = pixelsPerUnit;
+    m_Extrude = extrude;
+    m_Border = border;
+    m_IsPolygon = meshType == kSpriteMeshTight;
+    m_RD.texture = texture;
+    m_RD.textureRect = rect;
+    m_RD.textureRectOffset = Vector2f(0.0f, 0.0f);
+    m_RD.settingsRaw = (m_RD.settingsRaw & ~uint32_t(kSpriteMeshTypeTight)) |
+                       (meshType == kSpriteMeshTight ? uint32_t(kSpriteMeshTypeTight) : 0u);
+    m_RD.GenerateQuadMesh(rect, m_Offset, m_PixelsToUnits);
+}
+
+bool Sprite::PrepareRenderingData(bool upload)
+{
+    if (m_RD.GetTexture() == nullptr)
+        return false;
+    m_RD.GenerateUVs(false, m_Pivot, m_Rect);
+    if (upload)
+        m_RD.UpdateBuffersIfDirty();
+    return true;
+}
+
+Sprite* Sprite::CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
+                             uint32_t extrude, SpriteMeshType meshType, const Vector4f& border, bool)
+{
+    Sprite* sprite = Object::Produce<Sprite>();
+    sprite->Reset();
+    sprite->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    sprite->Initialize(texture, rect, pivot, pixelsPerUnit, extrude, meshType, border);
+    sprite->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return sprite;
 }
 
 void Sprite::BindToAtlas(int32_t atlasInstanceID)

@@ -9,12 +9,11 @@
 // first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
 // Threading: main thread only.
 
+#include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -73,41 +72,11 @@ struct SpriteBone
     int32_t parentId = -1;
 };
 
-struct SecondarySpriteTexture
+// The mesh a sprite asks for at creation.
+enum SpriteMeshType : int32_t
 {
-    PPtr<Texture2D> texture;
-    core::string name;
-};
-
-// "settingsRaw" bits.
-enum SpriteSettingsBits : uint32_t
-{
-    kSpritePacked = 0x1,
-    // Set: rectangle packing; clear: tight packing.
-    kSpritePackingModeRectangle = 0x2,
-    kSpritePackingRotationMask = 0x3C,
-    kSpriteMeshTypeTight = 0x40,
-    kSpriteUVsFinal = 0x80,
-    kSpriteNoTextureNeeded = 0x100,
-};
-
-struct SpriteRenderData
-{
-    PPtr<Texture2D> texture;
-    PPtr<Texture2D> alphaTexture;
-    dynamic_array<SecondarySpriteTexture> secondaryTextures;
-    dynamic_array<SubMesh> subMeshes;
-    dynamic_array<uint8_t> indexBuffer;
-    VertexData vertexData;
-    dynamic_array<Matrix4x4f> bindpose;
-    Rectf textureRect;
-    Vector2f textureRectOffset;
-    Vector2f atlasRectOffset;
-    Vector4f uvTransform;
-    float downscaleMultiplier = 1.0f;
-    uint32_t settingsRaw = 0;
-    bool uvsDirty = false;
-    bool meshDirty = false;
+    kSpriteMeshFullRect = 0,
+    kSpriteMeshTight = 1,
 };
 
 class Sprite : public NamedObject
@@ -136,7 +105,7 @@ class Sprite : public NamedObject
     const SpriteRenderData& GetRenderData() const { return m_RD; }
     const dynamic_array<dynamic_array<Vector2f>>& GetPhysicsShape() const { return m_PhysicsShape; }
     const dynamic_array<SpriteBone>& GetBones() const { return m_Bones; }
-    bool IsRenderDataClean() const { return !m_RD.uvsDirty && !m_RD.meshDirty; }
+    bool IsRenderDataClean() const { return !m_RD.uvsDirty && !m_RD.buffersDirty; }
 
     // (left, bottom, right, top) space between the texture rectangle and the rectangle.
     Vector4f GetPadding() const;
@@ -147,6 +116,20 @@ class Sprite : public NamedObject
     // Bounds in world units around the pivot (z from -0.1 to 0.1); `symmetric` makes the
     // box hold the sprite under either flip.
     AABB GetBounds(bool flipX = false, bool flipY = false, bool symmetric = false) const;
+
+    // Sets the sprite up from a texture rectangle: rectangle, pivot (normalised), scale
+    // (pixelsPerUnit <= 0 keeps the current one), extrude, requested mesh type and border,
+    // and builds its mesh. No outline generator exists here, so a tight request gets the
+    // full-rectangle quad (the generator's own fallback).
+    void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit, uint32_t extrude,
+                    SpriteMeshType meshType, const Vector4f& border);
+    // False when the texture does not resolve; else regenerates dirty UVs and, with
+    // `upload`, rebuilds dirty GPU buffers.
+    bool PrepareRenderingData(bool upload);
+    // A new sprite made from code (woken with mode 4 before and after Initialize).
+    static Sprite* CreateSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit,
+                                uint32_t extrude, SpriteMeshType meshType, const Vector4f& border,
+                                bool generateFallbackPhysicsShape);
 
     // When late binding is allowed, the atlas reference does not resolve and the sprite has
     // atlas tags, asks the atlas manager for a registered atlas with one of them; then, when

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/SpriteScriptBindings.h"
 
+#include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
@@ -75,6 +76,29 @@ namespace
     {
         *result = SpriteSelf(self).GetPadding();
     }
+    ScriptingArrayPtr Sprite_get_vertices(ScriptingObjectPtr self)
+    {
+        return GetSpriteVertices(SpriteSelf(self));
+    }
+    ScriptingArrayPtr Sprite_get_triangles(ScriptingObjectPtr self)
+    {
+        return GetSpriteTriangles(SpriteSelf(self));
+    }
+    ScriptingArrayPtr Sprite_get_uv(ScriptingObjectPtr self)
+    {
+        return GetSpriteUVs(SpriteSelf(self));
+    }
+    // The texture comes as its native object (null for none) without a check: a sprite
+    // without a texture is made and simply has nothing to sample.
+    ScriptingObjectPtr Sprite_CreateSprite(ScriptingObjectPtr texture, const Rectf* rect, const Vector2f* pivot,
+                                           float pixelsPerUnit, uint32_t extrude, int32_t meshType,
+                                           const Vector4f* border, int32_t generateFallbackPhysicsShape)
+    {
+        Texture2D* source = dynamic_kolvi_object_cast<Texture2D>(Scripting::GetEngineObjectFromWrapper(texture));
+        Sprite* sprite = Sprite::CreateSprite(source, *rect, *pivot, pixelsPerUnit, extrude, SpriteMeshType(meshType),
+                                              *border, generateFallbackPhysicsShape != 0);
+        return Scripting::GetManagedWrapperForObject(sprite);
+    }
 } // namespace
 
 void RegisterSpriteInternalCalls()
@@ -94,4 +118,8 @@ void RegisterSpriteInternalCalls()
     RegisterInternalCall("KolviEngine.Sprite::GetInnerUVs_Injected", &Sprite_GetInnerUVs);
     RegisterInternalCall("KolviEngine.Sprite::GetOuterUVs_Injected", &Sprite_GetOuterUVs);
     RegisterInternalCall("KolviEngine.Sprite::GetPadding_Injected", &Sprite_GetPadding);
+    RegisterInternalCall("KolviEngine.Sprite::get_vertices", &Sprite_get_vertices);
+    RegisterInternalCall("KolviEngine.Sprite::get_triangles", &Sprite_get_triangles);
+    RegisterInternalCall("KolviEngine.Sprite::get_uv", &Sprite_get_uv);
+    RegisterInternalCall("KolviEngine.Sprite::CreateSprite_Injected", &Sprite_CreateSprite);
 }

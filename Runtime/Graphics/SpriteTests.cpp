@@ -96,8 +96,7 @@ TEST_F(SpriteTest, StoredFormRoundTripsAndUVsUseTheTexture)
     rd.texture = texture;
     rd.textureRect = Rectf(8, 4, 32, 16);
     rd.settingsRaw = kSpriteMeshTypeTight;
-    rd.indexBuffer.push_back(1);
-    rd.indexBuffer.push_back(2);
+    rd.GenerateQuadMesh(rd.textureRect, sprite->GetOffset(), 16);
 
     std::vector<uint8_t> bytes;
     WriteObjectToVector(*sprite, bytes);
@@ -110,7 +109,7 @@ TEST_F(SpriteTest, StoredFormRoundTripsAndUVsUseTheTexture)
     EXPECT_EQ(copy->GetPixelsToUnits(), 16.0f);
     EXPECT_EQ(copy->GetRenderData().texture.GetInstanceID(), texture->GetInstanceID());
     EXPECT_EQ(copy->GetRenderData().settingsRaw, uint32_t(kSpriteMeshTypeTight));
-    ASSERT_EQ(copy->GetRenderData().indexBuffer.size(), 2u);
+    EXPECT_EQ(copy->GetRenderData().GetMesh()->indexBuffer.size(), 12u);
 
     const Vector4f outer = copy->GetOuterUVs();
     EXPECT_FLOAT_EQ(outer.x, 8.0f / 64.0f);

@@ -4,7 +4,10 @@
 // (the engine asks scripts for it, nobody answers, and it keeps its own placement). One
 // line each:
 //   [Sprite] <name> texture=<texture name|null> rect=<x>,<y>,<w>,<h> packed=<True|False> mode=<n> canBind=<True|False>
-// canBind asks `atlas` whether it supplies the sprite.
+// canBind asks `atlas` whether it supplies the sprite. Then makes a sprite of the whole
+// atlas texture from script and reads its geometry, and tries a rectangle past the texture:
+//   [Sprite] created vertices=<n> triangles=<i,...> v0=<x>,<y> uv0=<u>,<v> uv3=<u>,<v> ppu=<n>
+//   [Sprite] oversized refused=<True|False>
 
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Sprite.h"
@@ -22,5 +25,8 @@ namespace TestBundle
         Ref<KolviEngine::Sprite> waiting;
         Ref<KolviEngine::Z2I::SpriteAtlas> atlas;
         void Start();
+
+      private:
+        void Created(Ref<KolviEngine::Texture2D> texture);
     };
 } // namespace TestBundle

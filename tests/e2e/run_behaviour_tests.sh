@@ -77,6 +77,10 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     # The main camera's render calls OnRenderObject of the behaviours that have it, from
     # the first rendered frame on.
     expect_line "[RenderObject] first call frame=1"
+    # A sprite made from script over the whole 2 x 2 texture is a quad around its centre with
+    # texture coordinates from corner to corner; a rectangle past the texture is refused.
+    expect_line "[Sprite] created vertices=4 triangles=0,1,2,2,1,3 v0=-0.01,0.01 uv0=0.00,1.00 uv3=1.00,0.00 ppu=100"
+    expect_line "[Sprite] oversized refused=True"
 fi
 
 # A material baked in the bundle (no shader: the error shader) is copied from script, its

@@ -230,7 +230,7 @@ TEST_F(SpriteAtlasTest, SpriteReferringToItsAtlasTakesThePlacementOnWaking)
     SpriteAtlas* atlas = NewAtlas("ui", {sprite}, page);
     sprite->SetSpriteAtlas(atlas);
     SpriteRenderData& rd = sprite->GetRenderData();
-    rd.uvsDirty = rd.meshDirty = false;
+    rd.uvsDirty = rd.buffersDirty = false;
 
     sprite->AwakeFromLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(rd.texture.GetInstanceID(), page->GetInstanceID());
@@ -239,7 +239,7 @@ TEST_F(SpriteAtlasTest, SpriteReferringToItsAtlasTakesThePlacementOnWaking)
     EXPECT_EQ(rd.uvTransform.y, 13.0f);
     EXPECT_EQ(rd.downscaleMultiplier, 0.5f);
     EXPECT_EQ(rd.settingsRaw, Record(page, 5).settingsRaw);
-    EXPECT_TRUE(rd.uvsDirty && rd.meshDirty);
+    EXPECT_TRUE(rd.uvsDirty && rd.buffersDirty);
     EXPECT_TRUE(m_Record.requests.empty());
 }
 

@@ -257,6 +257,8 @@ class Mesh : public NamedObject
     template <class T> bool SetChannelArray(int channel, const T* data, size_t count, VertexChannelFormatDimension f);
     void ReleaseDeviceBuffers();
     void CalculateSubMeshBounds(SubMesh& subMesh) const;
+    // Files of version 5 and older: one array per channel instead of a vertex block.
+    template <class TransferFunction> void TransferSeparateVertexArrays(TransferFunction& transfer);
 
     SharedMeshData* m_SharedData = nullptr;
     VertexFormat* m_VertexFormat = nullptr;

@@ -4,7 +4,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -98,6 +100,66 @@ namespace
             StoredAABB box{s.localAABB};
             transfer.Transfer(box, "localAABB");
         }
+    };
+
+    // Per-vertex bone weights as files of version 8 and older store them beside the vertices.
+    struct StoredBoneWeights4
+    {
+        BoneWeights4 w{};
+        static const char* GetTypeString() { return "BoneWeights4"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+            static const char* const kIndices[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+            for (int i = 0; i < 4; ++i)
+                transfer.Transfer(w.weight[i], kWeights[i]);
+            for (int i = 0; i < 4; ++i)
+                transfer.Transfer(w.boneIndex[i], kIndices[i]);
+        }
+    };
+
+    struct StoredVector2
+    {
+        Vector2f v;
+        static const char* GetTypeString() { return "Vector2f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+        }
+    };
+
+    struct StoredVector3Value
+    {
+        Vector3f v;
+        static const char* GetTypeString() { return "Vector3f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+        }
+    };
+
+    struct StoredVector4
+    {
+        Vector4f v;
+        static const char* GetTypeString() { return "Vector4f"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(v.x, "x");
+            transfer.Transfer(v.y, "y");
+            transfer.Transfer(v.z, "z");
+            transfer.Transfer(v.w, "w");
+        }
+    };
+
+    // Red, green, blue and alpha bytes in this order.
+    struct StoredColorRGBA
+    {
+        uint32_t rgba = 0;
+        static const char* GetTypeString() { return "ColorRGBA"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(rgba, "rgba"); }
     };
 
     struct StoredBlendShapeVertex
@@ -356,12 +418,66 @@ INSTANTIATE_TEMPLATE_TRANSFER(VertexData)
 
 IMPLEMENT_OBJECT_SERIALIZE(Mesh)
 
+template <class TransferFunction> void Mesh::TransferSeparateVertexArrays(TransferFunction& transfer)
+{
+    std::vector<StoredVector3Value> positions, normals;
+    std::vector<StoredVector2> uv0, uv1;
+    std::vector<StoredVector4> tangents;
+    std::vector<StoredColorRGBA> colors;
+    transfer.Transfer(positions, "m_Vertices", kAlignBytesFlag);
+    transfer.Transfer(uv0, "m_UV", kAlignBytesFlag);
+    transfer.Transfer(uv1, "m_UV1", kAlignBytesFlag);
+    transfer.Transfer(tangents, "m_Tangents", kAlignBytesFlag);
+    transfer.Transfer(normals, "m_Normals", kAlignBytesFlag);
+    transfer.Transfer(colors, "m_Colors", kAlignBytesFlag);
+    const uint32_t count = uint32_t(positions.size());
+    uint32_t channels = 0;
+    if (count != 0)
+        channels |= kShaderChannelVertexMask;
+    if (!normals.empty())
+        channels |= kShaderChannelNormalMask;
+    if (!tangents.empty())
+        channels |= kShaderChannelTangentMask;
+    if (!colors.empty())
+        channels |= kShaderChannelColorMask;
+    if (!uv0.empty())
+        channels |= kShaderChannelTexCoord0Mask;
+    if (!uv1.empty())
+        channels |= 1u << (kShaderChannelTexCoord0 + 1);
+    ResizeVertices(count, channels);
+    VertexData& vertices = m_SharedData->vertexData;
+    // Each array fills its channel up to the smaller of its length and the vertex count.
+    auto fill = [&](int channel, size_t length, auto&& value)
+    {
+        uint8_t* target = vertices.GetChannelDataPtr(channel);
+        const uint32_t stride = vertices.GetChannelStride(channel);
+        const size_t n = std::min<size_t>(length, count);
+        for (size_t i = 0; i < n && target != nullptr; ++i)
+            value(target + i * stride, i);
+    };
+    fill(kShaderChannelVertex, positions.size(), [&](uint8_t* p, size_t i) { std::memcpy(p, &positions[i].v, 12); });
+    fill(kShaderChannelNormal, normals.size(), [&](uint8_t* p, size_t i) { std::memcpy(p, &normals[i].v, 12); });
+    fill(kShaderChannelTangent, tangents.size(), [&](uint8_t* p, size_t i) { std::memcpy(p, &tangents[i].v, 16); });
+    fill(kShaderChannelColor, colors.size(),
+         [&](uint8_t* p, size_t i)
+         {
+             // The stored word's bytes in memory order are red, green, blue, alpha.
+             std::memcpy(p, &colors[i].rgba, 4);
+         });
+    fill(kShaderChannelTexCoord0, uv0.size(), [&](uint8_t* p, size_t i) { std::memcpy(p, &uv0[i].v, 8); });
+    fill((kShaderChannelTexCoord0 + 1), uv1.size(), [&](uint8_t* p, size_t i) { std::memcpy(p, &uv1[i].v, 8); });
+}
+
 template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(10);
     if (transfer.IsRemapPPtrTransfer())
         return;
+    // Files of version 8 and older keep bone weights in "m_Skin"; those of version 5 and
+    // older keep the vertices as one array per channel.
+    const bool storedSkin = transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(8);
+    const bool separateVertexArrays = transfer.IsSafeBinaryRead() && transfer.StoredVersionAtMost(5);
     MakeSharedDataUnique();
     SharedMeshData& data = *m_SharedData;
     if (transfer.IsReading())
@@ -410,6 +526,11 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
     {
         dynamic_array<uint8_t> noIndices(kMemTempAlloc);
         transfer.Transfer(noIndices, "m_IndexBuffer", kAlignBytesFlag);
+        if (storedSkin)
+        {
+            std::vector<StoredBoneWeights4> noSkin;
+            transfer.Transfer(noSkin, "m_Skin", kAlignBytesFlag);
+        }
         VertexData noVertices(kMemTempAlloc);
         transfer.Transfer(noVertices, "m_VertexData", kAlignBytesFlag);
         CompressedMesh packed;
@@ -429,9 +550,29 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         transfer.Transfer(data.indexBuffer, "m_IndexBuffer", kAlignBytesFlag);
         if (transfer.IsReading() && transfer.ConvertEndianess())
             SwapIndexEndianness();
-        transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kAlignBytesFlag);
-        if (transfer.IsReading() && transfer.ConvertEndianess())
-            m_SharedData->vertexData.SwapEndianness();
+        std::vector<StoredBoneWeights4> skin;
+        if (storedSkin)
+            transfer.Transfer(skin, "m_Skin", kAlignBytesFlag);
+        if (separateVertexArrays)
+            TransferSeparateVertexArrays(transfer);
+        else
+        {
+            transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kAlignBytesFlag);
+            if (transfer.IsReading() && transfer.ConvertEndianess())
+                m_SharedData->vertexData.SwapEndianness();
+        }
+        if (storedSkin && !skin.empty())
+        {
+            if (skin.size() == GetVertexCount())
+            {
+                std::vector<BoneWeights4> weights(skin.size());
+                for (size_t i = 0; i < skin.size(); ++i)
+                    weights[i] = skin[i].w;
+                SetBoneWeights(weights.data(), weights.size());
+            }
+            else
+                ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
+        }
         CompressedMesh empty;
         transfer.Transfer(empty, "m_CompressedMesh");
     }

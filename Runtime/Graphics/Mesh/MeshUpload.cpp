@@ -224,20 +224,7 @@ void Mesh::ValidateLoadedData()
     VertexData& vertices = data.vertexData;
     // Stored channel records are checked against what a layout can be before anything
     // reads through them; stored sizes that disagree reject the vertices.
-    bool verticesValid = true;
-    for (int c = 0; c < kShaderChannelCount && verticesValid; ++c)
-    {
-        const ChannelInfo& channel = vertices.GetChannel(c);
-        if (channel.IsZero())
-            continue;
-        if (!channel.IsValid() || channel.stream >= kMaxVertexStreams || channel.format >= kChannelFormatCount ||
-            (channel.dimension & 0xF) > 4 ||
-            uint32_t(channel.offset) + GetChannelSize(channel) > vertices.GetStream(channel.stream).stride)
-            verticesValid = false;
-    }
-    if (verticesValid && vertices.GetVertexCount() != 0 && m_StreamData.path.empty() &&
-        vertices.GetDataSize() < vertices.GetExpectedDataSize())
-        verticesValid = false;
+    const bool verticesValid = vertices.HasConsistentStoredLayout(!m_StreamData.path.empty());
     if (!verticesValid)
     {
         ErrorStringObject(Format("Mesh '%s' has vertex data that does not match its channel layout; it is loaded "

@@ -117,6 +117,21 @@ void VertexData::UpdateStreams()
     m_BatchableLayout = IsBatchableVertexLayout(*this);
 }
 
+bool VertexData::HasConsistentStoredLayout(bool dataInAnotherFile) const
+{
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& channel = m_Channels[c];
+        if (channel.IsZero())
+            continue;
+        if (!channel.IsValid() || channel.stream >= kMaxVertexStreams || channel.format >= kChannelFormatCount ||
+            (channel.dimension & 0xF) > 4 ||
+            uint32_t(channel.offset) + GetChannelSize(channel) > m_Streams[channel.stream].stride)
+            return false;
+    }
+    return dataInAnotherFile || m_VertexCount == 0 || m_DataSize >= GetExpectedDataSize();
+}
+
 size_t VertexData::GetExpectedDataSize() const
 {
     uint64_t running = 0;

@@ -10,6 +10,7 @@
 #include "KolviEngine/Texture.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector4.h"
+#include "xk/array.h"
 
 namespace KolviEngine
 {
@@ -29,6 +30,21 @@ namespace KolviEngine
     {
         XK_CLASS(Sprite, Object)
       public:
+        // Null for a null or destroyed texture; ArgumentException for a rectangle beyond the
+        // texture or pixelsPerUnit <= 0. Shorter forms: border zero, no fallback physics
+        // shape, mesh type Tight, extrude 0, 100 pixels per unit.
+        static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
+                                  uint32_t extrude, SpriteMeshType meshType, Vector4 border,
+                                  bool generateFallbackPhysicsShape);
+        static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
+                                  uint32_t extrude, SpriteMeshType meshType, Vector4 border);
+        static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
+                                  uint32_t extrude, SpriteMeshType meshType);
+        static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
+                                  uint32_t extrude);
+        static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit);
+        static Ref<Sprite> Create(Ref<Texture2D> texture, Rect rect, Vector2 pivot);
+
         Bounds get_bounds();
         Rect get_rect();
         Vector4 get_border();
@@ -41,6 +57,11 @@ namespace KolviEngine
         SpritePackingMode get_packingMode();
         // The all-zero rectangle for a sprite packed tightly; else the engine's texture rectangle.
         Rect get_textureRect();
+
+        Ref<xk::Array<Vector2>> get_vertices();
+        Ref<xk::Array<uint16_t>> get_triangles();
+        // The texture coordinates are regenerated first when they are out of date.
+        Ref<xk::Array<Vector2>> get_uv();
 
         Vector4 GetInnerUVs();
         Vector4 GetOuterUVs();
