@@ -4,9 +4,11 @@
 // (texture, texture rectangle and geometry) that renderers and the UI build meshes from,
 // an optional physics outline and optional bones.
 //
-// Storage: the object model owns sprites; the render data's geometry is owned by the
-// sprite. A sprite holds a run-time id from the process-wide SpriteIDGenerator from its
-// first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
+// Storage: the object model owns sprites; the sprite owns its render data, whose mesh is
+// reference-counted shared data (readers on other threads hold their own reference). A
+// sprite packed into an atlas takes its texture placement from the atlas when it wakes
+// (UpdateFromAtlas). A sprite holds a run-time id from the process-wide SpriteIDGenerator
+// from its first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
 // Threading: main thread only.
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
