@@ -1,4 +1,5 @@
 #include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/RenderTargetFuzzHarness.h"
 
 #include <gtest/gtest.h>

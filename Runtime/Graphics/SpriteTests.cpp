@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Sprite.h"
 
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
