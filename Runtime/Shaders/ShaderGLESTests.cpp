@@ -1,7 +1,9 @@
 // Shaders packed by the shader packer, read back, chosen and applied on the OpenGL ES
 // device: the pass binds the variant for the context's keywords with the draw's, the
 // material's and the global values, and a quad shows the result.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
@@ -42,6 +44,20 @@ namespace
                                       "layout(location = 0) out vec4 c;\n"
                                       "void main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n"
                                       "#endif\n";
+
+    // The forward main light's colour, a built-in value no material holds.
+    const char* const kLightColourProgram = "#ifdef VERTEX\n"
+                                            "#version 300 es\n"
+                                            "in highp vec4 in_POSITION0;\n"
+                                            "void main() { gl_Position = in_POSITION0; }\n"
+                                            "#endif\n"
+                                            "#ifdef FRAGMENT\n"
+                                            "#version 300 es\n"
+                                            "precision mediump float;\n"
+                                            "uniform vec4 _LightColor0;\n"
+                                            "layout(location = 0) out vec4 c;\n"
+                                            "void main() { c = _LightColor0; }\n"
+                                            "#endif\n";
 
     class ShaderPassGLESTest : public DeviceTest
     {
@@ -108,6 +124,29 @@ namespace
             parsed.subShaders.push_back(sub);
             parsed.BuildPassNameTables(names);
             return m_Assets.LoadShaderBytes(WriteShaderObjectBytes("Test/Tint", parsed, {gles3}));
+        }
+
+        // One pass of one program (vertex and fragment), without properties.
+        Shader* SingleProgramShader(const char* name, const char* text)
+        {
+            SerializedShader parsed;
+            parsed.name = name;
+            SerializedSubShader sub;
+            SerializedPass pass;
+            pass.state.culling.val = 0;
+            pass.programMask = 6;
+            ShaderPlatformPrograms gles3;
+            gles3.platform = kShaderCompPlatformGLES3Plus;
+            for (int stage = 1; stage <= 2; ++stage)
+            {
+                SerializedSubProgram program;
+                program.blobIndex = uint32_t(gles3.entries.size());
+                pass.programs[stage].subPrograms.push_back(program);
+                gles3.entries.push_back({4, {}, {}, text});
+            }
+            sub.passes.push_back(pass);
+            parsed.subShaders.push_back(sub);
+            return m_Assets.LoadShaderBytes(WriteShaderObjectBytes(name, parsed, {gles3}));
         }
 
         void DrawQuad()
@@ -243,4 +282,29 @@ TEST_F(ShaderPassGLESTest, TheAppliedPassShowsTheMaterialsColourAndTexture)
     m_Device->DrawBuffers(m_Indices, 0, streams, strides, 1, &range, 1, m_Device->GetVertexDeclaration(channels));
     EXPECT_EQ(RGBA(255, 0, 0, 255), ReadBackBuffer(m_Width / 4, m_Height / 2, 1, 1)[0]) << "yellow x magenta";
     EXPECT_EQ(RGBA(0, 0, 255, 255), ReadBackBuffer(3 * m_Width / 4, m_Height / 2, 1, 1)[0]) << "cyan x magenta";
+}
+
+TEST_F(ShaderPassGLESTest, BuiltInValuesWrittenThroughTheDeviceClientReachTheProgram)
+{
+    // The engine writes built-in values (lights, camera, per-draw values) into the device it
+    // draws with, the client in front of the back end; the back end's own block never sees them.
+    GfxDeviceClient client(kMemGfxDevice, 1);
+    client.AdoptRealDevice(m_Device);
+    SetGfxDevice(&client);
+    Shader* shader = SingleProgramShader("Test/LightColour", kLightColourProgram);
+    Material* material = m_Assets.NewMaterial(shader);
+    client.GetBuiltinParamValues().SetVectorParam(kShaderVecLightColor0Forward, Vector4f(0, 1, 0, 1));
+    m_Device->GetBuiltinParamValues().SetVectorParam(kShaderVecLightColor0Forward, Vector4f(1, 0, 0, 1));
+    ShaderPassContext context;
+    ClearBackBuffer(0, 0, 0, 1);
+    const int pass = material->SetPass(0, context);
+    if (pass != -1)
+        DrawQuad();
+    const uint32_t pixel = CenterPixel();
+    // The shader's device states belong to the client: they go before it does.
+    m_Assets.TearDownAssets();
+    SetGfxDevice(m_Device);
+    m_Assets.SetUpAssets();
+    ASSERT_NE(-1, pass);
+    EXPECT_EQ(RGBA(0, 255, 0, 255), pixel);
 }
