@@ -26,7 +26,8 @@ namespace
 const char* HostOptionsUsage()
 {
     return "usage: kolvi-player --bundle DIR [--home DIR] [--device MODEL] [--screen WxH@SCALE] [--window] "
-           "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [engine options]";
+           "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [--frame-stats] "
+           "[engine options]";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
@@ -58,7 +59,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             name = name.substr(0, eq);
             hasInlineValue = true;
         }
-        bool isFlag = name == "window" || name == "realtime" || name == "help" || name == "list-unwired";
+        bool isFlag =
+            name == "window" || name == "realtime" || name == "help" || name == "list-unwired" || name == "frame-stats";
         bool known = isFlag || name == "bundle" || name == "home" || name == "device" || name == "screen" ||
                      name == "frames" || name == "script" || name == "screenshot";
         if (!known)
@@ -79,6 +81,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
                 out.realtime = true;
             else if (name == "list-unwired")
                 out.listUnwired = true;
+            else if (name == "frame-stats")
+                out.frameStats = true;
             else
                 out.help = true;
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // The host options of kolvi-player, removed from argv before the engine sees it:
 //   --bundle DIR, --home DIR, --device MODEL, --screen WxH@SCALE, --window, --realtime,
-//   --frames N, --script FILE, --screenshot N:PATH (repeatable), --list-unwired.
+//   --frames N, --script FILE, --screenshot N:PATH (repeatable), --list-unwired,
+//   --frame-stats.
 // Each takes its value as the next argument or after '='. Arguments that do not begin
 // with "--" go to the engine unchanged ("-key value" boot options); "--" ends the host
 // options (everything after it goes to the engine). Unknown "--" options are errors.
@@ -26,6 +27,8 @@ struct HostOptions
     std::vector<std::pair<uint64_t, std::string>> screenshots;
     // After start-up, print what production code left unwired (see main.cpp).
     bool listUnwired = false;
+    // At each present, print the frame's draw statistics from the graphics device.
+    bool frameStats = false;
     bool help = false;
 };
 

@@ -15,15 +15,17 @@ namespace hostoptionstests
         HostOptions o;
         std::vector<std::string> engine;
         std::string error;
-        ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
-                           "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--", "--bundle"},
-                          o, engine, error))
+        ASSERT_TRUE(
+            Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window", "--screenshot",
+                   "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--frame-stats", "--", "--bundle"},
+                  o, engine, error))
             << error;
         EXPECT_EQ(o.bundle, "B.app");
         EXPECT_EQ(o.frames, 3u);
         EXPECT_TRUE(o.framesGiven);
         EXPECT_TRUE(o.window);
         EXPECT_TRUE(o.listUnwired);
+        EXPECT_TRUE(o.frameStats);
         ASSERT_EQ(o.screenshots.size(), 2u);
         EXPECT_EQ(o.screenshots[0].first, 2u);
         EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");

@@ -7,9 +7,11 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -18,6 +20,7 @@
 #include "platform/eagl/EglDisplay.h"
 #include "platform/eagl/Layer.h"
 #include "platform/hostkit/HostKit.h"
+#include "platform/metal/CommandBuffer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,6 +113,23 @@ namespace
     core::string HostCachesDir()
     {
         return core::string(hk::Sandbox::Current().caches().c_str());
+    }
+} // namespace
+
+namespace
+{
+    // The layer's presented image (8-bit BGRA, or RGBA, as stored) as RGBA rows; false
+    // for any other pixel format.
+    bool MetalImageToRGBA(const qc::MetalLayer& layer, std::vector<uint8_t>& pixels)
+    {
+        const mtl::PixelFormat format = layer.pixelFormat();
+        if (format == mtl::PixelFormatRGBA8Unorm || format == mtl::PixelFormatRGBA8Unorm_sRGB)
+            return true;
+        if (format != mtl::PixelFormatBGRA8Unorm && format != mtl::PixelFormatBGRA8Unorm_sRGB)
+            return false;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            std::swap(pixels[i], pixels[i + 2]);
+        return true;
     }
 } // namespace
 
@@ -207,58 +227,106 @@ int main(int argc, char** argv)
 
     int scriptStatus = 0;
     bool unwiredListed = false;
-    int code =
-        KolviMain(int(engineArgs.size()), args.data(), config,
-                  [&](KolviAppController& controller, hk::Application& app)
-                  {
-                      controller.quitHandler = [&app] { app.requestExit(0); };
-                      script.attach(app);
-                      controller.beforePresent = [&](uint64_t frame)
-                      {
-                          bool want = script.wantsScreenshot(frame);
-                          for (auto& shot : options.screenshots)
-                              want = want || shot.first == frame;
-                          hk::View* view = controller.kolviView();
-                          if (want && view != nullptr && view->glLayer() != nullptr)
-                              view->glLayer()->requestCapture();
-                      };
-                      controller.afterPresent = [&](uint64_t frame)
-                      {
-                          hk::View* view = controller.kolviView();
-                          eagl::Image image;
-                          if (view != nullptr && view->glLayer() != nullptr && view->glLayer()->takeCapture(image))
-                          {
-                              std::vector<std::string> paths = script.screenshotPaths(frame);
-                              for (auto& shot : options.screenshots)
-                                  if (shot.first == frame)
-                                      paths.push_back(shot.second);
-                              for (const std::string& path : paths)
-                              {
-                                  std::string err;
-                                  if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
-                                  {
-                                      fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
-                                      scriptStatus = 2;
-                                  }
-                              }
-                          }
-                      };
-                      controller.afterTick = [&](uint64_t frame)
-                      {
-                          s_Frames = frame;
-                          if (options.listUnwired && !unwiredListed && controller.engineReady())
-                          {
-                              unwiredListed = true;
-                              PrintUnwired();
-                          }
-                          if (!script.step(app, frame, error))
-                          {
-                              fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
-                              scriptStatus = 2;
-                              app.requestTerminate(2);
-                          }
-                      };
-                  });
+    uint64_t metalCaptureFrame = 0;
+    uint64_t metalPresentsBefore = 0;
+    auto screenshotPaths = [&](uint64_t frame)
+    {
+        std::vector<std::string> paths = script.screenshotPaths(frame);
+        for (auto& shot : options.screenshots)
+            if (shot.first == frame)
+                paths.push_back(shot.second);
+        return paths;
+    };
+    auto writeScreenshots = [&](uint64_t frame, const eagl::Image& image)
+    {
+        for (const std::string& path : screenshotPaths(frame))
+        {
+            std::string err;
+            if (!WritePngRGBA(path, image.width, image.height, image.rgba, err))
+            {
+                fprintf(stderr, "kolvi-player: screenshot: %s\n", err.c_str());
+                scriptStatus = 2;
+            }
+        }
+    };
+    auto takeMetalCapture = [&](uint64_t frame)
+    {
+        qc::MetalLayer* layer = KolviMainDisplayMetalLayer();
+        if (metalCaptureFrame != frame || layer == nullptr)
+            return;
+        metalCaptureFrame = 0;
+        mtl::WaitGpuIdle();
+        eagl::Image image;
+        std::vector<uint8_t> pixels;
+        uint64_t width = 0, height = 0;
+        if (layer->presentCount() == metalPresentsBefore || !layer->copyPresentedImage(pixels, width, height) ||
+            !MetalImageToRGBA(*layer, pixels))
+        {
+            fprintf(stderr, "kolvi-player: screenshot: frame %llu presented no image\n",
+                    static_cast<unsigned long long>(frame));
+            scriptStatus = 2;
+            return;
+        }
+        image.width = int(width);
+        image.height = int(height);
+        image.rgba = std::move(pixels);
+        writeScreenshots(frame, image);
+    };
+    int code = KolviMain(
+        int(engineArgs.size()), args.data(), config,
+        [&](KolviAppController& controller, hk::Application& app)
+        {
+            controller.quitHandler = [&app] { app.requestExit(0); };
+            script.attach(app);
+            controller.beforePresent = [&](uint64_t frame)
+            {
+                if (options.frameStats)
+                {
+                    // The frame's counters, before the device starts the next frame.
+                    const DeviceFrameStats::Counters& c = GetRealGfxDevice().GetFrameStats().counters;
+                    printf("frame %llu: draw calls %llu, batches %llu, triangles %llu, vertices %llu\n",
+                           static_cast<unsigned long long>(frame), static_cast<unsigned long long>(c.drawCalls),
+                           static_cast<unsigned long long>(c.batches), static_cast<unsigned long long>(c.triangles),
+                           static_cast<unsigned long long>(c.vertices));
+                }
+                bool want = script.wantsScreenshot(frame);
+                for (auto& shot : options.screenshots)
+                    want = want || shot.first == frame;
+                hk::View* view = controller.kolviView();
+                if (want && view != nullptr && view->glLayer() != nullptr)
+                    view->glLayer()->requestCapture();
+                // On Metal the drawable reaches the layer only when the frame's
+                // command buffer completes, after the frame's end.
+                if (want && KolviMainDisplayMetalLayer() != nullptr)
+                {
+                    metalCaptureFrame = frame;
+                    metalPresentsBefore = KolviMainDisplayMetalLayer()->presentCount();
+                }
+            };
+            controller.afterPresent = [&](uint64_t frame)
+            {
+                hk::View* view = controller.kolviView();
+                eagl::Image image;
+                if (view != nullptr && view->glLayer() != nullptr && view->glLayer()->takeCapture(image))
+                    writeScreenshots(frame, image);
+            };
+            controller.afterTick = [&](uint64_t frame)
+            {
+                takeMetalCapture(frame);
+                s_Frames = frame;
+                if (options.listUnwired && !unwiredListed && controller.engineReady())
+                {
+                    unwiredListed = true;
+                    PrintUnwired();
+                }
+                if (!script.step(app, frame, error))
+                {
+                    fprintf(stderr, "kolvi-player: script: %s\n", error.c_str());
+                    scriptStatus = 2;
+                    app.requestTerminate(2);
+                }
+            };
+        });
     if (const char* failure = iphone::StartupFailure(); failure != nullptr)
         Fail(1, std::string("start-up failed: ") + failure);
     if (code == 0 && scriptStatus != 0)

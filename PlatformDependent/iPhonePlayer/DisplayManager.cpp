@@ -301,9 +301,19 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& p)
 
 void DisplayConnection::present()
 {
-    // A Metal main display presents through the device; other displays queue their own.
-    if (m_Surface != nullptr && IsMetal(m_Surface) && !static_cast<KolviDisplaySurfaceMTL*>(m_Surface)->mainDisplay)
-        QueueDrawablePresentMTL(static_cast<KolviDisplaySurfaceMTL*>(m_Surface));
+    // A Metal main display resolves onto its drawable and presents it with the frame's
+    // command buffer; other displays queue their drawable on their own queue.
+    if (m_Surface != nullptr && IsMetal(m_Surface))
+    {
+        KolviDisplaySurfaceMTL* s = static_cast<KolviDisplaySurfaceMTL*>(m_Surface);
+        if (s->mainDisplay)
+        {
+            ResolveForPresentMTL(s);
+            PresentMTL(s);
+        }
+        else
+            QueueDrawablePresentMTL(s);
+    }
     if (m_Surface != nullptr && !IsMetal(m_Surface))
     {
         KolviDisplaySurfaceGLES* s = static_cast<KolviDisplaySurfaceGLES*>(m_Surface);

@@ -369,8 +369,6 @@ void KolviAppController::selectRenderingAPI()
     };
     probes.createMetal = [] { return KolviCreateMetalSystemDefaultDevice(); };
     m_RenderingAPI = KolviSelectRenderingAPIFrom(candidates, probes);
-    if (m_RenderingAPI == apiMetal)
-        InstallMetalDeviceHooks([] { return s_ShellMetalDevice.get(); }, &KolviInitMainScreenRenderingCallback);
 }
 
 int KolviAppController::renderingAPI() const
@@ -465,15 +463,15 @@ void KolviAppController::runEngineFrame()
             glClear(GL_COLOR_BUFFER_BIT);
         }
     }
-    const uint64_t presentedBefore = PresentedFrameCountGLES();
+    const uint64_t presentedBefore = m_PresentCallbacks;
     iphone::PlayerLoopFrameEntry(nullptr, 0);
     // The frame may have shut the engine down (quit request).
     if (!IsEngineRuntimeStarted())
         return;
     ++m_Frames;
-    // Every frame is presented once: by the engine's own present (the OpenGL ES device
-    // presents through the hook), else here. The null device has no present of its own.
-    if (PresentedFrameCountGLES() != presentedBefore)
+    // Every frame is presented once: by the engine's own present (the OpenGL ES and Metal
+    // devices call the present callback), else here. The null device has no present of its own.
+    if (m_PresentCallbacks != presentedBefore)
         return;
     if (glesDevice && HasGfxDevice())
         PlayerPresentFrame();
@@ -498,6 +496,7 @@ void KolviAppController::callbackGfxInited()
 
 void KolviAppController::callbackPresent(const KolviFrameStats*)
 {
+    ++m_PresentCallbacks;
     if (suppressPresent || m_RenderingHalted)
         return;
     if (m_InDisplayLinkFrame && beforePresent)

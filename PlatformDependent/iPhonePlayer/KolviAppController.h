@@ -180,6 +180,8 @@ class KolviAppController : public hk::ApplicationDelegate
     bool m_GfxInited = false;
     bool m_InDisplayLinkFrame = false;
     uint64_t m_Frames = 0;
+    // Calls of the present callback (whether or not the frame was shown).
+    uint64_t m_PresentCallbacks = 0;
     uint64_t m_Ticks = 0;
     bool m_EngineReady = false;
     bool m_PausedBeforeResign = false;

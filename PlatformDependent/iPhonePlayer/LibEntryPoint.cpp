@@ -4,6 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
@@ -129,6 +130,8 @@ namespace iphone
         GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
+        // The Metal interfaces native plug-ins look up are published by the runtime start.
+        RegisterMetalPluginInterfaces();
         StartEngineRuntime();
         // Cameras follow the screen's size and forget display surfaces that go away.
         ScreenManagerIPhone::s_OnReportedSizeChanged = &CameraOnScreenSizeChanged;
@@ -136,6 +139,9 @@ namespace iphone
                                       { CameraOnDisplaySurfaceReleased(color, depth); });
         InstallGfxDevicePlayerSeams();
         InstallGLESDeviceHooks();
+        // The Metal device's hooks answer "no device" unless Metal is chosen at launch.
+        InstallMetalDeviceHooks([] { return static_cast<mtl::Device*>(KolviGetMetalDevice()); },
+                                &KolviInitMainScreenRenderingCallback);
         GfxDeviceStartupHooks& gfxHooks = GetGfxDeviceStartupHooks();
         gfxHooks.graphicsInitialized = &KolviGfxInitedCallback;
         gfxHooks.processorCount = &KolviGetCPUCount;

@@ -1,7 +1,14 @@
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 
+#include "PlatformDependent/iPhonePlayer/GlesHelper.h"
+#include "PlatformDependent/iPhonePlayer/KolviAppController.h"
+#include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
+#include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
+
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/Input/TimeManager.h"
@@ -349,16 +356,19 @@ mtl::Texture* KolviCurrentDrawableTexture(KolviDisplaySurfaceMTL* s)
 
 void ResolveForPresentMTL(KolviDisplaySurfaceMTL* s)
 {
-    if (!s->targetColorTexture)
-        return;
     GfxDeviceMetal* device = GetGfxDeviceMetal();
-    mtl::Texture* screen = KolviCurrentDrawableTexture(s);
-    if (device == nullptr || screen == nullptr)
-        return;
-    // The rendered frame is fitted onto the drawable.
-    MetalFinalBlit& blit = GetMetalFinalBlit();
-    if (PrepareFinalBlit(blit, screen))
-        FinalBlitTexture(blit, *device, s->targetColorTexture.get(), 0, 0, 0, 0, true);
+    if (s->targetColorTexture && device != nullptr)
+    {
+        // The rendered frame is fitted onto the drawable (taken now if still pending).
+        if (mtl::Texture* screen = KolviCurrentDrawableTexture(s))
+        {
+            MetalFinalBlit& blit = GetMetalFinalBlit();
+            if (PrepareFinalBlit(blit, screen))
+                FinalBlitTexture(blit, *device, s->targetColorTexture.get(), 0, 0, 0, 0, true);
+        }
+    }
+    if (KolviAppControllerInstance != nullptr && KolviAppControllerInstance->renderDelegate != nullptr)
+        KolviAppControllerInstance->renderDelegate->onFrameResolved();
 }
 
 void PresentMTL(KolviDisplaySurfaceMTL* s)
@@ -419,16 +429,26 @@ void InstallMetalDisplayHooks(KolviDisplaySurfaceMTL* main)
     p.mainDisplayColorSurface = [] { return s_MainSurface != nullptr ? s_MainSurface->renderColorSurface : nullptr; };
     p.mainDisplayDepthSurface = [] { return s_MainSurface != nullptr ? s_MainSurface->renderDepthSurface : nullptr; };
     p.mainDisplayCommandQueue = [] { return s_MainSurface != nullptr ? s_MainSurface->commandQueue.get() : nullptr; };
-    p.present = [](const MetalFrameStats&)
+    // The second queue of the main display (what a VR device renders the screen through).
+    p.mainDisplayVRCommandQueue = []
+    { return s_MainSurface != nullptr ? s_MainSurface->drawableCommandQueue.get() : nullptr; };
+    // The frame goes to the shell's present callback, which resolves and presents the
+    // main display and queues the presents of the others.
+    p.present = [](const MetalFrameStats& stats)
     {
-        if (s_MainSurface == nullptr)
-            return;
-        ResolveForPresentMTL(s_MainSurface);
-        PresentMTL(s_MainSurface);
+        static_assert(sizeof(KolviFrameStats) == sizeof(MetalFrameStats), "one present record");
+        KolviFrameStats record;
+        std::memcpy(static_cast<void*>(&record), &stats, sizeof(record));
+        KolviPresentCallback(&record);
     };
     p.currentDrawableTexture = [](void* source)
     { return KolviCurrentDrawableTexture(static_cast<KolviDisplaySurfaceMTL*>(source)); };
     RegisterMetalGfxDevice();
+}
+
+qc::MetalLayer* KolviMainDisplayMetalLayer()
+{
+    return s_MainSurface != nullptr ? s_MainSurface->layer.get() : nullptr;
 }
 
 int MetalOSVersionFromString(const std::string& version)
@@ -468,6 +488,7 @@ void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenR
     };
     // The host's screens show the standard gamut only.
     p.activeColorGamut = [] { return 0; };
+    p.estimateGraphicsMemoryMB = [] { return float(iphone::EstimateGraphicsMemoryMB()); };
     p.mainDisplayReadbackHelper = []
     {
         if (s_MainSurface == nullptr || s_MainSurface->renderColorSurface == nullptr)
@@ -479,20 +500,95 @@ void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenR
         if (GfxDeviceMetal* device = GetGfxDeviceMetal())
             ApplyRenderTargetSetup(*device, setup);
     };
-    RegisterMetalGfxDevice();
+    // The main display's hooks answer neutrally until a Metal display surface exists.
+    InstallMetalDisplayHooks(s_MainSurface);
 }
 
 void RemoveMetalDisplayHooks()
 {
+    // The hooks stay: without a main surface they answer as no display would.
     s_MainSurface = nullptr;
-    GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
-    p.getMetalDevice = nullptr;
-    p.patchDescriptorProperties = nullptr;
-    p.startFrameRendering = nullptr;
-    p.endFrameRendering = nullptr;
-    p.mainDisplayColorSurface = nullptr;
-    p.mainDisplayDepthSurface = nullptr;
-    p.mainDisplayCommandQueue = nullptr;
-    p.present = nullptr;
-    p.currentDrawableTexture = nullptr;
+}
+
+namespace
+{
+    MetalCommandContext* PluginContext()
+    {
+        GfxDeviceMetal* device = GetRealMetalGfxDevice();
+        return device != nullptr ? &device->GetContext() : nullptr;
+    }
+
+    KolviMetalPluginInterface MakeMetalPluginInterface()
+    {
+        KolviMetalPluginInterface table;
+        table.MetalBundle = []
+        {
+            const GfxDeviceMetalPlatform& p = GetGfxDeviceMetalPlatform();
+            return p.getMetalBundle != nullptr ? p.getMetalBundle() : nullptr;
+        };
+        table.MetalDevice = [] { return GetMetalDevice(); };
+        table.CurrentCommandBuffer = [] { return KolviCurrentMTLCommandBuffer(); };
+        table.CurrentCommandEncoder = []
+        {
+            MetalCommandContext* context = PluginContext();
+            return context != nullptr ? context->GetOpenEncoder() : nullptr;
+        };
+        table.EndCurrentCommandEncoder = []
+        {
+            if (MetalCommandContext* context = PluginContext())
+                context->EndOpenEncoder();
+        };
+        table.CurrentRenderPassDescriptor = []() -> mtl::RenderPassDescriptor*
+        {
+            MetalCommandContext* context = PluginContext();
+            if (context == nullptr || !context->renderPassDescriptor)
+                return nullptr;
+            mtl::RenderPassDescriptor* copy = context->renderPassDescriptor->copy();
+            copy->autorelease();
+            return copy;
+        };
+        table.RenderBufferFromHandle = [](RenderSurfaceBase* handle) { return AsMetalSurface(handle); };
+        table.TextureFromRenderBuffer = [](RenderSurfaceMetal* s) -> mtl::Texture*
+        {
+            if (s == nullptr)
+                return nullptr;
+            if (s->colorSurface)
+                TakePendingDrawable(s);
+            return s->textures.texture.get();
+        };
+        table.AATextureFromRenderBuffer = [](RenderSurfaceMetal* s) -> mtl::Texture*
+        {
+            if (s == nullptr || !s->colorSurface)
+                return nullptr;
+            TakePendingDrawable(s);
+            return s->textures.resolveTexture.get();
+        };
+        table.StencilTextureFromRenderBuffer = [](RenderSurfaceMetal* s) -> mtl::Texture*
+        { return s != nullptr && !s->colorSurface ? s->stencil.texture.get() : nullptr; };
+        return table;
+    }
+
+    KolviMetalPluginInterface s_MetalPluginInterface = MakeMetalPluginInterface();
+    KolviMetalPluginInterface s_MetalPluginInterfaceV2 = MakeMetalPluginInterface();
+    RuntimeInitializeAndCleanupNode s_MetalPluginNode;
+} // namespace
+
+void PublishMetalPluginInterfaces()
+{
+    PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    registry->RegisterInterfaceSplit(kMetalPluginInterfaceGUID.high, kMetalPluginInterfaceGUID.low,
+                                     &s_MetalPluginInterface);
+    registry->RegisterInterfaceSplit(kMetalPluginInterfaceV2GUID.high, kMetalPluginInterfaceV2GUID.low,
+                                     &s_MetalPluginInterfaceV2);
+}
+
+void RegisterMetalPluginInterfaces()
+{
+    RegisterRuntimeInitializeAndCleanup(
+        s_MetalPluginNode, [](void*) { PublishMetalPluginInterfaces(); }, nullptr, 0);
+}
+
+const KolviMetalPluginInterface& GetMetalPluginInterface()
+{
+    return s_MetalPluginInterface;
 }

@@ -10,6 +10,7 @@
 // its display connection; the engine surfaces are records of the graphics device.
 // Threading: the main thread, which also runs the device in the shell.
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 
 #include "platform/metal/Metal.h"
 #include "platform/quartzcore/MetalLayer.h"
@@ -17,6 +18,7 @@
 #include <string>
 
 struct RenderSurfaceBase;
+struct RenderSurfaceMetal;
 
 struct KolviDisplaySurfaceMTL : KolviDisplaySurfaceBase
 {
@@ -86,3 +88,34 @@ void InstallMetalDeviceHooks(mtl::Device* (*getDevice)(), void (*initMainScreenR
 // A system version text ("12.1.3") as major * 10000 + minor * 100 + patch; each part at
 // most 99, missing parts 0.
 int MetalOSVersionFromString(const std::string& version);
+
+// The main display's layer (null until a Metal display surface exists).
+qc::MetalLayer* KolviMainDisplayMetalLayer();
+
+// The Metal interface of native plug-ins: the framework bundle, the engine's device, its
+// current command buffer and encoder, a copy of the current render-pass descriptor, and
+// the textures of an engine render surface. Published under two identifiers with the
+// same entries; every entry answers null when there is no Metal device.
+struct KolviMetalPluginInterface : IKolviInterface
+{
+    mtl::Bundle* (*MetalBundle)();
+    mtl::Device* (*MetalDevice)();
+    // Made when the frame has none yet.
+    mtl::CommandBuffer* (*CurrentCommandBuffer)();
+    mtl::CommandEncoder* (*CurrentCommandEncoder)();
+    void (*EndCurrentCommandEncoder)();
+    // An autoreleased copy.
+    mtl::RenderPassDescriptor* (*CurrentRenderPassDescriptor)();
+    RenderSurfaceMetal* (*RenderBufferFromHandle)(RenderSurfaceBase* handle);
+    // Colour surfaces of the screen take their display's drawable first.
+    mtl::Texture* (*TextureFromRenderBuffer)(RenderSurfaceMetal* surface);
+    mtl::Texture* (*AATextureFromRenderBuffer)(RenderSurfaceMetal* surface);
+    mtl::Texture* (*StencilTextureFromRenderBuffer)(RenderSurfaceMetal* surface);
+};
+inline constexpr KolviInterfaceGUID kMetalPluginInterfaceGUID = {0x992C8EAEA95811E5ULL, 0x9A62C4B5B9876117ULL};
+inline constexpr KolviInterfaceGUID kMetalPluginInterfaceV2GUID = {0x29F8F3D03833465EULL, 0x92138551C15D823DULL};
+// Links the runtime start-up step that publishes both tables (call before the runtime starts).
+void RegisterMetalPluginInterfaces();
+// The step itself: registers both tables with the plug-in interface registry.
+void PublishMetalPluginInterfaces();
+const KolviMetalPluginInterface& GetMetalPluginInterface();

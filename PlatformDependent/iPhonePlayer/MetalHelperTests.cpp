@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 namespace
 {
+    KolviDisplaySurfaceMTL* s_PresentedSurface = nullptr;
+
     class MetalSurfaceTest : public ::testing::Test
     {
       protected:
@@ -29,6 +32,13 @@ namespace
             m_Device = mtl::Make<mtl::Device>();
             surface = KolviCreateDisplaySurfaceMTL(m_Layer.get(), m_Device.get());
             InstallMetalDisplayHooks(surface);
+            // What the application controller's present does for the main display.
+            s_PresentedSurface = surface;
+            GetGfxDeviceMetalPlatform().present = [](const MetalFrameStats&)
+            {
+                ResolveForPresentMTL(s_PresentedSurface);
+                PresentMTL(s_PresentedSurface);
+            };
             device = static_cast<GfxDeviceMetal*>(CreateMetalGfxDevice());
             ASSERT_NE(device, nullptr);
             SetGfxDevice(device);
@@ -38,6 +48,7 @@ namespace
         {
             mtl::ResumeGpu();
             KolviDestroyDisplaySurfaceMTL(surface);
+            s_PresentedSurface = nullptr;
             SetGfxDevice(nullptr);
             SetRealGfxDevice(nullptr);
             device->~GfxDeviceMetal();
@@ -185,6 +196,69 @@ namespace
         RecreateSurfaceMTL(surface, Params(6, 3), 8, 4);
         EXPECT_EQ(surface->targetColorTexture->width(), 6u);
         Frame(true, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+        EXPECT_EQ(layer().presentCount(), 2u);
+    }
+
+    TEST_F(MetalSurfaceTest, PlugInsReachTheDeviceAndTheSurfacesTexturesThroughBothInterfaces)
+    {
+        InitializePluginInterfaceRegistry();
+        PublishMetalPluginInterfaces();
+        PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+        const auto* first = reinterpret_cast<const KolviMetalPluginInterface*>(
+            registry->GetInterfaceSplit(kMetalPluginInterfaceGUID.high, kMetalPluginInterfaceGUID.low));
+        const auto* second = reinterpret_cast<const KolviMetalPluginInterface*>(
+            registry->GetInterfaceSplit(kMetalPluginInterfaceV2GUID.high, kMetalPluginInterfaceV2GUID.low));
+        CleanupPluginInterfaceRegistry();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first, second) << "two tables";
+
+        for (const KolviMetalPluginInterface* table : {first, second})
+        {
+            RecreateSurfaceMTL(surface, Params(-1, -1), 8, 4);
+            device->BeginFrame();
+            EXPECT_EQ(table->MetalDevice(), surface->device.get());
+            EXPECT_NE(table->CurrentCommandBuffer(), nullptr) << "made on demand";
+            RenderSurfaceMetal* color = table->RenderBufferFromHandle(surface->renderColorSurface);
+            RenderSurfaceMetal* depth = table->RenderBufferFromHandle(surface->renderDepthSurface);
+            ASSERT_NE(color, nullptr);
+            ASSERT_NE(depth, nullptr);
+            // Asking for the screen's texture takes the frame's drawable, once.
+            const uint64_t handedOut = layer().drawablesHandedOut();
+            mtl::Texture* screen = table->TextureFromRenderBuffer(color);
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(screen, surface->systemColorTexture.get());
+            EXPECT_EQ(table->TextureFromRenderBuffer(color), screen);
+            EXPECT_EQ(layer().drawablesHandedOut(), handedOut + 1);
+            EXPECT_EQ(color->drawableSource, nullptr);
+            EXPECT_EQ(table->AATextureFromRenderBuffer(color), nullptr) << "no multisampling";
+            EXPECT_EQ(table->StencilTextureFromRenderBuffer(color), nullptr);
+            EXPECT_EQ(table->AATextureFromRenderBuffer(depth), nullptr);
+            EXPECT_EQ(table->StencilTextureFromRenderBuffer(depth), surface->stencilTexture.get());
+            EXPECT_EQ(table->RenderBufferFromHandle(nullptr), nullptr);
+
+            // Inside a pass: the open encoder and a copy of the pass descriptor.
+            RenderTargetSetup setup;
+            setup.color[0] = RenderSurfaceHandle(surface->renderColorSurface);
+            setup.colorCount = 1;
+            setup.depth = RenderSurfaceHandle(surface->renderDepthSurface);
+            ASSERT_TRUE(ApplyRenderTargetSetup(*device, setup));
+            device->EnsureRenderEncoder();
+            {
+                mtl::AutoreleasePool pool;
+                mtl::RenderPassDescriptor* copy = table->CurrentRenderPassDescriptor();
+                ASSERT_NE(copy, nullptr);
+                EXPECT_NE(copy, device->GetContext().renderPassDescriptor.get());
+                ASSERT_TRUE(copy->colorAttachments.object(0)->texture);
+                EXPECT_EQ(copy->colorAttachments.object(0)->texture.get(), screen);
+            }
+            EXPECT_NE(table->CurrentCommandEncoder(), nullptr);
+            table->EndCurrentCommandEncoder();
+            EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
+            device->EndFrame();
+            device->PresentFrame();
+            mtl::WaitGpuIdle();
+        }
         EXPECT_EQ(layer().presentCount(), 2u);
     }
 

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
@@ -14,8 +15,10 @@
 #include "Runtime/Utilities/ProcessClock.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -900,3 +903,57 @@ KOLVI_SEAMS(GfxDeviceHooks, "GfxDeviceHooks", &s_Hooks,
             KOLVI_SEAM(GfxDeviceHooks, getStereoTarget, Subsystem::kXR),
             KOLVI_SEAM(GfxDeviceHooks, setGlobalTexture, Subsystem::kShadersAndMaterials),
             KOLVI_SEAM(GfxDeviceHooks, queryPluginExtension, Subsystem::kGraphicsDevice))
+
+// ---- Batch records (GfxDrawBuffersBatch.h) ----
+
+GfxBatchInstanceData* CreateBatchInstanceData(uint32_t count, uint32_t stride, const void* elements)
+{
+    const uint64_t bytes = uint64_t(count) * stride;
+    if (bytes > uint64_t(SIZE_MAX / 2))
+        return nullptr;
+    void* memory = MemAlloc(sizeof(GfxBatchInstanceData), alignof(GfxBatchInstanceData), kMemTempJobAlloc,
+                            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    GfxBatchInstanceData* instances = new (memory) GfxBatchInstanceData();
+    if (bytes != 0)
+    {
+        instances->data = static_cast<uint8_t*>(
+            MemAlloc(size_t(bytes), 16, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (instances->data == nullptr)
+        {
+            instances->~GfxBatchInstanceData();
+            MemFree(memory, kMemTempJobAlloc);
+            return nullptr;
+        }
+        if (elements != nullptr)
+            std::memcpy(instances->data, elements, size_t(bytes));
+        else
+            std::memset(instances->data, 0, size_t(bytes));
+    }
+    instances->elementCount = count;
+    instances->stride = stride;
+    return instances;
+}
+
+void ReleaseBatchInstanceData(GfxBatchInstanceData* instances)
+{
+    if (instances == nullptr || instances->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    MemFree(instances->data, kMemTempJobAlloc);
+    instances->~GfxBatchInstanceData();
+    MemFree(instances, kMemTempJobAlloc);
+}
+
+void ReleaseDrawBuffersBatch(const GfxDrawBuffersBatch& batch)
+{
+    if (batch.instanceData != nullptr)
+        for (int32_t i = 0; i < batch.itemCount; ++i)
+            ReleaseBatchInstanceData(batch.instanceData[i]);
+    MemFree(batch.items, kMemTempJobAlloc);
+}
+
+void GfxDevice::DrawBuffersBatch(const GfxDrawBuffersBatch& batch)
+{
+    ReleaseDrawBuffersBatch(batch);
+}

@@ -246,7 +246,8 @@ class GfxDevice
     virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
     virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
-    virtual void DrawBuffersBatch(const GfxDrawBuffersBatch& batch) {}
+    // Draws a render loop's batch; a device that cannot gives back what the batch hands over.
+    virtual void DrawBuffersBatch(const GfxDrawBuffersBatch& batch);
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { return nullptr; }
     // The default-value stream of `kind` (0: 20-byte vertices, 1: 28-byte vertices) with
     // room for at least `vertexCount` vertices.

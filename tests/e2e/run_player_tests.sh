@@ -129,6 +129,32 @@ if run lit-quads 0 --bundle "$LIT" --home "$WORK/home5d" --frames 2 --screen 160
     [ "$probe" = "$expected" ] || fail "lit quads: $probe"
 fi
 
+# The same two quads on the Metal device over the GPU layer: every frame records the same
+# draws with the same index counts (triangles) and vertices as on OpenGL ES. The layer
+# carries out clears but does not rasterise draws, so the presented image is the camera's
+# clear colour everywhere, inside the quads too.
+if run two-quads-gles-stats 0 --bundle "$QUADS" --home "$WORK/home5f" --frames 3 --screen 160x90@2 --frame-stats; then
+    grep '^frame [0-9]*: ' "$out" >"$WORK/quads-gles-stats.txt"
+    expect_line "frame 1: draw calls 2, batches 2, triangles 4, vertices 8"
+fi
+if run two-quads-metal 0 --bundle "$QUADS" --home "$WORK/home5g" --frames 3 --screen 160x90@2 --frame-stats \
+    --screenshot "1:$WORK/quads-metal.png" -force-metal; then
+    expect_line "GfxDevice: renderer Metal (16), threading mode 1"
+    expect_no_line "Setting to default shader"
+    grep '^frame [0-9]*: ' "$out" >"$WORK/quads-metal-stats.txt"
+    if ! diff -u "$WORK/quads-gles-stats.txt" "$WORK/quads-metal-stats.txt" >"$WORK/quads-stats.diff"; then
+        fail "draw statistics differ between OpenGL ES and Metal:
+$(cat "$WORK/quads-stats.diff")"
+    fi
+    probe=$("$PNG_PROBE" "$WORK/quads-metal.png" 52 96 128 224 10 10 170 310 2>&1)
+    expected="180x320
+52,96=0 0 0 255
+128,224=0 0 0 255
+10,10=0 0 0 255
+170,310=0 0 0 255"
+    [ "$probe" = "$expected" ] || fail "two quads on Metal: $probe"
+fi
+
 # A script: touches, a life-cycle round trip, a screenshot, then the end of the script.
 cat >"$WORK/ok.ks" <<SCRIPT
 down 1 10 20
@@ -206,11 +232,25 @@ if run gfx-metal-direct 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-direct"
     expect_line "GfxDevice: renderer Metal (16), threading mode 0"
     expect_line "host: frames=3 errors=0 exit=0"
 fi
-# On the Metal path the shell fills the device's platform hooks; only the graphics-memory
-# estimate and the VR pieces stay empty.
+# On the Metal path the shell fills the device's platform hooks; only the VR device's
+# question stays empty.
 if run gfx-metal-wiring 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-wiring" --frames 2 --list-unwired -force-metal; then
-    expect_count "unwired seam GfxDeviceMetalPlatform." 3
+    expect_count "unwired seam GfxDeviceMetalPlatform." 1
     expect_line "unwired seam GfxDeviceMetalPlatform.vrActiveForRendering xr"
+fi
+# Opted in to Metal, the smoke scene's camera clears the screen through the GPU layer: the
+# drawable the shell presents is the background colour everywhere, at the screen's size.
+if run gfx-metal-screenshot 0 --bundle "$SMOKE" --home "$WORK/home-gfx-metal-shot" --frames 2 --screen 160x90@2 \
+    --screenshot "1:$WORK/metal-colour.png" -force-metal; then
+    expect_line "GfxDevice: renderer Metal (16), threading mode 1"
+    probe=$("$PNG_PROBE" "$WORK/metal-colour.png" 0 0 179 0 0 319 179 319 90 160 2>&1)
+    expected="180x320
+0,0=51 102 153 255
+179,0=51 102 153 255
+0,319=51 102 153 255
+179,319=51 102 153 255
+90,160=51 102 153 255"
+    [ "$probe" = "$expected" ] || fail "Metal screenshot colour: $probe"
 fi
 # Without a usable GL (no EGL vendor) the null device renders and the program still runs.
 if __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json \

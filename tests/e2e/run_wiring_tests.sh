@@ -37,7 +37,7 @@ fi
 # record, name queries that fall back to the runtime's own answer, the registry's own
 # record, and PlayerGfxSeams (its members are listed in the PlayerServiceSeams table).
 not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
-ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 Callback ClassNames SeamTable PlayerGfxSeams"
+ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback ClassNames SeamTable PlayerGfxSeams"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 (cd "$SOURCE" && find Runtime PlatformDependent Modules -name '*.h' 2>/dev/null | sort | xargs awk '

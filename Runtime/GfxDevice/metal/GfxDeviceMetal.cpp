@@ -75,6 +75,8 @@ bool MetalComputePipelineKey::operator<(const MetalComputePipelineKey& o) const
         return indexType < o.indexType;
     if (firstVertexBufferIndex != o.firstVertexBufferIndex)
         return firstVertexBufferIndex < o.firstVertexBufferIndex;
+    if (instanceShift != o.instanceShift)
+        return instanceShift < o.instanceShift;
     return std::memcmp(strides, o.strides, sizeof(strides)) < 0;
 }
 

@@ -162,6 +162,7 @@ struct MetalComputePipelineKey
     const VertexDeclaration* vertexDeclaration = nullptr;
     uint32_t indexType = 0;
     uint16_t firstVertexBufferIndex = 0;
+    uint8_t instanceShift = 0;
     uint8_t strides[8] = {};
     bool operator<(const MetalComputePipelineKey& other) const;
 };
@@ -251,6 +252,7 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides,
                              int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
                              VertexDeclaration* vertexDecl) override;
+    void DrawBuffersBatch(const GfxDrawBuffersBatch& batch) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) override;
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
@@ -365,6 +367,11 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
                                          uint32_t indexFormat, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
                                          int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                                          VertexDeclaration* declaration, uint32_t maxVertexCount, int instanceShift);
+    // The new current tessellation fence (the old one becomes the previous); nil without
+    // fence support.
+    mtl::Fence* NewTessFence();
+    // A buffer from the heaps (nil without heap support).
+    mtl::Ref<mtl::Buffer> NewTransientBuffer(uint32_t size, uint64_t options, MetalBufferSlice* slice, bool transient);
     virtual int ReservedOperation1() { return 0; }
     virtual int ReservedOperation2() { return 0; }
     virtual int ReservedOperation3() { return 0; }

@@ -2,10 +2,12 @@
 // operations built on them, and the stereo draw of ISinglePassStereoImpl.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
+#include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
+#include "Runtime/GfxDevice/metal/HeapAllocatorMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -16,6 +18,7 @@
 #include "platform/metal/Resource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -59,6 +62,28 @@ namespace
     uint32_t IndexFormatOf(const GfxBuffer* buffer)
     {
         return buffer != nullptr && buffer->GetStride() == 4 ? 4u : 2u;
+    }
+
+    uint64_t RoundUp64(uint64_t value)
+    {
+        return (value + 63u) & ~uint64_t(63u);
+    }
+
+    // Binds a window of `slice` as constant group `group` at the stages `binding` names.
+    void BindBatchWindow(MetalBufferBindings& bindings, uint32_t binding, uint32_t group, uint32_t size,
+                         const MetalBufferSlice& slice, uint32_t offset)
+    {
+        if ((binding & kBatchBindVertexStage) != 0)
+            bindings.BindExternalConstantBuffer(kMetalStageVertex, int((binding >> kBatchBindVertexIndexShift) & 15u),
+                                                group, size, slice, offset);
+        if ((binding & kBatchBindFragmentStage) != 0)
+            bindings.BindExternalConstantBuffer(
+                kMetalStageFragment, int((binding >> kBatchBindFragmentIndexShift) & 15u), group, size, slice, offset);
+    }
+
+    bool BindsAnyStage(uint32_t binding)
+    {
+        return (binding & (kBatchBindVertexStage | kBatchBindFragmentStage)) != 0;
     }
 
     void WriteMatrixToStages(MetalCommandContext& context, int row, const Matrix4x4f& matrix)
@@ -283,6 +308,166 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStrid
     BeforeStereoDraw(nullptr);
 }
 
+void GfxDeviceMetalBase::DrawBuffersBatch(const GfxDrawBuffersBatch& batch)
+{
+    const int count = batch.itemCount;
+    MetalScratchBuffer* scratch = GetGeneralScratch();
+    if (count <= 0 || batch.items == nullptr || scratch == nullptr)
+    {
+        ReleaseDrawBuffersBatch(batch);
+        return;
+    }
+    MetalBufferBindings& bindings = m_Context.bufferBindings;
+
+    // Every item's constant block at its own 64-byte aligned place; when the window the
+    // programs read would run past the end of the scratch buffer at the last item, the
+    // blocks are spaced by the window instead.
+    MetalBufferSlice constants;
+    uint64_t constantStride = 0;
+    if (batch.constantSize > 0 && batch.constants != nullptr)
+    {
+        constantStride = RoundUp64(batch.constantSize);
+        uint8_t* blocks = nullptr;
+        if (uint64_t(count) * constantStride <= UINT32_MAX)
+            blocks = static_cast<uint8_t*>(scratch->Allocate(uint32_t(count * constantStride), &constants, 64));
+        if (blocks != nullptr && constants.buffer &&
+            constants.buffer->length() < constants.offset + count * constantStride + batch.windowSize)
+        {
+            constantStride = RoundUp64(std::max(batch.windowSize, batch.constantSize));
+            blocks = uint64_t(count) * constantStride <= UINT32_MAX
+                         ? static_cast<uint8_t*>(scratch->Allocate(uint32_t(count * constantStride), &constants, 64))
+                         : nullptr;
+        }
+        if (blocks == nullptr)
+        {
+            // No memory for the constants: nothing of the batch can be drawn right.
+            ReleaseDrawBuffersBatch(batch);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            std::memcpy(blocks + i * constantStride, batch.constants + size_t(i) * batch.constantSize,
+                        batch.constantSize);
+    }
+
+    // Room for every item's instance data, each item's part 64-byte aligned.
+    const bool instanced = BindsAnyStage(batch.instanceBinding) && batch.instanceData != nullptr;
+    MetalBufferSlice instances;
+    uint8_t* instanceBytes = nullptr;
+    if (instanced)
+    {
+        uint64_t total = 0;
+        for (int i = 0; i < count; ++i)
+            if (const GfxBatchInstanceData* data = batch.instanceData[i])
+                total += RoundUp64(uint64_t(data->stride) * data->elementCount);
+        if (total > 0 && total <= UINT32_MAX)
+            instanceBytes = static_cast<uint8_t*>(scratch->Allocate(uint32_t(total), &instances, 64));
+        if (instanceBytes != nullptr)
+            BindBatchWindow(bindings, batch.instanceBinding, 1, uint32_t(total), instances, 0);
+    }
+
+    SetInvertProjectionMatrix(GetInvertProjectionMatrix());
+    BeforeDrawCall();
+
+    const DrawBuffersRange* ranges = batch.ranges;
+    const TextureBinding* textures = batch.textures;
+    const GfxBatchProgramSet* set = nullptr;
+    int nextSet = 0;
+    uint64_t instanceCursor = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxBatchItem& item = batch.items[i];
+        const DrawBuffersRange* itemRanges = ranges;
+        if (ranges != nullptr)
+            ranges += item.rangeCount;
+        const bool flip = (item.flags & kBatchItemFrontFaceFlip) != 0;
+        if (flip != m_Context.frontFaceFlip)
+            SetFrontFaceFlip(flip);
+        bool texturesChanged = false;
+        if (item.fragmentTextureCount > 0 && textures != nullptr)
+        {
+            SetTextures(kShaderFragment, item.fragmentTextureCount, textures);
+            textures += item.fragmentTextureCount;
+            texturesChanged = true;
+        }
+        if ((item.flags & kBatchItemNextProgramSet) != 0 && batch.programSets != nullptr)
+            set = &batch.programSets[nextSet++];
+        bool bound = false;
+        if (constants.buffer)
+        {
+            BindBatchWindow(bindings, batch.constantsBinding, 2, batch.windowSize, constants,
+                            uint32_t(i * constantStride));
+            bound = BindsAnyStage(batch.constantsBinding);
+        }
+        if ((item.flags & kBatchItemHasOwnBuffer) != 0)
+        {
+            if (BufferMetal* own = static_cast<BufferMetal*>(item.buffer))
+            {
+                own->StampFrame();
+                BindBatchWindow(bindings, batch.bufferBinding, 3, uint32_t(own->GetDesc().size), own->GetStorage(),
+                                uint32_t(own->GetHeaderSize()));
+                bound = bound || BindsAnyStage(batch.bufferBinding);
+            }
+            if (textures != nullptr)
+            {
+                if (item.bufferVertexTextureCount > 0)
+                    SetTextures(kShaderVertex, item.bufferVertexTextureCount, textures);
+                textures += item.bufferVertexTextureCount;
+                if (item.bufferFragmentTextureCount > 0)
+                    SetTextures(kShaderFragment, item.bufferFragmentTextureCount, textures);
+                textures += item.bufferFragmentTextureCount;
+                texturesChanged =
+                    texturesChanged || item.bufferVertexTextureCount + item.bufferFragmentTextureCount > 0;
+            }
+        }
+        // An item without a program set or a pipeline is passed over; the rest still draw.
+        if (set == nullptr || itemRanges == nullptr || item.rangeCount == 0)
+            continue;
+        const MetalPreparedDraw prepared =
+            PrepareDraw(set->vertexDeclaration, set->vertexBuffers, nullptr, set->streamCount, false);
+        if (texturesChanged && m_Context.renderEncoder)
+            m_Textures->ApplyRenderBindings(m_Context.renderEncoder.get(), false);
+        const GfxBatchInstanceData* data = instanced ? batch.instanceData[i] : nullptr;
+        const uint32_t indexFormat = IndexFormatOf(set->indexBuffer);
+        if (data != nullptr && instanceBytes != nullptr && data->stride > 0)
+        {
+            // Chunk by chunk (a chunk's bytes must fit 32 bits), each drawn as the instances
+            // of the item's one range.
+            const uint32_t perChunk = UINT32_MAX / data->stride;
+            uint32_t done = 0;
+            while (done < data->elementCount)
+            {
+                const uint32_t n = std::min(perChunk, data->elementCount - done);
+                const uint64_t bytes = uint64_t(n) * data->stride;
+                std::memcpy(instanceBytes + instanceCursor, data->data + uint64_t(done) * data->stride, size_t(bytes));
+                BindBatchWindow(bindings, batch.instanceBinding, 1, uint32_t(bytes), instances,
+                                uint32_t(instanceCursor));
+                bindings.BindGroups();
+                if (prepared.drawable)
+                {
+                    DrawBuffersRange range = itemRanges[0];
+                    range.instanceCount = n;
+                    DrawRanges(prepared, set->indexBuffer, indexFormat, set->vertexBuffers, nullptr, set->streamCount,
+                               &range, 1, set->vertexDeclaration, range.vertexCount, 0);
+                }
+                instanceCursor += RoundUp64(bytes);
+                done += n;
+            }
+            continue;
+        }
+        if (!prepared.drawable)
+            continue;
+        if (bound)
+            bindings.BindGroups();
+        uint32_t maxVertexCount = 0;
+        for (int r = 0; r < item.rangeCount; ++r)
+            maxVertexCount = std::max(maxVertexCount, itemRanges[r].vertexCount);
+        DrawRanges(prepared, set->indexBuffer, indexFormat, set->vertexBuffers, nullptr, set->streamCount, itemRanges,
+                   item.rangeCount, set->vertexDeclaration, maxVertexCount, 0);
+    }
+    ReleaseDrawBuffersBatch(batch);
+    BeforeStereoDraw(nullptr);
+}
+
 void GfxDeviceMetalBase::DrawStereo(const StereoDrawArgs& args, int instanceShift)
 {
     const MetalPreparedDraw prepared =
@@ -457,16 +642,91 @@ void GfxDeviceMetalBase::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topolo
     BeforeStereoDraw(nullptr);
 }
 
-// Tessellated draws need a patch kernel the source scanner only reports; the compute pass
-// that would fill the control points cannot run here, so the draw records the patch
-// draw alone.
+// How a tessellated program is shown, from the header's further tessellation word: bits
+// 0..7 the kind of tessellation factors the patch kernel writes (0: none, the draw
+// supplies factors of 1), bits 8..15 the display mode (1 wireframe, 2 shaded with the
+// wireframe on top).
+namespace
+{
+    uint32_t TessFactorKind(const GpuProgramMetal& program)
+    {
+        return program.GetHeader().further & 0xFFu;
+    }
+    uint32_t TessDisplayMode(const GpuProgramMetal& program)
+    {
+        return (program.GetHeader().further >> 8) & 0xFFu;
+    }
+} // namespace
+
 void GfxDeviceMetalBase::DrawTessellated(const MetalPreparedDraw& prepared, GfxBuffer* indexBuffer,
                                          uint32_t indexFormat, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
                                          int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                                          VertexDeclaration* declaration, uint32_t maxVertexCount, int instanceShift)
 {
+    const GpuProgramMetal* program = m_Context.programs[kShaderVertex];
+    const uint32_t mode = program != nullptr ? TessDisplayMode(*program) : 0;
+    // Two copies of the blend and depth descriptions: one to change, one to restore.
+    const GfxBlendState blendBefore =
+        m_Context.blendState != nullptr ? m_Context.blendState->sourceState : GfxBlendState();
+    const GfxDepthState depthBefore =
+        m_Context.depthState != nullptr ? m_Context.depthState->sourceState : GfxDepthState();
+    const bool wireframeBefore = GetWireframe();
+    auto wireframe = [this](bool on)
+    {
+        if (mtl::RenderCommandEncoder* encoder = m_Context.renderEncoder.get())
+            encoder->setTriangleFillMode(on ? mtl::TriangleFillModeLines : mtl::TriangleFillModeFill);
+        SetWireframe(on);
+    };
+    if (mode == 1 && !wireframeBefore)
+        wireframe(true);
     DrawTessellationPatches(prepared, indexBuffer, indexFormat, vertexBuffers, strides, streamCount, ranges, rangeCount,
                             declaration, maxVertexCount, instanceShift);
+    if (mode == 2)
+    {
+        // The wireframe on top: added with the source's alpha, whatever the depth says.
+        GfxBlendState additive = blendBefore;
+        for (GfxBlendState::RenderTarget& t : additive.renderTarget)
+        {
+            t.srcBlend = t.srcBlendAlpha = kBlendSrcAlpha;
+            t.dstBlend = t.dstBlendAlpha = kBlendOne;
+            t.blendOp = t.blendOpAlpha = kBlendOpAdd;
+        }
+        SetBlendState(CreateBlendState(additive));
+        GfxDepthState always = depthBefore;
+        always.depthFunc = kFuncAlways;
+        SetDepthState(CreateDepthState(always));
+        if (!wireframeBefore)
+            wireframe(true);
+        // The blend state lives in the pipeline: the second pass prepares its own.
+        const MetalPreparedDraw overlay = PrepareDraw(declaration, vertexBuffers, strides, streamCount, false);
+        if (overlay.drawable)
+            DrawTessellationPatches(overlay, indexBuffer, indexFormat, vertexBuffers, strides, streamCount, ranges,
+                                    rangeCount, declaration, maxVertexCount, instanceShift);
+        SetBlendState(CreateBlendState(blendBefore));
+        SetDepthState(CreateDepthState(depthBefore));
+    }
+    if (!wireframeBefore && (mode == 1 || mode == 2))
+        wireframe(false);
+}
+
+mtl::Fence* GfxDeviceMetalBase::NewTessFence()
+{
+    if (!GetGraphicsCapsMetal().metalFences)
+        return nullptr;
+    MetalFencePair& pair = m_Context.tessellationFences;
+    pair.previous = pair.current;
+    mtl::Device* device = GetMetalDevice();
+    pair.current = device != nullptr ? device->newFence() : mtl::Ref<mtl::Fence>();
+    return pair.current.get();
+}
+
+mtl::Ref<mtl::Buffer> GfxDeviceMetalBase::NewTransientBuffer(uint32_t size, uint64_t options, MetalBufferSlice* slice,
+                                                             bool transient)
+{
+    MetalHeapAllocator* heaps = GetHeapAllocator();
+    if (heaps == nullptr || !GetGraphicsCapsMetal().metalHeaps || !MetalOSAtLeast(10))
+        return nullptr;
+    return heaps->NewBuffer(size, options, slice, transient);
 }
 
 void GfxDeviceMetalBase::DrawTessellationPatches(const MetalPreparedDraw& prepared, GfxBuffer* indexBuffer,
@@ -476,23 +736,164 @@ void GfxDeviceMetalBase::DrawTessellationPatches(const MetalPreparedDraw& prepar
                                                  VertexDeclaration* declaration, uint32_t maxVertexCount,
                                                  int instanceShift)
 {
-    const GpuProgramMetal* program = m_Context.programs[kShaderVertex];
+    GpuProgramMetal* program = m_Context.programs[kShaderVertex];
     mtl::RenderCommandEncoder* encoder = m_Context.renderEncoder.get();
     if (program == nullptr || program->GetPatchKernel() == nullptr || encoder == nullptr)
         return;
-    const int64_t controlPoints = program->GetPatchControlPointCount();
+    const uint32_t controlPoints = uint32_t(std::max<int64_t>(program->GetPatchControlPointCount(), 0));
+    const uint32_t controlPointSize = program->m_ControlPointStride;
+    const uint32_t patchSize = program->m_PatchDataStride;
+    const uint32_t factorKind = TessFactorKind(*program);
+    const uint32_t patchesPerGroup = std::max<uint32_t>(program->GetHeader().patchesPerThreadgroup, 1);
+    const uint32_t kernelBase = program->GetFirstVertexBufferIndex();
+    MetalBufferBindings& bindings = m_Context.bufferBindings;
+
+    // The kernel reads the streams through its stage input; its vertex buffers follow the
+    // outputs, the factors, the constants and the index buffer.
+    MetalComputePipelineKey key;
+    key.function = program->GetPatchKernel();
+    key.stageInputProgram = program;
+    key.vertexDeclaration = declaration;
+    key.instanceShift = uint8_t(instanceShift);
+    key.indexType = indexBuffer == nullptr ? 0 : indexFormat == 4 ? 4 : 2;
+    int first = int(kernelBase) + 4;
+    if (indexBuffer == nullptr)
+        --first;
+    if (controlPointSize == 0)
+        --first;
+    if (patchSize != 0)
+        ++first;
+    key.firstVertexBufferIndex = uint16_t(std::max(first, 0));
+    std::memcpy(key.strides, prepared.key.strides, sizeof(key.strides));
+    mtl::ComputePipelineState* pipeline = GetComputePipeline(key);
+    mtl::ComputeCommandEncoder* compute = m_Context.GetAsyncComputeEncoder();
+    if (compute == nullptr)
+        return;
+    if (pipeline != nullptr)
+        compute->setComputePipelineState(pipeline);
+
+    // The render work waits for the compute work through a fence.
+    if (MetalOSAtLeast(10) && !m_Context.usesHeapFences)
+    {
+        MetalFencePair& fences = m_Context.tessellationFences;
+        if (fences.previous)
+        {
+            compute->waitForFence(fences.previous.get());
+            fences.previous = mtl::Ref<mtl::Fence>();
+        }
+        if (!fences.current)
+        {
+            if (mtl::Fence* fence = NewTessFence())
+            {
+                char label[32];
+                std::snprintf(label, sizeof(label), "[%d]TessFence", int(GetMetalCurrentFrameIndex()));
+                fence->label = label;
+                encoder->waitForFence(fence, mtl::RenderStageVertex);
+            }
+        }
+    }
+
+    MetalScratchBuffer* general = GetGeneralScratch();
+    MetalScratchBuffer* privateScratch = GetPrivateScratch();
+    // A temporary buffer of the GPU's own memory: from a heap, else the private scratch.
+    auto temporary = [&](uint64_t bytes, MetalBufferSlice& slice) -> bool
+    {
+        bytes = RoundUp64(bytes);
+        if (bytes == 0 || bytes > UINT32_MAX)
+            return false;
+        mtl::Ref<mtl::Buffer> buffer =
+            NewTransientBuffer(uint32_t(bytes), mtl::ResourceStorageModePrivate, &slice, true);
+        if (!buffer && privateScratch != nullptr)
+            privateScratch->Allocate(uint32_t(bytes), &slice, 64);
+        return bool(slice.buffer);
+    };
+
     for (int r = 0; r < rangeCount; ++r)
     {
         const DrawBuffersRange& range = ranges[r];
         SetDrawCallInfo(range.firstInstance, range.instanceCount);
-        const uint32_t count = indexBuffer != nullptr ? range.indexCount : range.vertexCount - range.firstVertex;
-        const uint32_t instances = (range.instanceCount == 0 ? 1u : range.instanceCount) << instanceShift;
-        const uint32_t patches = controlPoints > 0 ? count / uint32_t(controlPoints) : 0;
-        m_Context.bufferBindings.FlushBindings(kMetalStageVertex, kMetalStageFragment);
+        const uint32_t count =
+            indexBuffer != nullptr
+                ? range.indexCount
+                : (range.vertexCount > range.firstVertex ? range.vertexCount - range.firstVertex : 0);
+        const uint64_t instances = uint64_t(range.instanceCount == 0 ? 1u : range.instanceCount) << instanceShift;
+        const uint64_t patches = controlPoints > 0 ? count / controlPoints : 0;
+        const uint64_t total = instances * patches;
+
+        MetalBufferSlice controlPointOutput, patchOutput, factors;
+        if (controlPointSize != 0)
+            temporary(total * controlPoints * controlPointSize, controlPointOutput);
+        if (patchSize != 0)
+            temporary(total * patchSize, patchOutput);
+        if (factorKind != 0)
+            temporary(total * 8, factors);
+        else if (general != nullptr)
+        {
+            // Factors of 1 for every edge and the inside (quads have two more).
+            uint16_t* ones = static_cast<uint16_t*>(general->Allocate(64, &factors, 64));
+            if (ones != nullptr)
+                for (int i = 0; i < (range.topology == kPrimitiveQuads ? 6 : 4); ++i)
+                    ones[i] = 1;
+        }
+
+        // The compute pass: outputs, factors and constants from the kernel's stream base,
+        // then the index buffer and the vertex streams.
+        bindings.BindComputeConstantBuffers(kMetalStageVertex);
+        int slot = int(kernelBase);
+        if (controlPointOutput.buffer)
+            bindings.SetBuffer(kMetalStageCompute, slot++, controlPointOutput.buffer.get(), controlPointOutput.offset,
+                               false);
+        if (patchOutput.buffer)
+            bindings.SetBuffer(kMetalStageCompute, slot++, patchOutput.buffer.get(), patchOutput.offset, false);
+        bindings.SetBuffer(kMetalStageCompute, slot++, factors.buffer.get(), factors.offset, false);
+        MetalBufferSlice constants;
+        if (general != nullptr)
+        {
+            if (uint8_t* block = static_cast<uint8_t*>(general->Allocate(64, &constants, 64)))
+            {
+                const uint32_t patchCount = uint32_t(patches);
+                const uint16_t points = uint16_t(controlPoints);
+                std::memcpy(block, &patchCount, 4);
+                std::memcpy(block + 4, &points, 2);
+            }
+        }
+        bindings.SetBuffer(kMetalStageCompute, slot++, constants.buffer.get(), constants.offset, false);
+        if (indexBuffer != nullptr)
+        {
+            BufferMetal* ib = AsMetalBuffer(indexBuffer);
+            bindings.SetBuffer(kMetalStageCompute, slot++, ib->GetMetalBuffer(),
+                               StampedOffset(ib, range.firstIndexByte), false);
+        }
+        for (int s = 0; s < streamCount; ++s)
+        {
+            BufferMetal* vb = AsMetalBuffer(vertexBuffers[s]);
+            if (vb == nullptr)
+                continue;
+            const uint32_t stride = strides != nullptr ? strides[s] : vb->GetStride();
+            bindings.SetBuffer(kMetalStageCompute, key.firstVertexBufferIndex + s, vb->GetMetalBuffer(),
+                               StampedOffset(vb, uint64_t(stride) * uint64_t(int64_t(range.baseVertex))), false);
+        }
+        m_Textures->ApplyBindingsToCompute(compute, kShaderVertex);
+
+        // The render pass reads the outputs where the draw's streams would be.
+        const int drawBase = prepared.key.firstVertexBufferIndex;
+        if (controlPointOutput.buffer)
+            bindings.SetBuffer(kMetalStageVertex, drawBase, controlPointOutput.buffer.get(), controlPointOutput.offset,
+                               false);
+        if (patchOutput.buffer)
+            bindings.SetBuffer(kMetalStageVertex, drawBase + 1, patchOutput.buffer.get(), patchOutput.offset, false);
+        const uint64_t factorStride = (factorKind == 2 || factorKind == 3) ? RoundUp64(total * 8) : 0;
+        if (factors.buffer)
+            encoder->setTessellationFactorBuffer(factors.buffer.get(), factors.offset, factorStride);
+        bindings.FlushBindings(kMetalStageCompute, kMetalStageFragment);
         encoder->setTessellationFactorScale(1.0f);
-        encoder->drawPatches(mtl::NSUInteger(std::max<int64_t>(controlPoints, 0)), 0,
-                             mtl::NSUInteger(instances) * patches, nullptr, 0, 1, 0);
+
+        compute->setStageInRegion(
+            mtl::Region::Make3D(0, range.firstInstance, 0, controlPoints * patches, instances, 1));
+        compute->dispatchThreadgroups(mtl::Size{(patches + patchesPerGroup - 1) / patchesPerGroup, instances, 1},
+                                      mtl::Size{uint64_t(controlPoints) * patchesPerGroup, 1, 1});
+        encoder->drawPatches(controlPoints, 0, total, nullptr, 0, 1, 0);
         AddDrawCallStats(range.topology, indexBuffer != nullptr ? range.indexCount : range.vertexCount,
-                         range.vertexCount, instances, r == 0);
+                         range.vertexCount, uint32_t(instances), r == 0);
     }
 }

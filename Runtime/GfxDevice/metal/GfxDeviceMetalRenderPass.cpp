@@ -141,7 +141,6 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
     for (bool& r : c.attachmentResolved)
         r = false;
     mtl::Ref<mtl::RenderPassDescriptor> d = NewDescriptor<mtl::RenderPassDescriptor>(g_MTLRenderPassDescriptorClass);
-    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
     for (int i = 0; i < setup.colorCount && i < 8; ++i)
     {
         RenderSurfaceMetal* s = AsMetalSurface(setup.color[i].object);
@@ -160,25 +159,13 @@ mtl::RenderPassDescriptor* GfxDeviceMetalBase::CreateRenderPassDescriptor()
             renderTexture = resolveCandidate;
             resolveTarget = nullptr;
         }
-        if (s->drawableSource != nullptr)
+        const bool resolvesOntoDrawable = bool(s->textures.resolveTexture);
+        if (mtl::Texture* drawable = TakePendingDrawable(s))
         {
-            mtl::Texture* drawable = platform.currentDrawableTexture != nullptr
-                                         ? platform.currentDrawableTexture(s->drawableSource)
-                                         : nullptr;
-            if (drawable != nullptr)
-            {
-                if (s->textures.resolveTexture)
-                {
-                    s->textures.resolveTexture = mtl::Ref<mtl::Texture>(drawable);
-                    resolveTarget = drawable;
-                }
-                else
-                {
-                    s->textures.texture = mtl::Ref<mtl::Texture>(drawable);
-                    renderTexture = drawable;
-                }
-            }
-            s->drawableSource = nullptr;
+            if (resolvesOntoDrawable)
+                resolveTarget = drawable;
+            else
+                renderTexture = drawable;
         }
         if (renderTexture == nullptr)
             continue;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
+#include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
@@ -329,6 +330,9 @@ namespace
                 << i;
     }
 
+    // Programs made from source (vertex entry `vertexEntry`, fragment "fmain") and bound as
+    // the current programs, one stream of positions (three floats) holding a triangle,
+    // and its 16-bit indices.
     struct DrawFixture
     {
         GpuProgramMetal* vertex = nullptr;
@@ -338,6 +342,71 @@ namespace
         GfxBuffer* vertices = nullptr;
         GfxBuffer* indices = nullptr;
         VertexDeclaration* declaration = nullptr;
+        GfxDeviceMetal* device = nullptr;
+
+        void Create(GfxDeviceMetal& owner, const char* source, const char* vertexEntry = "vmain")
+        {
+            device = &owner;
+            vertex = new GpuProgramMetal();
+            ASSERT_TRUE(vertex->CreateFromSourceAndEntry(1, source, std::strlen(source), vertexEntry));
+            for (int c = 0; c < kShaderChannelCount; ++c)
+                vertex->m_AttributeLocations[c] = -1;
+            vertex->m_AttributeLocations[kShaderChannelVertex] = 0;
+            vertex->m_VertexInputChannelMask = 1;
+            fragment = new GpuProgramMetal();
+            ASSERT_TRUE(fragment->CreateFromSourceAndEntry(2, source, std::strlen(source), "fmain"));
+            vertexParameters.Finalize();
+            fragmentParameters.Finalize();
+            Bind(true);
+
+            const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+            const uint16_t indexData[3] = {0, 1, 2};
+            GfxBufferDesc vd;
+            vd.size = sizeof(positions);
+            vd.stride = 12;
+            vd.target = 1;
+            vertices = device->CreateBuffer(vd);
+            device->InitializeBuffer(vertices, positions, 0);
+            GfxBufferDesc id;
+            id.size = sizeof(indexData);
+            id.stride = 2;
+            id.target = 2;
+            indices = device->CreateBuffer(id);
+            device->InitializeBuffer(indices, indexData, 0);
+            VertexChannelsInfo channels;
+            channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+            declaration = device->GetVertexDeclaration(channels);
+            ASSERT_NE(declaration, nullptr);
+        }
+        void Bind(bool bound)
+        {
+            GpuProgram* programs[kShaderTypeCount] = {};
+            const GpuProgramParamRecord* parameters[kShaderTypeCount] = {};
+            const uint8_t* values[kShaderTypeCount] = {};
+            if (bound)
+            {
+                programs[kShaderVertex] = vertex;
+                programs[kShaderFragment] = fragment;
+                parameters[kShaderVertex] = &vertexParameters;
+                parameters[kShaderFragment] = &fragmentParameters;
+            }
+            device->SetShadersThreadable(programs, parameters, values);
+        }
+        ~DrawFixture()
+        {
+            if (device == nullptr)
+                return;
+            device->FinishRendering();
+            if (vertices != nullptr)
+                device->DeleteBuffer(vertices);
+            if (indices != nullptr)
+                device->DeleteBuffer(indices);
+            Bind(false);
+            if (vertex != nullptr)
+                device->DestroyGpuProgram(vertex);
+            if (fragment != nullptr)
+                device->DestroyGpuProgram(fragment);
+        }
     };
 
     TEST_F(GfxDeviceMetalTest, AnIndexedTriangleIsRecordedThroughACachedPipelineState)
@@ -345,43 +414,8 @@ namespace
         RenderSurfaceHandle target = ColorTarget(4, 4);
         Bind(target);
         DrawFixture f;
-        f.vertex = new GpuProgramMetal();
-        ASSERT_TRUE(f.vertex->CreateFromSourceAndEntry(1, kProgramSource, sizeof(kProgramSource) - 1, "vmain"));
-        for (int c = 0; c < kShaderChannelCount; ++c)
-            f.vertex->m_AttributeLocations[c] = -1;
-        f.vertex->m_AttributeLocations[kShaderChannelVertex] = 0;
-        f.vertex->m_VertexInputChannelMask = 1;
-        f.fragment = new GpuProgramMetal();
-        ASSERT_TRUE(f.fragment->CreateFromSourceAndEntry(2, kProgramSource, sizeof(kProgramSource) - 1, "fmain"));
-        f.vertexParameters.Finalize();
-        f.fragmentParameters.Finalize();
-        GpuProgram* programs[kShaderTypeCount] = {};
-        const GpuProgramParamRecord* parameters[kShaderTypeCount] = {};
-        const uint8_t* values[kShaderTypeCount] = {};
-        programs[kShaderVertex] = f.vertex;
-        programs[kShaderFragment] = f.fragment;
-        parameters[kShaderVertex] = &f.vertexParameters;
-        parameters[kShaderFragment] = &f.fragmentParameters;
-        device->SetShadersThreadable(programs, parameters, values);
-
-        const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        const uint16_t indices[3] = {0, 1, 2};
-        GfxBufferDesc vd;
-        vd.size = sizeof(positions);
-        vd.stride = 12;
-        vd.target = 1;
-        f.vertices = device->CreateBuffer(vd);
-        device->InitializeBuffer(f.vertices, positions, 0);
-        GfxBufferDesc id;
-        id.size = sizeof(indices);
-        id.stride = 2;
-        id.target = 2;
-        f.indices = device->CreateBuffer(id);
-        device->InitializeBuffer(f.indices, indices, 0);
-        VertexChannelsInfo channels;
-        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
-        f.declaration = device->GetVertexDeclaration(channels);
-        ASSERT_NE(f.declaration, nullptr);
+        f.Create(*device, kProgramSource);
+        ASSERT_FALSE(HasFatalFailure());
 
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
@@ -425,15 +459,253 @@ namespace
         EXPECT_EQ(f.vertex->GetPipelineCount(), 1u);
         EXPECT_EQ(device->GetFrameStats().counters.drawCalls, 2u);
         EXPECT_EQ(device->GetFrameStats().counters.triangles, 2u);
+    }
 
-        device->FinishRendering();
-        device->DeleteBuffer(f.vertices);
-        device->DeleteBuffer(f.indices);
-        programs[kShaderVertex] = programs[kShaderFragment] = nullptr;
-        parameters[kShaderVertex] = parameters[kShaderFragment] = nullptr;
-        device->SetShadersThreadable(programs, parameters, values);
-        device->DestroyGpuProgram(f.vertex);
-        device->DestroyGpuProgram(f.fragment);
+    // The buffer bound at a vertex-stage argument index when a draw was encoded.
+    const mtl::BoundBuffer* VertexBufferAt(const mtl::DrawRecord& draw, uint32_t index)
+    {
+        for (const mtl::BoundBuffer& b : draw.vertexBuffers)
+            if (b.index == index)
+                return &b;
+        return nullptr;
+    }
+
+    TEST_F(GfxDeviceMetalTest, ABatchDrawsEachItemWithItsConstantsOwnBufferAndInstances)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        Bind(target);
+        DrawFixture f;
+        f.Create(*device, kProgramSource);
+        ASSERT_FALSE(HasFatalFailure());
+        GfxBufferDesc ownDesc;
+        ownDesc.size = 64;
+        ownDesc.stride = 0;
+        ownDesc.target = 1;
+        GfxBuffer* own = device->CreateBuffer(ownDesc);
+        ASSERT_NE(own, nullptr);
+        const std::vector<uint8_t> ownBytes(64, 0x33);
+        device->InitializeBuffer(own, ownBytes.data(), 0);
+
+        // Three items: the first takes the program set; the second has its own buffer, a
+        // flipped front face and two ranges; the third draws five instances.
+        const int kItems = 3;
+        GfxBatchItem* items =
+            static_cast<GfxBatchItem*>(MemAlloc(sizeof(GfxBatchItem) * kItems, alignof(GfxBatchItem), kMemTempJobAlloc,
+                                                kAllocateOptionNone, __FILE__, __LINE__));
+        for (int i = 0; i < kItems; ++i)
+            new (&items[i]) GfxBatchItem();
+        items[0].flags = kBatchItemNextProgramSet;
+        items[0].rangeCount = 1;
+        items[1].flags = kBatchItemHasOwnBuffer | kBatchItemFrontFaceFlip;
+        items[1].buffer = own;
+        items[1].rangeCount = 2;
+        items[2].rangeCount = 1;
+        DrawBuffersRange ranges[4];
+        for (DrawBuffersRange& r : ranges)
+        {
+            r.indexCount = 3;
+            r.vertexCount = 3;
+        }
+        ranges[2].firstIndexByte = 2;
+        ranges[2].indexCount = 2;
+        GfxBatchProgramSet set;
+        set.vertexDeclaration = f.declaration;
+        set.indexBuffer = f.indices;
+        set.streamCount = 1;
+        set.vertexBuffers[0] = f.vertices;
+        const uint32_t kConstantSize = 80;
+        std::vector<uint8_t> constants(kConstantSize * kItems);
+        for (size_t i = 0; i < constants.size(); ++i)
+            constants[i] = uint8_t(i / kConstantSize + 1);
+        std::vector<uint8_t> elements(5 * 16, 0x5A);
+        GfxBatchInstanceData* instanced = CreateBatchInstanceData(5, 16, elements.data());
+        ASSERT_NE(instanced, nullptr);
+        instanced->refCount.fetch_add(1); // the test's own reference
+        GfxBatchInstanceData* const instanceData[kItems] = {nullptr, nullptr, instanced};
+
+        GfxDrawBuffersBatch batch;
+        batch.itemCount = kItems;
+        batch.items = items;
+        batch.instanceData = instanceData;
+        batch.ranges = ranges;
+        batch.programSets = &set;
+        batch.constants = constants.data();
+        batch.constantSize = kConstantSize;
+        batch.windowSize = kConstantSize;
+        // Argument indices well above the vertex stream's.
+        batch.constantsBinding = MakeBatchBinding(true, 12, true, 12);
+        batch.bufferBinding = MakeBatchBinding(true, 13, false, 0);
+        batch.instanceBinding = MakeBatchBinding(true, 14, false, 0);
+        device->DrawBuffersBatch(batch);
+
+        EXPECT_EQ(instanced->refCount.load(), 1) << "the device gave back its reference";
+        ReleaseBatchInstanceData(instanced);
+        const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+        ASSERT_NE(encoder, nullptr);
+        ASSERT_EQ(encoder->draws().size(), 4u);
+        const uint32_t expectedCounts[4] = {3, 3, 2, 3};
+        const uint32_t expectedInstances[4] = {1, 1, 1, 5};
+        const mtl::BoundBuffer* firstWindow = VertexBufferAt(encoder->draws()[0], 12);
+        ASSERT_NE(firstWindow, nullptr);
+        for (int d = 0; d < 4; ++d)
+        {
+            SCOPED_TRACE(d);
+            const mtl::DrawRecord& draw = encoder->draws()[d];
+            EXPECT_EQ(draw.indexCount, expectedCounts[d]);
+            EXPECT_EQ(draw.instanceCount, expectedInstances[d]);
+            EXPECT_EQ(draw.pipeline.get(), encoder->draws()[0].pipeline.get()) << "one pipeline for the batch";
+            // Each item reads its own 64-byte aligned constant block through the window.
+            const int item = d == 0 ? 0 : d <= 2 ? 1 : 2;
+            const mtl::BoundBuffer* window = VertexBufferAt(draw, 12);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->buffer.get(), firstWindow->buffer.get());
+            EXPECT_EQ(window->offset, firstWindow->offset + 128u * item);
+            EXPECT_EQ(static_cast<const uint8_t*>(window->buffer->contents())[window->offset], uint8_t(item + 1));
+            EXPECT_EQ(static_cast<const uint8_t*>(window->buffer->contents())[window->offset + kConstantSize - 1],
+                      uint8_t(item + 1));
+        }
+        EXPECT_EQ(encoder->draws()[2].indexBufferOffset, encoder->draws()[1].indexBufferOffset + 2)
+            << "the second item's second range";
+        const mtl::BoundBuffer* ownBinding = VertexBufferAt(encoder->draws()[1], 13);
+        ASSERT_NE(ownBinding, nullptr);
+        EXPECT_EQ(ownBinding->buffer.get(), static_cast<BufferMetal*>(own)->GetMetalBuffer());
+        const mtl::BoundBuffer* instanceBinding = VertexBufferAt(encoder->draws()[3], 14);
+        ASSERT_NE(instanceBinding, nullptr);
+        EXPECT_EQ(
+            std::memcmp(static_cast<const uint8_t*>(instanceBinding->buffer->contents()) + instanceBinding->offset,
+                        elements.data(), elements.size()),
+            0)
+            << "the instance data was copied where the draw reads it";
+        EXPECT_FALSE(device->GetContext().frontFaceFlip) << "the last item's winding";
+        EXPECT_EQ(device->GetFrameStats().counters.drawCalls, 4u);
+        device->DeleteBuffer(own);
+    }
+
+    TEST_F(GfxDeviceMetalTest, ABatchWithNothingToDrawStillGivesBackItsItemsAndInstances)
+    {
+        // No program set: nothing is drawn, nothing leaks.
+        Bind(ColorTarget(4, 4));
+        GfxBatchInstanceData* instances = CreateBatchInstanceData(2, 8, nullptr);
+        instances->refCount.fetch_add(1);
+        GfxBatchInstanceData* const instanceData[1] = {instances};
+        GfxDrawBuffersBatch batch;
+        batch.itemCount = 1;
+        batch.items = static_cast<GfxBatchItem*>(MemAlloc(sizeof(GfxBatchItem), alignof(GfxBatchItem), kMemTempJobAlloc,
+                                                          kAllocateOptionNone, __FILE__, __LINE__));
+        new (batch.items) GfxBatchItem();
+        batch.items[0].rangeCount = 1;
+        batch.instanceData = instanceData;
+        batch.instanceBinding = MakeBatchBinding(false, 0, true, 1);
+        device->DrawBuffersBatch(batch);
+        EXPECT_EQ(instances->refCount.load(), 1);
+        EXPECT_EQ(device->GetFrameStats().counters.drawCalls, 0u);
+        ReleaseBatchInstanceData(instances);
+    }
+
+    // A post-tessellation vertex function with its patch kernel.
+    const char kTessellatedSource[] = "#include <metal_stdlib>\n"
+                                      "using namespace metal;\n"
+                                      "struct VIn { float4 pos [[ attribute(0) ]]; };\n"
+                                      "[[patch(triangle, 3)]]\n"
+                                      "vertex float4 vmain(VIn input [[ stage_in ]]) { return input.pos; }\n"
+                                      "kernel void patchKernel() {}\n"
+                                      "fragment half4 fmain() { return half4(1.0); }\n";
+
+    TEST_F(GfxDeviceMetalTest, TessellatedDrawsDispatchThePatchKernelThenDrawThePatches)
+    {
+        if (!GetGraphicsCapsMetal().tessellationSupport)
+            GTEST_SKIP() << "the layer's device offers no tessellation";
+        struct Case
+        {
+            uint32_t displayMode;
+            uint32_t indexCount;
+            uint32_t patches; // whole patches of three control points
+            std::vector<mtl::TriangleFillMode> passes;
+        };
+        const Case cases[] = {
+            {0, 3, 1, {mtl::TriangleFillModeFill}},
+            {0, 8, 2, {mtl::TriangleFillModeFill}},
+            {1, 6, 2, {mtl::TriangleFillModeLines}},
+            {2, 3, 1, {mtl::TriangleFillModeFill, mtl::TriangleFillModeLines}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.displayMode * 100 + c.indexCount);
+            RenderSurfaceHandle target = ColorTarget(4, 4);
+            Bind(target);
+            DrawFixture f;
+            f.Create(*device, kTessellatedSource);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NE(f.vertex->GetFunction(GpuProgramMetal::kNoRemap), nullptr);
+            ASSERT_NE(f.vertex->GetPatchKernel(), nullptr);
+            f.vertex->GetHeader().further = c.displayMode << 8;
+            const DeviceBlendState* blendBefore = device->GetContext().blendState;
+            const DeviceDepthState* depthBefore = device->GetContext().depthState;
+            // Indices 0, 1, 2 repeated: enough for every case.
+            std::vector<uint16_t> indexData(c.indexCount);
+            for (uint32_t i = 0; i < c.indexCount; ++i)
+                indexData[i] = uint16_t(i % 3);
+            GfxBufferDesc id;
+            id.size = indexData.size() * 2;
+            id.stride = 2;
+            id.target = 2;
+            GfxBuffer* indices = device->CreateBuffer(id);
+            device->InitializeBuffer(indices, indexData.data(), 0);
+
+            DrawBuffersRange range;
+            range.indexCount = c.indexCount;
+            range.vertexCount = 3;
+            const uint32_t stride = 12;
+            device->DrawBuffers(indices, 2, &f.vertices, &stride, 1, &range, 1, f.declaration);
+
+            const mtl::RenderCommandEncoder* encoder = device->GetContext().renderEncoder.get();
+            ASSERT_NE(encoder, nullptr);
+            ASSERT_EQ(encoder->draws().size(), c.passes.size());
+            for (size_t p = 0; p < c.passes.size(); ++p)
+            {
+                const mtl::DrawRecord& draw = encoder->draws()[p];
+                EXPECT_EQ(draw.kind, mtl::DrawRecord::Patches);
+                EXPECT_EQ(draw.patchControlPoints, 3u);
+                EXPECT_EQ(draw.patchCount, c.patches);
+                EXPECT_EQ(draw.fillMode, c.passes[p]) << p;
+                ASSERT_TRUE(draw.pipeline);
+            }
+            if (c.passes.size() == 2)
+                EXPECT_NE(encoder->draws()[1].pipeline.get(), encoder->draws()[0].pipeline.get())
+                    << "the overlay blends additively: a pipeline of its own";
+            // The compute pass ran the kernel over the patches first.
+            mtl::ComputeCommandEncoder* compute = device->GetContext().computeEncoder.get();
+            ASSERT_NE(compute, nullptr);
+            ASSERT_EQ(compute->dispatches().size(), c.passes.size());
+            const mtl::DispatchRecord& dispatch = compute->dispatches()[0];
+            ASSERT_TRUE(dispatch.pipeline);
+            const uint32_t perGroup = f.vertex->GetHeader().patchesPerThreadgroup;
+            EXPECT_EQ(perGroup, 10u) << "32 / 3 control points";
+            EXPECT_EQ(dispatch.threadgroups.width, (c.patches + perGroup - 1) / perGroup);
+            EXPECT_EQ(dispatch.threadsPerThreadgroup.width, 3u * perGroup);
+            EXPECT_EQ(dispatch.stageInRegion.size.width, 3u * c.patches);
+            EXPECT_EQ(dispatch.stageInRegion.size.height, 1u);
+            if (GetGraphicsCapsMetal().metalFences && !device->GetContext().usesHeapFences && MetalOSAtLeast(10))
+            {
+                ASSERT_TRUE(device->GetContext().tessellationFences.current);
+                EXPECT_NE(device->GetContext().tessellationFences.current->label.find("TessFence"), std::string::npos);
+            }
+            // The overlay's states are undone, and the fill mode with them.
+            EXPECT_FALSE(device->GetWireframe());
+            if (c.displayMode == 2)
+            {
+                ASSERT_NE(device->GetContext().blendState, nullptr);
+                const GfxBlendState before = blendBefore != nullptr ? blendBefore->sourceState : GfxBlendState();
+                EXPECT_EQ(std::memcmp(&device->GetContext().blendState->sourceState, &before, sizeof(before)), 0);
+                ASSERT_NE(device->GetContext().depthState, nullptr);
+                EXPECT_EQ(device->GetContext().depthState->sourceState.depthFunc,
+                          depthBefore != nullptr ? depthBefore->sourceState.depthFunc : GfxDepthState().depthFunc);
+            }
+            EXPECT_EQ(device->GetFrameStats().counters.drawCalls, c.passes.size());
+            device->FinishRendering();
+            device->ResetFrameStats();
+            device->DeleteBuffer(indices);
+        }
     }
 
     TEST_F(GfxDeviceMetalTest, AProgramWhoseSourceLacksItsEntryPointIsRefused)

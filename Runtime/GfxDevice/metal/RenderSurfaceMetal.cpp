@@ -438,3 +438,21 @@ mtl::StoreAction ChooseMetalStoreAction(uint32_t state, uint32_t useFlags, uint6
         return mtl::StoreActionDontCare;
     }
 }
+
+mtl::Texture* TakePendingDrawable(RenderSurfaceMetal* surface)
+{
+    if (surface == nullptr || surface->drawableSource == nullptr)
+        return nullptr;
+    const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
+    mtl::Texture* drawable =
+        platform.currentDrawableTexture != nullptr ? platform.currentDrawableTexture(surface->drawableSource) : nullptr;
+    if (drawable != nullptr)
+    {
+        if (surface->textures.resolveTexture)
+            surface->textures.resolveTexture = mtl::Ref<mtl::Texture>(drawable);
+        else
+            surface->textures.texture = mtl::Ref<mtl::Texture>(drawable);
+    }
+    surface->drawableSource = nullptr;
+    return drawable;
+}

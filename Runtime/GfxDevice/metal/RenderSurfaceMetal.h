@@ -100,6 +100,12 @@ RenderSurfaceBase* SetupExternalSurface(RenderSurfaceBase* surface, bool isColor
 RenderSurfaceBase* CreateDummySurface(bool isColor, const MetalSurfaceDescription& description);
 void MakeDummySurface(RenderSurfaceBase* surface, const MetalSurfaceDescription& description);
 
+// A screen surface still waiting for its display's drawable takes it now: the drawable's
+// texture replaces the resolve texture (when the surface has one) or the main texture,
+// and the link is dropped. Answers the drawable's texture, or null when the surface had
+// no link or the display had no drawable to give.
+mtl::Texture* TakePendingDrawable(RenderSurfaceMetal* surface);
+
 // The store action a colour attachment gets (state: the setup's store action).
 mtl::StoreAction ChooseMetalStoreAction(uint32_t state, uint32_t useFlags, uint64_t storageMode, bool hasResolve,
                                         bool forceResolve);

@@ -1103,6 +1103,9 @@ void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
     m_Real->BeginFrame();
+    // A device may rebind its back buffer to the display's surfaces at the frame start
+    // (Metal takes the frame's drawable then): the proxies follow its size and flags.
+    RefreshBackBuffers();
 }
 
 void GfxDeviceClient::EndFrame()
