@@ -1,0 +1,386 @@
+// A UI frame on the OpenGL ES device over Mesa's surfaceless EGL (software rasteriser), each
+// frame finished with glFinish, into a 1920x1080 target:
+//   BM_CanvasFrame: an overlay canvas of a 1920x1080 textured background and 50 textured
+//     64x64 images; every frame one image changes colour (so the canvas rebuilds its batches
+//     and rewrites its vertices, as an animated screen does), then the canvas manager updates
+//     the canvases and draws the overlays as the player's frame does.
+//   BM_CanvasReference: the same picture without the canvas: the same 51 quads' vertices
+//     transformed and coloured in a plain loop into a buffer, then the same two draws (one
+//     per texture) with the same material.
+// Compare the two times per frame (the goal for the canvas frame is under 8 ms).
+
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasManager.h"
+#include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/UIModule.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/shaderpack/ShaderPacker.h"
+
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr int kWidth = 1920;
+    constexpr int kHeight = 1080;
+    constexpr int kImages = 50;
+    constexpr float kImageSize = 64;
+
+    ContextHandleGLES CurrentBenchContext()
+    {
+        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
+    }
+
+    std::string ContentShaderFolder(const char* name)
+    {
+        std::string file = __FILE__; // .../bench/ui/CanvasBench.cpp
+        return file.substr(0, file.rfind("/bench/ui/")) + "/content/shaders/" + name;
+    }
+
+    // Where image i sits (pixels, lower-left corner) and its colour.
+    Vector2f ImagePosition(int i)
+    {
+        return Vector2f(40.0f + float((i % 10) * 180), 60.0f + float((i / 10) * 200));
+    }
+
+    // The display the overlay canvas sizes itself to.
+    class FixedScreen : public ScreenManager
+    {
+      public:
+        int GetWidth() const override { return kWidth; }
+        int GetHeight() const override { return kHeight; }
+    };
+
+    // The device on a 1920x1080 target, the object model with the UI classes, the UI/Default
+    // material and two textures.
+    struct Scene
+    {
+        std::unique_ptr<eagl::Context> context;
+        GfxDeviceGLES* device = nullptr;
+        GLuint color = 0, depth = 0, framebuffer = 0;
+        RenderSurfaceBase* backColor = nullptr;
+        RenderSurfaceBase* backDepth = nullptr;
+        Material* material = nullptr;
+        Shader* shader = nullptr;
+        Texture2D* background = nullptr;
+        Texture2D* sprite = nullptr;
+        Mesh* quad = nullptr;
+        FixedScreen screen;
+        bool ok = false;
+
+        Scene()
+        {
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            eagl::UseSurfacelessDisplay();
+            context = eagl::Context::Create(eagl::API::GLES3);
+            if (!context || !eagl::Context::SetCurrent(context.get()))
+                return;
+            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ResetGraphicsCaps();
+            SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+            // The device's program factory, as device registration installs it.
+            RegisterGfxDeviceGLES();
+            device = new GfxDeviceGLES();
+            if (!device->Init(kGfxLevelES30))
+                return;
+            SetRealGfxDevice(device);
+            SetGfxDevice(device);
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+            backColor = device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), color,
+                                                         kFormatRGBA8_UNorm, 0, kWidth, kHeight, 1, 1, true);
+            backDepth = device->SetupExternalSurfaceGLES(nullptr, false, kTexDim2D, TextureID(), depth,
+                                                         kFormatD24_UNorm_S8_UInt, 0, kWidth, kHeight, 1, 1, true);
+            FrameBufferGLES& fb = device->GetCurrentFrameBuffer();
+            fb.SetDefaultFramebufferSurfaces(*backColor, *backDepth, HandleGLES{framebuffer, CurrentBenchContext()});
+            fb.SetRenderTargets(fb.GetDefaultSetup());
+            device->SetViewport(RectInt(0, 0, kWidth, kHeight));
+
+            InitializeFastPropertyNames();
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            InstallTransformObjectModelHooks();
+            RegisterMeshClass();
+            RegisterTextureClasses();
+            InitializeShaderRegistries();
+            RegisterShaderClasses();
+            UIModule::RegisterClasses();
+            UI::CanvasManager::Create();
+            SetScreenManager(&screen);
+
+            PackedShader packed;
+            std::string error;
+            if (!PackShaderFolder(ContentShaderFolder("UIDefault"), packed, error))
+                return;
+            shader = Object::Produce<Shader>();
+            ReadObjectFromVector(*shader, packed.bytes);
+            shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+            material = Material::CreateMaterialFromShader(shader, 0);
+            background = NewTexture(256, 0x40);
+            sprite = NewTexture(64, 0xC0);
+            // The unit quad every element scales to its size.
+            quad = Object::Produce<Mesh>();
+            const Vector3f positions[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+            const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+            const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+            quad->SetVertices(positions, 4);
+            quad->SetUVs(0, uvs, 2, 4);
+            quad->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0);
+            quad->RecalculateBounds();
+            ok = material != nullptr;
+        }
+
+        Texture2D* NewTexture(int size, uint8_t shade)
+        {
+            Texture2D* texture = Object::Produce<Texture2D>();
+            texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 1);
+            const float f = shade / 255.0f;
+            std::vector<ColorRGBAf> pixels(size_t(size * size), ColorRGBAf(f, 1.0f - f, 0.5f, 1.0f));
+            texture->SetPixels(0, 0, size, size, pixels.data(), pixels.size(), 0, 0);
+            texture->Apply(false, false);
+            return texture;
+        }
+
+        void ClearTarget() { device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); }
+
+        ~Scene()
+        {
+            if (device != nullptr)
+            {
+                UI::CanvasManager::Destroy();
+                SetScreenManager(nullptr);
+                for (Object* object : std::vector<Object*>{material, shader, background, sprite, quad})
+                    if (object != nullptr)
+                        Object::DestroyAndFree(object);
+                for (RenderSurfaceBase* s : {backColor, backDepth})
+                    if (s != nullptr)
+                    {
+                        delete static_cast<RenderSurfaceGLES*>(s)->refCount;
+                        device->DeallocRenderSurface(s);
+                    }
+                SetGfxDevice(nullptr);
+                SetRealGfxDevice(nullptr);
+                delete device;
+            }
+            GLuint rb[2] = {color, depth};
+            glDeleteRenderbuffers(2, rb);
+            glDeleteFramebuffers(1, &framebuffer);
+            eagl::Context::SetCurrent(nullptr);
+            SetCurrentContextQueryGLES(nullptr);
+        }
+    };
+
+    // The red byte of a pixel of the frame (a counter that shows both paths drew the same).
+    double RedAt(int x, int y)
+    {
+        uint8_t pixel[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        return pixel[0];
+    }
+
+    UI::CanvasRenderer* AddElement(Transform* parent, const char* name, Vector2f position, Vector2f size, Scene& scene,
+                                   Texture2D* texture)
+    {
+        GameObject* go = GameObjectUtility::CreateGameObject(name, "RectTransform", "CanvasRenderer", nullptr);
+        Transform* t = go->QueryComponent<Transform>();
+        t->SetParent(parent, Transform::kLocalPositionStays);
+        // The canvas's space has its origin at the screen's centre.
+        t->SetLocalPosition(Vector3f(position.x - kWidth * 0.5f, position.y - kHeight * 0.5f, 0));
+        t->SetLocalScale(Vector3f(size.x, size.y, 1));
+        UI::CanvasRenderer* renderer = go->QueryComponent<UI::CanvasRenderer>();
+        renderer->SetMesh(scene.quad);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(scene.material->GetInstanceID(), 0);
+        renderer->SetTexture(texture);
+        return renderer;
+    }
+
+    void BM_CanvasFrame(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context, device or UI shader");
+            return;
+        }
+        GameObject* root = GameObjectUtility::CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
+        UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+        canvas->SetRenderMode(UI::kRenderModeOverlay);
+        Transform* rootTransform = root->QueryComponent<Transform>();
+        AddElement(rootTransform, "Background", Vector2f(0, 0), Vector2f(kWidth, kHeight), scene, scene.background);
+        std::vector<UI::CanvasRenderer*> images;
+        for (int i = 0; i < kImages; ++i)
+            images.push_back(AddElement(rootTransform, "Image", ImagePosition(i), Vector2f(kImageSize, kImageSize),
+                                        scene, scene.sprite));
+        UI::CanvasManager& manager = *UI::GetCanvasManager();
+        int frame = 0;
+        for (auto _ : state)
+        {
+            const float shade = float(frame++ % 100) / 100.0f;
+            images[size_t(frame % kImages)]->SetColor(ColorRGBAf(1, shade, 1, 1));
+            scene.ClearTarget();
+            manager.UpdateCanvases();
+            manager.RenderOverlays(0);
+            glFinish();
+        }
+        state.counters["images"] = kImages;
+        state.counters["imageRed"] = RedAt(int(ImagePosition(7).x) + 8, int(ImagePosition(7).y) + 8);
+        state.counters["backgroundRed"] = RedAt(5, 5);
+        state.counters["batches"] = double(canvas->GetBatchOutput().batches.size());
+        state.counters["subBatches"] = double(canvas->GetBatchOutput().usedSubBatches);
+        GameObjectUtility::DestroyObjectHighLevel(root);
+    }
+
+    void BM_CanvasReference(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context, device or UI shader");
+            return;
+        }
+        GfxDeviceGLES& device = *scene.device;
+        struct Vertex
+        {
+            float x, y, z;
+            uint8_t rgba[4];
+            float u, v;
+        };
+        static_assert(sizeof(Vertex) == 24, "the canvas vertex");
+        const int quads = kImages + 1;
+        GfxBufferDesc desc;
+        desc.target = kGfxBufferTargetVertex;
+        desc.mode = kGfxBufferModeDynamic;
+        desc.size = sizeof(Vertex) * 4 * quads;
+        desc.stride = sizeof(Vertex);
+        GfxBuffer* vertices = device.CreateBuffer(desc);
+        device.InitializeBuffer(vertices, nullptr, 0);
+        std::vector<uint16_t> idx;
+        for (int q = 0; q < quads; ++q)
+            for (uint16_t i : {0, 1, 2, 2, 3, 0})
+                idx.push_back(uint16_t(q * 4 + i));
+        desc.target = kGfxBufferTargetIndex;
+        desc.mode = kGfxBufferModeImmutable;
+        desc.size = idx.size() * 2;
+        desc.stride = 2;
+        GfxBuffer* indices = device.CreateBuffer(desc);
+        device.InitializeBuffer(indices, idx.data(), 0);
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
+        VertexDeclaration* layout = device.GetVertexDeclaration(channels);
+        ShaderPropertySheet backgroundSheet(kMemShader), spriteSheet(kMemShader);
+        const FastPropertyName mainTex("_MainTex");
+        backgroundSheet.SetTextureByID(mainTex, int32_t(scene.background->GetTextureID().m_ID), 2, 0);
+        spriteSheet.SetTextureByID(mainTex, int32_t(scene.sprite->GetTextureID().m_ID), 2, 0);
+        const Vector3f corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+        const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+        std::vector<Vertex> frameVertices(size_t(quads) * 4);
+        SharedMaterialData* data = scene.material->AcquireSharedMaterialData();
+        Shader* shader = scene.material->GetShader();
+        ShaderPass& pass = *shader->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        Matrix4x4f ortho;
+        ortho.SetOrtho(0, kWidth, 0, kHeight, -1000.0f, 1000.0f);
+        int frame = 0;
+        for (auto _ : state)
+        {
+            // The same per-frame work the canvas does by hand: every vertex placed and coloured.
+            const float shade = float(frame++ % 100) / 100.0f;
+            for (int q = 0; q < quads; ++q)
+            {
+                const Vector2f at = q == 0 ? Vector2f(0, 0) : ImagePosition(q - 1);
+                const Vector2f size = q == 0 ? Vector2f(kWidth, kHeight) : Vector2f(kImageSize, kImageSize);
+                const uint8_t g = q == frame % kImages + 1 ? uint8_t(shade * 255.0f + 0.5f) : 255;
+                for (int c = 0; c < 4; ++c)
+                {
+                    Vertex& v = frameVertices[size_t(q * 4 + c)];
+                    v.x = at.x + corners[c].x * size.x;
+                    v.y = at.y + corners[c].y * size.y;
+                    v.z = 0;
+                    v.rgba[0] = 255;
+                    v.rgba[1] = g;
+                    v.rgba[2] = 255;
+                    v.rgba[3] = 255;
+                    v.u = uvs[c * 2];
+                    v.v = uvs[c * 2 + 1];
+                }
+            }
+            void* mapped = device.BeginBufferWrite(vertices, 0, frameVertices.size() * sizeof(Vertex));
+            std::memcpy(mapped, frameVertices.data(), frameVertices.size() * sizeof(Vertex));
+            device.EndBufferWrite(vertices, frameVertices.size() * sizeof(Vertex));
+            scene.ClearTarget();
+            device.SetProjectionMatrix(ortho);
+            device.SetViewMatrix(Matrix4x4f());
+            device.SetWorldMatrix(Matrix4x4f());
+            if (data->ApplyPassWithKeywords(GetDefaultPassContext(), shader, pass, nullptr) >= 0)
+            {
+                const uint32_t stride = sizeof(Vertex);
+                DrawBuffersRange range;
+                range.instanceCount = 1;
+                device.SetShaderPropertiesCopied(backgroundSheet);
+                range.indexCount = 6;
+                range.vertexCount = 4;
+                device.DrawBuffers(indices, 2, &vertices, &stride, 1, &range, 1, layout);
+                device.SetShaderPropertiesCopied(spriteSheet);
+                range.firstIndexByte = 12;
+                range.indexCount = uint32_t(6 * kImages);
+                range.vertexCount = uint32_t(4 * kImages);
+                range.baseVertex = 0;
+                device.DrawBuffers(indices, 2, &vertices, &stride, 1, &range, 1, layout);
+            }
+            glFinish();
+        }
+        state.counters["imageRed"] = RedAt(int(ImagePosition(7).x) + 8, int(ImagePosition(7).y) + 8);
+        state.counters["backgroundRed"] = RedAt(5, 5);
+        data->Release();
+        device.DeleteBuffer(vertices);
+        device.DeleteBuffer(indices);
+        state.counters["images"] = kImages;
+    }
+
+    BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_CanvasReference)->Unit(benchmark::kMillisecond);
+} // namespace
