@@ -600,6 +600,8 @@ namespace
         EXPECT_EQ(instances->refCount.load(), 1);
         EXPECT_EQ(device->GetFrameStats().counters.drawCalls, 0u);
         ReleaseBatchInstanceData(instances);
+        // The pass the batch opened ends while its target still exists.
+        device->FinishRendering();
     }
 
     // A post-tessellation vertex function with its patch kernel.
