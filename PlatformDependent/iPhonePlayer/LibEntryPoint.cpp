@@ -2,6 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/DisplayScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
@@ -114,6 +115,7 @@ namespace iphone
         InstallPlayerPrefsUserDefaults();
         InstallInputBackend();
         InstallApplicationPlatformServices();
+        InstallDisplayScriptBindings();
         if (s_InputSeams.registerSettingsBundleDefaults != nullptr)
             s_InputSeams.registerSettingsBundleDefaults();
         const char* const* args = argc >= 2 ? argv + 1 : argv;
@@ -194,11 +196,10 @@ namespace iphone
 
     void SendDisplayListToScripts()
     {
-        // The managed display list is built by the scripting layer once it exposes the
-        // display class; until then the native table (KolviDisplayCount) is the source.
+        SendDisplayTableToScripts();
     }
 
-    void (*displaysChangedToScripts)() = nullptr;
+    void (*displaysChangedToScripts)() = &SendDisplaysUpdatedToScripts;
 
     void SendDisplaysChanged()
     {

@@ -4,11 +4,13 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace
 {
@@ -79,6 +81,7 @@ void RegisterCameraModule()
     if (s_CameraModuleRegistered)
         return;
     s_CameraModuleRegistered = true;
+    AddInternalCallRegistrar(&RegisterCameraInternalCalls);
     PlayerServiceSeams& seams = GetPlayerServiceSeams();
     seams.renderCameras = &RenderCameras;
     seams.renderOffscreenCameras = &RenderOffscreenCameras;

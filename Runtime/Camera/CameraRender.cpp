@@ -1,6 +1,7 @@
 // Camera: the render sequence: the on-demand render with its state save and restore,
 // culling, the shared render core and its post steps.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/CameraObjectLookup.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -35,13 +36,18 @@ namespace
 {
     const uint32_t kCameraDoNotDestroyNow = 0x40;
 
-    void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
+    // The message to the camera's game object, then the scripts' static callback of the
+    // same moment (unless the message destroyed the camera).
+    void SendCameraMessage(Camera& camera, const MessageIdentifier& message, CameraScriptCallback callback)
     {
         GameObject* owner = camera.GetGameObjectPtr();
         if (owner == nullptr)
             return;
+        const int32_t cameraID = camera.GetInstanceID();
         MessageData data;
         owner->SendMessageAny(message, data);
+        if (Object::IDToPointer(cameraID) != nullptr)
+            SendCameraScriptCallback(camera, callback);
     }
 
     class CameraLoopRenderFunction : public Camera::PerformRenderFunction
@@ -204,7 +210,7 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     Camera* previousCurrent = manager.GetCurrentCamera();
     CameraStackRenderingState* previousStack = manager.GetCurrentCameraStack();
     const int32_t cameraID = camera->GetInstanceID();
-    SendCameraMessage(*camera, kPreCull);
+    SendCameraMessage(*camera, kPreCull, kCameraScriptOnPreCull);
     // A script may destroy the camera from OnPreCull.
     if (Object::IDToPointer(cameraID) == nullptr)
         return;
@@ -344,7 +350,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         const bool wasProtected = camera->TestHideFlag(kCameraDoNotDestroyNow);
         camera->SetHideFlags(camera->GetHideFlags() | kCameraDoNotDestroyNow);
         RenderTexture* targetBefore = camera->GetCurrentTargetTexture();
-        SendCameraMessage(*camera, kPreRender);
+        SendCameraMessage(*camera, kPreRender, kCameraScriptOnPreRender);
         if (camera->GetCurrentTargetTexture() != targetBefore)
             camera->SetupRender(camera->GetRenderingParams(), kRenderFlagSetRenderTarget);
         if (!wasProtected)
@@ -381,7 +387,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
         CreateRenderLoopContext(*camera, cullResults, *renderLoop);
     render->Render(camera, cullResults.renderingPath, &cullResults);
     if ((flags & kRenderFlagReplacementShader) == 0 && Object::IDToPointer(cameraID) != nullptr)
-        SendCameraMessage(*camera, kPostRender);
+        SendCameraMessage(*camera, kPostRender, kCameraScriptOnPostRender);
     device.SetFrontFaceFlip(false);
 
     if (Object::IDToPointer(cameraID) == nullptr)

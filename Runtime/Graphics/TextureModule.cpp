@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Blitter.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/GraphicsFormatScriptBindings.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/CubemapArrayTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -39,6 +40,7 @@ void RegisterTextureClasses()
     Texture2DArray::RegisterClass();
     CubemapArray::RegisterClass();
     AddInternalCallRegistrar(&RegisterTextureInternalCalls);
+    AddInternalCallRegistrar(&RegisterGraphicsFormatInternalCalls);
     GraphicsFormatConversionSeams& conversion = GetGraphicsFormatConversionSeams();
     if (conversion.blitImage == nullptr)
         conversion.blitImage = &BlitGraphicsFormatImage;

@@ -53,6 +53,13 @@ if run_app lighting 0 --home "$WORK/home-lighting" --frames 2; then
     expect_line "[Lighting] linearIntensity=True"
 fi
 
+# A baked orthographic camera renders on demand into a render texture made by a script; the
+# clear colour reads back through the active render target into a Texture2D, the camera tagged
+# "MainCamera" is found, and a point survives the trip to the screen and back.
+if run_app camera 0 --home "$WORK/home-camera" --frames 2; then
+    expect_line "[Camera] main=Main Camera ortho=3.00 target=16x16 pixel=64,128,191,255 active=True back=1.50,-2.00"
+fi
+
 # A texture stored by the bake in the bundle's shared assets loads with its header and
 # pixels, reached through a behaviour's reference.
 if run_app texture 0 --home "$WORK/home-texture" --frames 2; then

@@ -146,6 +146,24 @@ namespace
         return GetScreenManagerPtr();
     }
 
+    void Cursor_set_visible(int32_t visible)
+    {
+        if (ScreenManager* screen = Screen())
+            screen->SetCursorVisible(visible != 0);
+    }
+
+    int32_t Cursor_get_lockState()
+    {
+        return Screen() != nullptr ? Screen()->GetRequestedCursorLockMode() : 0;
+    }
+
+    // A batch-mode player has no pointer to lock.
+    void Cursor_set_lockState(int32_t mode)
+    {
+        if (ScreenManager* screen = Screen())
+            screen->SetRequestedCursorLockMode(IsBatchmode() ? ScreenManager::kCursorNone : mode);
+    }
+
     int32_t Screen_get_width()
     {
         return Screen() != nullptr ? Screen()->GetWidth() : 0;
@@ -229,6 +247,9 @@ void RegisterApplicationBindings()
                                     &Application_RequestUserAuthorization);
     Scripting::RegisterInternalCall("KolviEngine.Application::HasUserAuthorization", &Application_HasUserAuthorization);
 
+    Scripting::RegisterInternalCall("KolviEngine.Cursor::set_visible", &Cursor_set_visible);
+    Scripting::RegisterInternalCall("KolviEngine.Cursor::get_lockState", &Cursor_get_lockState);
+    Scripting::RegisterInternalCall("KolviEngine.Cursor::set_lockState", &Cursor_set_lockState);
     Scripting::RegisterInternalCall("KolviEngine.Screen::get_width", &Screen_get_width);
     Scripting::RegisterInternalCall("KolviEngine.Screen::get_height", &Screen_get_height);
     Scripting::RegisterInternalCall("KolviEngine.Screen::get_dpi", &Screen_get_dpi);

@@ -1,0 +1,300 @@
+#include "Runtime/Camera/CameraScriptBindings.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+    Camera& SelfCamera(ScriptingObjectPtr self)
+    {
+        Camera* camera = dynamic_kolvi_object_cast<Camera>(Scripting::GetEngineObjectFromWrapper(self));
+        if (camera == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *camera;
+    }
+
+    ScriptingObjectPtr CameraWrapperOf(Object* object)
+    {
+        return object != nullptr ? Scripting::GetManagedWrapperForObject(object) : nullptr;
+    }
+
+    float Camera_get_nearClipPlane(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetNear();
+    }
+    void Camera_set_nearClipPlane(ScriptingObjectPtr self, float value)
+    {
+        SelfCamera(self).SetNear(value);
+    }
+    float Camera_get_farClipPlane(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetFar();
+    }
+    void Camera_set_farClipPlane(ScriptingObjectPtr self, float value)
+    {
+        SelfCamera(self).SetFar(value);
+    }
+    float Camera_get_fieldOfView(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetFieldOfView();
+    }
+    void Camera_set_fieldOfView(ScriptingObjectPtr self, float value)
+    {
+        SelfCamera(self).SetFieldOfView(value);
+    }
+    float Camera_get_orthographicSize(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetOrthographicSize();
+    }
+    void Camera_set_orthographicSize(ScriptingObjectPtr self, float value)
+    {
+        SelfCamera(self).SetOrthographicSize(value);
+    }
+    float Camera_get_depth(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetDepth();
+    }
+    float Camera_get_aspect(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetAspect();
+    }
+    void Camera_set_aspect(ScriptingObjectPtr self, float value)
+    {
+        SelfCamera(self).SetAspect(value);
+    }
+    int32_t Camera_get_cullingMask(ScriptingObjectPtr self)
+    {
+        return int32_t(SelfCamera(self).GetCullingMask());
+    }
+    int32_t Camera_get_eventMask(ScriptingObjectPtr self)
+    {
+        return int32_t(SelfCamera(self).GetEventMask());
+    }
+    void Camera_get_backgroundColor_Injected(ScriptingObjectPtr self, ColorRGBAf* result)
+    {
+        *result = SelfCamera(self).GetBackgroundColor();
+    }
+    void Camera_set_backgroundColor_Injected(ScriptingObjectPtr self, const ColorRGBAf* value)
+    {
+        SelfCamera(self).SetBackgroundColor(*value);
+    }
+    int32_t Camera_get_clearFlags(ScriptingObjectPtr self)
+    {
+        return int32_t(SelfCamera(self).GetClearFlags());
+    }
+    int32_t Camera_get_depthTextureMode(ScriptingObjectPtr self)
+    {
+        return int32_t(SelfCamera(self).GetDepthTextureMode());
+    }
+    void Camera_set_depthTextureMode(ScriptingObjectPtr self, int32_t mode)
+    {
+        SelfCamera(self).SetDepthTextureMode(uint32_t(mode));
+    }
+    void Camera_get_rect_Injected(ScriptingObjectPtr self, Rectf* result)
+    {
+        *result = SelfCamera(self).GetNormalizedViewportRect();
+    }
+    void Camera_set_rect_Injected(ScriptingObjectPtr self, const Rectf* value)
+    {
+        SelfCamera(self).SetNormalizedViewportRect(*value);
+    }
+    void Camera_get_pixelRect_Injected(ScriptingObjectPtr self, Rectf* result)
+    {
+        *result = SelfCamera(self).GetPixelRect();
+    }
+    void Camera_set_pixelRect_Injected(ScriptingObjectPtr self, const Rectf* value)
+    {
+        SelfCamera(self).SetPixelRect(*value);
+    }
+    ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self)
+    {
+        return CameraWrapperOf(SelfCamera(self).GetTargetTexture());
+    }
+    // The texture is optional: null (or a destroyed texture) sends the camera to the screen.
+    void Camera_set_targetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
+    {
+        Camera& camera = SelfCamera(self);
+        camera.SetTargetTexture(
+            dynamic_kolvi_object_cast<RenderTexture>(Scripting::GetEngineObjectFromWrapper(texture)));
+    }
+    int32_t Camera_get_targetDisplay(ScriptingObjectPtr self)
+    {
+        SelfCamera(self);
+        return 0;
+    }
+    void Camera_get_worldToCameraMatrix_Injected(ScriptingObjectPtr self, Matrix4x4f* result)
+    {
+        *result = SelfCamera(self).GetWorldToCameraMatrix();
+    }
+    void Camera_get_projectionMatrix_Injected(ScriptingObjectPtr self, Matrix4x4f* result)
+    {
+        *result = SelfCamera(self).GetProjectionMatrix();
+    }
+    void Camera_WorldToScreenPoint_Injected(ScriptingObjectPtr self, const Vector3f* position, int32_t eye,
+                                            Vector3f* result)
+    {
+        *result = SelfCamera(self).WorldToScreenPoint(*position, eye);
+    }
+    void Camera_ScreenToWorldPoint_Injected(ScriptingObjectPtr self, const Vector3f* position, int32_t eye,
+                                            Vector3f* result)
+    {
+        *result = SelfCamera(self).ScreenToWorldPoint(*position, eye);
+    }
+    void Camera_ScreenToViewportPoint_Injected(ScriptingObjectPtr self, const Vector3f* position, Vector3f* result)
+    {
+        *result = SelfCamera(self).ScreenToViewportPoint(*position);
+    }
+    void Camera_ScreenPointToRay_Injected(ScriptingObjectPtr self, const Vector2f* position, int32_t eye, Ray* result)
+    {
+        *result = SelfCamera(self).ScreenPointToRay(*position, eye);
+    }
+
+    // Among the active game objects tagged "MainCamera", the first whose camera is enabled.
+    ScriptingObjectPtr Camera_get_main()
+    {
+        std::vector<GameObject*> tagged;
+        GameObject::FindGameObjectsWithTag(kMainCameraTag, tagged);
+        for (GameObject* gameObject : tagged)
+        {
+            if (gameObject == nullptr || !gameObject->IsActive())
+                continue;
+            Camera* camera = gameObject->QueryComponent<Camera>();
+            if (camera != nullptr && camera->GetEnabled())
+                return CameraWrapperOf(camera);
+        }
+        return nullptr;
+    }
+    int32_t Camera_get_stereoEnabled(ScriptingObjectPtr self)
+    {
+        return SelfCamera(self).GetStereoEnabled() ? 1 : 0;
+    }
+    int32_t Camera_GetAllCamerasCount()
+    {
+        return GetRenderManager().GetCameraCount();
+    }
+
+    // The managed array is a temporary out-array: the engine's list is written from index 0
+    // and later elements keep their values. Never more than the array holds, whatever the
+    // caller checked before.
+    int32_t Camera_GetAllCamerasImpl(ScriptingArrayPtr cameras)
+    {
+        if (cameras == nullptr)
+            Scripting::RaiseArgumentNullException("cam");
+        std::vector<Camera*> all;
+        GetRenderManager().GetAllCameras(all);
+        const int32_t count = std::min<int32_t>(int32_t(all.size()), ScriptingArrayLength(cameras));
+        for (int32_t i = 0; i < count; ++i)
+            ScriptingArraySetRef(cameras, i, CameraWrapperOf(all[size_t(i)]));
+        return count;
+    }
+
+    void Camera_Render(ScriptingObjectPtr self)
+    {
+        Camera& camera = SelfCamera(self);
+        Camera::CustomRender(&camera, Camera::kRenderFlagSetRenderTarget, nullptr, std::string(), nullptr);
+    }
+
+    // No native culling group can be made in this build (the managed class has no creation
+    // call), so a group reaching here owns nothing more to release than what is reported.
+    void CullingGroup_FinalizerFailure(ScriptingObjectPtr self)
+    {
+        Marshalling::ExceptionSlot exception;
+        void* group = Marshalling::GetPeerOrSetException(self, "_kolvi_self", exception);
+        exception.RaiseIfSet();
+        if (group != nullptr)
+            ErrorString("Culling group was not disposed. You have to call Dispose explicitly from the main thread. "
+                        "This will likely result in a crash.");
+    }
+
+    ScriptingMethodPtr CameraCallbackMethod(CameraScriptCallback callback)
+    {
+        static ScriptingMethodPtr s_Methods[3] = {};
+        static const char* const kNames[3] = {"FireOnPreCull", "FireOnPreRender", "FireOnPostRender"};
+        const int index = int(callback);
+        if (index < 0 || index > 2)
+            return nullptr;
+        if (s_Methods[index] == nullptr)
+        {
+            ScriptingClassPtr cameraClass = GetCoreScriptingClasses().camera;
+            if (cameraClass != nullptr)
+                s_Methods[index] =
+                    ScriptingClassFindMethod(cameraClass, kNames[index], 1, kScriptingMethodAny, nullptr);
+        }
+        return s_Methods[index];
+    }
+} // namespace
+
+void SendCameraScriptCallback(Camera& camera, CameraScriptCallback callback)
+{
+    ScriptingMethodPtr method = CameraCallbackMethod(callback);
+    if (method == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = Scripting::GetManagedWrapperForObject(&camera);
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception != nullptr)
+        Scripting::LogException(exception, camera.GetInstanceID(), nullptr, true);
+}
+
+void RegisterCameraInternalCalls()
+{
+    using Scripting::RegisterInternalCall;
+    RegisterInternalCall("KolviEngine.Camera::get_nearClipPlane", &Camera_get_nearClipPlane);
+    RegisterInternalCall("KolviEngine.Camera::set_nearClipPlane", &Camera_set_nearClipPlane);
+    RegisterInternalCall("KolviEngine.Camera::get_farClipPlane", &Camera_get_farClipPlane);
+    RegisterInternalCall("KolviEngine.Camera::set_farClipPlane", &Camera_set_farClipPlane);
+    RegisterInternalCall("KolviEngine.Camera::get_fieldOfView", &Camera_get_fieldOfView);
+    RegisterInternalCall("KolviEngine.Camera::set_fieldOfView", &Camera_set_fieldOfView);
+    RegisterInternalCall("KolviEngine.Camera::get_orthographicSize", &Camera_get_orthographicSize);
+    RegisterInternalCall("KolviEngine.Camera::set_orthographicSize", &Camera_set_orthographicSize);
+    RegisterInternalCall("KolviEngine.Camera::get_depth", &Camera_get_depth);
+    RegisterInternalCall("KolviEngine.Camera::get_aspect", &Camera_get_aspect);
+    RegisterInternalCall("KolviEngine.Camera::set_aspect", &Camera_set_aspect);
+    RegisterInternalCall("KolviEngine.Camera::get_cullingMask", &Camera_get_cullingMask);
+    RegisterInternalCall("KolviEngine.Camera::get_eventMask", &Camera_get_eventMask);
+    RegisterInternalCall("KolviEngine.Camera::get_backgroundColor_Injected", &Camera_get_backgroundColor_Injected);
+    RegisterInternalCall("KolviEngine.Camera::set_backgroundColor_Injected", &Camera_set_backgroundColor_Injected);
+    RegisterInternalCall("KolviEngine.Camera::get_clearFlags", &Camera_get_clearFlags);
+    RegisterInternalCall("KolviEngine.Camera::get_depthTextureMode", &Camera_get_depthTextureMode);
+    RegisterInternalCall("KolviEngine.Camera::set_depthTextureMode", &Camera_set_depthTextureMode);
+    RegisterInternalCall("KolviEngine.Camera::get_rect_Injected", &Camera_get_rect_Injected);
+    RegisterInternalCall("KolviEngine.Camera::set_rect_Injected", &Camera_set_rect_Injected);
+    RegisterInternalCall("KolviEngine.Camera::get_pixelRect_Injected", &Camera_get_pixelRect_Injected);
+    RegisterInternalCall("KolviEngine.Camera::set_pixelRect_Injected", &Camera_set_pixelRect_Injected);
+    RegisterInternalCall("KolviEngine.Camera::get_targetTexture", &Camera_get_targetTexture);
+    RegisterInternalCall("KolviEngine.Camera::set_targetTexture", &Camera_set_targetTexture);
+    RegisterInternalCall("KolviEngine.Camera::get_targetDisplay", &Camera_get_targetDisplay);
+    RegisterInternalCall("KolviEngine.Camera::get_worldToCameraMatrix_Injected",
+                         &Camera_get_worldToCameraMatrix_Injected);
+    RegisterInternalCall("KolviEngine.Camera::get_projectionMatrix_Injected", &Camera_get_projectionMatrix_Injected);
+    RegisterInternalCall("KolviEngine.Camera::WorldToScreenPoint_Injected", &Camera_WorldToScreenPoint_Injected);
+    RegisterInternalCall("KolviEngine.Camera::ScreenToWorldPoint_Injected", &Camera_ScreenToWorldPoint_Injected);
+    RegisterInternalCall("KolviEngine.Camera::ScreenToViewportPoint_Injected", &Camera_ScreenToViewportPoint_Injected);
+    RegisterInternalCall("KolviEngine.Camera::ScreenPointToRay_Injected", &Camera_ScreenPointToRay_Injected);
+    RegisterInternalCall("KolviEngine.Camera::get_main", &Camera_get_main);
+    RegisterInternalCall("KolviEngine.Camera::get_stereoEnabled", &Camera_get_stereoEnabled);
+    RegisterInternalCall("KolviEngine.Camera::GetAllCamerasCount", &Camera_GetAllCamerasCount);
+    RegisterInternalCall("KolviEngine.Camera::GetAllCamerasImpl", &Camera_GetAllCamerasImpl);
+    RegisterInternalCall("KolviEngine.Camera::Render", &Camera_Render);
+    RegisterInternalCall("KolviEngine.CullingGroup::FinalizerFailure", &CullingGroup_FinalizerFailure);
+}
