@@ -65,6 +65,8 @@ namespace
 
     void InvokeDisplayMethod(const char* method, ScriptingArrayPtr argument)
     {
+        if (GetCommonScriptingClasses() == nullptr)
+            return;
         ScriptingInvocation invocation("KolviEngine.CoreModule.dll", "KolviEngine", "Display", method);
         if (invocation.method == nullptr)
             return;
@@ -84,7 +86,9 @@ namespace iphone
 
     void SendDisplayTableToScripts()
     {
-        ScriptingClassPtr intPtrClass = GetCommonScriptingClasses()->intPtr;
+        // A bundle without managed code has no class table.
+        const CommonScriptingClasses* classes = GetCommonScriptingClasses();
+        ScriptingClassPtr intPtrClass = classes != nullptr ? classes->intPtr : nullptr;
         const int count = GetDisplayCount();
         if (intPtrClass == nullptr || count <= 0)
             return;

@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -231,7 +231,9 @@ namespace
             return nullptr;
         if (s_Methods[index] == nullptr)
         {
-            ScriptingClassPtr cameraClass = GetCoreScriptingClasses().camera;
+            // Quiet when no core module is loaded (a bundle without scripts).
+            ScriptingClassPtr cameraClass =
+                GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "Camera");
             if (cameraClass != nullptr)
                 s_Methods[index] =
                     ScriptingClassFindMethod(cameraClass, kNames[index], 1, kScriptingMethodAny, nullptr);

@@ -1,6 +1,7 @@
 #include "CameraProbe.h"
 
 #include "KolviEngine/Camera.h"
+#include "KolviEngine/Display.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Texture.h"
@@ -16,6 +17,27 @@ XK_END_CLASS()
 
 namespace TestBundle
 {
+    namespace
+    {
+        // Callbacks the engine sent for the probe's camera: pre-cull, pre-render, post-render.
+        int s_CameraCallbacks[3] = {};
+        xk::Ref<KolviEngine::CameraCallback> CountingCallback(int which)
+        {
+            switch (which)
+            {
+            case 0:
+                return xk::MakeDelegate<KolviEngine::CameraCallback>([](xk::Ref<KolviEngine::Camera>)
+                                                                     { ++s_CameraCallbacks[0]; });
+            case 1:
+                return xk::MakeDelegate<KolviEngine::CameraCallback>([](xk::Ref<KolviEngine::Camera>)
+                                                                     { ++s_CameraCallbacks[1]; });
+            default:
+                return xk::MakeDelegate<KolviEngine::CameraCallback>([](xk::Ref<KolviEngine::Camera>)
+                                                                     { ++s_CameraCallbacks[2]; });
+            }
+        }
+    } // namespace
+
     using KolviEngine::Camera;
     using KolviEngine::Color32;
     using KolviEngine::RenderTexture;
@@ -33,7 +55,13 @@ namespace TestBundle
         Ref<RenderTexture> target = xk::New<RenderTexture>(16, 16, 24);
         camera->set_targetTexture(target);
         camera->set_backgroundColor(KolviEngine::Color(0.25f, 0.5f, 0.75f, 1.0f));
+        Camera::onPreCull = CountingCallback(0);
+        Camera::onPreRender = CountingCallback(1);
+        Camera::onPostRender = CountingCallback(2);
         camera->Render();
+        Camera::onPreCull = nullptr;
+        Camera::onPreRender = nullptr;
+        Camera::onPostRender = nullptr;
 
         Ref<RenderTexture> previous = RenderTexture::get_active();
         RenderTexture::set_active(target);
@@ -59,6 +87,11 @@ namespace TestBundle
         line.Text(" pixel=").Int(pixel.r).Text(",").Int(pixel.g).Text(",").Int(pixel.b).Text(",").Int(pixel.a);
         line.Text(" active=").Bool(active);
         line.Text(" back=").Fixed(back.x, 2).Text(",").Fixed(back.y, 2);
+        line.Text(" callbacks=").Int(s_CameraCallbacks[0]).Text(",").Int(s_CameraCallbacks[1]).Text(",");
+        line.Int(s_CameraCallbacks[2]);
+        xk::Ref<KolviEngine::Display> display = KolviEngine::Display::get_main();
+        line.Text(" displays=").Int(KolviEngine::Display::get_displays()->get_Length());
+        line.Text(" main=").Int(display->get_systemWidth()).Text("x").Int(display->get_systemHeight());
         line.Post();
     }
 } // namespace TestBundle

@@ -55,9 +55,11 @@ fi
 
 # A baked orthographic camera renders on demand into a render texture made by a script; the
 # clear colour reads back through the active render target into a Texture2D, the camera tagged
-# "MainCamera" is found, and a point survives the trip to the screen and back.
-if run_app camera 0 --home "$WORK/home-camera" --frames 2; then
-    expect_line "[Camera] main=Main Camera ortho=3.00 target=16x16 pixel=64,128,191,255 active=True back=1.50,-2.00"
+# "MainCamera" is found, a point survives the trip to the screen and back, the engine calls the
+# scripts' pre-cull, pre-render and post-render callbacks once each, and the shell has sent its
+# display table (one screen of 320 x 480 points at scale 2).
+if run_app camera 0 --home "$WORK/home-camera" --frames 2 --screen 320x480@2; then
+    expect_line "[Camera] main=Main Camera ortho=3.00 target=16x16 pixel=64,128,191,255 active=True back=1.50,-2.00 callbacks=1,1,1 displays=1 main=640x960"
 fi
 
 # A texture stored by the bake in the bundle's shared assets loads with its header and
