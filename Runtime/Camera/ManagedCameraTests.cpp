@@ -8,14 +8,16 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsBindings.h"
+#include "Runtime/Graphics/GraphicsFormatScriptBindings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Graphics/TextureScriptBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -58,11 +60,16 @@ namespace managed_camera_tests
       protected:
         void SetUp() override
         {
-            RegisterCameraModule();
+            // The classes and the internal calls only: the camera module's player seams stay
+            // as other suites of the binary expect them.
+            RegisterCameraClass();
             RegisterTextureClasses();
             RegisterRenderTextureClass();
             RegisterSystemInfoGraphicsInternalCalls();
             RegisterAllInternalCalls();
+            RegisterCameraInternalCalls();
+            RegisterTextureInternalCalls();
+            RegisterGraphicsFormatInternalCalls();
             RegisterDebugBindings();
             RegisterObjectBindings();
             RegisterGraphicsBindings();
