@@ -107,12 +107,12 @@ namespace
                                      &RendererUpdateUtility::PrepareOne, &RendererUpdateUtility::Finish);
     }
 
-    void MainThreadPrepare(RenderNodePrepareContext& context)
+    void LineMainThreadPrepare(RenderNodePrepareContext& context)
     {
         PrepareLineRendererNodes(context, false);
     }
 
-    void WorkerPrepare(RenderNodePrepareContext& context)
+    void LineWorkerPrepare(RenderNodePrepareContext& context)
     {
         PrepareLineRendererNodes(context, true);
     }
@@ -216,7 +216,8 @@ template <class TransferFunction> void LineRenderer::Transfer(TransferFunction& 
 void LineRenderer::InitializeClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
-    RegisterRenderNodePrepareCallbacks(kRendererLine, &MainThreadPrepare, &WorkerPrepare, nullptr, nullptr, nullptr);
+    RegisterRenderNodePrepareCallbacks(kRendererLine, &LineMainThreadPrepare, &LineWorkerPrepare, nullptr, nullptr,
+                                       nullptr);
     AddRendererKindRegistration(&RegisterLineRendererUpdates);
     GlobalCallbacks::Get().willRender[kRendererLine].Register(&LineRenderer::ScheduleGeometryJobs);
 }

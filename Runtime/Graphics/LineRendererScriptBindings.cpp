@@ -8,7 +8,7 @@
 
 namespace
 {
-    LineRenderer& Self(ScriptingObjectPtr self)
+    LineRenderer& LineSelf(ScriptingObjectPtr self)
     {
         LineRenderer* line = dynamic_kolvi_object_cast<LineRenderer>(Scripting::GetEngineObjectFromWrapper(self));
         if (line == nullptr)
@@ -18,37 +18,37 @@ namespace
 
     void LineRenderer_set_startWidth(ScriptingObjectPtr self, float width)
     {
-        Self(self).SetStartWidth(width);
+        LineSelf(self).SetStartWidth(width);
     }
     void LineRenderer_set_endWidth(ScriptingObjectPtr self, float width)
     {
-        Self(self).SetEndWidth(width);
+        LineSelf(self).SetEndWidth(width);
     }
     void LineRenderer_set_startColor_Injected(ScriptingObjectPtr self, const ColorRGBAf* color)
     {
-        LineRenderer& line = Self(self);
+        LineRenderer& line = LineSelf(self);
         if (color != nullptr)
             line.SetStartColor(*color);
     }
     void LineRenderer_set_endColor_Injected(ScriptingObjectPtr self, const ColorRGBAf* color)
     {
-        LineRenderer& line = Self(self);
+        LineRenderer& line = LineSelf(self);
         if (color != nullptr)
             line.SetEndColor(*color);
     }
     void LineRenderer_set_positionCount(ScriptingObjectPtr self, int32_t count)
     {
-        Self(self).SetPositionsCount(count);
+        LineSelf(self).SetPositionsCount(count);
     }
     void LineRenderer_SetPosition_Injected(ScriptingObjectPtr self, int32_t index, const Vector3f* position)
     {
-        LineRenderer& line = Self(self);
+        LineRenderer& line = LineSelf(self);
         if (position != nullptr)
             line.SetPosition(index, *position);
     }
     void LineRenderer_SetPositions(ScriptingObjectPtr self, ScriptingArrayPtr positions)
     {
-        LineRenderer& line = Self(self);
+        LineRenderer& line = LineSelf(self);
         if (positions == nullptr)
             Scripting::RaiseArgumentNullException("positions");
         const int32_t length = ScriptingArrayLength(positions);

@@ -52,7 +52,7 @@ namespace
     };
 
     // A pass looking down -Z from z = 10 (the world-to-camera matrix of such a camera).
-    CullingCallbackCameraInfo PassInfo(bool orthographic, bool shadowCasters, float cameraX = 0.0f)
+    CullingCallbackCameraInfo LinePassInfo(bool orthographic, bool shadowCasters, float cameraX = 0.0f)
     {
         CullingCallbackCameraInfo info;
         Matrix4x4f worldToCamera;
@@ -160,7 +160,7 @@ namespace
     };
 
     // Stored parameters of older versions, written with their own type tree.
-    struct StoredParametersV1
+    struct StoredLineParametersV1
     {
         float startWidth = 1.0f, endWidth = 1.0f;
         LineTransfer::ByteColor startColor, endColor;
@@ -174,7 +174,7 @@ namespace
             transfer.Transfer(endColor, "m_EndColor");
         }
     };
-    struct StoredParametersV2
+    struct StoredLineParametersV2
     {
         float widthMultiplier = 2.0f;
         static const char* GetTypeString() { return "LineParameters"; }
@@ -187,7 +187,7 @@ namespace
 
     // Writes `stored` with its type tree and reads it back into `parameters` through the
     // checked reader.
-    template <class Stored> void ReadThroughTypeTree(Stored& stored, LineParameters& parameters)
+    template <class Stored> void ReadLineParametersThroughTypeTree(Stored& stored, LineParameters& parameters)
     {
         TypeTree tree;
         {
@@ -493,14 +493,14 @@ TEST_F(LineRendererTest, StoredFormRoundTripsAndOldParametersUpgrade)
     } const cases[] = {{4.0f, 2.0f, 4.0f, 1.0f, 0.5f}, {0.2f, 0.1f, 1.0f, 0.2f, 0.1f}};
     for (const Case& c : cases)
     {
-        StoredParametersV1 old;
+        StoredLineParametersV1 old;
         old.startWidth = c.start;
         old.endWidth = c.end;
         old.startColor.rgba = 0xFF0000FFu; // opaque red
         old.endColor.rgba = 0x80FF0000u;   // blue, alpha 128
         LineParameters* p = LineParameters::Create(kMemDefault);
         p->Reset();
-        ReadThroughTypeTree(old, *p);
+        ReadLineParametersThroughTypeTree(old, *p);
         EXPECT_EQ(p->widthMultiplier, c.multiplier);
         ASSERT_EQ(p->widthCurve.GetKeyCount(), 2);
         EXPECT_FLOAT_EQ(p->widthCurve.GetKey(0).value, c.first);
@@ -514,10 +514,10 @@ TEST_F(LineRendererTest, StoredFormRoundTripsAndOldParametersUpgrade)
         p->Release();
     }
     // Version 2: the shadow bias reads as 0 although new parameters start at 0.5.
-    StoredParametersV2 v2;
+    StoredLineParametersV2 v2;
     LineParameters* p = LineParameters::Create(kMemDefault);
     p->Reset();
-    ReadThroughTypeTree(v2, *p);
+    ReadLineParametersThroughTypeTree(v2, *p);
     EXPECT_EQ(p->widthMultiplier, 2.0f);
     EXPECT_EQ(p->shadowBias, 0.0f);
     p->Release();
@@ -535,7 +535,7 @@ TEST_F(LineGeometryTest, OnePassWritesEveryStripIntoOneRange)
     b->GetWritableParameters().numCornerVertices = 2;
     single->SetPositionsCount(1);
     device->ClearLog();
-    Prepare({a, b, single}, PassInfo(true, false));
+    Prepare({a, b, single}, LinePassInfo(true, false));
 
     const LinePreparedGeometry& pa = a->GetPreparedGeometry();
     const LinePreparedGeometry& pb = b->GetPreparedGeometry();
@@ -570,9 +570,9 @@ TEST_F(LineGeometryTest, ShadowPassesMoveStripsByTheBias)
     const Vector3f two[2] = {{0, 0, 0}, {1, 0, 0}};
     line->SetPositions(two, 2);
     line->GetWritableParameters().shadowBias = 2.0f;
-    Prepare({line}, PassInfo(false, false));
+    Prepare({line}, LinePassInfo(false, false));
     const std::vector<Vector3f> camera = StripPositions(*line);
-    Prepare({line}, PassInfo(false, true));
+    Prepare({line}, LinePassInfo(false, true));
     const std::vector<Vector3f> shadow = StripPositions(*line);
     ASSERT_EQ(camera.size(), 4u);
     ASSERT_EQ(shadow.size(), 4u);
@@ -590,9 +590,9 @@ TEST_F(LineGeometryTest, TransformAlignedLocalStripsIgnoreTheCamera)
     const Vector3f two[2] = {{0, 0, 0}, {1, 1, 0}};
     line->SetPositions(two, 2);
     line->GetGameObject().GetComponent<Transform>().SetLocalPosition(Vector3f(3, 0, 0));
-    Prepare({line}, PassInfo(false, false, 0.0f));
+    Prepare({line}, LinePassInfo(false, false, 0.0f));
     const std::vector<Vector3f> first = StripPositions(*line);
-    Prepare({line}, PassInfo(false, false, 25.0f));
+    Prepare({line}, LinePassInfo(false, false, 25.0f));
     const std::vector<Vector3f> moved = StripPositions(*line);
     ASSERT_EQ(first.size(), 4u);
     ASSERT_EQ(moved.size(), first.size());
@@ -612,13 +612,13 @@ TEST_F(LineGeometryTest, StripsOverTheSizeLimitAreSkippedWithAWarning)
     LineRenderer* line = MakeLine("huge");
     line->SetPositionsCount(1500000);
     line->GetWritableParameters().generateLightingData = true;
-    Prepare({line}, PassInfo(false, false));
+    Prepare({line}, LinePassInfo(false, false));
     EXPECT_EQ(line->GetPreparedGeometry().vertexCount, 0u);
     EXPECT_EQ(log.Count("Attempting to render too many vertices in a LineRenderer."), 1);
     EXPECT_EQ(line->GetPositionsCount(), 1500000);
     // 24-byte vertices fit.
     line->GetWritableParameters().generateLightingData = false;
-    Prepare({line}, PassInfo(false, false));
+    Prepare({line}, LinePassInfo(false, false));
     EXPECT_EQ(line->GetPreparedGeometry().vertexCount, 3000000u);
     EXPECT_EQ(log.Count("Attempting to render too many vertices"), 1);
 }
@@ -628,7 +628,7 @@ TEST_F(LineGeometryTest, WithoutAWritableBufferNothingIsDrawnAndSnapshotsGoBack)
     LineRenderer* line = MakeLine("line");
     // No render-buffer manager: the frame's geometry buffer cannot be made.
     RenderBufferManager::Cleanup();
-    Prepare({line}, PassInfo(true, false));
+    Prepare({line}, LinePassInfo(true, false));
     EXPECT_EQ(line->GetPreparedGeometry().vertexCount, 0u);
     EXPECT_EQ(line->GetPositionsRecord().refCount.load(), 1);
     EXPECT_EQ(line->GetParameters().refCount.load(), 1);
@@ -642,7 +642,7 @@ TEST_F(LineGeometryTest, NodesDrawTheStripAfterItsFence)
     LineRenderer* line = MakeLine("line");
     LineRenderer* empty = MakeLine("empty");
     empty->SetPositionsCount(1);
-    Prepare({line, empty}, PassInfo(true, false));
+    Prepare({line, empty}, LinePassInfo(true, false));
     RenderNodeQueue queue(kMemRenderer);
     // Visible: the line and the line without a strip; only the first gets a node.
     SceneNode sceneNodes[2];
@@ -686,7 +686,7 @@ TEST_F(LineGeometryTest, CullResultsCallTheLinesWillRenderCallback)
     results.sceneCullingOutput.Allocate(results.sources, 2);
     results.sceneCullingOutput.lists[1].indices[0] = 0;
     results.sceneCullingOutput.lists[1].size = 1;
-    results.cameraInfo = PassInfo(true, false);
+    results.cameraInfo = LinePassInfo(true, false);
     RenderNodeQueue& queue = results.GetRenderNodeQueue();
     EXPECT_EQ(line->GetPreparedGeometry().vertexCount, 4u);
     EXPECT_EQ(queue.GetNodeCount(), 1u);

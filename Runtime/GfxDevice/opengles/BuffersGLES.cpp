@@ -169,19 +169,18 @@ void* BufferGLES::BeginWrite(uint64_t offset, uint64_t length)
             access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
             break;
         case 0:
-            // Written once by the CPU (temporary geometry buffers of a frame among them):
-            // the bytes go through the shadow copy and one upload when the write ends.
-            m_MappedThroughGL = false;
+            // Written once by the CPU (temporary geometry buffers of a frame among them): the
+            // range is replaced whole, so it is mapped invalidated, synchronised with any draw
+            // still reading the buffer's earlier contents.
+            EnsureDataBuffer(m_DataBuffer, offset + length, m_Usage);
+            access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
             break;
         default: // 3: written by the GPU, no CPU write is opened
             m_MappedThroughGL = false;
             return nullptr;
         }
-        if (m_MappedThroughGL)
-        {
-            m_WriteOffset = offset;
-            return m_DataBuffer->Map(offset, length, access);
-        }
+        m_WriteOffset = offset;
+        return m_DataBuffer->Map(offset, length, access);
     }
     if (m_Shadow.size() < m_Desc.size)
         m_Shadow.resize(size_t(m_Desc.size));

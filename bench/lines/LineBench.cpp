@@ -1,0 +1,362 @@
+// One frame of 1,000 strokes of 100 points each, drawn as line renderers on the OpenGL ES
+// device over Mesa's surfaceless EGL (software rasteriser) into a 1920x1080 target, with the
+// CPU time split in its two halves and a reference for each half doing the same work:
+//   BM_StripsThroughGeometryJobs: the line renderers' preparation for one pass
+//     (LineRenderer::ScheduleGeometryJobs: counting, one buffer reservation, one batch of
+//     geometry jobs on the workers) until every strip is written.
+//   BM_StripsSerialReference: the same 1,000 strips built by the same builder one after
+//     another on one thread into a plain array (no reservation, no jobs).
+//   BM_SubmitThroughDevice: the strips written by a pass drawn as the line nodes draw them
+//     (DrawGeometryJobBuffers, one triangle-strip range per line), after a device clear,
+//     finished with glFinish.
+//   BM_SubmitRawGL: the same strips from the same buffer drawn with glDrawArrays, the same
+//     program and vertex layout bound once by hand, finished with glFinish.
+// Compare each half with its reference (the ratio engine / reference).
+
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threads/Thread.h"
+
+#include "platform/eagl/Context.h"
+#include "platform/eagl/EglDisplay.h"
+
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+    constexpr int kStrokes = 1000;
+    constexpr int kPoints = 100;
+    constexpr int kWidth = 1920;
+    constexpr int kHeight = 1080;
+
+    // Strips come out in world units; the scene's pass maps world x and y straight to clip
+    // space, so the program draws positions as they are, in their vertex colour.
+    const char* const kProgram = "#ifdef VERTEX\n"
+                                 "#version 300 es\n"
+                                 "in highp vec4 in_POSITION0;\n"
+                                 "in mediump vec4 in_COLOR0;\n"
+                                 "out mediump vec4 colour;\n"
+                                 "void main() { gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); colour = in_COLOR0; }\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "#version 300 es\n"
+                                 "precision mediump float;\n"
+                                 "in mediump vec4 colour;\n"
+                                 "layout(location = 0) out vec4 c;\n"
+                                 "void main() { c = colour; }\n"
+                                 "#endif\n";
+
+    ContextHandleGLES CurrentBenchContext()
+    {
+        return ContextHandleGLES(reinterpret_cast<uintptr_t>(eagl::Context::Current()));
+    }
+
+    // A context, a device with its dynamic geometry buffer, a 1920x1080 target and the
+    // strokes: 1,000 random walks of 100 points across the screen, 4 pixels wide.
+    struct Scene
+    {
+        std::unique_ptr<eagl::Context> context;
+        GfxDeviceGLES* device = nullptr;
+        GLuint color = 0, depth = 0, framebuffer = 0;
+        RenderSurfaceBase* backColor = nullptr;
+        RenderSurfaceBase* backDepth = nullptr;
+        GlslGpuProgramGLES* program = nullptr;
+        GpuProgramParamRecord* record = nullptr;
+        VertexDeclaration* layout = nullptr;
+        std::vector<LineRenderer*> lines;
+        std::vector<const BaseRenderer*> list;
+        CullingCallbackCameraInfo pass;
+        bool ok = false;
+
+        Scene()
+        {
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            SetLogConsoleOutputEnabled(false);
+            RegisterObjectModelClasses();
+            RegisterLineRendererClass();
+            TypeManager::InitializeAllTypes();
+            if (!IsJobSystemCreated())
+                CreateJobSystem();
+            InstallDynamicVBOHooks();
+            eagl::UseSurfacelessDisplay();
+            context = eagl::Context::Create(eagl::API::GLES3);
+            if (!context || !eagl::Context::SetCurrent(context.get()))
+                return;
+            SetCurrentContextQueryGLES(&CurrentBenchContext);
+            ResetGraphicsCaps();
+            SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+            device = new GfxDeviceGLES();
+            if (!device->Init(kGfxLevelES30))
+                return;
+            SetRealGfxDevice(device);
+            SetGfxDevice(device);
+            RenderBufferManager::Initialize();
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+            glGenRenderbuffers(1, &depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+            backColor = device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), color,
+                                                         kFormatRGBA8_UNorm, 0, kWidth, kHeight, 1, 1, true);
+            backDepth = device->SetupExternalSurfaceGLES(nullptr, false, kTexDim2D, TextureID(), depth,
+                                                         kFormatD24_UNorm_S8_UInt, 0, kWidth, kHeight, 1, 1, true);
+            FrameBufferGLES& fb = device->GetCurrentFrameBuffer();
+            fb.SetDefaultFramebufferSurfaces(*backColor, *backDepth, HandleGLES{framebuffer, CurrentBenchContext()});
+            fb.SetRenderTargets(fb.GetDefaultSetup());
+            device->SetViewport(RectInt(0, 0, kWidth, kHeight));
+
+            GpuProgramCreationOutput output;
+            output.messageText = "bench";
+            program = new GlslGpuProgramGLES(device->GetApi(), kProgram, output);
+            record = output.parameters;
+            output.parameters = nullptr;
+            VertexChannelsInfo channels;
+            channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+            channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
+            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
+            layout = device->GetVertexDeclaration(channels);
+
+            // An orthographic pass at the origin: world x, y are clip x, y.
+            pass.orthographic = true;
+            pass.nearClip = 0.3f;
+            std::mt19937 random(11);
+            std::uniform_real_distribution<float> start(-0.9f, 0.9f);
+            std::uniform_real_distribution<float> step(-0.02f, 0.02f);
+            std::uniform_real_distribution<float> shade(0.2f, 1.0f);
+            std::vector<Vector3f> points(kPoints);
+            for (int s = 0; s < kStrokes; ++s)
+            {
+                LineRenderer* line = Object::Produce<LineRenderer>();
+                line->Reset();
+                line->SetPositionsCount(kPoints);
+                Vector3f p(start(random), start(random), 0.0f);
+                for (Vector3f& q : points)
+                {
+                    q = p;
+                    p += Vector3f(step(random), step(random), 0.0f);
+                }
+                line->SetPositions(points.data(), points.size());
+                line->GetWritableParameters().widthMultiplier = 4.0f * 2.0f / kHeight;
+                line->SetStartColor(ColorRGBAf(shade(random), shade(random), shade(random), 1.0f));
+                lines.push_back(line);
+                list.push_back(line);
+            }
+            ok = program->IsSupported();
+        }
+
+        ~Scene()
+        {
+            for (LineRenderer* line : lines)
+                Object::DestroyAndFree(line);
+            if (device != nullptr)
+            {
+                EndFrame();
+                device->DestroyGpuProgram(program);
+                device->DestroyGpuProgramParameters(record);
+                for (RenderSurfaceBase* s : {backColor, backDepth})
+                    if (s != nullptr)
+                    {
+                        delete static_cast<RenderSurfaceGLES*>(s)->refCount;
+                        device->DeallocRenderSurface(s);
+                    }
+                RenderBufferManager::Cleanup();
+                ReleaseAllThreadTransientBuffers(*device);
+                SetGfxDevice(nullptr);
+                SetRealGfxDevice(nullptr);
+                delete device;
+            }
+            GLuint rb[2] = {color, depth};
+            glDeleteRenderbuffers(2, rb);
+            glDeleteFramebuffers(1, &framebuffer);
+            eagl::Context::SetCurrent(nullptr);
+            SetCurrentContextQueryGLES(nullptr);
+        }
+
+        // One pass's preparation, waited for.
+        void PrepareStrips()
+        {
+            LineRenderer::ScheduleGeometryJobs(list.data(), int32_t(list.size()), &pass);
+            GeometryJobFenceNumber fence = lines.front()->GetPreparedGeometry().fence;
+            device->WaitOnGeometryJob(fence);
+        }
+
+        // What the frame's end does to the numbers and buffers of geometry jobs.
+        void EndFrame()
+        {
+            GeometryJobTable::EndFrame(*device);
+            RecycleFrameGeometryBuffers();
+        }
+
+        void UseProgram()
+        {
+            GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+            const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, record};
+            const uint8_t* values[kShaderTypeCount] = {};
+            device->SetShadersThreadable(programs, params, values);
+        }
+    };
+
+    void BM_StripsThroughGeometryJobs(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        for (auto _ : state)
+        {
+            scene.PrepareStrips();
+            state.PauseTiming();
+            scene.EndFrame();
+            state.ResumeTiming();
+        }
+        state.counters["vertices"] = double(scene.lines.front()->GetPreparedGeometry().vertexCount) * kStrokes;
+        state.counters["workers"] = double(JobQueue::GetWorkerThreadCount());
+    }
+    BENCHMARK(BM_StripsThroughGeometryJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_StripsSerialReference(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        Matrix4x4f worldToView, viewToWorld;
+        CalculateLineViewMatrices(scene.pass, worldToView, viewToWorld);
+        size_t bytes = 0;
+        for (LineRenderer* line : scene.lines)
+        {
+            int points = 0;
+            uint32_t vertices = 0;
+            line->CalculateVertexCount(points, vertices);
+            bytes += size_t(vertices) * GetLineVertexStride(line->GetParameters());
+        }
+        std::vector<uint8_t> out(bytes);
+        for (auto _ : state)
+        {
+            uint8_t* write = out.data();
+            for (LineRenderer* line : scene.lines)
+                BuildLine(write, line->GetParameters(), worldToView, viewToWorld, line->GetPositions(), nullptr,
+                          line->GetPositionsCount(), false, 0.0f);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    BENCHMARK(BM_StripsSerialReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_SubmitThroughDevice(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        scene.UseProgram();
+        auto frame = [&scene]
+        {
+            scene.device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            for (LineRenderer* line : scene.lines)
+            {
+                const LinePreparedGeometry& prepared = line->GetPreparedGeometry();
+                DrawBuffersRange range;
+                range.topology = kPrimitiveTriangleStrip;
+                range.firstVertex = prepared.vertexByteOffset / 24;
+                range.vertexCount = uint32_t(prepared.vertexCount);
+                range.instanceCount = 1;
+                scene.device->DrawGeometryJobBuffers(prepared.buffer, 24, GeometryBufferRef(), 0, prepared.fence,
+                                                     &range, 1, scene.layout);
+            }
+            glFinish();
+        };
+        // One frame first: the rasteriser builds its pipeline for the state on first use.
+        scene.PrepareStrips();
+        frame();
+        scene.EndFrame();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            scene.PrepareStrips();
+            state.ResumeTiming();
+            frame();
+            state.PauseTiming();
+            scene.EndFrame();
+            state.ResumeTiming();
+        }
+        state.counters["draws/frame"] = kStrokes;
+    }
+    BENCHMARK(BM_SubmitThroughDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_SubmitRawGL(benchmark::State& state)
+    {
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        scene.PrepareStrips();
+        const LinePreparedGeometry& first = scene.lines.front()->GetPreparedGeometry();
+        // The same GL objects, bound once by hand.
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
+        glViewport(0, 0, kWidth, kHeight);
+        glUseProgram(scene.program->GetGLProgram());
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(first.buffer.buffer)->GetNativeName());
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<const void*>(uintptr_t(12)));
+        // The device's state for these draws: no blending, back faces culled, depth tested.
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        auto frame = [&scene]
+        {
+            glClearColor(0, 0, 0, 1);
+            glClearDepthf(1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            for (LineRenderer* line : scene.lines)
+            {
+                const LinePreparedGeometry& prepared = line->GetPreparedGeometry();
+                glDrawArrays(GL_TRIANGLE_STRIP, GLint(prepared.vertexByteOffset / 24), GLsizei(prepared.vertexCount));
+            }
+            glFinish();
+        };
+        frame();
+        for (auto _ : state)
+            frame();
+        state.counters["draws/frame"] = kStrokes;
+        scene.device->InvalidateState();
+    }
+    BENCHMARK(BM_SubmitRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
