@@ -304,8 +304,12 @@ namespace UI
         // Nested canvases find another parent.
         std::vector<Canvas*> children = m_Children;
         m_Children.clear();
+        // Until the search below finds them another parent they are sorting roots of their own.
         for (Canvas* child : children)
+        {
             child->m_Parent = nullptr;
+            child->AddToPlace();
+        }
         m_Parent = nullptr;
         ClearInstructions();
         ReleaseBatchData();

@@ -145,6 +145,19 @@ namespace
         EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 1u) << "a nested canvas is not a sorting root";
     }
 
+    TEST_F(CanvasTest, NestedCanvasOfADisabledParentBecomesASortingRoot)
+    {
+        Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
+        ASSERT_EQ(nested->GetParentCanvas(), root);
+        root->SetEnabled(false);
+        EXPECT_EQ(nested->GetParentCanvas(), nullptr);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{nested});
+        root->SetEnabled(true);
+        EXPECT_EQ(nested->GetParentCanvas(), root);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases(), std::vector<Canvas*>{root});
+    }
+
     TEST_F(CanvasTest, RemovingARendererRebuildsWithoutIt)
     {
         Material* material = ContentMaterial("UIDefault");
