@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
+#include "platform/metal/Device.h"
 #include "platform/metal/Encoders.h"
 #include "platform/metal/PixelFormats.h"
 #include "platform/metal/Resource.h"
