@@ -38,6 +38,8 @@ XK_BEGIN_CLASS(KolviEngine::Canvas, "KolviEngine.UIModule.dll", "KolviEngine", "
     XK_METHOD(get_additionalShaderChannels, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(set_additionalShaderChannels, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_rootCanvas, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_worldCamera, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_worldCamera, xk::MA_Public | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(GetDefaultCanvasMaterial, Ref<KolviEngine::Material>(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(GetETC1SupportedCanvasMaterial, Ref<KolviEngine::Material>(), xk::MA_Public)
     XK_STATIC_METHOD_SIG(add_willRenderCanvases, void(Ref<KolviEngine::Canvas::WillRenderCanvases>), xk::MA_Public | xk::MA_SpecialName)
@@ -65,6 +67,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_additionalShaderChannels, "KolviEngine.Canvas::get_additionalShaderChannels()", int32_t(Ref<Self>))
     XK_INTERNAL_CALL(set_additionalShaderChannels, "KolviEngine.Canvas::set_additionalShaderChannels(KolviEngine.AdditionalCanvasShaderChannels)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(get_rootCanvas, "KolviEngine.Canvas::get_rootCanvas()", Ref<KolviEngine::Canvas>(Ref<Self>))
+    XK_INTERNAL_CALL(get_worldCamera, "KolviEngine.Canvas::get_worldCamera()", Ref<KolviEngine::Camera>(Ref<Self>))
+    XK_INTERNAL_CALL(set_worldCamera, "KolviEngine.Canvas::set_worldCamera(KolviEngine.Camera)", void(Ref<Self>, Ref<KolviEngine::Camera>))
     XK_INTERNAL_CALL(GetDefaultCanvasMaterial, "KolviEngine.Canvas::GetDefaultCanvasMaterial()", Ref<KolviEngine::Material>())
     XK_INTERNAL_CALL(GetETC1SupportedCanvasMaterial, "KolviEngine.Canvas::GetETC1SupportedCanvasMaterial()", Ref<KolviEngine::Material>())
 XK_END_CLASS()
@@ -151,6 +155,14 @@ XK_END_CLASS()
     Ref<Canvas> Canvas::get_rootCanvas()
     {
         return XK_CALL(get_rootCanvas)(this);
+    }
+    Ref<Camera> Canvas::get_worldCamera()
+    {
+        return XK_CALL(get_worldCamera)(this);
+    }
+    void Canvas::set_worldCamera(Ref<Camera> value)
+    {
+        XK_CALL(set_worldCamera)(this, value);
     }
     Ref<Material> Canvas::GetDefaultCanvasMaterial()
     {

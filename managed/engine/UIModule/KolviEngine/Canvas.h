@@ -5,6 +5,7 @@
 // the canvases (the widget library rebuilds its layouts and meshes there). Subscribing and
 // unsubscribing are lock-free. Main thread.
 
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/Component.h"
 #include "KolviEngine/Shader.h"
 #include "xk/delegate.h"
@@ -60,6 +61,8 @@ namespace KolviEngine
         AdditionalCanvasShaderChannels get_additionalShaderChannels();
         void set_additionalShaderChannels(AdditionalCanvasShaderChannels value);
         Ref<Canvas> get_rootCanvas();
+        Ref<Camera> get_worldCamera();
+        void set_worldCamera(Ref<Camera> value);
         static Ref<Material> GetDefaultCanvasMaterial();
         static Ref<Material> GetETC1SupportedCanvasMaterial();
 

@@ -11,6 +11,7 @@ XK_BEGIN_CLASS(KolviEngine::CanvasGroup, "KolviEngine.UIModule.dll", "KolviEngin
     XK_METHOD(get_interactable, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_blocksRaycasts, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_ignoreParentGroups, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(AcceptsRaycast, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(get_alpha, "KolviEngine.CanvasGroup::get_alpha()", float(Ref<Self>))
     XK_INTERNAL_CALL(set_alpha, "KolviEngine.CanvasGroup::set_alpha(System.Single)", void(Ref<Self>, float))
@@ -41,5 +42,9 @@ namespace KolviEngine
     bool CanvasGroup::get_ignoreParentGroups()
     {
         return XK_CALL(get_ignoreParentGroups)(this) != 0;
+    }
+    bool CanvasGroup::AcceptsRaycast(Vector2, Ref<Camera>)
+    {
+        return get_blocksRaycasts();
     }
 } // namespace KolviEngine

@@ -3,7 +3,9 @@
 // elements and tells the widget library whether it takes interaction and blocks raycasts.
 // Main thread.
 
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/Component.h"
+#include "KolviEngine/Vector2.h"
 
 namespace KolviEngine
 {
@@ -18,5 +20,7 @@ namespace KolviEngine
         bool get_interactable();
         bool get_blocksRaycasts();
         bool get_ignoreParentGroups();
+        // The widget library's raycast filter: blocksRaycasts, whatever the point and camera.
+        bool AcceptsRaycast(Vector2 screenPoint, Ref<Camera> eventCamera);
     };
 } // namespace KolviEngine
