@@ -30,6 +30,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/SystemInfoPlatform.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -89,6 +90,13 @@ namespace
         seams.cachesFolder = &CachesFolder;
         seams.internetReachability = &InternetReachability;
         seams.openURL = &iphone::OpenURL;
+
+        SystemInfoPlatformSeams& device = GetSystemInfoPlatformSeams();
+        device.operatingSystem = &iphone::GetOperatingSystemString;
+        device.processorCount = [] { return int32_t(iphone::GetProcessorCount()); };
+        device.physicalMemoryMB = [] { return int32_t(iphone::GetPhysicalMemoryMB()); };
+        device.deviceName = &iphone::GetDeviceName;
+        device.deviceModel = &iphone::GetDeviceModel;
     }
 
     bool FailStartup(const char* what)

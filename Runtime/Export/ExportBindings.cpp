@@ -16,4 +16,5 @@ void RegisterExportBindings()
     AddInternalCallRegistrar(&RegisterGameObjectBindings);
     AddInternalCallRegistrar(&RegisterSceneManagerBindings);
     AddInternalCallRegistrar(&RegisterResourcesBindings);
+    AddInternalCallRegistrar(&RegisterSystemInfoBindings);
 }

@@ -52,6 +52,8 @@ void RegisterGameObjectBindings();
 void RegisterSceneManagerBindings();
 // Resources (loading from the resource container) and the other platform's permissions.
 void RegisterResourcesBindings();
+// SystemInfo's device answers, SortingLayer values and the project's colour space.
+void RegisterSystemInfoBindings();
 
 // The first resource stored under `path` (already with '/' separators) whose wrapper is of
 // the System.Type `systemType` or derives from it, or, for a stored game object, its first

@@ -6,9 +6,13 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cstring>
 
 namespace
@@ -285,12 +289,23 @@ struct AsyncGPUReadbackManager::Node
     Node* next = nullptr;
     AsyncGPUReadbackData data;
     int32_t version = 0;
+    // The managed completion callback while the request is pending.
+    ScriptingGCHandle callback;
 };
 
 namespace
 {
     AsyncGPUReadbackManager* s_ReadbackManager = nullptr;
-}
+
+    // Through the delegate's Invoke, with the request value as its one argument.
+    void InvokeReadbackCallback(ScriptingObjectPtr callback, AsyncGPUReadbackManager::Request request)
+    {
+        ScriptingInvocation invocation(callback, "Invoke");
+        invocation.Arguments().AddStruct(&request);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+} // namespace
 
 AsyncGPUReadbackManager& AsyncGPUReadbackManager::GetInstance()
 {
@@ -385,8 +400,28 @@ AsyncGPUReadbackManager::Request AsyncGPUReadbackManager::RequestTextureRegion(T
     return request;
 }
 
+void AsyncGPUReadbackManager::SetScriptingCallback(const Request& request, ScriptingObjectPtr callback)
+{
+    if (!request.IsValid())
+    {
+        if (callback != nullptr)
+            InvokeReadbackCallback(callback, request);
+        return;
+    }
+    request.node->callback.ReleaseAndClear();
+    if (callback == nullptr)
+        return;
+    if (!request.IsDone())
+    {
+        request.node->callback.AcquireStrong(callback);
+        return;
+    }
+    InvokeReadbackCallback(callback, request);
+}
+
 void AsyncGPUReadbackManager::Recycle(Node* node)
 {
+    node->callback.ReleaseAndClear();
     node->data.Release();
     ++node->version;
     node->next = m_Free;
@@ -420,6 +455,13 @@ void AsyncGPUReadbackManager::Update()
             link = &node->next;
         }
     }
+    // Callbacks run after the lists are settled: one may request or release read-backs.
+    std::vector<std::pair<Request, ScriptingGCHandle>> callbacks;
+    for (Node* node = m_Completed; node != nullptr; node = node->next)
+        if (node->callback.GetHandle() != ScriptingGCHandle::kInvalid)
+            callbacks.emplace_back(Request{node, node->version}, std::move(node->callback));
+    for (auto& [request, callback] : callbacks)
+        InvokeReadbackCallback(callback.Resolve(), request);
 }
 
 void AsyncGPUReadbackManager::ReleaseAll()

@@ -5,7 +5,9 @@
 // poll it themselves. AsyncGPUReadbackManager owns the read-backs requested through it,
 // polls them once per frame ("EarlyUpdate/UpdateAsyncReadbackManager") and recycles them
 // one frame after they completed; a request value {node, version} reads as done and in
-// error once its node has been recycled.
+// error once its node has been recycled. A request may carry one managed completion
+// callback (an Action of the request), kept under a strong collector handle until the
+// request completes and then called once, on the main thread, from that frame's step.
 //
 // Storage: destinations up to 64 bytes live inside the record, larger ones are one
 // allocation (label TempBackgroundJobAlloc, 16-byte aligned). Manager nodes are reused
@@ -14,6 +16,7 @@
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +90,12 @@ class AsyncGPUReadbackManager
     Request RequestTexture(Texture* texture, int mip);
     Request RequestTextureRegion(Texture* texture, int mip, int x, int width, int y, int height, int z, int depth,
                                  GraphicsFormat destinationFormat);
+    // Replaces the request's callback. A null callback only drops the earlier one; a pending
+    // request keeps the new one until it completes; a request that is done (or stale) calls
+    // it at once. The callback receives the request value; an exception it throws is logged.
+    void SetScriptingCallback(const Request& request, ScriptingObjectPtr callback);
     // The per-frame step: recycles last frame's completed requests, then moves the ones
-    // that stopped pending to the completed list.
+    // that stopped pending to the completed list and calls their callbacks.
     void Update();
     void ReleaseAll();
     int GetInFlightCount() const;

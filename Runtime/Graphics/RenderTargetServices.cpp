@@ -5,6 +5,8 @@
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/AsyncGPUReadbackBindings.h"
+#include "Runtime/Graphics/DrawingBindings.h"
 #include "Runtime/Graphics/GraphicsBindings.h"
 #include "Runtime/Graphics/ImmediateMode.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -69,6 +71,8 @@ void RegisterRenderTargetServices()
     {
         s_BindingsAdded = true;
         AddInternalCallRegistrar(&RegisterGraphicsBindings);
+        RegisterDrawingBindings();
+        RegisterAsyncGPUReadbackBindings();
     }
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     hooks.afterDeviceCreated = &AfterDeviceCreated;

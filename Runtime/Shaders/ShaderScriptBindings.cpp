@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShaderScriptBindings.h"
 
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
@@ -9,6 +11,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingNativeApi_Xenkap.inline.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -99,9 +102,109 @@ namespace
         ShaderScriptBindings::SetShaderKeywords(material, list);
     }
 
+    ScriptingObjectPtr Shader_Find(ScriptingStringPtr name)
+    {
+        return Scripting::GetManagedWrapperForObject(
+            ShaderScriptBindings::Find(name != nullptr ? ScriptingStringToCoreString(name).c_str() : ""));
+    }
+
+    int32_t Shader_get_isSupported(ScriptingObjectPtr self)
+    {
+        Shader* shader = dynamic_kolvi_object_cast<Shader>(Scripting::GetEngineObjectFromWrapper(self));
+        if (shader == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return shader->IsSupported();
+    }
+
+    ScriptingObjectPtr Material_get_shader(ScriptingObjectPtr self)
+    {
+        return Scripting::GetManagedWrapperForObject(MaterialSelf(self).GetShader());
+    }
+
+    int32_t Material_HasProperty(ScriptingObjectPtr self, int32_t id)
+    {
+        return MaterialSelf(self).HasProperty(FastPropertyName::FromIndex(id));
+    }
+
+    void Material_set_renderQueue(ScriptingObjectPtr self, int32_t queue)
+    {
+        MaterialSelf(self).SetCustomRenderQueue(queue);
+    }
+
+    void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
+    {
+        Material& material = MaterialSelf(self);
+        material.EnableKeyword(keyword != nullptr ? ScriptingStringToCoreString(keyword).c_str() : "");
+    }
+
+    void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
+    {
+        Material& material = MaterialSelf(self);
+        material.DisableKeyword(keyword != nullptr ? ScriptingStringToCoreString(keyword).c_str() : "");
+    }
+
+    int32_t Material_get_passCount(ScriptingObjectPtr self)
+    {
+        return MaterialSelf(self).GetPassCount();
+    }
+
+    void Material_SetFloatImpl(ScriptingObjectPtr self, int32_t id, float value)
+    {
+        MaterialSelf(self).SetFloat(FastPropertyName::FromIndex(id), value);
+    }
+
+    void Material_SetColorImpl_Injected(ScriptingObjectPtr self, int32_t id, const ColorRGBAf* color)
+    {
+        MaterialSelf(self).SetColor(FastPropertyName::FromIndex(id), *color);
+    }
+
+    void Material_SetMatrixImpl_Injected(ScriptingObjectPtr self, int32_t id, const Matrix4x4f* matrix)
+    {
+        MaterialSelf(self).SetMatrix(FastPropertyName::FromIndex(id), *matrix);
+    }
+
+    void Material_SetTextureImpl(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr texture)
+    {
+        Material& material = MaterialSelf(self);
+        Texture* native = dynamic_kolvi_object_cast<Texture>(Scripting::GetEngineObjectFromWrapper(texture));
+        material.SetTexture(FastPropertyName::FromIndex(id), native != nullptr ? native->GetInstanceID() : 0);
+    }
+
+    float Material_GetFloatImpl(ScriptingObjectPtr self, int32_t id)
+    {
+        return MaterialSelf(self).GetFloat(FastPropertyName::FromIndex(id));
+    }
+
+    void Material_GetColorImpl_Injected(ScriptingObjectPtr self, int32_t id, ColorRGBAf* out)
+    {
+        *out = MaterialSelf(self).GetColor(FastPropertyName::FromIndex(id));
+    }
+
+    ScriptingObjectPtr Material_GetTextureImpl(ScriptingObjectPtr self, int32_t id)
+    {
+        return Scripting::GetManagedWrapperForObject(ShaderScriptBindings::GetTexture(MaterialSelf(self), id));
+    }
+
+    void Material_GetTextureScaleAndOffsetImpl_Injected(ScriptingObjectPtr self, int32_t id, Vector4f* out)
+    {
+        *out = ShaderScriptBindings::GetTextureScaleAndOffset(MaterialSelf(self), id);
+    }
+
+    void Material_SetTextureOffsetImpl_Injected(ScriptingObjectPtr self, int32_t id, const Vector2f* offset)
+    {
+        ShaderScriptBindings::SetTextureOffset(MaterialSelf(self), id, *offset);
+    }
+
+    void Material_SetTextureScaleImpl_Injected(ScriptingObjectPtr self, int32_t id, const Vector2f* scale)
+    {
+        ShaderScriptBindings::SetTextureScale(MaterialSelf(self), id, *scale);
+    }
+
     void RegisterShaderBindingCalls()
     {
         using Scripting::RegisterInternalCall;
+        RegisterInternalCall("KolviEngine.Shader::Find", &Shader_Find);
+        RegisterInternalCall("KolviEngine.Shader::get_isSupported", &Shader_get_isSupported);
         RegisterInternalCall("KolviEngine.Shader::PropertyToID", &Shader_PropertyToID);
         RegisterInternalCall("KolviEngine.Material::CreateWithShader", &Material_CreateWithShader);
         RegisterInternalCall("KolviEngine.Material::CreateWithMaterial", &Material_CreateWithMaterial);
@@ -110,6 +213,25 @@ namespace
         RegisterInternalCall("KolviEngine.Material::CopyPropertiesFromMaterial", &Material_CopyPropertiesFromMaterial);
         RegisterInternalCall("KolviEngine.Material::GetShaderKeywords", &Material_GetShaderKeywords);
         RegisterInternalCall("KolviEngine.Material::SetShaderKeywords", &Material_SetShaderKeywords);
+        RegisterInternalCall("KolviEngine.Material::get_shader", &Material_get_shader);
+        RegisterInternalCall("KolviEngine.Material::HasProperty", &Material_HasProperty);
+        RegisterInternalCall("KolviEngine.Material::set_renderQueue", &Material_set_renderQueue);
+        RegisterInternalCall("KolviEngine.Material::EnableKeyword", &Material_EnableKeyword);
+        RegisterInternalCall("KolviEngine.Material::DisableKeyword", &Material_DisableKeyword);
+        RegisterInternalCall("KolviEngine.Material::get_passCount", &Material_get_passCount);
+        RegisterInternalCall("KolviEngine.Material::SetFloatImpl", &Material_SetFloatImpl);
+        RegisterInternalCall("KolviEngine.Material::SetColorImpl_Injected", &Material_SetColorImpl_Injected);
+        RegisterInternalCall("KolviEngine.Material::SetMatrixImpl_Injected", &Material_SetMatrixImpl_Injected);
+        RegisterInternalCall("KolviEngine.Material::SetTextureImpl", &Material_SetTextureImpl);
+        RegisterInternalCall("KolviEngine.Material::GetFloatImpl", &Material_GetFloatImpl);
+        RegisterInternalCall("KolviEngine.Material::GetColorImpl_Injected", &Material_GetColorImpl_Injected);
+        RegisterInternalCall("KolviEngine.Material::GetTextureImpl", &Material_GetTextureImpl);
+        RegisterInternalCall("KolviEngine.Material::GetTextureScaleAndOffsetImpl_Injected",
+                             &Material_GetTextureScaleAndOffsetImpl_Injected);
+        RegisterInternalCall("KolviEngine.Material::SetTextureOffsetImpl_Injected",
+                             &Material_SetTextureOffsetImpl_Injected);
+        RegisterInternalCall("KolviEngine.Material::SetTextureScaleImpl_Injected",
+                             &Material_SetTextureScaleImpl_Injected);
     }
 } // namespace
 
@@ -167,6 +289,46 @@ namespace ShaderScriptBindings
             return;
         }
         material.CopyPropertiesFromMaterial(*source);
+    }
+
+    Shader* Find(const std::string& name)
+    {
+        ScriptMapper* mapper = GetScriptMapper();
+        return mapper != nullptr ? mapper->FindShader(name) : nullptr;
+    }
+
+    Texture* GetTexture(Material& material, int32_t id)
+    {
+        return dynamic_kolvi_object_cast<Texture>(
+            DereferenceObjectByInstanceID(material.GetTexture(FastPropertyName::FromIndex(id))));
+    }
+
+    Vector4f GetTextureScaleAndOffset(Material& material, int32_t id)
+    {
+        const FastPropertyName name = FastPropertyName::FromIndex(id);
+        if (!material.HasProperty(name))
+        {
+            // The material logs the missing property; scripts read zero for it.
+            material.GetTextureScaleAndOffset(name);
+            return Vector4f(0, 0, 0, 0);
+        }
+        return material.GetTextureScaleAndOffset(name);
+    }
+
+    void SetTextureOffset(Material& material, int32_t id, const Vector2f& offset)
+    {
+        const FastPropertyName name = FastPropertyName::FromIndex(id);
+        const Vector4f current =
+            material.HasProperty(name) ? material.GetTextureScaleAndOffset(name) : Vector4f(1, 1, 0, 0);
+        material.SetTextureScaleAndOffset(name, Vector2f(current.x, current.y), offset);
+    }
+
+    void SetTextureScale(Material& material, int32_t id, const Vector2f& scale)
+    {
+        const FastPropertyName name = FastPropertyName::FromIndex(id);
+        const Vector4f current =
+            material.HasProperty(name) ? material.GetTextureScaleAndOffset(name) : Vector4f(1, 1, 0, 0);
+        material.SetTextureScaleAndOffset(name, scale, Vector2f(current.z, current.w));
     }
 
     void SetShaderKeywords(Material& material, const std::vector<std::string>& names)

@@ -15,6 +15,9 @@
 
 class Material;
 class Shader;
+class Texture;
+struct Vector2f;
+struct Vector4f;
 
 namespace ShaderScriptBindings
 {
@@ -31,6 +34,15 @@ namespace ShaderScriptBindings
     bool SetPass(Material& material, int pass);
     // A null source is logged and changes nothing.
     void CopyPropertiesFromMaterial(Material& material, Material* source);
+    // The shader registered under the name (legacy names retried), or null.
+    Shader* Find(const std::string& name);
+    // The texture of a property, or null (logged when the material has no such property).
+    Texture* GetTexture(Material& material, int32_t id);
+    // Scale (x, y) and offset (z, w); zero, logged, when the material has no such property.
+    Vector4f GetTextureScaleAndOffset(Material& material, int32_t id);
+    // Each keeps the other half of the property's scale and offset.
+    void SetTextureOffset(Material& material, int32_t id, const Vector2f& offset);
+    void SetTextureScale(Material& material, int32_t id, const Vector2f& scale);
     // The names joined with one blank replace the material's keywords.
     void SetShaderKeywords(Material& material, const std::vector<std::string>& names);
 } // namespace ShaderScriptBindings

@@ -1,6 +1,10 @@
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShaderScriptBindings.h"
 
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+
 using namespace shadertest;
 
 namespace
@@ -83,4 +87,30 @@ TEST_F(ShaderScriptBindingsTest, MaterialsFromTextNullCopiesAndKeywordLists)
     ShaderScriptBindings::CopyPropertiesFromMaterial(*copy, nullptr);
     EXPECT_EQ(1u, log.Count("Trying to copy properties from null material."));
     EXPECT_EQ(before, copy->ComputeCRC());
+}
+
+TEST_F(ShaderScriptBindingsTest, TextureOffsetAndScaleEachKeepTheOtherHalf)
+{
+    LoadErrorShader();
+    Material* material = NewMaterial(LoadContentShader("TextSDF"));
+    const int32_t mainTex = FastPropertyName("_MainTex").index;
+    ShaderScriptBindings::SetTextureScale(*material, mainTex, Vector2f(2, 3));
+    ShaderScriptBindings::SetTextureOffset(*material, mainTex, Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(Vector4f(2, 3, 0.5f, 0.25f), ShaderScriptBindings::GetTextureScaleAndOffset(*material, mainTex));
+    ShaderScriptBindings::SetTextureScale(*material, mainTex, Vector2f(4, 5));
+    EXPECT_EQ(Vector4f(4, 5, 0.5f, 0.25f), ShaderScriptBindings::GetTextureScaleAndOffset(*material, mainTex));
+
+    // A property the shader does not have reads as zero (scripts get (0, 0) for both halves)
+    // and is logged.
+    ShaderLogCapture log;
+    EXPECT_EQ(Vector4f(0, 0, 0, 0),
+              ShaderScriptBindings::GetTextureScaleAndOffset(*material, FastPropertyName("_NoSuchTex").index));
+    EXPECT_EQ(1u, log.Count("Material doesn't have a texture property '_NoSuchTex'"));
+    EXPECT_EQ(nullptr, ShaderScriptBindings::GetTexture(*material, FastPropertyName("_NoSuchTex").index));
+}
+
+TEST_F(ShaderScriptBindingsTest, FindWithoutARegisteredNameGivesNull)
+{
+    EXPECT_EQ(nullptr, ShaderScriptBindings::Find("No/Such Shader"));
+    EXPECT_EQ(nullptr, ShaderScriptBindings::Find(""));
 }

@@ -1,5 +1,6 @@
 #include "ShaderProbe.h"
 
+#include "KolviEngine/Texture.h"
 #include "TestLogText.h"
 #include "xk/exception.h"
 #include "xk/register.h"
@@ -63,6 +64,47 @@ namespace TestBundle
         {
             line.Text(" argnull=").Str(e.get()->get_ParamName());
         }
+        line.Post();
+        LogMaterialProperties();
+    }
+
+    void ShaderProbe::LogMaterialProperties()
+    {
+        using KolviEngine::Material;
+        using KolviEngine::Shader;
+        using KolviEngine::Vector2;
+        using KolviEngine::Vector4;
+        LogLine line("[Material] ");
+        line.Text("default=").Str(material->get_shader()->get_name());
+        // A built-in shader found by name, with a float, a colour and a texture property.
+        Ref<Shader> shader = Shader::Find(u"TextMesh/Distance Field"_s);
+        line.Text(" find=").Text(shader ? "found" : "null");
+        line.Text(" unknown=").Text(Shader::Find(u"No/Such Shader"_s) ? "found" : "null");
+        if (!shader)
+        {
+            line.Post();
+            return;
+        }
+        Ref<Material> made = xk::New<Material>(shader);
+        line.Text(" shader=").Str(made->get_shader()->get_name());
+        line.Text(" supported=").Bool(shader->get_isSupported());
+        line.Text(" passes=").Int(made->get_passCount());
+        line.Text(" has=").Bool(made->HasProperty(u"_Sharpness"_s)).Text(",").Bool(made->HasProperty(u"_Nope"_s));
+        made->SetInt(u"_Sharpness"_s, 3);
+        line.Text(" float=").Fixed(made->GetFloat(u"_Sharpness"_s), 2);
+        made->SetVector(u"_FaceColor"_s, Vector4(1, 2, 3, 4));
+        KolviEngine::Color face = made->GetColor(u"_FaceColor"_s);
+        line.Text(" color=").Fixed(face.r, 1).Text(",").Fixed(face.g, 1).Text(",").Fixed(face.b, 1).Text(",").Fixed(
+            face.a, 1);
+        Ref<KolviEngine::Texture2D> white = KolviEngine::Texture2D::get_whiteTexture();
+        made->set_mainTexture(white);
+        line.Text(" texture=").Text(made->get_mainTexture().raw() == white.raw() ? "same" : "other");
+        made->set_mainTextureScale(Vector2(2, 3));
+        made->SetTextureOffset(u"_MainTex"_s, Vector2(0.5f, 0.25f));
+        Vector2 scale = made->get_mainTextureScale();
+        Vector2 offset = made->GetTextureOffset(u"_MainTex"_s);
+        line.Text(" scale=").Fixed(scale.x, 2).Text(",").Fixed(scale.y, 2);
+        line.Text(" offset=").Fixed(offset.x, 2).Text(",").Fixed(offset.y, 2);
         line.Post();
     }
 } // namespace TestBundle

@@ -18,5 +18,13 @@ namespace TestBundle
       public:
         Ref<KolviEngine::Material> material;
         void Start();
+
+      private:
+        // Logs, on a second line, what a material made from a built-in shader found by name
+        // answers when script sets its properties:
+        //   [Material] default=<shader of the baked material> find=<found|null>
+        //   unknown=<found|null> shader=<name> supported=<bool> passes=<n> has=<bool>,<bool>
+        //   float=<f> color=<r,g,b,a> texture=<same|other> scale=<x,y> offset=<x,y>
+        void LogMaterialProperties();
     };
 } // namespace TestBundle

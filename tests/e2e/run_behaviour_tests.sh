@@ -97,6 +97,38 @@ fi
 # are copied back, property names give stable IDs and a null shader is refused.
 if run_app shader 0 --home "$WORK/home-shader" --frames 2; then
     expect_line "[Shader] id=same null=-1 copy=_PROBE_A,_PROBE_B set=_PROBE_C pass0=True copied=_PROBE_C argnull=shader"
+    # A built-in shader found by name; properties set by name from script read back by name:
+    # an integer as a float, a vector as a colour, a texture, and a texture's scale and
+    # offset each keeping the other; unknown shader names give null.
+    expect_line "[Material] default=Hidden/InternalErrorShader find=found unknown=null shader=TextMesh/Distance Field supported=True passes=1 has=True,False float=3.00 color=1.0,2.0,3.0,4.0 texture=same scale=2.00,3.00 offset=0.50,0.25"
+fi
+
+# Drawing without renderers: a GL quad after a material pass, the GL mode check, frustum
+# planes and box tests, and the inert gizmos.
+if run_app drawing 0 --home "$WORK/home-drawing" --frames 2; then
+    expect_line "[Drawing] pass=True quad=done begin3=Invalid mode for GL.Begin: 3 planes=6 inside=True outside=False empty=True five=planes gizmos=done"
+    expect_line "host: frames=2 errors=0 exit=0"
+fi
+
+# What the device reports to scripts (the host's device profile names the model).
+if run_app systeminfo 0 --home "$WORK/home-systeminfo" --frames 2; then
+    expect_line "[SystemInfo] os=set family=0 processors=positive memory=positive type=1 model=iPhone10,1 name=set gpu=set maxTexture=positive colorSpace=0 sortingLayer0=0 persist=True"
+fi
+
+# A mesh built from script: channels and indices read back, the bounds follow the
+# vertices, and the mesh handed to a mesh filter moves its renderer's bounds.
+if run_app mesh 0 --home "$WORK/home-mesh" --frames 2; then
+    expect_line "[Mesh] vertices=4 uv=4 colors=4 triangles=6 submeshes=1 bounds=2.00,1.00,0.00:2.00,1.00,0.00 uv3=0 uvChannel8=uvIndex renderer=12.00,1.00,0.00:2.00,1.00,0.00"
+fi
+
+# A GPU read-back with a managed callback: pending after the request, the callback runs in
+# the next frame's read-back step with the texture's first pixel; a callback on a request
+# that names nothing runs at once, reporting an error.
+if run_app readback 0 --home "$WORK/home-readback" --frames 3; then
+    expect_order "[Readback] empty done=True error=True" "[Readback] requested pending=True" \
+        "[Readback] callback frame=1 done=True error=False layers=1 bytes=16 first=0,0,128,255" \
+        "[Readback] late=ArgumentException"
+    expect_count "[Readback] callback" 1
 fi
 
 # Focus and pause follow resign and activate.

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
@@ -210,6 +211,28 @@ namespace
     {
         MeshFromWrapper(self).MarkDynamic();
     }
+
+    MeshFilter& MeshFilterFromWrapper(ScriptingObjectPtr self)
+    {
+        MeshFilter* filter = dynamic_kolvi_object_cast<MeshFilter>(Scripting::GetEngineObjectFromWrapper(self));
+        if (filter == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *filter;
+    }
+
+    // The filter keeps its mesh by instance ID (0 for none), however the script named it.
+    void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+    {
+        MeshFilter& filter = MeshFilterFromWrapper(self);
+        filter.SetSharedMesh(Scripting::GetInstanceIDFromManagedWrapper(mesh));
+    }
+
+    void MeshFilter_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+    {
+        MeshFilter& filter = MeshFilterFromWrapper(self);
+        Mesh* native = dynamic_kolvi_object_cast<Mesh>(Scripting::GetEngineObjectFromWrapper(mesh));
+        filter.SetSharedMesh(native != nullptr ? native->GetInstanceID() : 0);
+    }
 } // namespace
 
 void RegisterMeshInternalCalls()
@@ -231,4 +254,6 @@ void RegisterMeshInternalCalls()
     RegisterInternalCall("KolviEngine.Mesh::RecalculateBoundsImpl", &Mesh_RecalculateBoundsImpl);
     RegisterInternalCall("KolviEngine.Mesh::RecalculateNormalsImpl", &Mesh_RecalculateNormalsImpl);
     RegisterInternalCall("KolviEngine.Mesh::MarkDynamicImpl", &Mesh_MarkDynamicImpl);
+    RegisterInternalCall("KolviEngine.MeshFilter::set_sharedMesh", &MeshFilter_set_sharedMesh);
+    RegisterInternalCall("KolviEngine.MeshFilter::set_mesh", &MeshFilter_set_mesh);
 }

@@ -5,9 +5,10 @@
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::Resources, "KolviEngine.CoreModule.dll", "KolviEngine", "Resources", xk::TA_Public | xk::TA_Sealed)
-    XK_METHOD(FindObjectsOfTypeAll, xk::MA_Public)
-    XK_METHOD(Load, xk::MA_Public)
-    XK_METHOD(LoadAsync, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(FindObjectsOfTypeAll, Ref<xk::Array<Ref<KolviEngine::Object>>>(Ref<System::Type>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Load, Ref<KolviEngine::Object>(Ref<System::String>, Ref<System::Type>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Load, Ref<KolviEngine::Object>(Ref<System::String>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(LoadAsync, Ref<KolviEngine::ResourceRequest>(Ref<System::String>, Ref<System::Type>), xk::MA_Public)
     XK_METHOD(UnloadUnusedAssets, xk::MA_Public)
     XK_STATIC_METHOD_SIG(GetBuiltinResource, Ref<KolviEngine::Object>(Ref<System::Type>, Ref<System::String>), xk::MA_Public)
 XK_INTERNAL_CALLS()
@@ -46,6 +47,11 @@ namespace KolviEngine
     Ref<Object> Resources::Load(Ref<System::String> path, Ref<System::Type> systemTypeInstance)
     {
         return XK_CALL(Load)(path, systemTypeInstance);
+    }
+
+    Ref<Object> Resources::Load(Ref<System::String> path)
+    {
+        return Load(path, xk::TypeOf<Object>());
     }
 
     Ref<ResourceRequest> Resources::LoadAsync(Ref<System::String> path, Ref<System::Type> type)

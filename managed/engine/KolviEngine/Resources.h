@@ -30,7 +30,29 @@ namespace KolviEngine
         // is of the type, or that is a game object with a component of the type; null when
         // none is. A null type raises ArgumentNullException.
         static Ref<KolviEngine::Object> Load(Ref<System::String> path, Ref<System::Type> systemTypeInstance);
+        // Any engine object stored under the path.
+        static Ref<KolviEngine::Object> Load(Ref<System::String> path);
+        // Null stays null; an object of another class raises InvalidCastException.
+        template <class T> static Ref<T> Load(Ref<System::String> path)
+        {
+            return xk::Cast<T>(Load(path, xk::TypeOf<T>()));
+        }
         static Ref<ResourceRequest> LoadAsync(Ref<System::String> path, Ref<System::Type> type);
+        template <class T> static Ref<ResourceRequest> LoadAsync(Ref<System::String> path)
+        {
+            return LoadAsync(path, xk::TypeOf<T>());
+        }
+        // Every element cast to T (null array: null; null elements stay null).
+        template <class T> static Ref<xk::Array<Ref<T>>> FindObjectsOfTypeAll()
+        {
+            Ref<xk::Array<Ref<KolviEngine::Object>>> found = FindObjectsOfTypeAll(xk::TypeOf<T>());
+            if (!found.raw())
+                return nullptr;
+            Ref<xk::Array<Ref<T>>> typed = xk::Array<Ref<T>>::New(found->get_Length());
+            for (int32_t i = 0; i < found->get_Length(); ++i)
+                typed->at_unchecked(i) = xk::Cast<T>(found->at_unchecked(i));
+            return typed;
+        }
         // Starts unloading the assets nothing references any more.
         static Ref<AsyncOperation> UnloadUnusedAssets();
         // One of the engine's own assets by name, when it is of the type or derived from

@@ -12,6 +12,8 @@ namespace KolviEngine
         XK_CLASS(ScriptableObject, Object)
       public:
         void ctor();
+        // Null for a type that names no class.
         static Ref<ScriptableObject> CreateInstance(Ref<System::Type> type);
+        template <class T> static Ref<T> CreateInstance() { return xk::Cast<T>(CreateInstance(xk::TypeOf<T>())); }
     };
 } // namespace KolviEngine

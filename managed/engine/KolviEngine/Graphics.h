@@ -1,0 +1,98 @@
+#pragma once
+// Drawing without renderers: KolviEngine.Graphics (texture blits and the draw-texture entry
+// of the immediate-mode GUI), KolviEngine.GL (immediate lines, triangles and quads with a
+// matrix stack, after Material.SetPass), KolviEngine.Gizmos (debug shapes, which the player
+// does not draw) and KolviEngine.GeometryUtility (frustum planes and box tests). All static,
+// all forwarding to internal calls; only GeometryUtility checks its arguments here.
+// Main thread.
+
+#include "KolviEngine/Bounds.h"
+#include "KolviEngine/Color.h"
+#include "KolviEngine/Matrix4x4.h"
+#include "KolviEngine/Plane.h"
+#include "KolviEngine/Rect.h"
+#include "KolviEngine/Vector4.h"
+#include "xk/array.h"
+
+namespace KolviEngine
+{
+    class Material;
+    class Texture;
+
+    // What the immediate-mode GUI hands to the draw-texture call, in the engine's order.
+    struct Internal_DrawTextureArguments
+    {
+        XK_STRUCT(Internal_DrawTextureArguments)
+        Rect screenRect;
+        Rect sourceRect;
+        int32_t leftBorder = 0;
+        int32_t rightBorder = 0;
+        int32_t topBorder = 0;
+        int32_t bottomBorder = 0;
+        Color color;
+        Vector4 borderWidths;
+        Vector4 cornerRadiuses;
+        int32_t pass = 0;
+        Ref<Texture> texture;
+        Ref<Material> mat;
+    };
+
+    class Graphics : public System::Object
+    {
+        XK_CLASS(Graphics, System::Object)
+      public:
+        // The most instances one instanced mesh draw takes; read from the engine on first use.
+        static int32_t kMaxDrawMeshInstanceCount;
+
+        static void Internal_DrawTexture(Internal_DrawTextureArguments& args);
+
+      private:
+        static void EnsureInitialized();
+    };
+
+    class GL : public System::Object
+    {
+        XK_CLASS(GL, System::Object)
+      public:
+        // Begin modes.
+        static constexpr int32_t LINES = 1;
+        static constexpr int32_t LINE_STRIP = 2;
+        static constexpr int32_t TRIANGLES = 4;
+        static constexpr int32_t TRIANGLE_STRIP = 5;
+        static constexpr int32_t QUADS = 7;
+
+        static void Vertex3(float x, float y, float z);
+        static void TexCoord3(float x, float y, float z);
+        static void TexCoord2(float x, float y);
+        static void PushMatrix();
+        static void PopMatrix();
+        // Projection 0..1 in x and y, view identity.
+        static void LoadOrtho();
+        // Any mode but the five above raises ArgumentException.
+        static void Begin(int32_t mode);
+        static void End();
+    };
+
+    class Gizmos : public System::Object
+    {
+        XK_CLASS(Gizmos, System::Object)
+      public:
+        static void DrawLine(Vector3 from, Vector3 to);
+        static void DrawWireSphere(Vector3 center, float radius);
+        static void DrawSphere(Vector3 center, float radius);
+        static void set_color(Color value);
+    };
+
+    class GeometryUtility : public System::Object
+    {
+        XK_CLASS(GeometryUtility, System::Object)
+      public:
+        // Writes the six frustum planes of the matrix into `planes`; a null array raises
+        // ArgumentNullException, one of another length ArgumentException (both naming
+        // "planes"; the array is left as it was).
+        static void CalculateFrustumPlanes(Matrix4x4 worldToProjectionMatrix, Ref<xk::Array<Plane>> planes);
+        // All six planes of a six-element array, else each one: false when the box lies
+        // wholly behind one of them (true for an empty array).
+        static bool TestPlanesAABB(Ref<xk::Array<Plane>> planes, Bounds bounds);
+    };
+} // namespace KolviEngine

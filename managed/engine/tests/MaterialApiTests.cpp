@@ -1,0 +1,300 @@
+// The managed side of materials, shaders, the drawing helpers and the value-carrying
+// attributes: what each member adds on top of its internal calls (property names turned
+// into IDs, vectors passed as colours, scale and offset split from one vector, integers
+// stored as floats, argument checks that never reach the engine). The internal calls are
+// stand-ins registered here, driven by the state below.
+#include "KolviEngine/Graphics.h"
+#include "KolviEngine/InspectorAttributes.h"
+#include "KolviEngine/Rendering/AsyncGPUReadback.h"
+#include "KolviEngine/Shader.h"
+#include "KolviEngine/SystemClock.h"
+#include "xk/embed/xenkap.h"
+#include "xk/exception.h"
+#include "xk/icall.h"
+#include "xk/register.h"
+#include "xk/test/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace MaterialApiTest
+{
+    using xk::Ref;
+    using namespace KolviEngine;
+
+    // One fake material: every instance shares it (the tests use one at a time).
+    struct FakeMaterial
+    {
+        std::map<std::string, int32_t> ids;
+        std::map<int32_t, float> floats;
+        std::map<int32_t, Color> colors;
+        std::map<int32_t, Vector4> scaleOffsets;
+        std::vector<Vector3> texCoords;
+        int extractCalls = 0;
+    };
+    FakeMaterial g_Fake;
+
+    std::string Utf8(Ref<System::String> s)
+    {
+        std::string out(size_t(s->get_Length()) * 3, '\0');
+        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+
+    int32_t FakePropertyToID(Ref<System::String> name)
+    {
+        if (!name.raw())
+            return -1;
+        return g_Fake.ids.emplace(Utf8(name), int32_t(g_Fake.ids.size()) + 100).first->second;
+    }
+    void FakeCreate(Ref<Material>, Ref<Shader>) {}
+    void FakeSetFloat(Ref<Material>, int32_t id, float value)
+    {
+        g_Fake.floats[id] = value;
+    }
+    float FakeGetFloat(Ref<Material>, int32_t id)
+    {
+        return g_Fake.floats.count(id) ? g_Fake.floats[id] : 0.0f;
+    }
+    void FakeSetColor(Ref<Material>, int32_t id, const Color* color)
+    {
+        g_Fake.colors[id] = *color;
+    }
+    // Absent colours leave the caller's buffer as it was.
+    void FakeGetColor(Ref<Material>, int32_t id, Color* out)
+    {
+        if (g_Fake.colors.count(id))
+            *out = g_Fake.colors[id];
+    }
+    void FakeGetScaleOffset(Ref<Material>, int32_t id, Vector4* out)
+    {
+        if (g_Fake.scaleOffsets.count(id))
+            *out = g_Fake.scaleOffsets[id];
+    }
+    void FakeSetOffset(Ref<Material>, int32_t id, const Vector2* offset)
+    {
+        Vector4& so = g_Fake.scaleOffsets.emplace(id, Vector4(1, 1, 0, 0)).first->second;
+        so.z = offset->x;
+        so.w = offset->y;
+    }
+    void FakeSetScale(Ref<Material>, int32_t id, const Vector2* scale)
+    {
+        Vector4& so = g_Fake.scaleOffsets.emplace(id, Vector4(1, 1, 0, 0)).first->second;
+        so.x = scale->x;
+        so.y = scale->y;
+    }
+    void FakeTexCoord3(float x, float y, float z)
+    {
+        g_Fake.texCoords.push_back(Vector3(x, y, z));
+    }
+    void FakeExtractPlanes(Ref<xk::Array<Plane>>, const Matrix4x4*)
+    {
+        ++g_Fake.extractCalls;
+    }
+
+    // A read-back whose state the test sets: done or pending, error, one layer of 16 bytes.
+    struct FakeReadback
+    {
+        bool done = false;
+        bool error = false;
+        uint8_t bytes[16] = {};
+    };
+    FakeReadback g_Readback;
+    using ReadbackRequest = Rendering::AsyncGPUReadbackRequest;
+    int32_t FakeReadbackDone(const ReadbackRequest*)
+    {
+        return g_Readback.done;
+    }
+    int32_t FakeReadbackError(const ReadbackRequest*)
+    {
+        return g_Readback.error;
+    }
+    int32_t FakeReadbackLayers(const ReadbackRequest*)
+    {
+        return g_Readback.error ? 0 : 1;
+    }
+    int32_t FakeReadbackLayerSize(const ReadbackRequest*)
+    {
+        return g_Readback.done && !g_Readback.error ? 16 : 0;
+    }
+    void* FakeReadbackData(const ReadbackRequest*, int32_t layer)
+    {
+        return g_Readback.bytes + layer * 16;
+    }
+
+    class MaterialApi : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            xk::test::EnsureRuntime();
+            static const bool s_Registered = []
+            {
+                xk::AddInternalCall("KolviEngine.Shader::PropertyToID", (const void*)&FakePropertyToID);
+                xk::AddInternalCall("KolviEngine.Material::CreateWithShader", (const void*)&FakeCreate);
+                xk::AddInternalCall("KolviEngine.Material::SetFloatImpl", (const void*)&FakeSetFloat);
+                xk::AddInternalCall("KolviEngine.Material::GetFloatImpl", (const void*)&FakeGetFloat);
+                xk::AddInternalCall("KolviEngine.Material::SetColorImpl_Injected", (const void*)&FakeSetColor);
+                xk::AddInternalCall("KolviEngine.Material::GetColorImpl_Injected", (const void*)&FakeGetColor);
+                xk::AddInternalCall("KolviEngine.Material::GetTextureScaleAndOffsetImpl_Injected",
+                                    (const void*)&FakeGetScaleOffset);
+                xk::AddInternalCall("KolviEngine.Material::SetTextureOffsetImpl_Injected", (const void*)&FakeSetOffset);
+                xk::AddInternalCall("KolviEngine.Material::SetTextureScaleImpl_Injected", (const void*)&FakeSetScale);
+                xk::AddInternalCall("KolviEngine.GL::TexCoord3", (const void*)&FakeTexCoord3);
+                xk::AddInternalCall("KolviEngine.GeometryUtility::Internal_ExtractPlanes_Injected",
+                                    (const void*)&FakeExtractPlanes);
+                const char* readback = "KolviEngine.Rendering.AsyncGPUReadbackRequest::";
+                xk::AddInternalCall((std::string(readback) + "IsDone_Injected").c_str(),
+                                    (const void*)&FakeReadbackDone);
+                xk::AddInternalCall((std::string(readback) + "HasError_Injected").c_str(),
+                                    (const void*)&FakeReadbackError);
+                xk::AddInternalCall((std::string(readback) + "GetLayerCount_Injected").c_str(),
+                                    (const void*)&FakeReadbackLayers);
+                xk::AddInternalCall((std::string(readback) + "GetLayerDataSize_Injected").c_str(),
+                                    (const void*)&FakeReadbackLayerSize);
+                xk::AddInternalCall((std::string(readback) + "GetDataRaw_Injected").c_str(),
+                                    (const void*)&FakeReadbackData);
+                return true;
+            }();
+            (void)s_Registered;
+            g_Fake = FakeMaterial();
+            g_Readback = FakeReadback();
+            m_Material = xk::New<Material>(Ref<Shader>());
+        }
+        void TearDown() override { m_Material = nullptr; }
+
+        static Ref<System::String> Str(const char* text) { return xk::NewStringUtf8(text); }
+        Ref<Material> m_Material;
+    };
+
+    TEST_F(MaterialApi, NameOverloadsUseTheIDOfTheName)
+    {
+        m_Material->SetFloat(Str("_Glow"), 1.5f);
+        EXPECT_EQ(1.5f, m_Material->GetFloat(Shader::PropertyToID(Str("_Glow"))));
+        m_Material->SetFloat(Shader::PropertyToID(Str("_Glow")), 2.5f);
+        EXPECT_EQ(2.5f, m_Material->GetFloat(Str("_Glow")));
+        // A null name is ID -1, passed on unchanged.
+        m_Material->SetFloat(Ref<System::String>(), 7.0f);
+        EXPECT_EQ(7.0f, g_Fake.floats[-1]);
+    }
+
+    TEST_F(MaterialApi, IntegersAreStoredAsFloats)
+    {
+        m_Material->SetInt(Str("_Count"), 3);
+        EXPECT_EQ(3.0f, m_Material->GetFloat(Str("_Count")));
+    }
+
+    TEST_F(MaterialApi, VectorsTravelAsColoursChannelByChannel)
+    {
+        m_Material->SetVector(Str("_Tint"), Vector4(1, 2, 3, 4));
+        const Color c = m_Material->GetColor(Str("_Tint"));
+        EXPECT_EQ(1.0f, c.r);
+        EXPECT_EQ(2.0f, c.g);
+        EXPECT_EQ(3.0f, c.b);
+        EXPECT_EQ(4.0f, c.a);
+        m_Material->set_color(Color(0.5f, 0.25f, 0.125f, 1.0f));
+        const Vector4 v = m_Material->GetVector(Str("_Color"));
+        EXPECT_EQ(Vector4(0.5f, 0.25f, 0.125f, 1.0f), v);
+    }
+
+    TEST_F(MaterialApi, AbsentPropertiesReadAsZero)
+    {
+        // The engine writes nothing for an absent colour or texture: the result buffers start
+        // at zero, not at the value types' defaults.
+        const Color c = m_Material->GetColor(Str("_Missing"));
+        EXPECT_EQ(0.0f, c.r + c.g + c.b + c.a);
+        EXPECT_EQ(Vector2(0, 0), m_Material->GetTextureScale(Str("_MissingTex")));
+        EXPECT_EQ(Vector2(0, 0), m_Material->GetTextureOffset(Str("_MissingTex")));
+    }
+
+    TEST_F(MaterialApi, ScaleAndOffsetAreTheTwoHalvesOfOneVector)
+    {
+        m_Material->set_mainTextureScale(Vector2(2, 3));
+        m_Material->SetTextureOffset(Str("_MainTex"), Vector2(0.5f, 0.25f));
+        EXPECT_EQ(Vector4(2, 3, 0.5f, 0.25f), g_Fake.scaleOffsets[Shader::PropertyToID(Str("_MainTex"))]);
+        EXPECT_EQ(Vector2(2, 3), m_Material->GetTextureScale(Str("_MainTex")));
+        EXPECT_EQ(Vector2(0.5f, 0.25f), m_Material->get_mainTextureOffset());
+    }
+
+    TEST_F(MaterialApi, TexCoord2SendsZeroDepth)
+    {
+        GL::TexCoord2(0.5f, 0.25f);
+        ASSERT_EQ(1u, g_Fake.texCoords.size());
+        EXPECT_EQ(Vector3(0.5f, 0.25f, 0.0f), g_Fake.texCoords[0]);
+    }
+
+    TEST_F(MaterialApi, FrustumPlaneArraysOfTheWrongSizeNeverReachTheEngine)
+    {
+        struct Case
+        {
+            int32_t length; // -1: null
+            bool nullException;
+        };
+        const Case cases[] = {{-1, true}, {0, false}, {5, false}, {7, false}};
+        for (const Case& c : cases)
+        {
+            Ref<xk::Array<Plane>> planes = c.length < 0 ? Ref<xk::Array<Plane>>() : xk::Array<Plane>::New(c.length);
+            if (c.length == 5)
+                (*planes)[0].m_Distance = 42.0f;
+            try
+            {
+                GeometryUtility::CalculateFrustumPlanes(Matrix4x4::get_identity(), planes);
+                ADD_FAILURE() << c.length;
+            }
+            catch (const xk::Thrown<System::ArgumentNullException>& e)
+            {
+                EXPECT_TRUE(c.nullException) << c.length;
+                EXPECT_EQ("planes", Utf8(e.get()->get_ParamName()));
+            }
+            catch (const xk::Thrown<System::ArgumentException>& e)
+            {
+                EXPECT_FALSE(c.nullException) << c.length;
+                EXPECT_EQ("planes", Utf8(e.get()->get_ParamName()));
+            }
+            if (c.length == 5)
+            {
+                EXPECT_EQ(42.0f, (*planes)[0].m_Distance) << "left untouched";
+            }
+        }
+        EXPECT_EQ(0, g_Fake.extractCalls);
+        GeometryUtility::CalculateFrustumPlanes(Matrix4x4::get_identity(), xk::Array<Plane>::New(6));
+        EXPECT_EQ(1, g_Fake.extractCalls);
+    }
+} // namespace MaterialApiTest
+
+namespace MaterialApiTest
+{
+    TEST(CoreAttributes, ConstructorsKeepTheirValues)
+    {
+        xk::test::EnsureRuntime();
+        EXPECT_EQ(8.0f, xk::New<SpaceAttribute>()->height);
+        EXPECT_EQ(2.5f, xk::New<SpaceAttribute>(2.5f)->height);
+        EXPECT_EQ(3, xk::New<MultiLineTextAttribute>()->lines);
+        Ref<ComponentMenuAttribute> menu =
+            xk::New<ComponentMenuAttribute>(xk::NewStringUtf8("Event/Graphic Raycaster"));
+        EXPECT_EQ("Event/Graphic Raycaster", Utf8(menu->get_componentMenu()));
+        EXPECT_EQ(0, menu->get_componentOrder());
+        // The rule's text is the enumeration value's name.
+        Ref<Bindings::ResultTypeRuleAttribute> rule = xk::New<Bindings::ResultTypeRuleAttribute>(
+            Bindings::TypeInferenceRules::ArrayOfTypeReferencedByFirstArgument);
+        EXPECT_EQ("ArrayOfTypeReferencedByFirstArgument", Utf8(rule->ToString()));
+    }
+} // namespace MaterialApiTest
+
+namespace MaterialApiTest
+{
+    TEST(SystemClockTest, EpochIsUtcAndNowIsLocalAfterIt)
+    {
+        xk::test::EnsureRuntime();
+        const uint64_t kTicksMask = (1ull << 62) - 1;
+        EXPECT_EQ(621355968000000000ull, SystemClock::s_Epoch._dateData & kTicksMask);
+        EXPECT_EQ(1ull, SystemClock::s_Epoch._dateData >> 62);
+        const System::DateTime now = SystemClock::get_now();
+        EXPECT_EQ(2ull, now._dateData >> 62);
+        // Any clock this runs under is past 2020-01-01 (637134336000000000 ticks).
+        EXPECT_GT(now._dateData & kTicksMask, 637134336000000000ull);
+    }
+} // namespace MaterialApiTest
