@@ -93,5 +93,9 @@ namespace TestBundle
         line.Text(" displays=").Int(KolviEngine::Display::get_displays()->get_Length());
         line.Text(" main=").Int(display->get_systemWidth()).Text("x").Int(display->get_systemHeight());
         line.Post();
+        // The probe's textures go with it: the engine keeps what scripts make until they destroy it.
+        camera->set_targetTexture(nullptr);
+        KolviEngine::Object::DestroyImmediate(target);
+        KolviEngine::Object::DestroyImmediate(copy);
     }
 } // namespace TestBundle

@@ -72,6 +72,8 @@ if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; th
     --screenshot "420:$WORK/window.png" &
 player=\$!
 xdotool search --sync --name kolvi-player >/dev/null
+# The window shows before the first scene runs; a slow build (sanitizers) needs longer.
+for i in \$(seq 40); do grep -q "after first scene" "$out" && break; sleep 0.1; done
 sleep 1
 xdotool mousemove 40 80 mousedown 1
 for x in \$(seq 50 10 140); do xdotool sleep 0.05 mousemove \$x 80; done

@@ -22,9 +22,11 @@ namespace managed_mesh_tests
       protected:
         void SetUp() override
         {
-            ScriptingTest::SetUp();
+            // Before the scripting manager is made: it maps native types to managed classes
+            // by their type index when it starts.
             RegisterMeshClass();
             RegisterMeshFilterClass();
+            ScriptingTest::SetUp();
             RegisterMeshInternalCalls();
             RegisterObjectBindings();
             RegisterGameObjectBindings();
