@@ -27,6 +27,10 @@ namespace
     const char kNonInit[] = "<noninit>";
 
     PropertyNameRegistry* s_Registry = nullptr;
+    // Set once the registry has existed: only names made before that (static initialisers,
+    // which live for the whole run) are queued; a name made while the registry is gone again
+    // (after shutdown, between test fixtures) may be a temporary and stays uninitialised.
+    bool s_RegistryEverCreated = false;
     ReadWriteSpinLock s_Lock;
 
     // Requests made before the registry exists (static initialisers); replayed in order.
@@ -63,7 +67,10 @@ void FastPropertyName::Init(const char* name)
 {
     if (s_Registry == nullptr)
     {
-        EarlyQueue().emplace_back(this, name);
+        if (s_RegistryEverCreated)
+            index = -1;
+        else
+            EarlyQueue().emplace_back(this, name);
         return;
     }
     if (name == nullptr || std::strcmp(name, kNonInit) == 0)
@@ -146,6 +153,7 @@ void InitializeFastPropertyNames()
         return;
     BuiltinParamNameRegistry::Create();
     s_Registry = KOLVI_NEW(PropertyNameRegistry, kMemShader)();
+    s_RegistryEverCreated = true;
     FastPropertyName empty;
     empty.Init("");
     std::vector<std::pair<FastPropertyName*, const char*>> queued;
