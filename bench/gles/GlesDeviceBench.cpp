@@ -9,6 +9,7 @@
 //   BM_ReadbackRawGL: the same read-back with glReadPixels.
 // Compare each pair's time per iteration (the ratio device / raw).
 
+#include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -56,9 +57,7 @@ namespace
     {
         std::unique_ptr<eagl::Context> context;
         GfxDeviceGLES* device = nullptr;
-        GLuint color = 0, depth = 0, framebuffer = 0;
-        RenderSurfaceBase* backColor = nullptr;
-        RenderSurfaceBase* backDepth = nullptr;
+        GlesBenchBackBuffer back;
         GlslGpuProgramGLES* program = nullptr;
         GpuProgramParamRecord* record = nullptr;
         GfxBuffer* vertices = nullptr;
@@ -82,24 +81,7 @@ namespace
                 return;
             SetRealGfxDevice(device);
             SetGfxDevice(device);
-            glGenRenderbuffers(1, &color);
-            glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-            glGenRenderbuffers(1, &depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-            glGenFramebuffers(1, &framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-            backColor = device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), color,
-                                                         kFormatRGBA8_UNorm, 0, width, height, 1, 1, true);
-            backDepth = device->SetupExternalSurfaceGLES(nullptr, false, kTexDim2D, TextureID(), depth,
-                                                         kFormatD24_UNorm_S8_UInt, 0, width, height, 1, 1, true);
-            FrameBufferGLES& fb = device->GetCurrentFrameBuffer();
-            fb.SetDefaultFramebufferSurfaces(*backColor, *backDepth, HandleGLES{framebuffer, CurrentBenchContext()});
-            fb.SetRenderTargets(fb.GetDefaultSetup());
-            device->SetViewport(RectInt(0, 0, width, height));
+            back.Create(*device, width, height, CurrentBenchContext());
 
             GpuProgramCreationOutput output;
             output.messageText = "bench";
@@ -147,19 +129,12 @@ namespace
                 device->DestroyGpuProgramParameters(record);
                 device->DeleteBuffer(vertices);
                 device->DeleteBuffer(indices);
-                for (RenderSurfaceBase* s : {backColor, backDepth})
-                    if (s != nullptr)
-                    {
-                        delete static_cast<RenderSurfaceGLES*>(s)->refCount;
-                        device->DeallocRenderSurface(s);
-                    }
+                back.ReleaseSurfaces(*device);
                 SetGfxDevice(nullptr);
                 SetRealGfxDevice(nullptr);
                 delete device;
             }
-            GLuint rb[2] = {color, depth};
-            glDeleteRenderbuffers(2, rb);
-            glDeleteFramebuffers(1, &framebuffer);
+            back.DeleteBuffers();
             eagl::Context::SetCurrent(nullptr);
             SetCurrentContextQueryGLES(nullptr);
         }
@@ -210,7 +185,7 @@ namespace
             return;
         }
         // The same GL objects, bound once by hand.
-        glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.back.framebuffer);
         glViewport(0, 0, kFrameWidth, kFrameHeight);
         glUseProgram(scene.program->GetGLProgram());
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(scene.vertices)->GetNativeName());
@@ -264,7 +239,7 @@ namespace
         }
         std::vector<uint8_t> pixels(size_t(1920) * 1080 * 4);
         scene.device->Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.2f, 0.3f, 1), 1.0f, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.back.framebuffer);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         for (auto _ : state)
         {

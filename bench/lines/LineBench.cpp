@@ -13,6 +13,7 @@
 //     program and vertex layout bound once by hand, finished with glFinish.
 // Compare each half with its reference (the ratio engine / reference).
 
+#include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CullResults.h"
@@ -77,9 +78,7 @@ namespace
     {
         std::unique_ptr<eagl::Context> context;
         GfxDeviceGLES* device = nullptr;
-        GLuint color = 0, depth = 0, framebuffer = 0;
-        RenderSurfaceBase* backColor = nullptr;
-        RenderSurfaceBase* backDepth = nullptr;
+        GlesBenchBackBuffer back;
         GlslGpuProgramGLES* program = nullptr;
         GpuProgramParamRecord* record = nullptr;
         VertexDeclaration* layout = nullptr;
@@ -112,24 +111,7 @@ namespace
             SetRealGfxDevice(device);
             SetGfxDevice(device);
             RenderBufferManager::Initialize();
-            glGenRenderbuffers(1, &color);
-            glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-            glGenRenderbuffers(1, &depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-            glGenFramebuffers(1, &framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-            backColor = device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), color,
-                                                         kFormatRGBA8_UNorm, 0, kWidth, kHeight, 1, 1, true);
-            backDepth = device->SetupExternalSurfaceGLES(nullptr, false, kTexDim2D, TextureID(), depth,
-                                                         kFormatD24_UNorm_S8_UInt, 0, kWidth, kHeight, 1, 1, true);
-            FrameBufferGLES& fb = device->GetCurrentFrameBuffer();
-            fb.SetDefaultFramebufferSurfaces(*backColor, *backDepth, HandleGLES{framebuffer, CurrentBenchContext()});
-            fb.SetRenderTargets(fb.GetDefaultSetup());
-            device->SetViewport(RectInt(0, 0, kWidth, kHeight));
+            back.Create(*device, kWidth, kHeight, CurrentBenchContext());
 
             GpuProgramCreationOutput output;
             output.messageText = "bench";
@@ -179,21 +161,14 @@ namespace
                 EndFrame();
                 device->DestroyGpuProgram(program);
                 device->DestroyGpuProgramParameters(record);
-                for (RenderSurfaceBase* s : {backColor, backDepth})
-                    if (s != nullptr)
-                    {
-                        delete static_cast<RenderSurfaceGLES*>(s)->refCount;
-                        device->DeallocRenderSurface(s);
-                    }
+                back.ReleaseSurfaces(*device);
                 RenderBufferManager::Cleanup();
                 ReleaseAllThreadTransientBuffers(*device);
                 SetGfxDevice(nullptr);
                 SetRealGfxDevice(nullptr);
                 delete device;
             }
-            GLuint rb[2] = {color, depth};
-            glDeleteRenderbuffers(2, rb);
-            glDeleteFramebuffers(1, &framebuffer);
+            back.DeleteBuffers();
             eagl::Context::SetCurrent(nullptr);
             SetCurrentContextQueryGLES(nullptr);
         }
@@ -326,7 +301,7 @@ namespace
         scene.PrepareStrips();
         const LinePreparedGeometry& first = scene.lines.front()->GetPreparedGeometry();
         // The same GL objects, bound once by hand.
-        glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.back.framebuffer);
         glViewport(0, 0, kWidth, kHeight);
         glUseProgram(scene.program->GetGLProgram());
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<BufferGLES*>(first.buffer.buffer)->GetNativeName());

@@ -13,6 +13,7 @@
 #include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UIModule.h"
+#include "bench/support/GlesBenchBackBuffer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -90,9 +91,7 @@ namespace
     {
         std::unique_ptr<eagl::Context> context;
         GfxDeviceGLES* device = nullptr;
-        GLuint color = 0, depth = 0, framebuffer = 0;
-        RenderSurfaceBase* backColor = nullptr;
-        RenderSurfaceBase* backDepth = nullptr;
+        GlesBenchBackBuffer back;
         Material* material = nullptr;
         Shader* shader = nullptr;
         Texture2D* background = nullptr;
@@ -119,24 +118,7 @@ namespace
                 return;
             SetRealGfxDevice(device);
             SetGfxDevice(device);
-            glGenRenderbuffers(1, &color);
-            glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-            glGenRenderbuffers(1, &depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-            glGenFramebuffers(1, &framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-            backColor = device->SetupExternalSurfaceGLES(nullptr, true, kTexDim2D, TextureID(), color,
-                                                         kFormatRGBA8_UNorm, 0, kWidth, kHeight, 1, 1, true);
-            backDepth = device->SetupExternalSurfaceGLES(nullptr, false, kTexDim2D, TextureID(), depth,
-                                                         kFormatD24_UNorm_S8_UInt, 0, kWidth, kHeight, 1, 1, true);
-            FrameBufferGLES& fb = device->GetCurrentFrameBuffer();
-            fb.SetDefaultFramebufferSurfaces(*backColor, *backDepth, HandleGLES{framebuffer, CurrentBenchContext()});
-            fb.SetRenderTargets(fb.GetDefaultSetup());
-            device->SetViewport(RectInt(0, 0, kWidth, kHeight));
+            back.Create(*device, kWidth, kHeight, CurrentBenchContext());
 
             InitializeFastPropertyNames();
             RegisterObjectModelClasses();
@@ -194,19 +176,12 @@ namespace
                 for (Object* object : std::vector<Object*>{material, shader, background, sprite, quad})
                     if (object != nullptr)
                         Object::DestroyAndFree(object);
-                for (RenderSurfaceBase* s : {backColor, backDepth})
-                    if (s != nullptr)
-                    {
-                        delete static_cast<RenderSurfaceGLES*>(s)->refCount;
-                        device->DeallocRenderSurface(s);
-                    }
+                back.ReleaseSurfaces(*device);
                 SetGfxDevice(nullptr);
                 SetRealGfxDevice(nullptr);
                 delete device;
             }
-            GLuint rb[2] = {color, depth};
-            glDeleteRenderbuffers(2, rb);
-            glDeleteFramebuffers(1, &framebuffer);
+            back.DeleteBuffers();
             eagl::Context::SetCurrent(nullptr);
             SetCurrentContextQueryGLES(nullptr);
         }
