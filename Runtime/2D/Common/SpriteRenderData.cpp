@@ -76,22 +76,6 @@ namespace
         }
     };
 
-    struct StoredBoneWeights
-    {
-        BoneWeights4 w{};
-        static const char* GetTypeString() { return "BoneWeights4"; }
-        static bool MightContainPPtr() { return false; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-            static const char* const kIndices[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-            for (int i = 0; i < 4; ++i)
-                transfer.Transfer(w.weight[i], kWeights[i]);
-            for (int i = 0; i < 4; ++i)
-                transfer.Transfer(w.boneIndex[i], kIndices[i]);
-        }
-    };
-
     // The geometry of the first stored form: positions with texture coordinates.
     struct StoredSpriteVertex
     {
@@ -381,15 +365,12 @@ template <class TransferFunction> void SpriteRenderData::Transfer(TransferFuncti
             transfer.Align();
             if (oldLayout)
             {
-                std::vector<StoredBoneWeights> skin;
+                std::vector<BoneWeights4> skin;
                 transfer.Transfer(skin, "m_SourceSkin", kAlignBytesFlag);
                 // Weights of another length than the vertices cannot be matched to them.
                 if (!skin.empty() && skin.size() == mesh.vertexData.GetVertexCount())
                 {
-                    std::vector<BoneWeights4> weights(skin.size());
-                    for (size_t i = 0; i < skin.size(); ++i)
-                        weights[i] = skin[i].w;
-                    SpriteDataAccess::SetVertexChannel(mesh, kShaderChannelBlendWeights, weights.data());
+                    SpriteDataAccess::SetVertexChannel(mesh, kShaderChannelBlendWeights, skin.data());
                 }
             }
         }

@@ -103,22 +103,6 @@ namespace
         }
     };
 
-    // Per-vertex bone weights as files of version 8 and older store them beside the vertices.
-    struct StoredBoneWeights4
-    {
-        BoneWeights4 w{};
-        static const char* GetTypeString() { return "BoneWeights4"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-            static const char* const kIndices[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-            for (int i = 0; i < 4; ++i)
-                transfer.Transfer(w.weight[i], kWeights[i]);
-            for (int i = 0; i < 4; ++i)
-                transfer.Transfer(w.boneIndex[i], kIndices[i]);
-        }
-    };
-
     struct StoredVector2
     {
         Vector2f v;
@@ -529,7 +513,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         transfer.Transfer(noIndices, "m_IndexBuffer", kAlignBytesFlag);
         if (storedSkin)
         {
-            std::vector<StoredBoneWeights4> noSkin;
+            std::vector<BoneWeights4> noSkin;
             transfer.Transfer(noSkin, "m_Skin", kAlignBytesFlag);
         }
         VertexData noVertices(kMemTempAlloc);
@@ -551,7 +535,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         transfer.Transfer(data.indexBuffer, "m_IndexBuffer", kAlignBytesFlag);
         if (transfer.IsReading() && transfer.ConvertEndianess())
             SwapIndexEndianness();
-        std::vector<StoredBoneWeights4> skin;
+        std::vector<BoneWeights4> skin;
         if (storedSkin)
             transfer.Transfer(skin, "m_Skin", kAlignBytesFlag);
         if (separateVertexArrays)
@@ -566,10 +550,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         {
             if (skin.size() == GetVertexCount())
             {
-                std::vector<BoneWeights4> weights(skin.size());
-                for (size_t i = 0; i < skin.size(); ++i)
-                    weights[i] = skin[i].w;
-                SetBoneWeights(weights.data(), weights.size());
+                SetBoneWeights(skin.data(), skin.size());
             }
             else
                 ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
