@@ -3,6 +3,7 @@
 
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/DisplayScriptBindings.h"
+#include "PlatformDependent/iPhonePlayer/NotificationScriptBindings.h"
 #include "PlatformDependent/iPhonePlayer/FirstSceneLoad.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
@@ -124,6 +125,7 @@ namespace iphone
         InstallInputBackend();
         InstallApplicationPlatformServices();
         InstallDisplayScriptBindings();
+        InstallNotificationScriptBindings();
         if (s_InputSeams.registerSettingsBundleDefaults != nullptr)
             s_InputSeams.registerSettingsBundleDefaults();
         const char* const* args = argc >= 2 ? argv + 1 : argv;

@@ -1,12 +1,18 @@
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
 
+#include "PlatformDependent/iPhonePlayer/NotificationScriptBindings.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 #include "platform/hostkit/RunLoop.h"
 #include "platform/hostkit/SystemServices.h"
 #include "platform/hostkit/Value.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace
 {
@@ -122,4 +128,50 @@ TEST(Notifications, DebuggerWaitAlertReturnsOnlyAfterOkAndTicksMeanwhile)
     EXPECT_EQ(nullptr, hk::Alert::Presented());
     EXPECT_GE(s_Ticks, 3);
     EXPECT_LE(s_Ticks, 5);
+}
+
+namespace
+{
+    std::map<std::string, const void*>& NotificationCalls()
+    {
+        static std::map<std::string, const void*> calls;
+        return calls;
+    }
+    void ObserveNotificationCall(const char* name, const void* function)
+    {
+        NotificationCalls()[name] = function;
+    }
+    using DestroyRecord = void (*)(void*);
+    DestroyRecord NotificationCall(const char* name)
+    {
+        NotificationCalls().clear();
+        Scripting::AddInternalCallObserver(&ObserveNotificationCall);
+        iphone::RegisterNotificationInternalCalls();
+        Scripting::ClearInternalCallObservers();
+        auto it = NotificationCalls().find(std::string("KolviEngine.iOS.NotificationHelper::") + name);
+        return it == NotificationCalls().end() ? nullptr : reinterpret_cast<DestroyRecord>(it->second);
+    }
+} // namespace
+
+// The holders' finalizers hand their records back through these calls; the records and
+// what they hold must be gone afterwards (the sanitizer build reports anything left).
+TEST(Notifications, ScriptHoldersFreeTheirRecordsThroughTheInternalCalls)
+{
+    DestroyRecord destroyLocal = NotificationCall("DestroyLocal");
+    DestroyRecord destroyRemote = NotificationCall("DestroyRemote");
+    ASSERT_NE(nullptr, destroyLocal);
+    ASSERT_NE(nullptr, destroyRemote);
+
+    auto* local = KOLVI_NEW(iphone::LocalNotificationHolder, kMemDefault)();
+    local->notification = new hk::Value(MakeNotification("held by a script"));
+    destroyLocal(local);
+
+    auto* remote = KOLVI_NEW(iphone::RemoteNotification, kMemDefault)();
+    remote->alertBody = "remote";
+    remote->userInfo = new hk::Value(MakeNotification("info"));
+    destroyRemote(remote);
+
+    // A holder made by a script has no record.
+    destroyLocal(nullptr);
+    destroyRemote(nullptr);
 }
