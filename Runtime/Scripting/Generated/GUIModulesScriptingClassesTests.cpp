@@ -73,7 +73,7 @@ TEST_F(GUIModulesTest, TablesHoldTheModulesClassesAndMethodsInEntryOrder)
     entries = GetTextRenderingScriptingClassEntries(&count);
     ExpectSlotsMatchEntries(GetTextRenderingScriptingClasses(), entries, count, "KolviEngine.TextRenderingModule.dll");
     EXPECT_NE(GetIMGUIScriptingClasses().gUIStyle, nullptr);
-    EXPECT_EQ(GetTextRenderingScriptingClasses().uIVertex, nullptr);
+    EXPECT_EQ(GetTextRenderingScriptingClasses().textGenerator, nullptr);
     EXPECT_EQ(Logs().size(), 0u);
 }
 
@@ -208,8 +208,8 @@ TEST_F(GUIModulesTest, ProxiesFollowTheClearAndRebuildPasses)
         EXPECT_EQ(fields.tooltip.offset, ScriptingFieldGetOffset(ScriptingClassGetField(klass, "m_Tooltip")));
         EXPECT_STREQ(fields.text.name, "Text");
         EXPECT_NE(Scripting::GetGUIStyleProxyClass(), nullptr);
-        // Modules the stand-ins do not give leave their proxies empty.
-        EXPECT_EQ(vertex->klass, nullptr);
+        // The engine's text image gives UIVertex; modules nobody gives leave their proxies empty.
+        EXPECT_NE(vertex->klass, nullptr);
         EXPECT_EQ(glyph->klass, nullptr);
     };
     expectFilled();

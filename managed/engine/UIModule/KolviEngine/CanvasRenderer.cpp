@@ -25,9 +25,13 @@ XK_BEGIN_CLASS(KolviEngine::CanvasRenderer, "KolviEngine.UIModule.dll", "KolviEn
     XK_METHOD(SetPopMaterial, xk::MA_Public)
     XK_METHOD(SetTexture, xk::MA_Public)
     XK_METHOD(SetAlphaTexture, xk::MA_Public)
+    XK_METHOD(SetMesh, xk::MA_Public)
     XK_METHOD(Clear, xk::MA_Public)
     XK_METHOD(SetMaterialAndTexture, xk::MA_Public)
     XK_METHOD(GetFirstMaterial, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(SplitUIVertexStreams, void(Ref<xk::List<KolviEngine::UIVertex>>, Ref<xk::List<KolviEngine::Vector3>>, Ref<xk::List<KolviEngine::Color32>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector3>>, Ref<xk::List<KolviEngine::Vector4>>, Ref<xk::List<int32_t>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CreateUIVertexStream, void(Ref<xk::List<KolviEngine::UIVertex>>, Ref<xk::List<KolviEngine::Vector3>>, Ref<xk::List<KolviEngine::Color32>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector3>>, Ref<xk::List<KolviEngine::Vector4>>, Ref<xk::List<int32_t>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(SplitUIVertexChannels, void(Ref<xk::List<KolviEngine::UIVertex>>, Ref<xk::List<KolviEngine::Vector3>>, Ref<xk::List<KolviEngine::Color32>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector2>>, Ref<xk::List<KolviEngine::Vector3>>, Ref<xk::List<KolviEngine::Vector4>>), xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_hasPopInstruction, "KolviEngine.CanvasRenderer::set_hasPopInstruction(System.Boolean)", void(Ref<Self>, int32_t))
     XK_INTERNAL_CALL(get_materialCount, "KolviEngine.CanvasRenderer::get_materialCount()", int32_t(Ref<Self>))
@@ -46,7 +50,11 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SetPopMaterial, "KolviEngine.CanvasRenderer::SetPopMaterial(KolviEngine.Material,System.Int32)", void(Ref<Self>, Ref<KolviEngine::Material>, int32_t))
     XK_INTERNAL_CALL(SetTexture, "KolviEngine.CanvasRenderer::SetTexture(KolviEngine.Texture)", void(Ref<Self>, Ref<KolviEngine::Texture>))
     XK_INTERNAL_CALL(SetAlphaTexture, "KolviEngine.CanvasRenderer::SetAlphaTexture(KolviEngine.Texture)", void(Ref<Self>, Ref<KolviEngine::Texture>))
+    XK_INTERNAL_CALL(SetMesh, "KolviEngine.CanvasRenderer::SetMesh(KolviEngine.Mesh)", void(Ref<Self>, Ref<KolviEngine::Mesh>))
     XK_INTERNAL_CALL(Clear, "KolviEngine.CanvasRenderer::Clear()", void(Ref<Self>))
+    XK_INTERNAL_CALL(SplitUIVertexStreamsInternal, "KolviEngine.CanvasRenderer::SplitUIVertexStreamsInternal(System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object)", void(Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>))
+    XK_INTERNAL_CALL(SplitIndicesStreamsInternal, "KolviEngine.CanvasRenderer::SplitIndicesStreamsInternal(System.Object,System.Object)", void(Ref<System::Object>, Ref<System::Object>))
+    XK_INTERNAL_CALL(CreateUIVertexStreamInternal, "KolviEngine.CanvasRenderer::CreateUIVertexStreamInternal(System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object)", void(Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>, Ref<System::Object>))
 XK_END_CLASS()
 // clang-format on
 
@@ -122,6 +130,10 @@ namespace KolviEngine
     {
         XK_CALL(SetAlphaTexture)(this, texture);
     }
+    void CanvasRenderer::SetMesh(Ref<Mesh> mesh)
+    {
+        XK_CALL(SetMesh)(this, mesh);
+    }
     void CanvasRenderer::Clear()
     {
         XK_CALL(Clear)(this);
@@ -135,5 +147,32 @@ namespace KolviEngine
     Ref<Material> CanvasRenderer::GetFirstMaterial()
     {
         return GetMaterial(0);
+    }
+
+    void CanvasRenderer::SplitUIVertexStreams(Ref<xk::List<UIVertex>> verts, Ref<xk::List<Vector3>> positions,
+                                              Ref<xk::List<Color32>> colors, Ref<xk::List<Vector2>> uv0S,
+                                              Ref<xk::List<Vector2>> uv1S, Ref<xk::List<Vector2>> uv2S,
+                                              Ref<xk::List<Vector2>> uv3S, Ref<xk::List<Vector3>> normals,
+                                              Ref<xk::List<Vector4>> tangents, Ref<xk::List<int32_t>> indices)
+    {
+        SplitUIVertexChannels(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents);
+        XK_CALL(SplitIndicesStreamsInternal)(verts, indices);
+    }
+    void CanvasRenderer::CreateUIVertexStream(Ref<xk::List<UIVertex>> verts, Ref<xk::List<Vector3>> positions,
+                                              Ref<xk::List<Color32>> colors, Ref<xk::List<Vector2>> uv0S,
+                                              Ref<xk::List<Vector2>> uv1S, Ref<xk::List<Vector2>> uv2S,
+                                              Ref<xk::List<Vector2>> uv3S, Ref<xk::List<Vector3>> normals,
+                                              Ref<xk::List<Vector4>> tangents, Ref<xk::List<int32_t>> indices)
+    {
+        XK_CALL(CreateUIVertexStreamInternal)
+        (verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents, indices);
+    }
+    void CanvasRenderer::SplitUIVertexChannels(Ref<xk::List<UIVertex>> verts, Ref<xk::List<Vector3>> positions,
+                                               Ref<xk::List<Color32>> colors, Ref<xk::List<Vector2>> uv0S,
+                                               Ref<xk::List<Vector2>> uv1S, Ref<xk::List<Vector2>> uv2S,
+                                               Ref<xk::List<Vector2>> uv3S, Ref<xk::List<Vector3>> normals,
+                                               Ref<xk::List<Vector4>> tangents)
+    {
+        XK_CALL(SplitUIVertexStreamsInternal)(verts, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents);
     }
 } // namespace KolviEngine

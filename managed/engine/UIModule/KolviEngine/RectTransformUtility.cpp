@@ -1,5 +1,6 @@
 #include "KolviEngine/RectTransformUtility.h"
 
+#include "KolviEngine/Plane.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 
@@ -7,12 +8,19 @@
 XK_BEGIN_CLASS(KolviEngine::RectTransformUtility, "KolviEngine.UIModule.dll", "KolviEngine", "RectTransformUtility", xk::TA_Public | xk::TA_Abstract | xk::TA_Sealed)
     XK_STATIC_METHOD_SIG(PixelAdjustPoint, KolviEngine::Vector2(KolviEngine::Vector2, Ref<KolviEngine::Transform>, Ref<KolviEngine::Canvas>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(PixelAdjustRect, KolviEngine::Rect(Ref<KolviEngine::RectTransform>, Ref<KolviEngine::Canvas>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(PointInRectangle, bool(KolviEngine::Vector2, Ref<KolviEngine::RectTransform>, Ref<KolviEngine::Camera>), xk::MA_Private)
+    XK_STATIC_METHOD_SIG(RectangleContainsScreenPoint, bool(Ref<KolviEngine::RectTransform>, KolviEngine::Vector2), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(RectangleContainsScreenPoint, bool(Ref<KolviEngine::RectTransform>, KolviEngine::Vector2, Ref<KolviEngine::Camera>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ScreenPointToRay, KolviEngine::Ray(Ref<KolviEngine::Camera>, KolviEngine::Vector2), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ScreenPointToWorldPointInRectangle, bool(Ref<KolviEngine::RectTransform>, KolviEngine::Vector2, Ref<KolviEngine::Camera>, KolviEngine::Vector3&), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(ScreenPointToLocalPointInRectangle, bool(Ref<KolviEngine::RectTransform>, KolviEngine::Vector2, Ref<KolviEngine::Camera>, KolviEngine::Vector2&), xk::MA_Public)
     XK_STATIC_METHOD_SIG(FlipLayoutOnAxis, void(Ref<KolviEngine::RectTransform>, int32_t, bool, bool), xk::MA_Public)
     XK_STATIC_METHOD_SIG(FlipLayoutAxes, void(Ref<KolviEngine::RectTransform>, bool, bool), xk::MA_Public)
     XK_STATIC_METHOD_SIG(GetTransposed, KolviEngine::Vector2(KolviEngine::Vector2), xk::MA_Private)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(PixelAdjustPoint_Injected, "KolviEngine.RectTransformUtility::PixelAdjustPoint_Injected(KolviEngine.Vector2&,KolviEngine.Transform,KolviEngine.Canvas,KolviEngine.Vector2&)", void(KolviEngine::Vector2*, Ref<KolviEngine::Transform>, Ref<KolviEngine::Canvas>, KolviEngine::Vector2*))
     XK_INTERNAL_CALL(PixelAdjustRect_Injected, "KolviEngine.RectTransformUtility::PixelAdjustRect_Injected(KolviEngine.RectTransform,KolviEngine.Canvas,KolviEngine.Rect&)", void(Ref<KolviEngine::RectTransform>, Ref<KolviEngine::Canvas>, KolviEngine::Rect*))
+    XK_INTERNAL_CALL(PointInRectangle_Injected, "KolviEngine.RectTransformUtility::PointInRectangle_Injected(KolviEngine.Vector2&,KolviEngine.RectTransform,KolviEngine.Camera)", int32_t(KolviEngine::Vector2*, Ref<KolviEngine::RectTransform>, Ref<KolviEngine::Camera>))
 XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::UISystemProfilerApi::SampleType, "KolviEngine.UIModule.dll", "", "SampleType", xk::TA_NestedPublic)
     XK_NESTED_IN(KolviEngine::UISystemProfilerApi)
@@ -43,6 +51,55 @@ XK_END_CLASS()
         Rect result{};
         XK_CALL(PixelAdjustRect_Injected)(rectTransform, canvas, &result);
         return result;
+    }
+
+    bool RectTransformUtility::PointInRectangle(Vector2 screenPoint, Ref<RectTransform> rect, Ref<Camera> cam)
+    {
+        return XK_CALL(PointInRectangle_Injected)(&screenPoint, rect, cam) != 0;
+    }
+
+    bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint)
+    {
+        return RectangleContainsScreenPoint(rect, screenPoint, Ref<Camera>());
+    }
+
+    bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint,
+                                                            Ref<Camera> cam)
+    {
+        return PointInRectangle(screenPoint, rect, cam);
+    }
+
+    Ray RectTransformUtility::ScreenPointToRay(Ref<Camera> cam, Vector2 screenPos)
+    {
+        if (KolviEngine::Object::op_Implicit(cam))
+            return cam->ScreenPointToRay(Vector3(screenPos.x, screenPos.y, 0.0f));
+        return Ray(Vector3(screenPos.x, screenPos.y, -100.0f), Vector3(0.0f, 0.0f, 1.0f));
+    }
+
+    bool RectTransformUtility::ScreenPointToWorldPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
+                                                                  Ref<Camera> cam, Vector3 & worldPoint)
+    {
+        worldPoint = Vector3(0.0f, 0.0f, 0.0f);
+        const Ray ray = ScreenPointToRay(cam, screenPoint);
+        const Quaternion rotation = rect->get_rotation();
+        const Plane plane(rotation * Vector3(0.0f, 0.0f, -1.0f), rect->get_position());
+        float enter = 0.0f;
+        if (!plane.Raycast(ray, enter))
+            return false;
+        worldPoint = ray.GetPoint(enter);
+        return true;
+    }
+
+    bool RectTransformUtility::ScreenPointToLocalPointInRectangle(Ref<RectTransform> rect, Vector2 screenPoint,
+                                                                  Ref<Camera> cam, Vector2 & localPoint)
+    {
+        localPoint = Vector2(0.0f, 0.0f);
+        Vector3 worldPoint;
+        if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, worldPoint))
+            return false;
+        const Vector3 local = rect->InverseTransformPoint(worldPoint);
+        localPoint = Vector2(local.x, local.y);
+        return true;
     }
 
     void RectTransformUtility::FlipLayoutOnAxis(Ref<RectTransform> rect, int32_t axis, bool keepPositioning,

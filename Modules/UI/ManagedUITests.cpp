@@ -1,0 +1,264 @@
+// The managed UI classes as scripts use them, through the real internal-call registrations:
+// the canvas renderer's vertex-stream helpers on managed lists, SetMesh reaching the native
+// renderer, and the screen-point geometry of RectTransformUtility on real rect transforms.
+#include "KolviEngine/CanvasRenderer.h"
+#include "KolviEngine/RectTransformUtility.h"
+#include "Modules/UI/CanvasBindings.h"
+#include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/UIModule.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "xk/exception.h"
+
+#include <cstring>
+#include <vector>
+
+namespace managed_ui_tests
+{
+    using KolviEngine::Color32;
+    using KolviEngine::RectTransformUtility;
+    using KolviEngine::UIVertex;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+    using KolviEngine::Vector4;
+    using xk::List;
+    using xk::Ref;
+
+    class ManagedUITest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            // Before the scripting manager is made: it maps native types to managed classes
+            // by their type index when it starts.
+            UIModule::RegisterClasses();
+            RegisterMeshClass();
+            ScriptingTest::SetUp();
+            UI::RegisterCanvasBindings();
+            RegisterAllInternalCalls();
+            RegisterMeshInternalCalls();
+            RegisterObjectBindings();
+            RegisterGameObjectBindings();
+            RegisterDebugBindings();
+        }
+        void TearDown() override
+        {
+            for (GameObject* object : m_Objects)
+                GameObjectUtility::DestroyObjectHighLevel(object);
+            m_Objects.clear();
+            for (Ref<KolviEngine::Mesh>& mesh : m_Meshes)
+                if (Object* native = Scripting::GetEngineObjectFromWrapper(mesh.raw()))
+                    Object::DestroyAndFree(native);
+            m_Meshes.clear();
+            ScriptingTest::TearDown();
+        }
+
+        template <class T> static Ref<T> Wrap(Object* object)
+        {
+            return Ref<T>::FromRaw(Scripting::GetManagedWrapperForObject(object));
+        }
+        GameObject* Make(const char* name, const char* component, const char* second = nullptr)
+        {
+            GameObject* object = GameObjectUtility::CreateGameObject(name, component, second, nullptr);
+            m_Objects.push_back(object);
+            return object;
+        }
+        // A rect transform at `position` with `rotation`, 100 x 50 around its pivot.
+        Ref<KolviEngine::RectTransform> MakeRect(const Vector3f& position, const Quaternionf& rotation)
+        {
+            UI::RectTransform* rect = Make("Rect", "RectTransform")->QueryComponent<UI::RectTransform>();
+            rect->SetPosition(position);
+            rect->SetRotation(rotation);
+            rect->SetSizeDelta(Vector2f(100, 50));
+            return Wrap<KolviEngine::RectTransform>(rect);
+        }
+
+        std::vector<GameObject*> m_Objects;
+        std::vector<Ref<KolviEngine::Mesh>> m_Meshes;
+    };
+
+    // The ten lists of the stream helpers, in their argument order.
+    struct Streams
+    {
+        Ref<List<UIVertex>> verts = xk::New<List<UIVertex>>();
+        Ref<List<Vector3>> positions = xk::New<List<Vector3>>();
+        Ref<List<Color32>> colors = xk::New<List<Color32>>();
+        Ref<List<Vector2>> uv0 = xk::New<List<Vector2>>();
+        Ref<List<Vector2>> uv1 = xk::New<List<Vector2>>();
+        Ref<List<Vector2>> uv2 = xk::New<List<Vector2>>();
+        Ref<List<Vector2>> uv3 = xk::New<List<Vector2>>();
+        Ref<List<Vector3>> normals = xk::New<List<Vector3>>();
+        Ref<List<Vector4>> tangents = xk::New<List<Vector4>>();
+        Ref<List<int32_t>> indices = xk::New<List<int32_t>>();
+
+        // `corners` distinct corners in every channel.
+        void FillChannels(int corners)
+        {
+            for (int i = 0; i < corners; ++i)
+            {
+                const float f = float(i);
+                positions->Add(Vector3(f, 10 + f, 0));
+                colors->Add(Color32(uint8_t(i), 0, 0, 255));
+                uv0->Add(Vector2(f, 0));
+                uv1->Add(Vector2(0, f));
+                uv2->Add(Vector2(f, f));
+                uv3->Add(Vector2(-f, 0));
+                normals->Add(Vector3(0, 0, -1));
+                tangents->Add(Vector4(1, 0, 0, -1));
+            }
+        }
+        void Create()
+        {
+            KolviEngine::CanvasRenderer::CreateUIVertexStream(verts, positions, colors, uv0, uv1, uv2, uv3, normals,
+                                                              tangents, indices);
+        }
+        void Split()
+        {
+            KolviEngine::CanvasRenderer::SplitUIVertexStreams(verts, positions, colors, uv0, uv1, uv2, uv3, normals,
+                                                              tangents, indices);
+        }
+    };
+
+    TEST_F(ManagedUITest, VertexStreamsRoundTripThroughTheManagedLists)
+    {
+        Streams s;
+        s.FillChannels(4);
+        for (int32_t i : {0, 1, 2, 2, 3, 0})
+            s.indices->Add(i);
+        s.Create();
+        ASSERT_EQ(6, s.verts->get_Count());
+        const UIVertex third = s.verts->get_Item(2);
+        const UIVertex fourth = s.verts->get_Item(3);
+        EXPECT_EQ(0, std::memcmp(&third, &fourth, sizeof(UIVertex))) << "one index, one vertex";
+        EXPECT_EQ(3.0f, s.verts->get_Item(4).position.x);
+        EXPECT_EQ(13.0f, s.verts->get_Item(4).position.y);
+        EXPECT_EQ(3, s.verts->get_Item(4).color.r);
+        EXPECT_EQ(-3.0f, s.verts->get_Item(4).uv3.x);
+
+        // Splitting the six corners writes six entries per channel and the indices 0 .. 5.
+        const int32_t versionBefore = s.positions->_version;
+        s.Split();
+        for (int32_t count : {s.positions->get_Count(), s.colors->get_Count(), s.uv0->get_Count(), s.uv3->get_Count(),
+                              s.normals->get_Count(), s.tangents->get_Count()})
+            EXPECT_EQ(6, count);
+        EXPECT_NE(versionBefore, s.positions->_version);
+        EXPECT_EQ(3.0f, s.positions->get_Item(4).x);
+        EXPECT_EQ(2.0f, s.uv2->get_Item(2).y);
+        ASSERT_EQ(6, s.indices->get_Count());
+        for (int32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(i, s.indices->get_Item(i));
+
+        // The channel split alone leaves the index list as it was.
+        s.indices->Clear();
+        KolviEngine::CanvasRenderer::SplitUIVertexChannels(s.verts, s.positions, s.colors, s.uv0, s.uv1, s.uv2, s.uv3,
+                                                           s.normals, s.tangents);
+        EXPECT_EQ(0, s.indices->get_Count());
+        EXPECT_EQ(6, s.positions->get_Count());
+    }
+
+    TEST_F(ManagedUITest, VertexStreamsRefuseShortChannelsAndNullLists)
+    {
+        Streams s;
+        s.FillChannels(3);
+        s.uv1->RemoveAt(2);
+        for (int32_t i : {0, 1, 2})
+            s.indices->Add(i);
+        s.verts->Add(UIVertex::simpleVert);
+        EXPECT_THROW(s.Create(), xk::Thrown<System::ArgumentException>);
+        ASSERT_EQ(1, s.verts->get_Count()) << "a refused call writes nothing";
+        EXPECT_EQ(-1.0f, s.verts->get_Item(0).normal.z);
+        EXPECT_EQ(255, s.verts->get_Item(0).color.a);
+
+        s.normals = Ref<List<Vector3>>();
+        EXPECT_THROW(s.Split(), xk::Thrown<System::NullReferenceException>);
+    }
+
+    TEST_F(ManagedUITest, SetMeshReachesTheRendererAndAGoneRendererThrows)
+    {
+        GameObject* object = Make("Image", "RectTransform", "CanvasRenderer");
+        Ref<KolviEngine::CanvasRenderer> renderer =
+            Wrap<KolviEngine::CanvasRenderer>(object->QueryComponent<UI::CanvasRenderer>());
+        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
+        m_Meshes.push_back(mesh);
+        Ref<xk::Array<Vector3>> vertices = xk::Array<Vector3>::New(3);
+        (*vertices)[1] = Vector3(0, 1, 0);
+        (*vertices)[2] = Vector3(1, 1, 0);
+        mesh->set_vertices(vertices);
+
+        renderer->SetMesh(mesh);
+        renderer->SetMesh(Ref<KolviEngine::Mesh>());
+        EXPECT_EQ(0, CountLogsContaining("is not readable"));
+        // The engine refuses a mesh it cannot read on the CPU, so the call carried this one.
+        static_cast<Mesh*>(Scripting::GetEngineObjectFromWrapper(mesh.raw()))->SetIsReadable(false);
+        renderer->SetMesh(mesh);
+        EXPECT_EQ(1, CountLogsContaining("is not readable"));
+
+        GameObjectUtility::DestroyObjectHighLevel(object);
+        m_Objects.clear();
+        EXPECT_THROW(renderer->SetMesh(mesh), xk::Thrown<System::NullReferenceException>);
+    }
+
+    TEST_F(ManagedUITest, ScreenPointsMeetRectanglesOnTheirPlane)
+    {
+        const KolviEngine::Ray ray =
+            RectTransformUtility::ScreenPointToRay(Ref<KolviEngine::Camera>(), Vector2(10, 20));
+        EXPECT_EQ(Vector3(10, 20, -100), ray.get_origin());
+        EXPECT_EQ(Vector3(0, 0, 1), ray.get_direction());
+
+        struct Case
+        {
+            const char* name;
+            Vector3f position;
+            Quaternionf rotation;
+            Vector2 screen;
+            bool hits;
+            Vector3 world;
+            Vector2 local;
+            bool inside;
+        };
+        const Quaternionf identity = Quaternionf::identity();
+        // A third of a turn about (1, 1, 1) maps z onto x exactly: the rectangle stands edge-on
+        // to the overlay ray (a float quarter turn would leave it a hair off parallel).
+        const Quaternionf edgeOn(0.5f, 0.5f, 0.5f, 0.5f);
+        const Case cases[] = {
+            {"unrotated at z = 0", Vector3f(200, 100, 0), identity, Vector2(230, 110), true, Vector3(230, 110, 0),
+             Vector2(30, 10), true},
+            {"outside its rectangle", Vector3f(200, 100, 0), identity, Vector2(260, 110), true, Vector3(260, 110, 0),
+             Vector2(60, 10), false},
+            {"behind the ray's start", Vector3f(200, 100, -150), identity, Vector2(230, 110), false, Vector3(0, 0, 0),
+             Vector2(0, 0), true},
+            {"parallel to the ray", Vector3f(200, 100, 0), edgeOn, Vector2(230, 100), false, Vector3(0, 0, 0),
+             Vector2(0, 0), false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Ref<KolviEngine::RectTransform> rect = MakeRect(c.position, c.rotation);
+            Vector3 world(9, 9, 9);
+            EXPECT_EQ(c.hits, RectTransformUtility::ScreenPointToWorldPointInRectangle(
+                                  rect, c.screen, Ref<KolviEngine::Camera>(), world));
+            EXPECT_EQ(c.world, world);
+            Vector2 local(9, 9);
+            EXPECT_EQ(c.hits, RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                                  rect, c.screen, Ref<KolviEngine::Camera>(), local));
+            EXPECT_NEAR(c.local.x, local.x, 1e-3f);
+            EXPECT_NEAR(c.local.y, local.y, 1e-3f);
+            EXPECT_EQ(c.inside, RectTransformUtility::RectangleContainsScreenPoint(rect, c.screen));
+        }
+
+        // A missing rectangle: the out value is already zero when the error is raised.
+        Vector3 world(9, 9, 9);
+        EXPECT_THROW(RectTransformUtility::ScreenPointToWorldPointInRectangle(
+                         Ref<KolviEngine::RectTransform>(), Vector2(1, 1), Ref<KolviEngine::Camera>(), world),
+                     xk::Thrown<System::NullReferenceException>);
+        EXPECT_EQ(Vector3(0, 0, 0), world);
+        EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(Ref<KolviEngine::RectTransform>(),
+                                                                        Vector2(1, 1), Ref<KolviEngine::Camera>()));
+    }
+} // namespace managed_ui_tests
