@@ -2,6 +2,7 @@
 
 #include "KolviEngine/SystemInfo.h"
 #include "TestLogText.h"
+#include "xk/exception.h"
 #include "xk/register.h"
 
 // clang-format off
@@ -47,6 +48,18 @@ namespace TestBundle
         line.Text(" colorSpace=").Int(int32_t(KolviEngine::QualitySettings::get_activeColorSpace()));
         line.Text(" sortingLayer0=").Int(KolviEngine::SortingLayer::GetLayerValueFromID(0));
         line.Text(" persist=").Bool(SystemInfo::get_graphicsResourcesPersist());
+        line.Text(" rgba32=").Bool(SystemInfo::SupportsTextureFormat(KolviEngine::TextureFormat::RGBA32));
+        line.Text(" renderRGBA32=")
+            .Bool(SystemInfo::SupportsRenderTextureFormat(KolviEngine::RenderTextureFormat::RGBA32));
+        try
+        {
+            SystemInfo::SupportsTextureFormat(KolviEngine::TextureFormat(0));
+            line.Text(" format0=accepted");
+        }
+        catch (const xk::Thrown<System::ArgumentException>& e)
+        {
+            line.Text(" format0=").Str(e.get()->get_ParamName());
+        }
         line.Post();
     }
 } // namespace TestBundle

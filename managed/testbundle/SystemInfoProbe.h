@@ -3,7 +3,8 @@
 // QualitySettings and SortingLayer, in one line:
 //   [SystemInfo] os=<set|empty> family=<n> processors=<positive|n> memory=<positive|n>
 //   type=<n> model=<text> name=<set|null> gpu=<set|empty> maxTexture=<positive|n>
-//   colorSpace=<n> sortingLayer0=<n> persist=<bool>
+//   colorSpace=<n> sortingLayer0=<n> persist=<bool> rgba32=<bool> renderRGBA32=<bool>
+//   format0=<parameter name of the refusal>
 
 #include "KolviEngine/MonoBehaviour.h"
 

@@ -104,15 +104,20 @@ if run_app shader 0 --home "$WORK/home-shader" --frames 2; then
 fi
 
 # Drawing without renderers: a GL quad after a material pass, the GL mode check, frustum
-# planes and box tests, and the inert gizmos.
+# planes and box tests, the inert gizmos, and blits.
 if run_app drawing 0 --home "$WORK/home-drawing" --frames 2; then
     expect_line "[Drawing] pass=True quad=done begin3=Invalid mode for GL.Begin: 3 planes=6 inside=True outside=False empty=True five=planes gizmos=done"
+    # The baked checker blitted into a render texture of its size reads back pixel for pixel;
+    # the main camera's frustum holds a box ten units ahead and not one ten units behind.
+    expect_line "[Blit] pixel=255,0,128,255 material=done camera=6 front=True behind=False nullCamera=NullReferenceException"
     expect_line "host: frames=2 errors=0 exit=0"
 fi
 
 # What the device reports to scripts (the host's device profile names the model).
 if run_app systeminfo 0 --home "$WORK/home-systeminfo" --frames 2; then
     expect_line "[SystemInfo] os=set family=0 processors=positive memory=positive type=1 model=iPhone10,1 name=set gpu=set maxTexture=positive colorSpace=0 sortingLayer0=0 persist=True"
+    # Format checks: the device samples and renders RGBA32; a value no format has is refused.
+    expect_line "persist=True rgba32=True renderRGBA32=True format0=format"
 fi
 
 # A mesh built from script: channels and indices read back, the bounds follow the

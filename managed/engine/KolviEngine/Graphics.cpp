@@ -1,5 +1,7 @@
 #include "KolviEngine/Graphics.h"
 
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/RenderTexture.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/Texture.h"
 #include "xk/exception.h"
@@ -25,8 +27,12 @@ XK_BEGIN_STRUCT(KolviEngine::Internal_DrawTextureArguments, "KolviEngine.CoreMod
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::Graphics, "KolviEngine.CoreModule.dll", "KolviEngine", "Graphics", xk::TA_Public | xk::TA_Sealed)
     XK_STATIC_FIELD(kMaxDrawMeshInstanceCount, xk::FA_Assembly)
+    XK_STATIC_METHOD_SIG(Blit, void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(Blit, void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>, Ref<KolviEngine::Material>, int32_t), xk::MA_Public)
     XK_METHOD(Internal_DrawTexture, xk::MA_Assembly)
 XK_INTERNAL_CALLS()
+    XK_INTERNAL_CALL(Blit2, "KolviEngine.Graphics::Blit2(KolviEngine.Texture,KolviEngine.RenderTexture)", void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>))
+    XK_INTERNAL_CALL(Internal_BlitMaterial5, "KolviEngine.Graphics::Internal_BlitMaterial5(KolviEngine.Texture,KolviEngine.RenderTexture,KolviEngine.Material,System.Int32,System.Boolean)", void(Ref<KolviEngine::Texture>, Ref<KolviEngine::RenderTexture>, Ref<KolviEngine::Material>, int32_t, int32_t))
     XK_INTERNAL_CALL(Internal_GetMaxDrawMeshInstanceCount, "KolviEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()", int32_t())
     XK_INTERNAL_CALL(Internal_DrawTexture, "KolviEngine.Graphics::Internal_DrawTexture(KolviEngine.Internal_DrawTextureArguments&)", void(KolviEngine::Internal_DrawTextureArguments*))
 XK_END_CLASS()
@@ -60,7 +66,9 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(set_color_Injected, "KolviEngine.Gizmos::set_color_Injected(KolviEngine.Color&)", void(const KolviEngine::Color*))
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviEngine::GeometryUtility, "KolviEngine.CoreModule.dll", "KolviEngine", "GeometryUtility", xk::TA_Public | xk::TA_Sealed)
-    XK_METHOD(CalculateFrustumPlanes, xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CalculateFrustumPlanes, Ref<xk::Array<KolviEngine::Plane>>(Ref<KolviEngine::Camera>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CalculateFrustumPlanes, void(Ref<KolviEngine::Camera>, Ref<xk::Array<KolviEngine::Plane>>), xk::MA_Public)
+    XK_STATIC_METHOD_SIG(CalculateFrustumPlanes, void(KolviEngine::Matrix4x4, Ref<xk::Array<KolviEngine::Plane>>), xk::MA_Public)
     XK_METHOD(TestPlanesAABB, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(TestPlanesAABB_Injected, "KolviEngine.GeometryUtility::TestPlanesAABB_Injected(KolviEngine.Plane[],KolviEngine.Bounds&)", int32_t(Ref<xk::Array<KolviEngine::Plane>>, const KolviEngine::Bounds*))
@@ -76,6 +84,18 @@ namespace KolviEngine
     {
         if (kMaxDrawMeshInstanceCount == 0)
             kMaxDrawMeshInstanceCount = XK_CALL(Internal_GetMaxDrawMeshInstanceCount)();
+    }
+
+    void Graphics::Blit(Ref<Texture> source, Ref<RenderTexture> dest)
+    {
+        EnsureInitialized();
+        XK_CALL(Blit2)(source, dest);
+    }
+
+    void Graphics::Blit(Ref<Texture> source, Ref<RenderTexture> dest, Ref<Material> mat, int32_t pass)
+    {
+        EnsureInitialized();
+        XK_CALL(Internal_BlitMaterial5)(source, dest, mat, pass, 1);
     }
 
     void Graphics::Internal_DrawTexture(Internal_DrawTextureArguments& args)
@@ -141,6 +161,18 @@ namespace KolviEngine
     void Gizmos::set_color(Color value)
     {
         XK_CALL(set_color_Injected)(&value);
+    }
+
+    Ref<xk::Array<Plane>> GeometryUtility::CalculateFrustumPlanes(Ref<Camera> camera)
+    {
+        Ref<xk::Array<Plane>> planes = xk::Array<Plane>::New(6);
+        CalculateFrustumPlanes(camera, planes);
+        return planes;
+    }
+
+    void GeometryUtility::CalculateFrustumPlanes(Ref<Camera> camera, Ref<xk::Array<Plane>> planes)
+    {
+        CalculateFrustumPlanes(camera->get_projectionMatrix() * camera->get_worldToCameraMatrix(), planes);
     }
 
     void GeometryUtility::CalculateFrustumPlanes(Matrix4x4 worldToProjectionMatrix, Ref<xk::Array<Plane>> planes)

@@ -16,7 +16,9 @@
 
 namespace KolviEngine
 {
+    class Camera;
     class Material;
+    class RenderTexture;
     class Texture;
 
     // What the immediate-mode GUI hands to the draw-texture call, in the engine's order.
@@ -43,6 +45,13 @@ namespace KolviEngine
       public:
         // The most instances one instanced mesh draw takes; read from the engine on first use.
         static int32_t kMaxDrawMeshInstanceCount;
+
+        // Copies the source into the destination (null destination: the screen).
+        static void Blit(Ref<Texture> source, Ref<RenderTexture> dest);
+        // Draws the source into the destination through one pass of the material (-1: all
+        // passes), the destination made the active target; a null material raises
+        // ArgumentNullException naming "mat".
+        static void Blit(Ref<Texture> source, Ref<RenderTexture> dest, Ref<Material> mat, int32_t pass);
 
         static void Internal_DrawTexture(Internal_DrawTextureArguments& args);
 
@@ -87,6 +96,11 @@ namespace KolviEngine
     {
         XK_CLASS(GeometryUtility, System::Object)
       public:
+        // The six planes of the camera's view frustum in a new array; a null camera raises
+        // NullReferenceException.
+        static Ref<xk::Array<Plane>> CalculateFrustumPlanes(Ref<Camera> camera);
+        // The same into `planes`, with the checks of the matrix form.
+        static void CalculateFrustumPlanes(Ref<Camera> camera, Ref<xk::Array<Plane>> planes);
         // Writes the six frustum planes of the matrix into `planes`; a null array raises
         // ArgumentNullException, one of another length ArgumentException (both naming
         // "planes"; the array is left as it was).

@@ -1,7 +1,10 @@
 #include "KolviEngine/SystemInfo.h"
 
+#include "xk/exception.h"
 #include "xk/icall.h"
 #include "xk/register.h"
+
+using namespace xk::literals;
 
 // clang-format off
 XK_BEGIN_CLASS(KolviEngine::SystemInfo, "KolviEngine.CoreModule.dll", "KolviEngine", "SystemInfo", xk::TA_Public | xk::TA_Sealed)
@@ -19,6 +22,8 @@ XK_BEGIN_CLASS(KolviEngine::SystemInfo, "KolviEngine.CoreModule.dll", "KolviEngi
     XK_METHOD(get_maxTextureSize, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_supportsAsyncGPUReadback, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_graphicsResourcesPersist, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(SupportsRenderTextureFormat, xk::MA_Public)
+    XK_METHOD(SupportsTextureFormat, xk::MA_Public)
 XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetOperatingSystem, "KolviEngine.SystemInfo::GetOperatingSystem()", Ref<System::String>())
     XK_INTERNAL_CALL(GetOperatingSystemFamily, "KolviEngine.SystemInfo::GetOperatingSystemFamily()", int32_t())
@@ -33,6 +38,8 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(SupportsComputeShaders, "KolviEngine.SystemInfo::SupportsComputeShaders()", int32_t())
     XK_INTERNAL_CALL(GetMaxTextureSize, "KolviEngine.SystemInfo::GetMaxTextureSize()", int32_t())
     XK_INTERNAL_CALL(SupportsAsyncGPUReadback, "KolviEngine.SystemInfo::SupportsAsyncGPUReadback()", int32_t())
+    XK_INTERNAL_CALL(HasRenderTextureNative, "KolviEngine.SystemInfo::HasRenderTextureNative(KolviEngine.RenderTextureFormat)", int32_t(int32_t))
+    XK_INTERNAL_CALL(SupportsTextureFormatNative, "KolviEngine.SystemInfo::SupportsTextureFormatNative(KolviEngine.TextureFormat)", int32_t(int32_t))
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviEngine::SortingLayer, "KolviEngine.CoreModule.dll", "KolviEngine", "SortingLayer", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_Id, xk::FA_Private)
@@ -107,6 +114,20 @@ XK_END_CLASS()
     bool SystemInfo::get_graphicsResourcesPersist()
     {
         return true;
+    }
+    bool SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat format)
+    {
+        if (!IsDefinedRenderTextureFormat(format))
+            xk::Throw(xk::New<System::ArgumentException>(
+                u"Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat"_s, u"format"_s));
+        return XK_CALL(HasRenderTextureNative)(int32_t(format)) != 0;
+    }
+    bool SystemInfo::SupportsTextureFormat(TextureFormat format)
+    {
+        if (!IsDefinedTextureFormat(format))
+            xk::Throw(xk::New<System::ArgumentException>(
+                u"Failed SupportsTextureFormat; format is not a valid TextureFormat"_s, u"format"_s));
+        return XK_CALL(SupportsTextureFormatNative)(int32_t(format)) != 0;
     }
 
     int32_t SortingLayer::GetLayerValueFromID(int32_t id)

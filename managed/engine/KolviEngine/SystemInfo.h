@@ -5,6 +5,7 @@
 // KolviEngine.QualitySettings: only the project's colour space.
 // Main thread.
 
+#include "KolviEngine/TextureFormat.h"
 #include "xk/object.h"
 #include "xk/string.h"
 
@@ -38,6 +39,10 @@ namespace KolviEngine
         // Whether the device keeps its graphics resources across the application being
         // sent to the background: always true here, without asking the engine.
         static bool get_graphicsResourcesPersist();
+        // Whether the device renders into / samples the format; a value the enumeration does
+        // not define raises ArgumentException (naming "format") without asking the engine.
+        static bool SupportsRenderTextureFormat(RenderTextureFormat format);
+        static bool SupportsTextureFormat(TextureFormat format);
     };
 
     struct SortingLayer

@@ -50,10 +50,18 @@ XK_END_CLASS()
         return EnumValueName(format);
     }
     // A value without a name prints as its number.
-    bool IsDefinedTextureFormat(TextureFormat format)
+    template <class E> bool IsDefinedValue(E value)
     {
-        Ref<System::String> name = EnumValueName(format);
+        Ref<System::String> name = EnumValueName(value);
         const char16_t first = name->get_Length() > 0 ? name->data()[0] : u'0';
         return !(first == u'-' || (first >= u'0' && first <= u'9'));
+    }
+    bool IsDefinedTextureFormat(TextureFormat format)
+    {
+        return IsDefinedValue(format);
+    }
+    bool IsDefinedRenderTextureFormat(RenderTextureFormat format)
+    {
+        return IsDefinedValue(format);
     }
 } // namespace KolviEngine

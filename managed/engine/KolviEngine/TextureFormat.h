@@ -121,6 +121,7 @@ namespace KolviEngine
     Ref<System::String> TextureFormatName(TextureFormat format);
     Ref<System::String> RenderTextureFormatName(RenderTextureFormat format);
     bool IsDefinedTextureFormat(TextureFormat format);
+    bool IsDefinedRenderTextureFormat(RenderTextureFormat format);
 } // namespace KolviEngine
 
 XK_ENUM_DECL(KolviEngine::TextureFormat)

@@ -3,11 +3,13 @@
 // into IDs, vectors passed as colours, scale and offset split from one vector, integers
 // stored as floats, argument checks that never reach the engine). The internal calls are
 // stand-ins registered here, driven by the state below.
+#include "KolviEngine/Camera.h"
 #include "KolviEngine/Graphics.h"
 #include "KolviEngine/InspectorAttributes.h"
 #include "KolviEngine/Rendering/AsyncGPUReadback.h"
 #include "KolviEngine/Shader.h"
 #include "KolviEngine/SystemClock.h"
+#include "KolviEngine/SystemInfo.h"
 #include "xk/embed/xenkap.h"
 #include "xk/exception.h"
 #include "xk/icall.h"
@@ -34,6 +36,10 @@ namespace MaterialApiTest
         std::map<int32_t, Vector4> scaleOffsets;
         std::vector<Vector3> texCoords;
         int extractCalls = 0;
+        // Blits as they reached the engine: material blits carry their pass and target flag,
+        // plain ones -1 and -1.
+        std::vector<std::pair<int32_t, int32_t>> blits;
+        std::vector<int32_t> renderFormatQueries;
     };
     FakeMaterial g_Fake;
 
@@ -94,6 +100,23 @@ namespace MaterialApiTest
     {
         ++g_Fake.extractCalls;
     }
+    int32_t FakeMaxInstanceCount()
+    {
+        return 1023;
+    }
+    void FakeBlit(Ref<Texture>, Ref<RenderTexture>)
+    {
+        g_Fake.blits.push_back({-1, -1});
+    }
+    void FakeBlitMaterial(Ref<Texture>, Ref<RenderTexture>, Ref<Material>, int32_t pass, int32_t setRenderTarget)
+    {
+        g_Fake.blits.push_back({pass, setRenderTarget});
+    }
+    int32_t FakeHasRenderTexture(int32_t format)
+    {
+        g_Fake.renderFormatQueries.push_back(format);
+        return format == int32_t(RenderTextureFormat::RGBA32);
+    }
 
     // A read-back whose state the test sets: done or pending, error, one layer of 16 bytes.
     struct FakeReadback
@@ -146,6 +169,12 @@ namespace MaterialApiTest
                 xk::AddInternalCall("KolviEngine.GL::TexCoord3", (const void*)&FakeTexCoord3);
                 xk::AddInternalCall("KolviEngine.GeometryUtility::Internal_ExtractPlanes_Injected",
                                     (const void*)&FakeExtractPlanes);
+                xk::AddInternalCall("KolviEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount",
+                                    (const void*)&FakeMaxInstanceCount);
+                xk::AddInternalCall("KolviEngine.Graphics::Blit2", (const void*)&FakeBlit);
+                xk::AddInternalCall("KolviEngine.Graphics::Internal_BlitMaterial5", (const void*)&FakeBlitMaterial);
+                xk::AddInternalCall("KolviEngine.SystemInfo::HasRenderTextureNative",
+                                    (const void*)&FakeHasRenderTexture);
                 const char* readback = "KolviEngine.Rendering.AsyncGPUReadbackRequest::";
                 xk::AddInternalCall((std::string(readback) + "IsDone_Injected").c_str(),
                                     (const void*)&FakeReadbackDone);
@@ -262,6 +291,60 @@ namespace MaterialApiTest
         EXPECT_EQ(0, g_Fake.extractCalls);
         GeometryUtility::CalculateFrustumPlanes(Matrix4x4::get_identity(), xk::Array<Plane>::New(6));
         EXPECT_EQ(1, g_Fake.extractCalls);
+    }
+
+    TEST_F(MaterialApi, FrustumPlanesOfANullCameraRaiseBeforeTheEngine)
+    {
+        EXPECT_THROW(GeometryUtility::CalculateFrustumPlanes(Ref<Camera>()),
+                     xk::Thrown<System::NullReferenceException>);
+        EXPECT_THROW(GeometryUtility::CalculateFrustumPlanes(Ref<Camera>(), xk::Array<Plane>::New(6)),
+                     xk::Thrown<System::NullReferenceException>);
+        EXPECT_EQ(0, g_Fake.extractCalls);
+    }
+
+    TEST_F(MaterialApi, BlitsReadTheInstanceLimitFirstAndMaterialBlitsSetTheTarget)
+    {
+        Graphics::Blit(Ref<Texture>(), Ref<RenderTexture>());
+        EXPECT_EQ(1023, Graphics::kMaxDrawMeshInstanceCount);
+        Graphics::Blit(Ref<Texture>(), Ref<RenderTexture>(), m_Material, 2);
+        Graphics::Blit(Ref<Texture>(), Ref<RenderTexture>(), m_Material, -1);
+        const std::vector<std::pair<int32_t, int32_t>> expected = {{-1, -1}, {2, 1}, {-1, 1}};
+        EXPECT_EQ(expected, g_Fake.blits);
+    }
+
+    TEST_F(MaterialApi, FormatChecksRefuseValuesTheEnumerationsDoNotDefine)
+    {
+        struct Case
+        {
+            int32_t value;
+            bool defined;
+        };
+        // RGBA32 first, R16 last; 29 and -1 are named by neither enumeration.
+        const Case cases[] = {{0, true}, {28, true}, {29, false}, {-1, false}};
+        for (const Case& c : cases)
+        {
+            g_Fake.renderFormatQueries.clear();
+            if (c.defined)
+            {
+                EXPECT_EQ(c.value == 0, SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat(c.value)));
+                EXPECT_EQ(std::vector<int32_t>{c.value}, g_Fake.renderFormatQueries);
+                continue;
+            }
+            try
+            {
+                SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat(c.value));
+                ADD_FAILURE() << c.value;
+            }
+            catch (const xk::Thrown<System::ArgumentException>& e)
+            {
+                EXPECT_EQ("format", Utf8(e.get()->get_ParamName())) << c.value;
+            }
+            EXPECT_TRUE(g_Fake.renderFormatQueries.empty()) << c.value;
+        }
+        // Texture formats: 0 and 35 fall in gaps of the enumeration, 1000 past its end.
+        for (const int32_t value : {0, 35, 1000})
+            EXPECT_THROW(SystemInfo::SupportsTextureFormat(TextureFormat(value)), xk::Thrown<System::ArgumentException>)
+                << value;
     }
 } // namespace MaterialApiTest
 
