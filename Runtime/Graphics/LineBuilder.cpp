@@ -373,6 +373,41 @@ void LineParameters::CheckConsistency()
     numCapVertices = std::min(std::max(numCapVertices, 0), 90);
 }
 
+float LineParameters::GetStartWidth() const
+{
+    return widthCurve.GetKeyCount() > 0 ? widthCurve.GetKey(0).value * widthMultiplier : 0.0f;
+}
+
+float LineParameters::GetEndWidth() const
+{
+    const int count = widthCurve.GetKeyCount();
+    return count > 0 ? widthCurve.GetKey(count - 1).value * widthMultiplier : 0.0f;
+}
+
+void LineParameters::SetStartWidth(float width)
+{
+    const float value = width / widthMultiplier;
+    if (widthCurve.GetKeyCount() == 0)
+        widthCurve.AddKey(AnimationCurve::Keyframe(0.0f, value));
+    else
+    {
+        widthCurve.GetKey(0).value = value;
+        widthCurve.InvalidateCache();
+    }
+}
+
+void LineParameters::SetEndWidth(float width)
+{
+    const float value = width / widthMultiplier;
+    if (widthCurve.GetKeyCount() >= 2)
+    {
+        widthCurve.GetKey(widthCurve.GetKeyCount() - 1).value = value;
+        widthCurve.InvalidateCache();
+    }
+    else
+        widthCurve.AddKey(AnimationCurve::Keyframe(1.0f, value));
+}
+
 uint32_t GetLineVertexStride(const LineParameters& parameters)
 {
     return parameters.generateLightingData ? 52 : 24;

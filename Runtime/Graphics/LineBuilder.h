@@ -61,6 +61,16 @@ struct LineParameters
     // 0..90.
     void CheckConsistency();
 
+    // The first and last key of the width curve times the multiplier (0 without keys).
+    float GetStartWidth() const;
+    float GetEndWidth() const;
+    // Stores width / multiplier as the first key's value (adding a key at 0 to an empty
+    // curve).
+    void SetStartWidth(float width);
+    // Stores width / multiplier as the last key's value when the curve has two keys or more,
+    // else adds a key at time 1 (which leaves a curve with a key at 1 unchanged).
+    void SetEndWidth(float width);
+
     MemLabelId memLabel;
     std::atomic<int32_t> refCount{1};
     float widthMultiplier = 1.0f;

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/StripJobBatch.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -37,15 +38,6 @@ namespace
         bool loop;
     };
 
-    // One block per pass (job temporary memory): the header the device's scheduler reads,
-    // then the slots and the records; freed by the batch's cleanup after every job ran.
-    struct LineJobBatch
-    {
-        DynamicVBOGeometryJobData header;
-        LineJobRecord* records;
-        uint32_t count;
-    };
-
     // The draw block of a line node, carved from the queue's pages.
     struct LineStripDrawData
     {
@@ -63,7 +55,7 @@ namespace
 
     void BuildLineStripJob(void* data, unsigned index)
     {
-        LineJobBatch& batch = *static_cast<LineJobBatch*>(data);
+        StripJobBlock<LineJobRecord>& batch = *static_cast<StripJobBlock<LineJobRecord>*>(data);
         const DynamicVBOGeometryJobItem& item = batch.header.items[index];
         LineJobRecord& record = batch.records[index];
         if (item.vertexWrite != nullptr)
@@ -77,11 +69,6 @@ namespace
         record.parameters->Release();
         record.positions = nullptr;
         record.parameters = nullptr;
-    }
-
-    void FreeLineJobBatch(void* data)
-    {
-        MemFree(data, kMemTempJobAlloc);
     }
 
     void UpdateLineRenderers(void* jobData, unsigned, const TransformAccess* accesses, const uint64_t*, unsigned count)
@@ -305,30 +292,12 @@ void LineRenderer::SetUseWorldSpace(bool value)
 
 void LineRenderer::SetStartWidth(float width)
 {
-    LineParameters& parameters = GetWritableParameters();
-    AnimationCurve& curve = parameters.widthCurve;
-    const float value = width / parameters.widthMultiplier;
-    if (curve.GetKeyCount() == 0)
-        curve.AddKey(AnimationCurve::Keyframe(0.0f, value));
-    else
-    {
-        curve.GetKey(0).value = value;
-        curve.InvalidateCache();
-    }
+    GetWritableParameters().SetStartWidth(width);
 }
 
 void LineRenderer::SetEndWidth(float width)
 {
-    LineParameters& parameters = GetWritableParameters();
-    AnimationCurve& curve = parameters.widthCurve;
-    const float value = width / parameters.widthMultiplier;
-    if (curve.GetKeyCount() >= 2)
-    {
-        curve.GetKey(curve.GetKeyCount() - 1).value = value;
-        curve.InvalidateCache();
-    }
-    else
-        curve.AddKey(AnimationCurve::Keyframe(1.0f, value));
+    GetWritableParameters().SetEndWidth(width);
 }
 
 namespace
@@ -451,28 +420,7 @@ void LineRenderer::ScheduleGeometryJobs(const void* rendererList, int32_t count,
     Matrix4x4f worldToView, viewToWorld;
     CalculateLineViewMatrices(info, worldToView, viewToWorld);
 
-    // One block: header, slots, records (aligned to 16).
-    const size_t itemsOffset = (sizeof(LineJobBatch) + 15) & ~size_t(15);
-    const size_t recordsOffset = (itemsOffset + sizeof(DynamicVBOGeometryJobItem) * size_t(count) + 15) & ~size_t(15);
-    const size_t bytes = recordsOffset + sizeof(LineJobRecord) * size_t(count);
-    uint8_t* block =
-        static_cast<uint8_t*>(MemAlloc(bytes, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-    LineJobBatch* batch = new (block) LineJobBatch();
-    batch->header.items = reinterpret_cast<DynamicVBOGeometryJobItem*>(block + itemsOffset);
-    batch->records = reinterpret_cast<LineJobRecord*>(block + recordsOffset);
-    batch->count = 0;
-
-    // The scheduled lines, in slot order (a vector only past a few hundred entries).
-    LineRenderer* fixedScheduled[256];
-    std::vector<LineRenderer*> manyScheduled;
-    LineRenderer** scheduled = fixedScheduled;
-    if (count > 256)
-    {
-        manyScheduled.resize(size_t(count));
-        scheduled = manyScheduled.data();
-    }
-
-    uint64_t total = 0;
+    StripJobBatch<LineJobRecord> batch(count);
     for (int32_t i = 0; i < count; ++i)
     {
         LineRenderer& line = LineOf(renderers[i]);
@@ -490,22 +438,20 @@ void LineRenderer::ScheduleGeometryJobs(const void* rendererList, int32_t count,
                                 line.GetInstanceID());
             continue;
         }
-        const uint64_t offset = (total + stride - 1) / stride * stride;
-        if (offset + uint64_t(vertexCount) * stride > UINT32_MAX)
-            // The shared range is addressed with 32-bit offsets; what does not fit waits for
-            // another pass rather than wrapping onto other strips.
+        // The shared range is addressed with 32-bit offsets; what does not fit waits for
+        // another pass rather than wrapping onto other strips.
+        LineJobRecord* record = batch.Add(line.m_Prepared, vertexCount, stride, parameters.generateLightingData);
+        if (record == nullptr)
             continue;
-        const uint32_t slot = batch->count++;
-        LineJobRecord& record = *new (&batch->records[slot]) LineJobRecord();
-        record.parameters = line.m_Parameters;
-        record.positions = line.m_Positions;
-        record.parameters->Retain();
-        record.positions->Retain();
-        record.pointCount = pointCount;
-        record.loop = line.m_Loop;
-        record.shadowBias = info.shadowCasterPass ? parameters.shadowBias : 0.0f;
-        record.worldToView = worldToView;
-        record.viewToWorld = viewToWorld;
+        record->parameters = line.m_Parameters;
+        record->positions = line.m_Positions;
+        record->parameters->Retain();
+        record->positions->Retain();
+        record->pointCount = pointCount;
+        record->loop = line.m_Loop;
+        record->shadowBias = info.shadowCasterPass ? parameters.shadowBias : 0.0f;
+        record->worldToView = worldToView;
+        record->viewToWorld = viewToWorld;
         if (parameters.alignment == kLineAlignmentTransformZ)
         {
             // A frame on the Transform's axes, its eye behind the line's box along Z, so
@@ -521,59 +467,20 @@ void LineRenderer::ScheduleGeometryJobs(const void* rendererList, int32_t count,
             frame.SetColumn(2, Vector4f(-z.x, -z.y, -z.z, 0.0f));
             const Vector3f origin = world.GetPosition() - z * (1.0f + e);
             frame.SetColumn(3, Vector4f(origin.x, origin.y, origin.z, 1.0f));
-            record.viewToWorld = frame;
+            record->viewToWorld = frame;
             // A frame whose axes have no length gives the zero matrix (nothing visible).
-            Matrix4x4f::InvertAffine(frame, record.worldToView);
+            Matrix4x4f::InvertAffine(frame, record->worldToView);
         }
         if (!line.m_UseWorldSpace)
-            record.worldToView = record.worldToView * line.GetTransformInfo().worldMatrix;
-
-        DynamicVBOGeometryJobItem& item = batch->header.items[slot];
-        item.vertexWrite = nullptr;
-        item.indexWrite = nullptr;
-        item.vertexCount = vertexCount;
-        item.indexCount = 0;
-        item.vertexStride = stride;
-        item.indexStride = 2;
-        line.m_Prepared.vertexCount = vertexCount;
-        line.m_Prepared.vertexByteOffset = uint32_t(offset);
-        line.m_Prepared.lightingData = parameters.generateLightingData;
-        scheduled[slot] = &line;
-        total = offset + uint64_t(vertexCount) * stride;
+            record->worldToView = record->worldToView * line.GetTransformInfo().worldMatrix;
     }
-
-    if (batch->count == 0)
-    {
-        FreeLineJobBatch(block);
-        return;
-    }
-    GfxDevice& device = GetGfxDevice();
-    GeometryBufferRef vertexRef = device.AllocateDynamicGeometrySpace(1, uint32_t(total), 1);
-    // The range is opened here rather than by the scheduler, so that a buffer the device
-    // cannot write is known before any line claims a strip in it.
-    if (vertexRef.buffer != nullptr && vertexRef.mapped == nullptr)
-        vertexRef.mapped = device.BeginBufferWrite(vertexRef.buffer, vertexRef.offset, uint32_t(total));
-    const uint32_t jobCount = batch->count;
-    if (vertexRef.mapped == nullptr)
-    {
-        // Nothing can be written: no line draws this pass, and the snapshots go back.
-        for (uint32_t slot = 0; slot < jobCount; ++slot)
-        {
-            scheduled[slot]->m_Prepared = LinePreparedGeometry();
-            batch->records[slot].positions->Release();
-            batch->records[slot].parameters->Release();
-        }
-        FreeLineJobBatch(block);
-        return;
-    }
-    const GeometryJobFenceNumber fence = GeometryJobFence::Next();
-    for (uint32_t slot = 0; slot < jobCount; ++slot)
-    {
-        scheduled[slot]->m_Prepared.fence = fence;
-        scheduled[slot]->m_Prepared.buffer = vertexRef;
-    }
-    device.ScheduleDynamicVBOGeometryJobs(fence, &BuildLineStripJob, &FreeLineJobBatch, &batch->header, jobCount,
-                                          &vertexRef, nullptr);
+    // When nothing can be written, no line draws this pass and the snapshots go back.
+    batch.Schedule(&BuildLineStripJob,
+                   [](LineJobRecord& record)
+                   {
+                       record.positions->Release();
+                       record.parameters->Release();
+                   });
 }
 
 // ---- render nodes ----
@@ -582,6 +489,12 @@ void LineRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareReque
 {
     RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
     FillRendererNode(node, request, threaded);
+    AttachStripDrawData(node, request, m_Prepared);
+}
+
+void AttachStripDrawData(RenderNode& node, const RenderNodePrepareRequest& request,
+                         const LinePreparedGeometry& prepared)
+{
     // Strip positions are world positions.
     node.worldMatrix = Matrix4x4f::identity;
     node.transformType = kNoScaleTransform;
@@ -591,11 +504,11 @@ void LineRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareReque
             request.allocator->Allocate(sizeof(LineStripDrawData), alignof(LineStripDrawData)));
     if (data == nullptr)
         return;
-    data->fence = m_Prepared.fence;
-    data->buffer = m_Prepared.buffer;
-    data->vertexByteOffset = m_Prepared.vertexByteOffset;
-    data->lightingData = m_Prepared.lightingData;
-    data->vertexCount = m_Prepared.vertexCount;
+    data->fence = prepared.fence;
+    data->buffer = prepared.buffer;
+    data->vertexByteOffset = prepared.vertexByteOffset;
+    data->lightingData = prepared.lightingData;
+    data->vertexCount = prepared.vertexCount;
     node.rendererTypeData = data;
     node.drawCallback = &DrawLineRendererNode;
 }

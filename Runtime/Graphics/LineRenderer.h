@@ -149,8 +149,12 @@ class LineRenderer : public Renderer
 
 // The line renderers' node preparation over a run of the context (main thread or worker).
 void PrepareLineRendererNodes(RenderNodePrepareContext& context, bool threaded);
-// Draws a line node's strip (the render loops' draw hook).
+// Draws a line or trail node's strip (the render loops' draw hook).
 void DrawLineRendererNode(const RenderNode& node, int materialIndex, uint32_t channelMask);
+// Makes a filled node of a line or trail draw its prepared strip: identity world matrix, the
+// strip's location in a draw block carved from the request's pages, the strip draw hook.
+void AttachStripDrawData(RenderNode& node, const RenderNodePrepareRequest& request,
+                         const LinePreparedGeometry& prepared);
 
 // Registers the LineRenderer class (persistent type 120). Idempotent.
 void RegisterLineRendererClass();

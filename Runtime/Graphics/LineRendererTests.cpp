@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/Graphics/StripGeometryTestFixture.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -51,112 +52,25 @@ namespace
         }
     };
 
-    // A pass looking down -Z from z = 10 (the world-to-camera matrix of such a camera).
     CullingCallbackCameraInfo LinePassInfo(bool orthographic, bool shadowCasters, float cameraX = 0.0f)
     {
-        CullingCallbackCameraInfo info;
-        Matrix4x4f worldToCamera;
-        worldToCamera.SetTranslate(Vector3f(-cameraX, 0.0f, -10.0f));
-        info.worldToCamera = worldToCamera;
-        info.nearClip = 0.3f;
-        info.farClip = 100.0f;
-        info.orthographic = orthographic;
-        info.shadowCasterPass = shadowCasters;
-        return info;
+        return StripPassInfo(orthographic, shadowCasters, cameraX);
     }
 
-    // A recording device with the dynamic geometry buffer and two job workers, for the
-    // strip pipeline; everything is put back afterwards.
-    class LineGeometryTest : public LineRendererTest
+    class LineGeometryTest : public WithStripDevice<LineRendererTest>
     {
       protected:
-        void SetUp() override
-        {
-            LineRendererTest::SetUp();
-            m_Hooks = GetGfxDeviceHooks();
-            m_StartupHooks = GetGfxDeviceStartupHooks();
-            InstallDynamicVBOHooks();
-            m_PreviousMode = GetGfxThreadingMode();
-            SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
-            m_PreviousDevice = GetGfxDeviceUnchecked();
-            m_PreviousReal = GetRealGfxDeviceAlt();
-            device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
-            SetGfxDevice(device);
-            SetRealGfxDevice(device);
-            RenderBufferManager::Initialize();
-            ShutdownJobSystem();
-            CreateJobSystem(2);
-            GeometryJobTable::Cleanup();
-        }
-        void TearDown() override
-        {
-            device->FinishPendingGeometryJobs();
-            GeometryJobTable::WaitOnAllJobs(*device, 64);
-            ShutdownJobSystem();
-            GeometryJobTable::Cleanup();
-            RecycleFrameGeometryBuffers();
-            RenderBufferManager::Cleanup();
-            ReleaseAllThreadTransientBuffers(*device);
-            SetGfxDevice(nullptr);
-            SetRealGfxDevice(nullptr);
-            KolviDeleteImpl(device, kMemGfxDevice);
-            SetGfxDevice(m_PreviousDevice);
-            SetRealGfxDevice(m_PreviousReal);
-            SetGfxThreadingMode(m_PreviousMode);
-            GetGfxDeviceHooks() = m_Hooks;
-            GetGfxDeviceStartupHooks() = m_StartupHooks;
-            LineRendererTest::TearDown();
-        }
-
         // Prepares the lines as one pass does and waits for their strips.
         void Prepare(const std::vector<LineRenderer*>& lines, const CullingCallbackCameraInfo& info)
         {
-            std::vector<const BaseRenderer*> list(lines.begin(), lines.end());
-            LineRenderer::ScheduleGeometryJobs(list.data(), int32_t(list.size()), &info);
-            for (LineRenderer* line : lines)
-            {
-                GeometryJobFenceNumber fence = line->GetPreparedGeometry().fence;
-                device->WaitOnGeometryJob(fence);
-            }
+            WithStripDevice<LineRendererTest>::Prepare(&LineRenderer::ScheduleGeometryJobs, lines, info);
         }
 
-        // The positions of a prepared line's vertices (24-byte layout).
+        // The positions of a prepared line's vertices.
         std::vector<Vector3f> StripPositions(const LineRenderer& line)
         {
-            const LinePreparedGeometry& prepared = line.GetPreparedGeometry();
-            std::vector<Vector3f> out;
-            if (prepared.vertexCount == 0 || prepared.buffer.buffer == nullptr)
-                return out;
-            const uint32_t stride = prepared.lightingData ? 52 : 24;
-            const uint8_t* base = static_cast<const uint8_t*>(device->BeginBufferWrite(prepared.buffer.buffer, 0, 0));
-            for (uint64_t i = 0; i < prepared.vertexCount; ++i)
-            {
-                Vector3f p;
-                std::memcpy(&p, base + prepared.vertexByteOffset + i * stride, sizeof(p));
-                out.push_back(p);
-            }
-            return out;
+            return WithStripDevice<LineRendererTest>::StripPositions(line.GetPreparedGeometry());
         }
-
-        // The recorded operations that start with `prefix`.
-        std::vector<std::string> Recorded(const std::string& prefix) const
-        {
-            std::vector<std::string> out;
-            for (const std::string& line : device->GetOperations())
-                if (line.compare(0, prefix.size(), prefix) == 0)
-                    out.push_back(line);
-            return out;
-        }
-
-        GfxDeviceRecorder* device = nullptr;
-        GfxLogCapture log;
-
-      private:
-        GfxDeviceHooks m_Hooks;
-        GfxDeviceStartupHooks m_StartupHooks;
-        GfxThreadingMode m_PreviousMode = kGfxThreadingModeDirectDevice;
-        GfxDevice* m_PreviousDevice = nullptr;
-        GfxDevice* m_PreviousReal = nullptr;
     };
 
     // Stored parameters of older versions, written with their own type tree.
@@ -189,29 +103,12 @@ namespace
     // checked reader.
     template <class Stored> void ReadLineParametersThroughTypeTree(Stored& stored, LineParameters& parameters)
     {
-        TypeTree tree;
-        {
-            TypeTreeBuilder builder(tree, 0);
-            builder.BeginTransfer("Base", Stored::GetTypeString(), nullptr, kNoTransferFlags);
-            stored.Transfer(builder);
-            builder.EndTransfer();
-        }
-        std::vector<uint8_t> bytes;
-        {
-            MemoryCacheWriter sink(bytes);
-            BinaryStreamWrite writer;
-            writer.Init(0).InitWrite(sink);
-            stored.Transfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
-        }
-        MemoryCacheReader source(bytes);
-        SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
-        reader.BeginTransfer(CommonString(Base), "LineParameters", nullptr, false);
-        LineTransfer::Parameters current{parameters};
-        current.Transfer(reader);
-        reader.EndTransfer();
-        reader.GetCachedReader().End();
+        ReadThroughTypeTree(stored, "LineParameters",
+                            [&](SafeBinaryRead& reader)
+                            {
+                                LineTransfer::Parameters current{parameters};
+                                current.Transfer(reader);
+                            });
     }
 } // namespace
 

@@ -145,9 +145,12 @@ class Renderer : public Kolvi::Component, public BaseRenderer
     // The shared part of a node; `threaded` (job workers) takes only built material data.
     void FillRendererNode(RenderNode& node, const RenderNodePrepareRequest& request, bool threaded);
 
+    // Entering and leaving the renderer scene (kinds that watch more of their transform
+    // extend these, calling the Renderer part first).
+    virtual void AddToScene();
+    virtual void RemoveFromScene();
+
   private:
-    void AddToScene();
-    void RemoveFromScene();
     void RefreshWillRenderFlag();
 
     dynamic_array<PPtr<Material>> m_Materials;

@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/LineRendererScriptBindings.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Graphics/TrailRendererScriptBindings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererScriptBindings.h"
@@ -69,8 +71,10 @@ void RegisterRendererModule()
         RegisterRendererClass();
         RegisterMeshRendererClass();
         RegisterLineRendererClass();
+        RegisterTrailRendererClass();
         AddInternalCallRegistrar(&RegisterRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterLineRendererInternalCalls);
+        AddInternalCallRegistrar(&RegisterTrailRendererInternalCalls);
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();
