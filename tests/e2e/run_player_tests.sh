@@ -155,6 +155,45 @@ $(cat "$WORK/quads-stats.diff")"
     [ "$probe" = "$expected" ] || fail "two quads on Metal: $probe"
 fi
 
+# An overlay canvas drawn after the camera: the camera clears to blue, then the canvas draws
+# two 60 x 40 panels that scripts (CanvasQuad) gave the baked quad, a colour and the canvas's
+# default material: red at the screen's centre (pixels 60..119 x 140..179 of the 180 x 320
+# picture) and, 100 pixels lower, green under a canvas group of alpha 0.5. Both images share
+# material and texture, so the canvas batches them into one draw of both quads after the
+# camera's clear (the camera itself draws nothing); the group's alpha reaches the green
+# panel's vertices, which blend half over the blue (the material's blending applies to the
+# alpha channel too: 0.5 x 0.5 + 1 x 0.5). Points away from the edges are exact; outside the
+# panels stays blue.
+CANVAS=$BUNDLES/CanvasBundle.app
+if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 3 --screen 160x90@2 --frame-stats \
+    --screenshot "2:$WORK/canvas.png"; then
+    expect_line "[Canvas] Red Panel root=True mode=0 material=Default UI Material"
+    expect_line "[Canvas] Green Panel root=True mode=0 material=Default UI Material"
+    expect_line "frame 2: draw calls 1, batches 1, triangles 4, vertices 8"
+    expect_line "host: frames=3 errors=0 exit=0"
+    expect_no_line "Setting to default shader"
+    probe=$("$PNG_PROBE" "$WORK/canvas.png" 90 160 61 141 118 178 58 160 121 160 90 138 90 182 \
+        90 260 61 241 118 278 58 260 121 260 90 238 90 282 10 10 170 310 2>&1)
+    expected="180x320
+90,160=255 0 0 255
+61,141=255 0 0 255
+118,178=255 0 0 255
+58,160=0 0 255 255
+121,160=0 0 255 255
+90,138=0 0 255 255
+90,182=0 0 255 255
+90,260=0 128 127 191
+61,241=0 128 127 191
+118,278=0 128 127 191
+58,260=0 0 255 255
+121,260=0 0 255 255
+90,238=0 0 255 255
+90,282=0 0 255 255
+10,10=0 0 255 255
+170,310=0 0 255 255"
+    [ "$probe" = "$expected" ] || fail "overlay canvas: $probe"
+fi
+
 # A script: touches, a life-cycle round trip, a screenshot, then the end of the script.
 cat >"$WORK/ok.ks" <<SCRIPT
 down 1 10 20

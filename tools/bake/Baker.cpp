@@ -1,5 +1,6 @@
 #include "tools/bake/Baker.h"
 
+#include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -162,6 +163,8 @@ namespace
         // every name would be written as the uninitialised one.
         InitializeShaderRegistries();
         RegisterPlayerDataClasses();
+        // Scenes hold canvases, canvas renderers and canvas groups of the UI module.
+        UIModule::RegisterClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
         GetManagerContext().InitializeClasses();

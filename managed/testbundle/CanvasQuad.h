@@ -1,0 +1,24 @@
+#pragma once
+// CanvasQuad: on Start, hands the canvas renderer of its game object a baked mesh, a colour
+// and a material with the white texture, as a UI image does (no material: the canvas's
+// default one), and logs what its canvas reports:
+//   [Canvas] <game object> root=<True|False> mode=<render mode> material=<material name>
+// or "[Canvas] <game object> no canvas renderer".
+
+#include "KolviEngine/Color.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/Shader.h"
+
+namespace TestBundle
+{
+    class CanvasQuad : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(CanvasQuad, KolviEngine::MonoBehaviour)
+      public:
+        xk::Ref<KolviEngine::Mesh> mesh;
+        xk::Ref<KolviEngine::Material> material;
+        KolviEngine::Color color;
+        void Start();
+    };
+} // namespace TestBundle
