@@ -32,6 +32,7 @@ class Mesh;
 class PerThreadPageAllocator;
 struct RenderNode;
 class BaseRenderer;
+struct ProxyVolumeTable;
 
 // The renderer kinds; the value sits in bits 0-5 of the flags word and indexes every
 // per-kind table (update manager, node preparation, will-render callbacks).
@@ -132,6 +133,9 @@ struct RenderNodePrepareRequest
     PerThreadPageAllocator* allocator = nullptr;
     // Light-probe context of the pass (none in this build; the fill tolerates null).
     const void* lightProbeContext = nullptr;
+    // The pass's light-probe proxy volumes; null when it does not use them (every node then
+    // has no volume).
+    const ProxyVolumeTable* proxyVolumes = nullptr;
 };
 
 struct RenderNodeMaterial

@@ -26,6 +26,7 @@
 
 class CullResults;
 class Material;
+class PersistentShadowMaps;
 class RenderTexture;
 class Shader;
 struct CullingParameters;
@@ -187,6 +188,8 @@ class Camera : public Behaviour
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     // The command buffers of the camera's 25 rendering events.
     RenderingEvents& GetRenderEvents() const { return *m_RenderEvents; }
+    // The shadow maps this camera rendered in its current render, by light.
+    PersistentShadowMaps& GetShadowCache() const { return *m_ShadowCache; }
     // Runs the buffers of one camera event (mask -1) with the default pass context.
     void FireRenderEvent(int event) const;
 
@@ -372,6 +375,7 @@ class Camera : public Behaviour
     bool m_TransparencySortFromGraphicsSettings = true;
     RenderLoop* m_RenderLoop = nullptr;
     RenderingEvents* m_RenderEvents = nullptr;
+    PersistentShadowMaps* m_ShadowCache = nullptr;
     int32_t m_ReplacementShader = 0;
     std::string m_ReplacementTag;
 

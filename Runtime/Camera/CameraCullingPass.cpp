@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Misc/QualitySettings.h"
 
 #include <algorithm>
@@ -90,6 +91,11 @@ void CullScene(Camera& camera, CullResults& cullResults)
             MakeCameraCullingSource(own.GetNodes(), own.GetBounds(), own.GetCount());
     }
     cullResults.sourceCount = kCullingListFixedCount;
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+    {
+        ProxyVolumeTable::CopyTo(cullResults.proxyVolumes.records, volumes->GetRenderTable());
+        cullResults.proxyVolumes.enabled = volumes->GetRenderTable().enabled;
+    }
     cullResults.sceneCullingOutput.Allocate(sources, kCullingListFixedCount);
 
     SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources,

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraCullingPass.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -432,4 +433,7 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     camera->m_IsRendering = false;
     cullResults.CompleteAllJobs();
     camera->CleanupDepthTextures();
+    // A stereo render keeps its maps for the second eye; the eye loop clears them.
+    if (!camera->m_IsRenderingStereoEyes)
+        camera->GetShadowCache().Clear();
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -38,6 +39,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mod
     CameraRegistry().push_back(this);
     m_RenderLoop = CreateRenderLoop(*this);
     m_RenderEvents = KOLVI_NEW(RenderingEvents, kMemRenderer)(kMemRenderer, kCameraEventCount);
+    m_ShadowCache = PersistentShadowMaps::Create();
 }
 
 void Camera::FireRenderEvent(int event) const
@@ -59,11 +61,13 @@ Camera::~Camera()
     delete m_FinalImageFilters;
     DeleteRenderLoop(m_RenderLoop);
     KOLVI_DELETE(m_RenderEvents, kMemRenderer);
+    PersistentShadowMaps::Destroy(m_ShadowCache);
 }
 
 void Camera::MainThreadCleanup()
 {
     CleanupDepthTextures();
+    m_ShadowCache->Clear();
     m_RenderEvents->RemoveAllCommandBuffers();
     Super::MainThreadCleanup();
 }

@@ -22,7 +22,10 @@ CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Ma
     return info;
 }
 
-CullResults::CullResults() : m_RenderNodeQueue(kMemTempJobAlloc) {}
+CullResults::CullResults() : m_RenderNodeQueue(kMemTempJobAlloc)
+{
+    ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
+}
 
 CullResults::~CullResults()
 {
@@ -93,6 +96,7 @@ RenderNodeQueue& CullResults::GetRenderNodeQueue()
             input.visibleLists = sceneCullingOutput.lists;
             input.sources = sources;
             input.listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+            input.proxyVolumes = &proxyVolumes;
             PrepareRenderNodes(input, 0, m_RenderNodeQueue);
         }
         if (parameters.cullLights)
@@ -102,6 +106,19 @@ RenderNodeQueue& CullResults::GetRenderNodeQueue()
 }
 
 void CullResults::InvokeRendererCullingCallbacks()
+{
+    bool any = false;
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        any = any || !GlobalCallbacks::Get().willRender[type].IsEmpty();
+    if (!any)
+        return;
+    sceneCullingFence.Complete();
+    ::InvokeRendererCullingCallbacks(sceneCullingOutput.lists, sources,
+                                     std::min(sourceCount, sceneCullingOutput.listCount), cameraInfo);
+}
+
+void InvokeRendererCullingCallbacks(const IndexList* lists, const RendererCullingSource* sources, int listCount,
+                                    const CullingCallbackCameraInfo& cameraInfo)
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     bool collect[kRendererTypeCount] = {};
@@ -113,12 +130,10 @@ void CullResults::InvokeRendererCullingCallbacks()
     }
     if (!any)
         return;
-    sceneCullingFence.Complete();
-    std::vector<const BaseRenderer*> lists[kRendererTypeCount];
-    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+    std::vector<const BaseRenderer*> perType[kRendererTypeCount];
     for (int list = 0; list < listCount; ++list)
     {
-        const IndexList& visible = sceneCullingOutput.lists[list];
+        const IndexList& visible = lists[list];
         const RendererCullingSource& source = sources[list];
         for (int i = 0; i < visible.size; ++i)
         {
@@ -130,10 +145,10 @@ void CullResults::InvokeRendererCullingCallbacks()
                 continue;
             const uint32_t type = node.renderer->GetRendererType();
             if (type < kRendererTypeCount && collect[type])
-                lists[type].push_back(node.renderer);
+                perType[type].push_back(node.renderer);
         }
     }
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-        if (!lists[type].empty())
-            callbacks.willRender[type].Invoke(lists[type].data(), int32_t(lists[type].size()), &cameraInfo);
+        if (!perType[type].empty())
+            callbacks.willRender[type].Invoke(perType[type].data(), int32_t(perType[type].size()), &cameraInfo);
 }

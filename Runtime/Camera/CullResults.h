@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -80,6 +81,11 @@ struct CullingCallbackCameraInfo
 // The description of a camera's pass.
 CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix);
 
+// For each renderer type with will-render callbacks, calls them once with the type's
+// renderers among the listed indices (in list order) and cameraInfo. Main thread.
+void InvokeRendererCullingCallbacks(const IndexList* lists, const RendererCullingSource* sources, int listCount,
+                                    const CullingCallbackCameraInfo& cameraInfo);
+
 class CullResults
 {
   public:
@@ -121,6 +127,9 @@ class CullResults
     VisibleLightSet visibleLights;
     JobFence lightCullingFence;
     PerObjectCullingOutput perObjectLights;
+    // This pass's own copy of the light-probe proxy volumes' render records (the manager
+    // rebuilds its table every frame); node preparation looks renderers' volumes up in it.
+    ProxyVolumeTable proxyVolumes;
 
   private:
     void SchedulePerObjectLights();

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -166,6 +167,10 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
 
 void RenderManager::RenderOffscreenCameras()
 {
+    // Off-screen cameras render first in a frame: the volumes' render table is rebuilt once,
+    // before any camera copies it.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->Update();
     // A copy: the walk may not see changes made while it runs.
     std::list<int32_t> list = m_OffScreen;
     RenderList(list, false, 0);

@@ -61,6 +61,7 @@ struct RenderNodeQueuePrepareContext
     const RendererCullingSource* sources = nullptr;
     int listCount = 0;
     const void* lodData = nullptr;
+    const ProxyVolumeTable* proxyVolumes = nullptr;
     int jobCount = 0;
     uint32_t flags = 0;
     RenderNodePrepareContext jobs[kMaxBlockRangeJobs];
@@ -69,6 +70,16 @@ struct RenderNodeQueuePrepareContext
     RenderNodePrepareFunction workerTable[kRendererTypeCount] = {};
     JobFence fence;
 };
+
+RenderNodePrepareRequest RenderNodePrepareContext::MakeRequest()
+{
+    RenderNodePrepareRequest request;
+    request.lodFade = GetCurrentLODFade();
+    request.nodeIndex = int32_t(nextNodeIndex);
+    request.allocator = &allocator;
+    request.proxyVolumes = owner != nullptr ? owner->proxyVolumes : nullptr;
+    return request;
+}
 
 uint32_t RenderNodePrepareContext::GetCurrentLODFade() const
 {
@@ -263,6 +274,7 @@ RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue
     context->sources = input.sources;
     context->listCount = input.listCount;
     context->lodData = input.lodData;
+    context->proxyVolumes = input.proxyVolumes;
     context->flags = flags;
     // No projectors exist in this build, so the upper bound is the visible and extra nodes.
     queue.m_Nodes.resize_uninitialized(sum + extra);

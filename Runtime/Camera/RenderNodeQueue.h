@@ -66,14 +66,7 @@ struct RenderNodePrepareContext
     // The node at the current position is prepared later on the main thread.
     void DeferToMainThread() { deferred.push_back(Deferred{listIndex, position}); }
     // A request for the node at the current position, to be written at nextNodeIndex.
-    RenderNodePrepareRequest MakeRequest()
-    {
-        RenderNodePrepareRequest request;
-        request.lodFade = GetCurrentLODFade();
-        request.nodeIndex = int32_t(nextNodeIndex);
-        request.allocator = &allocator;
-        return request;
-    }
+    RenderNodePrepareRequest MakeRequest();
     // The level-of-detail fade of the node at the current position.
     uint32_t GetCurrentLODFade() const;
 };
@@ -115,6 +108,8 @@ struct RenderNodeQueueInput
     int listCount = 0;
     // Level-of-detail data of the pass (null: no LOD groups).
     const void* lodData = nullptr;
+    // The pass's light-probe proxy volumes (null: the pass does not use them).
+    const ProxyVolumeTable* proxyVolumes = nullptr;
     const RenderNodeExtraProvider* extraProviders = nullptr;
     int extraProviderCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -596,8 +597,8 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodePrepareRequest
     }
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
-    // No light-probe proxy volumes exist, so no renderer has a proxy volume index.
-    const int proxyVolumeIndex = -1;
+    const int proxyVolumeIndex =
+        request.proxyVolumes != nullptr ? GetLightProbeProxyVolumeIndex(*request.proxyVolumes, *this) : -1;
     FillRenderNodeProbes(m_ProbeAnchor.GetInstanceID(), m_LightProbeLookupHint, proxyVolumeIndex,
                          request.lightProbeContext, node);
     if (threaded)

@@ -130,6 +130,8 @@ class Renderer : public Kolvi::Component, public BaseRenderer
     int32_t GetTransformFrame() const { return m_TransformFrame; }
     void SetTransformFrame(int32_t frame) { m_TransformFrame = frame; }
     int32_t GetLightProbeVolumeOverrideID() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
+    // The game object whose light-probe proxy volume this renderer uses when its own has none.
+    void SetLightProbeVolumeOverride(PPtr<GameObject> gameObject) { m_LightProbeVolumeOverride = gameObject; }
     int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot.GetInstanceID(); }
     int32_t GetProbeAnchorID() const { return m_ProbeAnchor.GetInstanceID(); }
 

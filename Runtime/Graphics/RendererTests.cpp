@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -331,4 +332,150 @@ TEST_F(RendererTest, UnregisteredKindsAreSkippedByEveryPass)
     GetRendererUpdateManager()->UpdateAll(scene);
     EXPECT_EQ(renderer->GetWorldAABB().GetCenter(), Vector3f::zero);
     EXPECT_EQ(scene.GetBounds(renderer->GetSceneHandle()).GetCenter(), Vector3f::zero);
+}
+
+namespace
+{
+    // A render table that is in use (the scene's light probes, the device and the tier agree).
+    ProxyVolumeTable MakeEnabledTable()
+    {
+        ProxyVolumeTable table;
+        ProxyVolumeTable::Init(table, kMemRenderer);
+        table.enabled = true;
+        return table;
+    }
+
+    LightProbeProxyVolume* AddVolume(GameObject& gameObject, uint16_t index)
+    {
+        RegisterLightProbeProxyVolumeClass();
+        TypeManager::InitializeAllTypes();
+        LightProbeProxyVolume* volume = static_cast<LightProbeProxyVolume*>(
+            GameObjectUtility::AddComponent(gameObject, TypeOf<LightProbeProxyVolume>()));
+        if (volume != nullptr)
+            volume->SetVolumeIndex(index);
+        return volume;
+    }
+
+    void SetLightProbeUsage(Renderer& renderer, uint32_t usage)
+    {
+        uint32_t& flags = renderer.GetWritableRendererData().flags;
+        flags = (flags & ~kLightProbeUsageMask) | (usage << kLightProbeUsageShift);
+    }
+} // namespace
+
+TEST_F(RendererTest, ProxyVolumeIndexComesFromTheOwnThenTheOverrideGameObject)
+{
+    TestRenderer* withOwn = MakeRenderer("own");
+    ASSERT_NE(AddVolume(withOwn->GetGameObject(), 3), nullptr);
+    Transform* overrideTransform = Make("override");
+    ASSERT_NE(AddVolume(overrideTransform->GetGameObject(), 5), nullptr);
+    TestRenderer* plain = MakeRenderer("plain");
+    Transform* gone = Make("gone");
+    const int32_t goneID = gone->GetGameObject().GetInstanceID();
+    GameObjectUtility::DestroyObjectHighLevel(&gone->GetGameObject());
+    ASSERT_EQ(FindObjectByInstanceID(goneID), nullptr);
+
+    const int32_t overrideID = overrideTransform->GetGameObject().GetInstanceID();
+    struct Case
+    {
+        const char* name;
+        TestRenderer* renderer;
+        bool enabled;
+        uint32_t usage;
+        int32_t overrideObject;
+        int expect;
+    } const cases[] = {
+        {"own volume", withOwn, true, kLightProbeUsageProxyVolume, overrideID, 3},
+        {"tier off: none whatever the usage", withOwn, false, kLightProbeUsageProxyVolume, overrideID, -1},
+        {"blend probes never use a volume", withOwn, true, kLightProbeUsageBlendProbes, overrideID, -1},
+        {"no own volume: the override's", plain, true, kLightProbeUsageProxyVolume, overrideID, 5},
+        {"override not loaded", plain, true, kLightProbeUsageProxyVolume, goneID, -1},
+        {"no override", plain, true, kLightProbeUsageProxyVolume, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProxyVolumeTable table = MakeEnabledTable();
+        table.enabled = c.enabled;
+        SetLightProbeUsage(*c.renderer, c.usage);
+        c.renderer->SetLightProbeVolumeOverride(PPtr<GameObject>(c.overrideObject));
+        EXPECT_EQ(GetLightProbeProxyVolumeIndex(table, *c.renderer), c.expect);
+    }
+}
+
+TEST_F(RendererTest, ProxyVolumeIndexByInstanceID)
+{
+    Transform* holder = Make("volume");
+    LightProbeProxyVolume* volume = AddVolume(holder->GetGameObject(), 7);
+    ASSERT_NE(volume, nullptr);
+    ProxyVolumeTable table = MakeEnabledTable();
+    EXPECT_EQ(GetLightProbeProxyVolumeIndexById(table, volume->GetInstanceID()), 7);
+    EXPECT_EQ(GetLightProbeProxyVolumeIndexById(table, holder->GetInstanceID()), -1) << "not a volume";
+    EXPECT_EQ(GetLightProbeProxyVolumeIndexById(table, 0), -1);
+    table.enabled = false;
+    EXPECT_EQ(GetLightProbeProxyVolumeIndexById(table, volume->GetInstanceID()), -1);
+}
+
+TEST_F(RendererTest, PreparedNodesCarryTheirProxyVolumeIndex)
+{
+    TestRenderer* renderer = MakeRenderer("r");
+    ASSERT_NE(AddVolume(renderer->GetGameObject(), 2), nullptr);
+    SetLightProbeUsage(*renderer, kLightProbeUsageProxyVolume);
+    ProxyVolumeTable table = MakeEnabledTable();
+
+    SceneNode sceneNode;
+    sceneNode.renderer = renderer;
+    int32_t index = 0;
+    IndexList visible[2];
+    visible[1].indices = &index;
+    visible[1].size = 1;
+    RendererCullingSource sources[2];
+    sources[1].nodes = &sceneNode;
+    sources[1].count = 1;
+    struct Case
+    {
+        const char* name;
+        const ProxyVolumeTable* table;
+        uint16_t expectIndex;
+        uint32_t expectUsage;
+    } const cases[] = {
+        {"the pass uses volumes", &table, 2, kLightProbeUsageProxyVolume},
+        {"the pass does not: plain probes", nullptr, 0xFFFF, kLightProbeUsageBlendProbes},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderNodeQueueInput input;
+        input.visibleLists = visible;
+        input.sources = sources;
+        input.listCount = 2;
+        input.proxyVolumes = c.table;
+        RenderNodeQueue queue(kMemRenderer);
+        ASSERT_TRUE(PrepareRenderNodes(input, 0, queue));
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(node.lightProbeProxyVolumeIndex, c.expectIndex);
+        EXPECT_EQ((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift, c.expectUsage);
+    }
+}
+
+TEST(ProxyVolumeTable, ResetAndCopy)
+{
+    ProxyVolumeTable table;
+    ProxyVolumeTable::Init(table, kMemRenderer);
+    EXPECT_FALSE(table.enabled);
+    table.records.resize_initialized(2);
+    table.records[1].texelSize = 0.25f;
+    table.enabled = true;
+
+    dynamic_array<LightProbeProxyVolumeRenderData> copy(kMemRenderer);
+    copy.resize_initialized(5);
+    ProxyVolumeTable::CopyTo(copy, table);
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy[1].texelSize, 0.25f);
+
+    // Without light probes in the scene volumes are never in use.
+    ProxyVolumeTable::Reset(table);
+    EXPECT_TRUE(table.records.empty());
+    EXPECT_FALSE(table.enabled);
 }

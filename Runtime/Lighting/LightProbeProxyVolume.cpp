@@ -1,6 +1,12 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +29,154 @@ namespace
     }
 } // namespace
 
-LightProbeProxyVolumeManager::LightProbeProxyVolumeManager() = default;
+IMPLEMENT_REGISTER_CLASS(LightProbeProxyVolume, "LightProbeProxyVolume", kUndefinedPersistentTypeID)
+
+// ---- table ----
+
+void ProxyVolumeTable::Init(ProxyVolumeTable& table, MemLabelId label)
+{
+    table.records = dynamic_array<LightProbeProxyVolumeRenderData>(label);
+    table.enabled = false;
+}
+
+void ProxyVolumeTable::Reset(ProxyVolumeTable& table)
+{
+    table.records.clear();
+    table.enabled = ProxyVolumesAvailable();
+}
+
+void ProxyVolumeTable::CopyTo(dynamic_array<LightProbeProxyVolumeRenderData>& destination,
+                              const ProxyVolumeTable& table)
+{
+    destination.resize_uninitialized(table.records.size());
+    std::copy(table.records.begin(), table.records.end(), destination.begin());
+}
+
+bool IsProxyVolumeFeatureSupported()
+{
+    if (!HasGfxDevice())
+        return false;
+    switch (GetGfxDevice().GetRenderer())
+    {
+    case kGfxRendererD3D11:
+    case kGfxRendererPS4:
+    case kGfxRendererXboxOne:
+    case kGfxRendererMetal:
+    case kGfxRendererOpenGLCore:
+    case kGfxRendererD3D12:
+    case kGfxRendererVulkan:
+    case kGfxRendererSwitch:
+    case kGfxRendererXboxOneD3D12:
+        break;
+    default:
+        return false;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.supports3DTextures && caps.IsFormatSupported(GraphicsFormat(52), kUsageSample);
+}
+
+bool ProxyVolumesAvailable()
+{
+    // No light-probe data exists in this build, so no scene has light probes to sample.
+    const bool sceneHasLightProbes = false;
+    if (!sceneHasLightProbes || !IsProxyVolumeFeatureSupported())
+        return false;
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).enableLPPV;
+}
+
+// ---- look-ups ----
+
+namespace
+{
+    int VolumeIndexOn(const GameObject* gameObject)
+    {
+        if (gameObject == nullptr)
+            return -1;
+        const LightProbeProxyVolume* volume = gameObject->QueryComponent<LightProbeProxyVolume>();
+        return volume != nullptr ? int(volume->GetVolumeIndex()) : -1;
+    }
+} // namespace
+
+int GetLightProbeProxyVolumeIndex(const ProxyVolumeTable& table, const Renderer& renderer)
+{
+    if (!table.enabled || renderer.GetLightProbeUsage() != kLightProbeUsageProxyVolume)
+        return -1;
+    const int own = VolumeIndexOn(renderer.GetGameObjectPtr());
+    if (own != -1)
+        return own;
+    const PPtr<GameObject> overrideObject(renderer.GetLightProbeVolumeOverrideID());
+    return VolumeIndexOn(overrideObject.FindLoaded());
+}
+
+int GetLightProbeProxyVolumeIndexById(const ProxyVolumeTable& table, int32_t instanceID)
+{
+    if (!table.enabled || FindObjectByInstanceID(instanceID) == nullptr)
+        return -1;
+    const LightProbeProxyVolume* volume = PPtr<LightProbeProxyVolume>(instanceID).Dereference();
+    return volume != nullptr ? int(volume->GetVolumeIndex()) : -1;
+}
+
+// ---- volume component ----
+
+LightProbeProxyVolume::LightProbeProxyVolume(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+
+LightProbeProxyVolume::~LightProbeProxyVolume() = default;
+
+void LightProbeProxyVolume::AddToManager()
+{
+    if (LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager())
+        manager->AddVolume(*this);
+}
+
+void LightProbeProxyVolume::RemoveFromManager()
+{
+    if (LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager())
+        manager->RemoveVolume(*this);
+}
+
+void RegisterLightProbeProxyVolumeClass()
+{
+    if (!TypeOf<LightProbeProxyVolume>()->IsRegistered())
+        RegisterClass_LightProbeProxyVolume();
+}
+
+// ---- manager ----
+
+LightProbeProxyVolumeManager::LightProbeProxyVolumeManager() : m_Volumes(kMemRenderer)
+{
+    ProxyVolumeTable::Init(m_RenderTable, kMemRenderer);
+}
 
 void LightProbeProxyVolumeManager::Update()
 {
-    if (m_VolumeCount == 0)
+    if (m_Volumes.empty())
         return;
+    ProxyVolumeTable::Reset(m_RenderTable);
+    LightProbeProxyVolumeRenderData record;
+    record.combinedTexture = GetDefaultTextureID(kTexDim3D);
+    record.realtimeTexture = record.combinedTexture;
+    for (size_t i = 0; i < m_Volumes.size(); ++i)
+    {
+        m_Volumes[i]->SetVolumeIndex(uint16_t(i));
+        m_RenderTable.records.push_back(record);
+    }
 }
 
 void LightProbeProxyVolumeManager::SetAllDirty() {}
+
+void LightProbeProxyVolumeManager::AddVolume(LightProbeProxyVolume& volume)
+{
+    if (std::find(m_Volumes.begin(), m_Volumes.end(), &volume) == m_Volumes.end())
+        m_Volumes.push_back(&volume);
+}
+
+void LightProbeProxyVolumeManager::RemoveVolume(LightProbeProxyVolume& volume)
+{
+    auto it = std::find(m_Volumes.begin(), m_Volumes.end(), &volume);
+    if (it != m_Volumes.end())
+        m_Volumes.erase(it);
+}
 
 void CreateLightProbeProxyVolumeManager()
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/LightingClasses.h"
 
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -22,6 +23,7 @@ namespace
 void RegisterLightingClasses()
 {
     RegisterLightClass();
+    RegisterLightProbeProxyVolumeClass();
     RegisterGraphicsSettingsClass();
     RegisterRenderSettingsClass();
     static bool s_CallsAdded = false;

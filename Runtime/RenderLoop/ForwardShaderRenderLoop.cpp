@@ -146,7 +146,7 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
                                                  const ForwardLoopSettings& settings)
     : m_Context(&context), m_Settings(settings), m_Objects(kMemTempJobAlloc), m_LightBlockOffsets(kMemTempJobAlloc),
       m_LightBlocks(kMemTempJobAlloc), m_Passes(kMemTempJobAlloc), m_ShadowRecords(kMemTempJobAlloc),
-      m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
+      m_InShadowDistance(kMemTempJobAlloc), m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
 {
     m_Objects.assign(objects.begin(), objects.end());
     context.AddRef();
@@ -154,6 +154,7 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
 
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
 {
+    ReleaseShadowJobs();
     KOLVI_DELETE(m_GrabPasses, kMemTempJobAlloc);
     m_Context->Release();
 }
@@ -198,6 +199,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     m_MainShadowLight = nullptr;
     m_MainShadowRecord = ForwardShadowRecord();
     m_ShadowRecords.clear();
+    m_InShadowDistance.resize_initialized(m_Objects.size(), 0);
     const bool shadows = opaquePass && m_Settings.shadows;
     const bool additionalShadows = shadows && m_Settings.additionalLightShadows;
     if (results != nullptr)
@@ -277,6 +279,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
             const float distance = Magnitude(bounds.GetCenter() - m_Context->sort.position);
             if (distance - Magnitude(bounds.GetExtent()) <= m_Settings.shadowDistance)
             {
+                m_InShadowDistance[i] = 1;
                 if (LightCastsShadows(block.mainLight))
                 {
                     if (m_MainShadowLight == nullptr)
@@ -472,9 +475,8 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
     RenderLoopProfileScope profile(opaquePass ? g_ForwardOpaqueMarker : g_ForwardAlphaMarker);
     GfxDevice& device = GetGfxDevice();
     Camera* camera = m_Context->camera;
-    // No shadow maps can be rendered in this build: receivers were gathered, but every
-    // record ends without a map, so the pass draws unshadowed.
-    m_MainShadowLight = nullptr;
+    if (opaquePass && camera != nullptr)
+        CollectShadows(m_MainShadowLight, GetDefaultPassContext());
     if (camera != nullptr)
     {
         device.SetProjectionMatrix(camera->GetProjectionMatrix());
@@ -486,7 +488,8 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
         settings->SetupAmbient(device);
     if (camera != nullptr)
         camera->FireRenderEvent(opaquePass ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
-    m_Flags = uint8_t((m_Flags & kLoopGrabPass) | (m_Settings.dynamicBatching ? kLoopDynamicBatching : 0) |
+    m_Flags = uint8_t((m_Flags & (kLoopGrabPass | kLoopShadowsCollected | kLoopSoftShadows)) |
+                      (m_Settings.dynamicBatching ? kLoopDynamicBatching : 0) |
                       (m_Context->sort.cameraType != kCameraTypePreview ? kLoopInstancing : 0));
 
     const size_t count = m_Passes.size();
@@ -512,6 +515,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
         device.SetViewMatrix(camera->GetWorldToCameraMatrix());
         camera->FireRenderEvent(opaquePass ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
     }
+    ReleaseShadowTextures();
 }
 
 void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaquePass)
@@ -563,7 +567,10 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaqueP
         key.material = material;
         key.shader = shader;
         key.pass = entry.pass;
-        key.word = uint32_t(object.subShaderIndex & 0x7FFF) | (mirrored ? 1u << 15 : 0u) | (crossFade ? 1u << 16 : 0u);
+        const bool inShadowDistance =
+            (m_Flags & kLoopShadowsCollected) != 0 && m_InShadowDistance[entry.objectIndex] != 0;
+        key.word = uint32_t(object.subShaderIndex & 0x7FFF) | (mirrored ? 1u << 15 : 0u) | (crossFade ? 1u << 16 : 0u) |
+                   (inShadowDistance ? 1u << 17 : 0u);
         const ForwardLightList& block = GetLightBlock(entry.objectIndex);
 
         const bool isAdd = passType == kPassForwardAdd;
@@ -622,6 +629,10 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaqueP
                 break;
             case kPassForwardBase:
                 SetupForwardBaseLights(block, device, passContext, spotCookie, attenuation);
+                if (inShadowDistance)
+                    BindLightShadow(block.mainLight, passContext);
+                else
+                    passContext.ClearLightKeywords();
                 lightKeywordsSet = block.mainLight != nullptr;
                 if (block.mainLight == nullptr)
                     passContext.word &= ~0x8000u;
@@ -685,6 +696,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const dynamic_array<Ren
         context, objects, GetForwardLoopSettings(context, opaquePass, deferredLeftover));
     loop->Prepare(opaquePass);
     loop->Sort(opaquePass);
+    if (opaquePass && context.cullResults != nullptr)
+        loop->FindShadowMaps(loop->GetMainShadowLight(), *context.cullResults);
     loop->PerformRendering(opaquePass, clearCameraTarget);
     KOLVI_DELETE(loop, kMemTempJobAlloc);
 }

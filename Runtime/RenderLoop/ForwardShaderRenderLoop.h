@@ -21,7 +21,12 @@
 #include <cstdint>
 
 class CullResults;
+class PersistentShadowMaps;
+class RenderTexture;
+class ShadowMapJobHeader;
 class ShaderPass;
+struct PersistentShadowMapEntry;
+struct ShaderPassContext;
 class SharedMaterialData;
 struct ForwardLightList;
 struct VisibleLight;
@@ -47,12 +52,21 @@ struct ForwardPassEntry
     int GetPassType() const { return int((flags & kForwardEntryPassTypeMask) >> kForwardEntryPassTypeShift); }
 };
 
-// The lights that shine shadows on this render's receivers, with their receivers' bounds.
+// The lights that shine shadows on this render's receivers, with their receivers' bounds,
+// and where each light's shadow comes from: the camera's cache or a shadow-map job.
 struct ForwardShadowRecord
 {
     const VisibleLight* light = nullptr;
-    MinMaxAABB receiverBounds;
+    // The texture the receivers sample: the map itself, or the screen-space mask collected
+    // from it (a temporary texture; 0 none).
+    int32_t shadowTexture = 0;
+    // The screen-space mask when one was collected (0 none).
+    int32_t collectedTexture = 0;
     Matrix4x4f worldToShadow;
+    MinMaxAABB receiverBounds;
+    const PersistentShadowMapEntry* cachedMap = nullptr;
+    ShadowMapJobHeader* job = nullptr;
+    bool releaseCollectedTexture = false;
 };
 
 // What the loop needs of the settings; filled from the quality, build and graphics
@@ -92,8 +106,24 @@ class ForwardShaderRenderLoop
     void Prepare(bool opaquePass);
     // Sorts the pass entries (opaque or transparent order).
     void Sort(bool opaquePass);
+    // Looks the shadow records' maps up in the camera's cache or starts their jobs; returns
+    // the main shadow light, or null when it gets neither (the loop keeps the result).
+    const VisibleLight* FindShadowMaps(const VisibleLight* mainShadowLight, CullResults& cullResults);
     // Clears when asked, then draws the entries in render jobs.
     void PerformRendering(bool opaquePass, bool clearCameraTarget);
+    // Renders or takes the maps of the shadow records (and the main light's screen-space mask
+    // with cascades) before the opaque pass draws.
+    void CollectShadows(const VisibleLight* mainShadowLight, ShaderPassContext& passContext);
+    void RenderOrCollectLightShadow(ForwardShadowRecord& record, bool softShadows, ShaderPassContext& passContext);
+    // The main directional light's screen-space shadow mask; null when it cannot be made.
+    RenderTexture* CollectScreenSpaceShadows(RenderTexture* shadowMap, const VisibleLight& light,
+                                             ShaderPassContext& passContext);
+    // The shadow values of one light for the receivers; false without a texture.
+    bool SetupShadowConstants(const VisibleLight& light, RenderTexture* shadowTexture, const Matrix4x4f& worldToShadow,
+                              ShaderPassContext& passContext);
+    // Gives collected masks back and releases the shadow-map jobs.
+    void ReleaseShadowTextures();
+    void ReleaseShadowJobs();
 
     const dynamic_array<ForwardPassEntry>& GetPasses() const { return m_Passes; }
     const dynamic_array<RenderObjectData>& GetObjects() const { return m_Objects; }
@@ -101,6 +131,9 @@ class ForwardShaderRenderLoop
     const dynamic_array<ForwardShadowRecord>& GetShadowRecords() const { return m_ShadowRecords; }
     const VisibleLight* GetMainShadowLight() const { return m_MainShadowLight; }
     const ForwardShadowRecord& GetMainShadowRecord() const { return m_MainShadowRecord; }
+    ForwardShadowRecord& GetMainShadowRecord() { return m_MainShadowRecord; }
+    dynamic_array<ForwardShadowRecord>& GetShadowRecords() { return m_ShadowRecords; }
+    bool ShadowsCollected() const { return (m_Flags & kLoopShadowsCollected) != 0; }
     bool UsesGrabPass() const { return (m_Flags & kLoopGrabPass) != 0; }
 
     // Draws entries [begin, end) with their own pass context copy.
@@ -117,6 +150,12 @@ class ForwardShaderRenderLoop
     };
 
     void AddShadowReceiverBounds(const AABB& bounds, const VisibleLight* light);
+    void PrepareShadowRecord(ForwardShadowRecord& record, const VisibleLight& light, CullResults& cullResults,
+                             PersistentShadowMaps& cache);
+    // The record of a shadowed light, or null.
+    ForwardShadowRecord* FindShadowRecord(const VisibleLight* light);
+    // Sets a light's shadow up for the receivers drawn next, or clears the light keywords.
+    void BindLightShadow(const VisibleLight* light, ShaderPassContext& passContext);
 
     RenderLoopContext* m_Context;
     ForwardLoopSettings m_Settings;
@@ -127,6 +166,8 @@ class ForwardShaderRenderLoop
     const VisibleLight* m_MainShadowLight = nullptr;
     ForwardShadowRecord m_MainShadowRecord;
     dynamic_array<ForwardShadowRecord> m_ShadowRecords;
+    // Per object: it receives shadows and lies inside the shadow distance.
+    dynamic_array<uint8_t> m_InShadowDistance;
     class GrabPassSet* m_GrabPasses;
     uint8_t m_Flags = 0;
 };

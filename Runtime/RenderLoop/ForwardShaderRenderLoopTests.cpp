@@ -1,7 +1,23 @@
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Lighting/ForwardLightList.h"
+#include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
@@ -235,4 +251,252 @@ TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
     BuildRenderObjectLists(*m_Context, nullptr, 0);
     Render(m_Context->transparent, false);
     EXPECT_EQ(Expect({int(first), int(second)}), Draws());
+}
+
+namespace
+{
+    // The forward loop with a camera that keeps shadow maps, a render-texture pool and a
+    // device that renders depth textures: one main directional light that casts shadows onto
+    // one receiver.
+    class ForwardShadowTest : public ForwardLoopTest
+    {
+      protected:
+        void SetUp() override
+        {
+            ForwardLoopTest::SetUp();
+            m_SavedCaps = GetGraphicsCaps();
+            m_PreviousReal = GetRealGfxDeviceAlt();
+            SetRealGfxDevice(&m_Device);
+            RegisterObjectModelClasses();
+            RegisterTransformModule();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            RegisterCameraClass();
+            GetGraphicsCaps().maxRenderTextureSize = 4096;
+            GetGraphicsCaps().hasShadows = true;
+            GetGraphicsCaps().hasNativeShadowMaps = true;
+            GetGraphicsCaps().hasDepthTextures = true;
+            for (GraphicsFormat format : {kFormatShadowAuto, kFormatDepthAuto, kFormatRGBA8_UNorm})
+                GetGraphicsCaps().formatUsage[format] |= (1u << kUsageRender) | (1u << kUsageSample);
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_Eye = GameObjectUtility::CreateGameObject("Eye", "Transform", "Camera", nullptr);
+            m_Camera = m_Eye->QueryComponent<Camera>();
+            m_Camera->SetTargetSizeOverride(64, 32);
+            m_Context->camera = m_Camera;
+
+            m_LitMaterial = NewMaterial(m_Lit);
+            AddLight(kLightDirectional, Vector3f(0, 10, 0));
+            m_Lights[0]->m_Shadows.m_Type = kShadowHard;
+            m_Lights[0]->m_OwnerInstanceID = kLightID;
+            AddNode(Vector3f(0, 0, -3), {m_LitMaterial});
+            LightEveryNode();
+            BuildRenderObjectLists(*m_Context, nullptr, 0);
+            m_Settings.shadows = true;
+            m_Settings.shadowDistance = 20.0f;
+        }
+        void TearDown() override
+        {
+            m_Camera->GetShadowCache().Clear();
+            GameObjectUtility::DestroyObjectHighLevel(m_Eye);
+            m_Context->camera = nullptr;
+            Pool().ReleaseAll();
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            GetGraphicsCaps() = m_SavedCaps;
+            SetRealGfxDevice(m_PreviousReal);
+            ForwardLoopTest::TearDown();
+        }
+
+        static RenderBufferManager::Textures& Pool() { return GetRenderBufferManager()->GetTextures(); }
+        RenderTexture* TakeMap()
+        {
+            RenderTextureDesc desc;
+            desc.width = desc.height = 16;
+            desc.colorFormat = kFormatShadowAuto;
+            desc.depthFormat = kDepthFormatMin16bits_NoStencil;
+            desc.mipCount = 1;
+            desc.flags = 0;
+            return Pool().GetTempBuffer(desc);
+        }
+        // A prepared map of one disabled split: rendering it draws nothing.
+        ShadowMapJobHeader* NewEmptyJob()
+        {
+            ShadowMapJobHeader* job = CreateShadowMapJobHeader(*m_Lights[0]);
+            job->lightType = kLightDirectional;
+            job->width = job->height = 32;
+            job->format = kFormatShadowAuto;
+            job->worldToShadow[0].SetScale(Vector3f(2, 2, 2));
+            return job;
+        }
+
+        static constexpr int32_t kLightID = 4711;
+        GraphicsCaps m_SavedCaps;
+        GfxDevice* m_PreviousReal = nullptr;
+        GameObject* m_Eye = nullptr;
+        Camera* m_Camera = nullptr;
+        Material* m_LitMaterial = nullptr;
+    };
+} // namespace
+
+TEST_F(ForwardShadowTest, ALightWhoseMapIsCachedStartsNoJobAndIsNotStoredAgain)
+{
+    RenderTexture* cachedMap = TakeMap();
+    ASSERT_NE(nullptr, cachedMap);
+    PersistentShadowMapEntry entry;
+    entry.shadowMap = cachedMap->GetInstanceID();
+    entry.worldToShadow[0].SetScale(Vector3f(3, 3, 3));
+    ASSERT_TRUE(m_Camera->GetShadowCache().Insert(kLightID, entry));
+
+    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+    loop.Prepare(true);
+    const VisibleLight* main = loop.FindShadowMaps(loop.GetMainShadowLight(), m_Results);
+    ASSERT_EQ(&m_Results.visibleLights.lights[0], main);
+    EXPECT_EQ(nullptr, loop.GetMainShadowRecord().job);
+    EXPECT_NE(nullptr, loop.GetMainShadowRecord().cachedMap);
+
+    ShaderPassContext passContext;
+    loop.CollectShadows(main, passContext);
+    EXPECT_TRUE(loop.ShadowsCollected());
+    EXPECT_EQ(cachedMap->GetInstanceID(), loop.GetMainShadowRecord().shadowTexture);
+    EXPECT_EQ(1, Pool().GetTakenCount()) << "no second map was rendered";
+    EXPECT_EQ(1u, m_Camera->GetShadowCache().GetCount());
+    loop.ReleaseShadowTextures();
+    m_Camera->GetShadowCache().Clear();
+    EXPECT_EQ(0, Pool().GetTakenCount()) << "the cache gave its map back once";
+}
+
+TEST_F(ForwardShadowTest, WithoutAMapOrJobTheLoopDrawsWithoutAMainShadowLight)
+{
+    // No renderer sources: the light has no casters, so no job starts.
+    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+    loop.Prepare(true);
+    ASSERT_NE(nullptr, loop.GetMainShadowLight());
+    EXPECT_EQ(nullptr, loop.FindShadowMaps(loop.GetMainShadowLight(), m_Results));
+    EXPECT_EQ(nullptr, loop.GetMainShadowLight());
+}
+
+TEST_F(ForwardShadowTest, WithoutCascadesADirectionalMapIsBoundDirectlyAndCached)
+{
+    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+    loop.Prepare(true);
+    ForwardShadowRecord& record = loop.GetMainShadowRecord();
+    record.job = NewEmptyJob();
+
+    ShaderPassContext passContext;
+    loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+    RenderTexture* map = RenderTextureFromInstanceID(record.shadowTexture);
+    ASSERT_NE(nullptr, map);
+    EXPECT_STREQ("Shadowmap", map->GetName());
+    EXPECT_EQ(0, record.collectedTexture) << "no screen-space mask without cascades";
+    EXPECT_TRUE(CompareApproximately4x4(record.job->worldToShadow[0], record.worldToShadow));
+    const PersistentShadowMapEntry* cached = m_Camera->GetShadowCache().Find(kLightID);
+    ASSERT_NE(nullptr, cached);
+    EXPECT_EQ(record.shadowTexture, cached->shadowMap);
+    // The pass's shadow keywords are cleared again for the draws that follow.
+    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsDepth));
+    EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordShadowsScreen));
+
+    loop.ReleaseShadowTextures();
+    EXPECT_EQ(nullptr, record.job);
+    EXPECT_EQ(1, Pool().GetTakenCount()) << "the map stays with the camera's cache";
+}
+
+TEST_F(ForwardShadowTest, ShadowConstantsOfTheReceivers)
+{
+    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+    RenderTexture* map = TakeMap();
+    ASSERT_NE(nullptr, map);
+    ShaderPassContext passContext;
+    Matrix4x4f worldToShadow;
+    worldToShadow.SetTranslate(Vector3f(1, 2, 3));
+    EXPECT_FALSE(loop.SetupShadowConstants(m_Results.visibleLights.lights[0], nullptr, worldToShadow, passContext));
+
+    struct Case
+    {
+        const char* name;
+        float range;
+        float nearPlane;
+        float f; // max(near plane, min(range x 0.01, 0.1))
+    } const cases[] = {
+        {"near plane above the floor", 10.0f, 0.2f, 0.2f},
+        {"1 % of the range", 5.0f, 0.01f, 0.05f},
+        {"at most 0.1", 50.0f, 0.0f, 0.1f},
+    };
+    AddLight(kLightPoint, Vector3f(1, 1, 1));
+    SharedLightData& point = *m_Lights.back();
+    const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        point.m_Range = c.range;
+        point.m_Shadows.m_NearPlane = c.nearPlane;
+        point.m_Shadows.m_Bias = 0.125f;
+        ASSERT_TRUE(loop.SetupShadowConstants(m_Results.visibleLights.lights.back(), map, worldToShadow, passContext));
+        const float n = c.range * 1.01f;
+        const Vector4f params = builtins.GetVectorParam(kShaderVecLightProjectionParams);
+        EXPECT_FLOAT_EQ(n / (c.f - n), params.x);
+        EXPECT_FLOAT_EQ(n * c.f / (c.f - n), params.y);
+        EXPECT_FLOAT_EQ(0.125f, params.z);
+        EXPECT_FLOAT_EQ(0.97f, params.w);
+        EXPECT_FLOAT_EQ(1.0f / c.range, builtins.GetVectorParam(kShaderVecLightPositionRange).w);
+    }
+    EXPECT_TRUE(CompareApproximately4x4(worldToShadow, builtins.GetMatrixParam(kShaderMatWorldToShadow)));
+    // Soft-shadow taps half a texel apart in every direction of the 16 x 16 map.
+    const Vector4f tap = builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0 + 3));
+    EXPECT_FLOAT_EQ(0.5f / 16.0f, tap.x);
+    EXPECT_FLOAT_EQ(0.5f / 16.0f, tap.y);
+    EXPECT_FLOAT_EQ(-0.5f / 16.0f, builtins.GetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0)).x);
+}
+
+TEST_F(ForwardShadowTest, PersistentMapsKeepTheFirstEntryAndReleaseEachTextureOnce)
+{
+    PersistentShadowMaps& cache = m_Camera->GetShadowCache();
+    cache.Clear(); // an empty map clears to nothing
+    RenderTexture* first = TakeMap();
+    RenderTexture* second = TakeMap();
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    PersistentShadowMapEntry a;
+    a.shadowMap = first->GetInstanceID();
+    PersistentShadowMapEntry b;
+    b.shadowMap = second->GetInstanceID();
+    EXPECT_TRUE(cache.Insert(-5, a));
+    EXPECT_FALSE(cache.Insert(-5, b)) << "the first entry stays";
+    EXPECT_EQ(first->GetInstanceID(), cache.Find(-5)->shadowMap);
+    EXPECT_EQ(nullptr, cache.Find(5)) << "IDs compare signed";
+    EXPECT_TRUE(cache.Insert(5, b));
+    EXPECT_EQ(2, Pool().GetTakenCount());
+    cache.Clear();
+    EXPECT_EQ(0u, cache.GetCount());
+    EXPECT_EQ(0, Pool().GetTakenCount());
+    cache.Clear();
+    EXPECT_EQ(0, Pool().GetTakenCount());
+}
+
+TEST_F(ForwardShadowTest, WithCascadesButNoScreenSpaceShaderTheMapGoesBackOnceAndNothingIsBound)
+{
+    RegisterLightingClasses();
+    Object* previous = GetManagerFromContext(kGraphicsSettings);
+    GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+    settings->Reset();
+    settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+    SetManagerInContext(kGraphicsSettings, settings);
+
+    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+    loop.Prepare(true);
+    ForwardShadowRecord& record = loop.GetMainShadowRecord();
+    record.job = NewEmptyJob();
+    ShaderPassContext passContext;
+    loop.CollectShadows(loop.GetMainShadowLight(), passContext);
+    EXPECT_EQ(0, record.shadowTexture) << "without a mask the receivers get no shadow";
+    EXPECT_EQ(0, record.collectedTexture);
+    EXPECT_EQ(0, Pool().GetTakenCount()) << "the collection gave the map back";
+    const PersistentShadowMapEntry* cached = m_Camera->GetShadowCache().Find(kLightID);
+    ASSERT_NE(nullptr, cached);
+    EXPECT_EQ(0, cached->shadowMap) << "the cache must not give the map back a second time";
+    loop.ReleaseShadowTextures();
+
+    SetManagerInContext(kGraphicsSettings, previous);
+    Object::DestroyAndFree(settings);
 }

@@ -129,6 +129,23 @@ if run lit-quads 0 --bundle "$LIT" --home "$WORK/home5d" --frames 2 --screen 160
     [ "$probe" = "$expected" ] || fail "lit quads: $probe"
 fi
 
+# A directional light with hard shadows and no cascades, tilted 30 degrees about y: a small
+# quad in front of a large one casts its shadow to the right of itself. Pixels well inside
+# the shadow get only the (black) ambient light; the large quad's lit part, away from the
+# shadow, and the caster itself get the light at 30 degrees.
+SHADOW=$BUNDLES/ShadowBundle.app
+if run shadowed-quads 0 --bundle "$SHADOW" --home "$WORK/home5e" --frames 2 --screen 160x90@2 \
+    --screenshot "1:$WORK/shadow.png"; then
+    expect_no_line "Setting to default shader"
+    probe=$("$PNG_PROBE" "$WORK/shadow.png" 125 160 125 64 16 160 74 160 2>&1)
+    expected="180x320
+125,160=0 0 0 255
+125,64=221 221 221 255
+16,160=221 221 221 255
+74,160=221 221 221 255"
+    [ "$probe" = "$expected" ] || fail "shadowed quads: $probe"
+fi
+
 # The same two quads on the Metal device over the GPU layer: every frame records the same
 # draws with the same index counts (triangles) and vertices as on OpenGL ES. The layer
 # carries out clears but does not rasterise draws, so the presented image is the camera's

@@ -664,7 +664,9 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
     g.hasClearDepthf =
         ES || (level >= kGfxLevelCore41 && level <= kGfxLevelCore45) || (!c && Ext(kGL_ARB_ES2_compatibility));
     caps.maxRenderTextureSize = GetInt(api, GL_MAX_RENDERBUFFER_SIZE);
-    caps.hasShadows = caps.hasShadowSamplers = caps.hasNativeShadowMaps = Ext(kGL_EXT_shadow_samplers);
+    // Comparison sampling of depth textures is core from OpenGL ES 3.0 on; contexts of those
+    // levels need not list the ES 2 extension as well.
+    caps.hasShadows = caps.hasShadowSamplers = caps.hasNativeShadowMaps = !E1 || Ext(kGL_EXT_shadow_samplers);
     {
         const uint8_t half = (D || E3 || (E1 && !c && Ext(kGL_OES_vertex_half_float))) ? 10 : 0;
         const uint8_t dims[12] = {15, half, 8, 8, 8, 8, 10, 10, 10, 10, 15, 15};

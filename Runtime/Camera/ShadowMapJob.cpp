@@ -1,0 +1,980 @@
+#include "Runtime/Camera/ShadowMapJob.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Material.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    const QualitySetting* CurrentQuality()
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        return quality != nullptr ? &quality->GetCurrent() : nullptr;
+    }
+
+    bool TierUsesCascades()
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+    }
+
+    bool TierPrefers32BitShadowMaps()
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).prefer32BitShadowMaps;
+    }
+
+    int NextPowerOfTwo(int v)
+    {
+        uint32_t x = uint32_t(v) - 1u;
+        x |= x >> 1;
+        x |= x >> 2;
+        x |= x >> 4;
+        x |= x >> 8;
+        x |= x >> 16;
+        return int(x + 1u);
+    }
+
+    // Maps clip space to texture space: x, y and z scaled by 0.5 and offset by 0.5.
+    Matrix4x4f TextureBiasMatrix()
+    {
+        Matrix4x4f bias;
+        bias.SetIdentity();
+        bias.Get(0, 0) = 0.5f;
+        bias.Get(1, 1) = 0.5f;
+        bias.Get(2, 2) = 0.5f;
+        bias.Get(0, 3) = 0.5f;
+        bias.Get(1, 3) = 0.5f;
+        bias.Get(2, 3) = 0.5f;
+        return bias;
+    }
+
+    Matrix4x4f FlipDepthIfReversed(Matrix4x4f projection, bool reversed)
+    {
+        if (reversed)
+            for (int c = 0; c < 4; ++c)
+                projection.Get(2, c) = -projection.Get(2, c);
+        return projection;
+    }
+
+    void DisableSplit(ShadowCascadeInfo& split)
+    {
+        split.enabled = false;
+        split.lightMatrix.SetIdentity();
+        split.projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+    }
+
+    // Local lights near their casters: a near plane of 1 % of the reach, at most 0.1, and
+    // never below the light's own shadow near plane.
+    float LocalShadowNear(float reach, float nearPlane)
+    {
+        return std::max(std::min(0.01f * reach, 0.1f), nearPlane);
+    }
+
+    // The camera frustum corner for normalized clip coordinates, through inverse.
+    Vector3f ClipCorner(const Matrix4x4f& inverse, float x, float y, float z)
+    {
+        Vector3f out;
+        inverse.PerspectiveMultiplyPoint3(Vector3f(x, y, z), out);
+        return out;
+    }
+
+    // Cube faces: (forward, up) per face in the order +X, -X, +Y, -Y, +Z, -Z.
+    const Vector3f kFaceForward[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                      Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+    const Vector3f kFaceUp[6] = {Vector3f(0, -1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1),
+                                 Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(0, -1, 0)};
+
+    void CalculateDirectionalSplits(ShadowMapJobHeader& h)
+    {
+        static const int kColumns[4] = {1, 2, 1, 2};
+        static const int kRows[4] = {1, 1, 1, 2};
+        const int count = h.cascadeCount;
+        h.columns = count >= 1 && count <= 4 ? kColumns[count - 1] : 1;
+        h.rows = count >= 1 && count <= 4 ? kRows[count - 1] : 1;
+        h.tileWidth = std::max(1, h.width / h.columns);
+        h.tileHeight = std::max(1, h.height / h.rows);
+
+        const ShadowCullData& cull = h.cullData;
+        const bool boundsEmpty = !h.casterBounds.IsValid();
+        const Vector3f boundsCenter = boundsEmpty ? Vector3f::zero : h.casterBounds.GetCenter();
+        const float boundsRadius = boundsEmpty ? 0.0f : Magnitude(h.casterBounds.GetSize()) * 0.5f;
+        const bool stable = h.shadowProjection == kShadowProjectionStableFit;
+
+        // Stable fit widens the covered distance so that the bounding sphere of the slice
+        // covers the shadow distance.
+        float k = 1.0f;
+        if (stable)
+        {
+            Matrix4x4f inverseProjection;
+            Matrix4x4f::Invert_Full(cull.projection, inverseProjection);
+            const Vector4f c = inverseProjection.MultiplyVector4(Vector4f(1, 1, 1, 1));
+            if (std::fabs(c.w) > 1e-7f)
+            {
+                const Vector3f corner(c.x / c.w, c.y / c.w, c.z / c.w);
+                const float rr = Magnitude(corner) / cull.projectionFar;
+                const float r2 = rr * rr;
+                const float d = CalculateShadowSphereOffset(cull.orthographic, cull.fieldOfView);
+                if (r2 > 0.0f)
+                    k = (d + std::sqrt(d * d + r2 * (1 - d) * (1 - d) - r2 * d * d)) / r2;
+            }
+        }
+        const float projectionRange = cull.projectionFar - cull.projectionNear;
+        const float t =
+            projectionRange > 0.0f ? (k * cull.shadowDistance - cull.projectionNear) / projectionRange : 0.0f;
+
+        Matrix4x4f inverseFrustum;
+        Matrix4x4f::Invert_Full(stable ? cull.projection : cull.viewProjection, inverseFrustum);
+        Vector3f nearCorners[4], farCorners[4];
+        const float cx[4] = {-1, 1, 1, -1};
+        const float cy[4] = {-1, -1, 1, 1};
+        for (int i = 0; i < 4; ++i)
+        {
+            nearCorners[i] = ClipCorner(inverseFrustum, cx[i], cy[i], -1.0f);
+            farCorners[i] = ClipCorner(inverseFrustum, cx[i], cy[i], 1.0f);
+        }
+
+        const Vector3f right = h.lightData->m_LightToWorld.GetAxisX();
+        const Vector3f up = h.lightData->m_LightToWorld.GetAxisY();
+        const Vector3f forward = h.lightForward;
+        const Matrix4x4f bias = TextureBiasMatrix();
+
+        int split = 0;
+        for (int row = 0; row < h.rows; ++row)
+        {
+            for (int column = 0; column < h.columns; ++column, ++split)
+            {
+                ShadowCascadeInfo& info = h.splits[split];
+                info = ShadowCascadeInfo();
+                info.worldToShadow.SetIdentity();
+                if (boundsEmpty || t <= 1e-5f)
+                {
+                    DisableSplit(info);
+                    h.splitSpheres[split] = Vector4f(0, 0, 0, info.sphereRadius * info.sphereRadius);
+                    continue;
+                }
+                const float f0 = t * h.splitFractions[split];
+                const float f1 = t * h.splitFractions[split + 1];
+                info.splitNear = cull.projectionNear + projectionRange * f0;
+                info.splitFar = cull.projectionNear + projectionRange * f1;
+                Vector3f slice[8];
+                for (int i = 0; i < 4; ++i)
+                {
+                    slice[i] = Lerp(nearCorners[i], farCorners[i], f0);
+                    slice[i + 4] = Lerp(nearCorners[i], farCorners[i], f1);
+                }
+
+                Matrix4x4f lightMatrix;
+                lightMatrix.SetIdentity();
+                for (int r = 0; r < 3; ++r)
+                {
+                    lightMatrix.Get(r, 0) = right[r];
+                    lightMatrix.Get(r, 1) = up[r];
+                    lightMatrix.Get(r, 2) = forward[r];
+                    lightMatrix.Get(r, 3) = (boundsCenter - forward * (boundsRadius * 1.2f))[r];
+                }
+                Matrix4x4f worldToLight;
+                Matrix4x4f::Invert_Full(lightMatrix, worldToLight);
+
+                MinMaxAABB box;
+                if (stable)
+                {
+                    // The slice's bounding sphere (in camera space), centred on the slice's
+                    // near and far centres' midpoint.
+                    Vector3f centre = Vector3f::zero;
+                    for (const Vector3f& p : slice)
+                        centre += p;
+                    centre = centre / 8.0f;
+                    float radius = 0.0f;
+                    for (const Vector3f& p : slice)
+                        radius = std::max(radius, Magnitude(p - centre));
+                    info.splitFar = std::min(info.splitFar, radius + std::fabs(centre.z));
+                    const Vector3f worldCentre = cull.cameraToWorld.MultiplyPoint3(centre);
+                    info.sphereCenter = worldCentre;
+                    info.sphereRadius = radius;
+                    const Vector3f lc = worldToLight.MultiplyPoint3(worldCentre);
+                    box = MinMaxAABB(lc - Vector3f(radius, radius, radius), lc + Vector3f(radius, radius, radius));
+                }
+                else
+                {
+                    // The slice seen from the light, cut down to what the casters cover
+                    // sideways; in depth everything from the nearest caster on.
+                    MinMaxAABB sliceBox, casterBox;
+                    for (const Vector3f& p : slice)
+                        sliceBox.Encapsulate(worldToLight.MultiplyPoint3(p));
+                    TransformAABB(h.casterBounds, worldToLight, casterBox);
+                    const Vector3f mn(std::max(sliceBox.GetMin().x, casterBox.GetMin().x),
+                                      std::max(sliceBox.GetMin().y, casterBox.GetMin().y),
+                                      std::min(sliceBox.GetMin().z, casterBox.GetMin().z));
+                    const Vector3f mx(std::min(sliceBox.GetMax().x, casterBox.GetMax().x),
+                                      std::min(sliceBox.GetMax().y, casterBox.GetMax().y),
+                                      std::min(sliceBox.GetMax().z, casterBox.GetMax().z));
+                    box = MinMaxAABB(mn, mx);
+                    if (!box.IsValid())
+                    {
+                        DisableSplit(info);
+                        h.splitSpheres[split] = Vector4f(0, 0, 0, info.sphereRadius * info.sphereRadius);
+                        continue;
+                    }
+                }
+
+                float width = box.GetSize().x;
+                float height = box.GetSize().y;
+                const float depth = box.GetSize().z;
+                if (count > 1)
+                {
+                    width += width / float(h.tileWidth) * 10.0f;
+                    height += height / float(h.tileHeight) * 10.0f;
+                }
+                info.texelSizeX = width / float(h.tileWidth);
+                info.texelSizeY = height / float(h.tileHeight);
+
+                // Snap the box centre to whole texels along the light's right and up axes so
+                // that the map does not shimmer as the camera moves.
+                Vector3f centre = lightMatrix.MultiplyPoint3(box.GetCenter());
+                if (info.texelSizeX > 0.0f && info.texelSizeY > 0.0f)
+                {
+                    const double alongRight = double(Dot(centre, right));
+                    const double alongUp = double(Dot(centre, up));
+                    centre -= right * float(std::fmod(alongRight, double(info.texelSizeX)));
+                    centre -= up * float(std::fmod(alongUp, double(info.texelSizeY)));
+                }
+                for (int r = 0; r < 3; ++r)
+                    lightMatrix.Get(r, 3) = (centre - forward * (depth * 0.5f * 1.2f))[r];
+                info.lightMatrix = lightMatrix;
+
+                const float nearOffset = std::max(h.shadowNearPlaneOffset, 0.0f);
+                info.projectionNear = 0.1f * depth * 0.5f - 10.0f * nearOffset;
+                info.projectionFar = 2.3f * depth * 0.5f;
+                info.projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f,
+                                         info.projectionNear, info.projectionFar);
+
+                Matrix4x4f flipped = lightMatrix;
+                for (int r = 0; r < 3; ++r)
+                    flipped.Get(r, 2) = -flipped.Get(r, 2);
+                Matrix4x4f::Invert_Full(flipped, info.shadowMatrix);
+                info.viewProjection = FlipDepthIfReversed(info.projection, h.reversedDepth) * info.shadowMatrix;
+                info.worldToShadow = bias * info.viewProjection;
+                info.enabled = true;
+                h.splitSpheres[split] = Vector4f(info.sphereCenter.x, info.sphereCenter.y, info.sphereCenter.z,
+                                                 info.sphereRadius * info.sphereRadius);
+            }
+        }
+
+        // Every caster reaches every split here (one cascade is the case this build draws);
+        // the tile matrices place each split's texture coordinates in its tile.
+        for (ShadowCasterRange& range : h.casterRanges)
+            range.splitMask = uint8_t((1u << std::min(4, h.cascadeCount)) - 1u);
+        for (int i = 0; i < std::min(4, split); ++i)
+        {
+            if (!h.splits[i].enabled)
+                continue;
+            const int column = i % h.columns;
+            const int row = i / h.columns;
+            Matrix4x4f tile;
+            tile.SetIdentity();
+            tile.Get(0, 0) = 1.0f / float(h.columns);
+            tile.Get(1, 1) = 1.0f / float(h.rows);
+            tile.Get(0, 3) = float(column) / float(h.columns);
+            tile.Get(1, 3) = float(row) / float(h.rows);
+            h.worldToShadow[i] = tile * h.splits[i].worldToShadow;
+        }
+    }
+
+    void CalculatePointFaces(ShadowMapJobHeader& h)
+    {
+        const float nearPlane = LocalShadowNear(h.reach, h.shadowNearPlane);
+        const float farPlane = 1.01f * h.reach;
+        Matrix4x4f translate;
+        translate.SetTranslate(-h.lightPosition);
+        for (int face = 0; face < 6; ++face)
+        {
+            const Vector3f forward = kFaceForward[face];
+            const Vector3f up = kFaceUp[face];
+            const Vector3f right = Cross(up, forward);
+            Matrix4x4f basis;
+            // Rows: right, up, -forward (the view looks down its negative z).
+            basis.SetRows3(right, up, -forward);
+            h.faceViews[face] = basis * translate;
+            h.faceDirections[face] = forward;
+            h.faceProjections[face].SetPerspective(90.0f, 1.0f, nearPlane, farPlane);
+        }
+        for (ShadowCasterRange& range : h.casterRanges)
+            range.splitMask = 0x3F;
+    }
+
+    void CalculateSpot(ShadowMapJobHeader& h)
+    {
+        Matrix4x4f flip;
+        flip.SetScale(Vector3f(1, 1, -1));
+        h.spotView = flip * h.lightData->m_WorldToLight;
+        const float nearPlane = LocalShadowNear(h.lightData->m_Range, h.shadowNearPlane);
+        h.spotProjection.SetPerspectiveCotan(h.lightData->m_CotanHalfSpotAngle, nearPlane, h.reach);
+        h.worldToShadow[0] = TextureBiasMatrix() * FlipDepthIfReversed(h.spotProjection, h.reversedDepth) * h.spotView;
+        for (ShadowCasterRange& range : h.casterRanges)
+            range.splitMask = 1;
+    }
+
+    // The shadow-casting material slots of every caster node.
+    void CollectCasterEntries(ShadowMapJobHeader& h)
+    {
+        RenderNodeQueue& queue = h.casterNodes;
+        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const uint32_t first = uint32_t(h.casterEntries.size());
+            const int subMeshCount = int(node.rendererData.subMeshCount);
+            for (int slot = 0; slot < int(node.materialCount); ++slot)
+            {
+                SharedMaterialData* material = node.materials != nullptr ? node.materials[slot].sharedData : nullptr;
+                Shader* shader = material != nullptr ? material->shader : nullptr;
+                if (shader == nullptr)
+                    continue;
+                const int subShader = shader->GetActiveSubShaderIndex();
+                int passIndex = 0;
+                ShaderPass* pass = shader->GetShadowCasterPass(subShader, &passIndex);
+                if (pass == nullptr)
+                    continue;
+                ShadowCasterEntry entry;
+                const int lastSubMesh = std::max(0, subMeshCount - 1);
+                entry.subMeshIndex = int(node.rendererData.firstSubMesh) + std::min(slot, lastSubMesh);
+                entry.materialIndex = slot;
+                entry.subShaderIndex = subShader;
+                entry.passIndex = passIndex;
+                entry.shader = shader;
+                entry.pass = pass;
+                entry.material = material;
+                h.casterEntries.push_back(entry);
+            }
+            const uint32_t end = uint32_t(h.casterEntries.size());
+            if (end != first)
+                h.casterRanges.push_back(ShadowCasterRange{n, first, end, 1});
+        }
+    }
+
+    // Bit of a node's transform type: an odd number of negative scale axes.
+    const int32_t kOddNegativeScaleBit = 4;
+
+    struct CasterDraw
+    {
+        uint64_t key;
+        uint32_t nodeIndex;
+        uint32_t entryIndex;
+    };
+
+    // Sort key of one caster draw: depth in the low 16 bits, then the sub-mesh, the
+    // odd-negative-scale bit, the pass and the two-sided bit, so that draws of one pass
+    // and state run together, near ones first.
+    uint64_t CasterKey(const RenderNode& node, const ShadowCasterEntry& entry, const Matrix4x4f& viewProjection)
+    {
+        Vector3f clip;
+        uint64_t depth = 0;
+        if (viewProjection.PerspectiveMultiplyPoint3(node.worldAABB.GetCenter(), clip) && clip.z > 0.0f)
+            depth = uint64_t(std::min(clip.z, 1.0f) * 16383.0f);
+        const bool mirrored = (node.transformType & kOddNegativeScaleBit) != 0;
+        const bool twoSided = ((node.rendererData.flags & kCastShadowsMask) >> kCastShadowsShift) == 2;
+        const uint64_t passID = uint64_t(reinterpret_cast<uintptr_t>(entry.pass) >> 4) & 0x3FFFFFu;
+        return depth | (uint64_t(entry.subMeshIndex & 0xFF) << 16) | (uint64_t(mirrored) << 39) | (passID << 40) |
+               (uint64_t(twoSided) << 63);
+    }
+
+    // Draws the casters of one split with their shadow caster passes.
+    void DrawSplitCasters(ShadowMapJobHeader& h, int split, const Matrix4x4f& viewProjection,
+                          ShaderPassContext& passContext)
+    {
+        dynamic_array<CasterDraw> draws(kMemTempAlloc);
+        for (const ShadowCasterRange& range : h.casterRanges)
+        {
+            if ((range.splitMask & (1u << split)) == 0)
+                continue;
+            const RenderNode& node = h.casterNodes.GetNode(range.nodeIndex);
+            for (uint32_t e = range.firstEntry; e < range.endEntry; ++e)
+                draws.push_back(CasterDraw{CasterKey(node, h.casterEntries[e], viewProjection), range.nodeIndex, e});
+        }
+        std::sort(draws.begin(), draws.end(), [](const CasterDraw& a, const CasterDraw& b) { return a.key < b.key; });
+
+        GfxDevice& device = GetGfxDevice();
+        ShaderPassContext context;
+        context.CopyFrom(passContext);
+        BatchRenderer batcher(context, h.casterNodes, false, false, false);
+        const uint64_t kStateBits = ~uint64_t(0) << 39;
+        uint64_t previous = 0;
+        bool first = true;
+        for (const CasterDraw& draw : draws)
+        {
+            const ShadowCasterEntry& entry = h.casterEntries[draw.entryIndex];
+            const RenderNode& node = h.casterNodes.GetNode(draw.nodeIndex);
+            if (first || (draw.key & kStateBits) != (previous & kStateBits))
+            {
+                batcher.Flush();
+                device.SetForceCullMode((draw.key >> 63) != 0 ? 0 : -1);
+                batcher.ApplyShaderPass(context, *entry.material, entry.shader, *entry.pass, entry.passIndex,
+                                        GetBatchNodeFlags(node), false);
+            }
+            first = false;
+            previous = draw.key;
+            batcher.Add(draw.nodeIndex, entry.materialIndex);
+        }
+        batcher.Flush();
+        device.SetForceCullMode(-1);
+    }
+} // namespace
+
+// ---- camera data and fades ----
+
+float CalculateShadowSphereOffset(bool orthographic, float fieldOfView)
+{
+    if (orthographic)
+        return 0.4f;
+    const float t = 1.0f - fieldOfView / 180.0f;
+    if (t < 0.0f)
+        return 0.0f;
+    return 0.4f * std::min(t, 1.0f);
+}
+
+void PrepareShadowCullData(Camera& camera, int shadowProjection, float shadowDistance, ShadowCullData& out)
+{
+    out.worldToCamera = camera.GetWorldToCameraMatrix();
+    out.cameraToWorld = camera.GetCameraToWorldMatrix();
+    out.projection = camera.GetProjectionMatrix();
+    out.viewProjection = out.projection * out.worldToCamera;
+    Matrix4x4f::Invert_Full(out.viewProjection, out.invViewProjection);
+    out.cameraPosition = camera.GetPosition();
+    out.cameraForward = -out.cameraToWorld.GetAxisZ();
+    out.projectionNear = camera.GetProjectionNear();
+    out.projectionFar = camera.GetProjectionFar();
+    out.nearClip = camera.GetNear();
+    out.farClip = camera.GetFar();
+    out.fieldOfView = camera.GetFieldOfView();
+    out.aspect = camera.GetAspect();
+    out.orthographic = camera.GetOrthographic();
+    out.implicitProjection = camera.GetProjectionMatrixMode() != 0;
+    const Rectf rect = camera.GetPixelRect();
+    out.viewportWidth = rect.width;
+    out.viewportHeight = rect.height;
+    out.cullingMask = camera.GetCullingMask();
+    out.shadowDistance = std::min(camera.GetFar(), shadowDistance);
+    if (shadowProjection == kShadowProjectionStableFit)
+    {
+        const float d = CalculateShadowSphereOffset(out.orthographic, out.fieldOfView);
+        out.sphereCenter = out.cameraPosition + out.cameraForward * (d * out.shadowDistance);
+        out.sphereRadius = (1.0f - d) * out.shadowDistance;
+        out.useSphere = true;
+    }
+    else
+    {
+        out.sphereCenter = Vector3f::zero;
+        out.sphereRadius = 1e15f;
+        out.useSphere = false;
+    }
+}
+
+Vector4f CalculateLightShadowFade(float farClip, float strength, float shadowDistance, float fadeEnd)
+{
+    Vector4f out;
+    out.x = 1.0f - strength;
+    if (fadeEnd > 0.0f && shadowDistance > 0.0f)
+    {
+        out.y = farClip / shadowDistance;
+        const float s = fadeEnd - 0.2f * shadowDistance;
+        out.z = 1.0f / (fadeEnd - s);
+        out.w = -s * out.z;
+    }
+    else
+    {
+        out.y = std::numeric_limits<float>::infinity();
+        out.z = 0.0f;
+        out.w = 1.0f;
+    }
+    return out;
+}
+
+void GetShadowFadeParameters(const ShadowCullData& cullData, Vector4f& centerAndType, float& shadowDistance,
+                             float& fadeEnd)
+{
+    shadowDistance = cullData.shadowDistance;
+    fadeEnd = cullData.useSphere ? cullData.sphereRadius : cullData.shadowDistance;
+    centerAndType = Vector4f(cullData.sphereCenter.x, cullData.sphereCenter.y, cullData.sphereCenter.z,
+                             cullData.useSphere ? 1.0f : 0.0f);
+}
+
+// ---- sizes ----
+
+int GetMaxShadowMapSize(int kind, int customResolution, int resolutionShift)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool bigMemory = caps.videoMemoryMB >= 480.0f;
+    switch (kind)
+    {
+    case 0:
+    {
+        const int cap = std::min(caps.maxRenderTextureSize, 16384);
+        return customResolution > 0 ? cap : std::min(bigMemory ? 2048 : 1024, cap);
+    }
+    case 2:
+    {
+        const int cap = std::min(caps.maxCubemapSize, 16384);
+        return customResolution > 0 ? cap : std::min(bigMemory ? 1024 : 512, cap);
+    }
+    case 1:
+    {
+        const int cap = std::min(caps.maxRenderTextureSize, 16384);
+        if (customResolution > 0)
+            return cap;
+        if (resolutionShift == 0)
+            return std::min(bigMemory ? 4096 : 2048, cap);
+        return std::min(bigMemory ? 2048 : 1024, cap);
+    }
+    default:
+        return 16384;
+    }
+}
+
+int GetShadowMapSize(const ShadowCullData& cullData, int lightType, const Vector2f& screenFraction, int resolutionShift,
+                     int customResolution)
+{
+    const int kind = lightType == kLightSpot ? 0 : lightType == kLightDirectional ? 1 : 2;
+    int s;
+    if (customResolution > 0)
+        s = NextPowerOfTwo(customResolution);
+    else
+    {
+        const float w = cullData.viewportWidth;
+        const float h = cullData.viewportHeight;
+        switch (lightType)
+        {
+        case kLightSpot:
+            s = NextPowerOfTwo(int(2.0f * std::max(screenFraction.x * w, screenFraction.y * h))) >> resolutionShift;
+            break;
+        case kLightPoint:
+            s = NextPowerOfTwo(int(std::max(screenFraction.x * w, screenFraction.y * h))) >> resolutionShift;
+            break;
+        case kLightDirectional:
+            s = NextPowerOfTwo(int(3.8f * float(int(std::max(w, h))))) >> resolutionShift;
+            break;
+        default:
+            return 128;
+        }
+    }
+    const int minimum = lightType == kLightDirectional ? 32 : 16;
+    if (s < minimum)
+        return minimum;
+    return std::min(s, GetMaxShadowMapSize(kind, customResolution, resolutionShift));
+}
+
+// ---- header ----
+
+ShadowMapJobHeader* CreateShadowMapJobHeader(SharedLightData& light)
+{
+    ShadowMapJobHeader* header = KOLVI_NEW(ShadowMapJobHeader, kMemTempJobAlloc)();
+    light.AddRef();
+    header->lightData = &light;
+    for (Vector4f& sphere : header->splitSpheres)
+        sphere = Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity());
+    for (Matrix4x4f& matrix : header->worldToShadow)
+        matrix.SetZero();
+    return header;
+}
+
+ShadowMapJobHeader::~ShadowMapJobHeader()
+{
+    casterNodes.Clear(false);
+    if (lightData != nullptr)
+        lightData->Release();
+}
+
+void ShadowMapJobHeader::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        ShadowMapJobHeader* self = this;
+        KOLVI_DELETE(self, kMemTempJobAlloc);
+    }
+}
+
+// ---- casters ----
+
+MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullResults, const ShadowCullData& cullData,
+                             IndexList* lists, dynamic_array<int32_t>& indices)
+{
+    MinMaxAABB bounds;
+    const SharedLightData& data = *light.light;
+    const bool local = data.m_Type != kLightDirectional;
+    const float rangeSquared = data.GetBoundingRange() * data.GetBoundingRange();
+    const uint32_t mask = data.m_CullingMask & cullData.cullingMask;
+    size_t total = 0;
+    for (int list = 0; list < cullResults.sourceCount; ++list)
+        total += cullResults.sources[list].count;
+    indices.resize_uninitialized(total);
+    size_t used = 0;
+    for (int list = 0; list < cullResults.sourceCount; ++list)
+    {
+        const RendererCullingSource& source = cullResults.sources[list];
+        lists[list] = IndexList();
+        lists[list].indices = indices.data() + used;
+        for (size_t i = 0; i < source.count; ++i)
+        {
+            const SceneNode& node = source.nodes[i];
+            if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPendingBit) != 0 ||
+                node.GetShadowCastingMode() == 0 || (mask & (1u << (node.layer & 31u))) == 0)
+                continue;
+            const AABB& box = source.bounds[i];
+            if (local && SqrDistancePointAABB(data.GetWorldPosition(), box) >= rangeSquared)
+                continue;
+            lists[list].indices[lists[list].size++] = int32_t(i);
+            bounds.Encapsulate(MinMaxAABB(box));
+        }
+        used += size_t(lists[list].size);
+    }
+    return bounds;
+}
+
+ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const VisibleLight& light,
+                                     const MinMaxAABB& casterBounds, CullResults& cullResults,
+                                     const IndexList* casterLists)
+{
+    if (!casterBounds.IsValid() || light.light == nullptr)
+        return nullptr;
+    const SharedLightData& data = *light.light;
+    const QualitySetting* quality = CurrentQuality();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+
+    // The renderer kinds prepare what their nodes draw for this pass first.
+    CullingCallbackCameraInfo info = cullResults.cameraInfo;
+    info.shadowCasterPass = true;
+    InvokeRendererCullingCallbacks(casterLists, cullResults.sources, cullResults.sourceCount, info);
+
+    ShadowMapJobHeader* h = CreateShadowMapJobHeader(*light.light);
+    h->visibleLight = &light;
+    h->cullData = cullData;
+    h->casterBounds = casterBounds;
+    h->lightType = data.m_Type;
+    h->reach = data.GetBoundingRange();
+    h->shadowType = data.m_Shadows.m_Type;
+    h->bias = data.m_Shadows.m_Bias;
+    h->normalBias = data.m_Shadows.m_NormalBias;
+    h->shadowNearPlane = data.m_Shadows.m_NearPlane;
+    h->lightPosition = data.GetWorldPosition();
+    h->lightForward = data.GetWorldForward();
+
+    h->customResolution = data.m_Shadows.m_CustomResolution;
+    int resolution = data.m_Shadows.m_Resolution;
+    if (resolution == -1)
+        resolution = quality != nullptr ? quality->shadowResolution : 0;
+    h->resolutionShift = 3 - std::clamp(resolution, 0, 3);
+
+    // Split table: one split for local lights and orthographic cameras.
+    const float first = cullData.nearClip;
+    const float last = cullData.shadowDistance;
+    h->useCascades = TierUsesCascades();
+    int count = 1;
+    if (data.m_Type == kLightDirectional && !cullData.orthographic && h->useCascades && quality != nullptr)
+        count = quality->shadowCascades;
+    if (count != 2 && count != 4)
+        count = count == 3 ? 3 : 1;
+    h->cascadeCount = count;
+    h->splitFractions[0] = 0.0f;
+    h->splitFractions[count] = 1.0f;
+    if (count == 2 && quality != nullptr)
+        h->splitFractions[1] = quality->shadowCascade2Split;
+    if (count == 4 && quality != nullptr)
+    {
+        h->splitFractions[1] = quality->shadowCascade4Split.x;
+        h->splitFractions[2] = quality->shadowCascade4Split.y;
+        h->splitFractions[3] = quality->shadowCascade4Split.z;
+    }
+    if (count == 3)
+    {
+        h->splitFractions[1] = 1.0f / 3.0f;
+        h->splitFractions[2] = 2.0f / 3.0f;
+    }
+    for (int i = 0; i <= count; ++i)
+        h->splitDistances[i] = first + (last - first) * h->splitFractions[i];
+    for (int i = count; i <= 3; ++i)
+    {
+        h->splitDistances[i + 1] = h->splitDistances[i] * 1.01f;
+        h->splitFractions[i + 1] = h->splitFractions[i] * 1.01f;
+    }
+
+    h->shadowProjection = quality != nullptr ? quality->shadowProjection : kShadowProjectionStableFit;
+    h->qualityShadows = quality != nullptr ? quality->shadows : 0;
+    h->qualityShadowDistance = quality != nullptr ? quality->shadowDistance : 0.0f;
+    h->shadowNearPlaneOffset = quality != nullptr ? quality->shadowNearPlaneOffset : 0.0f;
+    h->reversedDepth = caps.usesReverseZ;
+
+    // The casters' render nodes and their shadow-casting slots.
+    RenderNodeQueueInput input;
+    input.visibleLists = casterLists;
+    input.sources = cullResults.sources;
+    input.listCount = cullResults.sourceCount;
+    PrepareRenderNodes(input, 0, h->casterNodes);
+    CollectCasterEntries(*h);
+    if (h->casterRanges.empty())
+    {
+        h->Release();
+        return nullptr;
+    }
+
+    h->depthPrecision = TierPrefers32BitShadowMaps() ? 2 : 1;
+    Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
+    const int size = GetShadowMapSize(cullData, data.m_Type, screen, h->resolutionShift, h->customResolution);
+    h->width = h->height = size;
+    if (data.m_Type == kLightPoint)
+    {
+        if (caps.hasDepthCubemaps && caps.IsFormatSupported(kFormatShadowAuto, kUsageRender))
+        {
+            h->format = kFormatShadowAuto;
+            h->cube = true;
+        }
+        else
+        {
+            // Without depth cube maps the faces would need a distance-writing caster pass.
+            h->Release();
+            return nullptr;
+        }
+    }
+    else
+    {
+        if (count == 2)
+            h->height = h->width / 2;
+        h->format = caps.hasNativeShadowMaps ? kFormatShadowAuto : kFormatDepthAuto;
+    }
+    CalculateShadowSplits(*h);
+    return h;
+}
+
+void CalculateShadowSplits(ShadowMapJobHeader& header)
+{
+    switch (header.lightType)
+    {
+    case kLightDirectional:
+        CalculateDirectionalSplits(header);
+        break;
+    case kLightPoint:
+        CalculatePointFaces(header);
+        break;
+    default:
+        CalculateSpot(header);
+        break;
+    }
+}
+
+ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cullResults, Camera& camera,
+                                      const MinMaxAABB& receiverBounds)
+{
+    (void)receiverBounds;
+    if (light.light == nullptr || cullResults.sourceCount <= 0)
+        return nullptr;
+    const QualitySetting* quality = CurrentQuality();
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    ShadowCullData cullData;
+    PrepareShadowCullData(camera, quality != nullptr ? quality->shadowProjection : kShadowProjectionStableFit,
+                          settings != nullptr ? settings->GetShadowDistance() : 0.0f, cullData);
+    IndexList lists[kCullingListFixedCount];
+    dynamic_array<int32_t> indices(kMemTempJobAlloc);
+    const int listCount = std::min(cullResults.sourceCount, int(kCullingListFixedCount));
+    (void)listCount;
+    const MinMaxAABB casterBounds = CullShadowCasters(light, cullResults, cullData, lists, indices);
+    return PrepareShadowMap(cullData, light, casterBounds, cullResults, lists);
+}
+
+// ---- rendering ----
+
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passContext, uint32_t renderTargetFlags)
+{
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (manager == nullptr || !HasGfxDevice() || h.width <= 0)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    const int renderer = device.GetRenderer();
+    const bool precisionMatters =
+        renderer == 2 || renderer == 13 || renderer == 16 || renderer == 18 || renderer == 22 || renderer == 23;
+    RenderTextureDesc desc;
+    desc.width = h.width;
+    desc.height = h.height;
+    desc.colorFormat = h.format;
+    desc.depthFormat = precisionMatters ? h.depthPrecision : kDepthFormatMin16bits_NoStencil;
+    desc.dimension = h.cube ? kTexDimCUBE : kTexDim2D;
+    desc.mipCount = 1;
+    desc.flags = 0;
+    RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Shadowmap");
+    const bool filtered = h.format == kFormatShadowAuto && (h.useCascades || h.shadowType == kShadowSoft);
+    texture->SetFilterMode(filtered ? kTexFilterBilinear : kTexFilterNearest);
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        manager->GetTextures().ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const RectInt savedViewport = device.GetViewport();
+    const float pointBias = h.bias;
+    switch (h.lightType)
+    {
+    case kLightDirectional:
+        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                                Vector4f(-h.lightForward.x, -h.lightForward.y, -h.lightForward.z, 0.0f));
+        break;
+    case kLightPoint:
+    {
+        const float nearPlane = LocalShadowNear(h.reach, h.shadowNearPlane);
+        const float farPlane = 1.01f * h.reach;
+        builtins.SetVectorParam(kShaderVecLightPositionRange,
+                                Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f / h.reach));
+        builtins.SetVectorParam(
+            kShaderVecLightProjectionParams,
+            Vector4f(farPlane / (nearPlane - farPlane), farPlane * nearPlane / (nearPlane - farPlane), h.bias, 0.97f));
+        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                                Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f));
+        builtins.SetVectorParam(kShaderVecLightShadowBias, Vector4f(pointBias, 0, 0, 0));
+        break;
+    }
+    default:
+        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                                Vector4f(h.lightPosition.x, h.lightPosition.y, h.lightPosition.z, 1.0f));
+        break;
+    }
+
+    const uint32_t targetFlags = renderTargetFlags | kActivateDiscardColor;
+    const bool scissorWasEnabled = device.IsScissorEnabled();
+    const RectInt savedScissor = device.GetScissorRect();
+    if (h.lightType == kLightDirectional)
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0, targetFlags);
+        GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        const QualitySetting* quality = CurrentQuality();
+        const bool softScale = h.shadowType == kShadowSoft && h.useCascades && quality != nullptr &&
+                               quality->shadows > 1 && quality->shadowDistance > 0.0f;
+        int split = 0;
+        for (int row = 0; row < h.rows; ++row)
+        {
+            for (int column = 0; column < h.columns; ++column, ++split)
+            {
+                const ShadowCascadeInfo& info = h.splits[split];
+                if (!info.enabled)
+                    continue;
+                device.SetProjectionMatrix(info.projection);
+                device.SetViewMatrix(info.shadowMatrix);
+                device.UpdateViewProjectionMatrix();
+                const float depthBias = -h.bias * device.GetProjectionMatrix().Get(2, 2);
+                const float normalBias = h.normalBias * (softScale ? 3.65f : 1.0f);
+                builtins.SetVectorParam(
+                    kShaderVecLightShadowBias,
+                    Vector4f(depthBias, 1.0f, normalBias * std::max(info.texelSizeX, info.texelSizeY), 0.0f));
+                const RectInt viewport(column * h.tileWidth, row * h.tileHeight, h.tileWidth, h.tileHeight);
+                device.SetViewport(viewport);
+                if (h.cascadeCount == 1)
+                {
+                    // One texel of border stays at the cleared depth, so lookups clamped to
+                    // the edge find no caster.
+                    device.SetScissorRect(
+                        RectInt(viewport.x + 1, viewport.y + 1, viewport.width - 2, viewport.height - 2));
+                }
+                DrawSplitCasters(h, split, info.viewProjection, passContext);
+                if (h.cascadeCount == 1)
+                    device.DisableScissor();
+            }
+        }
+    }
+    else if (h.lightType == kLightPoint)
+    {
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(texture, 0, face, 0, targetFlags);
+            GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+            device.SetProjectionMatrix(h.faceProjections[face]);
+            device.SetViewMatrix(h.faceViews[face]);
+            device.UpdateViewProjectionMatrix();
+            device.SetViewport(RectInt(0, 0, h.width, h.height));
+            DrawSplitCasters(h, face, h.faceProjections[face] * h.faceViews[face], passContext);
+        }
+    }
+    else
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0, targetFlags);
+        GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+        device.SetProjectionMatrix(h.spotProjection);
+        device.SetViewMatrix(h.spotView);
+        device.UpdateViewProjectionMatrix();
+        device.SetViewport(RectInt(0, 0, h.width, h.height));
+        builtins.SetVectorParam(kShaderVecLightShadowBias,
+                                Vector4f(h.bias * (h.reversedDepth ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
+        DrawSplitCasters(h, 0, h.spotProjection * h.spotView, passContext);
+    }
+    if (scissorWasEnabled)
+        device.SetScissorRect(savedScissor);
+    device.SetViewMatrix(savedView);
+    device.SetProjectionMatrix(savedProjection);
+    device.UpdateViewProjectionMatrix();
+    device.SetViewport(savedViewport);
+    return texture;
+}
+
+// ---- shader state ----
+
+void SetShadowCascadeConstants(const Matrix4x4f worldToShadow[4], int cascadeCount, const float splitDistances[5],
+                               const Vector4f splitSpheres[4], ShaderPassContext& passContext)
+{
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    for (int i = 1; i < 4; ++i)
+        builtins.SetMatrixParam(BuiltinShaderMatrixParam(kShaderMatWorldToShadow + i), worldToShadow[i]);
+    builtins.SetVectorParam(kShaderVecLightSplitsNear,
+                            Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    builtins.SetVectorParam(kShaderVecLightSplitsFar,
+                            Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+    for (int i = 0; i < 4; ++i)
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowSplitSpheres0 + i), splitSpheres[i]);
+    builtins.SetVectorParam(kShaderVecShadowSplitSqRadii,
+                            Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+    float lengths[4];
+    for (int i = 0; i < 4; ++i)
+        lengths[i] = Magnitude(worldToShadow[i].GetAxisX()) + 1e-6f;
+    builtins.SetVectorParam(kShaderVecShadowCascadeScales,
+                            Vector4f(1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2], lengths[0] / lengths[3]));
+    if (cascadeCount <= 1)
+        passContext.keywords.Enable(kKeywordShadowsSingleCascade);
+    else
+        passContext.keywords.Disable(kKeywordShadowsSingleCascade);
+}
+
+bool DeviceSupportsShadows()
+{
+    return GetGraphicsCaps().hasShadows;
+}
+
+bool ShadowsEnabled(bool requireDistance)
+{
+    const QualitySettings* settings = GetQualitySettingsPtr();
+    if (!DeviceSupportsShadows() || settings == nullptr || settings->GetCurrent().shadows == 0)
+        return false;
+    return !requireDistance || settings->GetShadowDistance() > 0.0f;
+}
+
+bool SoftShadowsEnabled(int qualityShadows, float shadowDistance)
+{
+    // No device here switches soft shadows off on its own.
+    return qualityShadows > 1 && shadowDistance > 0.0f;
+}

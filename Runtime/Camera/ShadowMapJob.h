@@ -1,0 +1,246 @@
+#pragma once
+// Shadow maps of one camera render: what the camera knows for shadow purposes
+// (ShadowCullData), the shadow casters of a light, the preparation of a light's map
+// (ShadowMapJobHeader: size, format, splits and their matrices, the casters' render nodes)
+// and its rendering into a temporary depth texture of the render-texture pool.
+//
+// The render loops start a job per shadowed light (StartShadowMapJob), render it when they
+// need the map (RenderShadowMap) and drop their reference afterwards; a camera keeps
+// finished maps in its PersistentShadowMaps.
+//
+// Storage: a header comes from the temporary job allocator with one reference; every holder
+// adds one and the last Release destroys it (its caster nodes and lists with it). The header
+// holds one reference on the light's SharedLightData for its whole life.
+// Threading: main thread. The casters' node preparation runs the renderer kinds' worker
+// callbacks on job workers and is complete when StartShadowMapJob returns.
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <atomic>
+#include <cstdint>
+
+class Camera;
+class CullResults;
+class RenderTexture;
+class Shader;
+class ShaderPass;
+class SharedMaterialData;
+struct SharedLightData;
+struct ShaderPassContext;
+struct VisibleLight;
+
+enum ShadowProjection : int32_t
+{
+    kShadowProjectionCloseFit = 0,
+    kShadowProjectionStableFit = 1,
+};
+
+// The camera as shadows see it, taken once per camera render.
+struct ShadowCullData
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f projection;
+    Matrix4x4f viewProjection;
+    Matrix4x4f invViewProjection;
+    Vector3f cameraPosition{0, 0, 0};
+    Vector3f cameraForward{0, 0, 1};
+    // min(camera far clip, quality shadow distance).
+    float shadowDistance = 0.0f;
+    float projectionNear = 0.3f;
+    float projectionFar = 1000.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    float fieldOfView = 60.0f;
+    float aspect = 1.0f;
+    bool orthographic = false;
+    bool implicitProjection = true;
+    float viewportWidth = 0.0f;
+    float viewportHeight = 0.0f;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    // The shadow cull sphere (stable fit only).
+    Vector3f sphereCenter{0, 0, 0};
+    float sphereRadius = 1e15f;
+    bool useSphere = false;
+};
+
+// Fills `out` from the camera; `shadowDistance` is the quality level's.
+void PrepareShadowCullData(Camera& camera, int shadowProjection, float shadowDistance, ShadowCullData& out);
+// The fraction of the shadow distance the stable-fit sphere's centre sits in front of the
+// camera: 0.4 for orthographic cameras, else 0.4 x (1 - fov / 180) clamped to [0, 0.4].
+float CalculateShadowSphereOffset(bool orthographic, float fieldOfView);
+// _LightShadowData: (1 - strength, far / distance, 1 / (fadeEnd - s), -s / (fadeEnd - s)) with
+// s = fadeEnd - 0.2 x distance; without a fade end (0, +inf, 0, 1) in the last three.
+Vector4f CalculateLightShadowFade(float farClip, float strength, float shadowDistance, float fadeEnd);
+// Fade centre and type (w 1 when the sphere is used), the shadow distance and the fade end.
+void GetShadowFadeParameters(const ShadowCullData& cullData, Vector4f& centerAndType, float& shadowDistance,
+                             float& fadeEnd);
+
+// Edge length of a light's map (custom resolution, or from the light's screen extent).
+int GetShadowMapSize(const ShadowCullData& cullData, int lightType, const Vector2f& screenFraction, int resolutionShift,
+                     int customResolution);
+// kind 0 spot, 1 directional, 2 point.
+int GetMaxShadowMapSize(int kind, int customResolution, int resolutionShift);
+
+// One split of a map: a directional cascade tile, or the single spot map.
+struct ShadowCascadeInfo
+{
+    bool enabled = false;
+    Matrix4x4f lightMatrix;
+    // The device view: the inverse of the light matrix with its z axis negated.
+    Matrix4x4f shadowMatrix;
+    Matrix4x4f projection;
+    Matrix4x4f viewProjection;
+    Matrix4x4f worldToShadow;
+    Vector3f sphereCenter{0, 0, 0};
+    float sphereRadius = -1e9f;
+    float texelSizeX = 0.0f;
+    float texelSizeY = 0.0f;
+    float splitNear = 0.0f;
+    float splitFar = 0.0f;
+    float projectionNear = 0.0f;
+    float projectionFar = 0.0f;
+};
+
+// A shadow-casting material slot of a caster node.
+struct ShadowCasterEntry
+{
+    int32_t subMeshIndex;
+    int32_t materialIndex;
+    int32_t subShaderIndex;
+    int32_t passIndex;
+    Shader* shader;
+    ShaderPass* pass;
+    SharedMaterialData* material;
+};
+
+// A caster node with its entries [firstEntry, endEntry); bit k of splitMask: reaches split k.
+struct ShadowCasterRange
+{
+    uint32_t nodeIndex;
+    uint32_t firstEntry;
+    uint32_t endEntry;
+    uint8_t splitMask;
+};
+
+class ShadowMapJobHeader
+{
+  public:
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The last reference destroys the header.
+    void Release();
+
+    SharedLightData* lightData = nullptr;
+    const VisibleLight* visibleLight = nullptr;
+    ShadowCullData cullData;
+
+    // Light copy.
+    int32_t lightType = 0;
+    float reach = 0.0f;
+    int32_t shadowType = 0;
+    float bias = 0.0f;
+    float normalBias = 0.0f;
+    float shadowNearPlane = 0.0f;
+    Vector3f lightPosition{0, 0, 0};
+    Vector3f lightForward{0, 0, 1};
+
+    // Map description.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depthPrecision = 1;
+    GraphicsFormat format = kFormatNone;
+    bool cube = false;
+    int32_t resolutionShift = 0;
+    int32_t customResolution = -1;
+
+    // Quality copy.
+    int32_t shadowProjection = kShadowProjectionStableFit;
+    int32_t qualityShadows = 0;
+    float qualityShadowDistance = 0.0f;
+    float shadowNearPlaneOffset = 0.0f;
+    bool useCascades = false;
+    bool reversedDepth = false;
+
+    // Split table.
+    float splitDistances[5] = {};
+    float splitFractions[5] = {};
+    int32_t cascadeCount = 1;
+    int32_t columns = 1;
+    int32_t rows = 1;
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+    ShadowCascadeInfo splits[4];
+
+    // Shader outputs.
+    Matrix4x4f worldToShadow[4];
+    Vector4f splitSpheres[4];
+
+    // Point lights: the six cube faces.
+    Matrix4x4f faceViews[6];
+    Matrix4x4f faceProjections[6];
+    Vector3f faceDirections[6];
+    // Spot lights.
+    Matrix4x4f spotView;
+    Matrix4x4f spotProjection;
+
+    // Casters.
+    RenderNodeQueue casterNodes{kMemTempJobAlloc};
+    dynamic_array<ShadowCasterEntry> casterEntries{kMemTempJobAlloc};
+    dynamic_array<ShadowCasterRange> casterRanges{kMemTempJobAlloc};
+    MinMaxAABB casterBounds;
+
+    // Made by CreateShadowMapJobHeader and destroyed by the last Release only.
+    ShadowMapJobHeader() = default;
+    ~ShadowMapJobHeader();
+
+  private:
+    std::atomic<int> m_RefCount{1};
+};
+
+// A header with one reference that holds one reference on `light` (tests and preparation).
+ShadowMapJobHeader* CreateShadowMapJobHeader(SharedLightData& light);
+
+// The light's shadow casters among the cull results' renderer sources: renderers that cast
+// shadows, in the light's and the camera's culling masks, and for local lights inside the
+// light's range. `lists` receives one index list per source (storage in `indices`); returns
+// the casters' bounds (empty without casters).
+MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullResults, const ShadowCullData& cullData,
+                             IndexList* lists, dynamic_array<int32_t>& indices);
+
+// Prepares a light's map: null when the casters' bounds are empty, nothing casts or no
+// usable format exists. Fills sizes, splits, matrices and the caster nodes and entries.
+ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const VisibleLight& light,
+                                     const MinMaxAABB& casterBounds, CullResults& cullResults,
+                                     const IndexList* casterLists);
+
+// The render loops' entry: culls the light's casters and prepares its map. The receiver
+// bounds are those of the objects that will sample the map; preparation fits the map to the
+// casters and the camera's shadow distance. Null when the light gets no map.
+ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cullResults, Camera& camera,
+                                      const MinMaxAABB& receiverBounds);
+
+// Splits and matrices of a prepared header (directional cascades, point faces, spot view).
+void CalculateShadowSplits(ShadowMapJobHeader& header);
+
+// Renders the map into a temporary texture of the pool ("Shadowmap"); null when no texture
+// could be had (the light then draws unshadowed). The caller owns the texture.
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& passContext, uint32_t renderTargetFlags);
+
+// The map's shader values for the cascades: world-to-shadow matrices 1-3, split distances and
+// spheres, cascade scales and SHADOWS_SINGLE_CASCADE.
+void SetShadowCascadeConstants(const Matrix4x4f worldToShadow[4], int cascadeCount, const float splitDistances[5],
+                               const Vector4f splitSpheres[4], ShaderPassContext& passContext);
+
+// Whether shadows are drawn at all: device support, quality shadows not 0 and (when asked) a
+// positive shadow distance.
+bool ShadowsEnabled(bool requireDistance);
+// Soft shadows: quality shadows above 1 and a positive distance.
+bool SoftShadowsEnabled(int qualityShadows, float shadowDistance);
+bool DeviceSupportsShadows();

@@ -1,0 +1,144 @@
+#include "Runtime/Camera/ShadowMapJob.h"
+
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(ShadowMapJob, SphereOffsetFollowsTheFieldOfView)
+{
+    struct Case
+    {
+        bool orthographic;
+        float fov;
+        float expect;
+    } const cases[] = {{true, 200.0f, 0.4f},
+                       {false, 60.0f, 0.4f * (1.0f - 60.0f / 180.0f)},
+                       {false, 200.0f, 0.0f},
+                       {false, 90.0f, 0.2f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.expect, CalculateShadowSphereOffset(c.orthographic, c.fov)) << c.fov;
+}
+
+TEST(ShadowMapJob, LightShadowFade)
+{
+    const Vector4f fade = CalculateLightShadowFade(1000.0f, 0.75f, 100.0f, 100.0f);
+    EXPECT_FLOAT_EQ(0.25f, fade.x);
+    EXPECT_FLOAT_EQ(10.0f, fade.y);
+    EXPECT_FLOAT_EQ(0.05f, fade.z);
+    EXPECT_FLOAT_EQ(-4.0f, fade.w);
+    const Vector4f none = CalculateLightShadowFade(1000.0f, 1.0f, 100.0f, 0.0f);
+    EXPECT_TRUE(std::isinf(none.y));
+    EXPECT_EQ(0.0f, none.z);
+    EXPECT_EQ(1.0f, none.w);
+}
+
+namespace
+{
+    // Device limits of the size tests, restored afterwards.
+    class ShadowMapSizeTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            m_Saved = GetGraphicsCaps();
+            GetGraphicsCaps().maxRenderTextureSize = 16384;
+            GetGraphicsCaps().maxCubemapSize = 16384;
+        }
+        void TearDown() override { GetGraphicsCaps() = m_Saved; }
+        GraphicsCaps m_Saved;
+    };
+} // namespace
+
+TEST_F(ShadowMapSizeTest, SizesFollowTheScreenTheShiftAndTheMemory)
+{
+    ShadowCullData cull;
+    cull.viewportWidth = 1920;
+    cull.viewportHeight = 1080;
+    struct Case
+    {
+        const char* name;
+        int lightType;
+        Vector2f fraction;
+        int shift;
+        int custom;
+        float memory;
+        int expect;
+    } const cases[] = {
+        {"directional, 1 GB: 8192 limited to 4096", kLightDirectional, Vector2f(1, 1), 0, -1, 1024, 4096},
+        {"directional, 256 MB", kLightDirectional, Vector2f(1, 1), 0, -1, 256, 2048},
+        {"directional, shift 3", kLightDirectional, Vector2f(1, 1), 3, -1, 1024, 1024},
+        {"spot over a quarter", kLightSpot, Vector2f(0.25f, 0.25f), 0, -1, 1024, 1024},
+        {"point over 1 %", kLightPoint, Vector2f(0.01f, 0.01f), 0, -1, 1024, 32},
+        {"point, tiny", kLightPoint, Vector2f(0.001f, 0.001f), 0, -1, 1024, 16},
+        {"custom 3000", kLightSpot, Vector2f(0.01f, 0.01f), 0, 3000, 256, 4096},
+        {"area lights", kLightRectangle, Vector2f(1, 1), 0, -1, 1024, 128},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().videoMemoryMB = c.memory;
+        EXPECT_EQ(c.expect, GetShadowMapSize(cull, c.lightType, c.fraction, c.shift, c.custom)) << c.name;
+    }
+}
+
+TEST(ShadowMapJob, DirectionalSplitsWithoutCastersAreDisabled)
+{
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    light->m_Type = kLightDirectional;
+    ShadowMapJobHeader* header = CreateShadowMapJobHeader(*light);
+    header->lightType = kLightDirectional;
+    header->lightForward = Vector3f(0, 0, 1);
+    header->width = header->height = 1024;
+    header->cascadeCount = 4;
+    header->cullData.shadowDistance = 50;
+    for (int i = 0; i <= 4; ++i)
+        header->splitFractions[i] = 0.25f * float(i);
+    CalculateShadowSplits(*header);
+    EXPECT_EQ(2, header->columns);
+    EXPECT_EQ(2, header->rows);
+    Matrix4x4f expected;
+    expected.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+    for (const ShadowCascadeInfo& split : header->splits)
+    {
+        EXPECT_FALSE(split.enabled);
+        EXPECT_TRUE(CompareApproximately4x4(expected, split.projection));
+    }
+    header->Release();
+    light->Release();
+}
+
+namespace
+{
+    class CascadeConstantsTest : public GfxDeviceTest
+    {
+    };
+} // namespace
+
+TEST_F(CascadeConstantsTest, OneCascadeSetsTheSingleCascadeKeyword)
+{
+    Matrix4x4f matrices[4];
+    for (int i = 0; i < 4; ++i)
+        matrices[i].SetScale(Vector3f(float(i + 1), 1, 1));
+    const float splits[5] = {0.3f, 5, 10, 20, 40};
+    const Vector4f spheres[4] = {Vector4f(1, 2, 3, 4), Vector4f(0, 0, 0, 9), Vector4f(0, 0, 0, 16),
+                                 Vector4f(0, 0, 0, 25)};
+    for (int cascades : {1, 2, 4})
+    {
+        ShaderPassContext context;
+        SetShadowCascadeConstants(matrices, cascades, splits, spheres, context);
+        EXPECT_EQ(cascades == 1, context.keywords.IsEnabled(kKeywordShadowsSingleCascade)) << cascades;
+    }
+    const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    const Vector4f scales = builtins.GetVectorParam(kShaderVecShadowCascadeScales);
+    EXPECT_FLOAT_EQ(1.0f, scales.x);
+    EXPECT_NEAR(0.5f, scales.y, 1e-5f);
+    EXPECT_NEAR(0.25f, scales.w, 1e-5f);
+    EXPECT_FLOAT_EQ(20.0f, builtins.GetVectorParam(kShaderVecLightSplitsNear).w);
+    EXPECT_FLOAT_EQ(40.0f, builtins.GetVectorParam(kShaderVecLightSplitsFar).w);
+    EXPECT_FLOAT_EQ(9.0f, builtins.GetVectorParam(kShaderVecShadowSplitSqRadii).y);
+}

@@ -1,0 +1,458 @@
+// The forward loop's shadows: each shadow record's map comes from the camera's cache or
+// from a shadow-map job started after the sort; before the opaque pass draws, the maps are
+// rendered (or taken from the cache), the main directional light's screen-space mask is
+// collected when cascades are in use, fresh maps go into the cache, and after the pass the
+// collected masks and the jobs are released.
+
+#include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraObjectLookup.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/PersistentShadowMaps.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Lighting/VisibleLight.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <algorithm>
+
+namespace
+{
+    // The screen-space shadow material, made on first use from the graphics settings.
+    Material* s_ScreenSpaceShadowMaterial = nullptr;
+    ProfilerMarker g_CollectShadowsMarker(kProfilerCategoryRender, "RenderForwardOpaque.CollectShadows");
+
+    // The first pass of the material's active sub-shader whose tag has the value; -1 none.
+    int FindPassWithTag(const Material& material, const char* tag, const char* value)
+    {
+        const Shader* shader = material.GetShader();
+        const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr || impl->GetSubShaderCount() == 0)
+            return -1;
+        const SubShader& sub = impl->GetActiveSubShader();
+        const ShaderTagID name = GetShaderTagID(tag);
+        const ShaderTagID wanted = GetShaderTagID(value);
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            const ShaderPass* pass = sub.GetPass(p);
+            auto it = pass->tags.find(name);
+            if (it != pass->tags.end() && it->second == wanted)
+                return p;
+        }
+        return -1;
+    }
+
+    int ShadowProjectionSetting()
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        return quality != nullptr ? quality->GetCurrent().shadowProjection : kShadowProjectionStableFit;
+    }
+
+    bool TierUsesCascades()
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps;
+    }
+
+    void SetShadowMapProperty(ShaderPassContext& passContext, RenderTexture* texture)
+    {
+        static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+        passContext.properties.SetTextureByID(kShadowMapTexture,
+                                              texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0,
+                                              texture != nullptr ? texture->GetDimension() : kTexDim2D, 0);
+    }
+
+    PersistentShadowMapEntry MakeCacheEntry(const ShadowMapJobHeader& job, RenderTexture* map)
+    {
+        PersistentShadowMapEntry entry;
+        entry.shadowMap = map != nullptr ? map->GetInstanceID() : 0;
+        std::copy(job.worldToShadow, job.worldToShadow + 4, entry.worldToShadow);
+        std::copy(job.splitDistances, job.splitDistances + 5, entry.splitDistances);
+        std::copy(job.splitSpheres, job.splitSpheres + 4, entry.splitSpheres);
+        entry.cascadeCount = job.cascadeCount;
+        return entry;
+    }
+} // namespace
+
+ForwardShadowRecord* ForwardShaderRenderLoop::FindShadowRecord(const VisibleLight* light)
+{
+    if (light == nullptr)
+        return nullptr;
+    if (light == m_MainShadowLight)
+        return &m_MainShadowRecord;
+    for (ForwardShadowRecord& record : m_ShadowRecords)
+        if (record.light == light)
+            return &record;
+    return nullptr;
+}
+
+void ForwardShaderRenderLoop::PrepareShadowRecord(ForwardShadowRecord& record, const VisibleLight& light,
+                                                  CullResults& cullResults, PersistentShadowMaps& cache)
+{
+    record.light = &light;
+    if (const PersistentShadowMapEntry* cached = cache.Find(light.light->m_OwnerInstanceID))
+    {
+        record.cachedMap = cached;
+        record.shadowTexture = cached->shadowMap;
+        if (&record != &m_MainShadowRecord)
+            record.worldToShadow = cached->worldToShadow[0];
+        return;
+    }
+    MinMaxAABB receivers = record.receiverBounds;
+    receivers.Expand(0.01f);
+    record.job = StartShadowMapJob(light, cullResults, *m_Context->camera, receivers);
+}
+
+const VisibleLight* ForwardShaderRenderLoop::FindShadowMaps(const VisibleLight* mainShadowLight,
+                                                            CullResults& cullResults)
+{
+    Camera* camera = m_Context->camera;
+    if (camera == nullptr)
+    {
+        m_MainShadowLight = nullptr;
+        return nullptr;
+    }
+    PersistentShadowMaps& cache = camera->GetShadowCache();
+    if (mainShadowLight != nullptr && mainShadowLight->light != nullptr)
+    {
+        PrepareShadowRecord(m_MainShadowRecord, *mainShadowLight, cullResults, cache);
+        if (m_MainShadowRecord.cachedMap == nullptr && m_MainShadowRecord.job == nullptr)
+            mainShadowLight = nullptr;
+    }
+    else
+        mainShadowLight = nullptr;
+    for (ForwardShadowRecord& record : m_ShadowRecords)
+        if (record.light != nullptr && record.light->light != nullptr)
+            PrepareShadowRecord(record, *record.light, cullResults, cache);
+    m_MainShadowLight = mainShadowLight;
+    return mainShadowLight;
+}
+
+void ForwardShaderRenderLoop::CollectShadows(const VisibleLight* mainShadowLight, ShaderPassContext& passContext)
+{
+    Camera* camera = m_Context->camera;
+    passContext.ClearLightKeywords();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const BuildSettings* build = GetBuildSettingsOrNull();
+    const int qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+    const bool softShadows = (build == nullptr || (build->hasShadows && build->hasSoftShadows)) &&
+                             DeviceSupportsShadows() && qualityShadows > 1 && shadowDistance > 0.0f;
+    const bool any = mainShadowLight != nullptr || !m_ShadowRecords.empty();
+    m_Flags = uint8_t((m_Flags & ~(kLoopShadowsCollected | kLoopSoftShadows)) | (any ? kLoopShadowsCollected : 0) |
+                      (softShadows ? kLoopSoftShadows : 0));
+
+    if (camera != nullptr)
+    {
+        ShadowCullData cullData;
+        PrepareShadowCullData(*camera, ShadowProjectionSetting(), shadowDistance, cullData);
+        Vector4f centerAndType;
+        float distance = 0.0f, fadeEnd = 0.0f;
+        GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
+        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
+    }
+    if (mainShadowLight != nullptr && (m_MainShadowRecord.cachedMap != nullptr || m_MainShadowRecord.job != nullptr))
+        RenderOrCollectLightShadow(m_MainShadowRecord, softShadows, passContext);
+    for (ForwardShadowRecord& record : m_ShadowRecords)
+        if (record.cachedMap != nullptr || record.job != nullptr)
+            RenderOrCollectLightShadow(record, softShadows, passContext);
+    if (any && camera != nullptr)
+    {
+        // The maps were drawn into their own targets: the camera's target and matrices
+        // come back before the pass draws.
+        camera->SetupRender(camera->GetRenderingParams(), Camera::kRenderFlagSetRenderTarget);
+        passContext.ClearLightKeywords();
+    }
+}
+
+void ForwardShaderRenderLoop::RenderOrCollectLightShadow(ForwardShadowRecord& record, bool softShadows,
+                                                         ShaderPassContext& passContext)
+{
+    Camera* camera = m_Context->camera;
+    const VisibleLight& light = *record.light;
+    const SharedLightData& data = *light.light;
+    const int projection = ShadowProjectionSetting();
+    passContext.SetLightKeywords(data.m_Type, data.m_Shadows.m_Type, projection == kShadowProjectionStableFit ? 1 : 0,
+                                 false, softShadows ? 1 : 0);
+    GfxDevice& device = GetGfxDevice();
+    if (camera != nullptr)
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+
+    const bool cached = record.cachedMap != nullptr;
+    RenderTexture* map = nullptr;
+    PersistentShadowMapEntry values;
+    if (cached)
+    {
+        values = *record.cachedMap;
+        map = RenderTextureFromInstanceID(values.shadowMap);
+    }
+    else
+    {
+        map = RenderShadowMap(*record.job, passContext, 0);
+        values = MakeCacheEntry(*record.job, map);
+    }
+    record.shadowTexture = map != nullptr ? map->GetInstanceID() : 0;
+    record.worldToShadow = values.worldToShadow[0];
+
+    const bool eyesOneByOne = camera != nullptr && camera->IsRenderingStereoEyes();
+    bool mapGivenBack = false;
+    if (TierUsesCascades() && map != nullptr && data.m_Type == kLightDirectional && (eyesOneByOne || !cached))
+    {
+        passContext.SetLightKeywords(kLightDirectional, data.m_Shadows.m_Type,
+                                     projection == kShadowProjectionStableFit ? 1 : 0, false, softShadows ? 1 : 0);
+        SetShadowCascadeConstants(values.worldToShadow, values.cascadeCount, values.splitDistances, values.splitSpheres,
+                                  passContext);
+        RenderTexture* mask = CollectScreenSpaceShadows(map, light, passContext);
+        // Outside stereo the collection gives the map back to the pool.
+        mapGivenBack = !eyesOneByOne;
+        if (mask != nullptr)
+        {
+            record.shadowTexture = mask->GetInstanceID();
+            record.collectedTexture = mask->GetInstanceID();
+            // The mask is a temporary texture of this pass in every case; it goes back to the
+            // pool when the pass is done.
+            record.releaseCollectedTexture = true;
+        }
+        else
+            record.shadowTexture = 0;
+    }
+    else
+        passContext.ClearLightKeywords();
+
+    if (!cached && camera != nullptr)
+    {
+        // A map already given back to the pool must not stay in the cache, which would give
+        // it back a second time.
+        if (mapGivenBack)
+            values.shadowMap = 0;
+        if (!camera->GetShadowCache().Insert(data.m_OwnerInstanceID, values) && values.shadowMap != 0)
+            ReleaseTemporaryTextureByID(values.shadowMap);
+    }
+}
+
+RenderTexture* ForwardShaderRenderLoop::CollectScreenSpaceShadows(RenderTexture* shadowMap, const VisibleLight& light,
+                                                                  ShaderPassContext& passContext)
+{
+    RenderLoopProfileScope profile(g_CollectShadowsMarker);
+    Camera* camera = m_Context->camera;
+    const bool stereo = camera != nullptr && camera->IsRenderingStereoEyes();
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    BuiltinShaderSettings* shaderSettings =
+        settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows) : nullptr;
+    if (shaderSettings != nullptr && shaderSettings->m_Mode != 0)
+        shaderSettings->GetMaterial(s_ScreenSpaceShadowMaterial, 1);
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (shaderSettings == nullptr || shaderSettings->m_Mode == 0 || s_ScreenSpaceShadowMaterial == nullptr ||
+        manager == nullptr || camera == nullptr)
+    {
+        LogStringOnce("Screenspace cascaded shadow map support is disabled in graphics settings", 512);
+        if (!stereo)
+            ReleaseTemporaryTexture(shadowMap);
+        return nullptr;
+    }
+    const SharedLightData& data = *light.light;
+    const int projection = ShadowProjectionSetting();
+    const bool splitSpheres = projection == kShadowProjectionStableFit && data.m_Shadows.m_Type != kShadowNone;
+    for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSplitSpheres; ++k)
+        passContext.keywords.Disable(k);
+    passContext.keywords.Enable(kKeywordShadowsDepth);
+    if (splitSpheres)
+        passContext.keywords.Enable(kKeywordShadowsSplitSpheres);
+
+    const Rectf rect = camera->GetPixelRect();
+    RenderTextureDesc desc;
+    desc.width = std::max(1, int(rect.width + 0.5f));
+    desc.height = std::max(1, int(rect.height + 0.5f));
+    desc.colorFormat = kFormatRGBA8_UNorm;
+    desc.depthFormat = kDepthFormatNone;
+    desc.mipCount = 1;
+    desc.flags = 0;
+    RenderTexture* mask = manager->GetTextures().GetTempBuffer(desc);
+    if (mask == nullptr)
+    {
+        if (!stereo)
+            ReleaseTemporaryTexture(shadowMap);
+        return nullptr;
+    }
+    mask->SetName("Screenspace ShadowMap");
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(mask);
+    GraphicsHelper::Clear(1, ColorRGBAf(1, 0, 1, 0), 1.0f, 0);
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+
+    static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+    s_ScreenSpaceShadowMaterial->SetTexture(kShadowMapTexture, shadowMap->GetInstanceID());
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool soft = data.m_Shadows.m_Type == kShadowSoft && quality != nullptr &&
+                      quality->GetShadowDistance() > 0.0f && quality->GetCurrent().shadows > 1 &&
+                      DeviceSupportsShadows();
+    const Matrix4x4f& cameraProjection = camera->GetProjectionMatrix();
+    const bool forceInverse =
+        camera->GetProjectionMatrixMode() != 0 && (cameraProjection.Get(3, 0) != 0 || cameraProjection.Get(3, 1) != 0 ||
+                                                   cameraProjection.Get(3, 2) != 0 || cameraProjection.Get(3, 3) != 1);
+    const char* const wanted = soft ? (forceInverse ? "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS" : "PCF_SOFT")
+                                    : (forceInverse ? "HardShadow_FORCE_INV_PROJECTION_IN_PS" : nullptr);
+    int pass = wanted != nullptr ? FindPassWithTag(*s_ScreenSpaceShadowMaterial, "ShadowmapFilter", wanted) : 0;
+    if (pass < 0 && soft && forceInverse)
+        pass = FindPassWithTag(*s_ScreenSpaceShadowMaterial, "ShadowmapFilter", "PCF_SOFT");
+    if (pass < 0)
+        pass = 0;
+    const int channels = s_ScreenSpaceShadowMaterial->SetPass(pass, passContext);
+
+    // Far-plane corner rays in view space (z forward) for the quad's corners.
+    const float farPlane = camera->GetProjectionFar();
+    Matrix4x4f inverseViewProjection;
+    Matrix4x4f::Invert_Full(camera->GetWorldToClipMatrix(), inverseViewProjection);
+    Matrix4x4f flipZ;
+    flipZ.SetScale(Vector3f(1, 1, -1));
+    const Matrix4x4f toView = flipZ * camera->GetWorldToCameraMatrix();
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    Vector3f rays[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector3f world;
+        inverseViewProjection.PerspectiveMultiplyPoint3(Vector3f(corners[i][0] * 2 - 1, corners[i][1] * 2 - 1, 1.0f),
+                                                        world);
+        rays[i] = toView.MultiplyPoint3(world);
+        if (rays[i].z != 0.0f)
+            rays[i] = rays[i] * (farPlane / rays[i].z);
+    }
+    if (channels != -1)
+    {
+        device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        for (int i = 0; i < 4; ++i)
+        {
+            device.ImmediateTexCoord(0, corners[i][0], corners[i][1], 0.0f);
+            device.ImmediateTexCoord(1, rays[i].x, rays[i].y, rays[i].z);
+            device.ImmediateVertex(corners[i][0], corners[i][1], 0.1f);
+        }
+        device.ImmediateEnd();
+    }
+    device.SetViewMatrix(savedView);
+    device.SetProjectionMatrix(savedProjection);
+    if (!stereo)
+        ReleaseTemporaryTexture(shadowMap);
+
+    if (data.m_Shadows.m_Type == kShadowSoft)
+        passContext.keywords.Enable(kKeywordShadowsSoft);
+    else
+        passContext.keywords.Disable(kKeywordShadowsSoft);
+    if (splitSpheres)
+        passContext.keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        passContext.keywords.Disable(kKeywordShadowsSplitSpheres);
+    passContext.keywords.Disable(kKeywordShadowsDepth);
+    passContext.keywords.Disable(kKeywordShadowsCube);
+    passContext.keywords.Enable(kKeywordShadowsScreen);
+    return mask;
+}
+
+bool ForwardShaderRenderLoop::SetupShadowConstants(const VisibleLight& light, RenderTexture* shadowTexture,
+                                                   const Matrix4x4f& worldToShadow, ShaderPassContext& passContext)
+{
+    if (shadowTexture == nullptr)
+        return false;
+    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+    builtins.SetMatrixParam(kShaderMatWorldToShadow, worldToShadow);
+    SetShadowMapProperty(passContext, shadowTexture);
+    const SharedLightData& data = *light.light;
+    if (data.m_Type == kLightPoint)
+    {
+        const Vector3f position = data.GetWorldPosition();
+        const float range = data.m_Range;
+        builtins.SetVectorParam(kShaderVecLightPositionRange,
+                                Vector4f(position.x, position.y, position.z, 1.0f / range));
+        const float n = range * 1.01f;
+        const float f = std::max(data.m_Shadows.m_NearPlane, std::min(range * 0.01f, 0.1f));
+        builtins.SetVectorParam(kShaderVecLightProjectionParams,
+                                Vector4f(n / (f - n), n * f / (f - n), data.m_Shadows.m_Bias, 0.97f));
+    }
+    Camera* camera = m_Context->camera;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (camera != nullptr)
+    {
+        ShadowCullData cullData;
+        PrepareShadowCullData(*camera, ShadowProjectionSetting(),
+                              quality != nullptr ? quality->GetShadowDistance() : 0.0f, cullData);
+        Vector4f centerAndType;
+        float distance = 0.0f, fadeEnd = 0.0f;
+        GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
+        builtins.SetVectorParam(
+            kShaderVecLightShadowData,
+            CalculateLightShadowFade(cullData.farClip, data.m_Shadows.m_Strength, distance, fadeEnd));
+        builtins.SetVectorParam(kShaderVecShadowFadeCenterAndType, centerAndType);
+    }
+    const float x = 0.5f / float(std::max(1, shadowTexture->GetDataWidth()));
+    const float y = 0.5f / float(std::max(1, shadowTexture->GetDataHeight()));
+    const Vector4f offsets[4] = {Vector4f(-x, -y, 0, 0), Vector4f(x, -y, 0, 0), Vector4f(-x, y, 0, 0),
+                                 Vector4f(x, y, 0, 0)};
+    for (int i = 0; i < 4; ++i)
+        builtins.SetVectorParam(BuiltinShaderVectorParam(kShaderVecShadowOffsets0 + i), offsets[i]);
+    return true;
+}
+
+void ForwardShaderRenderLoop::BindLightShadow(const VisibleLight* light, ShaderPassContext& passContext)
+{
+    ForwardShadowRecord* record = FindShadowRecord(light);
+    RenderTexture* texture = record != nullptr ? RenderTextureFromInstanceID(record->shadowTexture) : nullptr;
+    if (record == nullptr || light->light == nullptr ||
+        !SetupShadowConstants(*light, texture, record->worldToShadow, passContext))
+    {
+        passContext.ClearLightKeywords();
+        return;
+    }
+    passContext.SetLightKeywords(light->light->m_Type, light->light->m_Shadows.m_Type,
+                                 ShadowProjectionSetting() == kShadowProjectionStableFit ? 1 : 0,
+                                 record->collectedTexture != 0, (m_Flags & kLoopSoftShadows) != 0 ? 1 : 0);
+}
+
+void ForwardShaderRenderLoop::ReleaseShadowTextures()
+{
+    auto release = [](ForwardShadowRecord& record)
+    {
+        if (record.releaseCollectedTexture && record.collectedTexture != 0)
+            ReleaseTemporaryTextureByID(record.collectedTexture);
+        record.collectedTexture = 0;
+        record.releaseCollectedTexture = false;
+    };
+    release(m_MainShadowRecord);
+    for (ForwardShadowRecord& record : m_ShadowRecords)
+        release(record);
+    ReleaseShadowJobs();
+}
+
+void ForwardShaderRenderLoop::ReleaseShadowJobs()
+{
+    auto release = [](ForwardShadowRecord& record)
+    {
+        if (record.job != nullptr)
+            record.job->Release();
+        record.job = nullptr;
+    };
+    release(m_MainShadowRecord);
+    for (ForwardShadowRecord& record : m_ShadowRecords)
+        release(record);
+}

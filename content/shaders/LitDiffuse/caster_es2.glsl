@@ -1,0 +1,21 @@
+#ifdef VERTEX
+#version 100
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+uniform highp vec4 kolvi_LightShadowBias;
+attribute highp vec4 in_POSITION0;
+void main()
+{
+    highp vec4 clip = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
+    clip.z += kolvi_LightShadowBias.x * clip.w;
+    gl_Position = clip;
+}
+#endif
+#ifdef FRAGMENT
+#version 100
+precision mediump float;
+void main()
+{
+    gl_FragColor = vec4(0.0);
+}
+#endif
