@@ -16,7 +16,7 @@
 // time; "CPU" is the CPU time of the whole process, the rasteriser's threads included, so it
 // shows the work per frame even on a loaded machine. The rasteriser runs LP_NUM_THREADS
 // threads (the driver's default is one per CPU); run with LP_NUM_THREADS=2 for a two-core
-// machine's figure.
+// machine's figure. The counter fastestFrameMs is the quickest single frame of the run.
 
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasManager.h"
@@ -57,6 +57,8 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -205,6 +207,23 @@ namespace
         return pixel[0];
     }
 
+    // The fastest frame of a run: on a machine shared with other work the mean wall time
+    // mostly measures how much CPU the rasteriser's threads were given; the fastest frame is
+    // the nearest figure to an unloaded machine (both paths measured the same way).
+    struct FastestFrame
+    {
+        double ms = 1e30;
+
+        template <class Draw> void Time(Draw&& draw)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            draw();
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ms = std::min(ms, took);
+        }
+    };
+
     UI::CanvasRenderer* AddElement(Transform* parent, const char* name, Vector2f position, Vector2f size, Scene& scene,
                                    Texture2D* texture)
     {
@@ -252,8 +271,10 @@ namespace
         };
         // One frame first: the rasteriser compiles its pipeline for the state on first use.
         draw();
+        FastestFrame fastest;
         for (auto _ : state)
-            draw();
+            fastest.Time(draw);
+        state.counters["fastestFrameMs"] = fastest.ms;
         state.counters["images"] = kImages;
         state.counters["imageRed"] = RedAt(int(ImagePosition(7).x) + 8, int(ImagePosition(7).y) + 8);
         state.counters["backgroundRed"] = RedAt(5, 5);
@@ -404,13 +425,16 @@ namespace
         }
         DeviceQuads quads(scene);
         int frame = 0;
-        quads.Draw(frame++);
-        glFinish();
-        for (auto _ : state)
+        auto draw = [&]
         {
             quads.Draw(frame++);
             glFinish();
-        }
+        };
+        draw();
+        FastestFrame fastest;
+        for (auto _ : state)
+            fastest.Time(draw);
+        state.counters["fastestFrameMs"] = fastest.ms;
         state.counters["imageRed"] = RedAt(int(ImagePosition(7).x) + 8, int(ImagePosition(7).y) + 8);
         state.counters["backgroundRed"] = RedAt(5, 5);
         state.counters["images"] = kImages;
@@ -508,8 +532,10 @@ namespace
             glFinish();
         };
         draw();
+        FastestFrame fastest;
         for (auto _ : state)
-            draw();
+            fastest.Time(draw);
+        state.counters["fastestFrameMs"] = fastest.ms;
         state.counters["imageRed"] = RedAt(int(ImagePosition(7).x) + 8, int(ImagePosition(7).y) + 8);
         state.counters["backgroundRed"] = RedAt(5, 5);
         state.counters["blended"] = glIsEnabled(GL_BLEND) ? 1 : 0;
