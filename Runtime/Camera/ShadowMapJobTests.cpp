@@ -142,3 +142,48 @@ TEST_F(CascadeConstantsTest, OneCascadeSetsTheSingleCascadeKeyword)
     EXPECT_FLOAT_EQ(40.0f, builtins.GetVectorParam(kShaderVecLightSplitsFar).w);
     EXPECT_FLOAT_EQ(9.0f, builtins.GetVectorParam(kShaderVecShadowSplitSqRadii).y);
 }
+
+TEST(ShadowMapJob, LocalLightsNearAndFarPlanes)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        float range;
+        float nearPlane;
+        float expectNear;
+        float expectFar;
+    } const cases[] = {
+        {"point of reach 5, near plane 0.01", kLightPoint, 5.0f, 0.01f, 0.05f, 5.05f},
+        {"spot of range 20, near plane 0.2", kLightSpot, 20.0f, 0.2f, 0.2f, 20.0f},
+        {"spot of range 200: at most 0.1", kLightSpot, 200.0f, 0.0f, 0.1f, 200.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLightData* light = SharedLightData::Create(kMemRenderer);
+        light->Reset();
+        light->m_Type = c.type;
+        light->m_Range = c.range;
+        light->Precalc();
+        ShadowMapJobHeader* header = CreateShadowMapJobHeader(*light);
+        header->lightType = c.type;
+        header->reach = c.range;
+        header->shadowNearPlane = c.nearPlane;
+        CalculateShadowSplits(*header);
+        Matrix4x4f expected;
+        if (c.type == kLightPoint)
+        {
+            expected.SetPerspective(90.0f, 1.0f, c.expectNear, c.expectFar);
+            for (const Matrix4x4f& face : header->faceProjections)
+                EXPECT_TRUE(CompareApproximately4x4(expected, face));
+        }
+        else
+        {
+            expected.SetPerspectiveCotan(light->m_CotanHalfSpotAngle, c.expectNear, c.expectFar);
+            EXPECT_TRUE(CompareApproximately4x4(expected, header->spotProjection));
+        }
+        header->Release();
+        light->Release();
+    }
+}
