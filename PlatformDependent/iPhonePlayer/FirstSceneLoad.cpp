@@ -104,6 +104,6 @@ namespace iphone
 } // namespace iphone
 
 KOLVI_SEAMS(iphone::SplashSequenceSeams, "SplashSequenceSeams", &iphone::GetSplashSequenceSeams(),
-            KOLVI_SEAM(iphone::SplashSequenceSeams, pastFirstPhase, Subsystem::kRenderLoop),
-            KOLVI_SEAM(iphone::SplashSequenceSeams, finished, Subsystem::kRenderLoop),
-            KOLVI_SEAM(iphone::SplashSequenceSeams, setClockFrozen, Subsystem::kRenderLoop))
+            KOLVI_SEAM(iphone::SplashSequenceSeams, pastFirstPhase, Subsystem::kSplashScreen),
+            KOLVI_SEAM(iphone::SplashSequenceSeams, finished, Subsystem::kSplashScreen),
+            KOLVI_SEAM(iphone::SplashSequenceSeams, setClockFrozen, Subsystem::kSplashScreen))

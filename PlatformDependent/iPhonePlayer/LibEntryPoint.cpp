@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/PlatformRequests.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Core/Seams/Seams.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Misc/SystemInfoPlatform.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/Threads/Thread.h"
@@ -150,6 +152,8 @@ namespace iphone
         SetDisplaySurfaceReleasedHook([](RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
                                       { CameraOnDisplaySurfaceReleased(color, depth); });
         InstallGfxDevicePlayerSeams();
+        // The target-DPI content scale follows the active quality level's factor.
+        GetScreenStateSeams().fixedDPIFactor = &GetActiveQualityFixedDPIFactor;
         InstallGLESDeviceHooks();
         // The Metal device's hooks answer "no device" unless Metal is chosen at launch.
         InstallMetalDeviceHooks([] { return static_cast<mtl::Device*>(KolviGetMetalDevice()); },

@@ -16,7 +16,7 @@ LevelLoadedSeams& GetLevelLoadedSeams()
 }
 
 KOLVI_SEAMS(LevelLoadedSeams, "LevelLoadedSeams", &g_LevelLoadedSeams,
-            KOLVI_SEAM(LevelLoadedSeams, refreshRendering, Subsystem::kRenderLoop),
+            KOLVI_NOT_A_SEAM(LevelLoadedSeams, refreshRendering),
             KOLVI_SEAM(LevelLoadedSeams, refreshParticles, Subsystem::kParticles),
             KOLVI_SEAM(LevelLoadedSeams, awakePhysicsManager, Subsystem::kPhysics))
 

@@ -9,6 +9,9 @@
 // Subsystems that are built later join in through these seams (null: not there).
 struct LevelLoadedSeams
 {
+    // Null is the normal setting: cameras, lights and renderers join their managers as they
+    // wake, and no occlusion data exists whose static layout a new level would change, so
+    // rendering has nothing to redo after a load.
     void (*refreshRendering)() = nullptr;
     void (*refreshParticles)() = nullptr;
     // The physics manager's AwakeFromLoad.

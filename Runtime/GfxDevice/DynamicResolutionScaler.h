@@ -28,7 +28,8 @@ class DynamicResolutionScaler
     float GetWidthScale() const { return m_WidthScale; }
     float GetHeightScale() const { return m_HeightScale; }
 
-    // The quality settings' vertical sync count (null: 0); installed by the quality settings.
+    // The active quality level's vertical sync count (null: 0); installed by the device
+    // layer's registration (RegisterGfxDeviceModule).
     static int (*s_VSyncCountProvider)();
 
   private:

@@ -899,7 +899,7 @@ KOLVI_SEAMS(GfxDeviceHooks, "GfxDeviceHooks", &s_Hooks,
             KOLVI_SEAM(GfxDeviceHooks, immediateEnd, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceHooks, processAsyncUploads, Subsystem::kTextureServices),
             KOLVI_SEAM(GfxDeviceHooks, queueAsyncTextureUpload, Subsystem::kTextureServices),
-            KOLVI_SEAM(GfxDeviceHooks, executeCommandBuffer, Subsystem::kRenderLoop),
+            KOLVI_SEAM(GfxDeviceHooks, executeCommandBuffer, Subsystem::kCommandBuffers),
             KOLVI_SEAM(GfxDeviceHooks, getStereoTarget, Subsystem::kXR),
             KOLVI_SEAM(GfxDeviceHooks, setGlobalTexture, Subsystem::kShadersAndMaterials),
             KOLVI_SEAM(GfxDeviceHooks, queryPluginExtension, Subsystem::kGraphicsDevice))

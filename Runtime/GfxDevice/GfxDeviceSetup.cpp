@@ -4,17 +4,26 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <strings.h>
@@ -363,6 +372,71 @@ void InstallGfxDevicePlayerSeams()
             GetGfxDevice().AfterPluginRender();
     };
     gfx.endOfFrameSync = [] { OnFrameSyncPoint(kGfxSyncEndOfFrame); };
+    gfx.beginProfileEvent = [](const ProfilerMarker* marker)
+    {
+        if (HasGfxDevice())
+            GetGfxDevice().BeginProfileEvent(marker);
+    };
+    gfx.endProfileEvent = []
+    {
+        if (HasGfxDevice())
+            GetGfxDevice().EndProfileEvent();
+    };
+    gfx.presentsAfterDrawing = [] { return !HasGfxDevice() || PresentsAfterDrawing(GetGfxDevice().GetRenderer()); };
+    gfx.setDisplayTarget = [](int displayIndex)
+    {
+        if (HasGfxDevice())
+            SetDisplayTarget(GetGfxDevice(), displayIndex);
+    };
+
+    PlayerStartupSeams& startup = GetPlayerStartupSeams();
+    startup.initializeEngineGraphics = &InitializeEngineGraphics;
+    startup.checkGraphicsCapabilities = &CheckGraphicsCapabilities;
+}
+
+bool PresentsAfterDrawing(int renderer)
+{
+    switch (renderer)
+    {
+    case kGfxRendererNull:
+    case kGfxRendererOpenGLES20:
+    case kGfxRendererOpenGLES3x:
+    case kGfxRendererMetal:
+    case kGfxRendererOpenGLCore:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SetDisplayTarget(GfxDevice& device, int displayIndex)
+{
+    device.SetRenderingDisplay(displayIndex);
+    const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
+    if (color.IsValid() && color.object->width > 0 && color.object->height > 0)
+        device.SetViewport(RectInt(0, 0, color.object->width, color.object->height));
+}
+
+bool InitializeEngineGraphics()
+{
+    if (!HasGfxDevice())
+    {
+        LogPrintf("InitializeEngineGraphics: no graphics device\n");
+        return false;
+    }
+    GetBuiltinResourceManager().InitializeResources();
+    return true;
+}
+
+const char* CheckGraphicsCapabilities()
+{
+    static core::string s_Error;
+    const GfxDevice* real = GetRealGfxDeviceAlt();
+    const int renderer = real != nullptr ? int(real->GetRenderer()) : int(kGfxRendererNull);
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    const bool linear = settings != nullptr && settings->GetActiveColorSpace() == 1;
+    s_Error = GetGraphicsRequirementsError(GetGraphicsCaps(), renderer, linear);
+    return s_Error.c_str();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -407,8 +481,38 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // Plug-in events queued for the render thread run in the device's command order: a
+    // client records them for its worker, a direct device runs them at once. Without a
+    // device there is no render thread to run them on.
+    void InsertPluginMarker(KolviRenderingEvent callback, int32_t eventId, void* data)
+    {
+        if (HasGfxDevice())
+            GetGfxDevice().IssuePluginEventAndData(callback, eventId, data);
+    }
+
+    bool AnyPluginAnswersQuery(int queryId)
+    {
+        return PluginInterface::QueryExtensions(queryId, 1);
+    }
+
+    int ActiveQualityVSyncCount()
+    {
+        return GetActiveQualityVSyncCount();
+    }
+} // namespace
+
+void InstallGfxDeviceServiceHooks()
+{
+    SetInsertCustomMarkerCallbackFunction(&InsertPluginMarker);
+    GetGfxDeviceHooks().queryPluginExtension = &AnyPluginAnswersQuery;
+    DynamicResolutionScaler::s_VSyncCountProvider = &ActiveQualityVSyncCount;
+}
+
 void RegisterGfxDeviceModule()
 {
+    InstallGfxDeviceServiceHooks();
     static bool s_Registered = false;
     if (s_Registered)
         return;

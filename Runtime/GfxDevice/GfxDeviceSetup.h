@@ -106,9 +106,36 @@ struct GfxDeviceStartupHooks
 GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
 
 // Fills the player's graphics seams (PlayerServiceSeams::gfx) with the current device's
-// operations; the shell calls it at start-up.
+// operations, and the graphics steps of the player's start-up (PlayerStartupSeams: the
+// graphics-side initialisation and the capability check); the shell calls it at start-up.
 void InstallGfxDevicePlayerSeams();
 
+// Whether a device of this renderer type presents right after drawing a frame (the player
+// then presents in the frame's own present step rather than before the next update): true
+// for the Metal and OpenGL devices and the null device, which have no deferred present.
+bool PresentsAfterDrawing(int renderer);
+
+// Makes a display the device's rendering target and its whole back buffer the viewport.
+void SetDisplayTarget(GfxDevice& device, int displayIndex);
+
+// The graphics-side initialisation of the engine once a device exists: the built-in
+// resources are named (their objects load on first use). The graphics settings and the
+// shaders finish on afterEngineGraphicsInitialized, once the managers' assets they refer
+// to are loaded. False without a graphics device.
+bool InitializeEngineGraphics();
+
+// Why the current device cannot run this player ("" when it can): the requirements of
+// GetGraphicsRequirementsError for the real device's renderer and the player settings'
+// colour space. The text stays valid until the next call (main thread).
+const char* CheckGraphicsCapabilities();
+
+// The hooks through which other layers reach the device and the device reaches them:
+// the render-thread plug-in markers (the current device's IssuePluginEventAndData), the
+// plug-in extension query (true when any loaded plug-in answers true) and the dynamic
+// resolution scaler's vertical sync count (the active quality level's).
+void InstallGfxDeviceServiceHooks();
+
 // Registers the device layer's start-up and shutdown steps (built-in parameter names,
-// the instanced-rendering pools, the texture-ID map and geometry-job table clean-up).
+// the instanced-rendering pools, the texture-ID map and geometry-job table clean-up) and
+// installs the service hooks above.
 void RegisterGfxDeviceModule();

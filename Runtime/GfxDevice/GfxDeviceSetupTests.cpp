@@ -1,9 +1,15 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <functional>
 
@@ -488,4 +494,157 @@ TEST_F(GfxSetupTest, ClientAnswersGettersFromItsMirrors)
     client->AddSetPassCallStat();
     client->SyncStats();
     EXPECT_EQ(client->GetFrameStats().counters.setPassCalls, 1u);
+}
+
+TEST_F(GfxSetupTest, PresentsAfterDrawingByRenderer)
+{
+    const struct
+    {
+        int renderer;
+        bool presentsAfterDrawing;
+    } cases[] = {{kGfxRendererNull, true},       {kGfxRendererOpenGLES20, true},
+                 {kGfxRendererOpenGLES3x, true}, {kGfxRendererMetal, true},
+                 {kGfxRendererOpenGLCore, true}, {2 /* Direct3D 11 */, false},
+                 {21 /* Vulkan */, false},       {-1, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PresentsAfterDrawing(c.renderer), c.presentsAfterDrawing) << c.renderer;
+}
+
+// The player's graphics seams as the shell installs them, put back afterwards.
+class GfxPlayerSeamsTest : public GfxSetupTest
+{
+  protected:
+    void SetUp() override
+    {
+        GfxSetupTest::SetUp();
+        m_Services = GetPlayerServiceSeams();
+        m_Startup = GetPlayerStartupSeams();
+        InstallGfxDevicePlayerSeams();
+    }
+    void TearDown() override
+    {
+        GetPlayerServiceSeams() = m_Services;
+        GetPlayerStartupSeams() = m_Startup;
+        GfxSetupTest::TearDown();
+    }
+
+    GfxDeviceRecorder& StartDirectDevice()
+    {
+        Boot("force-gfx-direct");
+        InitializeGfxDevice(3);
+        EXPECT_NE(s_LastBackEnd, nullptr);
+        return *s_LastBackEnd;
+    }
+
+  private:
+    PlayerServiceSeams m_Services;
+    PlayerStartupSeams m_Startup;
+};
+
+TEST_F(GfxPlayerSeamsTest, FrameSeamsReachTheCurrentDevice)
+{
+    const PlayerGfxSeams& gfx = GetPlayerServiceSeams().gfx;
+    static ProfilerMarker s_Marker(kProfilerCategoryPlayerLoop, "GfxPlayerSeamsTest");
+    // Without a device every call is a no-op and the present order is the default.
+    gfx.setDisplayTarget(0);
+    gfx.beginProfileEvent(&s_Marker);
+    gfx.endProfileEvent();
+    EXPECT_TRUE(gfx.presentsAfterDrawing());
+
+    GfxDeviceRecorder& device = StartDirectDevice();
+    RenderSurfaceBase* backBuffer = device.GetBackBufferColorSurface().object;
+    backBuffer->width = 320;
+    backBuffer->height = 200;
+    device.ClearLog();
+    gfx.setDisplayTarget(0);
+    gfx.beginProfileEvent(&s_Marker);
+    gfx.endProfileEvent();
+    const std::string marker = device.NameOf(&s_Marker);
+    EXPECT_EQ(device.GetOperations(),
+              (std::vector<std::string>{"SetRenderingDisplay(displayIndex=0)", "SetViewport(rect=(0,0,320,200))",
+                                        "BeginProfileEvent(marker=" + marker + ")", "EndProfileEvent()"}));
+    EXPECT_TRUE(gfx.presentsAfterDrawing());
+    device.SetRendererForTests(GfxDeviceRenderer(2));
+    EXPECT_FALSE(gfx.presentsAfterDrawing());
+}
+
+TEST_F(GfxPlayerSeamsTest, StartupNeedsADeviceThatMeetsTheRequirements)
+{
+    PlayerStartupSeams& startup = GetPlayerStartupSeams();
+    EXPECT_FALSE(startup.initializeEngineGraphics());
+    EXPECT_EQ(log.CountPrints("InitializeEngineGraphics: no graphics device"), 1);
+    // No device: nothing to check against.
+    EXPECT_STREQ(startup.checkGraphicsCapabilities(), "");
+
+    StartDirectDevice();
+    EXPECT_TRUE(startup.initializeEngineGraphics());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.rendererString = "TestGPU";
+    caps.glesLevel = 2;
+    caps.glMajorVersion = 3;
+    caps.glMinorVersion = 0;
+    EXPECT_STREQ(startup.checkGraphicsCapabilities(), "");
+    caps.glMajorVersion = 2;
+    EXPECT_STREQ(startup.checkGraphicsCapabilities(),
+                 "OpenGL ES 3.0 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 2.0");
+}
+
+TEST_F(GfxSetupTest, PluginsReachTheDeviceThroughTheServiceHooks)
+{
+    const GfxDeviceHooks savedHooks = GetGfxDeviceHooks();
+    int (*const savedVSync)() = DynamicResolutionScaler::s_VSyncCountProvider;
+    const InsertCustomMarkerCallbackFunction savedInsert = SetInsertCustomMarkerCallbackFunction(nullptr);
+    InstallGfxDeviceServiceHooks();
+
+    static std::vector<int> s_Events;
+    static int s_AnswerFor = 0;
+    LoadedPluginRecord plugin;
+    plugin.eventCallback = [](int32_t eventId, void*) { s_Events.push_back(eventId); };
+    plugin.queryCallback = [](int32_t queryId, int32_t) { return queryId == s_AnswerFor; };
+    DestroyLoadedPluginList();
+    CreateLoadedPluginList();
+    AddLoadedPluginRecord(plugin);
+
+    // No device, no render thread: the event is not run.
+    s_Events.clear();
+    PluginInterface::InvokeExtensionEventOnRenderThread(9, nullptr);
+    EXPECT_TRUE(s_Events.empty());
+
+    const struct
+    {
+        const char* option;
+        bool throughClient;
+    } modes[] = {{"force-gfx-direct", false}, {"force-gfx-st", true}};
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE(mode.option);
+        GetBootConfig().Clear();
+        Boot(mode.option);
+        GfxDevice* device = InitializeGfxDevice(3);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device != s_LastBackEnd, mode.throughClient);
+        s_LastBackEnd->ClearLog();
+        s_Events.clear();
+        int payload = 0;
+        PluginInterface::InvokeExtensionEventOnRenderThread(9, &payload);
+        EXPECT_EQ(s_Events, std::vector<int>{9});
+        ASSERT_EQ(s_LastBackEnd->GetOperations().size(), 1u);
+        EXPECT_EQ(s_LastBackEnd->GetOperations()[0].rfind("IssuePluginEventAndData(", 0), 0u);
+        EXPECT_NE(s_LastBackEnd->GetOperations()[0].find("eventId=9"), std::string::npos);
+        DestroyGfxDevice();
+    }
+
+    // The stereo draw path asks whether any loaded plug-in answers the query.
+    s_AnswerFor = 8;
+    EXPECT_TRUE(GetGfxDeviceHooks().queryPluginExtension(8));
+    s_AnswerFor = 0;
+    EXPECT_FALSE(GetGfxDeviceHooks().queryPluginExtension(8));
+    // No quality settings in this test: the default level's vertical sync count.
+    EXPECT_EQ(DynamicResolutionScaler::s_VSyncCountProvider(), 0);
+
+    DestroyLoadedPluginList();
+    CreateLoadedPluginList();
+    SetInsertCustomMarkerCallbackFunction(savedInsert);
+    GetGfxDeviceHooks() = savedHooks;
+    DynamicResolutionScaler::s_VSyncCountProvider = savedVSync;
 }

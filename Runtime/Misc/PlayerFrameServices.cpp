@@ -88,16 +88,16 @@ KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
             KOLVI_SEAM(PlayerServiceSeams, renderOffscreenCameras, Subsystem::kCameras),
             KOLVI_SEAM(PlayerServiceSeams, renderCameras, Subsystem::kCameras),
             KOLVI_SEAM(PlayerServiceSeams, setBackBufferActive, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(PlayerServiceSeams, endScriptableRenderPipelineFrame, Subsystem::kRenderLoop),
-            KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kRenderLoop),
-            KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kRenderLoop),
+            KOLVI_SEAM(PlayerServiceSeams, endScriptableRenderPipelineFrame, Subsystem::kRenderPipeline),
+            KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
+            KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, rendererNotifyInvisible, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, clearImmediateRenderers, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, updateAllRenderers, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, clearIntermediateRenderers, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTextureServices),
             KOLVI_SEAM(PlayerServiceSeams, releaseTemporaryRenderBuffers, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(PlayerServiceSeams, asyncUploadTimeSlicedUpdate, Subsystem::kGraphicsDevice),
+            KOLVI_SEAM(PlayerServiceSeams, asyncUploadTimeSlicedUpdate, Subsystem::kTextureServices),
             KOLVI_SEAM(PlayerServiceSeams, textureStreamingUpdate, Subsystem::kTextureServices),
             KOLVI_SEAM(PlayerServiceSeams, shaderHandleErrors, Subsystem::kShadersAndMaterials),
             KOLVI_SEAM(PlayerServiceSeams, updatePreloading, Subsystem::kScenes),
@@ -301,7 +301,7 @@ void PlayerSendFrameComplete(bool invokeHook)
     const PlayerGfxSeams& gfx = g_PlayerServiceSeams.gfx;
     ProfilerMarkerScope scope(PlayerEndOfFrameMarker());
     if (gfx.beginProfileEvent != nullptr)
-        gfx.beginProfileEvent("PlayerEndOfFrame");
+        gfx.beginProfileEvent(&PlayerEndOfFrameMarker());
     GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (invokeHook && hooks.frameComplete != nullptr)

@@ -6,6 +6,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/PlayerLoop/PlayerLoopTestSupport.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+
+#include <cstring>
 
 using namespace PlayerLoopTesting;
 
@@ -281,6 +284,16 @@ TEST_F(FrameServicesFixture, FrameCompleteRunsTheHookOnlyWhenAsked)
     EXPECT_TRUE(Trace().empty());
     PlayerSendFrameComplete(true);
     EXPECT_EQ(std::vector<std::string>{"frameComplete"}, Trace());
+}
+
+TEST_F(FrameServicesFixture, FrameCompleteIsAProfileEventOfTheDevice)
+{
+    GetPlayerServiceSeams().gfx.beginProfileEvent = [](const ProfilerMarker* marker)
+    { Note(marker != nullptr && std::strcmp(marker->GetName(), "PlayerEndOfFrame") == 0 ? "begin" : "begin?"); };
+    GetPlayerServiceSeams().gfx.endProfileEvent = [] { Note("end"); };
+    GetPlayerLoopHooks().frameComplete = [] { Note("frameComplete"); };
+    PlayerSendFrameComplete(true);
+    EXPECT_EQ((std::vector<std::string>{"begin", "frameComplete", "end"}), Trace());
 }
 
 TEST(PlayerFrameServices, BatchDeleteBufferFollowsPhysicalMemory)

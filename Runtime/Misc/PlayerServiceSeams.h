@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class ProfilerMarker;
+
 // The graphics device as the player uses it. `hasDevice` null or false: no device.
 struct PlayerGfxSeams
 {
@@ -30,7 +32,8 @@ struct PlayerGfxSeams
     // Presents to every target.
     void (*presentFrame)() = nullptr;
     void (*setInvertProjectionMatrix)(bool invert) = nullptr;
-    void (*beginProfileEvent)(const char* name) = nullptr;
+    // Announces a profiler marker's scope to the device (its GPU timing and capture tools).
+    void (*beginProfileEvent)(const ProfilerMarker* marker) = nullptr;
     void (*endProfileEvent)() = nullptr;
     void (*resetFrameStats)() = nullptr;
     // Null: true (the Metal and OpenGL ES devices present after drawing).

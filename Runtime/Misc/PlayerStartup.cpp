@@ -442,9 +442,6 @@ bool PlayerInitEngineGraphics()
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    // The engine's own assets are named once the graphics side is up; their objects load
-    // from the resources file when first asked for.
-    GetBuiltinResourceManager().InitializeResources();
     if (seams.checkGraphicsCapabilities != nullptr)
     {
         const char* error = seams.checkGraphicsCapabilities();

@@ -67,8 +67,8 @@ bool InitializeEngine();
 void StopEngineCore();
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
-// After the graphics seam succeeded the built-in resource table is filled, then the
-// managers' assets load.
+// The graphics-side initialisation (the seam; it names the built-in resources), the
+// capability check, then the managers' assets load.
 bool PlayerInitEngineGraphics();
 // Makes an empty scene active, then loads build scene 0 ("level0" with
 // "sharedassets0.assets") as the first scene. Synchronously, the scene's objects are

@@ -275,3 +275,27 @@ QualitySettings* GetQualitySettingsPtr()
 {
     return dynamic_kolvi_object_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
 }
+
+namespace
+{
+    const QualitySetting* ActiveQualityLevel()
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality == nullptr)
+            return nullptr;
+        const int index = quality->GetCurrentIndex();
+        return index >= 0 && index < quality->GetLevelCount() ? &quality->GetLevel(index) : nullptr;
+    }
+} // namespace
+
+int32_t GetActiveQualityVSyncCount()
+{
+    const QualitySetting* level = ActiveQualityLevel();
+    return level != nullptr ? level->vSyncCount : 0;
+}
+
+float GetActiveQualityFixedDPIFactor()
+{
+    const QualitySetting* level = ActiveQualityLevel();
+    return level != nullptr ? level->resolutionScalingFixedDPIFactor : 1.0f;
+}

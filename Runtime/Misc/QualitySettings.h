@@ -102,3 +102,8 @@ class QualitySettings : public GlobalGameManager
 
 // Slot 11 of the manager context; null before it exists.
 QualitySettings* GetQualitySettingsPtr();
+
+// Fields of the active level that services outside the engine core read through their
+// own hooks; each answers the default level's value while no quality settings exist.
+int32_t GetActiveQualityVSyncCount();
+float GetActiveQualityFixedDPIFactor();

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/QualitySettings.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -179,4 +180,29 @@ TEST_F(QualitySettingsTest, ShadowDistanceOverrideAndStoredRoundTrip)
     EXPECT_EQ(copy->GetLevel(5).shadowDistance, 33.0f);
     EXPECT_EQ(copy->GetLevel(5).shadowCascade4Split.z, 7.0f / 15.0f);
     Object::DestroyAndFree(copy);
+}
+
+TEST_F(QualitySettingsTest, ActiveLevelValuesReadByOtherServices)
+{
+    Object* previous = GetManagerFromContext(kQualitySettings);
+    SetManagerInContext(kQualitySettings, nullptr);
+    EXPECT_EQ(GetActiveQualityVSyncCount(), 0);
+    EXPECT_EQ(GetActiveQualityFixedDPIFactor(), 1.0f);
+
+    SetManagerInContext(kQualitySettings, settings);
+    settings->GetLevels()[1].resolutionScalingFixedDPIFactor = 0.5f;
+    const struct
+    {
+        int32_t index;
+        int32_t vSyncCount;
+        float fixedDPIFactor;
+    } cases[] = {{0, 0, 1.0f}, {1, 0, 0.5f}, {3, 1, 1.0f}, {9, 0, 1.0f} /* not a level yet: defaults */};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        settings->SetCurrentIndexInternal(c.index);
+        EXPECT_EQ(GetActiveQualityVSyncCount(), c.vSyncCount);
+        EXPECT_EQ(GetActiveQualityFixedDPIFactor(), c.fixedDPIFactor);
+    }
+    SetManagerInContext(kQualitySettings, previous);
 }

@@ -45,9 +45,11 @@ void AddLoadedPluginRecord(const LoadedPluginRecord& record)
         s_Plugins->push_back(record);
 }
 
-void SetInsertCustomMarkerCallbackFunction(InsertCustomMarkerCallbackFunction function)
+InsertCustomMarkerCallbackFunction SetInsertCustomMarkerCallbackFunction(InsertCustomMarkerCallbackFunction function)
 {
+    InsertCustomMarkerCallbackFunction previous = s_InsertCustomMarker;
     s_InsertCustomMarker = function;
+    return previous;
 }
 
 namespace PluginInterface

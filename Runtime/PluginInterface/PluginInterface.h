@@ -24,10 +24,10 @@ void DestroyLoadedPluginList();
 void AddLoadedPluginRecord(const LoadedPluginRecord& record);
 
 // How the current graphics device runs a callback on the render thread in command order
-// (its InsertCustomMarkerCallback). Set by the graphics device layer; without it the
-// render-thread broadcast calls nothing.
+// (its InsertCustomMarkerCallback). Set by the graphics device layer's registration;
+// without it the render-thread broadcast calls nothing. Returns the function it replaces.
 typedef void (*InsertCustomMarkerCallbackFunction)(KolviRenderingEvent callback, int32_t eventId, void* data);
-void SetInsertCustomMarkerCallbackFunction(InsertCustomMarkerCallbackFunction function);
+InsertCustomMarkerCallbackFunction SetInsertCustomMarkerCallbackFunction(InsertCustomMarkerCallbackFunction function);
 
 namespace PluginInterface
 {

@@ -175,14 +175,14 @@ TEST(PluginInterface, QueriesAndEventsReachLoadedPlugins)
     EXPECT_EQ(events, std::vector<int>{7});
     static std::vector<int> inserted;
     inserted.clear();
-    SetInsertCustomMarkerCallbackFunction(
+    InsertCustomMarkerCallbackFunction previous = SetInsertCustomMarkerCallbackFunction(
         [](KolviRenderingEvent callback, int32_t id, void* data)
         {
             inserted.push_back(id);
             callback(id, data);
         });
     PluginInterface::InvokeExtensionEventOnRenderThread(9, nullptr);
-    SetInsertCustomMarkerCallbackFunction(nullptr);
+    SetInsertCustomMarkerCallbackFunction(previous);
     EXPECT_EQ(inserted, std::vector<int>{9});
     EXPECT_EQ(events, (std::vector<int>{7, 9}));
     DestroyLoadedPluginList();

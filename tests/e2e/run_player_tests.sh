@@ -58,6 +58,15 @@ if run wrong-build-settings 1 --bundle "$WORK/WrongBuild.app" --home "$WORK/home
     expect_line "   engine initialization failed"
 fi
 
+# Linear colour space on OpenGL ES 2 only, where the software rasteriser has no sRGB
+# textures: graphics start-up refuses the GPU with the capability check's reason, and the
+# shell ends with exit 1.
+if run gpu-not-supported 1 --bundle "$BUNDLES/LinearES2Bundle.app" --home "$WORK/home4b" --frames 3; then
+    expect_line "GfxDevice: renderer OpenGL ES 2 (8)"
+    expect_line "or driver doesn't support linear rendering"
+    expect_order "PlayerInitEngineGraphics: GPU not supported; Your GPU (" "   gfx intialization failed"
+fi
+
 # Screenshots: a PNG of the surface size for the frame asked for.
 if run screenshot 0 --bundle "$SMOKE" --home "$WORK/home5" --frames 3 --screen 160x90@2 \
     --screenshot "2:$WORK/shot.png"; then
