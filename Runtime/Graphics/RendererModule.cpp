@@ -9,9 +9,11 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TrailRendererScriptBindings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/SpriteRendererScriptBindings.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
@@ -72,9 +74,11 @@ void RegisterRendererModule()
         RegisterMeshRendererClass();
         RegisterLineRendererClass();
         RegisterTrailRendererClass();
+        RegisterSpriteRendererClass();
         AddInternalCallRegistrar(&RegisterRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterLineRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterTrailRendererInternalCalls);
+        AddInternalCallRegistrar(&RegisterSpriteRendererInternalCalls);
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();

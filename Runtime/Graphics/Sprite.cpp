@@ -136,7 +136,57 @@ Sprite::Sprite(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-Sprite::~Sprite() = default;
+Sprite::~Sprite()
+{
+    DetachUsers();
+}
+
+void SpriteUser::LinkTo(Sprite* sprite)
+{
+    Unlink();
+    m_CachedSprite = sprite;
+    if (sprite == nullptr)
+        return;
+    m_Sprite = sprite;
+    m_Next = sprite->m_FirstUser;
+    if (m_Next != nullptr)
+        m_Next->m_Previous = this;
+    sprite->m_FirstUser = this;
+}
+
+void SpriteUser::Unlink()
+{
+    if (m_Sprite == nullptr)
+        return;
+    if (m_Previous != nullptr)
+        m_Previous->m_Next = m_Next;
+    else
+        m_Sprite->m_FirstUser = m_Next;
+    if (m_Next != nullptr)
+        m_Next->m_Previous = m_Previous;
+    m_Sprite = nullptr;
+    m_Previous = m_Next = nullptr;
+}
+
+void Sprite::DetachUsers()
+{
+    while (SpriteUser* user = m_FirstUser)
+    {
+        user->Unlink();
+        user->ClearCachedSprite();
+    }
+}
+
+void Sprite::NotifyUsersChanged()
+{
+    // A user may unlink itself (or link elsewhere) while it hears of the change.
+    for (SpriteUser* user = m_FirstUser; user != nullptr;)
+    {
+        SpriteUser* next = user->m_Next;
+        user->OnSpriteChanged();
+        user = next;
+    }
+}
 
 template <class TransferFunction> void Sprite::Transfer(TransferFunction& transfer)
 {
@@ -267,10 +317,12 @@ void Sprite::BindToAtlas(int32_t atlasInstanceID)
 {
     m_SpriteAtlas = PPtr<SpriteAtlas>(atlasInstanceID);
     UpdateFromAtlas(true);
+    NotifyUsersChanged();
 }
 
 void Sprite::MainThreadCleanup()
 {
+    DetachUsers();
     if (m_SpriteID != 0)
     {
         SpriteIDGenerator().Free(m_SpriteID);

@@ -7,8 +7,9 @@
 // Storage: the object model owns sprites; the sprite owns its render data, whose mesh is
 // reference-counted shared data (readers on other threads hold their own reference). A
 // sprite packed into an atlas takes its texture placement from the atlas when it wakes
-// (UpdateFromAtlas). A sprite holds a run-time id from the process-wide SpriteIDGenerator
-// from its first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
+// (UpdateFromAtlas). Renderers drawing the sprite are linked in its user list (SpriteUser):
+// they hear when it is bound to an atlas and when it goes away. A sprite holds a run-time id from the process-wide
+// SpriteIDGenerator from its first AwakeFromLoad until MainThreadCleanup (a reused slot gives a different id).
 // Threading: main thread only.
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
@@ -16,6 +17,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Graphics/SpriteUser.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -138,8 +140,14 @@ class Sprite : public NamedObject
     // the atlas resolves and holds this sprite, copies its placement into the render data
     // and marks the render data for regeneration.
     void UpdateFromAtlas(bool allowLateBinding);
-    // Stores the atlas and copies its placement (UpdateFromAtlas with late binding).
+    // Stores the atlas and copies its placement (UpdateFromAtlas with late binding); the
+    // users then hear that the sprite changed.
     void BindToAtlas(int32_t atlasInstanceID);
+
+    // The user list (newest first).
+    SpriteUser* GetFirstUser() const { return m_FirstUser; }
+    // Every user hears OnSpriteChanged (a user may unlink itself meanwhile).
+    void NotifyUsersChanged();
 
     // Test and tool access to the stored fields.
     void SetRenderDataKey(const SpriteRenderDataKey& key) { m_RenderDataKey = key; }
@@ -154,6 +162,11 @@ class Sprite : public NamedObject
     ~Sprite() override;
 
   private:
+    friend class SpriteUser;
+    // Unlinks every user and tells each one to forget the sprite.
+    void DetachUsers();
+
+    SpriteUser* m_FirstUser = nullptr;
     Rectf m_Rect;
     Vector2f m_Offset;
     Vector4f m_Border;

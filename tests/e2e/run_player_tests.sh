@@ -220,6 +220,37 @@ if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 3 --sc
     [ "$probe" = "$expected" ] || fail "overlay canvas: $probe"
 fi
 
+# Two sprite renderers showing one baked 2x2 sprite (point-sampled texels: blue and white
+# below, red and green above; 0.5 pixels per unit, so 4 x 4 units = 128 x 128 pixels) in
+# front of an orthographic camera: the upper one as it is, the lower one mirrored along x
+# and tinted (1, 0.5, 1). A probe reads the upper renderer's sprite back through script.
+SPRITES=$BUNDLES/SpriteBundle.app
+if run sprites 0 --bundle "$SPRITES" --home "$WORK/home5i" --frames 3 --screen 160x90@2 --frame-stats \
+    --screenshot "1:$WORK/sprites.png"; then
+    expect_no_line "Setting to default shader"
+    expect_no_line "Incomplete mesh data in Sprite"
+    expect_line "[SpriteRenderer] sprite=PixelSprite"
+    expect_line "frame 1: draw calls 2, batches 1, triangles 4, vertices 8"
+    probe=$("$PNG_PROBE" "$WORK/sprites.png" 58 48 122 48 58 112 122 112 58 208 122 208 58 272 122 272 \
+        10 80 170 80 90 8 90 160 10 240 90 315 2>&1)
+    expected="180x320
+58,48=255 0 0 255
+122,48=0 255 0 255
+58,112=0 0 255 255
+122,112=255 255 255 255
+58,208=0 128 0 255
+122,208=255 0 0 255
+58,272=255 128 255 255
+122,272=0 0 255 255
+10,80=0 0 0 255
+170,80=0 0 0 255
+90,8=0 0 0 255
+90,160=0 0 0 255
+10,240=0 0 0 255
+90,315=0 0 0 255"
+    [ "$probe" = "$expected" ] || fail "sprites: $probe"
+fi
+
 # A script: touches, a life-cycle round trip, a screenshot, then the end of the script.
 cat >"$WORK/ok.ks" <<SCRIPT
 down 1 10 20
