@@ -79,9 +79,7 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
-    if (m_DynamicVBO != nullptr && s_Hooks.destroyDynamicVBO != nullptr)
-        s_Hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
-    m_DynamicVBO = nullptr;
+    DestroyDynamicVBO();
     for (TextureID id : m_OwnedTextureIDs)
         FreeTextureID(id);
     m_OwnedTextureIDs.clear_dealloc();
@@ -418,6 +416,13 @@ GfxGPUFence* GfxDevice::CreateAndInsertGPUFence()
     GfxGPUFence* fence = CreateGPUFence();
     InsertGPUFence(fence);
     return fence;
+}
+
+void GfxDevice::DestroyDynamicVBO()
+{
+    if (m_DynamicVBO != nullptr && s_Hooks.destroyDynamicVBO != nullptr)
+        s_Hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
+    m_DynamicVBO = nullptr;
 }
 
 DynamicVBO* GfxDevice::GetDynamicVBO()
@@ -862,6 +867,11 @@ void DestroyGfxDevice()
     if (hooks.beforeDeviceDestroyed != nullptr)
         hooks.beforeDeviceDestroyed();
     GfxDevice* real = s_RealGfxDevice;
+    // Transient buffers are deleted through the devices' virtual operations: before any
+    // destructor runs.
+    device->DestroyDynamicVBO();
+    if (real != nullptr && real != device)
+        real->DestroyDynamicVBO();
     KolviDeleteImpl(device, device->GetMemoryLabel());
     s_GfxDevice = nullptr;
     // A client leaves the real device behind it to be destroyed here.
@@ -879,6 +889,7 @@ void DestroyRealGfxDevice()
     if (real == nullptr)
         return;
     MemLabelId label = real->GetMemoryLabel();
+    real->DestroyDynamicVBO();
     KOLVI_DELETE(real, label);
     s_RealGfxDevice = nullptr;
 }

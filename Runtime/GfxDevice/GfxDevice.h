@@ -615,6 +615,10 @@ class GfxDevice
     // Creates the device's dynamic geometry buffer on first use (under the process-wide
     // device mutex); null while the mesh layer has not installed its factory.
     DynamicVBO* GetDynamicVBO();
+    // Destroys the dynamic geometry buffer now. Its transient buffers go back through this
+    // device's virtual operations, so this runs while the whole device still exists (the
+    // destructor's own call would find only the base class).
+    void DestroyDynamicVBO();
     // The shared quad index buffer (16-bit up to 16384 quads, 32-bit beyond when the
     // capabilities allow; null otherwise).
     GfxBuffer* GetQuadIndexBuffer(uint32_t quadCount);

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
@@ -199,6 +200,31 @@ TEST_F(GfxSetupTest, FactoryByThreadingMode)
         DestroyGfxDevice();
         EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
     }
+}
+
+// The dynamic geometry buffer deletes its transient buffers through the device: that must
+// happen while the device (client and back end) is still whole, not from the base class's
+// destructor.
+TEST_F(GfxSetupTest, ADeviceWhoseDynamicBufferHoldsTransientBuffersIsDestroyedWhole)
+{
+    const GfxDeviceHooks savedHooks = GetGfxDeviceHooks();
+    InstallDynamicVBOHooks();
+    for (GfxThreadingMode mode : {kGfxThreadingModeDirectDevice, kGfxThreadingModeUnthreadedClient})
+    {
+        SetGfxThreadingMode(mode);
+        GfxDevice* device = CreateGfxDeviceForMode(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        DynamicVBO* vbo = device->GetDynamicVBO();
+        ASSERT_NE(vbo, nullptr);
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(vbo->GetChunkIndex16(12, 4, 6, kPrimitiveTriangles, &vertices, &indices)) << mode;
+        vbo->ReleaseChunk(4, 6);
+        DestroyGfxDevice();
+        EXPECT_EQ(GetGfxDeviceUnchecked(), nullptr);
+    }
+    GetGfxDeviceHooks() = savedHooks;
 }
 
 TEST_F(GfxSetupTest, NoBackEndRestoresTheModeAndLeavesNoClient)

@@ -38,6 +38,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -263,6 +264,7 @@ void RegisterPlayerDataClasses()
     RegisterSpriteClass();
     RegisterRendererClass();
     RegisterMeshRendererClass();
+    RegisterSpriteRendererClass();
 }
 
 bool InitializeEngine()

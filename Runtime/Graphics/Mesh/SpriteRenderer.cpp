@@ -647,16 +647,18 @@ void SpriteRenderer::UpdateMaterialProperties()
     const SpriteRenderData& rd = sprite->GetRenderData();
     const Texture2D* texture = rd.GetTexture();
     sheet->ReserveProperties(3);
-    TexturePropertyNames names(MainTexName());
-    names.texelSize = MainTexTexelSizeName();
     if (texture != nullptr)
     {
         const Vector2f texel = texture->GetTexelSize();
-        sheet->SetTextureWithTexelSize(names, texture->GetTextureID().m_ID, float(texture->GetDataWidth()),
-                                       float(texture->GetDataHeight()), texel.x, texel.y);
+        sheet->SetTextureByID(MainTexName(), int32_t(texture->GetTextureID().m_ID), kTexDim2D, 0);
+        sheet->SetVector(MainTexTexelSizeName(),
+                         Vector4f(texel.x, texel.y, float(texture->GetDataWidth()), float(texture->GetDataHeight())));
     }
     else
-        sheet->SetTextureWithTexelSize(names, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+    {
+        sheet->SetTextureByID(MainTexName(), 0, kTexDim2D, 0);
+        sheet->SetVector(MainTexTexelSizeName(), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    }
 
     if (!rd.secondaryTextures.empty())
     {
@@ -669,11 +671,8 @@ void SpriteRenderer::UpdateMaterialProperties()
             const Texture2D* extra = secondary.texture;
             if (extra == nullptr)
                 continue;
-            const Vector2f texel = extra->GetTexelSize();
-            TexturePropertyNames extraNames{FastPropertyName(secondary.name.c_str())};
-            m_SecondaryTextures->SetTextureWithTexelSize(extraNames, extra->GetTextureID().m_ID,
-                                                         float(extra->GetDataWidth()), float(extra->GetDataHeight()),
-                                                         texel.x, texel.y);
+            m_SecondaryTextures->SetTextureByID(FastPropertyName(secondary.name.c_str()),
+                                                int32_t(extra->GetTextureID().m_ID), kTexDim2D, 0);
         }
         m_SecondaryTextures->ComputeHash();
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -267,11 +268,19 @@ TEST_F(SpriteRendererTest, TwoMaterialsGiveNoNodeAndAWarningNamingTheObject)
     renderer->SetMaterialCount(2);
     GfxLogCapture log;
     RenderNodeQueue queue(kMemRenderer);
-    EXPECT_EQ(PrepareOne(*renderer, queue), 0u);
+    queue.AppendNode();
+    RenderNodePrepareRequest request;
+    request.allocator = nullptr;
+    EXPECT_EQ(renderer->AddAsRenderNode(queue, request), -1);
     EXPECT_EQ(log.Count("Two Slots has more than 1 material attached to its SpriteRenderer"), 1);
-    // The consistency check repairs the list.
+    // The consistency check repairs the list; the single node is then made.
     renderer->CheckConsistency();
     EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    PerThreadPageAllocator pages(queue.GetPageAllocator());
+    request.allocator = &pages;
+    EXPECT_EQ(renderer->AddAsRenderNode(queue, request), 0);
+    EXPECT_EQ(queue.GetNode(0).drawCallback, &DrawSpriteNode);
+    queue.Clear(false);
 }
 
 TEST_F(SpriteRendererTest, SlicedGeometryIsDrawnFromTheOwnedRenderData)
@@ -340,8 +349,12 @@ TEST_F(SpriteRendererTest, TheStoredFormRoundTripsAndAMissingFieldKeepsItsValue)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.missing);
+        // A private copy: built trees are cached and shared.
+        std::vector<uint8_t> blob;
+        tree.WriteTypeTree(blob, kSerializedFileCurrentVersion, false);
         TypeTree renamed;
-        ASSERT_TRUE(BuildObjectTypeTree(renderer, 0, renamed));
+        const uint8_t* cursor = blob.data();
+        ASSERT_TRUE(renamed.ReadTypeTree(cursor, blob.data() + blob.size(), kSerializedFileCurrentVersion, false));
         for (TypeTreeIterator it = renamed.Root().Children(); !it.IsNull(); it = it.Next())
             if (std::string(it.Name()) == c.missing)
                 renamed.SetName(int(it.GetIndex()), "m_NotStored");
