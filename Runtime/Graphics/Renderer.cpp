@@ -121,7 +121,7 @@ namespace
         {"m_ReflectionProbeUsage", kReflectionProbeUsageShift, 0x3u, kNoTransferFlags},
     };
 
-    struct StoredVector4
+    struct RendererStoredVector4
     {
         Vector4f& v;
         static const char* GetTypeString() { return "Vector4f"; }
@@ -181,9 +181,9 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     transfer.Transfer(m_RendererData.rendererPriority, "m_RendererPriority");
     transfer.Transfer(m_RendererData.lightmapIndex, "m_LightmapIndex", kPPtrFieldMetaFlags);
     transfer.Transfer(m_RendererData.lightmapIndexDynamic, "m_LightmapIndexDynamic", kPPtrFieldMetaFlags);
-    StoredVector4 tiling{m_RendererData.lightmapST};
+    RendererStoredVector4 tiling{m_RendererData.lightmapST};
     transfer.Transfer(tiling, "m_LightmapTilingOffset", kPPtrFieldMetaFlags);
-    StoredVector4 tilingDynamic{m_RendererData.lightmapSTDynamic};
+    RendererStoredVector4 tilingDynamic{m_RendererData.lightmapSTDynamic};
     transfer.Transfer(tilingDynamic, "m_LightmapTilingOffsetDynamic", kPPtrFieldMetaFlags);
     transfer.Transfer(m_Materials, "m_Materials");
     transfer.Align();
