@@ -1,18 +1,25 @@
 // The managed UI classes as scripts use them, through the real internal-call registrations:
 // the canvas renderer's vertex-stream helpers on managed lists, SetMesh reaching the native
-// renderer, and the screen-point geometry of RectTransformUtility on real rect transforms.
+// renderer, material and texture slots, the canvas group's raycast filter, and the
+// screen-point geometry of RectTransformUtility on real rect transforms.
+#include "KolviEngine/CanvasGroup.h"
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/RectTransformUtility.h"
 #include "Modules/UI/CanvasBindings.h"
+#include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "xk/exception.h"
 
@@ -39,6 +46,8 @@ namespace managed_ui_tests
             // by their type index when it starts.
             UIModule::RegisterClasses();
             RegisterMeshClass();
+            RegisterShaderClasses();
+            RegisterTextureClasses();
             ScriptingTest::SetUp();
             UI::RegisterCanvasBindings();
             RegisterAllInternalCalls();
@@ -56,6 +65,9 @@ namespace managed_ui_tests
                 if (Object* native = Scripting::GetEngineObjectFromWrapper(mesh.raw()))
                     Object::DestroyAndFree(native);
             m_Meshes.clear();
+            for (Object* object : m_Natives)
+                Object::DestroyAndFree(object);
+            m_Natives.clear();
             ScriptingTest::TearDown();
         }
 
@@ -81,6 +93,7 @@ namespace managed_ui_tests
 
         std::vector<GameObject*> m_Objects;
         std::vector<Ref<KolviEngine::Mesh>> m_Meshes;
+        std::vector<Object*> m_Natives;
     };
 
     // The ten lists of the stream helpers, in their argument order.
@@ -202,6 +215,44 @@ namespace managed_ui_tests
         GameObjectUtility::DestroyObjectHighLevel(object);
         m_Objects.clear();
         EXPECT_THROW(renderer->SetMesh(mesh), xk::Thrown<System::NullReferenceException>);
+    }
+
+    TEST_F(ManagedUITest, SetMaterialAndTextureFillsTheFirstSlotAndKeepsMoreSlots)
+    {
+        struct Case
+        {
+            int32_t countBefore;
+            int32_t countAfter;
+        };
+        for (const Case& c : {Case{0, 1}, Case{3, 3}})
+        {
+            SCOPED_TRACE(c.countBefore);
+            GameObject* object = Make("Image", "RectTransform", "CanvasRenderer");
+            UI::CanvasRenderer* native = object->QueryComponent<UI::CanvasRenderer>();
+            native->SetMaterialCount(c.countBefore);
+            Ref<KolviEngine::CanvasRenderer> renderer = Wrap<KolviEngine::CanvasRenderer>(native);
+            Material* material = Object::Produce<Material>();
+            m_Natives.push_back(material);
+            Texture2D* texture = Object::Produce<Texture2D>();
+            m_Natives.push_back(texture);
+            renderer->SetMaterialAndTexture(Wrap<KolviEngine::Material>(material), Wrap<KolviEngine::Texture>(texture));
+            EXPECT_EQ(c.countAfter, renderer->get_materialCount());
+            EXPECT_EQ(material->GetInstanceID(), native->GetMaterialID(0));
+            EXPECT_EQ(Wrap<KolviEngine::Material>(material).raw(), renderer->GetFirstMaterial().raw());
+        }
+    }
+
+    TEST_F(ManagedUITest, CanvasGroupsAcceptRaycastsAsTheyBlockThem)
+    {
+        GameObject* object = Make("Group", "RectTransform", "CanvasGroup");
+        UI::CanvasGroup* native = object->QueryComponent<UI::CanvasGroup>();
+        Ref<KolviEngine::CanvasGroup> group = Wrap<KolviEngine::CanvasGroup>(native);
+        for (bool blocks : {true, false})
+        {
+            native->SetBlocksRaycasts(blocks);
+            EXPECT_EQ(blocks, group->AcceptsRaycast(Vector2(5, 5), Ref<KolviEngine::Camera>()));
+            EXPECT_EQ(blocks, group->AcceptsRaycast(Vector2(-1e9f, 3), Ref<KolviEngine::Camera>()));
+        }
     }
 
     TEST_F(ManagedUITest, ScreenPointsMeetRectanglesOnTheirPlane)
