@@ -370,6 +370,17 @@ void TrailRenderer::AddToScene()
 void TrailRenderer::RemoveFromScene()
 {
     Super::RemoveFromScene();
+    // Another trail of the game object still in the scene keeps the Transform watched.
+    if (GameObject* gameObject = GetGameObjectPtr())
+    {
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component != this && component->IsDerivedFrom<TrailRenderer>() &&
+                static_cast<TrailRenderer*>(component)->IsInScene())
+                return;
+        }
+    }
     WatchForPoints(false);
 }
 

@@ -197,10 +197,16 @@ TEST_F(TrailRendererTest, MovesRecordPointsFartherThanTheMinimumDistance)
     EXPECT_NEAR(box.GetExtent().x, 1.0f, 1e-5f);
     EXPECT_NEAR(box.GetExtent().y, 1.5f, 1e-5f);
 
-    // Out of the scene (disabled) the Transform is not watched for points.
+    // Out of the scene (disabled) the Transform is not watched for points, unless another
+    // trail of the game object still is in the scene.
+    TrailRenderer* second =
+        static_cast<TrailRenderer*>(GameObjectUtility::AddComponent(trail->GetGameObject(), TypeOf<TrailRenderer>()));
+    second->SetEnabled(false);
+    MoveTo(*trail, Vector3f(1, 5, 0));
+    EXPECT_EQ(trail->GetPointCount(), 4);
     trail->SetEnabled(false);
     MoveTo(*trail, Vector3f(9, 9, 9));
-    EXPECT_EQ(trail->GetPointCount(), 3);
+    EXPECT_EQ(trail->GetPointCount(), 4);
     trail->SetEnabled(true);
 }
 
