@@ -185,6 +185,27 @@ TEST_F(ShaderBuildTest, EveryContentShaderPacks)
     }
 }
 
+// A pass whose shader.json says nothing of stencil or depth clipping must not test the
+// stencil (compare always with full masks) and must clip depth.
+TEST_F(ShaderBuildTest, PackedPassesLeaveStencilOffAndClipDepthUnlessToldOtherwise)
+{
+    LoadErrorShader();
+    for (const char* folder : {"UnlitTexture", "UIDefault", "BlitCopy"})
+    {
+        SCOPED_TRACE(folder);
+        ShaderPass* pass = LoadContentShader(folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
+        const ShaderState& state = pass->state;
+        for (const auto* op : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
+        {
+            EXPECT_EQ(float(kFuncAlways), op->comp.value);
+            EXPECT_EQ(0.0f, op->pass.value);
+        }
+        EXPECT_EQ(255.0f, state.stencilReadMask.value);
+        EXPECT_EQ(255.0f, state.stencilWriteMask.value);
+        EXPECT_EQ(1.0f, state.zClip.value);
+    }
+}
+
 TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)
 {
     Shader* error = LoadErrorShader();

@@ -1,6 +1,7 @@
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamWrite.h"
@@ -135,8 +136,21 @@ namespace
         return it == object.MemberEnd() ? nullptr : &it->value;
     }
 
+    // What a pass gets for the state shader.json leaves out: no stencil test (compare
+    // always, keep, full masks) and depth clipping on. Zeros here would turn the stencil
+    // test on with empty masks and clamp depth instead of clipping it.
+    void SetUnstatedStateDefaults(SerializedShaderState& out)
+    {
+        for (SerializedStencilOp* op : {&out.stencilOp, &out.stencilOpFront, &out.stencilOpBack})
+            op->comp.val = float(kFuncAlways);
+        out.stencilReadMask.val = 255.0f;
+        out.stencilWriteMask.val = 255.0f;
+        out.zClip.val = 1.0f;
+    }
+
     bool FillState(const rapidjson::Value* state, SerializedShaderState& out, std::string& error)
     {
+        SetUnstatedStateDefaults(out);
         if (state == nullptr)
             return true;
         auto value = [&](const char* name, SerializedShaderFloatValue& field)
