@@ -5,6 +5,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CameraScriptBindings.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -78,10 +79,12 @@ void CameraOnScreenSizeChanged()
 void RegisterCameraModule()
 {
     RegisterCameraClass();
+    RegisterGUILayerClasses();
     if (s_CameraModuleRegistered)
         return;
     s_CameraModuleRegistered = true;
     AddInternalCallRegistrar(&RegisterCameraInternalCalls);
+    AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
     PlayerServiceSeams& seams = GetPlayerServiceSeams();
     seams.renderCameras = &RenderCameras;
     seams.renderOffscreenCameras = &RenderOffscreenCameras;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -426,6 +427,12 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
             device.SetViewport(camera->GetScreenViewportRect());
         }
         camera->FireRenderEvent(kCameraEventAfterImageEffects);
+    }
+    if (renders && (flags & kRenderFlagReplacementShader) == 0)
+    {
+        GUILayer* layer = camera->QueryComponent<GUILayer>();
+        if (layer != nullptr && layer->GetEnabled())
+            layer->RenderElements(camera->GetCullingMask(), camera->GetPixelRect(), passContext);
     }
     camera->FireRenderEvent(kCameraEventAfterEverything);
     if (!camera->m_IsRenderingStereoEyes)

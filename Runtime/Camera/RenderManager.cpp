@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -159,6 +160,11 @@ void RenderManager::RenderList(const std::list<int32_t>& list, bool onScreen, in
         state.Release();
         m_CurrentStack = nullptr;
     }
+    // Realtime reflection probes update once per frame, after the off-screen cameras and so
+    // before every camera that draws to the screen; still inside the loop, so camera changes
+    // made by the managed reflection system wait like any other.
+    if (!onScreen)
+        TickRuntimeReflectionSystem();
     m_Iterating = false;
     ProcessPendingCameraChanges();
     if (scene != nullptr)

@@ -213,6 +213,13 @@ void Light::SetShadowType(int type)
     MarkChanged();
 }
 
+void Light::SetShadowStrength(float strength)
+{
+    UnshareLightData();
+    m_LightData->m_Shadows.m_Strength = strength;
+    MarkChanged();
+}
+
 void Light::SetCookie(PPtr<Texture> cookie)
 {
     UnshareLightData();

@@ -54,6 +54,8 @@ class Light : public Behaviour
     void SetCullingMask(uint32_t mask);
     void SetRenderMode(int mode);
     void SetShadowType(int type);
+    // Stored as given; callers that take outside values clamp them to 0..1 first.
+    void SetShadowStrength(float strength);
     void SetCookie(PPtr<Texture> cookie);
 
     LightType GetType() const { return LightType(m_LightData->m_Type); }

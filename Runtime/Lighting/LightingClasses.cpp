@@ -2,6 +2,8 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightScriptBindings.h"
+#include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
@@ -17,6 +19,8 @@ namespace
     {
         Scripting::RegisterInternalCall("KolviEngine.Rendering.GraphicsSettings::get_lightsUseLinearIntensity",
                                         GraphicsSettings_get_lightsUseLinearIntensity);
+        RegisterLightInternalCalls();
+        RegisterReflectionSystemInternalCalls();
     }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
@@ -253,6 +254,7 @@ void RegisterPlayerDataClasses()
     RegisterObjectModelClasses();
     RegisterTransformModule();
     RegisterCameraClass();
+    RegisterGUILayerClasses();
     RegisterLightingClasses();
     RegisterShaderClasses();
     RegisterInputAndTimeManagers();

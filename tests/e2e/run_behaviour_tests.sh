@@ -49,8 +49,21 @@ fi
 
 # The project's graphics settings baked into globalgamemanagers reach scripts; the scene with a
 # light and its own render settings loads.
-if run_app lighting 0 --home "$WORK/home-lighting" --frames 2; then
+if run_app lighting 0 --home "$WORK/home-lighting" --frames 3; then
     expect_line "[Lighting] linearIntensity=True"
+    # The baked sun as scripts see it, and what its setters keep of out-of-range values.
+    expect_line "[Lighting] sun type=1 color=1.00,0.95,0.80 intensity=1.50 shadows=0 strength=1.00"
+    expect_line "[Lighting] clamped intensity=0.00 strength=1.00,0.00"
+    expect_line "Shadow strength 1.500000 was clamped to 0..1 range."
+    expect_line "Shadow strength -0.500000 was clamped to 0..1 range."
+    # The engine installed the built-in reflection system before the first scene; its tick
+    # runs the engine's probe update (nothing to finish). A script's own system takes over
+    # and the engine ticks it every frame.
+    expect_line "[Reflection] installed=Builtin builtinTick=False"
+    expect_line "[Reflection] ticked=True current=True"
+    # The main camera's GUI layer: no GUI element exists in the player, so nothing is hit,
+    # inside or outside the viewport, and a layer without a camera hits nothing either.
+    expect_line "[GUILayer] inside=none outside=none noCamera=none"
 fi
 
 # A baked orthographic camera renders on demand into a render texture made by a script; the

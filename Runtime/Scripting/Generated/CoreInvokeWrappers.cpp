@@ -56,3 +56,54 @@ void InvokeKolviSynchronizationContextInitializeSynchronizationContext(Scripting
                            "KolviEngine.KolviSynchronizationContext::InitializeSynchronizationContext")
         .Invoke(exception);
 }
+
+ScriptingObjectPtr InvokeBuiltinRuntimeReflectionSystemNew(ScriptingExceptionPtr* exception)
+{
+    return ModuleMethodInvocation(
+               GetCoreScriptingClasses().builtinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New,
+               "KolviEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::"
+               "Internal_BuiltinRuntimeReflectionSystem_New")
+        .Invoke(exception);
+}
+
+void InvokeScriptableRuntimeReflectionSystemSettingsSetSystem(ScriptingObjectPtr system,
+                                                              ScriptingExceptionPtr* exception)
+{
+    ModuleMethodInvocation call(
+        GetCoreScriptingClasses()
+            .scriptableRuntimeReflectionSystemSettings_set_Internal_ScriptableRuntimeReflectionSystemSettings_system,
+        "KolviEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings::"
+        "set_Internal_ScriptableRuntimeReflectionSystemSettings_system");
+    call.Arguments().AddObject(system);
+    call.Invoke(exception);
+}
+
+ScriptingObjectPtr InvokeScriptableRuntimeReflectionSystemSettingsGetInstance(ScriptingExceptionPtr* exception)
+{
+    return ModuleMethodInvocation(
+               GetCoreScriptingClasses()
+                   .scriptableRuntimeReflectionSystemSettings_get_Internal_ScriptableRuntimeReflectionSystemSettings_instance,
+               "KolviEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings::"
+               "get_Internal_ScriptableRuntimeReflectionSystemSettings_instance")
+        .Invoke(exception);
+}
+
+bool InvokeScriptableRuntimeReflectionSystemWrapperTickRealtimeProbes(ScriptingObjectPtr wrapper,
+                                                                      ScriptingExceptionPtr* exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (wrapper == nullptr)
+        return false;
+    // The managed bool is one byte, written through the out parameter.
+    bool result = false;
+    ModuleMethodInvocation call(
+        wrapper,
+        GetCoreScriptingClasses()
+            .scriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes,
+        "KolviEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemWrapper::"
+        "Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes");
+    call.Arguments().AddRawPointer(&result);
+    call.Invoke(exception);
+    return result;
+}

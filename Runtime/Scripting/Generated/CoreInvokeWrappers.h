@@ -23,3 +23,17 @@ bool InvokeDebugCallOverridenDebugHandler(ScriptingObjectPtr managedException, S
 ScriptingObjectPtr InvokeKolviSynchronizationContextExecuteTasks(ScriptingExceptionPtr* exception = nullptr);
 // KolviSynchronizationContext.InitializeSynchronizationContext().
 void InvokeKolviSynchronizationContextInitializeSynchronizationContext(ScriptingExceptionPtr* exception = nullptr);
+// BuiltinRuntimeReflectionSystem.Internal_BuiltinRuntimeReflectionSystem_New(): the system
+// the engine installs at start.
+ScriptingObjectPtr InvokeBuiltinRuntimeReflectionSystemNew(ScriptingExceptionPtr* exception = nullptr);
+// ScriptableRuntimeReflectionSystemSettings.set_Internal_ScriptableRuntimeReflectionSystemSettings_system(system).
+void InvokeScriptableRuntimeReflectionSystemSettingsSetSystem(ScriptingObjectPtr system,
+                                                              ScriptingExceptionPtr* exception = nullptr);
+// ScriptableRuntimeReflectionSystemSettings.get_Internal_ScriptableRuntimeReflectionSystemSettings_instance():
+// the wrapper the engine ticks.
+ScriptingObjectPtr
+InvokeScriptableRuntimeReflectionSystemSettingsGetInstance(ScriptingExceptionPtr* exception = nullptr);
+// wrapper.Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes(out result): the
+// result read back (false for a null wrapper, which is not called, and when the call raised).
+bool InvokeScriptableRuntimeReflectionSystemWrapperTickRealtimeProbes(ScriptingObjectPtr wrapper,
+                                                                      ScriptingExceptionPtr* exception = nullptr);

@@ -221,8 +221,15 @@ struct CoreScriptingClasses
     ScriptingClassPtr update_ScriptRunDelayedDynamicFrameRate;
     ScriptingClassPtr update_ScriptRunDelayedTasks;
     // KolviEngine.Experimental.Rendering
+    ScriptingMethodPtr builtinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New;
     ScriptingClassPtr scriptableRuntimeReflectionSystemSettings;
+    ScriptingMethodPtr
+        scriptableRuntimeReflectionSystemSettings_set_Internal_ScriptableRuntimeReflectionSystemSettings_system;
+    ScriptingMethodPtr
+        scriptableRuntimeReflectionSystemSettings_get_Internal_ScriptableRuntimeReflectionSystemSettings_instance;
     ScriptingClassPtr scriptableRuntimeReflectionSystemWrapper;
+    ScriptingMethodPtr
+        scriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes;
     // KolviEngine.Experimental.Z2I
     ScriptingClassPtr spriteBone;
     // KolviEngine

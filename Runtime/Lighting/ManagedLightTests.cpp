@@ -1,0 +1,194 @@
+// The managed Light as scripts use it, through the real internal-call registrations, on a
+// light of a game object: the clamping rules of the setters, the reads of the shared light
+// data, copy-on-write while culling holds the block, listener notification and the null
+// checks.
+#include "KolviEngine/Light.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightScriptBindings.h"
+#include "Runtime/Lighting/LightingClasses.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "xk/exception.h"
+
+#include <cmath>
+#include <limits>
+
+namespace managed_light_tests
+{
+    using KolviEngine::Color;
+    using xk::Ref;
+
+    struct ChangeCounter : LightManager::LightListener
+    {
+        int changed = 0;
+        void OnLightAdded(Light&) override {}
+        void OnLightRemoved(Light&) override {}
+        void OnLightChanged(Light&) override { ++changed; }
+    };
+
+    // A point light on an active game object ("Lamp") with its managed wrapper.
+    class ManagedLightTest : public ScriptingTest
+    {
+      protected:
+        void SetUp() override
+        {
+            // Before the scripting manager is made: it maps native types to managed classes
+            // by their type index when it starts.
+            RegisterLightingClasses();
+            ScriptingTest::SetUp();
+            RegisterLightInternalCalls();
+            RegisterObjectBindings();
+            RegisterGameObjectBindings();
+            RegisterDebugBindings();
+            m_Object = GameObjectUtility::CreateGameObject("Lamp", "Transform", "Light", nullptr);
+            m_Native = m_Object->QueryComponent<Light>();
+            m_Light = Ref<KolviEngine::Light>::FromRaw(Scripting::GetManagedWrapperForObject(m_Native));
+        }
+        void TearDown() override
+        {
+            if (m_Object != nullptr)
+                GameObjectUtility::DestroyObjectHighLevel(m_Object);
+            m_Light = Ref<KolviEngine::Light>();
+            ScriptingTest::TearDown();
+        }
+
+        GameObject* m_Object = nullptr;
+        Light* m_Native = nullptr;
+        Ref<KolviEngine::Light> m_Light;
+    };
+
+    TEST_F(ManagedLightTest, ShadowStrengthIsClampedWithAWarningNamingTheValueAsked)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Case
+        {
+            float asked;
+            float stored;
+            const char* warning; // null: no warning
+        } cases[] = {
+            {0.5f, 0.5f, nullptr},
+            {0.0f, 0.0f, nullptr},
+            {1.0f, 1.0f, nullptr},
+            {1.5f, 1.0f, "Shadow strength 1.500000 was clamped to 0..1 range."},
+            {-1.0f, 0.0f, "Shadow strength -1.000000 was clamped to 0..1 range."},
+            {nan, 1.0f, "was clamped to 0..1 range."},
+        };
+        for (const Case& c : cases)
+        {
+            Logs().clear();
+            m_Light->set_shadowStrength(c.asked);
+            EXPECT_EQ(c.stored, m_Light->get_shadowStrength()) << c.asked;
+            EXPECT_EQ(c.stored, m_Native->GetLightData().m_Shadows.m_Strength) << c.asked;
+            if (c.warning == nullptr)
+            {
+                EXPECT_EQ(0, CountLogsContaining("Shadow strength")) << c.asked;
+                continue;
+            }
+            ASSERT_EQ(1, CountLogsContaining(c.warning)) << c.asked;
+            for (const CapturedLogEntry& entry : Logs())
+            {
+                if (entry.message.find(c.warning) != std::string::npos)
+                {
+                    EXPECT_EQ(m_Native->GetInstanceID(), entry.instanceID);
+                }
+            }
+        }
+    }
+
+    TEST_F(ManagedLightTest, IntensityAndColourRoundTrip)
+    {
+        struct Case
+        {
+            float asked;
+            float stored;
+        } cases[] = {{2.0f, 2.0f}, {-2.0f, 0.0f}, {0.0f, 0.0f}};
+        for (const Case& c : cases)
+        {
+            Logs().clear();
+            m_Light->set_intensity(c.asked);
+            EXPECT_EQ(c.stored, m_Light->get_intensity()) << c.asked;
+            EXPECT_EQ(0u, Logs().size()) << "a negative intensity is no caller error";
+        }
+        m_Light->set_color(Color(1.0f, 0.5f, 0.25f, 0.75f));
+        const Color color = m_Light->get_color();
+        EXPECT_EQ(Color(1.0f, 0.5f, 0.25f, 0.75f), color);
+        EXPECT_EQ(ColorRGBAf(1.0f, 0.5f, 0.25f, 0.75f), m_Native->GetColor());
+    }
+
+    TEST_F(ManagedLightTest, ReadsFollowTheEngineLight)
+    {
+        m_Native->SetType(kLightSpot);
+        m_Native->SetSpotAngle(45.0f);
+        m_Native->SetRange(7.0f);
+        m_Native->SetShadowType(kShadowSoft);
+        EXPECT_EQ(KolviEngine::LightType::Spot, m_Light->get_type());
+        EXPECT_EQ(45.0f, m_Light->get_spotAngle());
+        EXPECT_EQ(7.0f, m_Light->get_range());
+        EXPECT_EQ(KolviEngine::LightShadows::Soft, m_Light->get_shadows());
+        EXPECT_EQ(1.0f, m_Light->get_bounceIntensity());
+
+        // Area lights answer with their derived bounding range, not the stored range.
+        for (int type : {int(kLightRectangle), int(kLightDisc)})
+        {
+            m_Native->SetType(type);
+            EXPECT_EQ(int32_t(type), int32_t(m_Light->get_type()));
+            EXPECT_EQ(m_Native->GetLightData().m_AreaBoundingRange, m_Light->get_range()) << type;
+        }
+    }
+
+    TEST_F(ManagedLightTest, SettersLeaveABlockThatCullingHoldsUntouched)
+    {
+        using Setter = void (*)(KolviEngine::Light&);
+        const Setter setters[] = {
+            [](KolviEngine::Light& l) { l.set_intensity(3.0f); },
+            [](KolviEngine::Light& l) { l.set_color(Color(0, 1, 0, 1)); },
+            [](KolviEngine::Light& l) { l.set_shadowStrength(0.25f); },
+        };
+        for (Setter set : setters)
+        {
+            SharedLightData* held = m_Native->GetSharedLightData();
+            held->AddRef(); // as a frame's culling results hold it
+            const SharedLightData before(*held);
+            set(*m_Light);
+            EXPECT_NE(held, m_Native->GetSharedLightData());
+            EXPECT_EQ(1, held->GetRefCount());
+            EXPECT_EQ(1, m_Native->GetSharedLightData()->GetRefCount());
+            EXPECT_EQ(before.m_Intensity, held->m_Intensity);
+            EXPECT_EQ(before.m_Color, held->m_Color);
+            EXPECT_EQ(before.m_Shadows.m_Strength, held->m_Shadows.m_Strength);
+            held->Release();
+        }
+    }
+
+    TEST_F(ManagedLightTest, SettersTellTheLightListeners)
+    {
+        ChangeCounter counter;
+        GetLightManager().AddListener(counter);
+        m_Light->set_intensity(2.0f);
+        m_Light->set_color(Color(1, 0, 0, 1));
+        m_Light->set_shadowStrength(2.0f);
+        GetLightManager().RemoveListener(counter);
+        EXPECT_EQ(3, counter.changed);
+    }
+
+    TEST_F(ManagedLightTest, ALightWithoutItsEngineObjectRaisesNullReference)
+    {
+        GameObjectUtility::DestroyObjectHighLevel(m_Object);
+        m_Object = nullptr;
+        using Call = void (*)(KolviEngine::Light&);
+        const Call calls[] = {
+            [](KolviEngine::Light& l) { l.get_type(); },
+            [](KolviEngine::Light& l) { l.get_color(); },
+            [](KolviEngine::Light& l) { l.set_color(Color(1, 1, 1, 1)); },
+            [](KolviEngine::Light& l) { l.set_intensity(1.0f); },
+            [](KolviEngine::Light& l) { l.get_range(); },
+            [](KolviEngine::Light& l) { l.set_shadowStrength(2.0f); },
+        };
+        Logs().clear();
+        for (Call call : calls)
+            EXPECT_THROW(call(*m_Light), xk::Thrown<System::NullReferenceException>);
+        EXPECT_EQ(0, CountLogsContaining("Shadow strength")) << "nothing reaches the engine";
+    }
+} // namespace managed_light_tests
