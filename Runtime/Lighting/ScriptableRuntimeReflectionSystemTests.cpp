@@ -4,6 +4,7 @@
 // settings' system setter.
 #include "KolviEngine/Experimental/Rendering/BuiltinRuntimeReflectionSystem.h"
 #include "KolviEngine/Experimental/Rendering/ScriptableRuntimeReflectionSystemSettings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
@@ -70,12 +71,17 @@ namespace reflection_system_tests
             RegisterDebugBindings();
             m_PreviousWrapper = ScriptableRuntimeReflectionSystemSettings::s_Instance;
             ScriptableRuntimeReflectionSystemSettings::s_Instance = xk::New<ScriptableRuntimeReflectionSystemWrapper>();
-            // Every test starts from "not fetched yet", as the engine does at start.
+            // Every test starts from "not fetched yet", as the engine does at start; the
+            // callbacks go back as they were found.
+            m_CallbacksWereRegistered =
+                GlobalCallbacks::Get().beforeFirstSceneLoad.IsRegistered(&InstallBuiltinReflectionSystem);
             UnregisterReflectionSystemCallbacks();
         }
         void TearDown() override
         {
             UnregisterReflectionSystemCallbacks();
+            if (m_CallbacksWereRegistered)
+                RegisterReflectionSystemCallbacks();
             ScriptableRuntimeReflectionSystemSettings::s_Instance = m_PreviousWrapper;
             ScriptingTest::TearDown();
         }
@@ -92,6 +98,7 @@ namespace reflection_system_tests
         }
 
         Ref<ScriptableRuntimeReflectionSystemWrapper> m_PreviousWrapper;
+        bool m_CallbacksWereRegistered = false;
     };
 
     TEST_F(ReflectionSystemTest, TheBuiltinSystemIsInstalledAndTicksTheEngineUpdate)

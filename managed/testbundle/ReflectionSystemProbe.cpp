@@ -34,17 +34,16 @@ namespace TestBundle
                 get_Internal_ScriptableRuntimeReflectionSystemSettings_instance()
                     ->implementation;
         }
-        Ref<BuiltinRuntimeReflectionSystem> s_Builtin;
     } // namespace
 
     void ReflectionSystemProbe::Start()
     {
         Ref<IScriptableRuntimeReflectionSystem> installed = Current();
-        s_Builtin = xk::As<BuiltinRuntimeReflectionSystem>(installed);
+        Ref<BuiltinRuntimeReflectionSystem> builtin = xk::As<BuiltinRuntimeReflectionSystem>(installed);
         LogLine line("[Reflection] installed=");
-        line.Text(s_Builtin ? "Builtin" : (installed ? "other" : "none"));
+        line.Text(builtin ? "Builtin" : (installed ? "other" : "none"));
         // The built-in tick runs the engine's probe update, which has nothing to finish.
-        line.Text(" builtinTick=").Bool(s_Builtin ? s_Builtin->TickRealtimeProbes() : true);
+        line.Text(" builtinTick=").Bool(builtin ? builtin->TickRealtimeProbes() : true);
         line.Post();
         counting = xk::New<CountingReflectionSystem>();
         ScriptableRuntimeReflectionSystemSettings::set_Internal_ScriptableRuntimeReflectionSystemSettings_system(

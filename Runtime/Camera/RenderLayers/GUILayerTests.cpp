@@ -137,7 +137,8 @@ namespace gui_layer_tests
         TestGUIElement* sameZ = MakeElement(Rectf(20, 20, 20, 20), 1.0f);
         MakeElement(Rectf(0, 0, 100, 50), 5.0f, 2);            // layer 2: never hit
         MakeElement(Rectf(0, 0, 100, 50), 9.0f, kHiddenLayer); // not drawn by this camera
-        ASSERT_NE(nullptr, sameZ);
+        // On equal z the lower instance ID wins, whichever element came first.
+        TestGUIElement* top = b->GetInstanceID() < sameZ->GetInstanceID() ? b : sameZ;
         EXPECT_EQ(nullptr, m_Layer->HitTest(Vector2f(25, 25))) << "registrations wait for the next draw";
         Draw(~0u);
 
@@ -146,16 +147,16 @@ namespace gui_layer_tests
             Vector2f point;
             GUIElement* expected;
         } cases[] = {
-            {{10, 10}, a},        // lower edges are inside
-            {{29.5f, 15}, a},     //
-            {{30, 15}, nullptr},  // upper edges are outside
-            {{15, 30}, nullptr},  //
-            {{25, 25}, b},        // overlap: greater z, then the lower instance ID
-            {{39.9f, 39.9f}, b},  //
-            {{5, 5}, nullptr},    // only the layer-2 and hidden-layer elements cover it
-            {{100, 10}, nullptr}, // outside the viewport
-            {{-1, 10}, nullptr},  //
-            {{10, 50}, nullptr},  //
+            {{10, 10}, a},         // lower edges are inside
+            {{29.5f, 15}, a},      //
+            {{30, 15}, nullptr},   // upper edges are outside
+            {{15, 30}, nullptr},   //
+            {{25, 25}, top},       // overlap: greater z, then the lower instance ID
+            {{39.9f, 39.9f}, top}, //
+            {{5, 5}, nullptr},     // only the layer-2 and hidden-layer elements cover it
+            {{100, 10}, nullptr},  // outside the viewport
+            {{-1, 10}, nullptr},   //
+            {{10, 50}, nullptr},   //
         };
         for (const Case& c : cases)
             EXPECT_EQ(c.expected, m_Layer->HitTest(c.point)) << c.point.x << ", " << c.point.y;

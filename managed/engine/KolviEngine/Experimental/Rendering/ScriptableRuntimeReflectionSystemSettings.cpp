@@ -37,16 +37,18 @@ namespace KolviEngine::Experimental::Rendering
         result = implementation ? implementation->TickRealtimeProbes() : false;
     }
 
+    // Members reached from C++ run the class constructor's work themselves, and the runtime
+    // runs it again on the engine's first call: the second run must keep the wrapper (and
+    // the system a script may already have installed in it).
     void ScriptableRuntimeReflectionSystemSettings::cctor()
     {
-        s_Instance = xk::New<ScriptableRuntimeReflectionSystemWrapper>();
+        if (!s_Instance)
+            s_Instance = xk::New<ScriptableRuntimeReflectionSystemWrapper>();
     }
 
-    // Members reached from C++ run the class constructor's work themselves.
     Ref<ScriptableRuntimeReflectionSystemWrapper> ScriptableRuntimeReflectionSystemSettings::Instance()
     {
-        if (!s_Instance)
-            cctor();
+        cctor();
         return s_Instance;
     }
 
