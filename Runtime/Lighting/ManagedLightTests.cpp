@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformBindings.h"
 #include "xk/exception.h"
@@ -43,6 +44,9 @@ namespace managed_light_tests
             // by their type index when it starts.
             RegisterLightingClasses();
             ScriptingTest::SetUp();
+            // Every registrar added so far: the lighting classes' (lights, graphics settings)
+            // among them.
+            RegisterAllInternalCalls();
             RegisterLightInternalCalls();
             RegisterObjectBindings();
             RegisterGameObjectBindings();

@@ -33,6 +33,16 @@ namespace
         RefreshReflectionSystemInstance();
     }
 
+    // The handle goes while the managed runtime still runs; the next use fetches again.
+    void ReleaseReflectionSystemInstance()
+    {
+        if (ReflectionSystemState* state = s_State.GetIfExists())
+        {
+            state->systemInstance.ReleaseAndClear();
+            state->instanceDirty = true;
+        }
+    }
+
     int32_t BuiltinRuntimeReflectionSystem_BuiltinUpdate()
     {
         return UpdateRealtimeReflectionProbes() ? 1 : 0;
@@ -53,6 +63,8 @@ void RegisterReflectionSystemCallbacks()
         callbacks.domainReloaded.Register(&InstallBuiltinReflectionSystem);
     if (!callbacks.domainLoaded.IsRegistered(&RefreshAfterDomainLoad))
         callbacks.domainLoaded.Register(&RefreshAfterDomainLoad);
+    if (!callbacks.playerWillShutdown.IsRegistered(&ReleaseReflectionSystemInstance))
+        callbacks.playerWillShutdown.Register(&ReleaseReflectionSystemInstance);
 }
 
 void UnregisterReflectionSystemCallbacks()
@@ -61,12 +73,9 @@ void UnregisterReflectionSystemCallbacks()
     callbacks.beforeFirstSceneLoad.Unregister(&InstallBuiltinReflectionSystem);
     callbacks.domainReloaded.Unregister(&InstallBuiltinReflectionSystem);
     callbacks.domainLoaded.Unregister(&RefreshAfterDomainLoad);
+    callbacks.playerWillShutdown.Unregister(&ReleaseReflectionSystemInstance);
     // The next start fetches the wrapper again; no handle outlives the services.
-    if (ReflectionSystemState* state = s_State.GetIfExists())
-    {
-        state->systemInstance.ReleaseAndClear();
-        state->instanceDirty = true;
-    }
+    ReleaseReflectionSystemInstance();
 }
 
 void InstallBuiltinReflectionSystem()

@@ -7,17 +7,17 @@
 // UpdateRealtimeReflectionProbes.
 //
 // Storage: the wrapper handle (a strong collector handle) and the dirty flag live in a
-// runtime static, created on first use and destroyed at runtime cleanup; the handle is also
-// released when the callbacks are unregistered. The flag starts set, so the first use
-// fetches the wrapper.
+// runtime static, created on first use and destroyed at runtime cleanup; the handle is
+// released before the player shuts the managed runtime down and when the callbacks are
+// unregistered. The flag starts set, so the first use fetches the wrapper.
 // Threading: main thread (managed code runs there only).
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 // Adds / removes the engine-event callbacks: installing the built-in system (before the
-// first scene loads, after a domain reload) and refreshing the wrapper handle (when the
-// script manager has loaded). Called when the reflection-probe services start and stop.
-// Registering twice adds nothing.
+// first scene loads, after a domain reload), refreshing the wrapper handle (when the
+// script manager has loaded) and releasing it (when the player shuts down). The lighting
+// classes' registration adds them. Registering twice adds nothing.
 void RegisterReflectionSystemCallbacks();
 void UnregisterReflectionSystemCallbacks();
 

@@ -11,7 +11,6 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
-#include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
@@ -52,10 +51,8 @@ namespace
         RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
         RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
         CreateLightProbeProxyVolumeManager();
-        // This build has no reflection-probe manager; the reflection system's engine
-        // callbacks and the anchor manager that belong with it live as long as the
-        // render-settings class.
-        RegisterReflectionSystemCallbacks();
+        // This build has no reflection-probe manager; the anchor manager that belongs with it
+        // lives as long as the render-settings class.
         ReflectionProbeAnchorManager::Initialize();
         auto& changed = GlobalCallbacks::Get().activeSceneChanged;
         if (!changed.IsRegistered(&ApplyActiveRenderSettings))
@@ -65,7 +62,6 @@ namespace
     void CleanupRenderSettingsClass()
     {
         GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings);
-        UnregisterReflectionSystemCallbacks();
         ReflectionProbeAnchorManager::Cleanup();
         DestroyLightProbeProxyVolumeManager();
     }

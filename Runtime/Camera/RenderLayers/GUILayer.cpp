@@ -97,16 +97,18 @@ void GUILayer::CleanupClass()
     s_Registry.reset();
 }
 
+// Made here too when the class initialisation has not run: start-up registers some classes
+// after the pass that initialises them, and an element must never be lost for that.
 void GUILayer::AddElement(GUIElement& element)
 {
-    if (s_Registry != nullptr)
-        s_Registry->pending.push_back({true, element.GetInstanceID()});
+    InitializeClass();
+    s_Registry->pending.push_back({true, element.GetInstanceID()});
 }
 
 void GUILayer::RemoveElement(GUIElement& element)
 {
-    if (s_Registry != nullptr)
-        s_Registry->pending.push_back({false, element.GetInstanceID()});
+    InitializeClass();
+    s_Registry->pending.push_back({false, element.GetInstanceID()});
 }
 
 size_t GUILayer::GetElementCount()

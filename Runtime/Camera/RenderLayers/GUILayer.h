@@ -39,7 +39,7 @@ class GUILayer : public Behaviour
     GUIElement* HitTest(const Vector2f& screenPosition);
 
     // Queue an element's arrival in / departure from the registry (element types call these
-    // as they are enabled and disabled). Nothing before the class is initialised.
+    // as they are enabled and disabled); the registry is made first when it does not exist.
     static void AddElement(GUIElement& element);
     static void RemoveElement(GUIElement& element);
     // The number of registered elements, pending changes not counted.
