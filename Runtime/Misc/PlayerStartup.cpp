@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -294,6 +295,10 @@ bool InitializeEngine()
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();
     RegisterAllClasses();
+    // The runtime's start initialised the classes registered by then; the player's data
+    // classes (render and graphics settings among them) come later and need their class
+    // initialisation too: managers they own, renamed fields, scene-change hooks.
+    TypeManager::InitializeAllTypes();
     ModuleRegistry::Get().afterModulesInitialized.Invoke();
     PlayerLoop::RegisterStepCallbacks();
     if (AsyncReadManagerThreaded::Get() == nullptr)
