@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
@@ -83,10 +84,34 @@ namespace
         TRANSFER(m_Values);
     }
 
+    // An object whose stored layout depends on the instance, as a script-backed object's
+    // does (its fields are its script's): extended ones store one more field.
+    class SerTestVaryingLayout : public NamedObject
+    {
+        DECLARE_OBJECT_CLASS(SerTestVaryingLayout, NamedObject)
+        DECLARE_OBJECT_SERIALIZE()
+      public:
+        SerTestVaryingLayout(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        bool HasPerInstanceSerializationLayout() const override { return true; }
+        bool m_Extended = false; // not stored: the layout's choice
+        int32_t m_Base = 0;
+        int32_t m_Extra = 0;
+    };
+
+    template <class TransferFunction> void SerTestVaryingLayout::Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        TRANSFER(m_Base);
+        if (m_Extended)
+            TRANSFER(m_Extra);
+    }
+
     IMPLEMENT_REGISTER_CLASS(SerTestAsset, "SerTestAsset", 29000)
     IMPLEMENT_OBJECT_SERIALIZE(SerTestAsset)
     IMPLEMENT_REGISTER_CLASS(SerTestAssetOld, "SerTestAssetOld", 29001)
     IMPLEMENT_OBJECT_SERIALIZE(SerTestAssetOld)
+    IMPLEMENT_REGISTER_CLASS(SerTestVaryingLayout, "SerTestVaryingLayout", 29090)
+    IMPLEMENT_OBJECT_SERIALIZE(SerTestVaryingLayout)
 
     std::vector<std::string>* s_SerializedFileErrors = nullptr;
     void CaptureSerializedFileLog(const LogEntry& entry, LogType, bool)
@@ -103,6 +128,7 @@ namespace
             RegisterObjectModelClasses();
             RegisterClass_SerTestAsset();
             RegisterClass_SerTestAssetOld();
+            RegisterClass_SerTestVaryingLayout();
             CreateFileSystem();
             AsyncReadManagerThreaded::Create();
             SafeBinaryRead::RegisterDefaultConverters();
@@ -262,6 +288,50 @@ TEST_F(SerializedFileTest, OlderLayoutReadsThroughStoredTreeAndRename)
     EXPECT_FLOAT_EQ(current->m_Scale, 3.0f);
     EXPECT_EQ(current->m_Values, (std::vector<int32_t>{4, 5}));
     EXPECT_FALSE(current->m_Enabled); // not stored: the reset value
+    file->Release();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(SerializedFileTest, ObjectsOfOneClassWithDifferentLayoutsEachReadThroughTheirOwnTree)
+{
+    // Written short, long, short; read back long first, so that the first read of the
+    // class is not the layout written first.
+    const bool extended[3] = {false, true, false};
+    // Without the scripting layer's class look-up a per-instance layout is built afresh for
+    // every object; the scope takes away any installed look-up and puts it back after.
+    struct NoScriptLookUp
+    {
+        const TypeTreeCache::ScriptingHooks saved = TypeTreeCache::GetScriptingHooks();
+        NoScriptLookUp() { TypeTreeCache::SetScriptingHooks({}); }
+        ~NoScriptLookUp() { TypeTreeCache::SetScriptingHooks(saved); }
+    } noLookUp;
+    SerializedFileWriter writer;
+    for (int i = 0; i < 3; ++i)
+    {
+        SerTestVaryingLayout* o = Make<SerTestVaryingLayout>();
+        o->m_Extended = extended[i];
+        o->m_Base = 10 + i;
+        o->m_Extra = 20 + i;
+        writer.WriteObject(*o, i + 1);
+    }
+    EXPECT_EQ(writer.GetTypes().size(), 2u);
+    std::vector<uint8_t> bytes;
+    writer.Write(bytes);
+
+    ObjectFileOpenResult result;
+    SerializedFile* file = Open(bytes, &result);
+    ASSERT_EQ(result, kOpenSucceeded);
+    for (int i : {1, 0, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "object " << i + 1);
+        SerTestVaryingLayout* back = Make<SerTestVaryingLayout>();
+        back->m_Extended = extended[i];
+        bool throughTree = true;
+        file->ReadObject(i + 1, kLoadOnMainThread, true, *back, nullptr, &throughTree);
+        EXPECT_FALSE(throughTree); // each object's stored layout is its own
+        EXPECT_EQ(back->m_Base, 10 + i);
+        EXPECT_EQ(back->m_Extra, extended[i] ? 20 + i : 0);
+    }
     file->Release();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

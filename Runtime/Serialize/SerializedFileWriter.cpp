@@ -53,6 +53,27 @@ int SerializedFileWriter::AddType(int32_t classID, const TypeTree* tree, bool st
         if (m_Types[i].classID == classID && m_Types[i].stripped == stripped &&
             m_Types[i].scriptTypeIndex == scriptTypeIndex)
             return int(i);
+    return NewType(classID, tree, stripped, scriptTypeIndex);
+}
+
+int SerializedFileWriter::AddLayoutType(int32_t classID, const TypeTree& tree)
+{
+    // Objects of one class need not share a layout: a script-backed object stores its
+    // script's fields. A reader takes every object of a record through that record's tree
+    // (and decides once per record whether the plain reader fits), so objects whose layouts
+    // differ must not share a record.
+    for (size_t i = 0; i < m_Types.size(); ++i)
+    {
+        const TypeEntry& t = m_Types[i];
+        if (t.classID == classID && !t.stripped && t.scriptTypeIndex == -1 && t.hasTree &&
+            CompareTypeTrees(t.tree.Root(), tree.Root()))
+            return int(i);
+    }
+    return NewType(classID, &tree, false, -1);
+}
+
+int SerializedFileWriter::NewType(int32_t classID, const TypeTree* tree, bool stripped, int16_t scriptTypeIndex)
+{
     m_Types.emplace_back();
     TypeEntry& t = m_Types.back();
     t.classID = classID;
@@ -109,7 +130,7 @@ void SerializedFileWriter::WriteObject(Object& object, int64_t localID, uint32_t
     int32_t classID = object.GetType() ? object.GetType()->GetPersistentTypeID() : -1;
     TypeTree tree(kMemTypeTree, true);
     bool withTree = m_WithTypeTrees && BuildObjectTypeTree(&object, kReadWriteFromSerializedFile | extraFlags, tree);
-    int type = AddType(classID, withTree ? &tree : nullptr);
+    int type = withTree ? AddLayoutType(classID, tree) : AddType(classID, nullptr);
     AddObject(localID, type, data);
 }
 

@@ -45,7 +45,9 @@ class SerializedFileWriter
     int AddScriptType(const FileLocalObjectRef& script);
     void AddExternal(const ExternalFileRecord& external);
     // Serializes the object with the plain writer (references as {file ID, path ID}) and
-    // adds it with its class's type and, when the file carries trees, its current tree.
+    // adds it with its class's type and, when the file carries trees, its current tree:
+    // objects of one class with different trees (behaviours of different scripts) get a
+    // type record each.
     void WriteObject(Object& object, int64_t localID, uint32_t extraFlags = 0);
 
     std::vector<TypeEntry>& GetTypes() { return m_Types; }
@@ -55,6 +57,10 @@ class SerializedFileWriter
     bool WriteToFile(const char* path) const;
 
   private:
+    // The record of the class whose tree equals `tree` (no script index, not stripped), or
+    // a new one.
+    int AddLayoutType(int32_t classID, const TypeTree& tree);
+    int NewType(int32_t classID, const TypeTree* tree, bool stripped, int16_t scriptTypeIndex);
     void WriteMetadata(std::vector<uint8_t>& meta, size_t blockStart, const std::vector<uint32_t>& starts) const;
 
     uint32_t m_Version;
