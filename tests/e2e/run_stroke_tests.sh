@@ -4,6 +4,12 @@
 # turns each drag into a line renderer of the built-in vertex-colour UI shader, green,
 # half a unit (16 pixels) wide. A scripted drag, and a real mouse drag in a window under a
 # virtual X server, must both leave the stroke along the drag in the picture.
+# The scene also has a behaviour that, on Start, draws a red chevron with a line renderer
+# out of the main camera's view and renders it through a second, disabled orthographic
+# camera (blue background) into a 64 x 64 render texture, reads that back into a texture,
+# compares every pixel away from the stroke's edges with the stroke and clear colours, and
+# round-trips the texture through PNG. Its line must be exact, and the main camera's frames
+# after it must still show the strokes.
 # usage: run_stroke_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -16,6 +22,8 @@ source "$(dirname "$0")/player_test_lib.sh"
 # The drag in screen pixels (top-left origin): right from (40, 80) to (140, 80), then down
 # to (140, 240). Pixels on the stroke are green; pixels 10 or more away from it, and past
 # its ends, keep the clear colour.
+PROBE_LINE="[LineProbe] under=255,0,0,255 away=0,0,255,255 corner=0,0,255,255 checked=3220 wrong=0 png=same 64x64"
+
 check_stroke() {
     local png=$1 what=$2
     local probe expected
@@ -55,6 +63,7 @@ screenshot $WORK/stroke.png
 SCRIPT
 if run scripted-drag 0 --bundle "$APP" --home "$WORK/home1" --screen 160x90@2 --script "$WORK/drag.ks"; then
     expect_line "[Stroke] points=21 first=(-1.56, 2.50) last=(1.56, -2.50) bounds=(0.00, 0.00)"
+    expect_line "$PROBE_LINE"
     expect_no_line "Setting to default shader"
     expect_line "errors=0"
     check_stroke "$WORK/stroke.png" "scripted drag"
@@ -89,6 +98,7 @@ DRAG
     else
         expect_line "[Stroke] points="
         expect_line "first=(-1.56, 2.50) last=(1.56, -2.50)"
+        expect_line "$PROBE_LINE"
         [ -s "$WORK/window.png" ] || fail "no screenshot through the window path"
         [ -s "$WORK/window.png" ] && check_stroke "$WORK/window.png" "mouse drag"
     fi
