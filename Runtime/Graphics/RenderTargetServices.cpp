@@ -33,6 +33,15 @@ namespace
         InitializeGeneratedTextures();
     }
 
+    // Pooled render textures (shadow maps, grab textures, script temporaries) give their
+    // surfaces back while the device that made them still exists; afterwards nothing could.
+    void BeforeDeviceDestroyed()
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->ReleaseAll();
+        CleanupGeneratedTextures();
+    }
+
     // The device and its surfaces are gone: the render textures only forget their handles.
     void AfterDeviceDestroyed()
     {
@@ -76,7 +85,7 @@ void RegisterRenderTargetServices()
     }
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     hooks.afterDeviceCreated = &AfterDeviceCreated;
-    hooks.beforeDeviceDestroyed = &CleanupGeneratedTextures;
+    hooks.beforeDeviceDestroyed = &BeforeDeviceDestroyed;
     hooks.afterDeviceDestroyed = &AfterDeviceDestroyed;
     hooks.updateGpuFences = &UpdateGpuFences;
     // A device reset loses the surfaces; render textures are created again on first use.
