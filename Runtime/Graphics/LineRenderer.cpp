@@ -523,28 +523,7 @@ int LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepar
 
 void PrepareLineRendererNodes(RenderNodePrepareContext& context, bool threaded)
 {
-    while (context.position < context.end)
-    {
-        const SceneNode& sceneNode = context.GetCurrentSceneNode();
-        if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != kRendererLine)
-            break;
-        LineRenderer& line = LineOf(sceneNode.renderer);
-        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || line.m_Prepared.vertexCount == 0)
-        {
-            ++context.position;
-            continue;
-        }
-        if (threaded && !line.MaterialsReadyForThreadedPrepare())
-        {
-            context.DeferToMainThread();
-            ++context.position;
-            continue;
-        }
-        line.FillNode(*context.queue, context.MakeRequest(), threaded);
-        context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
-        ++context.nextNodeIndex;
-        ++context.position;
-    }
+    PrepareStripRendererNodes<LineRenderer>(context, threaded, kRendererLine);
 }
 
 void DrawLineRendererNode(const RenderNode& node, int, uint32_t)

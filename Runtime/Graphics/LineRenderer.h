@@ -144,7 +144,8 @@ class LineRenderer : public Renderer
     LinePositions* m_Positions;
     LinePreparedGeometry m_Prepared;
 
-    friend void PrepareLineRendererNodes(RenderNodePrepareContext& context, bool threaded);
+    template <class StripRenderer>
+    friend void PrepareStripRendererNodes(RenderNodePrepareContext& context, bool threaded, RendererType rendererType);
 };
 
 // The line renderers' node preparation over a run of the context (main thread or worker).

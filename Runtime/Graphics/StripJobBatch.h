@@ -18,6 +18,8 @@
 // Job bodies run on job workers; each reads its slot's descriptor (the vertex write pointer
 // the device filled in) and its own record only.
 
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -140,3 +142,34 @@ template <class Record> class StripJobBatch
     std::vector<LinePreparedGeometry*> m_ManyPrepared;
     LinePreparedGeometry** m_Prepared = m_FixedPrepared;
 };
+
+// The node preparation of the strip renderers (lines, trails) over a run of the context (main
+// thread or worker): the run holds nodes of `rendererType`; a node without a strip is skipped,
+// one whose materials a worker may not touch is left to the main thread.
+template <class StripRenderer>
+void PrepareStripRendererNodes(RenderNodePrepareContext& context, bool threaded, RendererType rendererType)
+{
+    while (context.position < context.end)
+    {
+        const SceneNode& sceneNode = context.GetCurrentSceneNode();
+        if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != rendererType)
+            break;
+        StripRenderer& strip =
+            *static_cast<StripRenderer*>(static_cast<Renderer*>(const_cast<BaseRenderer*>(sceneNode.renderer)));
+        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || strip.m_Prepared.vertexCount == 0)
+        {
+            ++context.position;
+            continue;
+        }
+        if (threaded && !strip.MaterialsReadyForThreadedPrepare())
+        {
+            context.DeferToMainThread();
+            ++context.position;
+            continue;
+        }
+        strip.FillNode(*context.queue, context.MakeRequest(), threaded);
+        context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
+        ++context.nextNodeIndex;
+        ++context.position;
+    }
+}

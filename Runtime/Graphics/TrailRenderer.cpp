@@ -638,28 +638,7 @@ int TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepa
 
 void PrepareTrailRendererNodes(RenderNodePrepareContext& context, bool threaded)
 {
-    while (context.position < context.end)
-    {
-        const SceneNode& sceneNode = context.GetCurrentSceneNode();
-        if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != kRendererTrail)
-            break;
-        TrailRenderer& trail = TrailOf(sceneNode.renderer);
-        if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || trail.m_Prepared.vertexCount == 0)
-        {
-            ++context.position;
-            continue;
-        }
-        if (threaded && !trail.MaterialsReadyForThreadedPrepare())
-        {
-            context.DeferToMainThread();
-            ++context.position;
-            continue;
-        }
-        trail.FillNode(*context.queue, context.MakeRequest(), threaded);
-        context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
-        ++context.nextNodeIndex;
-        ++context.position;
-    }
+    PrepareStripRendererNodes<TrailRenderer>(context, threaded, kRendererTrail);
 }
 
 void RegisterTrailRendererClass()

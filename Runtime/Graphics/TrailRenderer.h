@@ -176,7 +176,8 @@ class TrailRenderer : public Renderer
     bool m_Emitting = true;
     LinePreparedGeometry m_Prepared;
 
-    friend void PrepareTrailRendererNodes(RenderNodePrepareContext& context, bool threaded);
+    template <class StripRenderer>
+    friend void PrepareStripRendererNodes(RenderNodePrepareContext& context, bool threaded, RendererType rendererType);
 };
 
 // The trail renderers' node preparation over a run of the context (main thread or worker).
