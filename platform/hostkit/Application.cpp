@@ -41,7 +41,8 @@ namespace hk
     {
         g_Shared = this;
         SetMainClock(&m_Clock);
-        m_Touches = std::make_unique<TouchDispatcher>([this] { return m_Clock.now(); });
+        m_Touches = std::make_unique<TouchDispatcher>([this] { return m_Clock.now(); },
+                                                      [this] { return m_RunLoop.turnCount(); });
         Screen::ResetMain(m_Config.device);
         Device::Current().setProfile(m_Config.device);
         Device::Current().setOrientation(1);

@@ -26,7 +26,10 @@ namespace hk
         return out;
     }
 
-    TouchDispatcher::TouchDispatcher(std::function<double()> now) : m_Now(std::move(now)) {}
+    TouchDispatcher::TouchDispatcher(std::function<double()> now, std::function<uint64_t()> turn)
+        : m_Now(std::move(now)), m_Turn(std::move(turn))
+    {
+    }
 
     TouchDispatcher::~TouchDispatcher() = default;
 
@@ -58,23 +61,42 @@ namespace hk
     {
         if (m_Queue.empty())
             return false;
+        const uint64_t turn = m_Turn ? m_Turn() : m_BeganTurn + 1;
+        if (turn != m_BeganTurn)
+        {
+            m_BeganThisTurn.clear();
+            m_BeganTurn = turn;
+        }
         std::vector<TouchSample> queue;
         queue.swap(m_Queue);
+        std::vector<TouchSample> held;
         bool delivered = false;
         std::vector<TouchSample> batch;
         auto inBatch = [&](int finger)
         { return std::any_of(batch.begin(), batch.end(), [&](const TouchSample& s) { return s.finger == finger; }); };
+        auto pressedThisTurn = [&](int finger)
+        { return std::find(m_BeganThisTurn.begin(), m_BeganThisTurn.end(), finger) != m_BeganThisTurn.end(); };
         for (const TouchSample& s : queue)
         {
+            if (pressedThisTurn(s.finger))
+            {
+                held.push_back(s);
+                continue;
+            }
             if (inBatch(s.finger))
             {
                 delivered = deliverBatch(batch) || delivered;
                 batch.clear();
             }
             batch.push_back(s);
+            if (s.phase == TouchPhase::Began)
+                m_BeganThisTurn.push_back(s.finger);
         }
         if (!batch.empty())
             delivered = deliverBatch(batch) || delivered;
+        // What handlers queued meanwhile comes after what was held back.
+        held.insert(held.end(), m_Queue.begin(), m_Queue.end());
+        m_Queue.swap(held);
         return delivered;
     }
 

@@ -6,10 +6,15 @@
 // the order began, moved, ended, cancelled. Tap counts continue when a touch begins
 // within kTapMaxInterval seconds of the previous tap's end and kTapMaxDistance points
 // of where it began.
+// A finger's began is delivered alone in its turn: whatever follows it for that finger
+// (moves, the end, a new press) waits for the next turn. The engine reads touches once
+// per display refresh and reports a touch that began and moved in one refresh as began
+// where it moved to; holding the rest back keeps the press where it was.
 // Samples for fingers that are not down (or that no view took) are ignored.
 // Thread: main thread.
 #include "platform/hostkit/Touch.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,14 +24,16 @@ namespace hk
     class TouchDispatcher
     {
       public:
-        // `now` gives the timestamp of delivered events (host clock seconds).
-        explicit TouchDispatcher(std::function<double()> now);
+        // `now` gives the timestamp of delivered events (host clock seconds); `turn` the
+        // run loop's turn (display refresh) that is running.
+        TouchDispatcher(std::function<double()> now, std::function<uint64_t()> turn);
         ~TouchDispatcher();
 
         void enqueue(const TouchSample& sample);
         size_t pendingCount() const { return m_Queue.size(); }
         void discardPending() { m_Queue.clear(); }
-        // Delivers every queued sample; true when any event was delivered.
+        // Delivers the queued samples in order, but for those of a finger whose began was
+        // delivered in this turn, which stay queued; true when any event was delivered.
         bool deliver();
         // Cancels every active touch (focus lost), delivered at once.
         void cancelAll();
@@ -39,7 +46,11 @@ namespace hk
         Touch* find(int finger) const;
 
         std::function<double()> m_Now;
+        std::function<uint64_t()> m_Turn;
         std::vector<TouchSample> m_Queue;
+        // Fingers whose began was delivered in turn m_BeganTurn.
+        std::vector<int> m_BeganThisTurn;
+        uint64_t m_BeganTurn = 0;
         std::vector<std::shared_ptr<Touch>> m_Active;
         std::vector<int> m_Dropped; // fingers whose began no view took
         struct LastTap

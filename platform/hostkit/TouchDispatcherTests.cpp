@@ -202,14 +202,79 @@ namespace hk
         EXPECT_EQ(keeper.kept[0]->previousLocationInView(nullptr), (Point{10, 10}));
     }
 
-    TEST_F(TouchTest, ARepeatedFingerInOneTickMakesSeparateEvents)
+    // Samples injected in one tick, and the handler calls each following tick brings
+    // (handler, first changed finger, its location).
+    struct HeldCase
     {
-        Inject(1, B, 10, 10);
-        Inject(1, E, 10, 10);
+        const char* name;
+        std::vector<std::pair<int, Step>> samples; // finger, sample (tick unused)
+        std::vector<std::vector<std::string>> callsPerTick;
+    };
+
+    class PressInOneTickTest : public TouchTest, public ::testing::WithParamInterface<HeldCase>
+    {
+    };
+
+    TEST_P(PressInOneTickTest, WhatFollowsAPressWaitsForTheNextTick)
+    {
+        const HeldCase& c = GetParam();
+        // Finger 9 is already down where the case needs one.
+        Inject(9, B, 300, 400);
+        m_App.runTurns(1);
+        m_View->calls.clear();
+        for (const auto& [finger, s] : c.samples)
+            Inject(finger, s.phase, s.x, s.y);
+        for (size_t tick = 0; tick < c.callsPerTick.size(); ++tick)
+        {
+            m_View->calls.clear();
+            m_App.runTurns(1);
+            std::vector<std::string> got;
+            for (const Call& call : m_View->calls)
+                got.push_back(call.handler + " " + std::to_string(call.fingers.at(0)) + " " +
+                              std::to_string(int(call.firstLocation.x)) + "," +
+                              std::to_string(int(call.firstLocation.y)));
+            EXPECT_EQ(got, c.callsPerTick[tick]) << "tick " << tick;
+        }
+        EXPECT_EQ(m_App.touches().pendingCount(), 0u);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Table, PressInOneTickTest,
+        ::testing::Values(
+            HeldCase{"press and move",
+                     {{1, {0, B, 10, 20}}, {1, {0, M, 30, 20}}},
+                     {{"began 1 10,20"}, {"moved 1 30,20"}, {}}},
+            HeldCase{"press, moves and release",
+                     {{1, {0, B, 10, 20}}, {1, {0, M, 30, 20}}, {1, {0, M, 50, 20}}, {1, {0, E, 50, 20}}},
+                     {{"began 1 10,20"}, {"moved 1 30,20", "moved 1 50,20", "ended 1 50,20"}, {}}},
+            HeldCase{"tap", {{1, {0, B, 10, 20}}, {1, {0, E, 10, 20}}}, {{"began 1 10,20"}, {"ended 1 10,20"}}},
+            HeldCase{"tap and press again",
+                     {{1, {0, B, 10, 20}}, {1, {0, E, 10, 20}}, {1, {0, B, 12, 20}}, {1, {0, M, 40, 20}}},
+                     {{"began 1 10,20"}, {"ended 1 10,20", "began 1 12,20"}, {"moved 1 40,20"}}},
+            // Other fingers are not held back by a press.
+            HeldCase{"press beside a moving finger",
+                     {{1, {0, B, 10, 20}}, {9, {0, M, 310, 400}}, {1, {0, M, 30, 20}}, {9, {0, M, 320, 400}}},
+                     {{"began 1 10,20", "moved 9 310,400", "moved 9 320,400"}, {"moved 1 30,20"}}}),
+        [](const ::testing::TestParamInfo<HeldCase>& info)
+        {
+            std::string n = info.param.name;
+            for (char& ch : n)
+                if (!isalnum(static_cast<unsigned char>(ch)))
+                    ch = '_';
+            return n;
+        });
+
+    TEST_F(TouchTest, AnExtraInputPassInTheTickOfThePressHoldsTheMoveBack)
+    {
+        Inject(1, B, 10, 20);
+        Inject(1, M, 30, 20);
+        m_App.runTurns(1);
+        // The display link's extra input pass runs inside the same tick.
+        m_App.runLoop().acceptInput();
+        ASSERT_EQ(m_View->calls.size(), 1u);
         m_App.runTurns(1);
         ASSERT_EQ(m_View->calls.size(), 2u);
-        EXPECT_EQ(m_View->calls[0].handler, "began");
-        EXPECT_EQ(m_View->calls[1].handler, "ended");
+        EXPECT_EQ(m_View->calls[1].handler, "moved");
     }
 
     TEST_F(TouchTest, SamplesForFingersThatAreNotDownAreIgnored)

@@ -220,9 +220,11 @@ fi
 # Scripted drags move a transform from managed code: every frame with movement logs the
 # exact position (a hundredth of a unit per pixel); a coroutine waits a second of game time
 # and stores the position as preferences, and the next run starts where this one ended.
+# (The press is a frame of its own: a move in the same frame would come a frame later.)
 cat >"$WORK/drag.ks" <<'SCRIPT'
 wait 2
 down 1 10 20
+wait 1
 move 1 60 20 over 3
 up 1
 wait 40
@@ -230,8 +232,8 @@ SCRIPT
 for pass in "0.00 0.17 0.33 0.50" "0.50 0.67 0.83 1.00"; do
     set -- $pass
     if run_app "drag-from-$1" 0 --home "$WORK/home-drag" --screen 160x90@1 --script "$WORK/drag.ks"; then
-        expect_order "[DragMover] start position=($1, 0.00, 0.00)" "[DragMover] frame=5 position=($2, 0.00, 0.00)" \
-            "[DragMover] frame=6 position=($3, 0.00, 0.00)" "[DragMover] frame=7 position=($4, 0.00, 0.00)" \
+        expect_order "[DragMover] start position=($1, 0.00, 0.00)" "[DragMover] frame=6 position=($2, 0.00, 0.00)" \
+            "[DragMover] frame=7 position=($3, 0.00, 0.00)" "[DragMover] frame=8 position=($4, 0.00, 0.00)" \
             "[DragMover] saved position=($4, 0.00, 0.00) time=1.0200"
         expect_count "[DragMover] frame=" 3
         expect_line "errors=0 exit=0"
