@@ -131,7 +131,17 @@ bool HostScript::parse(const std::string& text, std::string& error)
         Command c;
         c.line = number;
         const std::string& op = w[0];
-        if (op == "wait")
+        if (op == "wait" && w.size() >= 2 && w[1] == "log")
+        {
+            const bool bounded = w.size() == 5 && w[3] == "max";
+            if (!(w.size() == 3 || bounded) || w[2].empty() ||
+                (bounded && (!ToCount(w[4], c.frames, kMaxFrames) || c.frames == 0)))
+                return fail("expected 'wait log TEXT [max N]' with N a frame count from 1");
+            c.op = Op::WaitLog;
+            c.path = w[2];
+            m_Commands.push_back(c);
+        }
+        else if (op == "wait")
         {
             if (w.size() != 2 || !ToCount(w[1], c.frames, kMaxFrames))
                 return fail("expected 'wait N' with N a frame count");
@@ -216,11 +226,13 @@ bool HostScript::parse(const std::string& text, std::string& error)
     return true;
 }
 
-uint64_t HostScript::endFrame() const
+std::optional<uint64_t> HostScript::endFrame() const
 {
     uint64_t frame = 0, lastShot = 0;
     for (const Command& c : m_Commands)
     {
+        if (c.op == Op::WaitLog)
+            return std::nullopt;
         if (c.op == Op::Wait)
             frame += c.frames;
         else if (c.op == Op::Screenshot)
@@ -237,21 +249,40 @@ void HostScript::attach(hk::Application& app)
     if (!m_Attached)
         return;
     // Commands before the first wait take effect before frame 1.
-    run(app, 0);
+    std::string error;
+    run(app, 0, error);
 }
 
 bool HostScript::step(hk::Application& app, uint64_t frame, std::string& error)
 {
     if (!m_Attached)
         return true;
-    run(app, frame);
-    return true;
+    return run(app, frame, error);
 }
 
-void HostScript::run(hk::Application& app, uint64_t frame)
+void HostScript::noteLogLine(const char* text)
+{
+    std::lock_guard<std::mutex> lock(m_LogMutex);
+    if (m_LogWaiting && text != nullptr && std::strstr(text, m_LogText.c_str()) != nullptr)
+        m_LogSeen = true;
+}
+
+bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
 {
     if (frame < m_WaitUntil)
-        return;
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
+        if (m_LogWaiting && !m_LogSeen)
+        {
+            if (m_LogDeadline == 0 || frame < m_LogDeadline)
+                return true;
+            error = "line " + std::to_string(m_LogCommand->line) + ": no log line holding '" + m_LogText + "' within " +
+                    std::to_string(m_LogCommand->frames) + " frames";
+            return false;
+        }
+        m_LogWaiting = false;
+    }
     while (m_Next < m_Commands.size())
     {
         const Command& c = m_Commands[m_Next++];
@@ -270,8 +301,18 @@ void HostScript::run(hk::Application& app, uint64_t frame)
         case Op::Wait:
             m_WaitUntil = frame + c.frames;
             if (c.frames > 0)
-                return;
+                return true;
             break;
+        case Op::WaitLog:
+        {
+            std::lock_guard<std::mutex> lock(m_LogMutex);
+            m_LogText = c.path;
+            m_LogWaiting = true;
+            m_LogSeen = false;
+            m_LogDeadline = c.frames > 0 ? frame + c.frames : 0;
+            m_LogCommand = &c;
+            return true;
+        }
         case Op::Down:
         case Op::Move:
         {
@@ -320,7 +361,7 @@ void HostScript::run(hk::Application& app, uint64_t frame)
             break;
         case Op::Quit:
             app.requestTerminate(0);
-            return;
+            return true;
         }
     }
     // The script is over: end the run as a quit would, once the screenshots it asked
@@ -330,6 +371,7 @@ void HostScript::run(hk::Application& app, uint64_t frame)
         until = shot.first > until ? shot.first : until;
     if (until <= frame)
         app.requestTerminate(0);
+    return true;
 }
 
 bool HostScript::wantsScreenshot(uint64_t frame) const

@@ -4,6 +4,8 @@
 // with the origin at the top left.
 //
 //   wait N                      let N frames run
+//   wait log TEXT [max N]       until the engine logs a line holding TEXT (at most N
+//                               frames, else the script fails)
 //   down ID X Y | up ID | cancel ID
 //   move ID X Y [over K]        K > 1: one move per frame along the way
 //   tap X Y                     down now, up one frame later
@@ -18,6 +20,8 @@
 // Thread: main thread. Parsing checks every field; bad text gives an error naming the line.
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,7 @@ class HostScript
     enum class Op
     {
         Wait,
+        WaitLog,
         Down,
         Move,
         Up,
@@ -57,6 +62,7 @@ class HostScript
         uint64_t frames = 0;
         // Interpolated moves: step k of `steps` (0: a plain command).
         uint32_t step = 0, steps = 0;
+        // Screenshot path, or the text a `wait log` waits for.
         std::string path;
     };
 
@@ -65,8 +71,8 @@ class HostScript
     bool loaded() const { return m_Loaded; }
     // The display-link frame after which the script ends the run (0: before the first),
     // as step() will: at a quit where it stands, else after the last command once the
-    // screenshots asked for were taken.
-    uint64_t endFrame() const;
+    // screenshots asked for were taken. Unknown (nullopt) after a `wait log`.
+    std::optional<uint64_t> endFrame() const;
 
     // Runs the commands due before the first frame.
     void attach(hk::Application& app);
@@ -75,15 +81,23 @@ class HostScript
     bool step(hk::Application& app, uint64_t frame, std::string& error);
     bool wantsScreenshot(uint64_t frame) const;
     std::vector<std::string> screenshotPaths(uint64_t frame) const;
+    // A line the engine logged (any thread): what a `wait log` waits for.
+    void noteLogLine(const char* text);
 
   private:
-    void run(hk::Application& app, uint64_t frame);
+    bool run(hk::Application& app, uint64_t frame, std::string& error);
 
     std::vector<Command> m_Commands;
     bool m_Loaded = false;
     size_t m_Next = 0;
     std::pair<double, double> m_MoveStart{0, 0};
     uint64_t m_WaitUntil = 0;
+    // The running `wait log`: its text, its last frame (0: none) and whether it was seen.
+    std::mutex m_LogMutex;
+    std::string m_LogText;
+    bool m_LogWaiting = false, m_LogSeen = false;
+    uint64_t m_LogDeadline = 0;
+    const Command* m_LogCommand = nullptr;
     bool m_Attached = false;
     std::vector<std::pair<uint64_t, std::string>> m_Shots;
     // Last known position per finger, for up/cancel.

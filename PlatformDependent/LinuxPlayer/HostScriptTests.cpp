@@ -61,6 +61,10 @@ namespace hostscripttests
             {"screenshot \"unterminated\n", "unterminated quote"},
             {"tap-object \"Home/New\"\n", "unsupported command 'tap-object'"},
             {"quit now\n", "unsupported command 'quit'"},
+            {"wait log\n", "expected 'wait log TEXT [max N]'"},
+            {"wait log \"\"\n", "expected 'wait log TEXT"},
+            {"wait log ready max 0\n", "N a frame count from 1"},
+            {"wait log ready after 3\n", "expected 'wait log"},
         };
         for (const Case& c : cases)
         {
@@ -139,7 +143,7 @@ namespace hostscripttests
         const struct
         {
             const char* text;
-            uint64_t end;
+            std::optional<uint64_t> end;
         } cases[] = {
             {"", 0},
             {"resign\nactivate\n", 0},
@@ -150,6 +154,7 @@ namespace hostscripttests
             {"tap 1 2\nmove 1 5 5 over 4\n", 4},
             {"wait 2\nquit\nwait 9\n", 2},
             {"wait 1\nscreenshot a.png\nquit\n", 1},
+            {"wait 1\nwait log ready\nquit\n", std::nullopt},
         };
         for (const auto& c : cases)
         {
@@ -158,6 +163,8 @@ namespace hostscripttests
             std::string error;
             ASSERT_TRUE(script.parse(c.text, error)) << error;
             EXPECT_EQ(script.endFrame(), c.end);
+            if (!c.end)
+                continue;
             Ticker ticker;
             ticker.script = &script;
             hk::ApplicationConfig config;
@@ -165,8 +172,50 @@ namespace hostscripttests
             hk::Application app(config, &ticker);
             script.attach(app);
             app.run();
-            EXPECT_EQ(ticker.frames, c.end);
+            EXPECT_EQ(ticker.frames, *c.end);
             ticker.link.reset();
+        }
+        hk::Screen::RemoveAll();
+    }
+
+    // `wait log` holds the commands after it until a line holding its text is logged
+    // (lines before the wait began do not count), or fails the script at its limit.
+    TEST(HostScript, WaitLogWaitsForTheLineOrFailsAtItsLimit)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<std::pair<uint64_t, const char*>> lines; // logged during frame n
+            uint64_t endFrame;                                   // 0: the script failed
+            const char* error;
+        };
+        const Case cases[] = {
+            {"seen in frame 4", {{1, "other"}, {4, "[Stroke] began at (1, 2)"}}, 5, ""},
+            {"seen before the wait", {{1, "[Stroke] began"}}, 0, "line 2: no log line holding '[Stroke] began'"},
+            {"never seen", {}, 0, "within 6 frames"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse("wait 1\nwait log \"[Stroke] began\" max 6\nwait 1\n", error)) << error;
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            script.attach(app);
+            uint64_t end = 0;
+            for (uint64_t frame = 1; frame <= 20 && end == 0 && error.empty(); ++frame)
+            {
+                for (const auto& [when, text] : c.lines)
+                    if (when == frame)
+                        script.noteLogLine(text);
+                if (!script.step(app, frame, error))
+                    break;
+                if (app.endRequested())
+                    end = frame;
+            }
+            EXPECT_EQ(end, c.endFrame);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
         }
         hk::Screen::RemoveAll();
     }

@@ -51,10 +51,15 @@ namespace
     // Frames presented; read at exit, when the controller is gone.
     uint64_t s_Frames = 0;
 
-    void CountErrors(const LogEntry&, LogType type, bool)
+    // The input script, when one runs: its `wait log` commands read the engine's log.
+    HostScript* s_Script = nullptr;
+
+    void CountErrors(const LogEntry& entry, LogType type, bool)
     {
         if (type == kLogTypeError || type == kLogTypeAssert || type == kLogTypeException)
             ++s_Errors;
+        if (s_Script != nullptr)
+            s_Script->noteLogLine(entry.message);
     }
 
     void PrintHostSummary(int status, void*)
@@ -168,8 +173,7 @@ int main(int argc, char** argv)
         if (!script.parse(text, error))
             return Fail(2, "script " + options.script + ": " + error);
     }
-    if (!CheckScreenshotFrames(options, script.loaded() ? std::optional<uint64_t>(script.endFrame()) : std::nullopt,
-                               error))
+    if (!CheckScreenshotFrames(options, script.loaded() ? script.endFrame() : std::nullopt, error))
         return Fail(3, error);
 
     std::string why;
@@ -217,6 +221,8 @@ int main(int argc, char** argv)
     config.window = options.window;
     config.windowTitle = "kolvi-player";
 
+    if (script.loaded())
+        s_Script = &script;
     RegisterLogCallback(&CountErrors);
     on_exit(&PrintHostSummary, nullptr);
 
@@ -331,5 +337,6 @@ int main(int argc, char** argv)
         Fail(1, std::string("start-up failed: ") + failure);
     if (code == 0 && scriptStatus != 0)
         code = scriptStatus;
+    s_Script = nullptr;
     return code;
 }

@@ -61,6 +61,15 @@ namespace TestBundle
                 ++m_Count;
                 m_Line->set_positionCount(m_Count);
                 m_Line->SetPosition(m_Count - 1, point);
+                // Each point acknowledged: a real drag waits for it before the next move.
+                LogLine("[Stroke] point ")
+                    .Int(m_Count)
+                    .Text(" at (")
+                    .Fixed(point.x, 2)
+                    .Text(", ")
+                    .Fixed(point.y, 2)
+                    .Text(")")
+                    .Post();
             }
             if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
                 Finish();

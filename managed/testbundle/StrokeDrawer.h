@@ -3,8 +3,9 @@
 // One finger at a time: a touch that begins starts a new stroke (a game object with a LineRenderer of the baked
 // material, width `width`, colour `color`); every later touch position of that finger is
 // appended to it. Screen pixels become world points of the scene's orthographic camera,
-// which looks down +Z from the origin with half-height `orthographicSize`. When a stroke
-// ends it logs one line:
+// which looks down +Z from the origin with half-height `orthographicSize`. Each point
+// added logs a line, and a stroke that ends one more:
+//   [Stroke] point <n> at (x, y)
 //   [Stroke] points=<n> first=(x, y) last=(x, y) bounds=(cx, cy)
 
 #include "KolviEngine/Color.h"

@@ -32,6 +32,21 @@ run() {
     return 0
 }
 
+# wait_for_line FILE TEXT [PID]: waits for a line holding TEXT in FILE, the output of a
+# program still running: false once process PID ended without writing it, or after
+# E2E_WAIT_SECONDS (default 240: a sanitizer build on a busy machine is slow).
+wait_for_line() {
+    local file=$1 text=$2 pid=${3:-} deadline=$((SECONDS + ${E2E_WAIT_SECONDS:-240}))
+    until grep -qF -- "$text" "$file" 2>/dev/null; do
+        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            grep -qF -- "$text" "$file" 2>/dev/null
+            return
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.02
+    done
+}
+
 expect_line() { grep -qF -- "$1" "$out" || fail "missing line: $1"; }
 expect_no_line() { ! grep -qF -- "$1" "$out" || fail "unexpected line: $1"; }
 expect_count() { [ "$(grep -cF -- "$1" "$out")" -eq "$2" ] || fail "'$1' not exactly $2 times"; }

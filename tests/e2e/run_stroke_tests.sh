@@ -69,35 +69,65 @@ if run scripted-drag 0 --bundle "$APP" --home "$WORK/home1" --screen 160x90@2 --
     check_stroke "$WORK/stroke.png" "scripted drag"
 fi
 
+# A press and a move that reach the player before one frame: the stroke still starts
+# where the finger went down (the move comes a frame later).
+cat >"$WORK/press-move.ks" <<SCRIPT
+wait 2
+down 1 20 40
+move 1 70 40
+wait 1
+up 1
+wait 2
+SCRIPT
+if run press-and-move-in-one-frame 0 --bundle "$APP" --home "$WORK/home3" --screen 160x90@2 \
+    --script "$WORK/press-move.ks"; then
+    expect_order "[Stroke] point 1 at (-1.56, 2.50)" "[Stroke] point 2 at (1.56, 2.50)" \
+        "[Stroke] points=2 first=(-1.56, 2.50) last=(1.56, 2.50)"
+    expect_line "errors=0"
+fi
+
 # The same drag with the mouse in a window (XTest through xdotool), paced by the wall
 # clock: the window sits at the root's origin of the virtual screen, so root coordinates
-# are window pixels. The picture is taken long after the drag has ended.
+# are window pixels. Each step waits for the player's own acknowledgement (the scene
+# running, then each point of the stroke), so the drag is exact however busy the machine
+# is; the player's script takes the picture after the stroke ended and ends the run.
 if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
     case=window-drag
     out="$WORK/window.log"
-    cat >"$WORK/drag.sh" <<DRAG
-#!/usr/bin/env bash
-"$PLAYER" --bundle "$APP" --home "$WORK/home2" --window --screen 160x90@2 --frames 480 \
-    --screenshot "420:$WORK/window.png" &
+    cat >"$WORK/window.ks" <<SCRIPT
+wait log "[Stroke] points="
+screenshot $WORK/window.png
+SCRIPT
+    {
+        echo '#!/usr/bin/env bash'
+        declare -f wait_for_line
+        cat <<DRAG
+"$PLAYER" --bundle "$APP" --home "$WORK/home2" --window --screen 160x90@2 --script "$WORK/window.ks" &
 player=\$!
-xdotool search --sync --name kolvi-player >/dev/null
-# The window shows before the first scene runs; a slow build (sanitizers) needs longer.
-for i in \$(seq 40); do grep -q "after first scene" "$out" && break; sleep 0.1; done
-sleep 1
+step() {
+    wait_for_line "$out" "\$1" \$player && return
+    echo "drag: the player never logged '\$1'"
+    kill \$player 2>/dev/null
+    wait \$player
+    exit 1
+}
+step "[LineProbe]"
 xdotool mousemove 40 80 mousedown 1
-for x in \$(seq 50 10 140); do xdotool sleep 0.05 mousemove \$x 80; done
-for y in \$(seq 96 16 240); do xdotool sleep 0.05 mousemove 140 \$y; done
-xdotool sleep 0.05 mouseup 1
+n=1
+step "[Stroke] point 1 at"
+for x in \$(seq 50 10 140); do n=\$((n + 1)); xdotool mousemove \$x 80; step "[Stroke] point \$n at"; done
+for y in \$(seq 96 16 240); do n=\$((n + 1)); xdotool mousemove 140 \$y; step "[Stroke] point \$n at"; done
+xdotool mouseup 1
 wait \$player
 DRAG
+    } >"$WORK/drag.sh"
     chmod +x "$WORK/drag.sh"
-    timeout 90 xvfb-run -a -s "-screen 0 640x480x24" "$WORK/drag.sh" >"$out" 2>&1
+    timeout 280 xvfb-run -a -s "-screen 0 640x480x24" "$WORK/drag.sh" >"$out" 2>&1
     code=$?
     if [ "$code" -ne 0 ]; then
         fail "exit $code, expected 0"
     else
-        expect_line "[Stroke] points="
-        expect_line "first=(-1.56, 2.50) last=(1.56, -2.50)"
+        expect_line "[Stroke] points=21 first=(-1.56, 2.50) last=(1.56, -2.50)"
         expect_line "$PROBE_LINE"
         [ -s "$WORK/window.png" ] || fail "no screenshot through the window path"
         [ -s "$WORK/window.png" ] && check_stroke "$WORK/window.png" "mouse drag"
