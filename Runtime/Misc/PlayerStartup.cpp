@@ -537,8 +537,10 @@ bool PlayerShutdown(bool forceQuit)
         DestroyPersistentManager();
     if (AsyncReadManagerThreaded::Get() != nullptr)
         AsyncReadManagerThreaded::Destroy();
+    // Workers attach to the managed runtime when they start and detach when they end:
+    // they are joined before the runtime stops, never racing its shutdown.
+    ShutdownJobSystem();
     if (seams.shutdownScriptingRuntime != nullptr)
         seams.shutdownScriptingRuntime();
-    ShutdownJobSystem();
     return true;
 }

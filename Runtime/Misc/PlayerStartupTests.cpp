@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -164,6 +165,33 @@ namespace playerstartuptests
         // Forced, the same refusal does not stop the quit.
         EXPECT_TRUE(PlayerPrepareQuit(true));
         EXPECT_EQ(s_QuitCalls, 1);
+        SetManagerInContext(kPlayerSettings, nullptr);
+        Object::DestroyAndFree(settings);
+    }
+
+    // Job workers attach to the managed runtime as they start and detach as they end: the
+    // shutdown joins them before the runtime stops, so none races its shutdown.
+    bool s_JobsRunningAtRuntimeShutdown = true;
+
+    TEST_F(PlayerStartupTest, ShutdownJoinsTheJobWorkersBeforeTheRuntimeStops)
+    {
+        PlayerSettings* settings = Object::Produce<PlayerSettings>();
+        SetManagerInContext(kPlayerSettings, settings);
+        // The shutdown destroys the asynchronous read service itself.
+        fileServices.Release();
+        const bool wasCreated = IsJobSystemCreated();
+        if (!wasCreated)
+            CreateJobSystem(2);
+        s_JobsRunningAtRuntimeShutdown = true;
+        GetPlayerStartupSeams().shutdownScriptingRuntime = []
+        { s_JobsRunningAtRuntimeShutdown = IsJobSystemCreated(); };
+
+        EXPECT_TRUE(PlayerShutdown(true));
+        EXPECT_FALSE(s_JobsRunningAtRuntimeShutdown);
+        EXPECT_FALSE(IsJobSystemCreated());
+
+        if (wasCreated)
+            CreateJobSystem();
         SetManagerInContext(kPlayerSettings, nullptr);
         Object::DestroyAndFree(settings);
     }

@@ -9,6 +9,7 @@
 #include "xk/string.h"
 #include "xk/type.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,7 +52,8 @@ namespace xk
             std::vector<std::string> argv;
             std::string assemblyDir, configDir, appConfig;
             XkProfilerCallbacks profiler{};
-            bool initialized = false;
+            // Read without the lock by threads starting or ending while the runtime stops.
+            std::atomic<bool> initialized{false};
             DomainInfo* domain = nullptr;
             int64_t timeSliceNs = 0;
             const void* tls = nullptr;
