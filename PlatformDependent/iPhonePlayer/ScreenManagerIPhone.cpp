@@ -276,10 +276,11 @@ void ScreenManagerIPhone::SetCutoutsFromShell(const float* x, const float* y, co
 
 void ScreenManagerIPhone::SetReportedSize(int width, int height)
 {
-    bool changed = width != m_Width || height != m_Height;
     m_Width = width;
     m_Height = height;
-    if (changed && s_OnReportedSizeChanged != nullptr)
+    // Always: the shell's size report (UpdateScreenSizeAndOrientation) has usually set the
+    // new size already, so comparing with it would miss every rotation.
+    if (s_OnReportedSizeChanged != nullptr)
         s_OnReportedSizeChanged();
 }
 

@@ -72,8 +72,8 @@ class ScreenManagerIPhone : public ScreenManager
     static void Destroy();
     static ScreenManagerIPhone* Get();
 
-    // Called after SetReportedSize changed the size (cameras with an automatic aspect
-    // recompute it); null when nothing listens.
+    // Called by every SetReportedSize, after the back buffer changed (cameras with an
+    // automatic aspect recompute it); null when nothing listens.
     static void (*s_OnReportedSizeChanged)();
 
   private:

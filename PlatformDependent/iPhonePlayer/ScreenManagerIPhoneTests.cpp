@@ -196,3 +196,32 @@ TEST_F(ScreenManagerIPhoneTest, DestroyHandsTheScreenStateBackToThePlainState)
     EXPECT_EQ(nullptr, iphone::GetScreenStateSeams().updateScreenSizeAndOrientation);
     EXPECT_EQ(1, KolviReportScreenSize(1334, 750, 1)) << "the plain state keeps the orientation as reported";
 }
+
+namespace
+{
+    int s_SizeReports = 0;
+    int s_WidthAtReport = 0;
+    void CountSizeReport()
+    {
+        ++s_SizeReports;
+        s_WidthAtReport = ScreenManagerIPhone::Get()->GetWidth();
+    }
+} // namespace
+
+// A rotation as the shell reports it: the view's new size first, then the back buffer's.
+// Cameras hear of the back buffer each time, though the first report already set the size.
+TEST_F(ScreenManagerIPhoneTest, EveryBackBufferReportReachesTheCameras)
+{
+    void (*saved)() = ScreenManagerIPhone::s_OnReportedSizeChanged;
+    ScreenManagerIPhone::s_OnReportedSizeChanged = &CountSizeReport;
+    s_SizeReports = 0;
+    m_Manager->UpdateScreenSizeAndOrientation(750, 1334, 1);
+    m_Manager->SetReportedSize(750, 1334);
+    EXPECT_EQ(1, s_SizeReports);
+    m_Manager->UpdateScreenSizeAndOrientation(1334, 750, 3);
+    EXPECT_EQ(1, s_SizeReports);
+    m_Manager->SetReportedSize(1334, 750);
+    EXPECT_EQ(2, s_SizeReports);
+    EXPECT_EQ(1334, s_WidthAtReport);
+    ScreenManagerIPhone::s_OnReportedSizeChanged = saved;
+}

@@ -121,6 +121,24 @@ if run two-quads 0 --bundle "$QUADS" --home "$WORK/home5c" --frames 2 --screen 1
     [ "$probe" = "$expected" ] || fail "two quads: $probe"
 fi
 
+# A landscape bundle (its player settings ask for landscape left): the screen turns after
+# the scene woke, and the camera follows it, so a 4 x 4 unit quad in front of the
+# orthographic camera (size 5 on the 180-pixel-high landscape screen: 18 pixels per unit)
+# stays square: 72 x 72 pixels around the centre, with black just outside on every side.
+if run landscape-square 0 --bundle "$BUNDLES/LandscapeBundle.app" --home "$WORK/home5l" --frames 50 \
+    --screen 160x90@2 --screenshot "3:$WORK/landscape.png"; then
+    probe=$("$PNG_PROBE" "$WORK/landscape.png" 160 90 126 56 194 124 121 90 199 90 160 51 160 129 2>&1)
+    expected="320x180
+160,90=255 0 0 255
+126,56=255 0 0 255
+194,124=255 0 0 255
+121,90=0 0 0 255
+199,90=0 0 0 255
+160,51=0 0 0 255
+160,129=0 0 0 255"
+    [ "$probe" = "$expected" ] || fail "landscape square: $probe"
+fi
+
 # The same two quads with normals facing the camera and a white material on the built-in
 # lit diffuse shader, drawn by the forward loop with no ambient light: a directional light
 # shining into the screen gives both its colour (1, 0.2, 0) in their base pass; a green
