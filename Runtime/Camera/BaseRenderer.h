@@ -89,6 +89,9 @@ enum LightProbeUsage : uint32_t
     kLightProbeUsageCustomProvided = 4,
 };
 
+// Lightmap indices from this value up name no lightmap.
+const uint16_t kLightmapIndexNone = 0xFFFE;
+
 // Placement and bounds of a renderer, brought up to date by the renderer update manager.
 struct TransformInfo
 {

@@ -25,6 +25,11 @@
 class Camera;
 class Shader;
 
+// Runs on the survivors of each range of scene culling after the distance filter: keeps a
+// prefix of `indices` (it may reorder) and returns its length, at most `count`. Job workers.
+typedef int (*SceneCullingCallback)(const SceneNode* nodes, const AABB* bounds, int32_t* indices, int count,
+                                    void* userData);
+
 // The frustum and masks a pass culls with.
 struct CullingParameters
 {
@@ -43,6 +48,12 @@ struct CullingParameters
     Vector3f position{0, 0, 0};
     uint32_t cullingMask = 0xFFFFFFFFu;
     uint64_t sceneCullingMask = 0x8000000000000000ull;
+    // The level-of-detail selection of the camera (SceneNode.h); none while no LOD group
+    // exists. The arrays belong to whoever selected the levels and outlive the pass.
+    const SceneMaskArray* sceneMasks = nullptr;
+    int sceneMaskArrayCount = 0;
+    SceneCullingCallback cullingCallback = nullptr;
+    void* cullingCallbackUserData = nullptr;
     // Per layer: mode 2 distances, or mode 1 the far plane moved to each layer's distance.
     float layerCullDistances[32] = {};
     Plane layerFarCullPlanes[32];

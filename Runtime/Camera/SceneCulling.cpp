@@ -7,6 +7,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -42,8 +43,13 @@ namespace
         const int end = first + int(range.rangeSize);
         // Each range writes its own window of the list, starting at its first index.
         int32_t* window = source.list->indices + first;
-        const int kept = CullingKernels::CullFrustum(source.source->nodes, source.source->bounds, first, end,
-                                                     *job.parameters, window);
+        const CullingParameters& parameters = *job.parameters;
+        int kept =
+            CullingKernels::CullFrustum(source.source->nodes, source.source->bounds, first, end, parameters, window);
+        if (parameters.cullingCallback != nullptr && kept > 0)
+            kept = std::clamp(parameters.cullingCallback(source.source->nodes, source.source->bounds, window, kept,
+                                                         parameters.cullingCallbackUserData),
+                              0, kept);
         range.rangeSize = unsigned(kept);
     }
 

@@ -3,8 +3,9 @@
 // lists and the intermediate renderers) into a list of visible node indices per source.
 // Each source is cut into ranges (at least 256 nodes per job, at most 16 jobs); every
 // range is filtered by layer mask, level of detail and shadows-only mode, then by the
-// culling planes, then by the per-layer cull distances; a completion step packs the
-// survivors of all ranges into one ascending list per source.
+// culling planes, then by the per-layer cull distances, then by the parameters' culling
+// callback when there is one; a completion step packs the survivors of all ranges into
+// one ascending list per source.
 //
 // Ownership: SceneCullingOutput owns its index arrays (temporary job memory) and frees
 // them when destroyed or reset. Threading: scheduled on the main thread; ranges run on

@@ -18,6 +18,16 @@ enum SceneNodeFlagBits : uint32_t
     kSceneNodeShadowCastingMask = 0x3u << kSceneNodeShadowCastingShift,
 };
 
+// The level-of-detail selection of a culling pass as culling reads it (the "scene masks"):
+// per LOD data set, one byte per LOD group naming the levels shown (bit i = level i). A
+// node's lodDataIndex picks the set, its LOD group index (flags bits 0-27) the byte, and its
+// lodMask must share a bit with that byte; group index 0 takes no part in the test.
+struct SceneMaskArray
+{
+    const uint8_t* masks = nullptr;
+    uint32_t count = 0;
+};
+
 struct SceneNode
 {
     // Null for an emptied static slot or a placeholder (never visible).
@@ -27,10 +37,11 @@ struct SceneNode
     int32_t sortTarget = -1;
     int16_t lodDataIndex = 0;
     uint8_t lodMask = 0;
-    // Bit 18 of the renderer's flags (dynamic occludee).
+    // Bit 18 of the renderer's flags (dynamic occludee); the flag the list splitter reads.
     uint8_t rendererFlag = 1;
     uint32_t flags = 0;
 
+    uint32_t GetLODGroupIndex() const { return flags & kSceneNodeLODGroupMask; }
     uint32_t GetShadowCastingMode() const { return flags >> kSceneNodeShadowCastingShift; }
     void SetShadowCastingMode(uint32_t mode)
     {

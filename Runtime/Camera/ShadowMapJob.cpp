@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -471,6 +472,10 @@ void PrepareShadowCullData(Camera& camera, int shadowProjection, float shadowDis
     out.viewportWidth = rect.width;
     out.viewportHeight = rect.height;
     out.cullingMask = camera.GetCullingMask();
+    std::copy(camera.GetLayerCullDistances(), camera.GetLayerCullDistances() + 32, out.layerCullDistances);
+    out.layerCullSpherical = camera.GetLayerCullSpherical();
+    const QualitySetting* quality = CurrentQuality();
+    out.excludeLightmappedShadowCasters = quality != nullptr && quality->shadowmaskMode == 0;
     out.shadowDistance = std::min(camera.GetFar(), shadowDistance);
     if (shadowProjection == kShadowProjectionStableFit)
     {
@@ -485,6 +490,27 @@ void PrepareShadowCullData(Camera& camera, int shadowProjection, float shadowDis
         out.sphereRadius = 1e15f;
         out.useSphere = false;
     }
+}
+
+int GetShadowProjectionSetting()
+{
+    const QualitySetting* quality = CurrentQuality();
+    return quality != nullptr ? quality->shadowProjection : kShadowProjectionStableFit;
+}
+
+CullingRange GetShadowReceiverRange(const ShadowCullData& cullData)
+{
+    CullingRange range;
+    range.spherical = cullData.useSphere;
+    if (cullData.useSphere)
+    {
+        range.centre = cullData.sphereCenter;
+        range.radiusSquared = cullData.sphereRadius * cullData.sphereRadius;
+    }
+    else
+        range.plane = Plane(-cullData.cameraForward,
+                            Dot(cullData.cameraForward, cullData.cameraPosition) + cullData.shadowDistance);
+    return range;
 }
 
 Vector4f CalculateLightShadowFade(float farClip, float strength, float shadowDistance, float fadeEnd)
@@ -612,37 +638,100 @@ void ShadowMapJobHeader::Release()
 
 // ---- casters ----
 
+bool LightExcludesLightmappedCasters(const SharedLightData& light, bool byDefault)
+{
+    const int bakeClass = GetLightBakeClass(light);
+    if (bakeClass == 1 || bakeClass == 2)
+        return true;
+    if (light.m_BakingOutput.occlusionMaskChannel == -1)
+        return false;
+    switch (light.m_LightShadowCasterMode)
+    {
+    case 0:
+        return byDefault;
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
 MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullResults, const ShadowCullData& cullData,
                              IndexList* lists, dynamic_array<int32_t>& indices)
 {
     MinMaxAABB bounds;
     const SharedLightData& data = *light.light;
-    const bool local = data.m_Type != kLightDirectional;
-    const float rangeSquared = data.GetBoundingRange() * data.GetBoundingRange();
-    const uint32_t mask = data.m_CullingMask & cullData.cullingMask;
+    ShadowCasterCullingParameters caster;
+    caster.cullingMask = data.m_CullingMask & cullData.cullingMask;
+    caster.excludeLightmapped = LightExcludesLightmappedCasters(data, cullData.excludeLightmappedShadowCasters);
+    // A directional light's own layer distances tighten the camera's; 0 on either side is no limit.
+    float layerDistances[32];
+    const float* lightDistances = data.m_Type == kLightDirectional ? data.GetLayerShadowCullDistances() : nullptr;
+    for (int layer = 0; layer < 32; ++layer)
+    {
+        const float own = cullData.layerCullDistances[layer];
+        const float other = lightDistances != nullptr ? lightDistances[layer] : 0.0f;
+        layerDistances[layer] = own == 0.0f ? other : other == 0.0f ? own : std::min(own, other);
+    }
+    caster.layerCullDistances = layerDistances;
+    caster.spherical = cullData.layerCullSpherical;
+    caster.position = cullData.cameraPosition;
+    caster.planeNormal = -cullData.cameraForward;
+    caster.planeOffset = Dot(cullData.cameraForward, cullData.cameraPosition);
+
+    // The volume a spot light (or an overridden culling matrix) reaches.
+    Plane volume[6];
+    bool useVolume = false;
+    if (data.m_Shadows.m_UseCullingMatrixOverride)
+    {
+        ExtractProjectionPlanesRobust(data.m_Shadows.m_CullingMatrixOverride * data.m_WorldToLight, volume);
+        useVolume = true;
+    }
+    else if (data.m_Type == kLightSpot)
+    {
+        Matrix4x4f projection, flip;
+        projection.SetPerspectiveCotan(data.m_CotanHalfSpotAngle, 1e-4f, data.GetBoundingRange());
+        flip.SetScale(Vector3f(1, 1, -1));
+        ExtractProjectionPlanesRobust(projection * flip * data.m_WorldToLight, volume);
+        useVolume = true;
+    }
+    const bool useSphere = !useVolume && data.m_Type == kLightPoint;
+    const Vector4f sphere(light.position.x, light.position.y, light.position.z, data.GetBoundingRange());
+
     size_t total = 0;
     for (int list = 0; list < cullResults.sourceCount; ++list)
         total += cullResults.sources[list].count;
     indices.resize_uninitialized(total);
     size_t used = 0;
+    const CullingParameters& parameters = cullResults.parameters;
     for (int list = 0; list < cullResults.sourceCount; ++list)
     {
         const RendererCullingSource& source = cullResults.sources[list];
-        lists[list] = IndexList();
-        lists[list].indices = indices.data() + used;
+        IndexList& out = lists[list];
+        out = IndexList();
+        out.indices = indices.data() + used;
+        int count = 0;
         for (size_t i = 0; i < source.count; ++i)
+            if (CullingKernels::PassesLayerAndSceneMask(source.nodes[i], caster.cullingMask, parameters.sceneMasks,
+                                                        parameters.sceneMaskArrayCount))
+                out.indices[count++] = int32_t(i);
+        if (useVolume)
+            count = CullingKernels::FilterShadowCastersInVolume(source.nodes, source.bounds, caster, volume,
+                                                                out.indices, count);
+        else if (useSphere)
+            count = CullingKernels::FilterShadowCastersInSphere(source.nodes, source.bounds, caster, sphere,
+                                                                out.indices, count);
+        else
+            count = CullingKernels::FilterShadowCasters(source.nodes, source.bounds, caster, out.indices, count);
+        out.size = count;
+        out.reserved = count;
+        if (count > 0)
         {
-            const SceneNode& node = source.nodes[i];
-            if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPendingBit) != 0 ||
-                node.GetShadowCastingMode() == 0 || (mask & (1u << (node.layer & 31u))) == 0)
-                continue;
-            const AABB& box = source.bounds[i];
-            if (local && SqrDistancePointAABB(data.GetWorldPosition(), box) >= rangeSquared)
-                continue;
-            lists[list].indices[lists[list].size++] = int32_t(i);
-            bounds.Encapsulate(MinMaxAABB(box));
+            Vector3f lo, hi;
+            CullingKernels::CalculateBounds(source.bounds, out.indices, count, lo, hi);
+            bounds.Encapsulate(MinMaxAABB(lo, hi));
         }
-        used += size_t(lists[list].size);
+        used += size_t(count);
     }
     return bounds;
 }

@@ -14,6 +14,7 @@
 // Threading: main thread. The casters' node preparation runs the renderer kinds' worker
 // callbacks on job workers and is complete when StartShadowMapJob returns.
 
+#include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Math/AABB.h"
@@ -65,6 +66,12 @@ struct ShadowCullData
     float viewportWidth = 0.0f;
     float viewportHeight = 0.0f;
     uint32_t cullingMask = 0xFFFFFFFFu;
+    // The camera's per-layer cull distances (0 = no limit) and how they are measured.
+    float layerCullDistances[32] = {};
+    bool layerCullSpherical = false;
+    // Lights that follow the project's default leave lightmapped renderers out of their
+    // maps (the quality level's shadowmask mode: their shadows come from the mask).
+    bool excludeLightmappedShadowCasters = false;
     // The shadow cull sphere (stable fit only).
     Vector3f sphereCenter{0, 0, 0};
     float sphereRadius = 1e15f;
@@ -82,6 +89,13 @@ Vector4f CalculateLightShadowFade(float farClip, float strength, float shadowDis
 // Fade centre and type (w 1 when the sphere is used), the shadow distance and the fade end.
 void GetShadowFadeParameters(const ShadowCullData& cullData, Vector4f& centerAndType, float& shadowDistance,
                              float& fadeEnd);
+
+// The current quality level's shadow projection (stable fit without quality settings).
+int GetShadowProjectionSetting();
+
+// Where a receiver must lie to take shadows: inside the stable-fit cull sphere, or in close
+// fit in front of the plane at the shadow distance along the view.
+CullingRange GetShadowReceiverRange(const ShadowCullData& cullData);
 
 // Edge length of a light's map (custom resolution, or from the light's screen extent).
 int GetShadowMapSize(const ShadowCullData& cullData, int lightType, const Vector2f& screenFraction, int resolutionShift,
@@ -207,10 +221,18 @@ class ShadowMapJobHeader
 // A header with one reference that holds one reference on `light` (tests and preparation).
 ShadowMapJobHeader* CreateShadowMapJobHeader(SharedLightData& light);
 
+// Whether a light leaves lightmapped renderers out of its shadow map: baked and
+// subtractive-mixed lights always, lights without an occlusion mask channel never, others
+// by their shadow-caster mode (0 the project's default).
+bool LightExcludesLightmappedCasters(const SharedLightData& light, bool byDefault);
+
 // The light's shadow casters among the cull results' renderer sources: renderers that cast
-// shadows, in the light's and the camera's culling masks, and for local lights inside the
-// light's range. `lists` receives one index list per source (storage in `indices`); returns
-// the casters' bounds (empty without casters).
+// shadows (shadows-only ones too), in the light's and the camera's culling masks and the
+// camera's level-of-detail selection, within their layer's cull distance, without a
+// lightmap when the light excludes those, and for a point light within its sphere, for a
+// spot light (or any light with a culling matrix override) inside its volume. `lists`
+// receives one index list per source (storage in `indices`); returns the casters' bounds
+// (empty without casters).
 MinMaxAABB CullShadowCasters(const VisibleLight& light, const CullResults& cullResults, const ShadowCullData& cullData,
                              IndexList* lists, dynamic_array<int32_t>& indices);
 

@@ -1,6 +1,9 @@
 #include "Runtime/Camera/ShadowMapJob.h"
 
+#include "Runtime/Camera/Culling/CasterTestScene.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -184,6 +187,94 @@ TEST(ShadowMapJob, LocalLightsNearAndFarPlanes)
             EXPECT_TRUE(CompareApproximately4x4(expected, header->spotProjection));
         }
         header->Release();
+        light->Release();
+    }
+}
+
+TEST(ShadowMapJob, LightsThatLeaveLightmappedCastersOut)
+{
+    struct Case
+    {
+        const char* name;
+        bool baked;
+        int bakeType;
+        int mixedMode;
+        int occlusionChannel;
+        int casterMode;
+        bool byDefault;
+        bool excludes;
+    } const cases[] = {
+        {"realtime, no occlusion channel, mode 1", false, kLightBakeRealtime, 0, -1, 1, true, false},
+        {"mixed subtractive whatever the mode", true, kLightBakeMixed, 1, -1, 2, false, true},
+        {"baked", true, kLightBakeBaked, 0, -1, 2, false, true},
+        {"shadowmask, mode 0 follows the default (on)", true, kLightBakeMixed, 2, 0, 0, true, true},
+        {"shadowmask, mode 0 follows the default (off)", true, kLightBakeMixed, 2, 0, 0, false, false},
+        {"shadowmask, mode 1", true, kLightBakeMixed, 2, 1, 1, false, true},
+        {"shadowmask, mode 2", true, kLightBakeMixed, 2, 1, 2, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLightData* light = SharedLightData::Create(kMemRenderer);
+        light->Reset();
+        light->m_BakingOutput.isBaked = c.baked;
+        light->m_BakingOutput.lightmapBakeMode.lightmapBakeType = c.bakeType;
+        light->m_BakingOutput.lightmapBakeMode.mixedLightingMode = c.mixedMode;
+        light->m_BakingOutput.occlusionMaskChannel = c.occlusionChannel;
+        light->m_LightShadowCasterMode = c.casterMode;
+        EXPECT_EQ(c.excludes, LightExcludesLightmappedCasters(*light, c.byDefault));
+        light->Release();
+    }
+}
+
+// A spot light keeps the casters in its cone, a point light those in its sphere, a
+// directional light every caster; none keeps a renderer that casts no shadows.
+TEST(ShadowMapJob, ShadowCastersFollowTheLightsReach)
+{
+    CasterScene scene;
+    scene.Add({0, 0, 5}, {0.5f, 0.5f, 0.5f});       // 0 ahead
+    scene.Add({0, 0, -5}, {0.5f, 0.5f, 0.5f});      // 1 behind
+    scene.Add({8, 0, 5}, {0.5f, 0.5f, 0.5f});       // 2 beside the cone, within the sphere
+    scene.Add({0, 0, 12}, {0.5f, 0.5f, 0.5f});      // 3 beyond the reach
+    scene.Add({0, 0, 5}, {0.5f, 0.5f, 0.5f}, 0, 0); // 4 casts no shadows
+    CullResults results;
+    results.sourceCount = 2;
+    results.sources[1].nodes = scene.nodes.data();
+    results.sources[1].bounds = scene.bounds.data();
+    results.sources[1].count = scene.nodes.size();
+    ShadowCullData cullData;
+    struct Case
+    {
+        const char* name;
+        int type;
+        std::vector<int32_t> casters;
+    } const cases[] = {
+        {"spot of 90 degrees along +z", kLightSpot, {0}},
+        {"point", kLightPoint, {0, 1, 2}},
+        {"directional", kLightDirectional, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedLightData* light = SharedLightData::Create(kMemRenderer);
+        light->Reset();
+        light->m_Type = c.type;
+        light->m_Range = 10.0f;
+        light->m_SpotAngle = 90.0f;
+        light->Precalc();
+        VisibleLight visible;
+        visible.light = light;
+        visible.position = Vector3f(0, 0, 0);
+        IndexList lists[2];
+        dynamic_array<int32_t> indices(kMemTempAlloc);
+        const MinMaxAABB bounds = CullShadowCasters(visible, results, cullData, lists, indices);
+        EXPECT_EQ(0, lists[0].size);
+        EXPECT_EQ(c.casters, std::vector<int32_t>(lists[1].indices, lists[1].indices + lists[1].size));
+        MinMaxAABB expected;
+        for (int32_t i : c.casters)
+            expected.Encapsulate(MinMaxAABB(scene.bounds[size_t(i)]));
+        EXPECT_EQ(expected.GetMin(), bounds.GetMin());
+        EXPECT_EQ(expected.GetMax(), bounds.GetMax());
         light->Release();
     }
 }

@@ -79,6 +79,35 @@ TEST(AABB, FrustumPlanesAndMask)
     EXPECT_FALSE(IntersectAABBFrustumMasked(leftOfFrustum, planes, 1u << kPlaneFrustumLeft));
 }
 
+TEST(AABB, RobustFarPlaneSurvivesHugeAndTinyComponents)
+{
+    // Row 3 - row 2 is the far plane: (3e20, 4e20, 5e-17, 5e20), whose squared length
+    // overflows a float; the component below 1e-16 counts as zero.
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(2, 0) = -3e20f;
+    m.Get(2, 1) = -4e20f;
+    m.Get(2, 2) = -5e-17f;
+    m.Get(2, 3) = -5e20f;
+    m.Get(3, 2) = 0.0f;
+    m.Get(3, 3) = 0.0f;
+    Plane robust[6];
+    ExtractProjectionPlanesRobust(m, robust);
+    const Plane& far = robust[kPlaneFrustumFar];
+    EXPECT_FLOAT_EQ(0.6f, far.normal.x);
+    EXPECT_FLOAT_EQ(0.8f, far.normal.y);
+    EXPECT_EQ(0.0f, far.normal.z);
+    EXPECT_FLOAT_EQ(1.0f, far.distance);
+    // The other planes are the plain ones.
+    Plane plain[6];
+    ExtractProjectionPlanes(m, plain);
+    for (int i = 0; i < kPlaneFrustumFar; ++i)
+    {
+        EXPECT_EQ(plain[i].normal, robust[i].normal);
+        EXPECT_EQ(plain[i].distance, robust[i].distance);
+    }
+}
+
 TEST(Rect, IntersectAndRounding)
 {
     Rectf r(0, 0, 10, 10);

@@ -50,6 +50,9 @@ enum
 // The six inward-facing, normalised planes (left, right, bottom, top, near,
 // far) of a clip-space matrix (projection x view) with clip z in [-1, 1].
 void ExtractProjectionPlanes(const Matrix4x4f& clip, Plane outPlanes[6]);
+// The same, with the far plane normalised without underflow for projections whose far plane
+// is very distant (components below 1e-16 count as zero).
+void ExtractProjectionPlanesRobust(const Matrix4x4f& clip, Plane outPlanes[6]);
 
 // The box is outside a plane when n . c + d + |n| . e < 0.
 // True unless the box lies wholly outside one of the count planes.

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
@@ -201,6 +202,20 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     m_ShadowRecords.clear();
     m_InShadowDistance.resize_initialized(m_Objects.size(), 0);
     const bool shadows = opaquePass && m_Settings.shadows;
+    // Receivers take shadows inside the camera's shadow volume; a loop drawn without a
+    // camera measures the shadow distance from its sort position.
+    CullingRange shadowRange;
+    if (shadows && m_Context->camera != nullptr)
+    {
+        ShadowCullData cullData;
+        PrepareShadowCullData(*m_Context->camera, GetShadowProjectionSetting(), m_Settings.shadowDistance, cullData);
+        shadowRange = GetShadowReceiverRange(cullData);
+    }
+    else
+    {
+        shadowRange.centre = m_Context->sort.position;
+        shadowRange.radiusSquared = m_Settings.shadowDistance * m_Settings.shadowDistance;
+    }
     const bool additionalShadows = shadows && m_Settings.additionalLightShadows;
     if (results != nullptr)
         results->CompleteLightCulling();
@@ -276,8 +291,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         if (shadows && ReceivesShadows(node))
         {
             const AABB& bounds = node.worldAABB;
-            const float distance = Magnitude(bounds.GetCenter() - m_Context->sort.position);
-            if (distance - Magnitude(bounds.GetExtent()) <= m_Settings.shadowDistance)
+            if (CullingKernels::IsBoxInRange(bounds, shadowRange))
             {
                 m_InShadowDistance[i] = 1;
                 if (LightCastsShadows(block.mainLight))

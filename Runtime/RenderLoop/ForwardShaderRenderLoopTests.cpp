@@ -366,6 +366,21 @@ TEST_F(ForwardShadowTest, ALightWhoseMapIsCachedStartsNoJobAndIsNotStoredAgain)
     EXPECT_EQ(0, Pool().GetTakenCount()) << "the cache gave its map back once";
 }
 
+// Under stable fit the receivers must lie in the shadow cull sphere, which sits in front of
+// the camera: (0, 0, 5.33) with radius 14.67 for a 60 degree camera and a distance of 20.
+TEST_F(ForwardShadowTest, ReceiversBehindTheShadowSphereTakeNoShadows)
+{
+    AddNode(Vector3f(0, 0, -12), {m_LitMaterial});
+    AddNode(Vector3f(0, 0, 19), {m_LitMaterial});
+    LightEveryNode();
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    ForwardShaderRenderLoop loop(*m_Context, m_Context->opaque, m_Settings);
+    loop.Prepare(true);
+    const MinMaxAABB& receivers = loop.GetMainShadowRecord().receiverBounds;
+    EXPECT_FLOAT_EQ(-3.5f, receivers.GetMin().z) << "within 20 of the camera but behind the sphere";
+    EXPECT_FLOAT_EQ(19.5f, receivers.GetMax().z);
+}
+
 TEST_F(ForwardShadowTest, WithoutAMapOrJobTheLoopDrawsWithoutAMainShadowLight)
 {
     // No renderer sources: the light has no casters, so no job starts.

@@ -60,12 +60,6 @@ namespace
         return -1;
     }
 
-    int ShadowProjectionSetting()
-    {
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        return quality != nullptr ? quality->GetCurrent().shadowProjection : kShadowProjectionStableFit;
-    }
-
     bool TierUsesCascades()
     {
         const GraphicsSettings* settings = GetGraphicsSettingsPtr();
@@ -163,7 +157,7 @@ void ForwardShaderRenderLoop::CollectShadows(const VisibleLight* mainShadowLight
     if (camera != nullptr)
     {
         ShadowCullData cullData;
-        PrepareShadowCullData(*camera, ShadowProjectionSetting(), shadowDistance, cullData);
+        PrepareShadowCullData(*camera, GetShadowProjectionSetting(), shadowDistance, cullData);
         Vector4f centerAndType;
         float distance = 0.0f, fadeEnd = 0.0f;
         GetShadowFadeParameters(cullData, centerAndType, distance, fadeEnd);
@@ -189,7 +183,7 @@ void ForwardShaderRenderLoop::RenderOrCollectLightShadow(ForwardShadowRecord& re
     Camera* camera = m_Context->camera;
     const VisibleLight& light = *record.light;
     const SharedLightData& data = *light.light;
-    const int projection = ShadowProjectionSetting();
+    const int projection = GetShadowProjectionSetting();
     passContext.SetLightKeywords(data.m_Type, data.m_Shadows.m_Type, projection == kShadowProjectionStableFit ? 1 : 0,
                                  false, softShadows ? 1 : 0);
     GfxDevice& device = GetGfxDevice();
@@ -269,7 +263,7 @@ RenderTexture* ForwardShaderRenderLoop::CollectScreenSpaceShadows(RenderTexture*
         return nullptr;
     }
     const SharedLightData& data = *light.light;
-    const int projection = ShadowProjectionSetting();
+    const int projection = GetShadowProjectionSetting();
     const bool splitSpheres = projection == kShadowProjectionStableFit && data.m_Shadows.m_Type != kShadowNone;
     for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSplitSpheres; ++k)
         passContext.keywords.Disable(k);
@@ -395,7 +389,7 @@ bool ForwardShaderRenderLoop::SetupShadowConstants(const VisibleLight& light, Re
     if (camera != nullptr)
     {
         ShadowCullData cullData;
-        PrepareShadowCullData(*camera, ShadowProjectionSetting(),
+        PrepareShadowCullData(*camera, GetShadowProjectionSetting(),
                               quality != nullptr ? quality->GetShadowDistance() : 0.0f, cullData);
         Vector4f centerAndType;
         float distance = 0.0f, fadeEnd = 0.0f;
@@ -425,7 +419,7 @@ void ForwardShaderRenderLoop::BindLightShadow(const VisibleLight* light, ShaderP
         return;
     }
     passContext.SetLightKeywords(light->light->m_Type, light->light->m_Shadows.m_Type,
-                                 ShadowProjectionSetting() == kShadowProjectionStableFit ? 1 : 0,
+                                 GetShadowProjectionSetting() == kShadowProjectionStableFit ? 1 : 0,
                                  record->collectedTexture != 0, (m_Flags & kLoopSoftShadows) != 0 ? 1 : 0);
 }
 

@@ -1,8 +1,11 @@
 #include "Runtime/Camera/Culling/CullingKernels.h"
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Culling/SceneCullingExtension.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
 
 #include <algorithm>
@@ -64,10 +67,40 @@ namespace
         return -distance > radius;
     }
 
-    inline bool NodePassesCullingMask(const SceneNode& node, uint32_t mask)
+    inline bool NodePassesSceneMask(const SceneNode& node, const SceneMaskArray* arrays, int arrayCount)
+    {
+        const uint32_t group = node.GetLODGroupIndex();
+        if (group == 0)
+            return true;
+        const int set = node.lodDataIndex;
+        if (set < 0 || set >= arrayCount || group >= arrays[set].count)
+            return false;
+        return (arrays[set].masks[group] & node.lodMask) != 0;
+    }
+
+    inline bool NodePassesCullingMask(const SceneNode& node, uint32_t mask, const SceneMaskArray* arrays,
+                                      int arrayCount)
     {
         return node.renderer != nullptr && ((mask >> (node.layer & 31)) & 1u) != 0 &&
-               (node.flags & kSceneNodeRemovalPendingBit) == 0;
+               (node.flags & kSceneNodeRemovalPendingBit) == 0 && NodePassesSceneMask(node, arrays, arrayCount);
+    }
+
+    inline bool NodePassesCullingMask(const SceneNode& node, const CullingParameters& parameters)
+    {
+        return NodePassesCullingMask(node, parameters.cullingMask, parameters.sceneMasks,
+                                     parameters.sceneMaskArrayCount);
+    }
+
+    // The renderer's local box placed by its world matrix, as an oriented box, against a
+    // plane: outside when its centre lies farther behind the plane than its projected radius.
+    bool OrientedBoxOutsidePlane(const Plane& p, const Matrix4x4f& world, const AABB& local)
+    {
+        const Vector3f centre = world.MultiplyPoint3(local.m_Center);
+        const Vector3f& e = local.m_Extent;
+        const float radius = std::fabs(Dot(p.normal, world.GetAxisX())) * e.x +
+                             std::fabs(Dot(p.normal, world.GetAxisY())) * e.y +
+                             std::fabs(Dot(p.normal, world.GetAxisZ())) * e.z;
+        return -(Dot(p.normal, centre) + p.distance) > radius;
     }
 
     inline bool NodeIsShadowsOnly(const SceneNode& node)
@@ -90,16 +123,24 @@ namespace
         return true;
     }
 
+    inline bool NodePassesLayerDistance(const SceneNode& node, const AABB& box, const CullingParameters& parameters)
+    {
+        if (parameters.layerCull == 1)
+            return NodePassesLayerDistance<1>(node, box, parameters);
+        if (parameters.layerCull == 2)
+            return NodePassesLayerDistance<2>(node, box, parameters);
+        return true;
+    }
+
     template <int Groups, int Mode>
     int CullFrustumKernelVariant(const SceneNode* nodes, const AABB* bounds, int first, int end,
                                  const CullingParameters& parameters, const CullingPlaneGroup* groups, int32_t* output)
     {
-        const uint32_t mask = parameters.cullingMask;
         int count = 0;
         for (int i = first; i < end; ++i)
         {
             const SceneNode& node = nodes[i];
-            if (!NodePassesCullingMask(node, mask) || NodeIsShadowsOnly(node))
+            if (!NodePassesCullingMask(node, parameters) || NodeIsShadowsOnly(node))
                 continue;
             if (BoxOutsideAnyPlaneGroup<Groups>(groups, bounds[i]) ||
                 !NodePassesLayerDistance<Mode>(node, bounds[i], parameters))
@@ -118,16 +159,18 @@ namespace
     };
 } // namespace
 
-bool CullingKernels::PassesLayerAndSceneMask(const SceneNode& node, uint32_t cullingMask)
+bool CullingKernels::PassesLayerAndSceneMask(const SceneNode& node, uint32_t cullingMask,
+                                             const SceneMaskArray* sceneMasks, int sceneMaskArrayCount)
 {
-    return NodePassesCullingMask(node, cullingMask);
+    return NodePassesCullingMask(node, cullingMask, sceneMasks, sceneMaskArrayCount);
 }
 
-int CullingKernels::CullAllVisible(const SceneNode* nodes, int first, int end, uint32_t cullingMask, int32_t* output)
+int CullingKernels::CullAllVisible(const SceneNode* nodes, int first, int end, const CullingParameters& parameters,
+                                   int32_t* output)
 {
     int count = 0;
     for (int i = first; i < end; ++i)
-        if (NodePassesCullingMask(nodes[i], cullingMask) && !NodeIsShadowsOnly(nodes[i]))
+        if (NodePassesCullingMask(nodes[i], parameters) && !NodeIsShadowsOnly(nodes[i]))
             output[count++] = i;
     return count;
 }
@@ -151,15 +194,62 @@ int CullingKernels::FilterLayerDistance(const SceneNode* nodes, const AABB* boun
     for (int i = 0; i < count; ++i)
     {
         const int index = list[i];
-        bool passes = true;
-        if (parameters.layerCull == 1)
-            passes = NodePassesLayerDistance<1>(nodes[index], bounds[index], parameters);
-        else if (parameters.layerCull == 2)
-            passes = NodePassesLayerDistance<2>(nodes[index], bounds[index], parameters);
-        if (passes)
+        if (NodePassesLayerDistance(nodes[index], bounds[index], parameters))
             list[kept++] = index;
     }
     return kept;
+}
+
+int CullingKernels::FilterMaskAndLayerDistance(const SceneNode* nodes, const AABB* bounds,
+                                               const CullingParameters& parameters, int32_t* list, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        const SceneNode& node = nodes[index];
+        if (NodePassesCullingMask(node, parameters) && !NodeIsShadowsOnly(node) &&
+            NodePassesLayerDistance(node, bounds[index], parameters))
+            list[kept++] = index;
+    }
+    return kept;
+}
+
+int CullingKernels::FilterMaskAndLayerDistance(const SceneNode* nodes, const AABB* bounds,
+                                               const CullingParameters& parameters, const SceneMaskArray* sceneMasks,
+                                               int sceneMaskArrayCount, int32_t* list, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        const SceneNode& node = nodes[index];
+        if (NodePassesCullingMask(node, parameters.cullingMask, sceneMasks, sceneMaskArrayCount) &&
+            NodePassesLayerDistance(node, bounds[index], parameters))
+            list[kept++] = index;
+    }
+    return kept;
+}
+
+int CullingKernels::SplitByFlag(const SceneNode* nodes, int32_t* list, int count, int32_t* second, int& secondCount)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        if (nodes[index].rendererFlag != 0)
+            list[kept++] = index;
+        else
+            second[secondCount++] = index;
+    }
+    return kept;
+}
+
+int CullingKernels::CullWithExtension(ISceneCullingExtension& extension, const void* visibility, const SceneNode* nodes,
+                                      const AABB* bounds, int32_t* list, int count)
+{
+    const int kept = extension.CullList(visibility, nodes, bounds, list, count);
+    return std::clamp(kept, 0, count);
 }
 
 int CullingKernels::FilterFrustum(const AABB* bounds, const Plane* planes, int planeCount, int32_t* list, int count)
@@ -205,4 +295,82 @@ bool CullingKernels::IsBoxVisible(const AABB& box, const Plane* planes, int plan
         if (BoxOutsideCullingPlane(planes[p], box))
             return false;
     return true;
+}
+
+bool CullingKernels::IsBoxInRange(const AABB& box, const CullingRange& range)
+{
+    if (!range.spherical)
+        return !BoxOutsideCullingPlane(range.plane, box);
+    if (SqrMagnitude(box.m_Center - range.centre) < range.radiusSquared)
+        return true;
+    return SqrDistancePointAABB(range.centre, box) < range.radiusSquared;
+}
+
+bool CullingKernels::PassesShadowCasterTest(const SceneNode& node, const AABB& box,
+                                            const ShadowCasterCullingParameters& caster)
+{
+    if (node.GetShadowCastingMode() == 0 || node.renderer == nullptr)
+        return false;
+    if (caster.excludeLightmapped && node.renderer->GetRendererData().lightmapIndex < kLightmapIndexNone)
+        return false;
+    const uint32_t layer = node.layer & 31u;
+    if (((caster.cullingMask >> layer) & 1u) == 0)
+        return false;
+    const float distance = caster.layerCullDistances != nullptr ? caster.layerCullDistances[layer] : 0.0f;
+    if (distance == 0.0f)
+        return true;
+    if (caster.spherical)
+        return SqrMagnitude(box.m_Center - caster.position) <= distance * distance;
+    return !BoxOutsideCullingPlane(Plane(caster.planeNormal, distance + caster.planeOffset), box);
+}
+
+int CullingKernels::FilterShadowCasters(const SceneNode* nodes, const AABB* bounds,
+                                        const ShadowCasterCullingParameters& caster, int32_t* list, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        if (PassesShadowCasterTest(nodes[index], bounds[index], caster))
+            list[kept++] = index;
+    }
+    return kept;
+}
+
+int CullingKernels::FilterShadowCastersInSphere(const SceneNode* nodes, const AABB* bounds,
+                                                const ShadowCasterCullingParameters& caster, const Vector4f& sphere,
+                                                int32_t* list, int count)
+{
+    const Vector3f centre(sphere.x, sphere.y, sphere.z);
+    const float radiusSquared = sphere.w * sphere.w;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        if (PassesShadowCasterTest(nodes[index], bounds[index], caster) &&
+            SqrDistancePointAABB(centre, bounds[index]) < radiusSquared)
+            list[kept++] = index;
+    }
+    return kept;
+}
+
+int CullingKernels::FilterShadowCastersInVolume(const SceneNode* nodes, const AABB* bounds,
+                                                const ShadowCasterCullingParameters& caster, const Plane planes[6],
+                                                int32_t* list, int count)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = list[i];
+        const SceneNode& node = nodes[index];
+        if (!PassesShadowCasterTest(node, bounds[index], caster) || !IsBoxVisible(bounds[index], planes, 6))
+            continue;
+        const TransformInfo& placement = node.renderer->GetTransformInfoRaw();
+        bool outside = false;
+        for (int p = 0; p < 6 && !outside; ++p)
+            outside = OrientedBoxOutsidePlane(planes[p], placement.worldMatrix, placement.localAABB);
+        if (!outside)
+            list[kept++] = index;
+    }
+    return kept;
 }
