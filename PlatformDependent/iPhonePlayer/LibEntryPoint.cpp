@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Export/Debug/ManagedExceptionReport.h"
 #include "Runtime/Export/Misc/FullScreenMoviePlayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -144,6 +145,7 @@ namespace iphone
         GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
+        GetManagedExceptionReportSeams().recordAndCrash = &HandleNativeUnhandledException;
         // The Metal interfaces native plug-ins look up are published by the runtime start.
         RegisterMetalPluginInterfaces();
         StartEngineRuntime();

@@ -1,6 +1,7 @@
 // The native side of the logging, time, preference and touch calls, called
 // through the runtime's internal-call table as managed code would call them.
 #include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Export/Debug/ManagedExceptionReport.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
@@ -10,8 +11,12 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace export_bindings_tests
 {
@@ -59,6 +64,75 @@ namespace export_bindings_tests
         EXPECT_EQ(Logs()[1].instanceID, 0);
         EXPECT_EQ(Logs()[2].mode, 0x200 | 0x40000 | 0x4000);
         EXPECT_EQ(Logs()[2].instanceID, 0);
+    }
+
+    std::string s_Console;
+    int CaptureConsole(int, const char* format, va_list args)
+    {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, args);
+        s_Console += text;
+        return 0;
+    }
+
+    TEST_F(ExportBindingsTest, ConsoleTextIsPrintedAsItStandsWithoutALogEntry)
+    {
+        typedef void (*WriteString)(ScriptingStringPtr);
+        WriteString write = Bound<WriteString>("KolviEngine.KolviLogWriter::WriteStringToKolviLogImpl");
+        ASSERT_NE(write, nullptr);
+        s_Console.clear();
+        SetConsoleLogHook(&CaptureConsole);
+        write(ScriptingStringNew("100% {0} no line end"));
+        write(ScriptingStringNew("\n"));
+        write(nullptr);
+        SetConsoleLogHook(nullptr);
+        EXPECT_EQ(s_Console, "100% {0} no line end\n");
+        EXPECT_TRUE(Logs().empty());
+    }
+
+    std::vector<std::string> s_Reports;
+    void RecordReport(const char* type, const char* message, const char* stack)
+    {
+        s_Reports.push_back(std::string(type) + "|" + message + "|" + stack);
+    }
+
+    TEST_F(ExportBindingsTest, UnhandledExceptionReportsReachThePlatformOnlyFromTheMainThread)
+    {
+        typedef void (*Report)(ScriptingStringPtr, ScriptingStringPtr, ScriptingStringPtr);
+        Report report = Bound<Report>("KolviEngine.UnhandledExceptionHandler::MirandelUnhandledExceptionHandler");
+        ASSERT_NE(report, nullptr);
+        s_Reports.clear();
+        ManagedExceptionReportSeams saved = GetManagedExceptionReportSeams();
+        GetManagedExceptionReportSeams().recordAndCrash = &RecordReport;
+        std::thread worker([&]()
+                           { report(ScriptingStringNew("A"), ScriptingStringNew("b"), ScriptingStringNew("c")); });
+        worker.join();
+        EXPECT_TRUE(s_Reports.empty());
+        report(ScriptingStringNew("ArgumentException"), ScriptingStringNew("bad"), nullptr);
+        report(nullptr, nullptr, nullptr);
+        GetManagedExceptionReportSeams() = saved;
+        const std::vector<std::string> expected = {"ArgumentException|bad|", "||"};
+        EXPECT_EQ(s_Reports, expected);
+    }
+
+    TEST_F(ExportBindingsTest, InertDiagnosticsCallsAnswerAsDisconnected)
+    {
+        typedef int32_t (*Query)();
+        typedef int32_t (*TrySend)(ScriptingStringPtr, ScriptingArrayPtr, int32_t);
+        EXPECT_EQ(Bound<Query>("KolviEngine.PlayerConnectionInternal::IsConnected")(), 0);
+        EXPECT_EQ(Bound<TrySend>("KolviEngine.PlayerConnectionInternal::TrySendMessage")(ScriptingStringNew("id"),
+                                                                                         nullptr, 0),
+                  0);
+        for (const char* name :
+             {"KolviEngine.PlayerConnectionInternal::Initialize", "KolviEngine.PlayerConnectionInternal::PollInternal",
+              "KolviEngine.PlayerConnectionInternal::DisconnectAll", "KolviEngine.Profiling.Profiler::EndSample"})
+        {
+            ASSERT_NE(Bound<void (*)()>(name), nullptr) << name;
+            Bound<void (*)()>(name)();
+        }
+        Bound<void (*)(ScriptingStringPtr, ScriptingObjectPtr)>("KolviEngine.Profiling.Profiler::BeginSampleImpl")(
+            nullptr, nullptr);
+        EXPECT_TRUE(Logs().empty());
     }
 
     TEST_F(ExportBindingsTest, TimeReadsZeroBeforeTheTimeManagerExists)

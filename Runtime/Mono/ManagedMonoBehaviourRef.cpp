@@ -27,7 +27,7 @@ namespace
     }
 } // namespace
 
-bool ManagedMonoBehaviourRef::HasNoInstance(const Object& owner) const
+bool ManagedMonoBehaviourRef::SkipMethodLookup(const Object& owner, const char*) const
 {
     return owner.GetCachedScriptingObject() == nullptr;
 }

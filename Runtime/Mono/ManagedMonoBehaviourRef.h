@@ -16,7 +16,8 @@ class ManagedMonoBehaviourRef : public SerializableManagedRef
   public:
     ManagedMonoBehaviourRef() = default;
 
-    bool HasNoInstance(const Object& owner) const override;
+    // A behaviour without a live instance uses no script method.
+    bool SkipMethodLookup(const Object& owner, const char* name) const override;
     bool HasInstance(const Object& owner) const override;
     ScriptingObjectPtr GetInstance(const Object& owner) const override;
     void SetInstance(Object& owner, ScriptingObjectPtr instance) override;

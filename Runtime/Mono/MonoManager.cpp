@@ -135,11 +135,21 @@ void MonoManager::LoadAssemblies()
         m_AssemblyIndex.emplace(bare, int(i));
     }
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    // Console output of scripts goes to the engine's log from here on.
+    if (core.classLibraryInitializer_Init != nullptr)
+    {
+        ScriptingInvocation invocation(core.classLibraryInitializer_Init);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
     if (core.kolviSynchronizationContext_InitializeSynchronizationContext != nullptr)
         InvokeKolviSynchronizationContextInitializeSynchronizationContext();
-    if (core.unhandledExceptionHandler_RegisterUECatcher != nullptr)
+    // Found by name at the call, not through the table: the catcher must be subscribed
+    // even when the table of this domain is not built yet.
+    if (ScriptingMethodPtr registerCatcher =
+            FindScriptingMethod("KolviEngine.dll", "KolviEngine", "UnhandledExceptionHandler", "RegisterUECatcher"))
     {
-        ScriptingInvocation invocation(core.unhandledExceptionHandler_RegisterUECatcher);
+        ScriptingInvocation invocation(registerCatcher);
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
     }

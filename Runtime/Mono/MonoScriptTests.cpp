@@ -425,15 +425,26 @@ TEST_F(ScriptingTest, ScriptReference_AssignmentRulesAndAbstractClasses)
     host->Reset();
     EXPECT_TRUE(host->GetManagedReference().MayAssignScript(*host, behaviourScript));
 
+    // A refused class leaves the host without an instance; the refusal is an error only
+    // while the game plays.
+    const char* abstractError =
+        "The class named 'KolviMonoTests.AbstractScript' is abstract. The script class can't be abstract!";
     Logs().clear();
     MonoBehaviour* abstractHost = Object::Produce<MonoBehaviour>();
     abstractHost->Reset();
     abstractHost->SetScriptClass(MonoTestClass("AbstractScript"));
     EXPECT_EQ(abstractHost->GetInstance(), nullptr);
-    EXPECT_EQ(CountLogsContaining("Can not create instance of abstract class 'AbstractScript'."), 1);
-    EXPECT_EQ(abstractHost->GetManagedReference().GetScriptErrorText(*abstractHost),
-              "The class named 'KolviMonoTests.AbstractScript' is abstract. The script class can't be abstract!");
+    EXPECT_EQ(CountLogsContaining(abstractError), 1);
+    EXPECT_EQ(abstractHost->GetManagedReference().GetScriptErrorText(*abstractHost), abstractError);
+    SetIsPlaying(false);
+    MonoBehaviour* editedHost = Object::Produce<MonoBehaviour>();
+    editedHost->Reset();
+    editedHost->SetScriptClass(MonoTestClass("AbstractScript"));
+    SetIsPlaying(true);
+    EXPECT_EQ(editedHost->GetInstance(), nullptr);
+    EXPECT_EQ(CountLogsContaining(abstractError), 1);
 
+    Object::DestroyAndFree(editedHost);
     Object::DestroyAndFree(abstractHost);
     Object::DestroyAndFree(host);
     Object::DestroyAndFree(assetScript);
@@ -474,6 +485,10 @@ TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnes
         PlainReference reference;
         ASSERT_TRUE(reference.SetScript(*owner, script));
         EXPECT_EQ(reference.instance != nullptr, c.instantiated);
+        // The base reference explains no refusal of its own while rebuilding; asked for
+        // the class's script, it refuses an abstract class once per attempt.
+        EXPECT_EQ(CountLogsContaining("instance"), 0);
+        EXPECT_EQ(reference.FindScriptForClass(*owner, MonoTestClass(c.className)), nullptr);
         if (c.error != nullptr)
             EXPECT_EQ(CountLogsContaining(c.error), 1);
         else
@@ -492,6 +507,56 @@ TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnes
         EXPECT_EQ(reference.instance, nullptr);
         Object::DestroyAndFree(script);
     }
+    Logs().clear();
+    PlainReference reference;
+    EXPECT_EQ(reference.FindScriptForClass(*owner, nullptr), nullptr);
+    EXPECT_EQ(CountLogsContaining("Instance couldn't be created because type was null."), 1);
+}
+
+TEST_F(ScriptingTest, ScriptReference_SetScriptByIDCopyFromAndMessageCalls)
+{
+    GameObject* owner = MakeGameObject("Owner");
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->Renew(MonoTestClass("NotAScript"));
+    MonoScript* other = Object::Produce<MonoScript>();
+    other->Renew(MonoTestClass("NotAScript"));
+
+    PlainReference reference;
+    reference.SetScript(*owner, script->GetInstanceID(), nullptr);
+    ScriptingObjectPtr first = reference.instance;
+    ASSERT_NE(first, nullptr);
+    // The stored ID again: no change, no second instance.
+    reference.SetScript(*owner, script->GetInstanceID(), nullptr);
+    EXPECT_EQ(reference.instance, first);
+    // An ID that names no script: stored, no class, no instance.
+    reference.SetScript(*owner, 999999, nullptr);
+    EXPECT_EQ(reference.GetScriptInstanceID(), 999999);
+    EXPECT_EQ(reference.GetClass(), nullptr);
+    EXPECT_EQ(reference.instance, nullptr);
+
+    // Taking over another reference: its script, or its record's class when it has none.
+    PlainReference copy;
+    copy.CopyFrom(*owner, other->GetInstanceID(), nullptr);
+    EXPECT_EQ(copy.GetScriptInstanceID(), other->GetInstanceID());
+    EXPECT_NE(copy.instance, nullptr);
+    PlainReference byClass;
+    byClass.CopyFrom(*owner, 0, copy.GetCacheRecord());
+    EXPECT_EQ(byClass.GetClass(), MonoTestClass("NotAScript"));
+    EXPECT_NE(byClass.instance, nullptr);
+    EXPECT_NE(byClass.instance, copy.instance);
+
+    // Methods of the class are found without an instance check in the base; calls need one.
+    EXPECT_NE(copy.FindMethod(*owner, "ToString"), nullptr);
+    EXPECT_EQ(copy.FindMethod(*owner, "NoSuchMethod"), nullptr);
+    EXPECT_TRUE(copy.CallMessageMethodByName(*owner, "GetHashCode"));
+    EXPECT_FALSE(copy.CallMessageMethodByName(*owner, "NoSuchMethod"));
+    EXPECT_FALSE(reference.CallMessageMethod(*owner, copy.FindMethod(*owner, "GetHashCode")));
+
+    reference.Release(*owner);
+    copy.Release(*owner);
+    byClass.Release(*owner);
+    Object::DestroyAndFree(script);
+    Object::DestroyAndFree(other);
 }
 
 TEST_F(ScriptingTest, ScriptReference_ChangingTheScriptOfAnEnabledBehaviourRejoinsItsManagers)

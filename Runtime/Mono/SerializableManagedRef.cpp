@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -71,9 +72,9 @@ SerializableManagedRef::~SerializableManagedRef()
     }
 }
 
-bool SerializableManagedRef::HasNoInstance(const Object& owner) const
+bool SerializableManagedRef::SkipMethodLookup(const Object&, const char*) const
 {
-    return GetInstance(owner) == nullptr;
+    return false;
 }
 
 bool SerializableManagedRef::HasInstance(const Object& owner) const
@@ -165,10 +166,33 @@ int32_t SerializableManagedRef::GetScriptKind() const
 
 ScriptingMethodPtr SerializableManagedRef::FindMethod(const Object& owner, const char* name) const
 {
+    if (SkipMethodLookup(owner, name))
+        return nullptr;
     ScriptingClassPtr klass = GetClass();
-    if (klass == nullptr || GetInstance(owner) == nullptr)
+    if (klass == nullptr)
         return nullptr;
     return ScriptingClassFindMethod(klass, name, -1, kScriptingMethodInstanceOnly, nullptr);
+}
+
+bool SerializableManagedRef::CallMessageMethod(Object& owner, ScriptingMethodPtr method) const
+{
+    ScriptingObjectPtr instance = GetInstance(owner);
+    if (instance == nullptr || method == nullptr)
+        return false;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = owner.GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.CheckedInvoke(&exception);
+    return exception == nullptr;
+}
+
+bool SerializableManagedRef::CallMessageMethodByName(Object& owner, const char* name) const
+{
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr || name == nullptr)
+        return false;
+    ScriptingMethodPtr method = ScriptingClassFindMethod(klass, name, 0, kScriptingMethodInstanceOnly, nullptr);
+    return method != nullptr && CallMessageMethod(owner, method);
 }
 
 core::string SerializableManagedRef::GetScriptClassName() const
@@ -194,15 +218,35 @@ core::string SerializableManagedRef::GetScriptFullClassName() const
     return full;
 }
 
+MonoScript* SerializableManagedRef::FindScriptForClass(Object& owner, ScriptingClassPtr klass) const
+{
+    if (klass == nullptr)
+    {
+        PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(),
+                              "Instance couldn't be created because type was null.");
+        return nullptr;
+    }
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScriptIDs(), klass) : nullptr;
+    if (script == nullptr || !MayCreateInstance(owner, klass))
+        return nullptr;
+    if (script->GetClass() == nullptr)
+    {
+        PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(),
+                              "Instance of %s couldn't be created. All script needs to successfully compile first!",
+                              ScriptingClassGetName(klass));
+        return nullptr;
+    }
+    return script;
+}
+
 void SerializableManagedRef::SetClass(Object& owner, ScriptingClassPtr klass, ScriptingObjectPtr existing)
 {
     // No class leaves the reference as it is.
     if (klass == nullptr)
         return;
-    MonoScript* script = nullptr;
-    if (klass != nullptr)
-        if (MonoManager* manager = GetMonoManagerPtr())
-            script = FindMonoScriptForClass(manager->GetScriptIDs(), klass);
+    // Without a usable script the class is bound on its own and the stored script stays.
+    MonoScript* script = FindScriptForClass(owner, klass);
     MonoScriptCache* record = script != nullptr ? script->GetScriptCache() : nullptr;
     if (record == nullptr || record->GetClass() != klass)
         record = MonoScriptCache::GetOrCreate(klass, &owner, 0);
@@ -223,8 +267,21 @@ void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* 
         SetInstance(owner, existing);
         return;
     }
-    if (klass == nullptr || !MayCreateInstance(owner, klass))
+    if (klass == nullptr)
         return;
+    // A script kind the owner does not take leaves it without an instance; that is an
+    // error only while the game plays (an edited or loading object may hold any script).
+    if (!IsAcceptedScriptKind(GetScriptKind()))
+    {
+        if (IsPlaying())
+        {
+            const core::string error = GetScriptErrorText(owner);
+            if (!error.empty())
+                PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, owner.GetInstanceID(), "%s",
+                                      error.c_str());
+        }
+        return;
+    }
     ScriptingObjectPtr instance = ScriptingObjectNew(klass);
     if (instance == nullptr)
     {
@@ -237,14 +294,17 @@ void SerializableManagedRef::SetClassWithRecord(Object& owner, MonoScriptCache* 
     Scripting::RunDefaultConstructor(instance, owner.GetInstanceID());
 }
 
-bool SerializableManagedRef::SetScript(Object& owner, MonoScript* script)
+void SerializableManagedRef::SetScript(Object& owner, int32_t scriptID, ScriptingObjectPtr existing)
 {
-    if (!MayAssignScript(owner, script))
-        return false;
     // The script already bound: no second instance.
-    if (script != nullptr && script->GetInstanceID() == m_Script && m_ScriptCache != nullptr &&
-        m_ScriptCache == script->GetScriptCache() && GetInstance(owner) != nullptr)
-        return true;
+    if (scriptID == m_Script && m_ScriptCache != nullptr)
+        return;
+    MonoScript* script = scriptID != 0 ? PPtr<MonoScript>(scriptID).Dereference() : nullptr;
+    if (!MayAssignScript(owner, script))
+    {
+        scriptID = 0;
+        script = nullptr;
+    }
     BeforeRebind(owner);
     MonoScriptCache* record = nullptr;
     if (script != nullptr)
@@ -256,8 +316,23 @@ bool SerializableManagedRef::SetScript(Object& owner, MonoScript* script)
     if (record == nullptr)
         record = MonoScriptCache::GetOrCreate(nullptr, &owner, 0);
     record->Retain();
-    SetClassWithRecord(owner, record, script != nullptr ? script->GetInstanceID() : 0, nullptr);
+    SetClassWithRecord(owner, record, scriptID, existing);
+}
+
+bool SerializableManagedRef::SetScript(Object& owner, MonoScript* script)
+{
+    if (!MayAssignScript(owner, script))
+        return false;
+    SetScript(owner, script != nullptr ? script->GetInstanceID() : 0, nullptr);
     return true;
+}
+
+void SerializableManagedRef::CopyFrom(Object& owner, int32_t otherScript, MonoScriptCache* otherRecord)
+{
+    if (otherScript != 0)
+        SetScript(owner, otherScript, nullptr);
+    else
+        SetClass(owner, otherRecord != nullptr ? otherRecord->GetClass() : nullptr, nullptr);
 }
 
 void SerializableManagedRef::RebindAfterRead(Object& owner)
@@ -281,8 +356,11 @@ void SerializableManagedRef::Transfer(TransferFunction& transfer, Object& owner,
     {
         PPtr<MonoScript> script(m_Script);
         transfer.Transfer(script, "m_Script");
-        if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        if (transfer.IsReading())
             m_Script = script.GetInstanceID();
+        // A remapped script (a clone's, a merged scene's) binds its own class again.
+        else if (transfer.IsRemapPPtrTransfer() && script.GetInstanceID() != m_Script)
+            SetScript(owner, script.GetInstanceID(), nullptr);
         return;
     }
     ScriptingObjectPtr instance = GetInstance(owner);

@@ -57,7 +57,9 @@ class SerializableManagedRef
     virtual ~SerializableManagedRef();
 
     // --- Operations in slot order ---
-    virtual bool HasNoInstance(const Object& owner) const;
+    // True when the owner answers a lookup of the method `name` itself, so that no method of
+    // the script is used (the base answers false).
+    virtual bool SkipMethodLookup(const Object& owner, const char* name) const;
     virtual bool HasInstance(const Object& owner) const;
     virtual ScriptingObjectPtr GetInstance(const Object& owner) const = 0;
     virtual void SetInstance(Object& owner, ScriptingObjectPtr instance) = 0;
@@ -95,14 +97,34 @@ class SerializableManagedRef
     int32_t GetExecutionOrder() const;
     // The record's kind; -1 without a record.
     int32_t GetScriptKind() const;
-    // Instance method `name` of the script class or its bases; null without an instance.
+    // Instance method `name` (any parameter count) of the script class or its nearest base
+    // that has one; null when SkipMethodLookup answers true or there is no class.
     ScriptingMethodPtr FindMethod(const Object& owner, const char* name) const;
+    // Invokes `method` on the owner's instance, an exception logged with the owner as
+    // context; true when none was thrown.
+    bool CallMessageMethod(Object& owner, ScriptingMethodPtr method) const;
+    // The same for the parameterless method `name` of the record's class or its bases;
+    // false when there is none (or no instance).
+    bool CallMessageMethodByName(Object& owner, const char* name) const;
     core::string GetScriptClassName() const;
     core::string GetScriptFullClassName() const;
 
-    // Binds to a script asset (null unbinds): refused (false) when the owner
-    // does not accept it; otherwise BeforeRebind, then the script's class.
+    // Binds to the script with instance ID `script`: the stored ID unchanged changes
+    // nothing; otherwise the ID is stored when the owner accepts the script (0 when not) and
+    // the reference is rebuilt for that script's class (none when it has no script), with
+    // `existing` connected as its instance when given.
+    void SetScript(Object& owner, int32_t script, ScriptingObjectPtr existing);
+    // The same for a script asset (null: no script); false when the owner refused it.
     bool SetScript(Object& owner, MonoScript* script);
+    // Takes over another reference's binding: its script when it has one, else its
+    // record's class (none without a record).
+    void CopyFrom(Object& owner, int32_t otherScript, MonoScriptCache* otherRecord);
+    // The first loaded script of the class that may be instantiated: null for a null
+    // class ("Instance couldn't be created because type was null."), for a class without a
+    // script, for one MayCreateInstance refuses and for a script without a compiled class
+    // ("Instance of %s couldn't be created. All script needs to successfully compile
+    // first!").
+    MonoScript* FindScriptForClass(Object& owner, ScriptingClassPtr klass) const;
     // Binds to a record the caller retained (its class; `script` may be 0).
     void SetClassWithRecord(Object& owner, MonoScriptCache* record, int32_t script, ScriptingObjectPtr existing);
     // After "m_Script" was read: binds the stored script's class unless the

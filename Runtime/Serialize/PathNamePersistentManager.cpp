@@ -18,7 +18,16 @@ namespace
 
 PathNamePersistentManager::PathNamePersistentManager(MemLabelId label) : PersistentManager(label) {}
 
-PathNamePersistentManager::~PathNamePersistentManager() = default;
+// The converters live as long as the manager that registered them: a player shutting down
+// leaves no table behind, and the next manager of the process registers them again.
+PathNamePersistentManager::~PathNamePersistentManager()
+{
+    if (s_ConvertersRegistered)
+    {
+        SafeBinaryRead::ClearConverters();
+        s_ConvertersRegistered = false;
+    }
+}
 
 PathNamePersistentManager* PathNamePersistentManager::Create()
 {

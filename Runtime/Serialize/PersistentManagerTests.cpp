@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
@@ -832,4 +833,14 @@ TEST_F(PersistentManagerTest, ReferencesIntoMissingOrDamagedFilesAreNullWithOneL
         FileSystemEntry(referring.c_str()).Delete(false);
         FileSystemEntry(other.c_str()).Delete(false);
     }
+}
+
+TEST_F(PersistentManagerTest, TheConverterTableLivesAsLongAsThePathNameManager)
+{
+    EXPECT_NE(SafeBinaryRead::FindConverter("int", "float"), nullptr);
+    DestroyPersistentManager();
+    EXPECT_EQ(SafeBinaryRead::FindConverter("int", "float"), nullptr);
+    EXPECT_EQ(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
+    manager = PathNamePersistentManager::Create();
+    EXPECT_NE(SafeBinaryRead::FindConverter("UInt8", "SInt8"), nullptr);
 }

@@ -11,9 +11,10 @@ PLAYER=$1
 APP=$2/AppBundle.app
 PROBE=$2/ProbeBundle.app
 LANDSCAPE=$2/LandscapeBundle.app
+DIAGNOSTICS=$2/DiagnosticsBundle.app
 WORK=$3
 source "$(dirname "$0")/player_test_lib.sh"
-for bundle in "$APP" "$PROBE" "$LANDSCAPE"; do
+for bundle in "$APP" "$PROBE" "$LANDSCAPE" "$DIAGNOSTICS"; do
     [ -f "$bundle/Data/level0" ] || { echo "no baked bundle at $bundle"; exit 1; }
 done
 # The whole line, exactly.
@@ -147,6 +148,24 @@ if run landscape 0 --bundle "$LANDSCAPE" --home "$WORK/home-landscape" --frames 
     expect_order "[Probe] screen frame=0 orientation=1 size=750x1334" "[Probe] screen frame=1 orientation=3 size=1334x750" \
         "[Probe] quit frame=6" "host: frames=4 errors=0 exit=0"
     expect_count "[Probe] screen" 2
+fi
+
+# The diagnostics bundle: a script's console output lands in the log as written; formatted
+# warnings and errors and an assertion message are logged with their types; an exception
+# that escapes a thread the script started is logged with its inner exception on that
+# thread and the frame goes on; the obsolete level loading replaces the scene, at once and
+# then asynchronously.
+if run diagnostics 0 --bundle "$DIAGNOSTICS" --home "$WORK/home-diagnostics" --frames 12; then
+    expect_exact_line "[Console] written through the class library"
+    expect_order "[Console] written through the class library" "[Diagnostics] warning 3 of 4" \
+        "[Diagnostics] error 1 of 2" "[Diagnostics] assert" "[Diagnostics] drawn and sampled"
+    expect_order "ArgumentException: worker input" "Rethrow as InvalidOperationException: worker failed" \
+        "ArgumentException: worker input" "[Diagnostics] thread joined frame=2"
+    expect_count "ArgumentException: worker input" 2
+    expect_order "[Diagnostics] loading level frame=4" "[Level] LevelOne Awake scene=LevelOne sceneCount=1" \
+        "[Level] LevelOne async isDone=False" "[Level] LevelTwo Awake scene=LevelTwo sceneCount=1" \
+        "[Level] LevelTwo Update frame=" "host: frames=12 errors=4 exit=0"
+    expect_no_line "[Diagnostics] loading level frame=5"
 fi
 
 finish_cases "all application cases passed"

@@ -65,12 +65,27 @@ namespace
         return Scripting::WrapAsyncOperation(CreateUnloadUnusedAssetsOperation(true, false));
     }
 
-    int32_t Permission_HasUserAuthorizedPermission(ScriptingStringPtr)
+    // The other platform's permission names, kept beside its permission calls; the calls
+    // answer without consulting them here (every permission counts as granted).
+    [[maybe_unused]] constexpr const char* kAndroidPermissionNames[] = {
+        "android.permission.CAMERA",
+        "android.permission.RECORD_AUDIO",
+        "android.permission.ACCESS_FINE_LOCATION",
+        "android.permission.ACCESS_COARSE_LOCATION",
+        "android.permission.READ_EXTERNAL_STORAGE",
+        "android.permission.WRITE_EXTERNAL_STORAGE",
+    };
+
+    int32_t Permission_HasUserAuthorizedPermission(ScriptingStringPtr permission)
     {
+        Marshalling::StringMarshaller name(permission);
         return 1;
     }
 
-    void Permission_RequestUserPermission(ScriptingStringPtr) {}
+    void Permission_RequestUserPermission(ScriptingStringPtr permission)
+    {
+        Marshalling::StringMarshaller name(permission);
+    }
 } // namespace
 
 ScriptingObjectPtr LoadResource(const core::string& path, ScriptingObjectPtr systemType,

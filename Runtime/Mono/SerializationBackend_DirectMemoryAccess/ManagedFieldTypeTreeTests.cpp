@@ -171,6 +171,39 @@ TEST_F(FieldTransferTest, References_ReferencedObjectsNamedByTheirHexadecimalID)
     // The null slot has a type and no data.
     EXPECT_TRUE(Child(Child(references, "00000000"), "data").IsNull());
     EXPECT_FALSE(Child(Child(references, "0000000A"), "data").IsNull());
+    // Every referenced object and the end marker are flagged as such; their type triples
+    // are written as flow mappings, down to the three strings.
+    for (const char* name : {"00000000", "0000000C", "EndOfObjectListMarker"})
+    {
+        SCOPED_TRACE(name);
+        TypeTreeIterator object = Child(references, name);
+        ASSERT_FALSE(object.IsNull());
+        EXPECT_EQ(object.GetNode().m_TypeFlags & 4, 4);
+        TypeTreeIterator type = Child(object, "type");
+        EXPECT_EQ(std::string(type.Type()), "ReferencedManagedType");
+        EXPECT_NE(type.GetNode().m_MetaFlag & 0x200000u, 0u);
+        EXPECT_NE(Child(type, "asm").GetNode().m_MetaFlag & 0x200000u, 0u);
+    }
+}
+
+TEST_F(FieldTransferTest, References_AnEmptyOrMissingReferenceArrayStillDeclaresTheRegistry)
+{
+    ScriptingObjectPtr o = New("ReferenceArrayOnly");
+    for (int32_t length : {-1, 0})
+    {
+        SCOPED_TRACE(length);
+        if (length == 0)
+            SetRef(o, "items", ArrayOf<ScriptingObjectPtr>(TestClass("Referenced"), {}));
+        TypeTree tree = BuildTree(o);
+        TypeTreeIterator items = Child(tree.Root(), "items");
+        ASSERT_FALSE(items.IsNull());
+        EXPECT_EQ(items.GetNode().m_TypeFlags & 8, 8);
+        TypeTreeIterator references = Child(tree.Root(), "references");
+        ASSERT_FALSE(references.IsNull());
+        EXPECT_FALSE(Child(references, "00000000").IsNull());
+        EXPECT_TRUE(Child(references, "00000001").IsNull());
+        EXPECT_FALSE(Child(references, "EndOfObjectListMarker").IsNull());
+    }
 }
 
 TEST_F(FieldTransferTest, References_CheckedReaderLeavesAbsentFieldsAtZeroNotConstructorValues)

@@ -22,6 +22,7 @@ namespace ManagedTypeTreeBackend
     enum : uint8_t
     {
         kManagedReferenceTypeFlag = 2,
+        kReferencedObjectTypeFlag = 4,
         kManagedReferenceArrayTypeFlag = 8,
     };
 
@@ -192,9 +193,11 @@ namespace ManagedTypeTreeBackend
     void TreeManagedReferenceField(const SerializationCommand& command, CommandExecutionContext& context)
     {
         TypeTreeBuilder& builder = BuilderOf(context);
-        ManagedReferencesRegistry* registry = builder.GetManagedReferencesRegistry();
-        if (registry != nullptr && context.holder != nullptr)
-            registry->Register(LoadObjectFromField(context, command.field.offset));
+        // Without a holder the field holds null: registered all the same, so the object
+        // declares its "references" after its fields exactly as its data stores them.
+        if (ManagedReferencesRegistry* registry = builder.GetManagedReferencesRegistry())
+            registry->Register(context.holder != nullptr ? LoadObjectFromField(context, command.field.offset)
+                                                         : nullptr);
         DeclareReferenceID(builder, command.field.name, context.FieldAddress(command.field.offset));
     }
 
@@ -205,8 +208,13 @@ namespace ManagedTypeTreeBackend
     {
         TypeTreeBuilder& builder = BuilderOf(context);
         if (ManagedReferencesRegistry* registry = builder.GetManagedReferencesRegistry())
+        {
             for (int32_t i = 0; i < elements.count; ++i)
                 registry->Register(GetArrayReference(elements.array, i));
+            // An empty or missing array still declares the registry (null takes ID 0).
+            if (registry->IsEmpty())
+                registry->Register(nullptr);
+        }
         builder.BeginTransfer(command.field.name, command.elementClassName ? command.elementClassName : "Generic Mono",
                               context.FieldAddress(command.field.offset), Flags(command.field.metaFlags));
         const int fieldNode = CurrentNode(builder);
@@ -251,7 +259,7 @@ namespace ManagedTypeTreeBackend
 
     void DeclareTypeTriple(TypeTreeBuilder& builder)
     {
-        builder.BeginTransfer("type", "ReferencedManagedType", nullptr, kNoTransferFlags);
+        builder.BeginTransfer("type", "ReferencedManagedType", nullptr, kTransferUsingFlowMappingStyle);
         core::string text;
         builder.Transfer(text, "class");
         builder.Transfer(text, "ns");
@@ -269,6 +277,7 @@ namespace ManagedTypeTreeBackend
             char name[16];
             std::snprintf(name, sizeof(name), "%08X", uint32_t(id));
             builder.BeginTransfer(name, "ReferencedObject", nullptr, kNoTransferFlags);
+            SetCurrentTypeFlags(builder, CurrentNode(builder), kReferencedObjectTypeFlag);
             DeclareTypeTriple(builder);
             if (ScriptingObjectPtr object = registry.GetObject(id))
             {
@@ -283,6 +292,7 @@ namespace ManagedTypeTreeBackend
             builder.EndTransfer();
         }
         builder.BeginTransfer("EndOfObjectListMarker", "ReferencedObject", nullptr, kNoTransferFlags);
+        SetCurrentTypeFlags(builder, CurrentNode(builder), kReferencedObjectTypeFlag);
         DeclareTypeTriple(builder);
         builder.EndTransfer();
         builder.EndTransfer();

@@ -36,6 +36,9 @@ struct CoreScriptingClasses
     // Kolvi.Profiling
     ScriptingClassPtr profilerMarker;
     ScriptingClassPtr profilerMarker_AutoScope;
+    // KolviEngine._Scripting.APIUpdating
+    ScriptingMethodPtr aPIUpdaterRuntimeHelpers_GetMovedFromAttributeDataForType;
+    ScriptingMethodPtr aPIUpdaterRuntimeHelpers_GetObsoleteTypeRedirection;
     // KolviEngine.Android
     ScriptingClassPtr permission;
     // KolviEngine

@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 
+#include "Runtime/Serialize/StreamingInfo.h"
+
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/CommonString.h"
@@ -382,6 +384,23 @@ void SafeBinaryRead::SetCurrentTypeName(const char* typeName)
 {
     if (!m_Stack.empty())
         m_Stack.back().currentTypeName = typeName;
+}
+
+void SafeBinaryRead::TransferStreamingInfo(StreamingInfo& info, const char* name)
+{
+    ConversionFunction converter = nullptr;
+    const int result = BeginTransfer(name, StreamingInfo::GetTypeString(), &converter, true);
+    if (result == kNotFound)
+        return;
+    if (result > 0)
+    {
+        Transfer(info.offset, "offset");
+        Transfer(info.size, "size");
+        Transfer(info.path, "path");
+    }
+    else if (converter != nullptr)
+        converter(&info, *this);
+    EndTransfer();
 }
 
 // --- Converters --------------------------------------------------------------------------

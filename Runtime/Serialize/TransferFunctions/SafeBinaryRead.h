@@ -19,6 +19,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class SafeBinaryRead;
+struct StreamingInfo;
 class TransferNameConversions;
 typedef bool (*ConversionFunction)(void* data, SafeBinaryRead& transfer);
 
@@ -48,8 +49,14 @@ class SafeBinaryRead : public TransferBase
 
     template <class T> void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
-        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
+        if constexpr (std::is_same_v<T, StreamingInfo>)
+            TransferStreamingInfo(data, name);
+        else
+            TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
+    // Read whatever type name the field was stored under: its "offset", "size" and "path"
+    // children are looked up by name.
+    void TransferStreamingInfo(StreamingInfo& info, const char* name);
     template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags = kNoTransferFlags)
     {

@@ -439,3 +439,59 @@ TEST(SafeBinaryRead, StoredClassIDsConvertToTypeRecords)
             EXPECT_EQ(type, GetOrCreateUnregisteredType(12345)); // no class has ID 12345
     }
 }
+
+#include "Runtime/Serialize/StreamingInfo.h"
+
+namespace
+{
+    // The layout of a StreamingInfo stored under an older type name, with an extra field.
+    struct OldStreamingInfo
+    {
+        uint32_t offset = 0;
+        int32_t unused = 0;
+        uint32_t size = 0;
+        core::string path;
+        static const char* GetTypeString() { return "StreamedTexture"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            TRANSFER(offset);
+            TRANSFER(unused);
+            TRANSFER(size);
+            TRANSFER(path);
+        }
+    };
+} // namespace
+
+TEST(SafeBinaryRead, StreamingInfoIsReadWhateverTypeNameItWasStoredUnder)
+{
+    for (bool renamed : {false, true})
+    {
+        SCOPED_TRACE(renamed);
+        TypeTree tree;
+        std::vector<uint8_t> bytes;
+        if (renamed)
+        {
+            TransferHolder<OldStreamingInfo> old;
+            old.v.offset = 4096;
+            old.v.unused = -1;
+            old.v.size = 77;
+            old.v.path = "archive:/res";
+            GenerateTypeTree(old, tree, 0, "TransferHolder");
+            bytes = WriteBytes(old);
+        }
+        else
+        {
+            TransferHolder<StreamingInfo> same;
+            same.v.offset = 4096;
+            same.v.size = 77;
+            same.v.path = "archive:/res";
+            GenerateTypeTree(same, tree, 0, "TransferHolder");
+            bytes = WriteBytes(same);
+        }
+        TransferHolder<StreamingInfo> read;
+        EXPECT_EQ(SafeReadBytes(read, tree, bytes), bytes.size());
+        EXPECT_EQ(read.v.offset, 4096u);
+        EXPECT_EQ(read.v.size, 77u);
+        EXPECT_EQ(read.v.path, "archive:/res");
+    }
+}

@@ -1,6 +1,7 @@
 #include "KolviEngine/Application.h"
 
 #include "KolviEngine/Debug.h"
+#include "KolviEngine/SceneManagement/SceneManager.h"
 #include "xk/icall.h"
 #include "xk/register.h"
 #include "xk/string.h"
@@ -52,6 +53,8 @@ XK_BEGIN_CLASS(KolviEngine::Application, "KolviEngine.CoreModule.dll", "KolviEng
     XK_METHOD(get_internetReachability, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(RequestUserAuthorization, xk::MA_Public)
     XK_METHOD(HasUserAuthorization, xk::MA_Public)
+    XK_METHOD(LoadLevel, xk::MA_Public)
+    XK_METHOD(LoadLevelAsync, xk::MA_Public)
     XK_METHOD(add_logMessageReceived, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(remove_logMessageReceived, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(add_logMessageReceivedThreaded, xk::MA_Public | xk::MA_SpecialName)
@@ -221,6 +224,16 @@ XK_END_CLASS()
     bool Application::HasUserAuthorization(UserAuthorization mode)
     {
         return XK_CALL(HasUserAuthorization)(int32_t(mode)) != 0;
+    }
+
+    void Application::LoadLevel(Ref<System::String> name)
+    {
+        SceneManagement::SceneManager::LoadScene(name, SceneManagement::LoadSceneMode::Single);
+    }
+
+    Ref<AsyncOperation> Application::LoadLevelAsync(Ref<System::String> name)
+    {
+        return SceneManagement::SceneManager::LoadSceneAsync(name, SceneManagement::LoadSceneMode::Single);
     }
 
     void Application::SetLogCallbackDefined(bool defined)

@@ -83,6 +83,9 @@ namespace KolviEngine
         // Null while another request is pending (the engine logs why).
         static Ref<AsyncOperation> RequestUserAuthorization(UserAuthorization mode);
         static bool HasUserAuthorization(UserAuthorization mode);
+        // Obsolete shortcuts: the scene replaces every loaded one.
+        static void LoadLevel(Ref<System::String> name);
+        static Ref<AsyncOperation> LoadLevelAsync(Ref<System::String> name);
 
         static void add_logMessageReceived(Ref<LogCallback> handler);
         static void remove_logMessageReceived(Ref<LogCallback> handler);

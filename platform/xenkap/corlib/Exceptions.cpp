@@ -79,6 +79,8 @@ namespace System
     XK_DEFINE_EXCEPTION(IO::EndOfStreamException, u"Attempted to read past the end of the stream."_s)
     XK_DEFINE_EXCEPTION(Threading::SynchronizationLockException,
                         u"Object synchronization method was called from an unsynchronized block of code."_s)
+    XK_DEFINE_EXCEPTION(Threading::ThreadStateException,
+                        u"Thread was in an invalid state for the operation being executed."_s)
 
     void ArgumentException::ctor()
     {
@@ -177,6 +179,7 @@ XK_EXCEPTION_TABLE(System::IO::FileNotFoundException, "System.IO", "FileNotFound
 XK_EXCEPTION_TABLE(System::IO::DirectoryNotFoundException, "System.IO", "DirectoryNotFoundException")
 XK_EXCEPTION_TABLE(System::IO::EndOfStreamException, "System.IO", "EndOfStreamException")
 XK_EXCEPTION_TABLE(System::Threading::SynchronizationLockException, "System.Threading", "SynchronizationLockException")
+XK_EXCEPTION_TABLE(System::Threading::ThreadStateException, "System.Threading", "ThreadStateException")
 
 XK_BEGIN_CLASS(System::ArgumentException, "mscorlib.dll", "System", "ArgumentException", xk::TA_Public | xk::TA_Serializable)
     XK_FIELD(_paramName, xk::FA_Private)

@@ -1,5 +1,9 @@
-// System.Threading: thread IDs, sleeping, monitors, interlocked counters, manual-reset
-// events and the synchronization-context base; System.Diagnostics.Stopwatch.
+// System.Threading: threads, thread IDs, sleeping, monitors, interlocked counters,
+// manual-reset events and the synchronization-context base; the application domain's
+// unhandled-exception event; System.Diagnostics.Stopwatch.
+#include "../src/Gc.h"
+#include "../src/Records.h"
+
 #include "xk/collections.h"
 #include "xk/exception.h"
 #include "xk/register.h"
@@ -8,6 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <pthread.h>
+#include <string>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -50,8 +57,139 @@ namespace
     }
 } // namespace
 
+namespace System
+{
+    void UnhandledExceptionEventArgs::ctor(Ref<Object> exception, bool isTerminating)
+    {
+        m_Exception = exception;
+        m_IsTerminating = isTerminating;
+    }
+
+    Ref<AppDomain> AppDomain::get_CurrentDomain()
+    {
+        void** slot = reinterpret_cast<void**>(&s_CurrentDomain);
+        if (!__atomic_load_n(slot, __ATOMIC_ACQUIRE))
+        {
+            Ref<AppDomain> made = xk::New<AppDomain>();
+            void* expected = nullptr;
+            __atomic_compare_exchange_n(slot, &expected, made.raw(), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+        }
+        return Ref<AppDomain>::FromRaw(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
+    }
+
+    void AppDomain::add_UnhandledException(Ref<UnhandledExceptionEventHandler> handler)
+    {
+        xk::EventAdd(UnhandledException, handler);
+    }
+
+    void AppDomain::remove_UnhandledException(Ref<UnhandledExceptionEventHandler> handler)
+    {
+        xk::EventRemove(UnhandledException, handler);
+    }
+} // namespace System
+
+namespace xk
+{
+    void RaiseUnhandledException(void* exception) noexcept
+    {
+        try
+        {
+            Ref<System::AppDomain> domain = System::AppDomain::get_CurrentDomain();
+            Ref<System::UnhandledExceptionEventHandler> handler = Ref<System::UnhandledExceptionEventHandler>::FromRaw(
+                __atomic_load_n(reinterpret_cast<void**>(&domain->UnhandledException), __ATOMIC_ACQUIRE));
+            if (!handler.raw())
+            {
+                std::string text = "Unhandled managed exception: ";
+                text += exception ? ClassFullName(ToObject(exception)->klass_) : std::string("null");
+                LogRuntimeMessage(text.c_str());
+                return;
+            }
+            handler->Invoke(domain,
+                            New<System::UnhandledExceptionEventArgs>(Ref<System::Object>::FromRaw(exception), false));
+        }
+        catch (...)
+        {
+            LogRuntimeMessage("An exception escaped the unhandled-exception handler; it was ignored.");
+        }
+    }
+
+    void RaiseCurrentExceptionAsUnhandled() noexcept
+    {
+        void* exception = nullptr;
+        try
+        {
+            exception = CurrentExceptionToManaged();
+        }
+        catch (...)
+        {
+        }
+        RaiseUnhandledException(exception);
+    }
+} // namespace xk
+
+namespace
+{
+    void* ManagedThreadMain(void* arg)
+    {
+        // The block is uncollectable (scanned) so the thread object stays alive until here.
+        void** block = static_cast<void**>(arg);
+        xk::Ref<System::Threading::Thread> thread = xk::Ref<System::Threading::Thread>::FromRaw(block[0]);
+        GC_FREE(block);
+        t_ThreadId = thread->m_ManagedThreadId;
+        try
+        {
+            thread->m_Start->Invoke();
+        }
+        catch (...)
+        {
+            xk::RaiseCurrentExceptionAsUnhandled();
+        }
+        return nullptr;
+    }
+} // namespace
+
 namespace System::Threading
 {
+    void Thread::ctor(Ref<ThreadStart> start)
+    {
+        if (!start.raw())
+            xk::ThrowArgumentNull("start");
+        m_Start = start;
+        m_ManagedThreadId = s_NextThreadId.fetch_add(1);
+    }
+
+    void Thread::Start()
+    {
+        if (m_State != 0 || !m_Start.raw())
+            xk::Throw(xk::New<ThreadStateException>(u"Thread has already been started."_s));
+        void** block = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(sizeof(void*)));
+        if (!block)
+            throw std::bad_alloc();
+        block[0] = xk::Ref<Thread>(this).raw();
+        pthread_t native;
+        // The collector's pthread_create (Gc.h): the thread is registered from its start.
+        if (pthread_create(&native, nullptr, &ManagedThreadMain, block) != 0)
+        {
+            GC_FREE(block);
+            xk::Throw(xk::New<System::OutOfMemoryException>(u"Thread creation failed."_s));
+        }
+        static_assert(sizeof(pthread_t) <= sizeof(void*));
+        std::memcpy(&m_Native, &native, sizeof native);
+        m_State = 1;
+    }
+
+    void Thread::Join()
+    {
+        if (m_State == 0)
+            xk::Throw(xk::New<ThreadStateException>(u"Thread has not been started."_s));
+        if (m_State == 2)
+            return;
+        pthread_t native;
+        std::memcpy(&native, &m_Native, sizeof native);
+        pthread_join(native, nullptr);
+        m_State = 2;
+    }
+
     Ref<Thread> Thread::get_CurrentThread()
     {
         Ref<Thread> thread = xk::New<Thread>();
@@ -221,8 +359,34 @@ namespace System::Diagnostics
 } // namespace System::Diagnostics
 
 // clang-format off
+XK_BEGIN_CLASS(System::UnhandledExceptionEventArgs, "mscorlib.dll", "System", "UnhandledExceptionEventArgs", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(m_Exception, xk::FA_Private)
+    XK_FIELD(m_IsTerminating, xk::FA_Private)
+    XK_CTOR_SIG(void(Ref<System::Object>, bool))
+    XK_METHOD(get_ExceptionObject, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_IsTerminating, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(System::UnhandledExceptionEventHandler, "mscorlib.dll", "System", "UnhandledExceptionEventHandler", xk::TA_Public | xk::TA_Sealed)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+XK_BEGIN_CLASS(System::AppDomain, "mscorlib.dll", "System", "AppDomain", xk::TA_Public | xk::TA_Sealed)
+    XK_FIELD(UnhandledException, xk::FA_Private)
+    XK_STATIC_FIELD(s_CurrentDomain, xk::FA_Private)
+    XK_METHOD(get_CurrentDomain, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(add_UnhandledException, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(remove_UnhandledException, xk::MA_Public | xk::MA_SpecialName)
+XK_END_CLASS()
+XK_BEGIN_CLASS(System::Threading::ThreadStart, "mscorlib.dll", "System.Threading", "ThreadStart", xk::TA_Public | xk::TA_Sealed)
+    XK_METHOD(Invoke, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
 XK_BEGIN_CLASS(System::Threading::Thread, "mscorlib.dll", "System.Threading", "Thread", xk::TA_Public | xk::TA_Sealed)
     XK_FIELD(m_ManagedThreadId, xk::FA_Private)
+    XK_FIELD(m_State, xk::FA_Private)
+    XK_FIELD(m_Start, xk::FA_Private)
+    XK_FIELD(m_Native, xk::FA_Private)
+    XK_CTOR_SIG(void(Ref<System::Threading::ThreadStart>))
+    XK_METHOD(Start, xk::MA_Public)
+    XK_METHOD(Join, xk::MA_Public)
     XK_METHOD(get_CurrentThread, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(get_ManagedThreadId, xk::MA_Public | xk::MA_SpecialName)
     XK_METHOD(Sleep, xk::MA_Public)

@@ -7,6 +7,8 @@
 #include "xk/string.h"
 #include "xk/type.h"
 
+#include <vector>
+
 namespace xk
 {
     Ref<System::Type> TypeObjectOf(ClassInfo* klass)
@@ -195,6 +197,32 @@ XK_END_CLASS()
             }
         }
         return nullptr;
+    }
+
+    Ref<Array<Ref<System::Object>>> GetClassAttributes(ClassInfo * klass, ClassInfo * attrClass, bool inherit)
+    {
+        std::vector<const AttrEntry*> found;
+        for (ClassInfo* c = klass; c; c = inherit ? c->parent : nullptr)
+        {
+            if (!c->attrs)
+                continue;
+            int32_t n = 0;
+            const AttrEntry* e = c->attrs(&n);
+            for (int32_t i = 0; i < n; ++i)
+                if (ClassIsSubclassOf(e[i].klass(), attrClass))
+                    found.push_back(&e[i]);
+        }
+        Ref<Array<Ref<System::Object>>> result = Array<Ref<System::Object>>::New(int32_t(found.size()));
+        for (size_t i = 0; i < found.size(); ++i)
+            result->at_unchecked(int32_t(i)) = Ref<System::Object>::FromRaw(found[i]->construct());
+        return result;
+    }
+
+    Ref<System::String> AssemblyNameOf(ClassInfo * klass)
+    {
+        if (!klass || !klass->image)
+            return nullptr;
+        return NewStringUtf8(klass->image->assemblyName.c_str());
     }
 
     Ref<System::Object> InvokeByName(Ref<System::Object> target, Ref<System::String> name, Ref<System::Object> arg)

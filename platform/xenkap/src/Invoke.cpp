@@ -146,6 +146,13 @@ namespace xk
         klass->cctorState.store(2, std::memory_order_release);
     }
 
+    void* CurrentExceptionToManaged()
+    {
+        void* exception = nullptr;
+        CatchToException(&exception);
+        return exception;
+    }
+
     void* RuntimeInvoke(const MethodInfo* m, void* self, void** args, void** exc)
     {
         if (!exc)

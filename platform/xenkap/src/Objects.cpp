@@ -3,6 +3,7 @@
 #include "Records.h"
 
 #include "xk/array.h"
+#include "xk/threading.h"
 #include "xk/string.h"
 
 #include <cinttypes>
@@ -24,7 +25,7 @@ namespace xk
             }
             catch (...)
             {
-                LogRuntimeMessage("An exception escaped a finalizer; it was ignored.");
+                RaiseCurrentExceptionAsUnhandled();
             }
         }
 

@@ -116,6 +116,9 @@ namespace xk
     std::string TypeName(const TypeInfo* type);
     std::string ClassFullName(const ClassInfo* klass);
     void LogRuntimeMessage(const char* text);
+    // Inside a catch block: the exception being handled as a managed exception header
+    // (native exceptions become System.Exception or OutOfMemoryException).
+    void* CurrentExceptionToManaged();
 
     // Shadow stack of managed frames (per thread).
     struct ShadowFrame

@@ -172,6 +172,14 @@ namespace KolviTests
         static inline constinit int32_t s_Shared = 0; // static: not serialized
     };
 
+    // Holds managed references only through an array (null or empty in the tests).
+    class ReferenceArrayOnly : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(ReferenceArrayOnly, KolviEngine::MonoBehaviour)
+      public:
+        Ref<xk::Array<Ref<Referenced>>> items; // [SerializeReference]
+    };
+
     // Records its serialization callbacks ("CallbackCounter.OnBeforeSerialize",
     // "CallbackCounter.OnAfterDeserialize value=<value> held=<set|none>").
     class CallbackCounter : public KolviEngine::MonoBehaviour, public KolviEngine::ISerializationCallbackReceiver

@@ -104,7 +104,8 @@ namespace System
     namespace Threading
     {
         XK_DECLARE_EXCEPTION(SynchronizationLockException, SystemException)
-    }
+        XK_DECLARE_EXCEPTION(ThreadStateException, SystemException)
+    } // namespace Threading
 } // namespace System
 
 namespace xk

@@ -1,6 +1,7 @@
 #pragma once
-// The class library's threading pieces that managed code here needs: the current
-// thread's managed ID and sleeping (System.Threading.Thread), object locks
+// The class library's threading pieces that managed code here needs: threads started
+// from managed code, the current thread's managed ID and sleeping
+// (System.Threading.Thread), the application domain's unhandled-exception event, object locks
 // (System.Threading.Monitor), atomic reference exchange (System.Threading.Interlocked),
 // manual-reset events, the synchronization-context base class with its per-thread
 // current context, the send-or-post callback, and System.Diagnostics.Stopwatch.
@@ -15,13 +16,79 @@
 
 #include <cstdint>
 
+namespace System
+{
+    class UnhandledExceptionEventArgs : public Object
+    {
+        XK_CLASS(UnhandledExceptionEventArgs, Object)
+      public:
+        Ref<Object> m_Exception;
+        bool m_IsTerminating = false;
+
+        void ctor(Ref<Object> exception, bool isTerminating);
+        Ref<Object> get_ExceptionObject() { return m_Exception; }
+        bool get_IsTerminating() { return m_IsTerminating; }
+    };
+
+    class UnhandledExceptionEventHandler : public xk::DelegateOf<void(Ref<Object>, Ref<UnhandledExceptionEventArgs>)>
+    {
+        XK_CLASS(UnhandledExceptionEventHandler, xk::DelegateOf<void(Ref<Object>, Ref<UnhandledExceptionEventArgs>)>)
+    };
+
+    // The one application domain. Its UnhandledException event is raised on the thread
+    // whose managed code let an exception escape: a thread started from managed code or the
+    // finalizer thread. That thread's work then ends; the process goes on (IsTerminating is
+    // false). Exceptions thrown by the handlers are reported to the runtime log and dropped.
+    class AppDomain : public Object
+    {
+        XK_CLASS(AppDomain, Object)
+      public:
+        Ref<UnhandledExceptionEventHandler> UnhandledException;
+
+        static Ref<AppDomain> get_CurrentDomain();
+        void add_UnhandledException(Ref<UnhandledExceptionEventHandler> handler);
+        void remove_UnhandledException(Ref<UnhandledExceptionEventHandler> handler);
+
+        static inline constinit Ref<AppDomain> s_CurrentDomain;
+    };
+} // namespace System
+
+namespace xk
+{
+    // Raises the domain's UnhandledException event for `exception` (a header pointer; null
+    // is reported as such). Never throws.
+    void RaiseUnhandledException(void* exception) noexcept;
+    // The same for the exception being handled; call from inside a catch block.
+    void RaiseCurrentExceptionAsUnhandled() noexcept;
+} // namespace xk
+
 namespace System::Threading
 {
+    class ThreadStart : public xk::DelegateOf<void()>
+    {
+        XK_CLASS(ThreadStart, xk::DelegateOf<void()>)
+    };
+
     class Thread : public Object
     {
         XK_CLASS(Thread, Object)
       public:
         int32_t m_ManagedThreadId = 0;
+        int32_t m_State = 0; // 0 unstarted, 1 started, 2 joined
+        Ref<ThreadStart> m_Start;
+        void* m_Native = nullptr;
+
+        // The object of a thread not started here (get_CurrentThread).
+        void ctor() {}
+        // A null start raises ArgumentNullException "start".
+        void ctor(Ref<ThreadStart> start);
+        // Runs the start delegate on a new thread registered with the collector; an
+        // exception escaping it raises the domain's UnhandledException event there. A
+        // second Start raises ThreadStateException.
+        void Start();
+        // Waits for the thread's end; unstarted raises ThreadStateException, a second Join
+        // returns at once.
+        void Join();
 
         // An object carrying the calling thread's ID, which stays the same for the
         // thread's life; IDs count up from 1 in the order threads first ask.

@@ -1,6 +1,7 @@
 #pragma once
 // System.Type: one object per class, made on first request and never collected.
 
+#include "xk/array.h"
 #include "xk/object.h"
 
 namespace System
@@ -37,6 +38,10 @@ namespace xk
     // First attribute of the class (or its bases when inherit) that is attrClass or
     // derives from it, newly constructed; null when none.
     Ref<System::Object> GetClassAttribute(ClassInfo* klass, ClassInfo* attrClass, bool inherit);
+    // Every such attribute, newly constructed, in declaration order (the class's own first).
+    Ref<Array<Ref<System::Object>>> GetClassAttributes(ClassInfo* klass, ClassInfo* attrClass, bool inherit);
+    // The name of the assembly that defines the class, without extension; null for null.
+    Ref<System::String> AssemblyNameOf(ClassInfo* klass);
     // Reflection call by name: the first instance method of that name with as many
     // parameters as args has (0 or 1 used here) in the class or its bases;
     // arguments are converted from objects. Exceptions propagate. A missing method

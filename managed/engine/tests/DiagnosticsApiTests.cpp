@@ -1,0 +1,343 @@
+// The managed side of diagnostics: formatted and assertion logging, debug lines, the
+// console writer, the catcher of exceptions that escape script threads, the
+// type-redirection helpers and the object stack. The internal calls are stand-ins
+// registered here that record what reaches them.
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/DebugLogHandler.h"
+#include "KolviEngine/EngineHooks.h"
+#include "KolviEngine/KolviLogWriter.h"
+#include "KolviEngine/ObjectStack.h"
+#include "KolviEngine/Scripting/APIUpdating.h"
+#include "xk/embed/xenkap.h"
+#include "xk/io.h"
+#include "xk/register.h"
+#include "xk/test/collect.h"
+#include "xk/threading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace DiagnosticsApiTest
+{
+    using KolviEngine::Scripting::APIUpdating::MovedFromAttribute;
+    using xk::Ref;
+
+    std::string Utf8(Ref<System::String> s)
+    {
+        if (!s.raw())
+            return "<null>";
+        std::string out(size_t(s->get_Length()) * 3, '\0');
+        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
+        return out;
+    }
+
+    struct Recorded
+    {
+        std::vector<std::string> lines;      // "level:message"
+        std::vector<std::string> console;    // one entry per WriteStringToKolviLogImpl
+        std::vector<std::string> exceptions; // "Class: message" per Internal_LogException
+        std::vector<std::string> reports;    // "type|message" per MirandelUnhandledExceptionHandler
+        std::vector<std::string> drawn;      // "x,y,z>x,y,z duration depth"
+    };
+    Recorded g_Recorded;
+
+    // Stands in for the default handler: formats as it does and records what arrives.
+    class RecordingLogHandler : public System::Object, public KolviEngine::ILogHandler
+    {
+        XK_CLASS(RecordingLogHandler, System::Object)
+      public:
+        void LogFormatted(KolviEngine::LogType logType, Ref<KolviEngine::Object>, Ref<System::String> format,
+                          Ref<xk::Array<Ref<System::Object>>> args) override
+        {
+            g_Recorded.lines.push_back(std::to_string(int32_t(logType)) + ":" +
+                                       Utf8(KolviEngine::DebugLogHandler::FormatComposite(format, args)));
+        }
+        void LogException(Ref<System::Exception> e, Ref<KolviEngine::Object>) override
+        {
+            g_Recorded.exceptions.push_back(Utf8(xk::TypeObjectOf(e->klass_)->get_Name()) + ": " +
+                                            Utf8(e->get_Message()));
+        }
+    };
+    void FakeWriteString(Ref<System::String> text)
+    {
+        g_Recorded.console.push_back(Utf8(text));
+    }
+    void FakeReport(Ref<System::String> type, Ref<System::String> message, Ref<System::String>)
+    {
+        g_Recorded.reports.push_back(Utf8(type) + "|" + Utf8(message));
+    }
+    std::string Vec(const KolviEngine::Vector3* v)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g,%g,%g", v->x, v->y, v->z);
+        return text;
+    }
+    void FakeDrawLine(KolviEngine::Vector3* start, KolviEngine::Vector3* end, KolviEngine::Color* color, float duration,
+                      int32_t depthTest)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, " %g %g %d", color->g, duration, depthTest);
+        g_Recorded.drawn.push_back(Vec(start) + ">" + Vec(end) + text);
+    }
+
+    // Types whose attributes the redirection helpers read.
+    class MovedOnce : public System::Object
+    {
+        XK_CLASS(MovedOnce, System::Object)
+    };
+    class MovedTwice : public System::Object
+    {
+        XK_CLASS(MovedTwice, System::Object)
+    };
+    class RedirectedWithAssembly : public System::Object
+    {
+        XK_CLASS(RedirectedWithAssembly, System::Object)
+    };
+    class RedirectedBare : public System::Object
+    {
+        XK_CLASS(RedirectedBare, System::Object)
+    };
+    class RedirectedUnclosed : public System::Object
+    {
+        XK_CLASS(RedirectedUnclosed, System::Object)
+    };
+    class ObsoleteWithoutTag : public System::Object
+    {
+        XK_CLASS(ObsoleteWithoutTag, System::Object)
+    };
+    class ObsoleteWithoutMessage : public System::Object
+    {
+        XK_CLASS(ObsoleteWithoutMessage, System::Object)
+    };
+
+    void ThrowChain()
+    {
+        xk::Throw(xk::New<System::InvalidOperationException>(
+            xk::NewStringUtf8("outer"), xk::New<System::ArgumentException>(xk::NewStringUtf8("inner"))));
+    }
+} // namespace DiagnosticsApiTest
+
+using namespace xk::literals;
+
+// clang-format off
+XK_BEGIN_CLASS(DiagnosticsApiTest::RecordingLogHandler, "DiagnosticsApiTests.dll", "Tests", "RecordingLogHandler", xk::TA_Public)
+    XK_IMPLEMENTS(KolviEngine::ILogHandler)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::MovedOnce, "DiagnosticsApiTests.dll", "Tests", "MovedOnce", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(DiagnosticsApiTest::MovedFromAttribute, false, u"Old.Place"_s, u"OldAssembly"_s, u"OldName"_s))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::MovedTwice, "DiagnosticsApiTests.dll", "Tests", "MovedTwice", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(DiagnosticsApiTest::MovedFromAttribute, u"First"_s), XK_ATTR(DiagnosticsApiTest::MovedFromAttribute, u"Second"_s))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::RedirectedWithAssembly, "DiagnosticsApiTests.dll", "Tests", "RedirectedWithAssembly", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Gone. (KolviUpgradable) ->  [New.Assembly] Outer.Inner.Target "_s))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::RedirectedBare, "DiagnosticsApiTests.dll", "Tests", "RedirectedBare", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"(KolviUpgradable) -> Target"_s))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::RedirectedUnclosed, "DiagnosticsApiTests.dll", "Tests", "RedirectedUnclosed", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"(KolviUpgradable) -> [New.Assembly Target"_s))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::ObsoleteWithoutTag, "DiagnosticsApiTests.dll", "Tests", "ObsoleteWithoutTag", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute, u"Use something else"_s))
+XK_END_CLASS()
+XK_BEGIN_CLASS(DiagnosticsApiTest::ObsoleteWithoutMessage, "DiagnosticsApiTests.dll", "Tests", "ObsoleteWithoutMessage", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(System::ObsoleteAttribute))
+XK_END_CLASS()
+// clang-format on
+
+namespace diagnostics_api_tests
+{
+    using namespace DiagnosticsApiTest;
+    using KolviEngine::LogType;
+
+    class DiagnosticsApi : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            xk::test::EnsureRuntime();
+            static const bool s_Registered = []
+            {
+                xk::AddInternalCall("KolviEngine.KolviLogWriter::WriteStringToKolviLogImpl",
+                                    (const void*)&FakeWriteString);
+                xk::AddInternalCall("KolviEngine.UnhandledExceptionHandler::MirandelUnhandledExceptionHandler",
+                                    (const void*)&FakeReport);
+                xk::AddInternalCall("KolviEngine.Debug::DrawLine_Injected", (const void*)&FakeDrawLine);
+                return true;
+            }();
+            (void)s_Registered;
+            g_Recorded = Recorded();
+            KolviEngine::Debug::s_Logger = nullptr;
+            KolviEngine::Debug::get_logger()->set_logHandler(
+                Ref<KolviEngine::ILogHandler>(xk::New<RecordingLogHandler>().get()));
+        }
+        void TearDown() override
+        {
+            KolviEngine::Debug::s_Logger = nullptr;
+            System::Console::s_Out = nullptr;
+        }
+
+        static Ref<xk::Array<Ref<System::Object>>> Args(int32_t a, Ref<System::String> b)
+        {
+            Ref<xk::Array<Ref<System::Object>>> args = xk::Array<Ref<System::Object>>::New(2);
+            args->at_unchecked(0) = Ref<System::Object>::FromRaw(xk::BoxValue(xk::ClassOf<int32_t>(), &a));
+            args->at_unchecked(1) = b;
+            return args;
+        }
+    };
+
+    TEST_F(DiagnosticsApi, FormattedAndAssertionMessagesGoThroughTheLoggerWithTheirTypes)
+    {
+        using KolviEngine::Debug;
+        Debug::LogErrorFormatted(nullptr, u"{0} of {1}"_s, Args(3, u"four"_s));
+        Debug::LogWarningFormatted(nullptr, u"w{0}"_s, Args(1, nullptr));
+        Debug::LogAssertMessage(u"{not a format}"_s);
+        ASSERT_EQ(g_Recorded.lines.size(), 3u);
+        EXPECT_EQ(g_Recorded.lines[0], "0:3 of four");
+        EXPECT_EQ(g_Recorded.lines[1], "2:w1");
+        EXPECT_EQ(g_Recorded.lines[2], "1:{not a format}");
+
+        // A format that does not match its arguments raises from the call; the filter applies.
+        EXPECT_THROW(Debug::LogErrorFormatted(nullptr, u"{5}"_s, Args(1, nullptr)),
+                     xk::Thrown<System::FormatException>);
+        Debug::get_logger()->set_filterLogType(LogType::Assert);
+        Debug::LogWarningFormatted(nullptr, u"dropped"_s, Args(1, nullptr));
+        Debug::LogAssertMessage(u"kept"_s);
+        ASSERT_EQ(g_Recorded.lines.size(), 4u);
+        EXPECT_EQ(g_Recorded.lines[3], "1:kept");
+    }
+
+    TEST_F(DiagnosticsApi, DirectionsAreDrawnAsLinesFromTheStart)
+    {
+        using KolviEngine::Color;
+        using KolviEngine::Vector3;
+        KolviEngine::Debug::DrawLine(Vector3(1, 2, 3), Vector3(4, 5, 6), Color(0, 0.5f, 0, 1), 2.0f, false);
+        KolviEngine::Debug::DrawDirection(Vector3(1, 1, 1), Vector3(0, 2, 0), Color(0, 0.25f, 0, 1), 3.0f, false);
+        KolviEngine::Debug::DrawDirection(Vector3(1, 1, 1), Vector3(-1, 0, 0), Color(0, 1, 0, 1));
+        ASSERT_EQ(g_Recorded.drawn.size(), 3u);
+        EXPECT_EQ(g_Recorded.drawn[0], "1,2,3>4,5,6 0.5 2 0");
+        EXPECT_EQ(g_Recorded.drawn[1], "1,1,1>1,3,1 0.25 3 0");
+        EXPECT_EQ(g_Recorded.drawn[2], "1,1,1>0,1,1 1 0 1");
+    }
+
+    TEST_F(DiagnosticsApi, ConsoleOutputReachesTheEngineLogAsWrittenOnceInstalled)
+    {
+        KolviEngine::ClassLibraryInitializer::Init();
+        ASSERT_TRUE(xk::Is<KolviEngine::KolviLogWriter>(System::Console::get_Out()));
+        System::Console::WriteLine(u"line"_s);
+        System::Console::Write(u"part"_s);
+        System::Console::Write(Ref<System::String>());
+        System::Console::WriteLine(Ref<System::Object>(xk::New<System::ArgumentException>(u"shown"_s)));
+
+        Ref<xk::Array<char16_t>> chars = xk::Array<char16_t>::New(4);
+        for (int32_t i = 0; i < 4; ++i)
+            chars->at_unchecked(i) = char16_t(u'a' + i);
+        Ref<System::IO::TextWriter> out = System::Console::get_Out();
+        out->Write(chars, 1, 2);
+        out->Write(u'!');
+        EXPECT_THROW(out->Write(chars, 3, 2), xk::Thrown<System::ArgumentException>);
+        EXPECT_THROW(out->Write(Ref<xk::Array<char16_t>>(), 0, 0), xk::Thrown<System::ArgumentNullException>);
+        KolviEngine::KolviLogWriter::WriteText(nullptr);
+
+        const std::vector<std::string> expected = {"line", "\n", "part", "System.ArgumentException: shown",
+                                                   "\n",   "bc", "!"};
+        EXPECT_EQ(g_Recorded.console, expected);
+        EXPECT_EQ(Utf8(out->get_Encoding()->get_WebName()), "utf-8");
+    }
+
+    TEST_F(DiagnosticsApi, AnExceptionEscapingAScriptThreadIsLoggedWithItsChainAndReported)
+    {
+        // Registering twice keeps one subscription: one report per exception.
+        KolviEngine::UnhandledExceptionHandler::RegisterUECatcher();
+        KolviEngine::UnhandledExceptionHandler::RegisterUECatcher();
+        Ref<System::Threading::Thread> worker =
+            xk::New<System::Threading::Thread>(xk::MakeDelegate<System::Threading::ThreadStart>(&ThrowChain));
+        worker->Start();
+        worker->Join();
+        worker->Join();
+        EXPECT_THROW(worker->Start(), xk::Thrown<System::Threading::ThreadStateException>);
+
+        const std::vector<std::string> chain = {"InvalidOperationException: outer", "ArgumentException: inner"};
+        EXPECT_EQ(g_Recorded.exceptions, chain);
+        ASSERT_EQ(g_Recorded.reports.size(), 1u);
+        EXPECT_EQ(g_Recorded.reports[0], "InvalidOperationException|outer");
+
+        // Something that is no exception is reported without texts.
+        System::AppDomain::get_CurrentDomain()->UnhandledException->Invoke(
+            nullptr, xk::New<System::UnhandledExceptionEventArgs>(Ref<System::Object>(u"text"_s), false));
+        ASSERT_EQ(g_Recorded.reports.size(), 2u);
+        EXPECT_EQ(g_Recorded.reports[1], "<null>|<null>");
+        System::AppDomain::get_CurrentDomain()->remove_UnhandledException(
+            KolviEngine::UnhandledExceptionHandler::s_Handler);
+    }
+
+    TEST_F(DiagnosticsApi, TypeRedirectionTable)
+    {
+        using KolviEngine::ScriptingInternal::APIUpdating::APIUpdaterRuntimeHelpers;
+        struct Case
+        {
+            xk::ClassInfo* klass;
+            bool moved; // GetMovedFromAttributeDataForType, else GetObsoleteTypeRedirection
+            bool found;
+            const char* assembly;
+            const char* ns;
+            const char* name;
+        };
+        const Case cases[] = {
+            {xk::ClassOf<MovedOnce>(), true, true, "OldAssembly", "Old.Place", "OldName"},
+            {xk::ClassOf<MovedTwice>(), true, false, "<null>", "<null>", "<null>"},
+            {xk::ClassOf<RedirectedBare>(), true, false, "<null>", "<null>", "<null>"},
+            {xk::ClassOf<RedirectedWithAssembly>(), false, true, "New.Assembly", "Outer.Inner", "Target"},
+            {xk::ClassOf<RedirectedBare>(), false, true, "DiagnosticsApiTests", "Tests", "Target"},
+            {xk::ClassOf<RedirectedUnclosed>(), false, false, "<null>", "<null>", "<null>"},
+            {xk::ClassOf<ObsoleteWithoutTag>(), false, false, "<null>", "<null>", "<null>"},
+            {xk::ClassOf<MovedOnce>(), false, false, "<null>", "<null>", "<null>"},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<System::String> assembly = u"stale"_s, ns = u"stale"_s, name = u"stale"_s;
+            Ref<System::Type> type = xk::TypeObjectOf(c.klass);
+            const bool found =
+                c.moved ? APIUpdaterRuntimeHelpers::GetMovedFromAttributeDataForType(type, {&assembly}, {&ns}, {&name})
+                        : APIUpdaterRuntimeHelpers::GetObsoleteTypeRedirection(type, {&assembly}, {&ns}, {&name});
+            SCOPED_TRACE(Utf8(type->get_Name()));
+            EXPECT_EQ(found, c.found);
+            EXPECT_EQ(Utf8(assembly), c.assembly);
+            EXPECT_EQ(Utf8(ns), c.ns);
+            EXPECT_EQ(Utf8(name), c.name);
+        }
+        Ref<System::String> assembly, ns, name;
+        EXPECT_THROW(APIUpdaterRuntimeHelpers::GetObsoleteTypeRedirection(
+                         xk::TypeObjectOf(xk::ClassOf<ObsoleteWithoutMessage>()), {&assembly}, {&ns}, {&name}),
+                     xk::Thrown<System::NullReferenceException>);
+    }
+
+    TEST_F(DiagnosticsApi, ObjectStackIsLastInFirstOutBeyondItsFirstCapacity)
+    {
+        Ref<KolviEngine::ObjectStack> stack = xk::New<KolviEngine::ObjectStack>();
+        EXPECT_THROW(stack->Pop(), xk::Thrown<System::InvalidOperationException>);
+        EXPECT_THROW(stack->Peek(), xk::Thrown<System::InvalidOperationException>);
+        for (int32_t i = 0; i < 25; ++i)
+            stack->Push(i == 7 ? Ref<System::Object>()
+                               : Ref<System::Object>(xk::NewStringUtf8(std::to_string(i).c_str())));
+        EXPECT_EQ(stack->get_Count(), 25);
+        EXPECT_TRUE(stack->Contains(nullptr));
+        EXPECT_TRUE(stack->Contains(u"12"_s));
+        EXPECT_FALSE(stack->Contains(u"25"_s));
+        EXPECT_EQ(Utf8(xk::Cast<System::String>(stack->Peek())), "24");
+        for (int32_t i = 24; i >= 0; --i)
+        {
+            Ref<System::Object> top = stack->Pop();
+            EXPECT_EQ(i == 7 ? "<null>" : Utf8(xk::Cast<System::String>(top)), i == 7 ? "<null>" : std::to_string(i));
+        }
+        EXPECT_EQ(stack->get_Count(), 0);
+        stack->Push(u"again"_s);
+        stack->Clear();
+        EXPECT_EQ(stack->get_Count(), 0);
+        EXPECT_FALSE(stack->Contains(u"again"_s));
+    }
+} // namespace diagnostics_api_tests
