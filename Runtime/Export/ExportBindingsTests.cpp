@@ -2,6 +2,7 @@
 // through the runtime's internal-call table as managed code would call them.
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Export/Debug/ManagedExceptionReport.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
@@ -81,11 +82,13 @@ namespace export_bindings_tests
         WriteString write = Bound<WriteString>("KolviEngine.KolviLogWriter::WriteStringToKolviLogImpl");
         ASSERT_NE(write, nullptr);
         s_Console.clear();
+        SetLogConsoleOutputEnabled(true);
         SetConsoleLogHook(&CaptureConsole);
         write(ScriptingStringNew("100% {0} no line end"));
         write(ScriptingStringNew("\n"));
         write(nullptr);
         SetConsoleLogHook(nullptr);
+        SetLogConsoleOutputEnabled(false);
         EXPECT_EQ(s_Console, "100% {0} no line end\n");
         EXPECT_TRUE(Logs().empty());
     }

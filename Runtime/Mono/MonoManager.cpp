@@ -144,12 +144,9 @@ void MonoManager::LoadAssemblies()
     }
     if (core.kolviSynchronizationContext_InitializeSynchronizationContext != nullptr)
         InvokeKolviSynchronizationContextInitializeSynchronizationContext();
-    // Found by name at the call, not through the table: the catcher must be subscribed
-    // even when the table of this domain is not built yet.
-    if (ScriptingMethodPtr registerCatcher =
-            FindScriptingMethod("KolviEngine.dll", "KolviEngine", "UnhandledExceptionHandler", "RegisterUECatcher"))
+    if (core.unhandledExceptionHandler_RegisterUECatcher != nullptr)
     {
-        ScriptingInvocation invocation(registerCatcher);
+        ScriptingInvocation invocation(core.unhandledExceptionHandler_RegisterUECatcher);
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
     }

@@ -486,9 +486,14 @@ TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnes
         ASSERT_TRUE(reference.SetScript(*owner, script));
         EXPECT_EQ(reference.instance != nullptr, c.instantiated);
         // The base reference explains no refusal of its own while rebuilding; asked for
-        // the class's script, it refuses an abstract class once per attempt.
+        // the class's script once the script manager lists it, it refuses an abstract
+        // class once per attempt.
         EXPECT_EQ(CountLogsContaining("instance"), 0);
         EXPECT_EQ(reference.FindScriptForClass(*owner, MonoTestClass(c.className)), nullptr);
+        ASSERT_NE(GetMonoManagerPtr(), nullptr);
+        GetMonoManagerPtr()->InsertSortedScriptID(script->GetInstanceID());
+        MonoScript* found = reference.FindScriptForClass(*owner, MonoTestClass(c.className));
+        EXPECT_EQ(found, c.instantiated ? script : nullptr);
         if (c.error != nullptr)
             EXPECT_EQ(CountLogsContaining(c.error), 1);
         else

@@ -159,8 +159,11 @@ if run diagnostics 0 --bundle "$DIAGNOSTICS" --home "$WORK/home-diagnostics" --f
     expect_exact_line "[Console] written through the class library"
     expect_order "[Console] written through the class library" "[Diagnostics] warning 3 of 4" \
         "[Diagnostics] error 1 of 2" "[Diagnostics] assert" "[Diagnostics] drawn and sampled"
-    expect_order "ArgumentException: worker input" "Rethrow as InvalidOperationException: worker failed" \
-        "ArgumentException: worker input" "[Diagnostics] thread joined frame=2"
+    # The outer exception's entry names the innermost one and the outer as rethrown; the
+    # inner one follows as an entry of its own.
+    expect_line "ArgumentException: worker input Rethrow as InvalidOperationException: worker failed"
+    expect_order "Rethrow as InvalidOperationException: worker failed" "ArgumentException: worker input" \
+        "[Diagnostics] thread joined frame=2"
     expect_count "ArgumentException: worker input" 2
     expect_order "[Diagnostics] loading level frame=4" "[Level] LevelOne Awake scene=LevelOne sceneCount=1" \
         "[Level] LevelOne async isDone=False" "[Level] LevelTwo Awake scene=LevelTwo sceneCount=1" \

@@ -22,14 +22,7 @@ namespace EngineApiTest
 {
     using xk::Ref;
 
-    std::string Utf8(Ref<System::String> s)
-    {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
+    using xk::test::Utf8;
 
     struct LoggedEntry
     {

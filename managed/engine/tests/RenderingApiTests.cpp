@@ -33,14 +33,7 @@ namespace RenderingApiTest
     using xk::Ref;
     using GF = KolviEngine::Experimental::Rendering::GraphicsFormat;
 
-    std::string Utf8(Ref<System::String> s)
-    {
-        if (!s.raw())
-            return "<null>";
-        std::string out(size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
+    using xk::test::Utf8;
 
     // The stand-in device: formats it samples and renders, and the sRGB form of RGBA8.
     constexpr int32_t kUnsupportedPlain = 3;       // RGB24

@@ -31,14 +31,7 @@ namespace value_type_tests
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float kInf = std::numeric_limits<float>::infinity();
 
-    std::string Utf8(Ref<System::String> s)
-    {
-        if (!s.raw())
-            return "<null>";
-        std::string out(std::size_t(s->get_Length()) * 3, '\0');
-        out.resize(xk::Utf16ToUtf8(s->data(), s->get_Length(), out.data()));
-        return out;
-    }
+    using xk::test::Utf8;
 
     // A float result, its reference value and the tolerance it may miss by (0: exact;
     // a NaN reference expects NaN).

@@ -5,6 +5,7 @@
 #include "xk/embed/xenkap.h"
 #include "xk/interfaces.h"
 #include "xk/metadata.h"
+#include "xk/string.h"
 #include "xk/test/collect.h"
 
 #include <cstring>
@@ -99,5 +100,14 @@ namespace xk::test
     void EnsureRuntime()
     {
         xk_init("XENKAP Root Domain", "v4.0.30319");
+    }
+    std::string Utf8(const void* managedString)
+    {
+        if (!managedString)
+            return "<null>";
+        const auto* text = static_cast<const System::String*>(ToObject(managedString));
+        std::string out(size_t(text->get_Length()) * 3, '\0');
+        out.resize(Utf16ToUtf8(text->data(), text->get_Length(), out.data()));
+        return out;
     }
 } // namespace xk::test

@@ -24,6 +24,8 @@ namespace xk::test
     // Every image that a class table linked into the program names, opened, by file name.
     std::vector<ImageInfo*> LinkedImages();
     void CollectFully();
+    // The UTF-8 text of a managed string (its header pointer); "<null>" for null.
+    std::string Utf8(const void* managedString);
     // Starts the runtime once per process (tests call it from their fixture).
     void EnsureRuntime();
 } // namespace xk::test
