@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializableManagedRef.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Mono/Tests/Scripts/MonoTestScriptsLink.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -516,6 +517,49 @@ TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnes
     PlainReference reference;
     EXPECT_EQ(reference.FindScriptForClass(*owner, nullptr), nullptr);
     EXPECT_EQ(CountLogsContaining("Instance couldn't be created because type was null."), 1);
+}
+
+namespace
+{
+    // Maps one instance ID to another and leaves every other as it is.
+    class SwapOneID : public GenerateIDFunctor
+    {
+      public:
+        SwapOneID(int32_t from, int32_t to) : m_From(from), m_To(to) {}
+        int32_t GenerateInstanceID(int32_t id, TransferMetaFlags) override { return id == m_From ? m_To : id; }
+
+      private:
+        int32_t m_From, m_To;
+    };
+} // namespace
+
+TEST_F(ScriptingTest, ScriptReference_ARemappedScriptIsBoundAgain)
+{
+    MonoScript* first = Object::Produce<MonoScript>();
+    first->Renew(TestClass("LifecycleA"));
+    MonoScript* second = Object::Produce<MonoScript>();
+    second->Renew(TestClass("LifecycleB"));
+    GameObject* go = MakeGameObject("Remapped");
+    MonoBehaviour* behaviour = AddScriptComponent(*go, TestClass("LifecycleA"));
+    ASSERT_NE(behaviour, nullptr);
+    ASSERT_TRUE(behaviour->SetScript(first));
+    ScriptingObjectPtr before = behaviour->GetInstance();
+
+    // A pass that only looks changes nothing; one that writes back binds the new script.
+    SwapOneID swap(first->GetInstanceID(), second->GetInstanceID());
+    for (bool writeBack : {false, true})
+    {
+        RemapPPtrTransfer remap(0, writeBack);
+        remap.SetGenerateIDFunctor(&swap);
+        behaviour->VirtualRedirectTransfer(remap);
+    }
+    EXPECT_EQ(behaviour->GetManagedReference().GetScriptInstanceID(), second->GetInstanceID());
+    EXPECT_EQ(behaviour->GetScriptClass(), TestClass("LifecycleB"));
+    EXPECT_NE(behaviour->GetInstance(), before);
+    EXPECT_NE(behaviour->GetInstance(), nullptr);
+
+    Object::DestroyAndFree(first);
+    Object::DestroyAndFree(second);
 }
 
 TEST_F(ScriptingTest, ScriptReference_SetScriptByIDCopyFromAndMessageCalls)
