@@ -17,7 +17,6 @@
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -325,70 +324,6 @@ GfxDeviceStartupHooks& GetGfxDeviceStartupHooks()
 
 void InstallGfxDevicePlayerSeams()
 {
-    PlayerGfxSeams& gfx = GetPlayerServiceSeams().gfx;
-    gfx.hasDevice = [] { return HasGfxDevice(); };
-    gfx.isValidState = [] { return !HasGfxDevice() || GetGfxDevice().IsValidState(); };
-    gfx.handleInvalidState = [] { return HasGfxDevice() && GetGfxDevice().HandleInvalidState(); };
-    gfx.setSRGBWrite = [](bool enabled)
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().SetSRGBWrite(enabled);
-    };
-    gfx.getSRGBWrite = [] { return HasGfxDevice() && GetGfxDevice().GetSRGBWrite(); };
-    gfx.isInsideFrame = [] { return HasGfxDevice() && GetGfxDevice().IsInsideFrame(); };
-    gfx.beginFrame = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().BeginFrame();
-    };
-    gfx.endFrame = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().EndFrame();
-    };
-    gfx.presentFrame = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().PresentFrame();
-    };
-    gfx.setInvertProjectionMatrix = [](bool invert)
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().SetInvertProjectionMatrix(invert);
-    };
-    gfx.resetFrameStats = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().ResetFrameStats();
-    };
-    gfx.beforePluginRender = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().BeforePluginRender();
-    };
-    gfx.afterPluginRender = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().AfterPluginRender();
-    };
-    gfx.endOfFrameSync = [] { OnFrameSyncPoint(kGfxSyncEndOfFrame); };
-    gfx.beginProfileEvent = [](const ProfilerMarker* marker)
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().BeginProfileEvent(marker);
-    };
-    gfx.endProfileEvent = []
-    {
-        if (HasGfxDevice())
-            GetGfxDevice().EndProfileEvent();
-    };
-    gfx.presentsAfterDrawing = [] { return !HasGfxDevice() || PresentsAfterDrawing(GetGfxDevice().GetRenderer()); };
-    gfx.setDisplayTarget = [](int displayIndex)
-    {
-        if (HasGfxDevice())
-            SetDisplayTarget(GetGfxDevice(), displayIndex);
-    };
-
     PlayerStartupSeams& startup = GetPlayerStartupSeams();
     startup.initializeEngineGraphics = &InitializeEngineGraphics;
     startup.checkGraphicsCapabilities = &CheckGraphicsCapabilities;

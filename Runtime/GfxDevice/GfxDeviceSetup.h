@@ -105,9 +105,8 @@ struct GfxDeviceStartupHooks
 };
 GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
 
-// Fills the player's graphics seams (PlayerServiceSeams::gfx) with the current device's
-// operations, and the graphics steps of the player's start-up (PlayerStartupSeams: the
-// graphics-side initialisation and the capability check); the shell calls it at start-up.
+// Fills the graphics steps of the player's start-up (PlayerStartupSeams: the graphics-side
+// initialisation and the capability check); the shell calls it at start-up.
 void InstallGfxDevicePlayerSeams();
 
 // Whether a device of this renderer type presents right after drawing a frame (the player

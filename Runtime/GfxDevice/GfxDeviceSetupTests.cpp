@@ -5,12 +5,9 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
-#include "Runtime/Profiler/ProfilerManager.h"
-#include "Runtime/Profiler/ProfilerMarker.h"
 
 #include <functional>
 
@@ -536,20 +533,18 @@ TEST_F(GfxSetupTest, PresentsAfterDrawingByRenderer)
         EXPECT_EQ(PresentsAfterDrawing(c.renderer), c.presentsAfterDrawing) << c.renderer;
 }
 
-// The player's graphics seams as the shell installs them, put back afterwards.
+// The graphics steps of the player's start-up as the shell installs them, put back afterwards.
 class GfxPlayerSeamsTest : public GfxSetupTest
 {
   protected:
     void SetUp() override
     {
         GfxSetupTest::SetUp();
-        m_Services = GetPlayerServiceSeams();
         m_Startup = GetPlayerStartupSeams();
         InstallGfxDevicePlayerSeams();
     }
     void TearDown() override
     {
-        GetPlayerServiceSeams() = m_Services;
         GetPlayerStartupSeams() = m_Startup;
         GfxSetupTest::TearDown();
     }
@@ -563,35 +558,19 @@ class GfxPlayerSeamsTest : public GfxSetupTest
     }
 
   private:
-    PlayerServiceSeams m_Services;
     PlayerStartupSeams m_Startup;
 };
 
-TEST_F(GfxPlayerSeamsTest, FrameSeamsReachTheCurrentDevice)
+TEST_F(GfxPlayerSeamsTest, DisplayTargetIsTheWholeBackBuffer)
 {
-    const PlayerGfxSeams& gfx = GetPlayerServiceSeams().gfx;
-    static ProfilerMarker s_Marker(kProfilerCategoryPlayerLoop, "GfxPlayerSeamsTest");
-    // Without a device every call is a no-op and the present order is the default.
-    gfx.setDisplayTarget(0);
-    gfx.beginProfileEvent(&s_Marker);
-    gfx.endProfileEvent();
-    EXPECT_TRUE(gfx.presentsAfterDrawing());
-
     GfxDeviceRecorder& device = StartDirectDevice();
     RenderSurfaceBase* backBuffer = device.GetBackBufferColorSurface().object;
     backBuffer->width = 320;
     backBuffer->height = 200;
     device.ClearLog();
-    gfx.setDisplayTarget(0);
-    gfx.beginProfileEvent(&s_Marker);
-    gfx.endProfileEvent();
-    const std::string marker = device.NameOf(&s_Marker);
+    SetDisplayTarget(device, 0);
     EXPECT_EQ(device.GetOperations(),
-              (std::vector<std::string>{"SetRenderingDisplay(displayIndex=0)", "SetViewport(rect=(0,0,320,200))",
-                                        "BeginProfileEvent(marker=" + marker + ")", "EndProfileEvent()"}));
-    EXPECT_TRUE(gfx.presentsAfterDrawing());
-    device.SetRendererForTests(GfxDeviceRenderer(2));
-    EXPECT_FALSE(gfx.presentsAfterDrawing());
+              (std::vector<std::string>{"SetRenderingDisplay(displayIndex=0)", "SetViewport(rect=(0,0,320,200))"}));
 }
 
 TEST_F(GfxPlayerSeamsTest, StartupNeedsADeviceThatMeetsTheRequirements)

@@ -5,6 +5,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -34,11 +36,6 @@ namespace
         return marker;
     }
 
-    bool GfxPresentsAfterDrawing()
-    {
-        const PlayerGfxSeams& gfx = g_PlayerServiceSeams.gfx;
-        return gfx.presentsAfterDrawing == nullptr || gfx.presentsAfterDrawing();
-    }
 } // namespace
 
 PlayerServiceSeams& GetPlayerServiceSeams()
@@ -47,24 +44,6 @@ PlayerServiceSeams& GetPlayerServiceSeams()
 }
 
 KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
-            KOLVI_SEAM(PlayerServiceSeams, gfx.hasDevice, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.isValidState, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.handleInvalidState, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.setSRGBWrite, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.getSRGBWrite, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.isInsideFrame, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.beginFrame, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.endFrame, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.presentFrame, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.setInvertProjectionMatrix, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.beginProfileEvent, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.endProfileEvent, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.resetFrameStats, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.presentsAfterDrawing, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.setDisplayTarget, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.beforePluginRender, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.afterPluginRender, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerServiceSeams, gfx.endOfFrameSync, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(PlayerServiceSeams, vrAllowPauseChange, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, vrPauseChanged, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, vrPresentFrame, Subsystem::kXR),
@@ -219,14 +198,14 @@ void CapturePlayingThisFrame()
 void PlayerRenderFrame(bool present)
 {
     PlayerServiceSeams& seams = g_PlayerServiceSeams;
-    const PlayerGfxSeams& gfx = seams.gfx;
-    if (gfx.hasDevice == nullptr || !gfx.hasDevice())
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr)
         return;
 
     // A lost device may come back; when it does not, this frame is skipped and the next one tries again.
-    if (gfx.isValidState != nullptr && !gfx.isValidState())
+    if (!device->IsValidState())
     {
-        const bool recovered = gfx.handleInvalidState != nullptr && gfx.handleInvalidState() && gfx.isValidState();
+        const bool recovered = device->HandleInvalidState() && device->IsValidState();
         if (!recovered)
         {
             ErrorString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
@@ -234,39 +213,34 @@ void PlayerRenderFrame(bool present)
         }
     }
 
-    if (gfx.setSRGBWrite != nullptr)
-        gfx.setSRGBWrite(GetActiveColorSpace() == 1);
+    device->SetSRGBWrite(GetActiveColorSpace() == 1);
     if (seams.renderOffscreenCameras != nullptr)
         seams.renderOffscreenCameras();
     if (seams.setBackBufferActive != nullptr)
         seams.setBackBufferActive();
-    if (gfx.isInsideFrame != nullptr && !gfx.isInsideFrame() && gfx.beginFrame != nullptr)
-        gfx.beginFrame();
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
 
     // Only the primary display is rendered.
     const int displayIndex = 0;
-    if (gfx.setDisplayTarget != nullptr)
-        gfx.setDisplayTarget(displayIndex);
+    SetDisplayTarget(*device, displayIndex);
     if (seams.renderCameras != nullptr)
         seams.renderCameras(displayIndex);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.perDisplay != nullptr)
         hooks.perDisplay(displayIndex);
     {
-        const bool previousSRGB = gfx.getSRGBWrite != nullptr && gfx.getSRGBWrite();
-        if (gfx.setSRGBWrite != nullptr)
-            gfx.setSRGBWrite(false);
+        const bool previousSRGB = device->GetSRGBWrite();
+        device->SetSRGBWrite(false);
         if (hooks.displayGUI != nullptr)
             hooks.displayGUI(displayIndex);
         if (seams.splashScreenIsShowing != nullptr && seams.splashScreenIsShowing() &&
             seams.splashScreenDraw != nullptr)
             seams.splashScreenDraw();
-        if (gfx.setSRGBWrite != nullptr)
-            gfx.setSRGBWrite(previousSRGB);
+        device->SetSRGBWrite(previousSRGB);
     }
 
-    if (gfx.endOfFrameSync != nullptr)
-        gfx.endOfFrameSync();
+    OnFrameSyncPoint(kGfxSyncEndOfFrame);
     if (seams.setBackBufferActive != nullptr)
         seams.setBackBufferActive();
     if (seams.endScriptableRenderPipelineFrame != nullptr)
@@ -275,8 +249,7 @@ void PlayerRenderFrame(bool present)
 
     if (present)
     {
-        if (gfx.endFrame != nullptr)
-            gfx.endFrame();
+        device->EndFrame();
         PlayerPresentFrame();
     }
     if (seams.screenFinishFrame != nullptr)
@@ -288,26 +261,25 @@ void PlayerPresentFrame()
     PlayerServiceSeams& seams = g_PlayerServiceSeams;
     if (seams.vrPresentFrame != nullptr && seams.vrPresentFrame())
         return;
-    const PlayerGfxSeams& gfx = seams.gfx;
-    if (gfx.setInvertProjectionMatrix != nullptr)
-        gfx.setInvertProjectionMatrix(false);
-    if (gfx.presentFrame != nullptr)
-        gfx.presentFrame();
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrame();
+    }
     g_FrameRenderedNotPresented = false;
 }
 
 void PlayerSendFrameComplete(bool invokeHook)
 {
-    const PlayerGfxSeams& gfx = g_PlayerServiceSeams.gfx;
     ProfilerMarkerScope scope(PlayerEndOfFrameMarker());
-    if (gfx.beginProfileEvent != nullptr)
-        gfx.beginProfileEvent(&PlayerEndOfFrameMarker());
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+        device->BeginProfileEvent(&PlayerEndOfFrameMarker());
     GetDelayedCallManager().Update(DelayedCallManager::kEndOfFrame);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (invokeHook && hooks.frameComplete != nullptr)
         hooks.frameComplete();
-    if (gfx.endProfileEvent != nullptr)
-        gfx.endProfileEvent();
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+        device->EndProfileEvent();
 }
 
 int GetBatchDeleteCommandBufferSize(uint64_t physicalMemoryMB)

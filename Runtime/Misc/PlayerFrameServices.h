@@ -11,7 +11,8 @@
 // present-requested (cleared by the present step). Playing-this-frame is the
 // object model's playing flag captured at the start of each loop pass.
 //
-// Other subsystems are reached through GetPlayerServiceSeams(); module hooks
+// The graphics device is called directly; other subsystems are reached through
+// GetPlayerServiceSeams(); module hooks
 // through GetPlayerLoopHooks() (Runtime/PlayerLoop/PlayerLoopCallbacks.h).
 //
 // Thread safety: main thread only.
@@ -54,16 +55,16 @@ bool IsPlayingThisFrame();
 // Captures IsPlaying() for this loop pass (the player loop calls it first).
 void CapturePlayingThisFrame();
 
-// Renders every camera of the primary display and, with `present`, presents.
-// Without a graphics device (GetPlayerServiceSeams().gfx.hasDevice) nothing happens.
+// Renders every camera of the primary display on the current graphics device and, with
+// `present`, presents. Without a device nothing happens.
 // With the device in an invalid state it cannot leave, logs "Skipped rendering
 // frame because GfxDevice is in invalid state (device lost)" and does nothing else.
 void PlayerRenderFrame(bool present);
 // Presents unless the VR device presented the frame itself; clears
 // frame-rendered-not-presented.
 void PlayerPresentFrame();
-// Within the "PlayerEndOfFrame" marker: end-of-frame delayed calls, then (when
-// asked and installed) the frame-complete hook.
+// Within the "PlayerEndOfFrame" marker (also a profile event of the device): end-of-frame
+// delayed calls, then (when asked and installed) the frame-complete hook.
 void PlayerSendFrameComplete(bool invokeHook);
 
 // Batch-delete command buffer size by physical memory: 256 KB below 2048 MB, else 1 MB.

@@ -6,9 +6,6 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/PlayerLoop/PlayerLoopTestSupport.h"
-#include "Runtime/Profiler/ProfilerMarker.h"
-
-#include <cstring>
 
 using namespace PlayerLoopTesting;
 
@@ -179,34 +176,9 @@ TEST_F(FrameServicesFixture, LowMemoryRunsCallbacksThenManagedCode)
 
 namespace
 {
-    bool g_DeviceValid = true;
-    bool g_DeviceRecovers = false;
-    bool g_SRGB = false;
-
     void InstallRenderSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.gfx.hasDevice = [] { return true; };
-        s.gfx.isValidState = [] { return g_DeviceValid; };
-        s.gfx.handleInvalidState = []
-        {
-            Note("handleInvalid");
-            g_DeviceValid = g_DeviceRecovers;
-            return g_DeviceRecovers;
-        };
-        s.gfx.setSRGBWrite = [](bool on)
-        {
-            g_SRGB = on;
-            Note(on ? "srgbOn" : "srgbOff");
-        };
-        s.gfx.getSRGBWrite = [] { return g_SRGB; };
-        s.gfx.isInsideFrame = [] { return false; };
-        s.gfx.beginFrame = [] { Note("beginFrame"); };
-        s.gfx.endFrame = [] { Note("endFrame"); };
-        s.gfx.presentFrame = [] { Note("present"); };
-        s.gfx.setInvertProjectionMatrix = [](bool) { Note("invertOff"); };
-        s.gfx.setDisplayTarget = [](int) { Note("display0"); };
-        s.gfx.endOfFrameSync = [] { Note("sync"); };
         s.renderOffscreenCameras = [] { Note("offscreen"); };
         s.setBackBufferActive = [] { Note("backBuffer"); };
         s.renderCameras = [](int) { Note("cameras"); };
@@ -219,23 +191,34 @@ namespace
     }
 } // namespace
 
+TEST_F(FrameServicesFixture, WithoutADeviceNothingRenders)
+{
+    InstallRenderSeams();
+    PlayerRenderFrame(true);
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_FALSE(GetFrameRenderedNotPresented());
+}
+
 TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
 {
     InstallRenderSeams();
-    g_DeviceValid = true;
-    g_SRGB = false;
+    Device();
     PlayerRenderFrame(true);
     // Gamma colour space (no player settings): sRGB writes stay off.
-    const std::vector<std::string> expected = {"srgbOff",   "offscreen",  "backBuffer",  "beginFrame", "display0",
-                                               "cameras",   "perDisplay", "srgbOff",     "displayGUI", "splash",
-                                               "srgbOff",   "sync",       "backBuffer",  "srpEnd",     "endFrame",
-                                               "invertOff", "present",    "screenFinish"};
+    const std::vector<std::string> expected = {
+        "gfx.srgbOff", "offscreen",   "backBuffer",   "gfx.beginFrame", "gfx.display0",     "cameras",
+        "perDisplay",  "gfx.srgbOff", "displayGUI",   "splash",         "gfx.srgbOff",      "gfx.endOfFrameSync",
+        "backBuffer",  "srpEnd",      "gfx.endFrame", "gfx.invertOff",  "gfx.presentFrame", "screenFinish"};
     EXPECT_EQ(expected, Trace());
     EXPECT_FALSE(GetFrameRenderedNotPresented());
 
+    // A frame rendered without presenting continues the device's open frame.
     Trace().clear();
     PlayerRenderFrame(false);
-    EXPECT_EQ(0, Count("present"));
+    EXPECT_EQ(1, Count("gfx.beginFrame"));
+    PlayerRenderFrame(false);
+    EXPECT_EQ(1, Count("gfx.beginFrame"));
+    EXPECT_EQ(0, Count("gfx.presentFrame"));
     EXPECT_TRUE(GetFrameRenderedNotPresented());
 
     // A VR device that presents itself takes the present over.
@@ -259,13 +242,12 @@ TEST_F(FrameServicesFixture, LostDeviceSkipsTheFrame)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        g_DeviceValid = false;
-        g_DeviceRecovers = c.recovers;
+        Device().Lose(c.recovers);
         Trace().clear();
         Errors().clear();
         SetFrameRenderedNotPresented(false);
         PlayerRenderFrame(false);
-        EXPECT_EQ(1, Count("handleInvalid"));
+        EXPECT_EQ(1, Count("gfx.handleInvalidState"));
         EXPECT_EQ(c.rendered ? 1 : 0, Count("cameras"));
         EXPECT_EQ(c.rendered, GetFrameRenderedNotPresented());
         if (c.rendered)
@@ -288,12 +270,10 @@ TEST_F(FrameServicesFixture, FrameCompleteRunsTheHookOnlyWhenAsked)
 
 TEST_F(FrameServicesFixture, FrameCompleteIsAProfileEventOfTheDevice)
 {
-    GetPlayerServiceSeams().gfx.beginProfileEvent = [](const ProfilerMarker* marker)
-    { Note(marker != nullptr && std::strcmp(marker->GetName(), "PlayerEndOfFrame") == 0 ? "begin" : "begin?"); };
-    GetPlayerServiceSeams().gfx.endProfileEvent = [] { Note("end"); };
+    Device();
     GetPlayerLoopHooks().frameComplete = [] { Note("frameComplete"); };
     PlayerSendFrameComplete(true);
-    EXPECT_EQ((std::vector<std::string>{"begin", "frameComplete", "end"}), Trace());
+    EXPECT_EQ((std::vector<std::string>{"gfx.beginEndOfFrame", "frameComplete", "gfx.endProfile"}), Trace());
 }
 
 TEST(PlayerFrameServices, BatchDeleteBufferFollowsPhysicalMemory)
@@ -323,7 +303,7 @@ TEST_F(FrameServicesFixture, PluginEventsReachCallbacksAndPlugins)
     NativePluginRecord plugin;
     plugin.deviceEventHook = [](void*, int renderer, int event)
     { PluginCalls().push_back("device" + std::to_string(renderer) + "/" + std::to_string(event)); };
-    plugin.renderEventHook = [](int event) { PluginCalls().push_back("render" + std::to_string(event)); };
+    plugin.renderEventHook = [](int event) { Note(event == 7 ? "render7" : "render?"); };
     plugin.audioEffectHook = [](void* argument) { return *static_cast<int*>(argument) + 1; };
     Plugins::AddPlugin(plugin);
     Plugins::AddPlugin(NativePluginRecord());
@@ -335,10 +315,9 @@ TEST_F(FrameServicesFixture, PluginEventsReachCallbacksAndPlugins)
 
     // Render events need a device; they are bracketed by the device's plug-in calls.
     Plugins::InvokeRenderEvent(5);
-    GetPlayerServiceSeams().gfx.hasDevice = [] { return true; };
-    GetPlayerServiceSeams().gfx.beforePluginRender = [] { PluginCalls().push_back("before"); };
-    GetPlayerServiceSeams().gfx.afterPluginRender = [] { PluginCalls().push_back("after"); };
+    Device();
     Plugins::InvokeRenderEvent(7);
+    EXPECT_EQ((std::vector<std::string>{"gfx.beforePluginRender", "render7", "gfx.afterPluginRender"}), Trace());
 
     int argument = 41;
     EXPECT_EQ(2, Plugins::GetCount());
@@ -348,9 +327,7 @@ TEST_F(FrameServicesFixture, PluginEventsReachCallbacksAndPlugins)
 
     GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEventCallback);
     Plugins::ClearPlugins();
-    EXPECT_EQ(
-        (std::vector<std::string>{"callback0", "device16/0", "callback1", "device11/1", "before", "render7", "after"}),
-        PluginCalls());
+    EXPECT_EQ((std::vector<std::string>{"callback0", "device16/0", "callback1", "device11/1"}), PluginCalls());
 }
 
 TEST_F(FrameServicesFixture, DynamicLibrariesOpenOrReportWhyNot)

@@ -1,8 +1,8 @@
 #pragma once
 // Seams through which the frame-level player services and the native player-loop
-// steps reach subsystems that are built elsewhere (graphics device, cameras and
-// renderers, screen, time and input managers, audio, playable graphs, VR, the
-// managed runtime, preloading, streaming).
+// steps reach subsystems that are built elsewhere (cameras and renderers, screen,
+// time and input managers, audio, playable graphs, VR, the managed runtime,
+// preloading, streaming).
 //
 // Every entry is a plain function pointer, null until the owning subsystem installs
 // it at its start-up (and clears it at shutdown). A null entry means "that service
@@ -14,42 +14,8 @@
 
 #include <cstdint>
 
-class ProfilerMarker;
-
-// The graphics device as the player uses it. `hasDevice` null or false: no device.
-struct PlayerGfxSeams
-{
-    bool (*hasDevice)() = nullptr;
-    // Null: the device is always in a valid state.
-    bool (*isValidState)() = nullptr;
-    // Tries to recover from an invalid state; true when the device is usable again.
-    bool (*handleInvalidState)() = nullptr;
-    void (*setSRGBWrite)(bool enabled) = nullptr;
-    bool (*getSRGBWrite)() = nullptr;
-    bool (*isInsideFrame)() = nullptr;
-    void (*beginFrame)() = nullptr;
-    void (*endFrame)() = nullptr;
-    // Presents to every target.
-    void (*presentFrame)() = nullptr;
-    void (*setInvertProjectionMatrix)(bool invert) = nullptr;
-    // Announces a profiler marker's scope to the device (its GPU timing and capture tools).
-    void (*beginProfileEvent)(const ProfilerMarker* marker) = nullptr;
-    void (*endProfileEvent)() = nullptr;
-    void (*resetFrameStats)() = nullptr;
-    // Null: true (the Metal and OpenGL ES devices present after drawing).
-    bool (*presentsAfterDrawing)() = nullptr;
-    // Makes a display's viewport current.
-    void (*setDisplayTarget)(int displayIndex) = nullptr;
-    void (*beforePluginRender)() = nullptr;
-    void (*afterPluginRender)() = nullptr;
-    void (*endOfFrameSync)() = nullptr;
-    // The plug-in event entry of the device (forwards to Plugins::InvokeRenderEvent).
-};
-
 struct PlayerServiceSeams
 {
-    PlayerGfxSeams gfx;
-
     // --- VR device (all null: no VR device loaded) ---
     // Asked first by SetPlayerPause; false refuses the change. Non-null means a device is loaded.
     bool (*vrAllowPauseChange)(int currentState, int newState) = nullptr;

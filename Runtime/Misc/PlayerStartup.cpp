@@ -18,6 +18,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -470,8 +471,8 @@ bool PlayerInitEngineGraphics()
     if (seams.setShaderTimeFromTimeManager != nullptr)
         seams.setShaderTimeFromTimeManager();
     PlayerSettings* settings = GetPlayerSettingsOrNull();
-    if (GetPlayerServiceSeams().gfx.setSRGBWrite != nullptr)
-        GetPlayerServiceSeams().gfx.setSRGBWrite(settings != nullptr && settings->GetActiveColorSpace() == 1);
+    if (GfxDevice* device = GetGfxDeviceUnchecked())
+        device->SetSRGBWrite(settings != nullptr && settings->GetActiveColorSpace() == 1);
     GlobalCallbacks::Get().afterEngineGraphicsInitialized.Invoke();
     return true;
 }

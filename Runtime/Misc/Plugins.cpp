@@ -1,8 +1,8 @@
 #include "Runtime/Misc/Plugins.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 
 #include <dlfcn.h>
 
@@ -69,18 +69,16 @@ namespace Plugins
 
     void InvokeRenderEvent(int event)
     {
-        const PlayerGfxSeams& gfx = GetPlayerServiceSeams().gfx;
-        if (gfx.hasDevice == nullptr || !gfx.hasDevice())
+        GfxDevice* device = GetGfxDeviceUnchecked();
+        if (device == nullptr)
             return;
         for (const NativePluginRecord& plugin : PluginList())
         {
             if (plugin.renderEventHook == nullptr)
                 continue;
-            if (gfx.beforePluginRender != nullptr)
-                gfx.beforePluginRender();
+            device->BeforePluginRender();
             plugin.renderEventHook(event);
-            if (gfx.afterPluginRender != nullptr)
-                gfx.afterPluginRender();
+            device->AfterPluginRender();
         }
     }
 

@@ -5,6 +5,8 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/NativeSendMessageQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -158,18 +160,22 @@ namespace
             function();
     }
 
-    bool PresentsAfterDrawing()
+    bool DevicePresentsAfterDrawing()
     {
-        bool (*query)() = LoopSeams().gfx.presentsAfterDrawing;
-        return query == nullptr || query();
+        const GfxDevice* device = GetGfxDeviceUnchecked();
+        return device == nullptr || PresentsAfterDrawing(device->GetRenderer());
     }
 
     bool DeviceInValidState()
     {
-        const PlayerGfxSeams& gfx = LoopSeams().gfx;
-        if (gfx.hasDevice == nullptr || !gfx.hasDevice())
-            return false;
-        return gfx.isValidState == nullptr || gfx.isValidState();
+        GfxDevice* device = GetGfxDeviceUnchecked();
+        return device != nullptr && device->IsValidState();
+    }
+
+    void ResetDeviceFrameStats()
+    {
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            device->ResetFrameStats();
     }
 
     // --- The engine's native steps ---
@@ -195,13 +201,13 @@ namespace
     }
     void StepPresentBeforeUpdate()
     {
-        if (!IsBatchmode() && !PresentsAfterDrawing() && GetFrameRenderedNotPresented())
+        if (!IsBatchmode() && !DevicePresentsAfterDrawing() && GetFrameRenderedNotPresented())
             PlayerPresentFrame();
     }
     void StepResetFrameStatsAfterPresent()
     {
-        if (!PresentsAfterDrawing())
-            CallLoopSeam(LoopSeams().gfx.resetFrameStats);
+        if (!DevicePresentsAfterDrawing())
+            ResetDeviceFrameStats();
     }
     void StepUpdateTextureStreamingManager()
     {
@@ -308,7 +314,7 @@ namespace
         if (GetRenderThisFrame() && IsBatchmode())
         {
             CallLoopSeam(LoopSeams().clearIntermediateRenderers);
-            CallLoopSeam(LoopSeams().gfx.endOfFrameSync);
+            OnFrameSyncPoint(kGfxSyncEndOfFrame);
         }
     }
     void StepPlayerSendFrameComplete()
@@ -320,10 +326,10 @@ namespace
     {
         if (!GetRenderThisFrame() || IsBatchmode())
             return;
-        const PlayerGfxSeams& gfx = LoopSeams().gfx;
-        if (gfx.isInsideFrame != nullptr && gfx.isInsideFrame() && gfx.endFrame != nullptr)
-            gfx.endFrame();
-        if (PresentsAfterDrawing() || GetPresentRequested())
+        GfxDevice* device = GetGfxDeviceUnchecked();
+        if (device != nullptr && device->IsInsideFrame())
+            device->EndFrame();
+        if (DevicePresentsAfterDrawing() || GetPresentRequested())
             PlayerPresentFrame();
         SetPresentRequested(false);
     }
@@ -367,8 +373,8 @@ namespace
     }
     void StepProfilerEndFrame()
     {
-        if (PresentsAfterDrawing())
-            CallLoopSeam(LoopSeams().gfx.resetFrameStats);
+        if (DevicePresentsAfterDrawing())
+            ResetDeviceFrameStats();
     }
 
     void BeforeRenderHook()

@@ -35,19 +35,9 @@ namespace
     }
 
     // Every seam and hook records its name.
-    void InstallRecordingSeams(bool presentsAfterDrawing)
+    void InstallRecordingSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
-        PlayerGfxSeams& g = s.gfx;
-        g.hasDevice = [] { return true; };
-        g.isValidState = [] { return true; };
-        g.isInsideFrame = [] { return false; };
-        g.beginFrame = [] { Note("gfx.beginFrame"); };
-        g.endFrame = [] { Note("gfx.endFrame"); };
-        g.presentFrame = [] { Note("gfx.presentFrame"); };
-        g.resetFrameStats = [] { Note("gfx.resetFrameStats"); };
-        g.endOfFrameSync = [] { Note("gfx.endOfFrameSync"); };
-        g.presentsAfterDrawing = presentsAfterDrawing ? +[] { return true; } : +[] { return false; };
         s.timeUpdate = [] { Note("timeUpdate"); };
         s.camerasUpdatePreviousMatrices = [] { Note("camerasUpdatePreviousMatrices"); };
         s.asyncUploadTimeSlicedUpdate = [] { Note("asyncUpload"); };
@@ -95,6 +85,12 @@ namespace
             PlayerLoop::ClearStepCallbacks();
             PlayerLoop::RegisterStepCallbacks();
             g_FixedStepsLeft = 0;
+        }
+        // The recording seams and hooks on the tracing device.
+        void InstallRecording(bool presentsAfterDrawing)
+        {
+            InstallRecordingSeams();
+            Device().SetPresentsAfterDrawing(presentsAfterDrawing);
         }
     };
 } // namespace
@@ -169,7 +165,7 @@ TEST_F(PlayerLoopFixture, PassRunsCellsInOrderAndRepeatsFixedUpdateWhileAStepIsD
 
 TEST_F(PlayerLoopFixture, NativeStepsCallTheirServicesInLoopOrder)
 {
-    InstallRecordingSeams(true);
+    InstallRecording(true);
     g_FixedStepsLeft = 1;
     PlayerLoop::RunPass();
     const std::vector<std::string> expected = {
@@ -179,10 +175,12 @@ TEST_F(PlayerLoopFixture, NativeStepsCallTheirServicesInLoopOrder)
         "canvasUpdate1", "canvasUpdate2", "customRenderTextures", "particleRenderers", "updateAllRenderers",
         "canvasEmit2", "canvasEmit1",
         // FinishFrameRendering: PlayerRenderFrame without presenting.
-        "gfx.beginFrame", "renderCameras0", "perDisplay", "gfx.endOfFrameSync",
-        // PlayerSendFrameComplete, then PresentAfterDraw on a device that presents after drawing.
-        "frameComplete", "gfx.presentFrame", "clearImmediateRenderers", "postPresent", "applyResolution",
-        "inputEndFrame", "eventQueueClear", "shaderErrors",
+        "gfx.srgbOff", "gfx.beginFrame", "gfx.display0", "renderCameras0", "perDisplay", "gfx.srgbOff", "gfx.srgbOff",
+        "gfx.endOfFrameSync",
+        // PlayerSendFrameComplete, then PresentAfterDraw on a device that presents after drawing: the
+        // frame the render opened ends before the present.
+        "gfx.beginEndOfFrame", "frameComplete", "gfx.endProfile", "gfx.endFrame", "gfx.invertOff", "gfx.presentFrame",
+        "clearImmediateRenderers", "postPresent", "applyResolution", "inputEndFrame", "eventQueueClear", "shaderErrors",
         // ProfilerEndFrame.
         "gfx.resetFrameStats"};
     EXPECT_EQ(expected, Trace());
@@ -191,7 +189,7 @@ TEST_F(PlayerLoopFixture, NativeStepsCallTheirServicesInLoopOrder)
 
 TEST_F(PlayerLoopFixture, DeviceThatPresentsLaterPresentsBeforeTheNextUpdate)
 {
-    InstallRecordingSeams(false);
+    InstallRecording(false);
     PlayerLoop::RunPass();
     EXPECT_EQ(0, Count("gfx.presentFrame"));
     EXPECT_TRUE(GetFrameRenderedNotPresented());
@@ -238,7 +236,7 @@ TEST_F(PlayerLoopFixture, FrameFlagsAndBatchModeDecideWhichStepsWork)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        InstallRecordingSeams(true);
+        InstallRecording(true);
         Trace().clear();
         SetRenderThisFrame(c.render);
         CommandLine::SetBatchMode(c.batch);

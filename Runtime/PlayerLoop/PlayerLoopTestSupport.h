@@ -1,9 +1,11 @@
 #pragma once
-// Shared fixture of the player-loop and frame-service tests: a trace of the seams
-// and hooks that ran, a snapshot of every global these tests touch (restored after
-// each test), and a capture of logged errors.
+// Shared fixture of the player-loop and frame-service tests: a trace of the seams,
+// hooks and graphics device operations that ran, a snapshot of every global these tests
+// touch (restored after each test), and a capture of logged errors.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,76 @@ namespace PlayerLoopTesting
         return n;
     }
 
+    // The null device, made the current one while it lives, noting the operations the
+    // player's frame calls on it ("gfx.<operation>"). It presents after drawing unless told
+    // otherwise, and its state stays valid unless a test loses it.
+    class TracingGfxDevice : public GfxDeviceNull
+    {
+      public:
+        TracingGfxDevice() : m_Previous(GetGfxDeviceUnchecked())
+        {
+            SetFrameSyncPoint(kGfxSyncEndOfFrame);
+            SetGfxDevice(this);
+        }
+        ~TracingGfxDevice() override { SetGfxDevice(m_Previous); }
+        TracingGfxDevice(const TracingGfxDevice&) = delete;
+        TracingGfxDevice& operator=(const TracingGfxDevice&) = delete;
+
+        // A device that presents later stands in for a renderer with a deferred present.
+        void SetPresentsAfterDrawing(bool presents) { m_Renderer = presents ? kGfxRendererNull : kGfxRendererD3D11; }
+        // A lost device; `recovers`: HandleInvalidState brings it back.
+        void Lose(bool recovers)
+        {
+            m_Valid = false;
+            m_Recovers = recovers;
+        }
+
+        bool IsValidState() override { return m_Valid; }
+        bool HandleInvalidState() override
+        {
+            Note("gfx.handleInvalidState");
+            m_Valid = m_Recovers;
+            return m_Recovers;
+        }
+        void SetSRGBWrite(bool enable) override
+        {
+            GfxDeviceNull::SetSRGBWrite(enable);
+            Note(enable ? "gfx.srgbOn" : "gfx.srgbOff");
+        }
+        void BeginFrame() override
+        {
+            GfxDeviceNull::BeginFrame();
+            Note("gfx.beginFrame");
+        }
+        void EndFrame() override
+        {
+            GfxDeviceNull::EndFrame();
+            Note("gfx.endFrame");
+        }
+        void PresentFrame() override { Note("gfx.presentFrame"); }
+        void SetInvertProjectionMatrix(bool invert) override { Note(invert ? "gfx.invertOn" : "gfx.invertOff"); }
+        void SetRenderingDisplay(int displayIndex) override
+        {
+            Note(displayIndex == 0 ? "gfx.display0" : "gfx.display?");
+        }
+        // The end-of-frame sync point's work on the device.
+        void ProcessEndOfFrameTasks() override { Note("gfx.endOfFrameSync"); }
+        void ResetFrameStats() override { Note("gfx.resetFrameStats"); }
+        void BeginProfileEvent(const ProfilerMarker* marker) override
+        {
+            Note(marker != nullptr && std::strcmp(marker->GetName(), "PlayerEndOfFrame") == 0 ? "gfx.beginEndOfFrame"
+                                                                                              : "gfx.beginProfile?");
+        }
+        void EndProfileEvent() override { Note("gfx.endProfile"); }
+        void BeforePluginRender() override { Note("gfx.beforePluginRender"); }
+        void AfterPluginRender() override { Note("gfx.afterPluginRender"); }
+
+      private:
+        GfxDevice* m_Previous;
+        bool m_Valid = true;
+        bool m_Recovers = false;
+    };
+
     class PlayerStateFixture : public ::testing::Test
     {
       protected:
@@ -74,6 +148,7 @@ namespace PlayerLoopTesting
         }
         void TearDown() override
         {
+            m_Device.reset();
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureError);
             GetPlayerServiceSeams() = m_Seams;
@@ -89,6 +164,15 @@ namespace PlayerLoopTesting
             SetIsPlaying(m_Playing);
         }
 
+        // The test's graphics device (none until a test asks for one).
+        TracingGfxDevice& Device()
+        {
+            if (!m_Device)
+                m_Device = std::make_unique<TracingGfxDevice>();
+            return *m_Device;
+        }
+
+        std::unique_ptr<TracingGfxDevice> m_Device;
         PlayerServiceSeams m_Seams;
         PlayerLoopHooks m_Hooks;
         PlayerLoopStepFunction m_Steps[PlayerLoop::kStepCount];
