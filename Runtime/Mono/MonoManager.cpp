@@ -144,9 +144,11 @@ void MonoManager::LoadAssemblies()
     }
     if (core.kolviSynchronizationContext_InitializeSynchronizationContext != nullptr)
         InvokeKolviSynchronizationContextInitializeSynchronizationContext();
-    if (core.unhandledExceptionHandler_RegisterUECatcher != nullptr)
+    // Found by name at the call, as the engine assembly names it, not through the table.
+    if (ScriptingMethodPtr registerCatcher =
+            FindScriptingMethod("KolviEngine.dll", "KolviEngine", "UnhandledExceptionHandler", "RegisterUECatcher"))
     {
-        ScriptingInvocation invocation(core.unhandledExceptionHandler_RegisterUECatcher);
+        ScriptingInvocation invocation(registerCatcher);
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
     }
@@ -196,7 +198,17 @@ ScriptingClassPtr MonoManager::FindClassInAssembly(const char* assemblyName, con
         return ScriptingClassFromName(ScriptingGetCorlib(), ns, name);
     auto it = m_AssemblyIndex.find(assemblyName);
     if (it == m_AssemblyIndex.end())
-        return nullptr;
+    {
+        // A name the runtime forwards to a loaded assembly: "KolviEngine.dll" names the core
+        // module. Classes of assemblies the domain did not load stay out of reach.
+        ScriptingAssemblyPtr forwarded = ScriptingRuntime::OpenAssembly(assemblyName);
+        ScriptingImagePtr image = forwarded != nullptr ? ScriptingRuntime::AssemblyGetImage(forwarded) : nullptr;
+        ScriptingClassPtr klass = image != nullptr ? ScriptingClassFromName(image, ns, name) : nullptr;
+        if (klass == nullptr || std::find(m_AssemblyImages.begin(), m_AssemblyImages.end(),
+                                          ScriptingClassGetImage(klass)) == m_AssemblyImages.end())
+            return nullptr;
+        return klass;
+    }
     const int index = it->second;
     if (ScriptingClassPtr klass = ScriptingClassFromName(GetAssemblyImage(index), ns, name))
         return klass;

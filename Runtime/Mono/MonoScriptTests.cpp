@@ -842,3 +842,13 @@ TEST_F(ScriptingTest, ExecutionOrder_ScriptsAnswerWithTheirOwnOthersWithTheirTyp
     EXPECT_FALSE(CompareExecutionOrder(0, plain->GetInstanceID()));
     GameObjectUtility::DestroyObjectHighLevel(go);
 }
+
+TEST_F(ScriptingTest, TheEngineAssemblyNameReachesTheLoadedCoreModule)
+{
+    ScriptingClassPtr viaEngine = GetScriptingClassFromAssembly("KolviEngine.dll", "KolviEngine", "Object");
+    ASSERT_NE(viaEngine, nullptr);
+    EXPECT_EQ(viaEngine, GetScriptingClassFromAssembly("KolviEngine.CoreModule.dll", "KolviEngine", "Object"));
+    EXPECT_NE(FindScriptingMethod("KolviEngine.dll", "KolviEngine", "UnhandledExceptionHandler", "RegisterUECatcher"),
+              nullptr);
+    EXPECT_EQ(GetScriptingClassFromAssembly("NoSuchAssembly.dll", "KolviEngine", "Object"), nullptr);
+}
