@@ -107,8 +107,9 @@ namespace export_bindings_tests
         s_Reports.clear();
         ManagedExceptionReportSeams saved = GetManagedExceptionReportSeams();
         GetManagedExceptionReportSeams().recordAndCrash = &RecordReport;
-        std::thread worker([&]()
-                           { report(ScriptingStringNew("A"), ScriptingStringNew("b"), ScriptingStringNew("c")); });
+        // Made here: the worker is no thread of the collector's and must not allocate.
+        ScriptingStringPtr a = ScriptingStringNew("A"), b = ScriptingStringNew("b"), c = ScriptingStringNew("c");
+        std::thread worker([&]() { report(a, b, c); });
         worker.join();
         EXPECT_TRUE(s_Reports.empty());
         report(ScriptingStringNew("ArgumentException"), ScriptingStringNew("bad"), nullptr);
