@@ -1,7 +1,8 @@
 // JSON read and write of a managed record with 10,000 array elements through the JSON
 // utility, against the JSON library's own DOM parse and stringify of the same text, in
 // the same run. Two records: 10,000 small objects (id, weight, name) in a list, and
-// 10,000 vectors in an array. The reference parse uses the readers' parse flags.
+// 10,000 vectors in an array. The reference parse uses the readers' parse flags. Run with
+// --benchmark_repetitions: the "min" rows are the least disturbed by other work.
 
 #include "Modules/JSONSerialize/Tests/JSONManagedHarness.h"
 
@@ -10,7 +11,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -125,6 +128,11 @@ namespace
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.text.size()));
     }
 
+    double Min(const std::vector<double>& values)
+    {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    }
+
     void BM_Items_ManagedRead(benchmark::State& state)
     {
         ManagedRead(state, Items());
@@ -157,12 +165,12 @@ namespace
     {
         ReferenceStringify(state, Vectors());
     }
-    BENCHMARK(BM_Items_ManagedRead)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Items_ReferenceParse)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Items_ManagedWrite)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Items_ReferenceStringify)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Vectors_ManagedRead)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Vectors_ReferenceParse)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Vectors_ManagedWrite)->Unit(benchmark::kMicrosecond);
-    BENCHMARK(BM_Vectors_ReferenceStringify)->Unit(benchmark::kMicrosecond);
+    BENCHMARK(BM_Items_ManagedRead)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Items_ReferenceParse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Items_ManagedWrite)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Items_ReferenceStringify)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Vectors_ManagedRead)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Vectors_ReferenceParse)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Vectors_ManagedWrite)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
+    BENCHMARK(BM_Vectors_ReferenceStringify)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min);
 } // namespace

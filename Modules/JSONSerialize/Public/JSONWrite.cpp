@@ -24,60 +24,259 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-class JSONWriteDocument
+typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONAllocator> JSONOutputBuffer;
+typedef rapidjson::Writer<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> JSONTextWriter;
+
+// The document as compact text, written while the values are transferred. Each open value
+// is a frame; a frame's text runs from its start to the end of the text, so replacing a
+// value (a second scalar, a scalar or an array over members) cuts the text back to its
+// start. A value added under a scalar is dropped: it keeps a frame, so that the transfer
+// goes on, but writes nothing.
+class JSONWriteStream
 {
   public:
-    JSONPoolAllocator pool;
-    JSONDocumentType document{&pool, 1024};
-    struct ExplicitNode
+    enum class Kind : uint8_t
     {
-        JSONValue value;
-        core::string name;
+        kPending, // nothing written yet: ends as {} unless a value or a member comes
+        kObject,
+        kArray,
+        kScalar,
     };
-    dynamic_array<ExplicitNode*> explicitNodes{kMemTempAlloc};
-    // Values whose parent could hold no children: built all the same, then dropped.
-    dynamic_array<JSONValue*> dropped{kMemTempAlloc};
-
-    ~JSONWriteDocument()
+    struct Frame
     {
-        for (ExplicitNode* node : explicitNodes)
-            KOLVI_DELETE(node, kMemTempAlloc);
-        for (JSONValue* value : dropped)
-            KOLVI_DELETE(value, kMemTempAlloc);
+        size_t start = 0; // where the value's text begins
+        uint32_t count = 0;
+        Kind kind = Kind::kPending;
+        bool dropped = false;
+        bool explicitObject = false; // opened by BeginObject, attached when it ends
+    };
+
+    JSONOutputBuffer text{nullptr, 4096};
+    dynamic_array<Frame> frames{kMemTempAlloc};
+    std::vector<core::string> explicitNames;
+
+    JSONWriteStream()
+    {
+        frames.reserve(64);
+        frames.push_back(Frame());
     }
+
+    void Put(char c) { text.Put(c); }
+
+    // The writer for one scalar at the end of the text (the library's number and string forms).
+    JSONTextWriter& Scalar()
+    {
+        m_Scalar.Reset(text);
+        return m_Scalar;
+    }
+
+    void WriteKey(const char* name)
+    {
+        Scalar().String(name, rapidjson::SizeType(std::strlen(name)));
+        Put(':');
+    }
+
+    // A new value under the current one: its separator and name are written now, its text
+    // by what comes next.
+    void OpenChild(const char* name)
+    {
+        Frame& parent = frames.back();
+        Frame child;
+        child.dropped = parent.dropped;
+        switch (parent.kind)
+        {
+        case Kind::kPending:
+            parent.kind = Kind::kObject;
+            if (!parent.dropped)
+                Put('{');
+            [[fallthrough]];
+        case Kind::kObject:
+            if (!parent.dropped)
+            {
+                if (parent.count != 0)
+                    Put(',');
+                WriteKey(name != nullptr ? name : "");
+            }
+            ++parent.count;
+            break;
+        case Kind::kArray:
+            if (!parent.dropped && parent.count != 0)
+                Put(',');
+            ++parent.count;
+            break;
+        case Kind::kScalar:
+            ErrorString("Unexpected node type.");
+            child.dropped = true;
+            break;
+        }
+        child.start = text.GetSize();
+        frames.push_back(child);
+    }
+
+    // Closes the current value; the root and explicit objects end only by their own calls.
+    void CloseChild()
+    {
+        if (frames.size() <= 1 || frames.back().explicitObject)
+            return;
+        WriteCloser(frames.back());
+        frames.pop_back();
+    }
+
+    void WriteCloser(const Frame& frame)
+    {
+        if (frame.dropped)
+            return;
+        switch (frame.kind)
+        {
+        case Kind::kPending:
+            Put('{');
+            Put('}');
+            break;
+        case Kind::kObject:
+            Put('}');
+            break;
+        case Kind::kArray:
+            Put(']');
+            break;
+        case Kind::kScalar:
+            break;
+        }
+    }
+
+    // Makes the current value a scalar; null when it is dropped.
+    JSONTextWriter* BeginScalar()
+    {
+        Frame& frame = Reset(Kind::kScalar);
+        return frame.dropped ? nullptr : &Scalar();
+    }
+
+    void BeginArray()
+    {
+        if (!Reset(Kind::kArray).dropped)
+            Put('[');
+    }
+
+    // The current value starts again as `kind`: whatever it held is cut from the text.
+    Frame& Reset(Kind kind)
+    {
+        Frame& frame = frames.back();
+        if (frame.kind != Kind::kPending && !frame.dropped)
+            text.Pop(text.GetSize() - frame.start);
+        frame.kind = kind;
+        frame.count = 0;
+        return frame;
+    }
+
+    void BeginExplicitObject(const char* name)
+    {
+        explicitNames.emplace_back(name != nullptr ? name : "");
+        Frame frame;
+        frame.start = text.GetSize();
+        frame.explicitObject = true;
+        frames.push_back(frame);
+    }
+
+    // Ends the innermost explicit object and adds it as a member of the explicit object
+    // around it, or of the root.
+    void EndExplicitObject()
+    {
+        const size_t own = InnermostExplicitObject(frames.size());
+        if (own == 0)
+            return;
+        CloseFramesAbove(own);
+        WriteCloser(frames.back());
+        const size_t start = frames.back().start;
+        frames.pop_back();
+        core::string body(text.GetString() + start, text.GetSize() - start);
+        text.Pop(text.GetSize() - start);
+        core::string name = std::move(explicitNames.back());
+        explicitNames.pop_back();
+
+        CloseFramesAbove(InnermostExplicitObject(frames.size()));
+        OpenChild(name.c_str());
+        Frame& slot = frames.back();
+        if (!slot.dropped && !body.empty())
+            std::memcpy(text.Push(body.size()), body.data(), body.size());
+        frames.pop_back();
+    }
+
+    // Index of the innermost explicit object among the first `end` frames; 0 (the root) when none.
+    size_t InnermostExplicitObject(size_t end) const
+    {
+        for (size_t i = end; i-- > 1;)
+            if (frames[i].explicitObject)
+                return i;
+        return 0;
+    }
+
+    void CloseFramesAbove(size_t index)
+    {
+        while (frames.size() > index + 1)
+        {
+            WriteCloser(frames.back());
+            frames.pop_back();
+        }
+    }
+
+    // The document so far: the open values closed, the open explicit objects left out.
+    void GetDocument(core::string& result) const
+    {
+        size_t end = frames.size();
+        for (size_t i = 1; i < frames.size(); ++i)
+            if (frames[i].explicitObject)
+            {
+                end = i;
+                break;
+            }
+        const size_t length = end < frames.size() ? frames[end].start : text.GetSize();
+        result.assign(text.GetString(), length);
+        for (size_t i = end; i-- > 0;)
+        {
+            const Frame& frame = frames[i];
+            if (frame.dropped)
+                continue;
+            if (frame.kind == Kind::kPending)
+                result.append("{}");
+            else if (frame.kind == Kind::kObject)
+                result.push_back('}');
+            else if (frame.kind == Kind::kArray)
+                result.push_back(']');
+        }
+    }
+
+  private:
+    JSONTextWriter m_Scalar{text};
 };
 
 namespace
 {
-
-    typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONAllocator> JSONOutputBuffer;
-
-    template <class T> void WriteHex64(JSONValue& v, T value, JSONPoolAllocator& allocator)
+    template <class T> void WriteHex64(JSONTextWriter* writer, T value)
     {
         char digits[16];
         BytesToHexString(&value, sizeof(value), digits);
-        v.SetString(digits, 16, allocator);
+        if (writer != nullptr)
+            writer->String(digits, 16);
     }
 } // namespace
 
-JSONWrite::JSONWrite(uint32_t options) : m_Options(options), m_LevelFlags(kMemTempAlloc), m_Parents(kMemTempAlloc)
+JSONWrite::JSONWrite(uint32_t options) : m_Options(options), m_LevelFlags(kMemTempAlloc)
 {
     m_LevelFlags.reserve(64);
-    m_Parents.reserve(64);
     m_LevelFlags.push_back(0);
-    m_Document = KOLVI_NEW(JSONWriteDocument, kMemTempAlloc)();
-    m_Document->document.SetObject();
-    m_Current = AsNode(&m_Document->document);
+    m_Stream = KOLVI_NEW(JSONWriteStream, kMemTempAlloc)();
 }
 
 JSONWrite::~JSONWrite()
 {
-    KOLVI_DELETE(m_Document, kMemTempAlloc);
+    KOLVI_DELETE(m_Stream, kMemTempAlloc);
 }
 
 // ---------------------------------------------------------------- frames
@@ -93,58 +292,34 @@ void JSONWrite::PopFlags()
         m_LevelFlags.pop_back();
 }
 
-JSONNode* JSONWrite::AddChild(JSONNode* parentNode, const char* name)
-{
-    JSONValue* parent = AsValue(parentNode);
-    JSONPoolAllocator& allocator = m_Document->pool;
-    if (parent->IsObject())
-    {
-        JSONValue key(name != nullptr ? name : "", allocator);
-        parent->AddMember(key, JSONValue(rapidjson::kObjectType), allocator);
-        return AsNode(&(parent->MemberEnd() - 1)->value);
-    }
-    if (parent->IsArray())
-    {
-        parent->PushBack(JSONValue(rapidjson::kObjectType), allocator);
-        return AsNode(&(*parent)[parent->Size() - 1]);
-    }
-    ErrorString("Unexpected node type.");
-    JSONValue* orphan = KOLVI_NEW(JSONValue, kMemTempAlloc)(rapidjson::kObjectType);
-    m_Document->dropped.push_back(orphan);
-    return AsNode(orphan);
-}
-
 bool JSONWrite::BeginField(const char* name, uint32_t metaFlags)
 {
     if ((metaFlags & kJSONOptionalField) && (m_Options & kJSONOptionOmitOptionalFields))
         return false;
     PushFlags(metaFlags);
-    m_Parents.push_back(m_Current);
-    m_Current = AddChild(m_Current, name);
+    m_Stream->OpenChild(name);
     return true;
 }
 
 void JSONWrite::EndField()
 {
     PopFlags();
-    m_Current = m_Parents.back();
-    m_Parents.pop_back();
+    m_Stream->CloseChild();
 }
 
-void JSONWrite::BeginArrayValue(size_t reserve)
+void JSONWrite::BeginArrayValue(size_t /*reserve*/)
 {
-    JSONValue& v = *AsValue(m_Current);
-    v.SetArray();
-    if (reserve > 0)
-        v.Reserve(rapidjson::SizeType(reserve), m_Document->pool);
+    m_Stream->BeginArray();
 }
 
 void JSONWrite::WriteSerializedVersion(int version)
 {
-    char text[256];
+    char text[16];
     const int length = std::snprintf(text, sizeof(text), "%d", version);
-    JSONNode* member = AddChild(m_Current, "serializedVersion");
-    AsValue(member)->SetString(text, rapidjson::SizeType(length), m_Document->pool);
+    m_Stream->OpenChild("serializedVersion");
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->String(text, rapidjson::SizeType(length));
+    m_Stream->frames.pop_back();
 }
 
 void JSONWrite::SetStringValue(const char* text)
@@ -157,7 +332,8 @@ void JSONWrite::WriteStringValue(const char* text, size_t length)
     const void* nul = text != nullptr ? std::memchr(text, 0, length) : nullptr;
     if (nul != nullptr)
         length = size_t(static_cast<const char*>(nul) - text);
-    AsValue(m_Current)->SetString(text != nullptr ? text : "", rapidjson::SizeType(length), m_Document->pool);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->String(text != nullptr ? text : "", rapidjson::SizeType(length));
 }
 
 void JSONWrite::WriteDoubleValue(double value)
@@ -165,49 +341,48 @@ void JSONWrite::WriteDoubleValue(double value)
     // Negative zero is written as 0.0 (the text form has no signed zero).
     if (value == 0.0)
         value = 0.0;
-    AsValue(m_Current)->SetDouble(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Double(value);
 }
 
 // ---------------------------------------------------------------- explicit objects
 
 void JSONWrite::BeginObject(const char* name)
 {
-    JSONWriteDocument::ExplicitNode* node = KOLVI_NEW(JSONWriteDocument::ExplicitNode, kMemTempAlloc)();
-    node->name.assign(name != nullptr ? name : "");
-    node->value.SetObject();
-    m_Document->explicitNodes.push_back(node);
-    m_Current = AsNode(&node->value);
+    m_Stream->BeginExplicitObject(name);
 }
 
 void JSONWrite::EndObject()
 {
-    dynamic_array<JSONWriteDocument::ExplicitNode*>& nodes = m_Document->explicitNodes;
-    if (nodes.empty())
-        return;
-    JSONWriteDocument::ExplicitNode* top = nodes.back();
-    JSONValue* parent = nodes.size() > 1 ? &nodes[nodes.size() - 2]->value : &m_Document->document;
-    JSONNode* slot = AddChild(AsNode(parent), top->name.c_str());
-    AsValue(slot)->Swap(top->value);
-    nodes.pop_back();
-    KOLVI_DELETE(top, kMemTempAlloc);
-    m_Current = AsNode(parent);
+    m_Stream->EndExplicitObject();
 }
 
 // ---------------------------------------------------------------- output
 
 void JSONWrite::OutputToString(core::string& result, bool pretty) const
 {
+    m_Stream->GetDocument(result);
+    if (!pretty)
+        return;
+    // The compact text is this writer's own: read back, it gives the pretty writer the same
+    // values in the same order, and every number its same digits.
     JSONOutputBuffer buffer;
-    if (pretty)
+    rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> writer(buffer);
+    writer.SetIndent(' ', 4);
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> reader;
+    rapidjson::GenericStringStream<rapidjson::UTF8<>> input(result.c_str());
+    bool parsed = false;
+    try
     {
-        rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> writer(buffer);
-        writer.SetIndent(' ', 4);
-        m_Document->document.Accept(writer);
+        parsed = !reader.Parse<kJSONParseFlags>(input, writer).IsError();
     }
-    else
+    catch (const JSONCheckFailed&)
     {
-        rapidjson::Writer<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> writer(buffer);
-        m_Document->document.Accept(writer);
+    }
+    if (!parsed)
+    {
+        ErrorString("The JSON writer could not indent its own text; the compact text is given.");
+        return;
     }
     result.assign(buffer.GetString(), buffer.GetSize());
 }
@@ -216,56 +391,67 @@ void JSONWrite::OutputToString(core::string& result, bool pretty) const
 
 void JSONWrite::WriteValue(bool& value)
 {
-    AsValue(m_Current)->SetBool(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Bool(value);
 }
 
 void JSONWrite::WriteValue(int8_t& value)
 {
-    AsValue(m_Current)->SetInt(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Int(value);
 }
 
 void JSONWrite::WriteValue(uint8_t& value)
 {
+    JSONTextWriter* writer = m_Stream->BeginScalar();
+    if (writer == nullptr)
+        return;
     if (GetLevelFlags() & kJSONTreatIntegerValueAsBoolean)
-        AsValue(m_Current)->SetBool(value != 0);
+        writer->Bool(value != 0);
     else
-        AsValue(m_Current)->SetUint(value);
+        writer->Uint(value);
 }
 
 void JSONWrite::WriteValue(int16_t& value)
 {
-    AsValue(m_Current)->SetInt(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Int(value);
 }
 
 void JSONWrite::WriteValue(uint16_t& value)
 {
-    AsValue(m_Current)->SetUint(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Uint(value);
 }
 
 void JSONWrite::WriteValue(int32_t& value)
 {
-    AsValue(m_Current)->SetInt(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Int(value);
 }
 
 void JSONWrite::WriteValue(uint32_t& value)
 {
-    AsValue(m_Current)->SetUint(value);
+    if (JSONTextWriter* writer = m_Stream->BeginScalar())
+        writer->Uint(value);
 }
 
 void JSONWrite::WriteValue(int64_t& value)
 {
+    JSONTextWriter* writer = m_Stream->BeginScalar();
     if (GetLevelFlags() & kJSONHex64)
-        WriteHex64(*AsValue(m_Current), value, m_Document->pool);
-    else
-        AsValue(m_Current)->SetInt64(value);
+        WriteHex64(writer, value);
+    else if (writer != nullptr)
+        writer->Int64(value);
 }
 
 void JSONWrite::WriteValue(uint64_t& value)
 {
+    JSONTextWriter* writer = m_Stream->BeginScalar();
     if (GetLevelFlags() & kJSONHex64)
-        WriteHex64(*AsValue(m_Current), value, m_Document->pool);
-    else
-        AsValue(m_Current)->SetUint64(value);
+        WriteHex64(writer, value);
+    else if (writer != nullptr)
+        writer->Uint64(value);
 }
 
 void JSONWrite::WriteValue(float& value)

@@ -1,22 +1,23 @@
 #pragma once
-// JSONWrite: the transfer back end that builds a JSON document from values. A
-// type's transfer function runs against it like against any other back end; each
-// named field becomes a member of the current JSON object, in call order (a second
-// transfer under the same name adds a second member). Small engine types are
-// objects of their fields, containers are arrays, 64-bit integers under
-// kJSONHex64 are 16 hexadecimal digits.
+// JSONWrite: the transfer back end that writes JSON text from values. A type's
+// transfer function runs against it like against any other back end; each named field
+// becomes a member of the current JSON object, in call order (a second transfer under
+// the same name adds a second member). Small engine types are objects of their fields,
+// containers are arrays, 64-bit integers under kJSONHex64 are 16 hexadecimal digits.
 //
-// Storage and ownership: the writer owns its document; values are built in place
-// inside their parents and never copied. OutputToString turns the document into
-// text (compact, or pretty with four-space indentation) and may be called more
+// Storage and ownership: the writer owns its text, written compact as the values come
+// (no document is built). A value replaced before its field ends (a second scalar, or a
+// scalar or array over members already written) is cut from the text and written again,
+// so the result is the last value given. OutputToString closes what is still open (pretty
+// output: four-space indentation, ": " between names and values) and may be called more
 // than once.
 //
 // Threading: one thread from construction to destruction; no locks.
 //
-// Failure: a value added to a parent that is neither an object nor an array logs
-// "Unexpected node type." and is dropped; the transfer goes on. Non-finite numbers
-// are not errors: they are written as NaN, Infinity and -Infinity. Negative zero is
-// written as 0.0.
+// Failure: a value added to a parent that is a scalar logs "Unexpected node type." and
+// is dropped (with anything under it); the transfer goes on. Non-finite numbers are not
+// errors: they are written as NaN, Infinity and -Infinity. Negative zero is written as
+// 0.0.
 
 #include "Modules/JSONSerialize/Public/JSONTransferFlags.h"
 #include "Runtime/Core/Containers/StringFwd.h"
@@ -31,11 +32,10 @@ struct BitField;
 struct BoundsInt;
 struct GUIStyle;
 struct GUIStyleState;
-struct JSONNode;
 struct PropertyName;
 struct RectOffset;
 struct SphericalHarmonicsL2;
-class JSONWriteDocument;
+class JSONWriteStream;
 
 class JSONWrite : public TransferBase
 {
@@ -117,6 +117,8 @@ class JSONWrite : public TransferBase
     // Explicit nesting for hand-built documents: BeginObject opens an object (named, or
     // unnamed with null) and makes it current; EndObject adds it to the enclosing
     // explicit object, or to the root when it is the only one, and makes that current.
+    // Fields begun inside an explicit object end inside it; one still open at EndObject
+    // is closed there. An explicit object not yet ended is not part of the output.
     void BeginObject(const char* name);
     void EndObject();
 
@@ -129,11 +131,10 @@ class JSONWrite : public TransferBase
     // value is an empty object and current until EndField.
     bool BeginField(const char* name, uint32_t metaFlags);
     void EndField();
-    void BeginArrayValue(size_t reserve); // makes the current value an empty array
+    void BeginArrayValue(size_t reserve); // makes the current value an empty array (reserve: a hint)
     void PushFlags(uint32_t metaFlags);
     void PopFlags();
     uint32_t GetLevelFlags() const { return m_LevelFlags.back(); }
-    JSONNode* GetCurrentNode() const { return m_Current; }
 
     // --- Value writers into the current value (the bodies of the field transfers).
     void WriteValue(bool& value);
@@ -177,13 +178,10 @@ class JSONWrite : public TransferBase
 
   private:
     template <class Container> void WriteArrayBody(Container& data);
-    JSONNode* AddChild(JSONNode* parent, const char* name);
 
     uint32_t m_Options = 0;
     dynamic_array<uint32_t> m_LevelFlags;
-    dynamic_array<JSONNode*> m_Parents;
-    JSONNode* m_Current = nullptr;
-    JSONWriteDocument* m_Document = nullptr;
+    JSONWriteStream* m_Stream = nullptr;
 };
 
 template <class Container> void JSONWrite::WriteArrayBody(Container& data)

@@ -343,3 +343,171 @@ TEST(JSONWrite, EngineValueTypesRoundTripExactly)
     EXPECT_EQ(offsetb, offset);
     EXPECT_EQ(shb, sh);
 }
+
+// The writer streams its text: a value given again before its field ends replaces what
+// was written for it, values under a scalar are dropped (one error per scalar parent),
+// and the output closes whatever is still open.
+TEST(JSONWrite, ReplacedDroppedAndOpenValuesWriteWhatTheLastCallSaid)
+{
+    int32_t one = 1;
+    int32_t two = 2;
+    struct Case
+    {
+        const char* name;
+        void (*write)(JSONWrite& writer, int32_t& one, int32_t& two);
+        const char* text;
+        int errors;
+    };
+    const Case cases[] = {
+        {"second scalar",
+         [](JSONWrite& w, int32_t& a, int32_t& b)
+         {
+             w.BeginField("v", 0);
+             w.WriteValue(a);
+             w.WriteValue(b);
+             w.EndField();
+             w.Transfer(a, "after");
+         },
+         R"({"v":2,"after":1})", 0},
+        {"scalar over members",
+         [](JSONWrite& w, int32_t& a, int32_t&)
+         {
+             w.BeginField("v", 0);
+             w.Transfer(a, "x");
+             w.Transfer(a, "y");
+             w.SetStringValue("s");
+             w.EndField();
+         },
+         R"({"v":"s"})", 0},
+        {"array over members and over elements",
+         [](JSONWrite& w, int32_t& a, int32_t& b)
+         {
+             w.BeginField("v", 0);
+             w.Transfer(a, "x");
+             w.BeginArrayValue(0);
+             w.Transfer(a, "data");
+             w.BeginArrayValue(0);
+             w.Transfer(b, "data");
+             w.EndField();
+         },
+         R"({"v":[2]})", 0},
+        {"root replaced by a scalar",
+         [](JSONWrite& w, int32_t& a, int32_t&)
+         {
+             w.Transfer(a, "x");
+             w.WriteValue(a);
+         },
+         "1", 0},
+        {"values under a dropped value stay dropped",
+         [](JSONWrite& w, int32_t& a, int32_t&)
+         {
+             w.BeginField("s", 0);
+             w.WriteValue(a);
+             w.BeginField("lost", 0);
+             w.Transfer(a, "deeper");
+             w.SetStringValue("x");
+             w.Transfer(a, "deepest");
+             w.EndField();
+             w.EndField();
+             w.Transfer(a, "kept");
+         },
+         R"({"s":1,"kept":1})", 2},
+        {"open fields are closed by the output",
+         [](JSONWrite& w, int32_t& a, int32_t&)
+         {
+             w.BeginField("a", 0);
+             w.BeginField("b", 0);
+             w.BeginField("c", 0);
+             w.BeginArrayValue(0);
+             w.Transfer(a, "data");
+             w.BeginField("d", 0);
+         },
+         R"({"a":{"b":{"c":[1,{}]}}})", 0},
+        {"an explicit object not yet ended is left out",
+         [](JSONWrite& w, int32_t& a, int32_t&)
+         {
+             w.Transfer(a, "x");
+             w.BeginObject("open");
+             w.Transfer(a, "y");
+         },
+         R"({"x":1})", 0},
+        {"explicit objects take the last value given",
+         [](JSONWrite& w, int32_t& a, int32_t&)
+         {
+             w.BeginObject("o");
+             w.Transfer(a, "y");
+             w.SetStringValue("text");
+             w.EndObject();
+             w.BeginObject("e");
+             w.EndObject();
+         },
+         R"({"o":"text","e":{}})", 0},
+    };
+    for (const Case& c : cases)
+    {
+        JSONLogCapture log;
+        JSONWrite writer(0);
+        c.write(writer, one, two);
+        core::string text;
+        writer.OutputToString(text);
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(int(JSONLogCapture::Errors().size()), c.errors) << c.name;
+        // Output may be asked for again and gives the same text.
+        core::string again;
+        writer.OutputToString(again);
+        EXPECT_EQ(again, text) << c.name;
+    }
+}
+
+// Pretty text is the compact text indented: the same members in the same order, numbers
+// with the same digits and strings with the same escapes.
+TEST(JSONWrite, PrettyTextIsTheCompactTextIndented)
+{
+    double third = 1.0 / 3.0;
+    double big = 1e21;
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    int64_t low = INT64_MIN;
+    uint64_t high = UINT64_MAX;
+    core::string escaped("q\"\\\n\x01\xc3\xa9");
+    dynamic_array<int32_t> empty;
+    dynamic_array<Vector2f> points;
+    points.push_back(Vector2f(0.5f, -INFINITY));
+    points.push_back(Vector2f(0, 1));
+    JSONWrite writer(0);
+    writer.Transfer(third, "third");
+    writer.Transfer(big, "big");
+    writer.Transfer(nan, "nan");
+    writer.Transfer(low, "low");
+    writer.Transfer(high, "high");
+    writer.Transfer(escaped, "text");
+    writer.Transfer(empty, "empty");
+    writer.Transfer(points, "points");
+    writer.BeginField("nothing", 0);
+    writer.EndField();
+    core::string compact, pretty;
+    writer.OutputToString(compact);
+    writer.OutputToString(pretty, true);
+    EXPECT_EQ(compact, "{\"third\":0.3333333333333333,\"big\":1e21,\"nan\":NaN,\"low\":-9223372036854775808,"
+                       "\"high\":18446744073709551615,\"text\":\"q\\\"\\\\\\n\\u0001\xc3\xa9\",\"empty\":[],"
+                       "\"points\":[{\"x\":0.5,\"y\":-Infinity},{\"x\":0.0,\"y\":1.0}],\"nothing\":{}}");
+    EXPECT_EQ(pretty, "{\n"
+                      "    \"third\": 0.3333333333333333,\n"
+                      "    \"big\": 1e21,\n"
+                      "    \"nan\": NaN,\n"
+                      "    \"low\": -9223372036854775808,\n"
+                      "    \"high\": 18446744073709551615,\n"
+                      "    \"text\": \"q\\\"\\\\\\n\\u0001\xc3\xa9\",\n"
+                      "    \"empty\": [],\n"
+                      "    \"points\": [\n"
+                      "        {\n"
+                      "            \"x\": 0.5,\n"
+                      "            \"y\": -Infinity\n"
+                      "        },\n"
+                      "        {\n"
+                      "            \"x\": 0.0,\n"
+                      "            \"y\": 1.0\n"
+                      "        }\n"
+                      "    ],\n"
+                      "    \"nothing\": {}\n"
+                      "}");
+}
