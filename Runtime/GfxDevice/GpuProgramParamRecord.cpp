@@ -66,9 +66,10 @@ namespace
         return size;
     }
 
-    int PreparedKindOf(size_t position, uint32_t scalars, uint32_t vectors)
+    ShaderPropertyKind PreparedKindOf(size_t position, uint32_t scalars, uint32_t vectors)
     {
-        return position < scalars ? 0 : (position < scalars + vectors ? 1 : 2);
+        return position < scalars ? kPropertyKindFloat
+                                  : (position < scalars + vectors ? kPropertyKindVector : kPropertyKindMatrix);
     }
 
     // Bytes are written into storage reserved up front (the record's prepared size).
@@ -128,7 +129,21 @@ namespace
     const float kPreparedIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float kPreparedZeros[16] = {};
 
-    bool FindInSheet(const ShaderPropertySheet* sheet, int nameID, int kind, PreparedValueSource& out)
+    PreparedValueSource DefaultValue(ShaderPropertyKind kind)
+    {
+        PreparedValueSource value;
+        value.values = kind == kPropertyKindMatrix ? kPreparedIdentity : kPreparedZeros;
+        value.available = 1;
+        value.sourceStride = kPreparedElementSize[kind];
+        value.source = kPropertySourceDefault;
+        return value;
+    }
+
+    // A property position meaning "search the sheet by name".
+    constexpr int32_t kSearchByName = -2;
+    const ParamLookupCache::Positions kSearchBothByName{kSearchByName, kSearchByName};
+
+    bool FindInSheet(const ShaderPropertySheet* sheet, int nameID, ShaderPropertyKind kind, PreparedValueSource& out)
     {
         if (sheet == nullptr || s_PropertyLookup == nullptr)
             return false;
@@ -143,8 +158,25 @@ namespace
         return true;
     }
 
+    bool FindTextureInSheet(const ShaderPropertySheet* sheet, int position, int nameID, TextureID& texture,
+                            int& dimension, int& offset)
+    {
+        if (sheet == nullptr || s_PropertyLookup == nullptr || position == -1)
+            return false;
+        return position == kSearchByName ? s_PropertyLookup->FindTexture(*sheet, nameID, texture, dimension, offset)
+                                         : s_PropertyLookup->TextureAt(*sheet, position, texture, dimension, offset);
+    }
+
+    bool FindBufferInSheet(const ShaderPropertySheet* sheet, int position, int nameID, uint32_t& handle, int& offset)
+    {
+        if (sheet == nullptr || s_PropertyLookup == nullptr || position == -1)
+            return false;
+        return position == kSearchByName ? s_PropertyLookup->FindBuffer(*sheet, nameID, handle, offset)
+                                         : s_PropertyLookup->BufferAt(*sheet, position, handle, offset);
+    }
+
     PreparedValueSource LookUpValue(GfxDevice& device, const ShaderPropertySheet* a, const ShaderPropertySheet* b,
-                                    int nameID, int kind)
+                                    int nameID, ShaderPropertyKind kind)
     {
         PreparedValueSource found;
         const uint32_t id = static_cast<uint32_t>(nameID);
@@ -179,11 +211,55 @@ namespace
             found.source = kPropertySourceSheetB;
             return found;
         }
-        found.values = kind == 2 ? kPreparedIdentity : kPreparedZeros;
-        found.available = 1;
-        found.sourceStride = kPreparedElementSize[kind];
-        found.source = kPropertySourceDefault;
-        return found;
+        return DefaultValue(kind);
+    }
+
+    struct SheetBytes
+    {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+
+    ParamLookupCache::ValueSlot KeepValue(const PreparedValueSource& found)
+    {
+        ParamLookupCache::ValueSlot slot;
+        slot.offset = static_cast<uint32_t>(found.offset);
+        slot.available = static_cast<uint16_t>(std::clamp(found.available, 0, 0xFFFF));
+        slot.stride = static_cast<uint16_t>(found.sourceStride);
+        slot.source = static_cast<uint8_t>(found.source);
+        return slot;
+    }
+
+    // The value a kept slot points at; a slot past the end of its sheet's bytes (a layout
+    // key shared by two layouts) reads as the default.
+    inline PreparedValueSource KeptValue(const ParamLookupCache::ValueSlot& slot, ShaderPropertyKind kind,
+                                         const BuiltinShaderParamValues& builtins, const SheetBytes& a,
+                                         const SheetBytes& b)
+    {
+        PreparedValueSource value;
+        value.available = slot.available;
+        value.offset = static_cast<int>(slot.offset);
+        value.sourceStride = slot.stride;
+        value.source = static_cast<ShaderPropertySource>(slot.source);
+        switch (value.source)
+        {
+        case kPropertySourceSheetA:
+        case kPropertySourceSheetB:
+        {
+            const SheetBytes& sheet = value.source == kPropertySourceSheetA ? a : b;
+            const size_t end = size_t(slot.offset) + size_t(slot.available) * slot.stride;
+            if (sheet.data == nullptr || end > sheet.size)
+                return DefaultValue(kind);
+            value.values = reinterpret_cast<const float*>(sheet.data + slot.offset);
+            return value;
+        }
+        case kPropertySourceBuiltin:
+            value.values =
+                slot.stride == 64 ? builtins.GetMatrices()[slot.offset].m_Data : &builtins.GetVectors()[slot.offset].x;
+            return value;
+        default:
+            return DefaultValue(kind);
+        }
     }
 
     // Copies one element of a fixed size (the compiler turns each into a few moves).
@@ -204,8 +280,8 @@ namespace
     }
 
     // Writes the header and `count` elements (zero-filled up to `arraySize`).
-    void WriteValue(PreparedStreamWriter& writer, size_t position, int arraySize, uint32_t elementSize,
-                    const PreparedValueSource& source, int count)
+    void WriteValueElements(PreparedStreamWriter& writer, size_t position, int arraySize, uint32_t elementSize,
+                            const PreparedValueSource& source, int count)
     {
         writer.U32(static_cast<uint32_t>(position & 0xFFFF) | (static_cast<uint32_t>(arraySize) << 16));
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(source.values);
@@ -233,14 +309,31 @@ namespace
             writer.Zeros(static_cast<size_t>(arraySize - count) * elementSize);
     }
 
-    dynamic_array<ParamPatchList::Entry>* PatchListFor(ParamPatchList& patches, int kind, uint64_t*& total)
+    // The common value, one element of its own size, inline; the others element by element.
+    inline void WriteValue(PreparedStreamWriter& writer, size_t position, int arraySize, uint32_t elementSize,
+                           const PreparedValueSource& source, int count)
+    {
+        if (arraySize == 1 && count == 1 && source.sourceStride == elementSize)
+        {
+            uint8_t* at = writer.Here();
+            const uint32_t header = static_cast<uint32_t>(position & 0xFFFF) | (1u << 16);
+            std::memcpy(at, &header, 4);
+            CopyElement(at + 4, reinterpret_cast<const uint8_t*>(source.values), elementSize);
+            writer.Skip(4 + elementSize);
+            return;
+        }
+        WriteValueElements(writer, position, arraySize, elementSize, source, count);
+    }
+
+    dynamic_array<ParamPatchList::Entry>* PatchListFor(ParamPatchList& patches, ShaderPropertyKind kind,
+                                                       uint64_t*& total)
     {
         switch (kind)
         {
-        case 0:
+        case kPropertyKindFloat:
             total = &patches.floatElements;
             return &patches.floats;
-        case 1:
+        case kPropertyKindVector:
             total = &patches.vectorElements;
             return &patches.vectors;
         default:
@@ -249,16 +342,17 @@ namespace
         }
     }
 
-    void WriteValueBlock(PreparedStreamWriter& writer, GfxDevice& device, const dynamic_array<ValueParamInfo>& values,
-                         uint32_t scalars, uint32_t vectors, const ShaderPropertySheet* a, const ShaderPropertySheet* b,
-                         uint64_t basePosition, ParamPatchList* patches)
+    // find(position, param, kind) gives each value's source.
+    template <class FindValueSource>
+    void WriteValueBlock(PreparedStreamWriter& writer, const dynamic_array<ValueParamInfo>& values, uint32_t scalars,
+                         uint32_t vectors, uint64_t basePosition, ParamPatchList* patches, FindValueSource&& find)
     {
         for (size_t i = 0; i < values.size(); ++i)
         {
             const ValueParamInfo& param = values[i];
-            const int kind = PreparedKindOf(i, scalars, vectors);
+            const ShaderPropertyKind kind = PreparedKindOf(i, scalars, vectors);
             const int n = std::max(param.arraySize, 1);
-            PreparedValueSource source = LookUpValue(device, a, b, param.nameID, kind);
+            PreparedValueSource source = find(i, param, kind);
             const int count = std::min(n, source.available);
             if (patches != nullptr && source.source != kPropertySourceSheetA)
             {
@@ -279,7 +373,7 @@ namespace
         for (size_t i = 0; i < values.size(); ++i)
         {
             const ValueParamInfo& param = values[i];
-            const int kind = PreparedKindOf(i, scalars, vectors);
+            const ShaderPropertyKind kind = PreparedKindOf(i, scalars, vectors);
             PreparedValueSource source;
             if (!FindInSheet(&sheet, param.nameID, kind, source))
                 continue;
@@ -296,10 +390,15 @@ namespace
         uint64_t rest;
     };
 
-    bool FindBoundConstantBuffer(const ShaderPropertySheet* sheet, int nameID, uint32_t& handle, uint64_t& rest)
+    bool FindBoundConstantBuffer(const ShaderPropertySheet* sheet, int position, int nameID, uint32_t& handle,
+                                 uint64_t& rest)
     {
-        return sheet != nullptr && s_PropertyLookup != nullptr &&
-               s_PropertyLookup->FindConstantBuffer(*sheet, nameID, handle, rest) && handle != 0;
+        if (sheet == nullptr || s_PropertyLookup == nullptr || position == -1)
+            return false;
+        const bool found = position == kSearchByName
+                               ? s_PropertyLookup->FindConstantBuffer(*sheet, nameID, handle, rest)
+                               : s_PropertyLookup->ConstantBufferAt(*sheet, position, handle, rest);
+        return found && handle != 0;
     }
 
     // Closes a prepared stream: the buffer list's end marker, the inline samplers and the
@@ -522,25 +621,120 @@ void GpuProgramParamRecord::Finalize()
 }
 
 // ---------------------------------------------------------------------------------------
+// Kept positions
+
+const ParamLookupCache* GpuProgramParamRecord::UpdateLookupCache(ParamLookupCache* cache, GfxDevice& device,
+                                                                 const ShaderPropertySheet* sheetA,
+                                                                 const ShaderPropertySheet* sheetB) const
+{
+    const ShaderPropertyLookup* lookup = s_PropertyLookup;
+    if (lookup == nullptr)
+        return nullptr;
+    // A key of 0 stands for "no sheet"; a lookup that gives none for a sheet gives no positions.
+    const uint64_t keyA = sheetA != nullptr ? lookup->GetLayoutKey(*sheetA) : 0;
+    const uint64_t keyB = sheetB != nullptr ? lookup->GetLayoutKey(*sheetB) : 0;
+    if ((sheetA != nullptr && keyA == 0) || (sheetB != nullptr && keyB == 0))
+        return nullptr;
+    size_t valueCount = m_ValueParams.size();
+    for (const ConstantBufferInfo& buffer : m_ConstantBuffers)
+        valueCount += buffer.values.size();
+    if (cache->m_Valid && cache->m_Record == this && cache->m_Lookup == lookup && cache->m_KeyA == keyA &&
+        cache->m_KeyB == keyB && cache->m_Values.size() == valueCount &&
+        cache->m_Textures.size() == m_TextureParams.size() && cache->m_Buffers.size() == m_BufferParams.size() &&
+        cache->m_ConstantBuffers.size() == m_ConstantBuffers.size())
+        return cache;
+
+    auto find = [&](int nameID, ShaderPropertyKind kind)
+    {
+        ParamLookupCache::Positions positions;
+        if (sheetA != nullptr)
+            positions.a = lookup->FindPosition(*sheetA, nameID, kind);
+        if (sheetB != nullptr)
+            positions.b = lookup->FindPosition(*sheetB, nameID, kind);
+        return positions;
+    };
+    auto findValues = [&](const dynamic_array<ValueParamInfo>& values, uint32_t scalars, uint32_t vectors)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const ShaderPropertyKind kind = PreparedKindOf(i, scalars, vectors);
+            cache->m_Values.push_back(KeepValue(LookUpValue(device, sheetA, sheetB, values[i].nameID, kind)));
+        }
+    };
+    cache->m_Values.clear();
+    cache->m_ConstantBuffers.clear();
+    cache->m_Textures.clear();
+    cache->m_Buffers.clear();
+    findValues(m_ValueParams, m_ScalarCount, m_VectorCount);
+    for (const ConstantBufferInfo& buffer : m_ConstantBuffers)
+    {
+        cache->m_ConstantBuffers.push_back(find(buffer.nameID, kPropertyKindConstantBuffer));
+        findValues(buffer.values, buffer.scalarCount, buffer.vectorCount);
+    }
+    for (const TextureParamInfo& param : m_TextureParams)
+        cache->m_Textures.push_back(find(param.nameID, kPropertyKindTexture));
+    for (const BufferParamInfo& param : m_BufferParams)
+        cache->m_Buffers.push_back(find(param.nameID, kPropertyKindBuffer));
+    cache->m_Valid = true;
+    cache->m_Record = this;
+    cache->m_Lookup = lookup;
+    cache->m_KeyA = keyA;
+    cache->m_KeyB = keyB;
+    return cache;
+}
+
+// ---------------------------------------------------------------------------------------
 // Writing the stream
 
 size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPropertySheet* sheetA,
                                             const ShaderPropertySheet* sheetB, dynamic_array<uint8_t>& out,
-                                            uint64_t basePosition, ParamPatchList* patches,
-                                            bool* outMissingTexture) const
+                                            uint64_t basePosition, ParamPatchList* patches, bool* outMissingTexture,
+                                            ParamLookupCache* cache) const
 {
     PreparedStreamWriter writer(out, static_cast<size_t>(m_PreparedSize));
-    WriteValueBlock(writer, device, m_ValueParams, m_ScalarCount, m_VectorCount, sheetA, sheetB, basePosition, patches);
+    // Patch bookkeeping needs every value's search; kept positions serve the other calls.
+    const ParamLookupCache* kept =
+        cache != nullptr && patches == nullptr ? UpdateLookupCache(cache, device, sheetA, sheetB) : nullptr;
+    const BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    SheetBytes bytesA, bytesB;
+    if (kept != nullptr)
+    {
+        if (sheetA != nullptr)
+            bytesA.data = s_PropertyLookup->GetValueBytes(*sheetA, bytesA.size);
+        if (sheetB != nullptr)
+            bytesB.data = s_PropertyLookup->GetValueBytes(*sheetB, bytesB.size);
+    }
+    auto writeValues =
+        [&](const dynamic_array<ValueParamInfo>& values, uint32_t scalars, uint32_t vectors, size_t firstSlot)
+    {
+        if (kept != nullptr)
+        {
+            const ParamLookupCache::ValueSlot* slots = kept->m_Values.data() + firstSlot;
+            WriteValueBlock(writer, values, scalars, vectors, basePosition, patches,
+                            [&](size_t i, const ValueParamInfo&, ShaderPropertyKind kind)
+                            { return KeptValue(slots[i], kind, builtins, bytesA, bytesB); });
+        }
+        else
+            WriteValueBlock(writer, values, scalars, vectors, basePosition, patches,
+                            [&](size_t, const ValueParamInfo& param, ShaderPropertyKind kind)
+                            { return LookUpValue(device, sheetA, sheetB, param.nameID, kind); });
+    };
+
+    writeValues(m_ValueParams, m_ScalarCount, m_VectorCount, 0);
+    size_t valueSlots = m_ValueParams.size();
 
     BoundConstantBuffer bound[64];
     int boundCount = 0;
     for (size_t i = 0; i < m_ConstantBuffers.size(); ++i)
     {
         const ConstantBufferInfo& buffer = m_ConstantBuffers[i];
+        const ParamLookupCache::Positions positions = kept != nullptr ? kept->m_ConstantBuffers[i] : kSearchBothByName;
+        const size_t firstSlot = valueSlots;
+        valueSlots += buffer.values.size();
         uint32_t handle = 0;
         uint64_t rest = 0;
-        if ((FindBoundConstantBuffer(sheetA, buffer.nameID, handle, rest) ||
-             FindBoundConstantBuffer(sheetB, buffer.nameID, handle, rest)) &&
+        if ((FindBoundConstantBuffer(sheetA, positions.a, buffer.nameID, handle, rest) ||
+             FindBoundConstantBuffer(sheetB, positions.b, buffer.nameID, handle, rest)) &&
             boundCount < 64)
         {
             bound[boundCount++] = {static_cast<int32_t>(i), handle, rest};
@@ -552,16 +746,16 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
             writer.U32(kPreparedValueTerminator);
             continue;
         }
-        WriteValueBlock(writer, device, buffer.values, buffer.scalarCount, buffer.vectorCount, sheetA, sheetB,
-                        basePosition, patches);
+        writeValues(buffer.values, buffer.scalarCount, buffer.vectorCount, firstSlot);
     }
 
     bool missing = false;
     uint8_t* countAt = writer.Here();
     writer.U32(0);
-    const BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-    for (const TextureParamInfo& param : m_TextureParams)
+    for (size_t t = 0; t < m_TextureParams.size(); ++t)
     {
+        const TextureParamInfo& param = m_TextureParams[t];
+        const ParamLookupCache::Positions positions = kept != nullptr ? kept->m_Textures[t] : kSearchBothByName;
         TextureID texture;
         int offset = 0;
         int dimension = 0;
@@ -574,11 +768,9 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
             texture = builtins.GetTextures()[offset].textureID;
             source = kPropertySourceBuiltin;
         }
-        else if (sheetA != nullptr && s_PropertyLookup != nullptr &&
-                 s_PropertyLookup->FindTexture(*sheetA, param.nameID, texture, dimension, offset))
+        else if (FindTextureInSheet(sheetA, positions.a, param.nameID, texture, dimension, offset))
             source = kPropertySourceSheetA;
-        else if (sheetB != nullptr && s_PropertyLookup != nullptr &&
-                 s_PropertyLookup->FindTexture(*sheetB, param.nameID, texture, dimension, offset))
+        else if (FindTextureInSheet(sheetB, positions.b, param.nameID, texture, dimension, offset))
             source = kPropertySourceSheetB;
         else
         {
@@ -611,14 +803,13 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
 
     for (size_t j = 0; j < m_BufferParams.size(); ++j)
     {
+        const ParamLookupCache::Positions positions = kept != nullptr ? kept->m_Buffers[j] : kSearchBothByName;
         uint32_t handle = 0;
         int offset = 0;
         ShaderPropertySource source = kPropertySourceDefault;
-        if (sheetA != nullptr && s_PropertyLookup != nullptr &&
-            s_PropertyLookup->FindBuffer(*sheetA, m_BufferParams[j].nameID, handle, offset))
+        if (FindBufferInSheet(sheetA, positions.a, m_BufferParams[j].nameID, handle, offset))
             source = kPropertySourceSheetA;
-        else if (sheetB != nullptr && s_PropertyLookup != nullptr &&
-                 s_PropertyLookup->FindBuffer(*sheetB, m_BufferParams[j].nameID, handle, offset))
+        else if (FindBufferInSheet(sheetB, positions.b, m_BufferParams[j].nameID, handle, offset))
             source = kPropertySourceSheetB;
         else
             handle = s_PropertyLookup != nullptr ? s_PropertyLookup->GetDefaultBuffer() : 0;
@@ -648,7 +839,7 @@ size_t GpuProgramParamRecord::PrepareValuesFromSheet(const ShaderPropertySheet& 
         const ConstantBufferInfo& buffer = m_ConstantBuffers[i];
         uint32_t handle = 0;
         uint64_t rest = 0;
-        if (FindBoundConstantBuffer(&sheet, buffer.nameID, handle, rest) && boundCount < 64)
+        if (FindBoundConstantBuffer(&sheet, kSearchByName, buffer.nameID, handle, rest) && boundCount < 64)
         {
             bound[boundCount++] = {static_cast<int32_t>(i), handle, rest};
             writer.U32(kPreparedValueTerminator);

@@ -34,6 +34,7 @@
 #include <cstdint>
 
 class GfxDevice;
+class GpuProgramParamRecord;
 class ShaderPropertySheet;
 
 // Built-in property ID ranges.
@@ -156,14 +157,25 @@ enum ShaderPropertySource : int32_t
     kPropertySourceDefault = 3,
 };
 
+// Kinds of property a sheet holds (the sheets' own type numbering).
+enum ShaderPropertyKind : int32_t
+{
+    kPropertyKindFloat = 0,
+    kPropertyKindVector = 1,
+    kPropertyKindMatrix = 2,
+    kPropertyKindTexture = 3,
+    kPropertyKindConstantBuffer = 4,
+    kPropertyKindBuffer = 5,
+};
+
 // The shader code's property sheets as the stream writer reads them.
 class ShaderPropertyLookup
 {
   public:
     virtual ~ShaderPropertyLookup() {}
-    // kind: 0 float, 1 vector, 2 matrix. On success: the elements (floats, 4 per vector,
+    // A float, vector or matrix property. On success: the elements (floats, 4 per vector,
     // 16 per matrix), how many are available and the value's offset in the sheet.
-    virtual bool FindValue(const ShaderPropertySheet& sheet, int nameID, int kind, const float*& values,
+    virtual bool FindValue(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind kind, const float*& values,
                            int& availableElements, int& offset) const = 0;
     // A texture property: its texture ID and dimension, and its offset in the sheet.
     virtual bool FindTexture(const ShaderPropertySheet& sheet, int nameID, TextureID& texture, int& dimension,
@@ -175,6 +187,38 @@ class ShaderPropertyLookup
     // The default texture of a dimension and the default buffer handle.
     virtual TextureID GetDefaultTexture(int dimension) const { return TextureID(); }
     virtual uint32_t GetDefaultBuffer() const { return 0; }
+
+    // --- Positions, for callers that find a property once and read it many times. A
+    // lookup that gives layout keys answers FindTexture, FindConstantBuffer and FindBuffer
+    // as FindPosition followed by the matching *At call, and FindValue's `values` as
+    // GetValueBytes plus its `offset`. The key covers the names, kinds, value offsets and
+    // array sizes of a sheet's properties: sheets of equal keys hold every property at the
+    // same position and offset. 0 (the default): this lookup gives no positions.
+    virtual uint64_t GetLayoutKey(const ShaderPropertySheet& sheet) const { return 0; }
+    // The position of the property of that name and kind; -1 when the sheet has none.
+    virtual int FindPosition(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind kind) const { return -1; }
+    // The sheet's value bytes and their count.
+    virtual const uint8_t* GetValueBytes(const ShaderPropertySheet& sheet, size_t& size) const
+    {
+        size = 0;
+        return nullptr;
+    }
+    // The Find* answers for the property at a position FindPosition gave under the sheet's
+    // current layout key (false for a position the sheet does not have).
+    virtual bool TextureAt(const ShaderPropertySheet& sheet, int position, TextureID& texture, int& dimension,
+                           int& offset) const
+    {
+        return false;
+    }
+    virtual bool ConstantBufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle,
+                                  uint64_t& rest) const
+    {
+        return false;
+    }
+    virtual bool BufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle, int& offset) const
+    {
+        return false;
+    }
 };
 void SetShaderPropertyLookup(const ShaderPropertyLookup* lookup);
 const ShaderPropertyLookup* GetShaderPropertyLookup();
@@ -211,6 +255,51 @@ struct ParamPatchList
     uint64_t bufferEntries = 0;
 };
 
+// Where each property a record reads was found in one pair of sheet layouts.
+// PrepareValues given a cache searches the sheets by name only when a sheet's layout key
+// differs from the one the positions were found under (or the lookup gives no keys).
+// Owned by the caller, one per record; used by one thread at a time.
+class ParamLookupCache
+{
+  public:
+    ParamLookupCache() = default;
+    ParamLookupCache(const ParamLookupCache&) = delete;
+    ParamLookupCache& operator=(const ParamLookupCache&) = delete;
+
+    // Forgets the positions (the next use searches again).
+    void Invalidate() { m_Valid = false; }
+
+    // A property's positions in the material's sheet and in the global one (-1: absent).
+    struct Positions
+    {
+        int32_t a = -1;
+        int32_t b = -1;
+    };
+    // Where a value is read: a sheet's bytes at an offset, a built-in value by index, or
+    // the default.
+    struct ValueSlot
+    {
+        uint32_t offset = 0; // in the sheet's value bytes, or the built-in value's index
+        uint16_t available = 0;
+        uint16_t stride = 0; // bytes between elements
+        uint8_t source = 0;  // ShaderPropertySource
+    };
+
+  private:
+    friend class GpuProgramParamRecord;
+
+    bool m_Valid = false;
+    const GpuProgramParamRecord* m_Record = nullptr;
+    const ShaderPropertyLookup* m_Lookup = nullptr;
+    uint64_t m_KeyA = 0; // 0: no sheet
+    uint64_t m_KeyB = 0;
+    // The record's own values, then those of each constant buffer in order.
+    dynamic_array<ValueSlot> m_Values{kMemGfxDevice};
+    dynamic_array<Positions> m_ConstantBuffers{kMemGfxDevice};
+    dynamic_array<Positions> m_Textures{kMemGfxDevice};
+    dynamic_array<Positions> m_Buffers{kMemGfxDevice};
+};
+
 class GpuProgramParamRecord
 {
   public:
@@ -239,9 +328,11 @@ class GpuProgramParamRecord
 
     // Appends one prepared stream to `out`. sheetA: the material's, sheetB: the global
     // one (either may be null). Returns the stream's size.
+    // With a cache, properties are found by their kept positions while the sheets' layouts
+    // stay as they were.
     size_t PrepareValues(GfxDevice& device, const ShaderPropertySheet* sheetA, const ShaderPropertySheet* sheetB,
                          dynamic_array<uint8_t>& out, uint64_t basePosition = 0, ParamPatchList* patches = nullptr,
-                         bool* outMissingTexture = nullptr) const;
+                         bool* outMissingTexture = nullptr, ParamLookupCache* cache = nullptr) const;
     // The single-sheet form (OpenGL ES SetShaderPropertiesCopied).
     size_t PrepareValuesFromSheet(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& out) const;
 
@@ -262,6 +353,11 @@ class GpuProgramParamRecord
     bool IsFinalized() const { return m_Finalized; }
 
   private:
+    // The cache's positions for these sheets, found again when a layout changed; null when
+    // the sheets can only be searched by name.
+    const ParamLookupCache* UpdateLookupCache(ParamLookupCache* cache, GfxDevice& device,
+                                              const ShaderPropertySheet* sheetA,
+                                              const ShaderPropertySheet* sheetB) const;
     void AddValue(const char* name, int index, int arraySize, int type, int rows, int columns, int cb, int memberOf,
                   uint32_t flags, dynamic_array<int32_t>* usedNames, bool checkBuiltinMatrix);
 

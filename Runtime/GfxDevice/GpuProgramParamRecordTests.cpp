@@ -30,8 +30,8 @@ namespace
     class TestLookup : public ShaderPropertyLookup
     {
       public:
-        bool FindValue(const ShaderPropertySheet& sheet, int nameID, int, const float*& values, int& available,
-                       int& offset) const override
+        bool FindValue(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind, const float*& values,
+                       int& available, int& offset) const override
         {
             auto it = Sheet(sheet).values.find(nameID);
             if (it == Sheet(sheet).values.end())

@@ -214,6 +214,62 @@ TEST_F(ShaderPassGLESTest, APassTakesTheDrawsTheMaterialsAndTheGlobalValuesInTha
     data->Release();
 }
 
+// A program keeps where it found each property and searches again when a sheet's layout
+// changes: every step changes a sheet and the drawn colour shows the values then held.
+TEST_F(ShaderPassGLESTest, KeptPropertyPositionsFollowEveryLayoutChange)
+{
+    Shader* shader = TintShader();
+    ASSERT_TRUE(shader->IsSupported());
+    Material* red = m_Assets.NewMaterial(shader);
+    red->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    Material* blue = m_Assets.NewMaterial(shader);
+    blue->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    ShaderPassContext context;
+    struct Step
+    {
+        const char* name;
+        void (*change)(ShaderPassContext& context, Material& red);
+        bool drawBlue;
+        uint32_t pixel;
+    };
+    const Step steps[] = {
+        {"no tint anywhere: the default zeros", [](ShaderPassContext&, Material&) {}, false, RGBA(0, 0, 0, 0)},
+        {"the global sheet gains the tint",
+         [](ShaderPassContext& c, Material&)
+         { c.properties.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 1)); },
+         false, RGBA(255, 0, 0, 255)},
+        {"a float added before the global vectors moves the tint",
+         [](ShaderPassContext& c, Material&)
+         {
+             c.properties.SetFloat(FastPropertyName("_KeptPad"), 0.0f);
+             c.properties.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 0.5f));
+         },
+         false, RGBA(255, 0, 0, 128)},
+        {"the global sheet rebuilt in another order",
+         [](ShaderPassContext& c, Material&)
+         {
+             c.properties.Clear(true);
+             c.properties.SetVector(FastPropertyName("_KeptOther"), Vector4f(0, 0, 0, 0));
+             c.properties.SetVector(FastPropertyName("_Tint"), Vector4f(1, 1, 1, 1));
+         },
+         false, RGBA(255, 0, 0, 255)},
+        {"another material of the same layout", [](ShaderPassContext&, Material&) {}, true, RGBA(0, 0, 255, 255)},
+        {"the first material again", [](ShaderPassContext&, Material&) {}, false, RGBA(255, 0, 0, 255)},
+        {"the material gains its own tint",
+         [](ShaderPassContext&, Material& m) { m.SetVector(FastPropertyName("_Tint"), Vector4f(0, 1, 0, 1)); }, false,
+         RGBA(0, 0, 0, 255)},
+        {"the global tint changes value only",
+         [](ShaderPassContext& c, Material&)
+         { c.properties.SetVector(FastPropertyName("_Tint"), Vector4f(0, 0, 0, 0)); },
+         true, RGBA(0, 0, 0, 0)},
+    };
+    for (const Step& step : steps)
+    {
+        step.change(context, *red);
+        EXPECT_EQ(step.pixel, DrawWith(step.drawBlue ? *blue : *red, context)) << step.name;
+    }
+}
+
 TEST_F(ShaderPassGLESTest, TheKeywordVariantIsChosenFromTheMaterialAndTheContext)
 {
     Shader* shader = TintShader();

@@ -6,6 +6,8 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/HashFunctions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -203,6 +205,7 @@ int ShaderPropertySheet::AddNewProperty(FastPropertyName name, int type, int arr
     m_Descriptors.insert(m_Descriptors.begin() + index, MakeDescriptor(offset, arraySize));
     for (int t = type + 1; t <= 6; ++t)
         ++m_TypeStart[t];
+    LayoutChanged();
     m_Values.resize_uninitialized(m_Values.size() + size_t(arraySize) * size_t(GetShaderPropertyElementSize(type)));
     return index;
 }
@@ -543,6 +546,7 @@ void ShaderPropertySheet::Clear(bool keepMemory)
     m_IsView = false;
     m_ValueHash = 0;
     m_LayoutHash = 0;
+    LayoutChanged();
 }
 
 void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
@@ -556,6 +560,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_IsView = false;
     m_ValueHash = other.m_ValueHash;
     m_LayoutHash = other.m_LayoutHash;
+    LayoutChanged();
 }
 
 void ShaderPropertySheet::MakeUnique(ShaderPropertySheet*& sheet, MemLabelId label)
@@ -613,6 +618,32 @@ void ShaderPropertySheet::CopyTextureFrom(const TexturePropertyNames& names, con
         int32_t* slots[3] = {&texture->scaleOffsetIndex, &texture->texelSizeIndex, &texture->hdrIndex};
         *slots[which] = mine - m_TypeStart[kShaderPropVector];
     }
+}
+
+uint64_t ShaderPropertySheet::GetLayoutKey() const
+{
+    // Sheets are read by several threads at once: each may compute the key, all the same.
+    std::atomic_ref<uint64_t> kept(m_LayoutKey);
+    uint64_t key = kept.load(std::memory_order_relaxed);
+    if (key != 0)
+        return key;
+    const int count = m_TypeStart[6];
+    key = ComputeXXHash64(m_TypeStart, sizeof(m_TypeStart), kSheetHashSeed);
+    key = ComputeXXHash64(m_Names.data(), size_t(count) * sizeof(FastPropertyName), key);
+    // The gamma and companion bits say how a value is used, not where it is.
+    const uint32_t placement = kDescOffsetMask | (kDescArraySizeMask << kDescArraySizeShift);
+    uint32_t chunk[64];
+    for (int first = 0; first < count; first += 64)
+    {
+        const int n = std::min(64, count - first);
+        for (int i = 0; i < n; ++i)
+            chunk[i] = m_Descriptors[size_t(first + i)] & placement;
+        key = ComputeXXHash64(chunk, size_t(n) * sizeof(uint32_t), key);
+    }
+    if (key == 0)
+        key = 1;
+    kept.store(key, std::memory_order_relaxed);
+    return key;
 }
 
 int32_t ShaderPropertySheet::ComputeHash()
@@ -677,6 +708,7 @@ bool ShaderPropertySheet::DeserializeFrom(const void* data, size_t size)
     std::memcpy(&m_ValueHash, values + valueBytes, 4);
     std::memcpy(&m_LayoutHash, values + valueBytes + 4, 4);
     m_IsView = true;
+    LayoutChanged();
     return true;
 }
 
@@ -757,4 +789,5 @@ void DynamicPropertySheet::CommitPendingProperties()
         m_Descriptors[size_t(at)] = p.descriptor;
     }
     m_Pending.clear();
+    LayoutChanged();
 }

@@ -192,6 +192,10 @@ class ShaderPropertySheet : public ThreadSharedObject
     int32_t ComputeHash();
     int32_t GetValueHash() const { return m_ValueHash; }
     int32_t GetLayoutHash() const { return m_LayoutHash; }
+    // A key of the names, types, value offsets and array sizes of the properties (never 0;
+    // kept until they change). Sheets of equal keys hold every property at the same index
+    // and offset. Safe to call from the threads that read a shared sheet.
+    uint64_t GetLayoutKey() const;
     size_t GetSerializedSize() const;
     void SerializeTo(void* out) const;
     // Views into `data` (which must outlive the sheet's use); false when the block is malformed.
@@ -207,9 +211,14 @@ class ShaderPropertySheet : public ThreadSharedObject
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<uint8_t> m_Values;
+    // Called whenever a property is added or the sheet is cleared, copied or read.
+    void LayoutChanged() { m_LayoutKey = 0; }
+
     int32_t m_ValueHash = 0;
     int32_t m_LayoutHash = 0;
     bool m_IsView = false;
+    // 0 until asked for; read and written as an atomic (see GetLayoutKey).
+    mutable uint64_t m_LayoutKey = 0;
 };
 
 // Element bytes of one value of a type.

@@ -268,3 +268,70 @@ TEST_F(ShaderPropertySheetTest, LookupPrefersLocalThenGlobalThenDefault)
     EXPECT_EQ(kValueSourceLocal, FindShaderTexture(&local, &global, tex.name.index, 2).source);
     EXPECT_EQ(kValueSourceDefault, FindShaderTexture(&local, &global, tex.name.index, 3).source);
 }
+
+// The layout key changes with every change of where a property sits (names, types, offsets,
+// array sizes), and only then: values and gamma marks leave it; equal layouts share it.
+TEST_F(ShaderPropertySheetTest, LayoutKeysFollowWherePropertiesSit)
+{
+    auto build = [](ShaderPropertySheet& sheet)
+    {
+        sheet.SetFloat(N("_KeyF"), 1.0f);
+        sheet.SetVector(N("_KeyV"), Vector4f(1, 2, 3, 4));
+        sheet.SetTexture(TexturePropertyNames(N("_KeyT")), nullptr);
+    };
+    ShaderPropertySheet sheet;
+    const uint64_t empty = sheet.GetLayoutKey();
+    EXPECT_NE(0u, empty);
+    build(sheet);
+    const uint64_t key = sheet.GetLayoutKey();
+    EXPECT_NE(empty, key);
+
+    ShaderPropertySheet same;
+    build(same);
+    same.SetVector(N("_KeyV"), Vector4f(5, 6, 7, 8));
+    same.SetVector(N("_KeyV"), Vector4f(1, 1, 1, 1), kShaderPropFlagGamma);
+    EXPECT_EQ(key, same.GetLayoutKey()) << "values and gamma marks are not the layout";
+
+    struct Change
+    {
+        const char* name;
+        void (*apply)(ShaderPropertySheet& sheet);
+    };
+    const Change changes[] = {
+        {"a float added before the vectors", [](ShaderPropertySheet& s) { s.SetFloat(N("_KeyG"), 0.0f); }},
+        {"a vector added", [](ShaderPropertySheet& s) { s.SetVector(N("_KeyW"), Vector4f()); }},
+        {"cleared", [](ShaderPropertySheet& s) { s.Clear(true); }},
+        {"copied from another layout",
+         [](ShaderPropertySheet& s)
+         {
+             ShaderPropertySheet other;
+             other.SetVector(N("_KeyV"), Vector4f());
+             s.CopyFrom(other);
+         }},
+    };
+    for (const Change& change : changes)
+    {
+        ShaderPropertySheet changed;
+        build(changed);
+        ASSERT_EQ(key, changed.GetLayoutKey());
+        change.apply(changed);
+        EXPECT_NE(key, changed.GetLayoutKey()) << change.name;
+    }
+
+    ShaderPropertySheet copy;
+    copy.CopyFrom(sheet);
+    EXPECT_EQ(key, copy.GetLayoutKey());
+    std::vector<uint8_t> block(sheet.GetSerializedSize());
+    sheet.SerializeTo(block.data());
+    ShaderPropertySheet view;
+    ASSERT_TRUE(view.DeserializeFrom(block.data(), block.size()));
+    EXPECT_EQ(key, view.GetLayoutKey());
+
+    DynamicPropertySheet dynamic;
+    build(dynamic);
+    EXPECT_EQ(key, dynamic.GetLayoutKey());
+    dynamic.SetVectorPending(N("_KeyP"), Vector4f());
+    EXPECT_EQ(key, dynamic.GetLayoutKey()) << "pending properties are not found yet";
+    dynamic.CommitPendingProperties();
+    EXPECT_NE(key, dynamic.GetLayoutKey());
+}

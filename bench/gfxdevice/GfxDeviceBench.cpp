@@ -29,8 +29,8 @@ namespace
     class FlatLookup : public ShaderPropertyLookup
     {
       public:
-        bool FindValue(const ShaderPropertySheet& sheet, int nameID, int, const float*& values, int& available,
-                       int& offset) const override
+        bool FindValue(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind, const float*& values,
+                       int& available, int& offset) const override
         {
             const FlatSheet& flat = reinterpret_cast<const FlatSheet&>(sheet);
             for (int i = 0; i < 2; ++i)

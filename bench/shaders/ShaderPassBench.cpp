@@ -1,11 +1,12 @@
-// Applying a material's pass against writing the same values by hand, in one process on
-// the OpenGL ES device over Mesa's surfaceless EGL:
+// Applying a material's pass against setting the same values with raw GL, in one process
+// on the OpenGL ES device over Mesa's surfaceless EGL:
 //   BM_ApplyPassWith20Properties: Material::SetPass of a pass whose program reads 20
 //     vec4 properties (variant choice, parameter stream from the material and global
-//     sheets, uniform cache, device states), 100,000 times.
-//   BM_ConstantBufferByHand: the same 20 vec4 values written into a 320-byte constant
-//     buffer image by hand, 100,000 times.
-// The ratio of the two times per iteration is the cost of the general path.
+//     sheets, uniform cache, device states).
+//   BM_GlUniformsByHand: the same 20 vec4 values given to the same linked program with one
+//     glUniform4fv each (the program in use, locations looked up once).
+// The ratio of the two times per iteration is the cost of the general path. Run with
+// --benchmark_repetitions: the "min" rows are the least disturbed by other work.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -19,23 +20,31 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgramContainer.h"
 #include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Threads/Thread.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
 
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
     constexpr int kProperties = 20;
-    constexpr int kIterations = 100000;
 
     ContextHandleGLES CurrentBenchContext()
     {
@@ -130,6 +139,11 @@ namespace
         return scene;
     }
 
+    double Min(const std::vector<double>& values)
+    {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    }
+
     void BM_ApplyPassWith20Properties(benchmark::State& state)
     {
         Scene& scene = GetScene();
@@ -141,21 +155,38 @@ namespace
         for (auto _ : state)
             benchmark::DoNotOptimize(scene.material->SetPass(0, scene.passContext));
     }
-    BENCHMARK(BM_ApplyPassWith20Properties)->Iterations(kIterations);
+    BENCHMARK(BM_ApplyPassWith20Properties)->ComputeStatistics("min", Min);
 
-    void BM_ConstantBufferByHand(benchmark::State& state)
+    void BM_GlUniformsByHand(benchmark::State& state)
     {
+        Scene& scene = GetScene();
+        ShaderSubProgram* programs[6] = {};
+        if (scene.ok)
+        {
+            SubShader& sub = scene.shader->GetShaderImpl()->GetSubShader(0);
+            sub.GetPass(0)->state.SelectSubPrograms(scene.shader, programs, scene.passContext.keywords);
+        }
+        GpuProgram* gpu = programs[1] != nullptr ? programs[1]->GetGpuProgram() : nullptr;
+        if (gpu == nullptr || gpu->GetKind() != kGpuProgramKindGLSL)
+        {
+            state.SkipWithError("no OpenGL ES device or the shader did not build");
+            return;
+        }
+        const GLuint program = static_cast<GlslGpuProgramGLES*>(gpu)->GetGLProgram();
+        glUseProgram(program);
+        GLint locations[kProperties];
         Vector4f values[kProperties];
         for (int i = 0; i < kProperties; ++i)
+        {
+            locations[i] = glGetUniformLocation(program, PropertyName(i).c_str());
             values[i] = Vector4f(float(i), 1, 2, 3);
-        alignas(16) uint8_t buffer[kProperties * 16];
+        }
         for (auto _ : state)
         {
             for (int i = 0; i < kProperties; ++i)
-                std::memcpy(buffer + 16 * i, &values[i], 16);
-            benchmark::DoNotOptimize(buffer);
+                glUniform4fv(locations[i], 1, &values[i].x);
             benchmark::ClobberMemory();
         }
     }
-    BENCHMARK(BM_ConstantBufferByHand)->Iterations(kIterations);
+    BENCHMARK(BM_GlUniformsByHand)->ComputeStatistics("min", Min);
 } // namespace

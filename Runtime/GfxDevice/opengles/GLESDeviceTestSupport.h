@@ -40,14 +40,14 @@ namespace glestest
         }
         const ShaderPropertySheet& Sheet() const { return *reinterpret_cast<const ShaderPropertySheet*>(this); }
 
-        bool FindValue(const ShaderPropertySheet& sheet, int nameID, int kind, const float*& values,
+        bool FindValue(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind kind, const float*& values,
                        int& availableElements, int& offset) const override
         {
             const TestProperties& self = reinterpret_cast<const TestProperties&>(sheet);
             auto it = self.m_Values.find(nameID);
             if (it == self.m_Values.end())
                 return false;
-            const int per = kind == 0 ? 1 : kind == 1 ? 4 : 16;
+            const int per = kind == kPropertyKindFloat ? 1 : kind == kPropertyKindVector ? 4 : 16;
             if (it->second.size() < size_t(per))
                 return false;
             values = it->second.data();

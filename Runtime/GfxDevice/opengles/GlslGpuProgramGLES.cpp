@@ -57,7 +57,16 @@ namespace
 
     bool DiffersAndCopy(float* cache, const float* values, size_t count, bool always)
     {
-        if (!always && std::memcmp(cache, values, count * sizeof(float)) == 0)
+        if (!always && count == 4)
+        {
+            // One vector, the common value: compared in place rather than through memcmp.
+            uint64_t kept[2], given[2];
+            std::memcpy(kept, cache, 16);
+            std::memcpy(given, values, 16);
+            if (kept[0] == given[0] && kept[1] == given[1])
+                return false;
+        }
+        else if (!always && std::memcmp(cache, values, count * sizeof(float)) == 0)
             return false;
         std::memcpy(cache, values, count * sizeof(float));
         return true;
@@ -474,6 +483,19 @@ void GlslGpuProgramGLES::SetValue(int parameter, const ValueParamInfo& info, int
 {
     const bool isInt = info.type != kShaderParamFloat;
     const int n = std::max(elements, 0);
+    if (buffer == nullptr && !matrix && !scalar && n == 1 && !isInt && info.columns == 4)
+    {
+        // One float vector in the uniform cache, the common value, without the conversions below.
+        if (parameter < 0 || size_t(parameter) >= m_Cache.size())
+            return;
+        CacheEntry& entry = m_Cache[size_t(parameter)];
+        const size_t end =
+            size_t(parameter) + 1 < m_Cache.size() ? m_Cache[size_t(parameter) + 1].offset : m_Values.size();
+        if (end - entry.offset >= 4 &&
+            DiffersAndCopy(m_Values.data() + entry.offset, reinterpret_cast<const float*>(payload), 4, false))
+            entry.stamp = m_PendingStamp;
+        return;
+    }
     float scratch[512];
     std::vector<float> big;
     auto temp = [&](size_t count) -> float*

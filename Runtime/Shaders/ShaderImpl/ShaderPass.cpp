@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/HashFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -430,26 +431,33 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
     {
         GpuProgram* programs[kShaderTypeCount] = {};
         const GpuProgramParamRecord* params[kShaderTypeCount] = {};
-        dynamic_array<uint8_t> streams[kShaderTypeCount];
+        size_t streamStart[kShaderTypeCount];
         const uint8_t* values[kShaderTypeCount] = {};
+        // Every stage's stream goes into the pass's one buffer, kept from apply to apply;
+        // back ends copy what they keep before SetShadersThreadable returns.
+        m_PreparedValues.clear();
         // Pass stages and device stages share their numbering (1 vertex, 2 fragment, ...).
         for (int slot = 0; slot < kShaderTypeCount; ++slot)
         {
+            streamStart[slot] = SIZE_MAX;
             ShaderSubProgram* sub = chosen[slot];
             if (sub == nullptr || sub->GetGpuProgram() == nullptr)
                 continue;
             programs[slot] = sub->GetGpuProgram();
             params[slot] = sub->GetParametersPtr();
-            streams[slot].set_memory_label(kMemTempAlloc);
             if (params[slot] != nullptr && params[slot]->IsFinalized())
             {
                 // Built-in values are written through the device the main thread draws with
                 // (the client in front of a threaded back end); the back end's own block
                 // only sees what the client forwards, so values are read from the former.
-                params[slot]->PrepareValues(device, material, &context.properties, streams[slot]);
-                values[slot] = streams[slot].data();
+                streamStart[slot] = m_PreparedValues.size();
+                params[slot]->PrepareValues(device, material, &context.properties, m_PreparedValues, 0, nullptr,
+                                            nullptr, &sub->GetLookupCache());
             }
         }
+        for (int slot = 0; slot < kShaderTypeCount; ++slot)
+            if (streamStart[slot] != SIZE_MAX)
+                values[slot] = m_PreparedValues.data() + streamStart[slot];
         static_cast<GfxThreadableDevice&>(real).SetShadersThreadable(programs, params, values);
     }
     else

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderTags.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstdint>
 #include <string>
@@ -121,6 +122,8 @@ class ShaderPass
   private:
     ~ShaderPass();
     int m_RefCount = 1;
+    // The prepared value streams of the last apply (reused: no allocation per apply).
+    dynamic_array<uint8_t> m_PreparedValues{kMemShader};
 };
 
 // Hash of the listed properties' float values (material sheet first, then the global one).

@@ -36,8 +36,9 @@ size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
 
 ShaderSubProgram::ShaderSubProgram(const char* name, int programType, const std::vector<uint8_t>& code,
                                    std::vector<int32_t>* usedIds, const ShaderKeywordSet& keywords)
-    : m_Parameters(new GpuProgramParamRecord()), m_Keywords(keywords), m_ProgramType(programType), m_Code(code),
-      m_Name(name != nullptr ? name : ""), m_UsedIds(usedIds)
+    : m_Parameters(new GpuProgramParamRecord()), m_LookupCache(std::make_unique<ParamLookupCache>()),
+      m_Keywords(keywords), m_ProgramType(programType), m_Code(code), m_Name(name != nullptr ? name : ""),
+      m_UsedIds(usedIds)
 {
     for (int& remap : m_VertexInputRemap)
         remap = -1;
@@ -202,9 +203,16 @@ ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords
     status = 0;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
+    // A pass is applied with the same keywords many times in a row.
+    if (m_LastChosen != nullptr && m_LastKeywords == keywords)
+        return m_LastChosen;
     auto cached = m_Cache.find(keywords);
     if (cached != m_Cache.end())
+    {
+        m_LastKeywords = keywords;
+        m_LastChosen = cached->second;
         return cached->second;
+    }
     ShaderSubProgram* sub = FindBestSubProgram(keywords);
     if (sub == nullptr)
     {
@@ -224,6 +232,8 @@ ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords
         return sub;
     }
     m_Cache.emplace(keywords, sub);
+    m_LastKeywords = keywords;
+    m_LastChosen = sub;
     return sub;
 }
 
@@ -246,6 +256,7 @@ bool ShaderProgram::HasAnyKeywordSet(const std::vector<ShaderKeywordSet>& list) 
 void ShaderProgram::RemoveSubPrograms(const std::vector<ShaderKeywordSet>& list)
 {
     m_Cache.clear();
+    m_LastChosen = nullptr;
     ReadWriteSpinLock::AutoWriteLock lock(m_VariantLock);
     for (const ShaderKeywordSet& set : list)
     {

@@ -17,12 +17,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class GpuProgram;
 class GpuProgramParamRecord;
+class ParamLookupCache;
 
 const int kShaderChannelRemapCount = 14;
 const int kPerRendererTextureSlotCount = 8;
@@ -59,6 +61,9 @@ class ShaderSubProgram
     GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
     GpuProgramParamRecord& GetParameters() { return *m_Parameters; }
     const GpuProgramParamRecord* GetParametersPtr() const { return m_Parameters; }
+    // Where the parameters' properties were found in the sheets of the last apply (the
+    // thread applying passes only).
+    ParamLookupCache& GetLookupCache() { return *m_LookupCache; }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     int GetProgramType() const { return m_ProgramType; }
     int GetChannelSourceMask() const { return m_ChannelSourceMask; }
@@ -84,6 +89,7 @@ class ShaderSubProgram
 
   private:
     GpuProgramParamRecord* m_Parameters;
+    std::unique_ptr<ParamLookupCache> m_LookupCache;
     bool m_ParametersFromDevice = false;
     int m_ChannelSourceMask = -1;
     GpuProgram* m_GpuProgram = nullptr;
@@ -134,6 +140,9 @@ class ShaderProgram
     std::vector<ShaderSubProgram*> m_SubPrograms;
     std::vector<ShaderKeywordSet> m_KeywordSets;
     std::unordered_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> m_Cache;
+    // The last answer of the cache and its keywords.
+    ShaderKeywordSet m_LastKeywords;
+    ShaderSubProgram* m_LastChosen = nullptr;
     std::vector<ShaderKeywordSet> m_MissingKeywordSets;
     mutable ReadWriteSpinLock m_VariantLock;
     int m_GpuProgramID = -1;

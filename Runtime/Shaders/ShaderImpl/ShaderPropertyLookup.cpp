@@ -121,22 +121,16 @@ namespace
         return &value;
     }
 
-    // Per-sheet texture search: a bound texture of a fitting dimension, else the property's
+    // A texture entry's answer: a bound texture of a fitting dimension, else the property's
     // built-in default texture; otherwise the search stops at this sheet.
-    bool FindSheetTextureRef(const ShaderPropertySheet* sheet, int nameId, int dimension, uint8_t source,
-                             ShaderPropertyValueRef& out, bool& stop)
+    bool SheetTextureRefAt(const ShaderPropertySheet& sheet, int index, int dimension, uint8_t source,
+                           ShaderPropertyValueRef& out, bool& stop)
     {
-        stop = false;
-        if (sheet == nullptr)
-            return false;
-        int index = sheet->FindPropertyIndex(FastPropertyName::FromIndex(nameId), kShaderPropTexture);
-        if (index < 0)
-            return false;
-        const ShaderTextureValue* value = reinterpret_cast<const ShaderTextureValue*>(sheet->GetValueData(index));
+        const ShaderTextureValue* value = reinterpret_cast<const ShaderTextureValue*>(sheet.GetValueData(index));
         if (value->texture.textureID != 0 && (dimension == kTexDimAny || dimension == value->texture.dimension))
         {
             out.value = value;
-            out.offset = int32_t(sheet->GetDescriptor(index) & kDescOffsetMask);
+            out.offset = int32_t(sheet.GetDescriptor(index) & kDescOffsetMask);
             out.arraySize = 1;
             out.source = source;
             return true;
@@ -153,14 +147,40 @@ namespace
         return false;
     }
 
-    // The device layer's stream writer reads sheets through this.
+    bool FindSheetTextureRef(const ShaderPropertySheet* sheet, int nameId, int dimension, uint8_t source,
+                             ShaderPropertyValueRef& out, bool& stop)
+    {
+        stop = false;
+        if (sheet == nullptr)
+            return false;
+        int index = sheet->FindPropertyIndex(FastPropertyName::FromIndex(nameId), kShaderPropTexture);
+        if (index < 0)
+            return false;
+        return SheetTextureRefAt(*sheet, index, dimension, source, out, stop);
+    }
+
+    static_assert(int(kPropertyKindFloat) == kShaderPropFloat && int(kPropertyKindVector) == kShaderPropVector &&
+                      int(kPropertyKindMatrix) == kShaderPropMatrix &&
+                      int(kPropertyKindTexture) == kShaderPropTexture &&
+                      int(kPropertyKindConstantBuffer) == kShaderPropConstantBuffer &&
+                      int(kPropertyKindBuffer) == kShaderPropBuffer,
+                  "the device layer's property kinds are the sheets' types");
+
+    bool IsEntryOfType(const ShaderPropertySheet& sheet, int index, int type)
+    {
+        return index >= sheet.GetTypeStart(type) && index < sheet.GetTypeEnd(type);
+    }
+
+    // The device layer's stream writer reads sheets through this. Every search by name is
+    // the entry's position followed by the reading at that position (a value's offset is
+    // into the sheet's value bytes).
     class SheetLookup : public ShaderPropertyLookup
     {
       public:
-        bool FindValue(const ShaderPropertySheet& sheet, int nameID, int kind, const float*& values,
+        bool FindValue(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind kind, const float*& values,
                        int& availableElements, int& offset) const override
         {
-            int index = sheet.FindPropertyIndex(FastPropertyName::FromIndex(nameID), kind);
+            const int index = FindPosition(sheet, nameID, kind);
             if (index < 0)
                 return false;
             values = reinterpret_cast<const float*>(sheet.GetValueData(index));
@@ -171,9 +191,36 @@ namespace
         bool FindTexture(const ShaderPropertySheet& sheet, int nameID, TextureID& texture, int& dimension,
                          int& offset) const override
         {
+            return TextureAt(sheet, FindPosition(sheet, nameID, kPropertyKindTexture), texture, dimension, offset);
+        }
+        bool FindConstantBuffer(const ShaderPropertySheet& sheet, int nameID, uint32_t& handle,
+                                uint64_t& rest) const override
+        {
+            return ConstantBufferAt(sheet, FindPosition(sheet, nameID, kPropertyKindConstantBuffer), handle, rest);
+        }
+        bool FindBuffer(const ShaderPropertySheet& sheet, int nameID, uint32_t& handle, int& offset) const override
+        {
+            return BufferAt(sheet, FindPosition(sheet, nameID, kPropertyKindBuffer), handle, offset);
+        }
+
+        uint64_t GetLayoutKey(const ShaderPropertySheet& sheet) const override { return sheet.GetLayoutKey(); }
+        int FindPosition(const ShaderPropertySheet& sheet, int nameID, ShaderPropertyKind kind) const override
+        {
+            return sheet.FindPropertyIndex(FastPropertyName::FromIndex(nameID), int(kind));
+        }
+        const uint8_t* GetValueBytes(const ShaderPropertySheet& sheet, size_t& size) const override
+        {
+            size = sheet.GetValues().size();
+            return sheet.GetValues().data();
+        }
+        bool TextureAt(const ShaderPropertySheet& sheet, int position, TextureID& texture, int& dimension,
+                       int& offset) const override
+        {
+            if (!IsEntryOfType(sheet, position, kShaderPropTexture))
+                return false;
             ShaderPropertyValueRef ref;
             bool stop = false;
-            if (!FindSheetTextureRef(&sheet, nameID, kTexDimAny, kValueSourceLocal, ref, stop))
+            if (!SheetTextureRefAt(sheet, position, kTexDimAny, kValueSourceLocal, ref, stop))
                 return false;
             if (ref.source == kValueSourceBuiltin)
             {
@@ -189,31 +236,29 @@ namespace
             offset = ref.offset;
             return true;
         }
-        bool FindConstantBuffer(const ShaderPropertySheet& sheet, int nameID, uint32_t& handle,
-                                uint64_t& rest) const override
+        bool ConstantBufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle,
+                              uint64_t& rest) const override
         {
-            int index = sheet.FindPropertyIndex(FastPropertyName::FromIndex(nameID), kShaderPropConstantBuffer);
-            if (index < 0)
+            if (!IsEntryOfType(sheet, position, kShaderPropConstantBuffer))
                 return false;
             ShaderConstantBufferValue value;
-            std::memcpy(&value, sheet.GetValueData(index), sizeof(value));
+            std::memcpy(&value, sheet.GetValueData(position), sizeof(value));
             if (value.handle == 0)
                 return false;
             handle = uint32_t(value.handle);
             rest = uint64_t(uint32_t(value.offset)) | (uint64_t(uint32_t(value.size)) << 32);
             return true;
         }
-        bool FindBuffer(const ShaderPropertySheet& sheet, int nameID, uint32_t& handle, int& offset) const override
+        bool BufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle, int& offset) const override
         {
-            int index = sheet.FindPropertyIndex(FastPropertyName::FromIndex(nameID), kShaderPropBuffer);
-            if (index < 0)
+            if (!IsEntryOfType(sheet, position, kShaderPropBuffer))
                 return false;
             int32_t value;
-            std::memcpy(&value, sheet.GetValueData(index), sizeof(value));
+            std::memcpy(&value, sheet.GetValueData(position), sizeof(value));
             if (value == 0)
                 return false;
             handle = uint32_t(value);
-            offset = int(sheet.GetDescriptor(index) & kDescOffsetMask);
+            offset = int(sheet.GetDescriptor(position) & kDescOffsetMask);
             return true;
         }
     };
