@@ -27,7 +27,7 @@ const char* HostOptionsUsage()
 {
     return "usage: kolvi-player --bundle DIR [--home DIR] [--device MODEL] [--screen WxH@SCALE] [--window] "
            "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [--frame-stats] "
-           "[engine options]";
+           "[--rss-at N]... [engine options]";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
@@ -62,7 +62,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         bool isFlag =
             name == "window" || name == "realtime" || name == "help" || name == "list-unwired" || name == "frame-stats";
         bool known = isFlag || name == "bundle" || name == "home" || name == "device" || name == "screen" ||
-                     name == "frames" || name == "script" || name == "screenshot";
+                     name == "frames" || name == "script" || name == "screenshot" || name == "rss-at";
         if (!known)
         {
             error = "unknown option '--" + name + "'";
@@ -119,6 +119,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
                 return false;
             }
             out.framesGiven = true;
+        }
+        else if (name == "rss-at")
+        {
+            uint64_t frame = 0;
+            if (!ParseCount(value, frame) || frame == 0)
+            {
+                error = "option '--rss-at' needs a frame from 1, not '" + value + "'";
+                return false;
+            }
+            out.rssFrames.push_back(frame);
         }
         else if (name == "screenshot")
         {

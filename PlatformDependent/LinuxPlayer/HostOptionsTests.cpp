@@ -15,10 +15,10 @@ namespace hostoptionstests
         HostOptions o;
         std::vector<std::string> engine;
         std::string error;
-        ASSERT_TRUE(
-            Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window", "--screenshot",
-                   "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--frame-stats", "--", "--bundle"},
-                  o, engine, error))
+        ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
+                           "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--frame-stats",
+                           "--rss-at", "100", "--rss-at=600", "--", "--bundle"},
+                          o, engine, error))
             << error;
         EXPECT_EQ(o.bundle, "B.app");
         EXPECT_EQ(o.frames, 3u);
@@ -26,6 +26,7 @@ namespace hostoptionstests
         EXPECT_TRUE(o.window);
         EXPECT_TRUE(o.listUnwired);
         EXPECT_TRUE(o.frameStats);
+        EXPECT_EQ(o.rssFrames, (std::vector<uint64_t>{100, 600}));
         ASSERT_EQ(o.screenshots.size(), 2u);
         EXPECT_EQ(o.screenshots[0].first, 2u);
         EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");
@@ -52,6 +53,8 @@ namespace hostoptionstests
             {{"--screenshot", "0:a.png"}, "FRAME:PATH"},
             {{"--screenshot", "3:"}, "FRAME:PATH"},
             {{"--frame", "3"}, "unknown option '--frame'"},
+            {{"--rss-at", "0"}, "needs a frame from 1"},
+            {{"--rss-at", "x"}, "needs a frame from 1"},
         };
         for (const Case& c : cases)
         {

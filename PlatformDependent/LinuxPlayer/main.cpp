@@ -107,6 +107,18 @@ namespace
         fflush(stdout);
     }
 
+    // The process's resident memory in KiB (0 when /proc cannot tell).
+    unsigned long long ResidentKiB()
+    {
+        unsigned long long size = 0, resident = 0;
+        FILE* f = fopen("/proc/self/statm", "r");
+        if (f == nullptr)
+            return 0;
+        const bool ok = fscanf(f, "%llu %llu", &size, &resident) == 2;
+        fclose(f);
+        return ok ? resident * (unsigned long long)sysconf(_SC_PAGESIZE) / 1024 : 0;
+    }
+
     core::string HostBundleDir()
     {
         return core::string(hk::Bundle::Main().path().c_str());
@@ -320,6 +332,13 @@ int main(int argc, char** argv)
             {
                 takeMetalCapture(frame);
                 s_Frames = frame;
+                for (uint64_t rssFrame : options.rssFrames)
+                    if (rssFrame == frame)
+                    {
+                        printf("host: rss at frame %llu: %llu KiB\n", static_cast<unsigned long long>(frame),
+                               ResidentKiB());
+                        fflush(stdout);
+                    }
                 if (options.listUnwired && !unwiredListed && controller.engineReady())
                 {
                     unwiredListed = true;
