@@ -62,6 +62,8 @@ namespace eagl
 
     Context::~Context()
     {
+        for (int i = 0; i < m_FrameCount; ++i)
+            eglDestroySync(static_cast<EGLDisplay>(m_Display), static_cast<EGLSync>(m_FramesInFlight[i]));
         if (t_Current == this)
             SetCurrent(nullptr);
         if (m_Context)
@@ -156,8 +158,31 @@ namespace eagl
             layer->m_HasCapture =
                 ReadRenderbufferPixels(name, layer->m_StorageWidth, layer->m_StorageHeight, layer->m_Capture);
         }
-        if (layer->m_Window)
-            return layer->m_Window->present(name, layer->m_StorageWidth, layer->m_StorageHeight);
-        return true;
+        const bool presented =
+            !layer->m_Window || layer->m_Window->present(name, layer->m_StorageWidth, layer->m_StorageHeight);
+        throttleFrames();
+        return presented;
+    }
+
+    void Context::throttleFrames()
+    {
+        EGLDisplay display = static_cast<EGLDisplay>(m_Display);
+        EGLSync fence = eglCreateSync(display, EGL_SYNC_FENCE, nullptr);
+        if (fence == EGL_NO_SYNC)
+        {
+            // Without fences the frame itself is waited for.
+            glFinish();
+            return;
+        }
+        glFlush();
+        m_FramesInFlight[m_FrameCount++] = fence;
+        if (m_FrameCount <= kMaxFramesInFlight)
+            return;
+        EGLSync oldest = static_cast<EGLSync>(m_FramesInFlight[0]);
+        eglClientWaitSync(display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT, EGL_FOREVER);
+        eglDestroySync(display, oldest);
+        for (int i = 1; i < m_FrameCount; ++i)
+            m_FramesInFlight[i - 1] = m_FramesInFlight[i];
+        --m_FrameCount;
     }
 } // namespace eagl

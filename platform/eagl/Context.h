@@ -47,13 +47,21 @@ namespace eagl
         // Presents the layer whose storage the renderbuffer bound to `target` holds: counts
         // the frame, fills a requested capture, and in windowed mode copies it to the
         // window and swaps. Must be current. False when the renderbuffer has no layer.
+        // A present hands the frame to the GPU and waits until at most two presented
+        // frames are unfinished, as a display's swap chain does: headless, nothing else
+        // would hold the CPU back, and the driver would queue frames without limit.
         bool presentRenderbuffer(unsigned target);
+        static constexpr int kMaxFramesInFlight = 2;
 
       private:
         Context() = default;
+        void throttleFrames();
         API m_API = API::GLES3;
         void* m_Display = nullptr;
         void* m_Context = nullptr;
         std::shared_ptr<ShareGroup> m_ShareGroup;
+        // EGL fences of presented frames the GPU may still work on, oldest first.
+        void* m_FramesInFlight[kMaxFramesInFlight + 1] = {};
+        int m_FrameCount = 0;
     };
 } // namespace eagl

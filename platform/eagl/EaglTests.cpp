@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace eagl
 {
@@ -85,6 +86,39 @@ namespace eagl
         EXPECT_FALSE(layer.takeCapture(img)); // handed over once
 
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &rb);
+    }
+
+    // A present waits until at most two presented frames are unfinished: when it returns,
+    // the work of every frame before the last two is done.
+    TEST_F(EaglTest, PresentLeavesAtMostTwoFramesUnfinished)
+    {
+        Layer layer;
+        layer.setBoundsSize(512, 512);
+        GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 0, 1);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        std::vector<GLsync> frameEnds;
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                glClearColor(float(i % 2), 0, float(frame % 2), 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            frameEnds.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+            glBindRenderbuffer(GL_RENDERBUFFER, rb);
+            ASSERT_TRUE(m_Context->presentRenderbuffer(GL_RENDERBUFFER));
+            for (int done = 0; done + Context::kMaxFramesInFlight <= frame; ++done)
+                EXPECT_EQ(glClientWaitSync(frameEnds[size_t(done)], 0, 0), GLenum(GL_ALREADY_SIGNALED))
+                    << "frame " << done << " after the present of frame " << frame;
+        }
+        for (GLsync sync : frameEnds)
+            glDeleteSync(sync);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &rb);
     }
 

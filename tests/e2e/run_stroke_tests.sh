@@ -14,10 +14,13 @@
 set -u
 PLAYER=$1
 APP=$2/StrokeBundle.app
+FIELD=$2/StrokeFieldBundle.app
 WORK=$3
 PNG_PROBE=$4
 source "$(dirname "$0")/player_test_lib.sh"
-[ -f "$APP/Data/level0" ] || { echo "no baked stroke bundle at $APP"; exit 1; }
+for bundle in "$APP" "$FIELD"; do
+    [ -f "$bundle/Data/level0" ] || { echo "no baked stroke bundle at $bundle"; exit 1; }
+done
 
 # The drag in screen pixels (top-left origin): right from (40, 80) to (140, 80), then down
 # to (140, 240). Pixels on the stroke are green; pixels 10 or more away from it, and past
@@ -84,6 +87,23 @@ if run press-and-move-in-one-frame 0 --bundle "$APP" --home "$WORK/home3" --scre
     expect_order "[Stroke] point 1 at (-1.56, 2.50)" "[Stroke] point 2 at (1.56, 2.50)" \
         "[Stroke] points=2 first=(-1.56, 2.50) last=(1.56, 2.50)"
     expect_line "errors=0"
+fi
+
+# A drawing of 100 strokes of 100 points (content/StrokeFieldBundle) drawn headless for
+# 300 frames: each present keeps at most two frames in flight, so the resident memory
+# the player reports stays flat once the drawing is up (the driver queued every frame
+# the software rasteriser had not finished, tens of MiB over these frames).
+if run flat-memory 0 --bundle "$FIELD" --home "$WORK/home4" --screen 320x180@2 --frames 300 \
+    --rss-at 100 --rss-at 300; then
+    expect_line "[StrokeField] strokes=100 points=100"
+    expect_line "errors=0"
+    early=$(sed -n 's/^host: rss at frame 100: \([0-9]*\) KiB$/\1/p' "$out")
+    late=$(sed -n 's/^host: rss at frame 300: \([0-9]*\) KiB$/\1/p' "$out")
+    if [ -z "$early" ] || [ -z "$late" ]; then
+        fail "no resident memory reported at frames 100 and 300"
+    elif [ $((late - early)) -gt 8192 ]; then
+        fail "resident memory grew from $early KiB at frame 100 to $late KiB at frame 300"
+    fi
 fi
 
 # The same drag with the mouse in a window (XTest through xdotool), paced by the wall
