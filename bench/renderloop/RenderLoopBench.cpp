@@ -48,8 +48,10 @@ namespace
     struct Scene
     {
         GfxDeviceNull device;
-        RenderNodeQueue queue{kMemRenderer};
+        // The queue's nodes point into `slots` and hold references on the material's shared
+        // data: declared after them, the queue goes first and lets go while they live.
         std::vector<RenderNodeMaterial> slots;
+        RenderNodeQueue queue{kMemRenderer};
         Shader* shader = nullptr;
         Material* material = nullptr;
         ShaderPass* pass = nullptr;
@@ -88,6 +90,8 @@ namespace
                 sh[i] = Vector4f(0.1f * float(i), 0.2f, 0.3f, 1.0f);
             ok = material->GetSharedMaterialData() != nullptr;
         }
+
+        ~Scene() { SetGfxDevice(nullptr); }
     };
 
     Scene& GetScene()
