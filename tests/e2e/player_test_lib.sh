@@ -6,6 +6,10 @@ failures=0
 rm -rf "$WORK"
 mkdir -p "$WORK"
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
+# How long one run of the player may take before it counts as hung, and how long a case
+# waits for a line of a running player: a sanitizer build on a busy machine is slow.
+export E2E_RUN_SECONDS=${E2E_RUN_SECONDS:-240}
+export E2E_WAIT_SECONDS=${E2E_WAIT_SECONDS:-240}
 
 fail() {
     echo "FAIL [$case]: $*"
@@ -23,7 +27,7 @@ run() {
     local expected=$2
     shift 2
     out="$WORK/$case.log"
-    timeout 60 "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
+    timeout "$E2E_RUN_SECONDS" "$PLAYER" "$@" 2>&1 | player_output_filter >"$out"
     code=${PIPESTATUS[0]}
     if [ "$code" -ne "$expected" ]; then
         fail "exit $code, expected $expected"
@@ -34,9 +38,9 @@ run() {
 
 # wait_for_line FILE TEXT [PID]: waits for a line holding TEXT in FILE, the output of a
 # program still running: false once process PID ended without writing it, or after
-# E2E_WAIT_SECONDS (default 240: a sanitizer build on a busy machine is slow).
+# E2E_WAIT_SECONDS.
 wait_for_line() {
-    local file=$1 text=$2 pid=${3:-} deadline=$((SECONDS + ${E2E_WAIT_SECONDS:-240}))
+    local file=$1 text=$2 pid=${3:-} deadline=$((SECONDS + E2E_WAIT_SECONDS))
     until grep -qF -- "$text" "$file" 2>/dev/null; do
         if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
             grep -qF -- "$text" "$file" 2>/dev/null

@@ -274,8 +274,8 @@ for moment in s0.1 s0.2 s0.3 a0 a0.001 a0.002 a0.005 a0.01 a0.05; do
     log=$WORK/killed-$moment.log
     "$PLAYER" --bundle "$APP" --home "$WORK/home6" --frames 100000 >"$log" 2>&1 &
     pid=$!
-    for _ in $(seq 2000); do
-        [ "${moment:0:1}" = s ] && break
+    deadline=$((SECONDS + E2E_WAIT_SECONDS))
+    while [ "${moment:0:1}" = a ] && [ "$SECONDS" -lt "$deadline" ]; do
         grep -q '^\[Lifecycle\] Awake' "$log" && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.005

@@ -52,11 +52,11 @@ check() {
     shift 4
     out="$WORK/$case.log"
     local err="$WORK/$case.err"
-    timeout 60 "${as_reader[@]}" "$PLAYER" "$@" >"$out" 2>"$err"
+    timeout "$E2E_RUN_SECONDS" "${as_reader[@]}" "$PLAYER" "$@" >"$out" 2>"$err"
     code=$?
     cat "$err" >>"$out"
     if [ "$code" -eq 124 ]; then
-        fail "hung (killed after 60 s)"
+        fail "hung (killed after $E2E_RUN_SECONDS s)"
         return
     fi
     if [ "$code" -ge 128 ]; then

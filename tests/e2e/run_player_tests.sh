@@ -300,7 +300,7 @@ fi
 if command -v xvfb-run >/dev/null 2>&1; then
     case=window
     out="$WORK/window.log"
-    timeout 60 xvfb-run -a -s "-screen 0 1920x1080x24" "$PLAYER" --bundle "$SMOKE" --home "$WORK/homew" \
+    timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 1920x1080x24" "$PLAYER" --bundle "$SMOKE" --home "$WORK/homew" \
         --window --frames 3 --screen 160x90@2 --screenshot "2:$WORK/window.png" >"$out" 2>&1
     code=$?
     if [ "$code" -ne 0 ]; then

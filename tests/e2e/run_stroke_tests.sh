@@ -142,7 +142,7 @@ wait \$player
 DRAG
     } >"$WORK/drag.sh"
     chmod +x "$WORK/drag.sh"
-    timeout 280 xvfb-run -a -s "-screen 0 640x480x24" "$WORK/drag.sh" >"$out" 2>&1
+    timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 640x480x24" "$WORK/drag.sh" >"$out" 2>&1
     code=$?
     if [ "$code" -ne 0 ]; then
         fail "exit $code, expected 0"
