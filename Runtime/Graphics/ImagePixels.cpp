@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ImagePixels.h"
 
+#include "Runtime/Graphics/DecompressImage.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -520,6 +522,12 @@ int AddressPixel(int c, int size, bool clamp)
     return c % size;
 }
 
+bool IsDecodableByRegions(TextureFormat format)
+{
+    const int f = int(format);
+    return f == 34 || (f >= 41 && f <= 53) || f == 64 || f == 65 || (f >= 66 && f <= 71);
+}
+
 namespace
 {
     const uint8_t* PixelAt(const PixelImage& image, int x, int y)
@@ -532,31 +540,124 @@ namespace
     {
         return image.data != nullptr && CanReadPixelFormat(image.format);
     }
+
+    bool IsPVRTC(TextureFormat format)
+    {
+        return format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatPVRTC_RGBA4;
+    }
+
+    // The decoded pixels (8-bit RGBA, or float RGBA for HDR formats) of the blocks covering a
+    // rectangle of a compressed image.
+    struct DecodedRegion
+    {
+        std::vector<uint8_t> pixels;
+        int x0 = 0, y0 = 0, width = 0;
+        TextureFormat format = kTexFormatRGBA32;
+
+        const uint8_t* At(int x, int y) const
+        {
+            const size_t bpp = GetBytesFromTextureFormat(format);
+            return pixels.data() + (size_t(y - y0) * size_t(width) + size_t(x - x0)) * bpp;
+        }
+    };
+
+    int RoundUpTo(int value, int multiple)
+    {
+        return int((int64_t(value) + multiple - 1) / multiple * multiple);
+    }
+
+    // Decodes the whole image (PVRTC, or a rectangle that is the whole image), else the block
+    // rows and columns the rectangle touches. False when the format has no decoder; the
+    // caller then reads nothing, since the buffer was never written.
+    bool DecompressImageRegion(const PixelImage& image, int x, int y, int width, int height, DecodedRegion& out)
+    {
+        const int f = int(image.format);
+        const bool whole =
+            IsPVRTC(image.format) || (x == 0 && y == 0 && width == image.width && height == image.height);
+        out.format = (f == 24 || (f >= 66 && f <= 71)) ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+        const int g = GetTextureFormatBlockWidth(image.format);
+        out.x0 = whole ? 0 : x / g * g;
+        out.y0 = whole ? 0 : y / g * g;
+        out.width = whole ? image.width : RoundUpTo(x + width, g) - out.x0;
+        const int regionHeight = whole ? image.height : RoundUpTo(y + height, g) - out.y0;
+        uint64_t bytes = 0;
+        if (image.data == nullptr || !TryCalculateImageSize(out.width, regionHeight, out.format, bytes))
+            return false;
+        out.pixels.assign(size_t(bytes), 0);
+        if (whole)
+            return DecompressImage(image.format, out.format, image.width, image.height, image.data, out.width,
+                                   regionHeight, out.pixels.data());
+        for (int row = out.y0; row < out.y0 + regionHeight; row += g)
+        {
+            const uint8_t* source = image.data + CalculateImageSize(std::max(image.width, g), row, image.format) +
+                                    CalculateImageSize(out.x0, g, image.format);
+            uint8_t* destination = out.pixels.data() + CalculateImageSize(out.width, row - out.y0, out.format);
+            if (!DecompressImage(image.format, out.format, out.width, g, source, out.width, g, destination))
+                return false;
+        }
+        return true;
+    }
+
+    // The rectangle's samples in rows of `width`; false when its pixels can be neither read nor
+    // decoded (nothing written).
+    template <class Color, class Reader>
+    bool ReadDecodedRectangle(const PixelImage& image, int x, int y, int width, int height, Color* out, Reader read)
+    {
+        DecodedRegion region;
+        if (!DecompressImageRegion(image, x, y, width, height, region))
+            return false;
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col)
+                read(region.At(x + col, y + row), region.format, out[size_t(row) * size_t(width) + size_t(col)]);
+        return true;
+    }
+
+    void ReadColor(const uint8_t* p, TextureFormat format, ColorRGBAf& c)
+    {
+        ReadPixelToColor(p, format, c);
+    }
+    void ReadColor32(const uint8_t* p, TextureFormat format, ColorRGBA32& c)
+    {
+        ReadPixelToColor32(p, format, c);
+    }
+} // namespace
+
+bool ReadImagePixel(const PixelImage& image, bool clampU, bool clampV, int x, int y, ColorRGBAf& out)
+{
+    if (image.width < 1 || image.height < 1)
+        return false;
+    x = AddressPixel(x, image.width, clampU);
+    y = AddressPixel(y, image.height, clampV);
+    if (IsDecodableByRegions(image.format))
+        return ReadDecodedRectangle(image, x, y, 1, 1, &out, &ReadColor);
+    if (!IsUncompressedReadable(image))
+        return false;
+    ReadPixelToColor(PixelAt(image, x, y), image.format, out);
+    return true;
+}
+
+namespace
+{
+    ColorRGBAf ReadOrWhite(bool read, const ColorRGBAf& out, TextureFormat format)
+    {
+        if (read)
+            return out;
+        LogUnsupported("GetPixel", format);
+        return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    }
 } // namespace
 
 ColorRGBAf GetImagePixel(const PixelImage& image, bool clampU, bool clampV, int x, int y)
 {
-    ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!IsUncompressedReadable(image) || image.width < 1 || image.height < 1)
-    {
-        LogUnsupported("GetPixel", image.format);
-        return white;
-    }
-    x = AddressPixel(x, image.width, clampU);
-    y = AddressPixel(y, image.height, clampV);
-    ColorRGBAf out = white;
-    ReadPixelToColor(PixelAt(image, x, y), image.format, out);
-    return out;
+    ColorRGBAf out(1.0f, 1.0f, 1.0f, 1.0f);
+    const bool read = ReadImagePixel(image, clampU, clampV, x, y, out);
+    return ReadOrWhite(read, out, image.format);
 }
 
-ColorRGBAf GetImagePixelBilinear(const PixelImage& image, bool clampU, bool clampV, float u, float v)
+bool ReadImagePixelBilinear(const PixelImage& image, bool clampU, bool clampV, float u, float v, ColorRGBAf& out)
 {
-    ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!IsUncompressedReadable(image) || image.width < 1 || image.height < 1)
-    {
-        LogUnsupported("GetPixel", image.format);
-        return white;
-    }
+    if (image.width < 1 || image.height < 1 || (!IsUncompressedReadable(image) && !IsDecodableByRegions(image.format)))
+        return false;
     const float fx = u * float(image.width);
     const float fy = v * float(image.height);
     const float floorX = std::floor(fx);
@@ -567,18 +668,30 @@ ColorRGBAf GetImagePixelBilinear(const PixelImage& image, bool clampU, bool clam
     auto toInt = [](float f) { return (f >= -2147483520.0f && f <= 2147483520.0f) ? int(f) : 0; };
     const int x0 = toInt(floorX);
     const int y0 = toInt(floorY);
-    ColorRGBAf c[4];
-    for (int i = 0; i < 4; ++i)
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    ColorRGBAf c[4] = {white, white, white, white};
+    if (IsDecodableByRegions(image.format) && x0 >= 0 && y0 >= 0 && x0 + 1 < image.width && y0 + 1 < image.height)
     {
-        const int sx = AddressPixel(x0 + (i & 1), image.width, clampU);
-        const int sy = AddressPixel(y0 + (i >> 1), image.height, clampV);
-        c[i] = white;
-        ReadPixelToColor(PixelAt(image, sx, sy), image.format, c[i]);
+        // The four samples share one decode.
+        if (!ReadDecodedRectangle(image, x0, y0, 2, 2, c, &ReadColor))
+            return false;
     }
-    ColorRGBAf out;
+    else
+    {
+        for (int i = 0; i < 4; ++i)
+            if (!ReadImagePixel(image, clampU, clampV, x0 + (i & 1), y0 + (i >> 1), c[i]))
+                return false;
+    }
     for (int k = 0; k < 4; ++k)
         out[k] = (c[0][k] * (1.0f - tx) + c[1][k] * tx) * (1.0f - ty) + (c[2][k] * (1.0f - tx) + c[3][k] * tx) * ty;
-    return out;
+    return true;
+}
+
+ColorRGBAf GetImagePixelBilinear(const PixelImage& image, bool clampU, bool clampV, float u, float v)
+{
+    ColorRGBAf out(1.0f, 1.0f, 1.0f, 1.0f);
+    const bool read = ReadImagePixelBilinear(image, clampU, clampV, u, v, out);
+    return ReadOrWhite(read, out, image.format);
 }
 
 void SetImagePixel(ImageReference& image, int x, int y, bool clampU, bool clampV, const ColorRGBAf& color)
@@ -636,6 +749,14 @@ namespace
     {
         if (!CheckRectangle(image.width, image.height, x, y, width, height))
             return false;
+        const bool wholeImage = x == 0 && y == 0 && width == image.width && height == image.height;
+        if (IsDecodableByRegions(image.format) || (IsPVRTC(image.format) && wholeImage))
+        {
+            if (ReadDecodedRectangle(image, x, y, width, height, out, read))
+                return true;
+            LogUnsupported("GetPixel", image.format);
+            return false;
+        }
         if (image.data == nullptr || !CanReadPixelFormat(image.format))
         {
             if (IsAnyCompressedTextureFormat(image.format))
@@ -652,7 +773,7 @@ namespace
             const uint8_t* p = image.data + size_t(y + row) * rowBytes + size_t(x) * bpp;
             Color* dst = out + size_t(row) * size_t(width);
             for (int col = 0; col < width; ++col, p += bpp)
-                read(p, dst[col]);
+                read(p, image.format, dst[col]);
         }
         return true;
     }
@@ -660,9 +781,7 @@ namespace
 
 bool GetImagePixels(const PixelImage& image, int x, int y, int width, int height, ColorRGBAf* out)
 {
-    const TextureFormat format = image.format;
-    return ReadRectangle(image, x, y, width, height, out,
-                         [format](const uint8_t* p, ColorRGBAf& c) { ReadPixelToColor(p, format, c); });
+    return ReadRectangle(image, x, y, width, height, out, &ReadColor);
 }
 
 bool GetImagePixels32(const PixelImage& image, int x, int y, int width, int height, ColorRGBA32* out)
@@ -679,8 +798,7 @@ bool GetImagePixels32(const PixelImage& image, int x, int y, int width, int heig
     }
     if (format == kTexFormatRGBA32 && image.data != nullptr)
         return false;
-    return ReadRectangle(image, x, y, width, height, out,
-                         [format](const uint8_t* p, ColorRGBA32& c) { ReadPixelToColor32(p, format, c); });
+    return ReadRectangle(image, x, y, width, height, out, &ReadColor32);
 }
 
 bool SetImagePixels(uint8_t* data, int imageWidth, int imageHeight, TextureFormat format, int x, int y, int width,

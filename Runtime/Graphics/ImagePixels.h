@@ -46,6 +46,16 @@ struct PixelImage
 
 // Wraps (repeat) or clamps a coordinate into [0, size - 1].
 int AddressPixel(int c, int size, bool clamp);
+// Compressed formats whose blocks decode on their own, so that a pixel or a rectangle is read
+// by decoding only the blocks under it (PVRTC decodes only as a whole image).
+bool IsDecodableByRegions(TextureFormat format);
+// One pixel, or a bilinear sample (no half-texel offset), of an uncompressed or decodable
+// image; false, with nothing logged and `out` untouched, when the format can be neither read
+// nor decoded.
+bool ReadImagePixel(const PixelImage& image, bool clampU, bool clampV, int x, int y, ColorRGBAf& out);
+bool ReadImagePixelBilinear(const PixelImage& image, bool clampU, bool clampV, float u, float v, ColorRGBAf& out);
+// The same, logging "Unsupported TextureFormat(%d) for GetPixel operations." and giving white
+// on failure.
 ColorRGBAf GetImagePixel(const PixelImage& image, bool clampU, bool clampV, int x, int y);
 ColorRGBAf GetImagePixelBilinear(const PixelImage& image, bool clampU, bool clampV, float u, float v);
 void SetImagePixel(ImageReference& image, int x, int y, bool clampU, bool clampV, const ColorRGBAf& color);

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DecompressImage.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageMipMap.h"
 #include "Runtime/Graphics/ImagePixels.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #define TextureErrorFormat(instanceID, ...)                                                                            \
     PostFormattedLogEntry(KOLVI_LOG_FILE, __LINE__, kLogMessageFlagError, (instanceID), __VA_ARGS__)
@@ -34,6 +36,11 @@ namespace
         while (result < value && result < (1 << 30))
             result <<= 1;
         return result;
+    }
+
+    int RoundUpToMultiple(int value, int multiple)
+    {
+        return (value + multiple - 1) / multiple * multiple;
     }
 
     void LogOnce(const char* message, int instanceID)
@@ -733,20 +740,49 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
     IncrementUpdateCount();
 }
 
+void Texture2D::LogUndecodedPixels() const
+{
+    // A script reading a compressed texture every frame would repeat the refusal each time.
+    char message[96];
+    std::snprintf(message, sizeof(message), "Unsupported TextureFormat(%d) for GetPixel operations.",
+                  int(GetTextureFormat()));
+    LogOnce(message, GetInstanceID());
+}
+
+template <class Read, class Get>
+ColorRGBAf Texture2D::ReadPixelOrWhite(int image, const char* operation, Read read, Get get) const
+{
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!CheckPixelAccess() || !CheckImageIndex(image, operation))
+        return white;
+    const PixelImage pixels = MipPixels(*m_SharedData, image, 0);
+    const bool clampU = m_TextureSettings.m_WrapU != kTexWrapRepeat;
+    const bool clampV = m_TextureSettings.m_WrapV != kTexWrapRepeat;
+    if (!IsAnyCompressedTextureFormat(pixels.format))
+        return get(pixels, clampU, clampV);
+    ColorRGBAf out = white;
+    if (read(pixels, clampU, clampV, out))
+        return out;
+    LogUndecodedPixels();
+    return white;
+}
+
 ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
 {
-    if (!CheckPixelAccess() || !CheckImageIndex(image, "GetPixel"))
-        return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    return GetImagePixel(MipPixels(*m_SharedData, image, 0), m_TextureSettings.m_WrapU != kTexWrapRepeat,
-                         m_TextureSettings.m_WrapV != kTexWrapRepeat, x, y);
+    return ReadPixelOrWhite(
+        image, "GetPixel",
+        [&](const PixelImage& p, bool clampU, bool clampV, ColorRGBAf& out)
+        { return ReadImagePixel(p, clampU, clampV, x, y, out); },
+        [&](const PixelImage& p, bool clampU, bool clampV) { return GetImagePixel(p, clampU, clampV, x, y); });
 }
 
 ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
 {
-    if (!CheckPixelAccess() || !CheckImageIndex(image, "GetPixelBilinear"))
-        return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    return GetImagePixelBilinear(MipPixels(*m_SharedData, image, 0), m_TextureSettings.m_WrapU != kTexWrapRepeat,
-                                 m_TextureSettings.m_WrapV != kTexWrapRepeat, u, v);
+    return ReadPixelOrWhite(
+        image, "GetPixelBilinear",
+        [&](const PixelImage& p, bool clampU, bool clampV, ColorRGBAf& out)
+        { return ReadImagePixelBilinear(p, clampU, clampV, u, v, out); },
+        [&](const PixelImage& p, bool clampU, bool clampV) { return GetImagePixelBilinear(p, clampU, clampV, u, v); });
 }
 
 void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, size_t length, int mip,
@@ -806,18 +842,50 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* out, size_t length) const
         destination.BlitImage(source, kBlitCopy);
         return true;
     }
-    if (!IsAnyCompressedTextureFormat(GetTextureFormat()))
+    const TextureFormat format = m_SharedData->GetFormat();
+    if (!IsAnyCompressedTextureFormat(format) || mip < 0 || mip >= std::max(m_SharedData->GetMipCount(), 1))
         return false;
-    // Compressed mips need a software block decoder, which this platform does not have.
-    TextureErrorFormat(GetInstanceID(), "Unsupported TextureFormat(%d) for GetPixel operations.",
-                       int(GetTextureFormat()));
-    return false;
+    // Compressed mips are no smaller than one block.
+    const int minimal = GetMinimalMipSize(format);
+    const int shift = std::min(mip, 31);
+    const int w = std::max(m_SharedData->GetWidth() >> shift, minimal);
+    const int h = std::max(m_SharedData->GetHeight() >> shift, minimal);
+    if (length < size_t(w) * size_t(h))
+    {
+        TextureErrorFormat(GetInstanceID(),
+                           "GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+                           int(std::min<size_t>(length, INT32_MAX)), w, h);
+        return false;
+    }
+    // Crunched data would first be transcoded to its block format, which this platform cannot do.
+    const PixelImage blocks = MipPixels(*m_SharedData, 0, mip);
+    bool decoded = false;
+    if (blocks.data != nullptr && !IsCrunched())
+    {
+        const int blockW = RoundUpToMultiple(w, minimal), blockH = RoundUpToMultiple(h, minimal);
+        if (blockW == w && blockH == h)
+            decoded =
+                DecompressImage(format, kTexFormatRGBA32, w, h, blocks.data, w, h, reinterpret_cast<uint8_t*>(out));
+        else
+        {
+            // Decoded whole blocks; the mip-sized corner is what the caller asked for.
+            std::vector<ColorRGBA32> whole(size_t(blockW) * size_t(blockH));
+            decoded = DecompressImage(format, kTexFormatRGBA32, w, h, blocks.data, blockW, blockH,
+                                      reinterpret_cast<uint8_t*>(whole.data()));
+            for (int row = 0; decoded && row < h; ++row)
+                std::memcpy(out + size_t(row) * size_t(w), whole.data() + size_t(row) * size_t(blockW),
+                            size_t(w) * sizeof(ColorRGBA32));
+        }
+    }
+    if (!decoded)
+        LogUndecodedPixels();
+    return decoded;
 }
 
 void Texture2D::SetAllPixels32(int mip, const ColorRGBA32* colors, size_t length)
 {
     const GraphicsFormat format = GetGraphicsFormat();
-    if (GetLinearFormat(format) != kFormatRGBA8_UNorm && GetLinearFormat(format) != kFormatBGRA8_UNorm)
+    if (!IsFormatUsableForSetPixels32(format))
     {
         LogSetPixels32FormatError(format);
         return;
@@ -842,7 +910,7 @@ void Texture2D::SetAllPixels32(int mip, const ColorRGBA32* colors, size_t length
 void Texture2D::SetBlockOfPixels32(int x, int y, int width, int height, const ColorRGBA32* colors, int mip)
 {
     const GraphicsFormat format = GetGraphicsFormat();
-    if (GetLinearFormat(format) != kFormatRGBA8_UNorm && GetLinearFormat(format) != kFormatBGRA8_UNorm)
+    if (!IsFormatUsableForSetPixels32(format))
     {
         LogSetPixels32FormatError(format);
         return;

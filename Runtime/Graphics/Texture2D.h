@@ -134,6 +134,12 @@ class Texture2D : public Texture
     bool CheckImageIndex(int image, const char* operation) const;
     bool CheckMip(int mip) const;
     bool IsCrunched() const;
+    // The refusal of a compressed read that no decoder serves, once per texture.
+    void LogUndecodedPixels() const;
+    // A single-pixel read of mip 0 after the access checks: `get` for uncompressed formats
+    // (which log their own refusal), `read` for compressed ones; white on failure.
+    template <class Read, class Get>
+    ColorRGBAf ReadPixelOrWhite(int image, const char* operation, Read read, Get get) const;
     MemLabelId GetDataLabel() const;
     // Stored header against the stored byte count; false (and one error) when they differ.
     bool ValidateStoredHeader(int64_t storedBytes, uint64_t& imageSize) const;

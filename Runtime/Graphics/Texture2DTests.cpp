@@ -4,6 +4,8 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -93,14 +95,92 @@ TEST_F(TextureTest, SetPixels32ApplyGetPixels32RoundTrip)
     EXPECT_EQ(1, log.Count("insufficent pixel buffer size (20), must be at least 7 x 3"));
 }
 
-TEST_F(TextureTest, SetPixels32OnlyOnFourByteColourFormats)
+TEST_F(TextureTest, SetPixels32WritesEveryEightBitFormatAndRefusesTheOthers)
 {
-    Texture2D* texture = NewTexture2D(2, 2, kTexFormatRGB24);
-    ColorRGBA32 colors[4];
-    texture->SetAllPixels32(0, colors, 4);
-    EXPECT_EQ(1, log.Count("SetPixels32 can only be called on a RGBA32 or BGRA32 texture"));
-    texture->SetBlockOfPixels32(0, 0, 0, 0, colors, 0);
-    EXPECT_EQ(2, log.Count("SetPixels32 can only be called on a RGBA32 or BGRA32 texture"));
+    // What GetPixels32 gives back of (10, 20, 30, 40) per format: channels a format does not
+    // keep read as the blitter fills them; a refused format keeps its 205 fill.
+    struct Case
+    {
+        TextureFormat format;
+        bool usable;
+        ColorRGBA32 read;
+    } cases[] = {
+        {kTexFormatRGBA32, true, ColorRGBA32(10, 20, 30, 40)},
+        {kTexFormatBGRA32, true, ColorRGBA32(10, 20, 30, 40)},
+        {kTexFormatARGB32, true, ColorRGBA32(10, 20, 30, 40)}, // what a PNG loads as
+        {kTexFormatRGB24, true, ColorRGBA32(10, 20, 30, 255)}, // what a JPEG loads as
+        {kTexFormatBGR24, true, ColorRGBA32(10, 20, 30, 255)},
+        {kTexFormatAlpha8, true, ColorRGBA32(0, 0, 0, 40)},
+        {kTexFormatR8, true, ColorRGBA32(10, 255, 255, 255)},
+        {kTexFormatRGBA4444, false, {}},
+        {kTexFormatRGB565, false, {}},
+        {kTexFormatRG16, false, {}},
+        {kTexFormatR16, false, {}},
+        {kTexFormatRGBAHalf, false, {}},
+        {kTexFormatRFloat, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        Texture2D* texture = NewTexture2D(3, 2, c.format);
+        const std::vector<ColorRGBA32> colors(6, ColorRGBA32(10, 20, 30, 40));
+        texture->SetAllPixels32(0, colors.data(), colors.size());
+        const ColorRGBA32 block[2] = {ColorRGBA32(10, 20, 30, 40), ColorRGBA32(10, 20, 30, 40)};
+        texture->SetBlockOfPixels32(1, 1, 2, 1, block, 0);
+        // A zero-sized block writes nothing but still names a refused format.
+        texture->SetBlockOfPixels32(0, 0, 0, 0, block, 0);
+        EXPECT_EQ(c.usable ? 0 : 3, log.Count("SetPixels32 can only be called on a RGBA32 or BGRA32 texture"))
+            << "format " << c.format;
+        if (!c.usable)
+            continue;
+        EXPECT_TRUE(log.Messages().empty()) << "format " << c.format << ": " << log.Messages()[0];
+        std::vector<ColorRGBA32> read(6);
+        ASSERT_TRUE(texture->GetPixels32(0, read.data(), read.size())) << "format " << c.format;
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            EXPECT_EQ(c.read.r, read[i].r) << "format " << c.format << " pixel " << i;
+            EXPECT_EQ(c.read.g, read[i].g) << "format " << c.format << " pixel " << i;
+            EXPECT_EQ(c.read.b, read[i].b) << "format " << c.format << " pixel " << i;
+            EXPECT_EQ(c.read.a, read[i].a) << "format " << c.format << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(TextureTest, CompressedReadsGoThroughTheDecoderAndARefusalIsLoggedOnce)
+{
+    const char* refusal = "Unsupported TextureFormat(%d) for GetPixel operations.";
+    auto message = [&](int format)
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), refusal, format);
+        return std::string(text);
+    };
+    // A whole mip: never smaller than one 4x4 block, so mips 2 and 3 of 16x16 need 16 colours.
+    Texture2D* dxt = NewTexture2D(16, 16, kTexFormatDXT1, kTextureCreationMipChain);
+    std::vector<ColorRGBA32> read(16);
+    EXPECT_FALSE(dxt->GetPixels32(2, read.data(), 15));
+    EXPECT_EQ(1, log.Count("insufficent pixel buffer size (15), must be at least 4 x 4"));
+    EXPECT_FALSE(dxt->GetPixels32(3, read.data(), 15));
+    EXPECT_EQ(2, log.Count("must be at least 4 x 4"));
+    EXPECT_FALSE(dxt->GetPixels32(9, read.data(), 16)) << "no such mip";
+    // No decoder serves the format yet: refused, and said once however often it is asked.
+    EXPECT_FALSE(dxt->GetPixels32(2, read.data(), 16));
+    EXPECT_FALSE(dxt->GetPixels32(0, read.data(), 16 * 16));
+    EXPECT_EQ(1, log.Count(message(kTexFormatDXT1)));
+
+    // Single pixels and samples of a format decoded block by block.
+    Texture2D* etc = NewTexture2D(8, 8, kTexFormatETC2_RGBA8);
+    for (int i = 0; i < 2; ++i)
+    {
+        const ColorRGBAf pixel = etc->GetPixel(0, 5, 6);
+        const ColorRGBAf sample = etc->GetPixelBilinear(0, 0.5f, 0.5f);
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(1.0f, pixel[k]);
+            EXPECT_EQ(1.0f, sample[k]);
+        }
+    }
+    EXPECT_EQ(1, log.Count(message(kTexFormatETC2_RGBA8)));
 }
 
 TEST_F(TextureTest, CreationChecksSidesFormatsAndMipCounts)

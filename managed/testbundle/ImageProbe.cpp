@@ -45,6 +45,29 @@ namespace TestBundle
             }
             return true;
         }
+
+        // Writes a colour ramp with SetPixels32 and reads it back: true when every pixel keeps
+        // the channels the texture's format has (alpha reads 255 where the format has none).
+        bool WritesPixels32(const Ref<Texture2D>& texture, bool hasAlpha)
+        {
+            const int32_t count = texture->get_width() * texture->get_height();
+            Ref<xk::Array<KolviEngine::Color32>> ramp = xk::Array<KolviEngine::Color32>::New(count);
+            for (int32_t i = 0; i < count; ++i)
+                ramp->at_unchecked(i) =
+                    KolviEngine::Color32(uint8_t(10 + i), uint8_t(100 + i), uint8_t(200 - i), uint8_t(50 + i));
+            texture->SetPixels32(ramp);
+            Ref<xk::Array<KolviEngine::Color32>> read = texture->GetPixels32();
+            if (read->get_Length() != count)
+                return false;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const KolviEngine::Color32& w = ramp->at_unchecked(i);
+                const KolviEngine::Color32& r = read->at_unchecked(i);
+                if (r.r != w.r || r.g != w.g || r.b != w.b || r.a != (hasAlpha ? w.a : 255))
+                    return false;
+            }
+            return true;
+        }
     } // namespace
 
     void ImageProbe::Start()
@@ -62,12 +85,14 @@ namespace TestBundle
         LogLine line("[Image] png bytes=");
         line.Int(length).Text(" signature=").Bool(signature).Text(" loaded=").Bool(loaded);
         Size(line, target).Text(" same=").Bool(SamePixels(source, target));
+        line.Text(" setPixels32=").Bool(WritesPixels32(target, true));
         line.Post();
 
         Ref<xk::Array<uint8_t>> jpg = ImageConversion::EncodeToJPG(source, 90);
         loaded = ImageConversion::LoadImage(target, jpg);
         LogLine jpgLine("[Image] jpg loaded=");
-        Size(jpgLine.Bool(loaded), target).Post();
+        Size(jpgLine.Bool(loaded), target);
+        jpgLine.Text(" setPixels32=").Bool(WritesPixels32(target, false)).Post();
 
         Ref<xk::Array<uint8_t>> garbage = xk::Array<uint8_t>::New(6);
         const char gif[] = "GIF89a";

@@ -80,10 +80,11 @@ fi
 if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "[Texture] Checker 2x2 format=4 mips=1 readable=True pixel(1,0)=1.00,0.00,0.50,1.00"
     # The same texture stored as PNG and JPEG bytes through the managed image conversion and
-    # loaded back into another texture; bytes that are no image leave the 8 x 8 error image
-    # and report the failure.
-    expect_line "signature=True loaded=True 2x2 format=5 same=True"
-    expect_line "[Image] jpg loaded=True 2x2 format=3"
+    # loaded back into another texture, which then takes colours through SetPixels32 in the
+    # format it loaded as (ARGB32, RGB24); bytes that are no image leave the 8 x 8 error
+    # image and report the failure.
+    expect_line "signature=True loaded=True 2x2 format=5 same=True setPixels32=True"
+    expect_line "[Image] jpg loaded=True 2x2 format=3 setPixels32=True"
     expect_line "[Image] garbage loaded=False 8x8 format=3 pixel(3,0)=1.00,0.00,0.00,1.00"
     # A baked mesh renderer is in the renderer scene with bounds at its transform (its filter
     # names no mesh), follows a move at once and switches off and on.
