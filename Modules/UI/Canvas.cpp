@@ -6,6 +6,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -82,6 +83,12 @@ namespace UI
         while (c->m_Parent != nullptr && !c->m_OverrideSorting)
             c = c->m_Parent;
         return *c;
+    }
+
+    int32_t Canvas::GetSortingLayerValue()
+    {
+        const TagManager* tags = GetTagManagerPtr();
+        return tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(uint32_t(GetSortingLayerID())) : 0;
     }
 
     Camera* Canvas::GetCamera()
@@ -245,6 +252,10 @@ namespace UI
         {
             std::vector<Canvas*>& siblings = m_Parent->m_Children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+            // Batches built before the move still hold this canvas's placeholder; it draws
+            // nothing until the parent's rebuild.
+            std::replace(m_Parent->m_PlacedChildren.begin(), m_Parent->m_PlacedChildren.end(), this,
+                         static_cast<Canvas*>(nullptr));
             m_Parent->SetRebuildFlags(kRebuildInstructions | kRebuildBatches);
         }
     }
@@ -304,6 +315,10 @@ namespace UI
         // Nested canvases find another parent.
         std::vector<Canvas*> children = m_Children;
         m_Children.clear();
+        for (Canvas* child : m_PlacedChildren)
+            if (child != nullptr)
+                child->m_PlacementIndex = -1;
+        m_PlacedChildren.clear();
         // Until the search below finds them another parent they are sorting roots of their own.
         for (Canvas* child : children)
         {
@@ -518,8 +533,7 @@ namespace UI
                 Canvas* child = nearest;
                 while (child->m_Parent != nullptr && child->m_Parent != this)
                     child = child->m_Parent;
-                if (child->m_Parent == this && !child->m_OverrideSorting &&
-                    std::find(children.begin(), children.end(), child) == children.end())
+                if (child->m_Parent == this && std::find(children.begin(), children.end(), child) == children.end())
                 {
                     children.push_back(child);
                     renderers.push_back(nullptr);
@@ -562,6 +576,9 @@ namespace UI
     {
         ClearInstructions();
         Transform* transform = GetTransformPtr();
+        for (Canvas* child : m_PlacedChildren)
+            if (child != nullptr)
+                child->m_PlacementIndex = -1;
         m_PlacedChildren.clear();
         for (Canvas* child : m_Children)
             child->m_PlacementIndex = -1;
@@ -600,21 +617,91 @@ namespace UI
                 renderers[i]->AddInstruction(m_Instructions, *this, kinds[i] == 1);
             }
         }
-        // Children in draw order: placed ones by placement, unplaced after.
+        // Children in draw order: by the sorting layer and order of their sorting roots, then
+        // placed ones by placement, unplaced ones last.
+        const bool overlay = GetRenderMode() == kRenderModeOverlay;
         std::stable_sort(m_Children.begin(), m_Children.end(),
-                         [](const Canvas* a, const Canvas* b)
+                         [overlay](Canvas* a, Canvas* b)
                          {
-                             const int32_t pa = a->m_PlacementIndex < 0 ? INT32_MAX : a->m_PlacementIndex;
-                             const int32_t pb = b->m_PlacementIndex < 0 ? INT32_MAX : b->m_PlacementIndex;
-                             return pa < pb;
+                             if (!overlay)
+                             {
+                                 const int32_t la = a->GetSortingLayerValue(), lb = b->GetSortingLayerValue();
+                                 if (la != lb)
+                                     return la < lb;
+                             }
+                             const int16_t oa = a->GetSortingOrder(), ob = b->GetSortingOrder();
+                             if (oa != ob)
+                                 return oa < ob;
+                             const uint32_t pa = uint32_t(a->m_PlacementIndex), pb = uint32_t(b->m_PlacementIndex);
+                             return pa < pb; // -1 (not placed) compares as the largest
                          });
-        // Absolute depths: the draw number of each renderer instruction, children numbered where
-        // their placeholder falls.
-        int32_t counter = 0;
-        for (InstructionHandle* handle : m_Instructions.handles)
-            if (handle != nullptr)
-                handle->absoluteDepth = counter++;
         m_Instructions.flags = kRebuildBatches;
+        int32_t counter = 0;
+        GetSortingRoot().NumberAbsoluteDepths(counter);
+    }
+
+    void Canvas::NumberAbsoluteDepths(int32_t& counter)
+    {
+        const dynamic_array<CanvasInstruction>& instructions = m_Instructions.instructions;
+        std::vector<Canvas*> numbered;
+        size_t next = 0;
+        // Nested canvases whose placeholder lies before instruction `end` draw before it.
+        auto childrenBefore = [&](size_t end)
+        {
+            for (; next < end && next < instructions.size(); ++next)
+            {
+                const CanvasInstruction& in = instructions[next];
+                if (!in.nestedCanvas || in.childIndex < 0 || size_t(in.childIndex) >= m_PlacedChildren.size())
+                    continue;
+                Canvas* child = m_PlacedChildren[size_t(in.childIndex)];
+                if (child == nullptr || child->m_OverrideSorting)
+                    continue;
+                child->NumberAbsoluteDepths(counter);
+                numbered.push_back(child);
+            }
+        };
+        for (InstructionHandle* handle : m_Instructions.handles)
+        {
+            if (handle == nullptr)
+                continue;
+            childrenBefore(size_t(std::max(handle->index, 0)));
+            handle->absoluteDepth = counter++;
+            next = std::max(next, size_t(std::max(handle->index, 0)) + 1);
+        }
+        childrenBefore(instructions.size());
+        for (Canvas* child : m_Children)
+            if (std::find(numbered.begin(), numbered.end(), child) == numbered.end())
+                child->NumberAbsoluteDepths(counter);
+    }
+
+    Canvas* Canvas::NextNestedBatchChild(size_t& placed) const
+    {
+        if (placed >= m_PlacedChildren.size())
+            return nullptr;
+        Canvas* child = m_PlacedChildren[placed++];
+        return child != nullptr && !child->m_OverrideSorting ? child : nullptr;
+    }
+
+    template <class DrawBatch, class DrawChild> void Canvas::WalkBatches(DrawBatch draw, DrawChild drawChild)
+    {
+        std::vector<Canvas*> drawn;
+        size_t placed = 0;
+        for (const CanvasBatch& batch : m_Batches.batches)
+        {
+            if (!batch.nestedCanvas)
+            {
+                draw(batch);
+                continue;
+            }
+            if (Canvas* child = NextNestedBatchChild(placed))
+            {
+                drawChild(*child);
+                drawn.push_back(child);
+            }
+        }
+        for (Canvas* child : m_Children)
+            if (std::find(drawn.begin(), drawn.end(), child) == drawn.end())
+                drawChild(*child);
     }
 
     void Canvas::SyncRenderers()
@@ -689,20 +776,13 @@ namespace UI
         const int layer = gameObject != nullptr ? int(gameObject->GetLayer()) : 0;
         Transform* rootTransform = GetRootCanvas().GetTransformPtr();
         const Matrix4x4f matrix = rootTransform != nullptr ? rootTransform->GetLocalToWorldMatrix() : Matrix4x4f();
-        size_t child = 0;
-        for (const CanvasBatch& batch : m_Batches.batches)
-        {
-            if (batch.nestedCanvas)
+        WalkBatches(
+            [&](const CanvasBatch& batch)
             {
-                if (child < m_Children.size())
-                    m_Children[child++]->EmitBatches(camera, counter, forced);
-                continue;
-            }
-            ++counter;
-            CreateCanvasBatchRenderer(*this, batch, matrix, layer, camera, counter);
-        }
-        for (; child < m_Children.size(); ++child)
-            m_Children[child]->EmitBatches(camera, counter, forced);
+                ++counter;
+                CreateCanvasBatchRenderer(*this, batch, matrix, layer, camera, counter);
+            },
+            [&](Canvas& child) { child.EmitBatches(camera, counter, forced); });
     }
 
     void Canvas::DrawBatchOverlay(const CanvasBatch& batch, const Matrix4x4f& projection)
@@ -730,18 +810,7 @@ namespace UI
         Transform* rootTransform = root.GetTransformPtr();
         const Matrix4x4f projection =
             ortho * (rootTransform != nullptr ? rootTransform->GetLocalToWorldMatrix() : Matrix4x4f());
-        size_t child = 0;
-        for (const CanvasBatch& batch : m_Batches.batches)
-        {
-            if (batch.nestedCanvas)
-            {
-                if (child < m_Children.size())
-                    m_Children[child++]->RenderOverlay();
-                continue;
-            }
-            DrawBatchOverlay(batch, projection);
-        }
-        for (; child < m_Children.size(); ++child)
-            m_Children[child]->RenderOverlay();
+        WalkBatches([&](const CanvasBatch& batch) { DrawBatchOverlay(batch, projection); },
+                    [](Canvas& child) { child.RenderOverlay(); });
     }
 } // namespace UI

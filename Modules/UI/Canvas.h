@@ -73,6 +73,8 @@ namespace UI
         float GetReferencePixelsPerUnit() { return GetRootCanvas().m_ReferencePixelsPerUnit; }
         int16_t GetSortingOrder() { return GetSortingRoot().m_SortingOrder; }
         int32_t GetSortingLayerID() { return GetSortingRoot().m_SortingLayerID; }
+        // The sorting root's layer as the tag manager orders it (0 for the default or an unknown layer).
+        int32_t GetSortingLayerValue();
         int GetTargetDisplay() { return GetRootCanvas().m_TargetDisplay; }
         float GetPlaneDistance() const { return m_PlaneDistance; }
         bool GetOverrideSorting() const { return m_OverrideSorting; }
@@ -144,6 +146,16 @@ namespace UI
         void RefreshRootMatrix();
         Transform* GetTransformPtr() const;
         void DrawBatchOverlay(const CanvasBatch& batch, const Matrix4x4f& projection);
+        // Gives every renderer instruction of this canvas and of the nested canvases drawn in
+        // its place their draw number, counting on from `counter`.
+        void NumberAbsoluteDepths(int32_t& counter);
+        // The child canvas the next nested-canvas batch stands for (`placed` counts the batches
+        // walked): null when that child sorts on its own, since the canvas manager draws it,
+        // or went away after the build.
+        Canvas* NextNestedBatchChild(size_t& placed) const;
+        // Walks the batches in draw order: `draw` for each batch of this canvas, `child` for
+        // each nested canvas drawn in its place, then for the children no placeholder took.
+        template <class DrawBatch, class DrawChild> void WalkBatches(DrawBatch draw, DrawChild child);
 
         // Serialized.
         int32_t m_RenderMode = kRenderModeWorld;
@@ -173,7 +185,8 @@ namespace UI
         InstructionList m_Instructions;
         BatchOutput m_Batches;
         BatchBuildState m_BuildState;
-        // The children in their placeholder order, as the last rebuild placed them.
+        // Every nested canvas with a placeholder, in placeholder order, as the last rebuild
+        // placed them; those that override sorting are drawn by the canvas manager, not here.
         std::vector<Canvas*> m_PlacedChildren;
     };
 

@@ -247,8 +247,8 @@ namespace UI
         AABB local;
         local.SetCenterAndExtent((bounds.min + bounds.max) * 0.5f, (bounds.max - bounds.min) * 0.5f);
         renderer->Initialize(matrix, local, batch.material, layer, 0, false);
-        const uint32_t low =
-            ((uint32_t(0) << 16) ^ 0x80000000u) | uint32_t(int32_t(sortingRoot.GetSortingOrder()) + 32768);
+        const uint32_t low = ((uint32_t(uint16_t(sortingRoot.GetSortingLayerValue())) << 16) ^ 0x80000000u) |
+                             uint32_t(int32_t(sortingRoot.GetSortingOrder()) + 32768);
         renderer->SetSortingData((uint64_t(0xFFFFF000u) << 32) | low);
         for (int s = 0; s < batch.subBatchCount; ++s)
             renderer->AddSubBatch(output.subBatches[size_t(batch.firstSubBatch + s)]);

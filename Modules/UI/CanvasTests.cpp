@@ -2,6 +2,11 @@
 #include "Modules/UI/RectTransformUtil.h"
 #include "Modules/UI/UITestFixture.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 
 #include <cstring>
@@ -143,6 +148,87 @@ namespace
                                              << root->GetInstructionList().vertexTotal << " vertices";
         EXPECT_TRUE(output.batches[1].nestedCanvas);
         EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 1u) << "a nested canvas is not a sorting root";
+    }
+
+    TEST_F(CanvasTest, AbsoluteDepthsCountAcrossNestedCanvasesFromTheSortingRoot)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
+        CanvasRenderer* a = MakeImage("A", TransformOf(*root), 0, 0, 10, 10, material);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*root));
+        CanvasRenderer* b = MakeImage("B", TransformOf(*nested), 20, 0, 10, 10, material);
+        Transform* deeper = TransformOf(*MakeCanvas("Deeper", -1, TransformOf(*nested)));
+        CanvasRenderer* b2 = MakeImage("B2", deeper, 30, 0, 10, 10, material);
+        CanvasRenderer* c = MakeImage("C", TransformOf(*root), 40, 0, 10, 10, material);
+        Canvas* own = MakeCanvas("Own", -1, TransformOf(*root));
+        own->SetOverrideSorting(true);
+        CanvasRenderer* d = MakeImage("D", TransformOf(*own), 50, 0, 10, 10, material);
+        CanvasRenderer* e = MakeImage("E", TransformOf(*root), 60, 0, 10, 10, material);
+        RunCanvasFrame();
+        // Draw order across the nested canvases; a canvas that overrides sorting counts its own.
+        EXPECT_EQ(a->GetAbsoluteDepth(), 0);
+        EXPECT_EQ(b->GetAbsoluteDepth(), 1);
+        EXPECT_EQ(b2->GetAbsoluteDepth(), 2);
+        EXPECT_EQ(c->GetAbsoluteDepth(), 3);
+        EXPECT_EQ(e->GetAbsoluteDepth(), 4);
+        EXPECT_EQ(d->GetAbsoluteDepth(), 0);
+        // A change inside the nested canvas alone renumbers from the root.
+        b->GetGameObject().SetActive(false);
+        RunCanvasFrame();
+        EXPECT_EQ(b2->GetAbsoluteDepth(), 1);
+        EXPECT_EQ(c->GetAbsoluteDepth(), 2);
+    }
+
+    TEST_F(CanvasTest, CanvasOverridingSortingHoldsItsPlaceInTheParentButDrawsOnce)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* root = MakeCanvas("Root", kRenderModeOverlay);
+        MakeImage("A", TransformOf(*root), 0, 0, 10, 10, material);
+        Canvas* own = MakeCanvas("Own", -1, TransformOf(*root));
+        own->SetOverrideSorting(true);
+        MakeImage("D", TransformOf(*own), 40, 0, 10, 10, material);
+        MakeImage("C", TransformOf(*root), 20, 0, 10, 10, material);
+        device->ClearLog();
+        RunCanvasFrame();
+        // A and C would share a batch; the placeholder between them keeps them apart.
+        const BatchOutput& output = root->GetBatchOutput();
+        ASSERT_EQ(output.batches.size(), 3u);
+        EXPECT_TRUE(output.batches[1].nestedCanvas);
+        EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 2u);
+        // A, C, and D once: through the canvas manager, not again through the placeholder.
+        EXPECT_EQ(CountOps("DrawBuffers("), 3u);
+
+        // Turning the override off draws the canvas in its parent's place instead.
+        own->SetOverrideSorting(false);
+        device->ClearLog();
+        RunCanvasFrame();
+        EXPECT_EQ(GetCanvasManager()->GetCanvases().size(), 1u);
+        EXPECT_EQ(CountOps("DrawBuffers("), 3u);
+    }
+
+    TEST_F(CanvasTest, BatchRenderersSortByTheSortingRootsLayerAndOrder)
+    {
+        TagManager* tags = Object::Produce<TagManager>();
+        tags->Reset();
+        tags->AddSortingLayer("Front", 12);
+        Object* previous = GetManagerFromContext(kTagManager);
+        SetManagerInContext(kTagManager, tags);
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("World", kRenderModeWorld);
+        canvas->SetSortingLayerID(12);
+        canvas->SetSortingOrder(3);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material);
+        RunCanvasFrame();
+        IntermediateRenderers& queued = GetRendererScene().GetIntermediateRenderers();
+        queued.Clear();
+        uint16_t counter = 0;
+        canvas->EmitBatches(nullptr, counter, true);
+        ASSERT_EQ(queued.GetCount(), 1u);
+        // Layer value 1 above the default, bit 31 inverted; order 3 offset by 32768.
+        EXPECT_EQ(uint32_t(queued.GetNodes()[0].renderer->GetSortingData()), 0x80018003u);
+        queued.Clear();
+        SetManagerInContext(kTagManager, previous);
+        Object::DestroyAndFree(tags);
     }
 
     TEST_F(CanvasTest, NestedCanvasOfADisabledParentBecomesASortingRoot)

@@ -12,8 +12,10 @@ XK_BEGIN_CLASS(TestBundle::CanvasQuad, "Assembly-CSharp.dll", "", "CanvasQuad", 
     XK_FIELD(mesh, xk::FA_Public)
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(color, xk::FA_Public)
+    XK_FIELD(m_Updates, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -38,5 +40,18 @@ namespace TestBundle
             line.Text(" root=").Bool(canvas->get_isRootCanvas()).Text(" mode=").Int(int32_t(canvas->get_renderMode()));
         line.Text(" material=").Str(renderer->GetFirstMaterial() ? renderer->GetFirstMaterial()->get_name() : nullptr);
         line.Post();
+    }
+
+    void CanvasQuad::Update()
+    {
+        if (++m_Updates != 2)
+            return;
+        xk::Ref<KolviEngine::CanvasRenderer> renderer = GetComponent<KolviEngine::CanvasRenderer>();
+        if (renderer)
+            LogLine("[Canvas] ")
+                .Str(get_gameObject()->get_name())
+                .Text(" depth=")
+                .Int(renderer->get_absoluteDepth())
+                .Post();
     }
 } // namespace TestBundle

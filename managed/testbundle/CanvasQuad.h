@@ -3,7 +3,9 @@
 // and a material with the white texture, as a UI image does (no material: the canvas's
 // default one), and logs what its canvas reports:
 //   [Canvas] <game object> root=<True|False> mode=<render mode> material=<material name>
-// or "[Canvas] <game object> no canvas renderer".
+// or "[Canvas] <game object> no canvas renderer". On its second Update, once the canvases
+// have built their batches, it logs where the renderer falls in its sorting root's draw order:
+//   [Canvas] <game object> depth=<absolute depth>
 
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Mesh.h"
@@ -19,6 +21,8 @@ namespace TestBundle
         xk::Ref<KolviEngine::Mesh> mesh;
         xk::Ref<KolviEngine::Material> material;
         KolviEngine::Color color;
+        int32_t m_Updates = 0;
         void Start();
+        void Update();
     };
 } // namespace TestBundle

@@ -206,18 +206,24 @@ fi
 # material and texture, so the canvas batches them into one draw of both quads after the
 # camera's clear (the camera itself draws nothing); the group's alpha reaches the green
 # panel's vertices, which blend half over the blue (the material's blending applies to the
-# alpha channel too: 0.5 x 0.5 + 1 x 0.5). Points away from the edges are exact; outside the
-# panels stays blue.
+# alpha channel too: 0.5 x 0.5 + 1 x 0.5). A nested canvas after them draws a yellow panel
+# 100 pixels above the centre in one draw of its own, and its renderer is numbered after
+# the root's two in the root's draw order. Points away from the edges are exact; outside
+# the panels stays blue.
 CANVAS=$BUNDLES/CanvasBundle.app
 if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 3 --screen 160x90@2 --frame-stats \
     --screenshot "2:$WORK/canvas.png"; then
     expect_line "[Canvas] Red Panel root=True mode=0 material=Default UI Material"
     expect_line "[Canvas] Green Panel root=True mode=0 material=Default UI Material"
-    expect_line "frame 2: draw calls 1, batches 1, triangles 4, vertices 8"
+    expect_line "[Canvas] Yellow Panel root=False mode=0 material=Default UI Material"
+    expect_line "[Canvas] Red Panel depth=0"
+    expect_line "[Canvas] Green Panel depth=1"
+    expect_line "[Canvas] Yellow Panel depth=2"
+    expect_line "frame 2: draw calls 2, batches 2, triangles 6, vertices 12"
     expect_line "host: frames=3 errors=0 exit=0"
     expect_no_line "Setting to default shader"
     probe=$("$PNG_PROBE" "$WORK/canvas.png" 90 160 61 141 118 178 58 160 121 160 90 138 90 182 \
-        90 260 61 241 118 278 58 260 121 260 90 238 90 282 10 10 170 310 2>&1)
+        90 260 61 241 118 278 58 260 121 260 90 238 90 282 10 10 170 310 90 60 90 38 90 82 2>&1)
     expected="180x320
 90,160=255 0 0 255
 61,141=255 0 0 255
@@ -234,7 +240,10 @@ if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 3 --sc
 90,238=0 0 255 255
 90,282=0 0 255 255
 10,10=0 0 255 255
-170,310=0 0 255 255"
+170,310=0 0 255 255
+90,60=255 255 0 255
+90,38=0 0 255 255
+90,82=0 0 255 255"
     [ "$probe" = "$expected" ] || fail "overlay canvas: $probe"
 fi
 
