@@ -237,8 +237,8 @@ void SpriteRenderData::GenerateUVs(bool force, const Vector2f&, const Rectf&)
         uint32_t positionStride = 0, uvStride = 0;
         const uint8_t* positions = ChannelStart(vertices, kShaderChannelVertex, positionStride);
         uint8_t* uvs = ChannelStart(vertices, kShaderChannelTexCoord0, uvStride);
-        GenerateSpriteUVs(uvs, uvStride, positions, positionStride, vertices.GetVertexCount(), *source, uvTransform,
-                          textureRect, downscaleMultiplier, GetPackingRotation());
+        GenerateSpriteUVs(uvs, uvStride, positions, positionStride, vertices.GetVertexCount(), source->GetTexelSize(),
+                          uvTransform, textureRect, downscaleMultiplier, GetPackingRotation());
     }
     mesh->Release();
     uvsDirty = false;
@@ -429,12 +429,11 @@ template void SpriteRenderData::Transfer(TypeTreeBuilder&);
 template void SpriteRenderData::Transfer(SafeBinaryRead&);
 
 void GenerateSpriteUVs(uint8_t* uvs, uint32_t uvStride, const uint8_t* positions, uint32_t positionStride,
-                       uint32_t count, const Texture2D& texture, const Vector4f& uvTransform, const Rectf& textureRect,
+                       uint32_t count, const Vector2f& texel, const Vector4f& uvTransform, const Rectf& textureRect,
                        float downscaleMultiplier, uint32_t packingRotation)
 {
     if (packingRotation > kSpritePackingRotationRotate180)
         return;
-    const Vector2f texel = texture.GetTexelSize();
     const float kx = texel.x * downscaleMultiplier, ky = texel.y * downscaleMultiplier;
     const bool mirrorX =
         packingRotation == kSpritePackingRotationFlipHorizontal || packingRotation == kSpritePackingRotationRotate180;

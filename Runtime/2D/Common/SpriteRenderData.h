@@ -138,5 +138,5 @@ class SpriteRenderData
 // 1 horizontally, 2 vertically, 3 both) and scaled to 0..1 by the texture's texel size and
 // the downscale multiplier. A rotation above 3 writes nothing.
 void GenerateSpriteUVs(uint8_t* uvs, uint32_t uvStride, const uint8_t* positions, uint32_t positionStride,
-                       uint32_t count, const Texture2D& texture, const Vector4f& uvTransform, const Rectf& textureRect,
+                       uint32_t count, const Vector2f& texelSize, const Vector4f& uvTransform, const Rectf& textureRect,
                        float downscaleMultiplier, uint32_t packingRotation);

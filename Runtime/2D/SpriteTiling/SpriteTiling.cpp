@@ -231,15 +231,18 @@ bool PrepareSpriteTiling(SharedMeshData* target, const Vector2f& drawSize, int32
     CountTilingGeometry(adaptiveThreshold, drawMode, adaptive, data.sections, data.sectionCount, vertexCount,
                         indexCount);
 
-    // The sprite rectangle's corners in texture coordinates: the texture rectangle moved
-    // back by its offset inside the sprite rectangle.
+    // The sprite rectangle's lower-left and upper-right corners in texture coordinates, mapped
+    // as the sprite's own mesh is: a sprite packed flipped gets a flipped rectangle.
     const SpriteRenderData& rd = sprite.GetRenderData();
     const Texture2D* texture = rd.texture;
     const Vector2f texel = texture != nullptr ? texture->GetTexelSize() : Vector2f(1.0f, 1.0f);
-    const float kx = texel.x * rd.downscaleMultiplier, ky = texel.y * rd.downscaleMultiplier;
-    const float left = rd.textureRect.x - rd.textureRectOffset.x;
-    const float bottom = rd.textureRect.y - rd.textureRectOffset.y;
-    const float uvRect[4] = {left * kx, bottom * ky, (left + rect.width) * kx, (bottom + rect.height) * ky};
+    const Vector3f spriteCorners[2] = {
+        Vector3f(-pivot.x * rect.width * k, -pivot.y * rect.height * k, 0.0f),
+        Vector3f((rect.width - rect.width * pivot.x) * k, (rect.height - rect.height * pivot.y) * k, 0.0f)};
+    float uvRect[4] = {};
+    GenerateSpriteUVs(reinterpret_cast<uint8_t*>(uvRect), 2 * sizeof(float),
+                      reinterpret_cast<const uint8_t*>(spriteCorners), sizeof(Vector3f), 2, texel, rd.uvTransform,
+                      rd.textureRect, rd.downscaleMultiplier, rd.GetPackingRotation());
 
     if (vertexCount >= 1 && vertexCount <= 65534 && indexCount >= 1 && indexCount <= 196604)
     {

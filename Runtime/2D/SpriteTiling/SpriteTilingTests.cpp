@@ -165,6 +165,48 @@ TEST_F(SpriteTilingTest, TiledSpritesRepeatAndCutTheLastTile)
     }
 }
 
+TEST_F(SpriteTilingTest, PackedSpritesTileWithTheirAtlasPlaceAndPackingFlip)
+{
+    // A 32 x 16 pixel sprite packed at (40, 8) of a 128 x 64 atlas: every tile shows the
+    // sprite the right way round, whatever flip the packer stored it with.
+    struct Case
+    {
+        uint32_t packing;
+        float left, right, bottom, top; // u at the tile's left and right ends, v at its bottom and top
+    } const cases[] = {
+        {kSpritePackingRotationNone, 40, 72, 8, 24},
+        {kSpritePackingRotationFlipHorizontal, 72, 40, 8, 24},
+        {kSpritePackingRotationFlipVertical, 40, 72, 24, 8},
+        {kSpritePackingRotationRotate180, 72, 40, 24, 8},
+    };
+    Texture2D* atlas = NewTexture2D(128, 64, kTexFormatRGBA32);
+    for (const Case& c : cases)
+    {
+        Sprite* sprite = NewSprite(32, 16, 0, Vector2f(0.5f, 0.5f));
+        SpriteRenderData& rd = sprite->GetRenderData();
+        rd.texture = atlas;
+        rd.textureRect = Rectf(40, 8, 32, 16);
+        rd.uvTransform = Vector4f(100, 40 + 16, 100, 8 + 8);
+        rd.settingsRaw =
+            (rd.settingsRaw & ~uint32_t(kSpritePackingRotationMask)) | (c.packing << kSpritePackingRotationShift);
+        for (int32_t mode : {kSpriteDrawModeSliced, kSpriteDrawModeTiled})
+        {
+            // Two sprite widths: one stretched quad sliced, two whole tiles tiled.
+            const Geometry g = Generate(*sprite, Vector2f(0.64f, 0.16f), mode);
+            ASSERT_TRUE(g.prepared);
+            ASSERT_EQ(g.vertices.size(), mode == kSpriteDrawModeTiled ? 8u : 4u);
+            for (size_t q = 0; q < g.vertices.size() / 4; ++q)
+            {
+                const Vertex* v = &g.vertices[4 * q]; // lower-left, lower-right, upper-right, upper-left
+                EXPECT_NEAR(v[0].u, c.left / 128, 1e-5f) << "packing " << c.packing << " mode " << mode;
+                EXPECT_NEAR(v[1].u, c.right / 128, 1e-5f) << "packing " << c.packing << " mode " << mode;
+                EXPECT_NEAR(v[0].v, c.bottom / 64, 1e-5f) << "packing " << c.packing << " mode " << mode;
+                EXPECT_NEAR(v[2].v, c.top / 64, 1e-5f) << "packing " << c.packing << " mode " << mode;
+            }
+        }
+    }
+}
+
 TEST_F(SpriteTilingTest, MirroredAreasKeepTheTextureUnmirrored)
 {
     Sprite* sprite = NewSprite(64, 64, 10, Vector2f(0, 0));
