@@ -121,9 +121,11 @@ int DefaultGarbageCollectSharedAssets(bool, bool unloadRuntimeAssets)
 
 int GarbageCollectSharedAssets(bool includeManagedRoots, bool unloadRuntimeAssets)
 {
-    if (g_GarbageCollectSharedAssets != nullptr)
-        return g_GarbageCollectSharedAssets(includeManagedRoots, unloadRuntimeAssets);
-    return DefaultGarbageCollectSharedAssets(includeManagedRoots, unloadRuntimeAssets);
+    const int unloaded = g_GarbageCollectSharedAssets != nullptr
+                             ? g_GarbageCollectSharedAssets(includeManagedRoots, unloadRuntimeAssets)
+                             : DefaultGarbageCollectSharedAssets(includeManagedRoots, unloadRuntimeAssets);
+    GlobalCallbacks::Get().unusedAssetsCollected.Invoke();
+    return unloaded;
 }
 
 void SetUnloadScenesAndUnusedObjectsFunction(UnloadScenesAndUnusedObjectsFunction function)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -408,14 +409,29 @@ void RenderBufferManager::ReleaseAll()
     m_Buffers.ReleaseAll();
 }
 
+namespace
+{
+    // Nothing references the pooled textures as assets, so an unused-asset collection
+    // empties the free lists outright instead of waiting for them to age.
+    void CollectAfterUnusedAssets()
+    {
+        if (s_RenderBufferManager != nullptr)
+            s_RenderBufferManager->GarbageCollect(0);
+    }
+} // namespace
+
 void RenderBufferManager::Initialize()
 {
     if (s_RenderBufferManager == nullptr)
         s_RenderBufferManager = new RenderBufferManager();
+    CallbackArray& collected = GlobalCallbacks::Get().unusedAssetsCollected;
+    if (!collected.IsRegistered(&CollectAfterUnusedAssets))
+        collected.Register(&CollectAfterUnusedAssets);
 }
 
 void RenderBufferManager::Cleanup()
 {
+    GlobalCallbacks::Get().unusedAssetsCollected.Unregister(&CollectAfterUnusedAssets);
     delete s_RenderBufferManager;
     s_RenderBufferManager = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GameCode/UnloadObjects.h"
 #include "Runtime/Graphics/AsyncGPUReadback.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -183,6 +184,25 @@ TEST_F(RenderTextureTest, TemporariesAreReusedAndAgeOutAfterFifteenFrames)
     for (int frame = 0; frame < 10; ++frame)
         GetRenderBufferManager()->GarbageCollect(15);
     EXPECT_EQ(Pool().GetFreeCount(), 1);
+}
+
+TEST_F(RenderTextureTest, CollectingUnusedAssetsEmptiesTheFreeTemporaries)
+{
+    RenderTextureDesc desc;
+    desc.width = desc.height = 64;
+    RenderTexture* returned = Pool().GetTempBuffer(desc);
+    RenderTexture* held = Pool().GetTempBuffer(desc);
+    ASSERT_NE(returned, nullptr);
+    ASSERT_NE(held, nullptr);
+    const int returnedID = returned->GetInstanceID();
+    Pool().ReleaseTempBuffer(returned);
+    // Returned this very frame, yet gone: nothing waits for it to age.
+    GarbageCollectSharedAssets(false, false);
+    EXPECT_EQ(Object::IDToPointer(returnedID), nullptr);
+    EXPECT_EQ(Pool().GetFreeCount(), 0);
+    EXPECT_EQ(Object::IDToPointer(held->GetInstanceID()), held) << "a texture in use stays";
+    EXPECT_EQ(Pool().GetTakenCount(), 1);
+    Pool().ReleaseTempBuffer(held);
 }
 
 TEST_F(RenderTextureTest, PoolRefusesBadRequestsAndForeignTextures)

@@ -75,6 +75,8 @@ class GlobalCallbacks
     // Run by UnloadScenesAndUnusedObjects after unloading.
     CallbackArray afterUnloadScenesAndUnusedObjects;
     CallbackArray collectUnusedAssetRoots;
+    // Raised by GarbageCollectSharedAssets when the unused assets have been unloaded.
+    CallbackArray unusedAssetsCollected;
 
     // Managed scripting.
     CallbackArray managedAssembliesLoaded;
