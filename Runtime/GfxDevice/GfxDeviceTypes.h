@@ -246,11 +246,12 @@ struct DeviceRasterState
     GfxRasterState sourceState;
 };
 
-// Sampling of one texture: filter (0 point, 1 bilinear, 2 trilinear), wraps (0 repeat,
-// 1 clamp, 2 mirror, 3 mirror once), anisotropy, mip bias, whether the texture has mips
-// and the depth compare mode.
+// Sampling of one texture: its dimension, filter (0 point, 1 bilinear, 2 trilinear), wraps
+// (0 repeat, 1 clamp, 2 mirror, 3 mirror once), anisotropy, mip bias, whether the texture
+// has mips and the depth compare mode.
 struct GfxSamplerDesc
 {
+    TextureDimension dimension = kTexDim2D;
     int32_t filter = 1;
     int32_t wrapU = 0;
     int32_t wrapV = 0;

@@ -83,6 +83,7 @@ GfxSamplerDesc GLTextureSettings::MakeSamplerDesc(int dimension, bool hasMipMap,
                           "wrap mode instead, check SystemInfo.supportsTextureWrapMirrorOnce before using.\n");
     }
     GfxSamplerDesc desc;
+    desc.dimension = TextureDimension(dimension);
     desc.filter = (m_FilterMode == kTexFilterTrilinear && !hasMipMap) ? kTexFilterBilinear : m_FilterMode;
     desc.wrapU = wraps[0];
     desc.wrapV = wraps[1];

@@ -246,6 +246,45 @@ TEST_F(GLESTextureTestES2, TwoDimensionalTexturesWithMipsOnLevelOne)
     }
 }
 
+TEST_F(GLESTextureTest, SamplerSettingsNameARecordMadeAheadOfItsTextureByTheirDimension)
+{
+    struct Case
+    {
+        TextureDimension dimension;
+        uint32_t target; // 0: the settings are not for a texture, no GL texture is made
+    } const cases[] = {
+        {kTexDim2D, GL_TEXTURE_2D},
+        {kTexDim3D, GL_TEXTURE_3D},
+        {kTexDimCUBE, GL_TEXTURE_CUBE_MAP},
+        {kTexDim2DArray, GL_TEXTURE_2D_ARRAY},
+        {kTexDimAny, 0},
+        {kTexDimBuffer, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID id = NewTexture();
+        // A record without a GL texture yet, as an alias or a surface leaves it.
+        ASSERT_NE(nullptr, TextureIdMapGLES::GetOrCreate(id.m_ID));
+        GfxSamplerDesc sampler;
+        sampler.dimension = c.dimension;
+        sampler.filter = 0;
+        m_Device->SetTextureParams(id, sampler);
+        const TextureGLES& record = Record(id);
+        EXPECT_EQ(c.target != 0, record.name != 0) << "dimension " << c.dimension;
+        if (c.target != 0)
+        {
+            EXPECT_EQ(c.target, record.target) << "dimension " << c.dimension;
+            glBindTexture(c.target, record.name);
+            GLint filter = 0;
+            glGetTexParameteriv(c.target, GL_TEXTURE_MAG_FILTER, &filter);
+            EXPECT_EQ(GL_NEAREST, filter) << "dimension " << c.dimension;
+            glBindTexture(c.target, 0);
+            m_Device->InvalidateState();
+        }
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
 TEST_F(GLESTextureTest, ANewShapeReplacesTheStorageAndPartialUploadsLandInPlace)
 {
     const TextureID id = NewTexture();

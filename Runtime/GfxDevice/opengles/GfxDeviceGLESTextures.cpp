@@ -64,11 +64,12 @@ void GfxDeviceGLES::SetProgramTextures(int count, const TextureBinding* bindings
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)
 {
+    // The dimension is the caller's: a record made ahead of its texture has no target yet.
+    const int dimension = sampler.dimension;
+    if (dimension < kTexDim2D || dimension > kTexDimCubeArray)
+        return;
     TextureGLES* record = TextureIdMapGLES::Query(texture.m_ID);
     if (record == nullptr)
-        return;
-    const int dimension = m_Api.translate().GetTextureDimension(record->target);
-    if (dimension < kTexDim2D || dimension > kTexDimCubeArray)
         return;
     if (record->name == 0)
     {
