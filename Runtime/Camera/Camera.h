@@ -53,6 +53,15 @@ struct ImageFilterLists
     int* countedEntries = nullptr;
 };
 
+enum GraphicsFormat : uint32_t;
+
+// Bits of GetTargetGraphicsFormat's keepDefault.
+enum TargetFormatFlags : uint32_t
+{
+    kTargetFormatNoFlags = 0,
+    kKeepDefaultTargetFormat = 1,
+};
+
 class Camera : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Camera, Behaviour)
@@ -261,6 +270,11 @@ class Camera : public Behaviour
     static void StandaloneCull(Camera* camera, CullResults& cullResults, uint32_t extraFlags);
     void CalculateCullingParameters(CullingParameters& parameters);
     int GetResolvedRenderingPath();
+    // The colour format of this camera's intermediate textures: the tier's HDR format when the
+    // tier and allowHDR let it render HDR (not on OpenGL ES 2 with restrictOnES2); else, unless
+    // keepDefault says kKeepDefaultTargetFormat, a renderable 10-bit format; else the device's
+    // default render-texture format.
+    GraphicsFormat GetTargetGraphicsFormat(bool allowHDR, bool restrictOnES2, TargetFormatFlags keepDefault) const;
     void UpdateVelocity();
     CameraRenderingParams GetRenderingParams();
     static PerformRenderFunction& DefaultPerformRenderFunction();

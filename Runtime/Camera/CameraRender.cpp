@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/RenderLoop/RenderLoop.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
@@ -140,10 +142,35 @@ CameraRenderingParams Camera::GetRenderingParams()
     return params;
 }
 
+GraphicsFormat Camera::GetTargetGraphicsFormat(bool allowHDR, bool restrictOnES2, TargetFormatFlags keepDefault) const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    auto renderable = [&caps](GraphicsFormat format) { return caps.IsFormatSupported(format, kUsageRender); };
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    const bool es2 = HasGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererOpenGLES20;
+    if (tier != nullptr && tier->useHDR && allowHDR && !(restrictOnES2 && es2))
+    {
+        if (tier->hdrMode == 2 && renderable(kFormatRG11B10_UFloat))
+            return kFormatRG11B10_UFloat;
+        if ((tier->hdrMode == 1 || tier->hdrMode == 2) && renderable(kFormatRGBA16_SFloat))
+            return kFormatRGBA16_SFloat;
+    }
+    if ((keepDefault & kKeepDefaultTargetFormat) == 0)
+    {
+        if (renderable(kFormatRGB10A2_UNorm))
+            return kFormatRGB10A2_UNorm;
+        if (renderable(kFormatBGR10A2_UNorm))
+            return kFormatBGR10A2_UNorm;
+    }
+    // No XR device gives an eye-texture format in this build.
+    return caps.GetDefaultFormat(kDefaultFormatLDR);
+}
+
 int Camera::GetResolvedRenderingPath()
 {
-    // Without graphics settings the tier's path is forward.
-    int path = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    // Cameras that leave the path to the settings take their tier's (forward without settings).
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    int path = m_RenderingPath >= 0 ? m_RenderingPath : tier != nullptr ? tier->renderingPath : 1;
     if (path == 2 || path == 3)
     {
         const GraphicsCaps& caps = GetGraphicsCaps();

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraTestFixture.h"
@@ -6,6 +7,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -268,4 +273,121 @@ TEST_F(CameraRenderTest, ImageEffectsKeepOneEntryInComponentOrder)
     ImageFilters::RemoveImageEffect(lists, opaque);
     EXPECT_EQ(1u, m_Camera->GetFinalImageFilters().size());
     EXPECT_TRUE(m_Camera->GetAfterOpaqueImageFilters().empty());
+}
+
+namespace
+{
+    // Graphics settings in the manager context, tier 1 active, for the life of the object.
+    struct ScopedTierSettings
+    {
+        ScopedTierSettings() : previous(GetManagerFromContext(kGraphicsSettings))
+        {
+            RegisterGraphicsSettingsClass();
+            settings = Object::Produce<GraphicsSettings>();
+            settings->Reset();
+            SetManagerInContext(kGraphicsSettings, settings);
+            GetGraphicsCaps().activeTier = 1;
+        }
+        ~ScopedTierSettings()
+        {
+            SetManagerInContext(kGraphicsSettings, previous);
+            Object::DestroyAndFree(settings);
+        }
+        TierGraphicsSettings& Tier() { return settings->GetTierSettings(1); }
+        Object* previous;
+        GraphicsSettings* settings;
+    };
+} // namespace
+
+TEST_F(CameraRenderTest, TheActiveTierGivesThePathAndTheHDROfCamerasThatLeaveThemToIt)
+{
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 0;
+    GetGraphicsCaps().formatUsage[kFormatRGBA16_SFloat] = 1u << kUsageRender;
+    ScopedTierSettings tiers;
+    m_Camera->SetHDR(true);
+    struct Case
+    {
+        int tierPath, cameraPath;
+        bool tierHDR;
+        int resolvedPath;
+        bool stackHDR;
+    } cases[] = {
+        {1, -1, false, 1, false},
+        {0, -1, false, 0, false}, // vertex lit from the tier
+        {0, 1, true, 1, true},    // the camera's own path wins
+    };
+    for (const Case& c : cases)
+    {
+        tiers.Tier().renderingPath = c.tierPath;
+        tiers.Tier().useHDR = c.tierHDR;
+        tiers.Tier().hdrMode = 1;
+        m_Camera->SetRenderingPath(c.cameraPath);
+        EXPECT_EQ(c.resolvedPath, m_Camera->GetResolvedRenderingPath()) << "tier path " << c.tierPath;
+        CameraStackFlags flags;
+        flags.Add(*m_Camera);
+        flags.Finish();
+        EXPECT_EQ(c.stackHDR, flags.hdr) << "tier HDR " << c.tierHDR;
+    }
+}
+
+TEST_F(CameraRenderTest, TargetFormatFollowsTheTiersHDRModeAndWhatTheDeviceRenders)
+{
+    ScopedTierSettings tiers;
+    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+    struct Case
+    {
+        bool useHDR;
+        int hdrMode;
+        bool allowHDR;
+        TargetFormatFlags keep;
+        std::vector<GraphicsFormat> renderable;
+        GraphicsFormat expected;
+    } cases[] = {
+        {true, 1, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA16_SFloat},
+        {true, 2, true, kKeepDefaultTargetFormat, {kFormatRG11B10_UFloat, kFormatRGBA16_SFloat}, kFormatRG11B10_UFloat},
+        {true, 2, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA16_SFloat},
+        {true, 1, true, kKeepDefaultTargetFormat, {}, kFormatRGBA8_UNorm},
+        {false, 1, true, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA8_UNorm},
+        {true, 1, false, kKeepDefaultTargetFormat, {kFormatRGBA16_SFloat}, kFormatRGBA8_UNorm},
+        {false, 0, false, kTargetFormatNoFlags, {kFormatRGB10A2_UNorm, kFormatBGR10A2_UNorm}, kFormatRGB10A2_UNorm},
+        {false, 0, false, kTargetFormatNoFlags, {kFormatBGR10A2_UNorm}, kFormatBGR10A2_UNorm},
+        {false, 0, false, kTargetFormatNoFlags, {}, kFormatRGBA8_UNorm},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+            usage = 0;
+        for (GraphicsFormat format : c.renderable)
+            GetGraphicsCaps().formatUsage[format] = 1u << kUsageRender;
+        tiers.Tier().useHDR = c.useHDR;
+        tiers.Tier().hdrMode = c.hdrMode;
+        EXPECT_EQ(c.expected, m_Camera->GetTargetGraphicsFormat(c.allowHDR, false, c.keep))
+            << "HDR " << c.useHDR << " mode " << c.hdrMode << " allowed " << c.allowHDR;
+    }
+
+    // The stack's intermediate texture takes it: an HDR camera on an HDR tier renders into
+    // the tier's format.
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 1u << kUsageRender;
+    tiers.Tier().useHDR = true;
+    tiers.Tier().hdrMode = 1;
+    m_Camera->SetHDR(true);
+    RegisterRenderTextureClass();
+    GfxDevice* previousReal = GetRealGfxDeviceAlt();
+    SetRealGfxDevice(&m_Recorder);
+    RenderTextureMap::Initialize();
+    RenderBufferManager::Initialize();
+    {
+        CameraStackRenderingState state;
+        state.SetupSingleCamera(*m_Camera);
+        ASSERT_EQ(kStackTargetIntermediate, state.GetTargetType());
+        RenderTexture* target = state.GetStackTarget();
+        ASSERT_NE(nullptr, target);
+        EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(target->GetRenderTextureDesc().colorFormat));
+        state.Release();
+    }
+    RenderBufferManager::Cleanup();
+    RenderTextureMap::Cleanup();
+    SetRealGfxDevice(previousReal);
 }

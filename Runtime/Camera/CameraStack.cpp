@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
@@ -18,11 +19,11 @@
 
 namespace
 {
-    // The graphics tier's HDR setting lives with the graphics settings; until they say
-    // otherwise the tiers render LDR.
+    // Cameras render HDR only on a tier that allows it (no settings: none does).
     bool StackTierUsesHDR()
     {
-        return false;
+        const TierGraphicsSettings* tier = GetActiveTierSettings();
+        return tier != nullptr && tier->useHDR;
     }
 
     int32_t ID(const Object* object)
@@ -220,7 +221,12 @@ RenderTexture* CameraStackRenderingState::GetIntermediateTarget()
     RenderTextureDesc desc;
     desc.flags = 0x86;
     desc.antiAliasing = m_Flags.msaa ? CameraStack::GetQualityAntiAliasing() : 1;
-    desc.colorFormat = GetGraphicsCaps().GetDefaultFormat(m_Flags.hdr ? kDefaultFormatHDR : kDefaultFormatLDR);
+    // The stack's first camera decides, as it decided the flags.
+    Camera* first = CameraFromInstanceID(m_FirstCamera);
+    if (first == nullptr)
+        first = GetCurrentCamera();
+    desc.colorFormat = first != nullptr ? first->GetTargetGraphicsFormat(m_Flags.hdr, false, kKeepDefaultTargetFormat)
+                                        : GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
     desc.depthFormat = kDepthFormatMin24bits_Stencil;
     desc.width = desc.height = -1;
     if (RenderTexture* current = RenderTextureFromInstanceID(m_Target.targetTexture))

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -18,10 +19,29 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    RuntimeStatic<RenderManager> s_RenderManager(kMemRenderer);
+} // namespace
+
 RenderManager& GetRenderManager()
 {
-    static RenderManager manager;
-    return manager;
+    return *s_RenderManager.Get();
+}
+
+RenderManager* GetRenderManagerIfExists()
+{
+    return s_RenderManager.GetIfExists();
+}
+
+void CreateRenderManager()
+{
+    s_RenderManager.Initialize();
+}
+
+void DestroyRenderManager()
+{
+    s_RenderManager.Destroy();
 }
 
 void RenderManager::CallOnRenderObjects()

@@ -69,4 +69,9 @@ class RenderManager
     BehaviourList m_OnRenderObjects;
 };
 
+// The render manager, made on first use when the graphics settings' class initialisation
+// has not made it yet; the class cleanup destroys it (the next use makes a new, empty one).
 RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerIfExists();
+void CreateRenderManager();
+void DestroyRenderManager();

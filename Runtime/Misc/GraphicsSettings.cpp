@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GraphicsSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/Light.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -52,6 +54,9 @@ namespace
 
     void InitializeGraphicsSettingsClass()
     {
+        // Halos and lens flares have no managers in this build; the render manager is the
+        // one the settings' class owns.
+        CreateRenderManager();
         CallbackArray& graphics = GlobalCallbacks::Get().afterEngineGraphicsInitialized;
         if (!graphics.IsRegistered(&OnEngineGraphicsInitialized))
             graphics.Register(&OnEngineGraphicsInitialized);
@@ -61,6 +66,7 @@ namespace
     {
         GlobalCallbacks::Get().afterEngineGraphicsInitialized.Unregister(&OnEngineGraphicsInitialized);
         GlobalCallbacks::Get().beforeFirstSceneLoad.Unregister(&WarmUpPreloadedShadersBeforeFirstScene);
+        DestroyRenderManager();
     }
 } // namespace
 
@@ -283,6 +289,12 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 GraphicsSettings& GetGraphicsSettings()
 {
     return *GetGraphicsSettingsPtr();
+}
+
+const TierGraphicsSettings* GetActiveTierSettings()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr ? &settings->GetTierSettings(GetGraphicsCaps().activeTier) : nullptr;
 }
 
 void RegisterGraphicsSettingsClass()

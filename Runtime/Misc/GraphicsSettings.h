@@ -180,6 +180,9 @@ class GraphicsSettings : public GlobalGameManager
 // The settings object (manager slot 6), or null before it exists.
 GraphicsSettings* GetGraphicsSettingsPtr();
 GraphicsSettings& GetGraphicsSettings();
+// The record of the tier the graphics caps report as active, or null before the settings
+// exist.
+const TierGraphicsSettings* GetActiveTierSettings();
 
 // Registers the class. Idempotent.
 void RegisterGraphicsSettingsClass();

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -146,4 +147,16 @@ TEST_F(GraphicsSettingsTest, ReadingADifferentIntensityModeRederivesTheLights)
     EXPECT_NEAR(light->GetLightData().m_FinalColor.r, 0.42804f, 1e-4f);
     // The colour-temperature flag was not stored: it keeps its value.
     EXPECT_FALSE(settings.LightsUseColorTemperature());
+}
+
+TEST_F(GraphicsSettingsTest, ClassInitialisationMakesTheRenderManagerAndCleanupDestroysIt)
+{
+    RegisterGraphicsSettingsClass();
+    const Kolvi::Type* type = TypeOf<GraphicsSettings>();
+    ASSERT_NE(nullptr, type->m_InitCallback);
+    ASSERT_NE(nullptr, type->m_CleanupCallback);
+    type->m_CleanupCallback();
+    EXPECT_EQ(nullptr, GetRenderManagerIfExists());
+    type->m_InitCallback();
+    EXPECT_NE(nullptr, GetRenderManagerIfExists());
 }

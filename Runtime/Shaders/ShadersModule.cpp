@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -90,7 +91,8 @@ namespace
     {
         GraphicsCaps& caps = GetGraphicsCaps();
         int colorSpace = GetActiveColorSpace();
-        caps.InitializeDefaultFormats(0, colorSpace < 0 ? 0 : colorSpace);
+        const TierGraphicsSettings* tier = GetActiveTierSettings();
+        caps.InitializeDefaultFormats(tier != nullptr ? tier->hdrMode : 0, colorSpace < 0 ? 0 : colorSpace);
         caps.UpdateDeferredSupport(0);
     }
 

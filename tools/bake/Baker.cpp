@@ -702,6 +702,16 @@ namespace
                     map.AddMember("m_ObjectToName", pairs, m_Alloc);
                     AddField(merged, "m_Shaders", std::move(map));
                 }
+                // Tiers render forward unless the content picks another path (a reset tier
+                // would say vertex-lit, which no content means).
+                if (slot == kGraphicsSettings)
+                    for (const char* tier : {"m_TierSettings_Tier1", "m_TierSettings_Tier2", "m_TierSettings_Tier3"})
+                    {
+                        if (!merged.HasMember(tier))
+                            AddField(merged, tier, Value(rapidjson::kObjectType));
+                        if (merged[tier].IsObject() && !merged[tier].HasMember("renderingPath"))
+                            AddField(merged[tier], "renderingPath", Value(1));
+                    }
                 if (slot == kMonoManager && !merged.HasMember("m_Scripts"))
                 {
                     Value list(rapidjson::kArrayType);

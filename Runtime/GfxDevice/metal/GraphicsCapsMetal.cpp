@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/PixelFormatsMetal.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -128,7 +129,8 @@ void InitializeMetalCaps(mtl::Device& device)
     }
 
     InitMetalFormatCaps(caps);
-    caps.InitializeDefaultFormats(0, colorSpace);
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    caps.InitializeDefaultFormats(tier != nullptr ? tier->hdrMode : 0, colorSpace);
     caps.ldrFormatByColorSpace[0] = wide ? 84 : 59;
     caps.ldrFormatByColorSpace[1] = wide ? 83 : 57;
     caps.defaultFormats[kDefaultFormatLDR] = caps.ldrFormatByColorSpace[colorSpace == 1 ? 1 : 0];
