@@ -135,6 +135,7 @@ void BaseRenderer::FillRenderNodeBasics(uint32_t lodFade, RenderNode& node) cons
     node.drawUserData = nullptr;
     node.cleanupCallback = nullptr;
     node.cleanupUserData = nullptr;
+    node.queueCallback = nullptr;
     node.extraData = nullptr;
     node.frameStateD = 0;
     node.instanceID = 0;

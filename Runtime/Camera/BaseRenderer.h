@@ -31,6 +31,7 @@ class SharedMaterialData;
 class Mesh;
 class PerThreadPageAllocator;
 struct RenderNode;
+struct ShaderPassContext;
 class BaseRenderer;
 struct ProxyVolumeTable;
 
@@ -167,6 +168,8 @@ struct LightProbeSamplingCoordinates
 typedef void (*RenderNodeDrawCallback)(const RenderNode& node, int materialIndex, uint32_t channelMask);
 // Releases what a renderer kind hung from its node; called by RenderNodeQueue::Clear.
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, uint32_t nodeIndex);
+// Draws a callback node (one that draws itself) when a render loop reaches its queue.
+typedef void (*RenderNodeQueueCallback)(RenderNodeQueue& queue, uint32_t nodeIndex, ShaderPassContext& passContext);
 
 struct RenderNode
 {
@@ -208,6 +211,9 @@ struct RenderNode
     void* drawUserData;
     RenderNodeCleanupCallback cleanupCallback;
     void* cleanupUserData;
+    // Set on callback nodes only (RenderNodeQueue::AppendCallbackNode); their render queue
+    // is kept in `layer`.
+    RenderNodeQueueCallback queueCallback;
     void* extraData;
     uint64_t frameStateD;
     int32_t instanceID;

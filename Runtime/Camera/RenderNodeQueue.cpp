@@ -5,6 +5,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -129,6 +130,24 @@ RenderNode& RenderNodeQueue::AppendNode()
     m_Nodes.push_back(node);
     ++m_PreparedCount;
     return m_Nodes.back();
+}
+
+RenderNode& RenderNodeQueue::AppendCallbackNode(int32_t renderQueue, RenderNodeQueueCallback callback, void* userData)
+{
+    RenderNode node;
+    std::memset(static_cast<void*>(&node), 0, sizeof(node));
+    node.layer = renderQueue;
+    node.queueCallback = callback;
+    node.drawUserData = userData;
+    // Only callback nodes follow the prepared ones.
+    uint32_t at = m_PreparedCount + m_ProjectorCount;
+    while (at > m_PreparedCount && m_Nodes[at - 1].layer > renderQueue)
+        --at;
+    m_Nodes.push_back(node);
+    for (uint32_t i = uint32_t(m_Nodes.size()) - 1; i > at; --i)
+        std::swap(m_Nodes[i], m_Nodes[i - 1]);
+    ++m_ProjectorCount;
+    return m_Nodes[at];
 }
 
 void RenderNodeQueue::CompleteFences()

@@ -145,6 +145,13 @@ class RenderNodeQueue
     // Appends a zero-filled node for callers that fill nodes themselves (render-loop
     // tests and benchmarks); Clear releases its references like any other node's.
     RenderNode& AppendNode();
+    // Appends a node that draws itself through `callback` when a render loop reaches
+    // `renderQueue` (`userData` goes to the node's drawUserData): after the renderers' nodes,
+    // which must all be there, among the other callback nodes in queue order (the later of
+    // equal queues last). Indices of callback nodes appended earlier may move.
+    RenderNode& AppendCallbackNode(int32_t renderQueue, RenderNodeQueueCallback callback, void* userData);
+    // The callback nodes: indices [GetPreparedCount(), GetPreparedCount() + GetProjectorCount()).
+    int32_t GetCallbackNodeQueue(uint32_t index) const { return m_Nodes[index].layer; }
 
     void AddFence(const JobFence& fence) { m_Fences.push_back(fence); }
     void CompleteFences();

@@ -108,14 +108,19 @@ namespace
         ForwardShaderRenderLoop* loop = nullptr;
         size_t begin = 0;
         size_t end = 0;
-        bool opaque = true;
+        ForwardShaderRenderLoop::CallbackCursor callbacks;
     };
 
     void RunForwardRenderJob(GfxDeviceAsyncCommand* command, void*)
     {
         ForwardRenderJob& job = *static_cast<ForwardRenderJob*>(command);
-        job.loop->RenderRange(job.begin, job.end, job.opaque);
+        job.loop->RenderRange(job.begin, job.end, job.callbacks);
     }
+
+    // The render queues each pass draws: opaque up to 2500, transparent above.
+    const int32_t kOpaqueStartQueue = 0;
+    const int32_t kTransparentStartQueue = 2501;
+    const int32_t kTransparentEndQueue = 5000;
 } // namespace
 
 bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int passType, bool lightmapped,
@@ -520,7 +525,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
         job.loop = this;
         job.begin = std::min(count, size_t(j) * perJob);
         job.end = std::min(count, job.begin + perJob);
-        job.opaque = opaquePass;
+        job.callbacks = MakeCallbackCursor(job.begin, opaquePass, j + 1 == jobs);
         commands.push_back(&job);
     }
     device.ExecuteAsync(jobs, &RunForwardRenderJob, commands.data(), nullptr, JobFence());
@@ -532,10 +537,32 @@ void ForwardShaderRenderLoop::PerformRendering(bool opaquePass, bool clearCamera
     ReleaseShadowTextures();
 }
 
-void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaquePass)
+ForwardShaderRenderLoop::CallbackCursor ForwardShaderRenderLoop::MakeCallbackCursor(size_t begin, bool opaquePass,
+                                                                                    bool lastJob) const
+{
+    const RenderNodeQueue& queue = *m_Context->nodeQueue;
+    CallbackCursor cursor;
+    cursor.lastJob = lastJob;
+    cursor.endQueue = opaquePass ? kTransparentStartQueue : kTransparentEndQueue;
+    const uint32_t first = queue.GetPreparedCount(), last = first + queue.GetProjectorCount();
+    cursor.next = first;
+    if (begin == 0)
+    {
+        // Callback nodes below the pass's first queue belong to the pass before.
+        cursor.currentQueue = opaquePass ? kOpaqueStartQueue : kTransparentStartQueue;
+        while (cursor.next < last && queue.GetCallbackNodeQueue(cursor.next) < cursor.currentQueue)
+            ++cursor.next;
+        return cursor;
+    }
+    cursor.currentQueue = m_Objects[m_Passes[begin - 1].objectIndex].renderQueue;
+    while (cursor.next < last && queue.GetCallbackNodeQueue(cursor.next) <= cursor.currentQueue)
+        ++cursor.next;
+    return cursor;
+}
+
+void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCursor cursor)
 {
     RenderLoopProfileScope profile(g_RenderLoopJobMarker);
-    (void)opaquePass;
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext passContext;
     passContext.CopyFrom(GetDefaultPassContext());
@@ -563,10 +590,35 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaqueP
     const ForwardLightList* previousBlock = nullptr;
     bool previousWasAdd = false;
     bool lightKeywordsSet = false;
+    const uint32_t callbackEnd = queue.GetPreparedCount() + queue.GetProjectorCount();
+    // Callback nodes draw themselves between the entries, once the queue they wait for is
+    // reached; what they leave bound is not the state the next entry remembers.
+    auto runCallbacksUpTo = [&](int32_t renderQueue, bool inclusive)
+    {
+        while (cursor.next < callbackEnd)
+        {
+            const int32_t nodeQueue = queue.GetCallbackNodeQueue(cursor.next);
+            if (inclusive ? nodeQueue > renderQueue : nodeQueue >= renderQueue)
+                break;
+            const uint32_t index = cursor.next++;
+            RenderNode& callbackNode = queue.GetNode(index);
+            if (callbackNode.queueCallback == nullptr)
+                continue;
+            previousKey = ForwardDrawKey();
+            previousBlock = nullptr;
+            callbackNode.queueCallback(queue, index, passContext);
+        }
+    };
     for (size_t e = begin; e < end; ++e)
     {
         const ForwardPassEntry& entry = m_Passes[e];
         const RenderObjectData& object = m_Objects[entry.objectIndex];
+        if (object.renderQueue > cursor.currentQueue)
+        {
+            batcher.Flush();
+            runCallbacksUpTo(object.renderQueue, true);
+            cursor.currentQueue = object.renderQueue;
+        }
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         const int materialIndex = object.GetMaterialIndex();
         SharedMaterialData* material = node.materials[materialIndex].sharedData;
@@ -667,6 +719,8 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, bool opaqueP
     if (lightKeywordsSet)
         passContext.ClearLightKeywords();
     RestoreScissorRect(scissorWasEnabled, savedScissor, device);
+    if (cursor.lastJob)
+        runCallbacksUpTo(cursor.endQueue, false);
 }
 
 ForwardLoopSettings GetForwardLoopSettings(const RenderLoopContext& context, bool opaquePass, bool deferredLeftover)

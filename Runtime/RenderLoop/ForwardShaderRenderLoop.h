@@ -136,8 +136,22 @@ class ForwardShaderRenderLoop
     bool ShadowsCollected() const { return (m_Flags & kLoopShadowsCollected) != 0; }
     bool UsesGrabPass() const { return (m_Flags & kLoopGrabPass) != 0; }
 
-    // Draws entries [begin, end) with their own pass context copy.
-    void RenderRange(size_t begin, size_t end, bool opaquePass);
+    // Where a render job stands among the queue's callback nodes: the next one to consider
+    // and the render queue already reached. The last job also draws the callback nodes left
+    // below endQueue.
+    struct CallbackCursor
+    {
+        uint32_t next = 0;
+        int32_t currentQueue = 0;
+        int32_t endQueue = 0;
+        bool lastJob = true;
+    };
+    // The cursor of a job whose first entry is `begin` (entries sorted): callback nodes up
+    // to the queue of the entry before it are the earlier jobs' to draw.
+    CallbackCursor MakeCallbackCursor(size_t begin, bool opaquePass, bool lastJob) const;
+    // Draws entries [begin, end) with their own pass context copy, and the callback nodes
+    // whose render queues they reach.
+    void RenderRange(size_t begin, size_t end, CallbackCursor cursor);
 
   private:
     enum LoopFlags : uint8_t

@@ -255,6 +255,57 @@ TEST_F(ForwardLoopTest, CanvasBatchesAtOneDistanceKeepTheirEmissionOrder)
 
 namespace
 {
+    // Callback nodes record themselves with slot -1.
+    void RecordCallbackNode(RenderNodeQueue& queue, uint32_t index, ShaderPassContext&)
+    {
+        Draws().push_back(DrawRecord{queue.GetNode(index).instanceID, -1});
+    }
+
+    // A device that splits the loop into as many render jobs as it can.
+    class ManyJobsDevice : public GfxDeviceRecorder
+    {
+      public:
+        int GetRenderJobCount() const override { return 3; }
+        int GetRenderJobMinBatch() const override { return 1; }
+    };
+} // namespace
+
+TEST_F(ForwardLoopTest, CallbackNodesDrawWhenTheLoopReachesTheirQueue)
+{
+    Material* unlit = NewMaterial(m_Unlit);
+    const int a = int(AddNode(Vector3f(0, 0, -3), {unlit}, {2000}));
+    const int b = int(AddNode(Vector3f(0, 0, -6), {unlit}, {2000}));
+    const int c = int(AddNode(Vector3f(0, 0, -4), {unlit}, {2450}));
+    const int t = int(AddNode(Vector3f(0, 0, -4), {unlit}, {3000}));
+    BuildRenderObjectLists(*m_Context, nullptr, 0);
+    // Appended out of order: the queue keeps them by render queue.
+    for (int renderQueue : {2450, 1000, 5000, 2100, 2600, 4999})
+        m_Queue.AppendCallbackNode(renderQueue, &RecordCallbackNode, nullptr).instanceID = 100 + renderQueue;
+    const DrawRecord cb1000{1100, -1}, cb2100{2200, -1}, cb2450{2550, -1}, cb2600{2700, -1}, cb4999{5099, -1};
+    const std::vector<DrawRecord> opaque = {cb1000, {a, 0}, {b, 0}, cb2100, cb2450, {c, 0}};
+    // The transparent pass starts above the opaque queues and ends below 5000.
+    const std::vector<DrawRecord> transparent = {cb2600, {t, 0}, cb4999};
+
+    Render(m_Context->opaque, true);
+    EXPECT_EQ(opaque, Draws());
+    Draws().clear();
+    Render(m_Context->transparent, false);
+    EXPECT_EQ(transparent, Draws());
+
+    // Split into jobs, each callback node still draws once and in its place.
+    ManyJobsDevice jobs;
+    SetGfxDevice(&jobs);
+    Draws().clear();
+    Render(m_Context->opaque, true);
+    EXPECT_EQ(opaque, Draws());
+    Draws().clear();
+    Render(m_Context->transparent, false);
+    EXPECT_EQ(transparent, Draws());
+    SetGfxDevice(&m_Device);
+}
+
+namespace
+{
     // The forward loop with a camera that keeps shadow maps, a render-texture pool and a
     // device that renders depth textures: one main directional light that casts shadows onto
     // one receiver.
