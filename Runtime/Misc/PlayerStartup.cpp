@@ -42,6 +42,8 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/TextureModule.h"
@@ -268,6 +270,8 @@ void RegisterPlayerDataClasses()
     RegisterSpriteClass();
     RegisterRendererClass();
     RegisterMeshRendererClass();
+    RegisterLineRendererClass();
+    RegisterTrailRendererClass();
     RegisterSpriteRendererClass();
 }
 

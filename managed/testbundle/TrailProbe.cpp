@@ -27,11 +27,16 @@ namespace TestBundle
     void TrailProbe::Start()
     {
         get_transform()->set_position(start);
-        m_Trail = get_gameObject()->AddComponent<KolviEngine::TrailRenderer>();
-        m_Trail->set_sharedMaterial(material);
-        m_Trail->set_time(lifetime);
-        m_Trail->set_startWidth(width);
-        m_Trail->set_endWidth(width);
+        // A trail stored with the scene keeps its stored settings.
+        m_Trail = GetComponent<KolviEngine::TrailRenderer>();
+        if (!m_Trail.raw())
+        {
+            m_Trail = get_gameObject()->AddComponent<KolviEngine::TrailRenderer>();
+            m_Trail->set_sharedMaterial(material);
+            m_Trail->set_time(lifetime);
+            m_Trail->set_startWidth(width);
+            m_Trail->set_endWidth(width);
+        }
         m_StartTime = KolviEngine::Time::get_time();
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// TrailProbe: gives its game object a TrailRenderer of the baked material (points live
-// `lifetime` seconds, `width` wide at both ends) and moves it from `start` along +Y at
+// TrailProbe: uses its game object's TrailRenderer, or gives it one of the baked material
+// (points live `lifetime` seconds, `width` wide at both ends), and moves it from `start` along +Y at
 // `speed` units per second of game time. On frame `logFrame` it logs what the trail
 // reports through the managed API and its world bounds (the recorded points and the
 // head, widened by half the width), in one line:

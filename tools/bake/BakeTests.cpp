@@ -9,6 +9,9 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GraphicsSettings.h"
@@ -19,6 +22,8 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/support/TemporaryFolder.h"
@@ -295,6 +300,91 @@ namespace baketests
         GraphicsSettings* graphics = Load<GraphicsSettings>("globalgamemanagers", kGraphicsSettings + 1);
         ASSERT_NE(graphics, nullptr);
         EXPECT_TRUE(graphics->LightsUseLinearIntensity());
+    }
+
+    TEST_F(BakeTest, ScenesHoldLineAndTrailRenderers)
+    {
+        WriteFile(content + "/main.json", R"({
+            "path": "Assets/Scenes/Lines.kolvi",
+            "gameObjects": [
+                {"name": "Line", "components": [
+                    {"class": "LineRenderer", "fields": {"m_Positions": [[-2, 3, 0], [2, 3, 0], [2, 5, 1]],
+                        "m_Parameters": {"widthMultiplier": 0.25}, "m_Loop": true}}
+                ]},
+                {"name": "Trail", "components": [
+                    {"class": "TrailRenderer", "fields": {"m_Time": 2.5, "m_Parameters": {"widthMultiplier": 0.5}}}
+                ]}
+            ]
+        })");
+        ASSERT_EQ(BakeMessage(), "");
+        ASSERT_NE(Load<GameObject>("level0", 1), nullptr);
+        ASSERT_NE(Load<Transform>("level0", 2), nullptr);
+        LineRenderer* line = Load<LineRenderer>("level0", 3);
+        ASSERT_NE(Load<GameObject>("level0", 4), nullptr);
+        ASSERT_NE(Load<Transform>("level0", 5), nullptr);
+        TrailRenderer* trail = Load<TrailRenderer>("level0", 6);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(trail, nullptr);
+        ASSERT_EQ(line->GetPositionsCount(), 3);
+        EXPECT_EQ(line->GetPositions()[2], Vector3f(2, 5, 1));
+        EXPECT_FLOAT_EQ(line->GetParameters().widthMultiplier, 0.25f);
+        EXPECT_TRUE(line->GetLoop());
+        EXPECT_FLOAT_EQ(trail->GetTime(), 2.5f);
+        EXPECT_FLOAT_EQ(trail->GetParameters().widthMultiplier, 0.5f);
+    }
+
+    TEST_F(BakeTest, MeshesStoreTheBoundsOfWhatTheirSubMeshesIndex)
+    {
+        // Two triangles of a quad from -0.5 to 0.5 in x and y, and from 0 to 1 in z for the
+        // second: its sub-mesh covers that alone; the third sub-mesh gives its own bounds.
+        WriteFile(content + "/main.json", R"({"path": "Assets/Scenes/Empty.kolvi", "gameObjects": []})");
+        WriteFile(content + "/bundle.json", R"({
+            "info": {"CFBundleIdentifier": "com.kolvi.mesh"},
+            "scenes": ["main.json"],
+            "assets": [{"name": "Quad", "class": "Mesh", "fields": {
+                "m_SubMeshes": [
+                    {"firstByte": 0, "indexCount": 6, "topology": 0, "vertexCount": 4},
+                    {"firstByte": 6, "indexCount": 3, "topology": 0, "firstVertex": 1, "vertexCount": 3},
+                    {"firstByte": 0, "indexCount": 3, "topology": 0, "vertexCount": 3,
+                     "localAABB": {"m_Center": [1, 2, 3], "m_Extent": [4, 5, 6]}}],
+                "m_IndexFormat": 0,
+                "m_IndexBuffer": [0, 0, 1, 0, 2, 0, 2, 0, 3, 0, 1, 0],
+                "m_VertexData": {"m_VertexCount": 4,
+                    "m_Channels": [{"stream": 0, "offset": 0, "format": 0, "dimension": 3}],
+                    "m_DataSize": [0, 0, 0, 191, 0, 0, 0, 191, 0, 0, 0, 0,
+                                   0, 0, 0, 63, 0, 0, 0, 191, 0, 0, 0, 0,
+                                   0, 0, 0, 191, 0, 0, 0, 63, 0, 0, 0, 0,
+                                   0, 0, 0, 63, 0, 0, 0, 63, 0, 0, 128, 63]}}}]
+        })");
+        ASSERT_EQ(BakeMessage(), "");
+        Mesh* mesh = Load<Mesh>("sharedassets0.assets", 1);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetSubMeshCount(), 3u);
+        struct Case
+        {
+            Vector3f center, extent;
+        } const expected[] = {
+            {Vector3f(0, 0, 0.5f), Vector3f(0.5f, 0.5f, 0.5f)},
+            {Vector3f(0, 0, 0.5f), Vector3f(0.5f, 0.5f, 0.5f)},
+            {Vector3f(1, 2, 3), Vector3f(4, 5, 6)},
+        };
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            const AABB& bounds = mesh->GetSubMesh(i).localAABB;
+            EXPECT_EQ(bounds.GetCenter(), expected[i].center) << "sub-mesh " << i;
+            EXPECT_EQ(bounds.GetExtent(), expected[i].extent) << "sub-mesh " << i;
+        }
+        // The usage flags are stored as the signed 32-bit field the stored form names.
+        TypeTree tree;
+        BuildObjectTypeTree(mesh, kReadWriteFromSerializedFile, tree);
+        bool found = false;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            if (std::string(it.Name()) == "m_MeshUsageFlags")
+            {
+                found = true;
+                EXPECT_STREQ(it.Type(), "int");
+            }
+        EXPECT_TRUE(found);
     }
 
     TEST_F(BakeTest, TheSameContentGivesTheSameBytes)

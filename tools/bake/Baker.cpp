@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -847,6 +848,22 @@ namespace
                                  { return Resolve(v, type, path, pending); });
             encoder.Encode(tree, defaults, pending.fields, pending.path, bytes);
             ReadObjectFromVector(object, bytes, kReadWriteFromSerializedFile);
+            if (Mesh* mesh = dynamic_kolvi_object_cast<Mesh>(&object))
+                DeriveSubMeshBounds(*mesh, pending.fields);
+        }
+
+        // Sub-mesh bounds are derived data: an importer computes them from the vertices the
+        // sub-mesh indexes, so content gives them only to override that.
+        static void DeriveSubMeshBounds(Mesh& mesh, const Value& fields)
+        {
+            const Value* subMeshes = Member(fields, "m_SubMeshes");
+            for (uint32_t i = 0; i < mesh.GetSubMeshCount(); ++i)
+            {
+                const bool given = subMeshes != nullptr && subMeshes->IsArray() && i < subMeshes->Size() &&
+                                   (*subMeshes)[i].IsObject() && Member((*subMeshes)[i], "localAABB") != nullptr;
+                if (!given)
+                    mesh.RecalculateSubMeshBounds(i);
+            }
         }
 
         // A persistent call ({"m_Target": reference, "m_MethodName": name, ...}) whose target is

@@ -274,7 +274,7 @@ class Mesh : public NamedObject
     dynamic_array<uint32_t> m_BoneNameHashes;
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MaxBoneIndex = -1;
-    uint32_t m_MeshUsageFlags = 0;
+    int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     UserList m_ObjectUsers;
     std::vector<MeshUserListener*> m_Listeners;
