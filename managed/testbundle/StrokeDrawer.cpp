@@ -25,6 +25,15 @@ XK_END_CLASS()
 
 namespace TestBundle
 {
+    namespace
+    {
+        // "(x, y)" in hundredths.
+        LogLine& AppendPoint(LogLine& line, KolviEngine::Vector3 p)
+        {
+            return line.Text("(").Fixed(p.x, 2).Text(", ").Fixed(p.y, 2).Text(")");
+        }
+    } // namespace
+
     KolviEngine::Vector3 StrokeDrawer::ToWorld(KolviEngine::Vector2 pixel)
     {
         const float w = float(KolviEngine::Screen::get_width());
@@ -62,14 +71,8 @@ namespace TestBundle
                 m_Line->set_positionCount(m_Count);
                 m_Line->SetPosition(m_Count - 1, point);
                 // Each point acknowledged: a real drag waits for it before the next move.
-                LogLine("[Stroke] point ")
-                    .Int(m_Count)
-                    .Text(" at (")
-                    .Fixed(point.x, 2)
-                    .Text(", ")
-                    .Fixed(point.y, 2)
-                    .Text(")")
-                    .Post();
+                LogLine line("[Stroke] point ");
+                AppendPoint(line.Int(m_Count).Text(" at "), point).Post();
             }
             if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
                 Finish();
@@ -79,22 +82,10 @@ namespace TestBundle
     void StrokeDrawer::Finish()
     {
         const KolviEngine::Vector3 centre = m_Line->get_bounds().get_center();
-        LogLine("[Stroke] points=")
-            .Int(m_Count)
-            .Text(" first=(")
-            .Fixed(m_First.x, 2)
-            .Text(", ")
-            .Fixed(m_First.y, 2)
-            .Text(") last=(")
-            .Fixed(m_Last.x, 2)
-            .Text(", ")
-            .Fixed(m_Last.y, 2)
-            .Text(") bounds=(")
-            .Fixed(centre.x, 2)
-            .Text(", ")
-            .Fixed(centre.y, 2)
-            .Text(")")
-            .Post();
+        LogLine line("[Stroke] points=");
+        AppendPoint(line.Int(m_Count).Text(" first="), m_First).Text(" last=");
+        AppendPoint(line, m_Last).Text(" bounds=");
+        AppendPoint(line, centre).Post();
         m_Line = nullptr;
     }
 } // namespace TestBundle

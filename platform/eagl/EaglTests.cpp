@@ -53,6 +53,16 @@ namespace eagl
             glDeleteFramebuffers(1, &fbo);
             return rb;
         }
+
+        // A new framebuffer drawing to renderbuffer `rb`, bound.
+        GLuint BindFramebufferOf(GLuint rb)
+        {
+            GLuint fbo = 0;
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+            return fbo;
+        }
     } // namespace
 
     TEST_F(EaglTest, LayerStorageTakesThePixelSizeAndPresentCapturesTheColour)
@@ -96,10 +106,7 @@ namespace eagl
         Layer layer;
         layer.setBoundsSize(512, 512);
         GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 0, 1);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        GLuint fbo = BindFramebufferOf(rb);
         std::vector<GLsync> frameEnds;
         for (int frame = 0; frame < 8; ++frame)
         {
@@ -127,10 +134,7 @@ namespace eagl
         Layer layer;
         layer.setBoundsSize(8, 8);
         GLuint rb = ClearLayer(*m_Context, layer, 0, 0, 1, 1);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        GLuint fbo = BindFramebufferOf(rb);
         // Paint the GL bottom row red: in a top-down image that is the last row.
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, 8, 1);

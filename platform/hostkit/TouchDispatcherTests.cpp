@@ -90,6 +90,16 @@ namespace hk
             std::vector<int> tapCountsAtBegan;
         };
 
+        // A test name from a case's name: what is not a letter or digit becomes '_'.
+        template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+        {
+            std::string n = info.param.name;
+            for (char& ch : n)
+                if (!isalnum(static_cast<unsigned char>(ch)))
+                    ch = '_';
+            return n;
+        }
+
         constexpr TouchPhase B = TouchPhase::Began, M = TouchPhase::Moved, E = TouchPhase::Ended,
                              C = TouchPhase::Cancelled;
     } // namespace
@@ -139,14 +149,7 @@ namespace hk
             TapCase{"just outside the interval",
                     {{0, B, 10, 10}, {1, E, 10, 10}, {23, B, 10, 10}, {24, E, 10, 10}},
                     {1, 1}}),
-        [](const ::testing::TestParamInfo<TapCase>& info)
-        {
-            std::string n = info.param.name;
-            for (char& ch : n)
-                if (!isalnum(static_cast<unsigned char>(ch)))
-                    ch = '_';
-            return n;
-        });
+        CaseName<TapCase>);
 
     TEST_F(TouchTest, PhasesAreGroupedPerEventWithStationaryOthers)
     {
@@ -255,14 +258,7 @@ namespace hk
             HeldCase{"press beside a moving finger",
                      {{1, {0, B, 10, 20}}, {9, {0, M, 310, 400}}, {1, {0, M, 30, 20}}, {9, {0, M, 320, 400}}},
                      {{"began 1 10,20", "moved 9 310,400", "moved 9 320,400"}, {"moved 1 30,20"}}}),
-        [](const ::testing::TestParamInfo<HeldCase>& info)
-        {
-            std::string n = info.param.name;
-            for (char& ch : n)
-                if (!isalnum(static_cast<unsigned char>(ch)))
-                    ch = '_';
-            return n;
-        });
+        CaseName<HeldCase>);
 
     TEST_F(TouchTest, AnExtraInputPassInTheTickOfThePressHoldsTheMoveBack)
     {
