@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Misc/QualitySettings.h"
 
 #include <algorithm>
@@ -28,23 +29,23 @@ namespace
         return source;
     }
 
-    // Renderers whose game object handles the message, in visible-list order; the message
-    // goes out inside a prevent section, so scripts cannot move the scene's nodes.
+    // Renderers whose game object handles the message, in visible-list order (as the
+    // will-render gathering found them); the message goes out inside a prevent section, so
+    // scripts cannot move the scene's nodes.
     void SendCameraWillRenderObject(RendererScene& scene, const CullResults& cullResults)
     {
         std::vector<int32_t> receivers;
-        for (int list = 0; list < cullResults.sceneCullingOutput.listCount; ++list)
+        for (uint64_t packed : cullResults.willRenderNodes)
         {
-            const IndexList& visible = cullResults.sceneCullingOutput.lists[list];
-            const RendererCullingSource& source = cullResults.sources[list];
-            for (int i = 0; i < visible.size; ++i)
-            {
-                const SceneNode& node = source.nodes[visible.indices[i]];
-                if ((node.flags & kSceneNodeWillRenderBit) == 0 || node.renderer == nullptr)
-                    continue;
-                if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
-                    receivers.push_back(renderer->GetInstanceID());
-            }
+            const int list = int(packed >> 32);
+            const int32_t index = int32_t(uint32_t(packed));
+            if (list >= cullResults.sourceCount || size_t(index) >= cullResults.sources[list].count)
+                continue;
+            const SceneNode& node = cullResults.sources[list].nodes[index];
+            if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPendingBit) != 0)
+                continue;
+            if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
+                receivers.push_back(renderer->GetInstanceID());
         }
         if (receivers.empty())
             return;
@@ -62,6 +63,24 @@ namespace
         }
         scene.SetPreventAddRemoveRenderer(false);
     }
+
+    // The culling camera as light culling, shadows and the will-render callbacks read it.
+    void FillCullingCameraData(Camera& camera, const CullingParameters& parameters, LightCullingCameraData& data)
+    {
+        SetupLightCullingCameraData(data, parameters.cullingMatrix, camera.GetCameraToWorldMatrix(),
+                                    parameters.nearPlane, parameters.farPlane);
+        data.projection = camera.GetProjectionMatrix();
+        data.orthographic = camera.GetOrthographic();
+        const CullingCallbackCameraInfo info = MakeCullingCallbackCameraInfo(camera, parameters.cullingMatrix);
+        data.rotation = info.rotation;
+        data.viewSize = info.viewSize;
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+        data.shadowDistance = std::min(shadowDistance, parameters.farPlane);
+        data.cullingMask = parameters.cullingMask;
+        data.sceneCullingMask = parameters.sceneCullingMask;
+        data.stereo = parameters.stereo;
+    }
 } // namespace
 
 void CullScene(Camera& camera, CullResults& cullResults)
@@ -70,6 +89,9 @@ void CullScene(Camera& camera, CullResults& cullResults)
     if (scene == nullptr)
         return;
     RendererUpdateManager* updates = GetRendererUpdateManager();
+    // Renderers choose their probes from their anchors' positions.
+    if (ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())
+        anchors->UpdateAnchors();
     // Culling reads the bounds of renderers that moved since they were last brought up to date.
     if (updates != nullptr)
         updates->UpdateAll(*scene);
@@ -100,24 +122,22 @@ void CullScene(Camera& camera, CullResults& cullResults)
 
     SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources,
                             kCullingListFixedCount, cullResults.sceneCullingOutput);
+    cullResults.ScheduleWillRenderGathering(cullResults.sceneCullingFence);
+    FillCullingCameraData(camera, cullResults.parameters, cullResults.cullingCameraData);
     // The lights are culled beside the scene; the render loop reads them once the render
     // nodes exist (the per-node light lists are scheduled then).
     if (cullResults.parameters.cullLights)
     {
-        const CullingParameters& parameters = cullResults.parameters;
-        LightCullingCameraData lightData;
-        SetupLightCullingCameraData(lightData, parameters.cullingMatrix, camera.GetCameraToWorldMatrix(),
-                                    parameters.nearPlane, parameters.farPlane);
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
-        lightData.shadowDistance = std::min(shadowDistance, parameters.farPlane);
-        lightData.cullingMask = parameters.cullingMask;
-        lightData.sceneCullingMask = parameters.sceneCullingMask;
-        cullResults.lightCullingFence = CullLights(lightData, cullResults.visibleLights);
+        // Light-culling callbacks read the visible renderers of their kind.
+        if (!GlobalCallbacks::Get().lightCulling.IsEmpty())
+            cullResults.willRenderFence.Complete();
+        cullResults.lightCullingFence = CullLights(cullResults.cullingCameraData, cullResults.visibleLights,
+                                                   &cullResults.fullStrengthShadowFlags, &cullResults);
     }
     cullResults.sceneCullingFence.Complete();
 
     GlobalCallbacks::Get().afterSceneCulling.Invoke(cullResults.sceneCullingOutput.lists, sources);
+    cullResults.willRenderFence.Complete();
     SendCameraWillRenderObject(*scene, cullResults);
     // Scripts may have moved renderers in OnWillRenderObject.
     if (updates != nullptr)

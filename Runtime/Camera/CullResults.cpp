@@ -1,52 +1,212 @@
 #include "Runtime/Camera/CullResults.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+namespace
+{
+    const int kWillRenderMinEntriesPerJob = 500;
+
+    // The world-space width of a camera's view at its far clip distance.
+    float ViewSizeAtFarClip(Camera& camera)
+    {
+        if (camera.GetOrthographic())
+            return 2.0f * camera.GetOrthographicSize() * camera.GetAspect();
+        const float halfHeight = camera.GetFar() * std::tan(camera.GetFieldOfView() * 0.5f * kDeg2Rad);
+        return 2.0f * halfHeight * camera.GetAspect();
+    }
+
+    // The renderers of the visible lists that need per-camera callbacks: the game object
+    // handles "OnWillRenderObject" (node bit 28), or the renderer's type has will-render
+    // callbacks. Each list's visible entries are cut into ranges of at least 500 entries
+    // that run in parallel; the combine step appends the finds in list and range order.
+    struct WillRenderList
+    {
+        const IndexList* visible;
+        const SceneNode* nodes;
+        size_t nodeCount;
+        BlockRange ranges[kMaxBlockRangeJobs];
+        int rangeCount;
+        unsigned found[kMaxBlockRangeJobs];
+        // Per range, the positions (into the visible list) it kept, in its own window.
+        int32_t* positions;
+    };
+
+    struct WillRenderJob
+    {
+        CullResults* results;
+        bool collect[kRendererTypeCount];
+        int listCount;
+        WillRenderList lists[kCullingListFixedCount];
+    };
+
+    bool NodeNeedsCallbacks(const SceneNode& node, const bool* collect)
+    {
+        if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPendingBit) != 0)
+            return false;
+        const uint32_t type = node.renderer->GetRendererType();
+        return (node.flags & kSceneNodeWillRenderBit) != 0 || (type < kRendererTypeCount && collect[type]);
+    }
+
+    // After scene culling: the ranges of every list and the room for their finds.
+    void WillRenderPrefix(void* data)
+    {
+        WillRenderJob& job = *static_cast<WillRenderJob*>(data);
+        for (int l = 0; l < job.listCount; ++l)
+        {
+            WillRenderList& list = job.lists[l];
+            const int visible = list.visible->size;
+            list.rangeCount = visible > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(list.ranges, visible,
+                                                                                     kWillRenderMinEntriesPerJob)
+                                          : 0;
+            list.positions =
+                visible > 0 ? static_cast<int32_t*>(KOLVI_MALLOC(kMemTempJobAlloc, size_t(visible) * sizeof(int32_t)))
+                            : nullptr;
+        }
+    }
+
+    void WillRenderRange(void* data, unsigned task)
+    {
+        WillRenderJob& job = *static_cast<WillRenderJob*>(data);
+        WillRenderList& list = job.lists[task / kMaxBlockRangeJobs];
+        const int r = int(task % kMaxBlockRangeJobs);
+        if (r >= list.rangeCount)
+            return;
+        const BlockRange& range = list.ranges[r];
+        unsigned found = 0;
+        for (unsigned p = range.startIndex; p < range.startIndex + range.rangeSize; ++p)
+        {
+            const int32_t index = list.visible->indices[p];
+            if (index >= 0 && size_t(index) < list.nodeCount && NodeNeedsCallbacks(list.nodes[index], job.collect))
+                list.positions[range.startIndex + found++] = int32_t(p);
+        }
+        list.found[r] = found;
+    }
+
+    void WillRenderCombine(void* data)
+    {
+        WillRenderJob* job = static_cast<WillRenderJob*>(data);
+        CullResults& results = *job->results;
+        for (int l = 0; l < job->listCount; ++l)
+        {
+            WillRenderList& list = job->lists[l];
+            for (int r = 0; r < list.rangeCount; ++r)
+                for (unsigned k = 0; k < list.found[r]; ++k)
+                {
+                    const int32_t index = list.visible->indices[list.positions[list.ranges[r].startIndex + k]];
+                    const SceneNode& node = list.nodes[index];
+                    const uint64_t packed = CullResults::PackVisibleNode(l, index);
+                    if ((node.flags & kSceneNodeWillRenderBit) != 0)
+                        results.willRenderNodes.push_back(packed);
+                    const uint32_t type = node.renderer->GetRendererType();
+                    if (type < kRendererTypeCount && job->collect[type])
+                        results.rendererTypeNodes[type].push_back(packed);
+                }
+            if (list.positions != nullptr)
+                KOLVI_FREE(kMemTempJobAlloc, list.positions);
+        }
+        KOLVI_DELETE(job, kMemTempJobAlloc);
+    }
+
+    void ReleaseSnapshotReference(CameraRenderSnapshot*& snapshot)
+    {
+        if (snapshot != nullptr)
+            snapshot->Release();
+        snapshot = nullptr;
+    }
+} // namespace
 
 CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix)
 {
     CullingCallbackCameraInfo info;
+    info.cameraValue = camera.GetCameraType();
     info.cullingMatrix = cullingMatrix;
     info.worldToCamera = camera.GetWorldToCameraMatrix();
     info.projection = camera.GetProjectionMatrix();
+    if (Transform* transform = camera.QueryComponent<Transform>())
+        info.rotation = transform->GetRotation();
     info.position = camera.GetPosition();
+    info.viewSize = ViewSizeAtFarClip(camera);
     info.nearClip = camera.GetNear();
     info.farClip = camera.GetFar();
     info.orthographic = camera.GetOrthographic();
+    info.fromCullingData = false;
     info.shadowCasterPass = false;
     return info;
 }
 
-CullResults::CullResults() : m_RenderNodeQueue(kMemTempJobAlloc)
+CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(const LightCullingCameraData& cameraData,
+                                                        const Matrix4x4f& cullingMatrix)
+{
+    CullingCallbackCameraInfo info;
+    info.cameraValue = 1;
+    info.cullingMatrix = cullingMatrix;
+    Matrix4x4f::Invert_General3D(cameraData.cameraToWorld, info.worldToCamera);
+    info.projection = cameraData.projection;
+    info.rotation = cameraData.rotation;
+    info.position = cameraData.position;
+    info.viewSize = cameraData.viewSize;
+    info.nearClip = cameraData.nearDistance;
+    info.farClip = cameraData.farDistance;
+    info.orthographic = cameraData.orthographic;
+    info.fromCullingData = true;
+    info.shadowCasterPass = false;
+    return info;
+}
+
+void CopyVisibleLightSet(const VisibleLightSet& from, VisibleLightSet& to)
+{
+    to.Clear();
+    to.lights.assign(from.lights.begin(), from.lights.end());
+    for (VisibleLight& light : to.lights)
+        if (light.light != nullptr)
+            light.light->AddRef();
+    to.hasMainLight = from.hasMainLight;
+    to.directionalCount = from.directionalCount;
+    to.visibleSpotCount = from.visibleSpotCount;
+    to.visiblePointCount = from.visiblePointCount;
+    to.visibleAreaCount = from.visibleAreaCount;
+    to.offScreenSpotCount = from.offScreenSpotCount;
+    to.offScreenPointCount = from.offScreenPointCount;
+    to.offScreenAreaCount = from.offScreenAreaCount;
+    to.directionalShadows = from.directionalShadows;
+    to.directionalMixedMode2 = from.directionalMixedMode2;
+    to.localMixedMode2 = from.localMixedMode2;
+}
+
+CameraRenderSnapshot::CameraRenderSnapshot() : renderNodes(kMemTempJobAlloc), lights(kMemTempJobAlloc)
 {
     ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
 }
 
-CullResults::~CullResults()
+CameraRenderSnapshot::~CameraRenderSnapshot()
 {
-    CompleteAllJobs();
-    m_RenderNodeQueue.Clear(false);
-}
-
-void CullResults::CompleteAllJobs()
-{
-    sceneCullingFence.Complete();
-    CompleteLightCulling();
-    m_RenderNodeQueue.CompleteFences();
-}
-
-void CullResults::CompleteLightCulling()
-{
-    lightCullingFence.Complete();
     perObjectLights.fence.Complete();
+    renderNodes.CompleteFences();
+    renderNodes.Clear(false);
 }
 
-const LightScore* CullResults::GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const
+void CameraRenderSnapshot::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        CameraRenderSnapshot* self = this;
+        KOLVI_DELETE(self, kMemTempJobAlloc);
+    }
+}
+
+const LightScore* CameraRenderSnapshot::GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const
 {
     count = 0;
     offScreen = false;
@@ -56,53 +216,135 @@ const LightScore* CullResults::GetNodeLights(uint32_t nodeIndex, size_t& count, 
     return perObjectLights.GetLights(nodeIndex, count);
 }
 
-void CullResults::SchedulePerObjectLights()
+CullResults::CullResults()
 {
-    lightCullingFence.Complete();
-    const uint32_t count = m_RenderNodeQueue.GetNodeCount();
-    if (count == 0 || visibleLights.lights.empty())
-        return;
-    m_PerObjectRenderers.resize_uninitialized(count);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const RenderNode& node = m_RenderNodeQueue.GetNode(i);
-        PerObjectRenderer& record = m_PerObjectRenderers[i];
-        record = PerObjectRenderer();
-        if (node.renderer != nullptr)
-            FillPerObjectRenderer(*node.renderer, node.worldAABB, node.worldAABB, record);
-        else
-        {
-            record.worldBounds = node.worldAABB;
-            record.localBounds = node.localAABB;
-            record.localToWorld = node.worldMatrix;
-            record.layer = uint8_t(node.layer);
-            record.flags = node.rendererData.flags;
-        }
-    }
-    PerObjectLightCulling::Schedule(renderingPath, m_PerObjectRenderers.data(), count, visibleLights,
-                                    GetGraphicsCaps().maxRenderTargets, perObjectLights);
+    ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
+    for (dynamic_array<uint64_t>& list : rendererTypeNodes)
+        list.set_memory_label(kMemTempJobAlloc);
 }
 
-RenderNodeQueue& CullResults::GetRenderNodeQueue()
+CullResults::~CullResults()
 {
-    if (!m_RenderNodesPrepared)
+    CompleteAllJobs();
+    ReleaseSnapshotReference(m_Snapshot);
+}
+
+void CullResults::CompleteAllJobs()
+{
+    sceneCullingFence.Complete();
+    willRenderFence.Complete();
+    lightCullingFence.Complete();
+    reflectionProbeCullingFence.Complete();
+    if (m_Snapshot != nullptr)
     {
-        m_RenderNodesPrepared = true;
-        sceneCullingFence.Complete();
-        InvokeRendererCullingCallbacks();
-        if (sourceCount > 0 && sceneCullingOutput.listCount > 0)
-        {
-            RenderNodeQueueInput input;
-            input.visibleLists = sceneCullingOutput.lists;
-            input.sources = sources;
-            input.listCount = std::min(sourceCount, sceneCullingOutput.listCount);
-            input.proxyVolumes = &proxyVolumes;
-            PrepareRenderNodes(input, 0, m_RenderNodeQueue);
-        }
-        if (parameters.cullLights)
-            SchedulePerObjectLights();
+        m_Snapshot->perObjectLights.fence.Complete();
+        m_Snapshot->renderNodes.CompleteFences();
     }
-    return m_RenderNodeQueue;
+}
+
+void CullResults::CompleteLightCulling()
+{
+    lightCullingFence.Complete();
+    if (m_Snapshot != nullptr)
+        m_Snapshot->perObjectLights.fence.Complete();
+}
+
+const LightScore* CullResults::GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const
+{
+    if (m_Snapshot == nullptr)
+    {
+        count = 0;
+        offScreen = false;
+        return nullptr;
+    }
+    return m_Snapshot->GetNodeLights(nodeIndex, count, offScreen);
+}
+
+void CullResults::ScheduleWillRenderGathering(const JobFence& dependency)
+{
+    willRenderFence.Complete();
+    willRenderNodes.clear();
+    for (dynamic_array<uint64_t>& list : rendererTypeNodes)
+        list.clear();
+    m_WillRenderGathered = true;
+    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+    if (listCount <= 0)
+        return;
+    WillRenderJob* job = KOLVI_NEW(WillRenderJob, kMemTempJobAlloc)();
+    job->results = this;
+    job->listCount = listCount;
+    // Callback arrays belong to the main thread: which types to collect is decided here.
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        job->collect[type] = !GlobalCallbacks::Get().willRender[type].IsEmpty();
+    for (int l = 0; l < listCount; ++l)
+    {
+        WillRenderList& list = job->lists[l];
+        list = WillRenderList();
+        list.visible = &sceneCullingOutput.lists[l];
+        list.nodes = sources[l].nodes;
+        list.nodeCount = sources[l].count;
+    }
+    JobFence prefix;
+    ScheduleJobDepends(prefix, &WillRenderPrefix, job, dependency);
+    ScheduleJobForEachDepends(willRenderFence, &WillRenderRange, job, unsigned(listCount * kMaxBlockRangeJobs), prefix,
+                              &WillRenderCombine);
+}
+
+CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
+{
+    if (m_Snapshot != nullptr)
+        return *m_Snapshot;
+    CameraRenderSnapshot* snapshot = KOLVI_NEW(CameraRenderSnapshot, kMemTempJobAlloc)();
+    m_Snapshot = snapshot;
+
+    sceneCullingFence.Complete();
+    InvokeRendererCullingCallbacks();
+    ProxyVolumeTable::CopyTo(snapshot->proxyVolumes.records, proxyVolumes);
+    snapshot->proxyVolumes.enabled = proxyVolumes.enabled;
+    if (sourceCount > 0 && sceneCullingOutput.listCount > 0)
+    {
+        RenderNodeQueueInput input;
+        input.visibleLists = sceneCullingOutput.lists;
+        input.sources = sources;
+        input.listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+        input.proxyVolumes = &snapshot->proxyVolumes;
+        PrepareRenderNodes(input, 0, snapshot->renderNodes);
+    }
+
+    lightCullingFence.Complete();
+    CopyVisibleLightSet(visibleLights, snapshot->lights);
+    const uint32_t count = snapshot->renderNodes.GetNodeCount();
+    if (parameters.cullLights && needsPerObjectLights && count > 0 && !snapshot->lights.lights.empty())
+    {
+        snapshot->perObjectRenderers.resize_uninitialized(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const RenderNode& node = snapshot->renderNodes.GetNode(i);
+            PerObjectRenderer& record = snapshot->perObjectRenderers[i];
+            record = PerObjectRenderer();
+            if (node.renderer != nullptr)
+                FillPerObjectRenderer(*node.renderer, node.worldAABB, node.worldAABB, record);
+            else
+            {
+                record.worldBounds = node.worldAABB;
+                record.localBounds = node.localAABB;
+                record.localToWorld = node.worldMatrix;
+                record.layer = uint8_t(node.layer);
+                record.flags = node.rendererData.flags;
+            }
+        }
+        PerObjectLightCulling::Schedule(renderingPath, snapshot->perObjectRenderers.data(), count, snapshot->lights,
+                                        GetGraphicsCaps().maxRenderTargets, snapshot->perObjectLights);
+    }
+
+    reflectionProbeCullingFence.Complete();
+    snapshot->reflectionProbes.assign(visibleReflectionProbes.begin(), visibleReflectionProbes.end());
+    return *snapshot;
+}
+
+void CullResults::ReleaseSnapshot()
+{
+    ReleaseSnapshotReference(m_Snapshot);
 }
 
 void CullResults::InvokeRendererCullingCallbacks()
@@ -113,8 +355,32 @@ void CullResults::InvokeRendererCullingCallbacks()
     if (!any)
         return;
     sceneCullingFence.Complete();
-    ::InvokeRendererCullingCallbacks(sceneCullingOutput.lists, sources,
-                                     std::min(sourceCount, sceneCullingOutput.listCount), cameraInfo);
+    if (!m_WillRenderGathered)
+        ScheduleWillRenderGathering(JobFence());
+    willRenderFence.Complete();
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+    std::vector<const BaseRenderer*> renderers;
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+    {
+        if (callbacks.willRender[type].IsEmpty())
+            continue;
+        // Scripts may have destroyed renderers since the gathering: their nodes wait for
+        // removal and are left out.
+        renderers.clear();
+        for (uint64_t packed : rendererTypeNodes[type])
+        {
+            const int list = int(packed >> 32);
+            const int32_t index = int32_t(uint32_t(packed));
+            if (list >= listCount || size_t(index) >= sources[list].count)
+                continue;
+            const SceneNode& node = sources[list].nodes[index];
+            if (node.renderer != nullptr && (node.flags & kSceneNodeRemovalPendingBit) == 0)
+                renderers.push_back(node.renderer);
+        }
+        if (!renderers.empty())
+            callbacks.willRender[type].Invoke(renderers.data(), int32_t(renderers.size()), &cameraInfo);
+    }
 }
 
 void InvokeRendererCullingCallbacks(const IndexList* lists, const RendererCullingSource* sources, int listCount,

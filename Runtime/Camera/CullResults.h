@@ -1,10 +1,11 @@
 #pragma once
 // CullResults: what one culling pass of one camera produces and the render loop reads:
 // the culling parameters it ran with, the renderer sources and the visible lists per
-// source, the render nodes prepared from them, the visible lights and, per render node,
-// the lights that reach it (ranked), the replacement shader of the pass and the
-// rendering path fixed at cull time. The record owns its lists and its node queue and
-// waits for every job that still writes into it before it goes.
+// source, the renderers found for per-camera callbacks, the visible lights and probes, the
+// replacement shader of the pass and the rendering path fixed at cull time, and the
+// snapshot the render loops draw from (render nodes, light copy, per-node light lists).
+// The record owns its lists and its reference on the snapshot and waits for every job
+// that still writes into it before it goes.
 //
 // Threading: created, read and destroyed on the main thread; culling jobs write the
 // visible lists between the start of the pass and the fences it completes.
@@ -12,15 +13,18 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
+#include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
 
 class Camera;
 class Shader;
@@ -75,27 +79,78 @@ struct CullingParameters
 };
 
 // What the per-renderer-type will-render callbacks learn of the pass that will draw their
-// renderers (GlobalCallbacks::willRender, argument three).
+// renderers (GlobalCallbacks::willRender, argument three): from the camera, or from the
+// culling camera data a pass culled with.
 struct CullingCallbackCameraInfo
 {
+    // The camera's type (1 game) from a camera; 1 from culling camera data.
+    int32_t cameraValue = 1;
     Matrix4x4f cullingMatrix;
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
+    Quaternionf rotation{0, 0, 0, 1};
     Vector3f position{0, 0, 0};
+    // The world-space width of the view at the far clip distance.
+    float viewSize = 0.0f;
     float nearClip = 0.0f;
     float farClip = 0.0f;
     bool orthographic = false;
+    bool fromCullingData = false;
     // A light collecting shadow casters rather than a camera.
     bool shadowCasterPass = false;
 };
 
 // The description of a camera's pass.
 CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(Camera& camera, const Matrix4x4f& cullingMatrix);
+// The description of a pass from the culling camera data it culled with.
+CullingCallbackCameraInfo MakeCullingCallbackCameraInfo(const LightCullingCameraData& cameraData,
+                                                        const Matrix4x4f& cullingMatrix);
 
 // For each renderer type with will-render callbacks, calls them once with the type's
 // renderers among the listed indices (in list order) and cameraInfo. Main thread.
 void InvokeRendererCullingCallbacks(const IndexList* lists, const RendererCullingSource* sources, int listCount,
                                     const CullingCallbackCameraInfo& cameraInfo);
+
+// Copies the light set (entries, counts and flags); every copied entry takes a reference on
+// its light data. `to` is cleared first.
+void CopyVisibleLightSet(const VisibleLightSet& from, VisibleLightSet& to);
+
+// What the render loops need of one culling pass, copied so that render work may outlive
+// the cull results: the render nodes of the visible renderers, a copy of the visible lights
+// (each entry holding its own reference), the per-node light lists worked out on that copy,
+// the visible reflection probes and the pass's light-probe proxy volumes.
+//
+// Storage: one block from the temporary job allocator, reference counted (atomic); the cull
+// results hold one reference from GetOrCreateSnapshot until they go. The last Release waits
+// for the per-node jobs, clears the nodes (releasing their references) and frees the block.
+// Threading: built and released on the main thread; the per-node jobs write the light lists
+// until their fence completes.
+class CameraRenderSnapshot
+{
+  public:
+    CameraRenderSnapshot();
+    ~CameraRenderSnapshot();
+    CameraRenderSnapshot(const CameraRenderSnapshot&) = delete;
+    CameraRenderSnapshot& operator=(const CameraRenderSnapshot&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+    // The ranked lights of node i (after the per-node fence); none without lists.
+    const LightScore* GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const;
+    bool HasPerObjectLights() const { return !perObjectLights.lightOffsets.empty(); }
+
+    RenderNodeQueue renderNodes;
+    VisibleLightSet lights;
+    PerObjectCullingOutput perObjectLights;
+    dynamic_array<PerObjectRenderer> perObjectRenderers{kMemTempJobAlloc};
+    dynamic_array<VisibleReflectionProbe> reflectionProbes{kMemTempJobAlloc};
+    ProxyVolumeTable proxyVolumes;
+
+  private:
+    std::atomic<int> m_RefCount{1};
+};
 
 class CullResults
 {
@@ -107,21 +162,43 @@ class CullResults
 
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
-    // The render nodes of the visible renderers, prepared on first request; the renderer
-    // types' will-render callbacks run first (InvokeRendererCullingCallbacks), and with
-    // lights culled the per-node light culling is scheduled once the nodes exist.
-    RenderNodeQueue& GetRenderNodeQueue();
+    // The snapshot of the pass, built on the first request: the renderer types' will-render
+    // callbacks run, the render nodes are prepared, the visible lights are copied once light
+    // culling is done and, with lights culled, the per-node light lists are scheduled on the
+    // copy. Later requests return the same snapshot.
+    CameraRenderSnapshot& GetOrCreateSnapshot();
+    // Drops the record's reference on the snapshot (it is built again when asked for).
+    void ReleaseSnapshot();
+    bool HasSnapshot() const { return m_Snapshot != nullptr; }
+    // The snapshot's render nodes.
+    RenderNodeQueue& GetRenderNodeQueue() { return GetOrCreateSnapshot().renderNodes; }
     // For each renderer type with will-render callbacks, calls them once with the type's
     // visible renderers (in list order) and cameraInfo. Main thread.
     void InvokeRendererCullingCallbacks();
-    // The ranked lights of node i (after the per-object fence); none without lists.
+    // The ranked lights of node i of the snapshot (after the per-object fence); none before
+    // the snapshot exists or without lists.
     const LightScore* GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const;
-    bool HasPerObjectLights() const { return !perObjectLights.lightOffsets.empty(); }
+    bool HasPerObjectLights() const { return m_Snapshot != nullptr && m_Snapshot->HasPerObjectLights(); }
     // Waits for the light culling and the per-node light lists.
     void CompleteLightCulling();
-    bool HasRenderNodeQueue() const { return m_RenderNodesPrepared; }
+    bool HasRenderNodeQueue() const { return m_Snapshot != nullptr; }
+    // Schedules the will-render gathering of the visible lists after `dependency` (the scene
+    // culling); its fence is willRenderFence. Main thread.
+    void ScheduleWillRenderGathering(const JobFence& dependency);
+
+    // Renderers the pass found for per-camera callbacks, as (culling list << 32 | node index):
+    // filled by the will-render gathering jobs, read after willRenderFence. Nodes are
+    // resolved when used, so renderers destroyed meanwhile (removal pending) are skipped.
+    static uint64_t PackVisibleNode(int list, int32_t index)
+    {
+        return (uint64_t(uint32_t(list)) << 32) | uint32_t(index);
+    }
+    dynamic_array<uint64_t> willRenderNodes{kMemTempJobAlloc};
+    dynamic_array<uint64_t> rendererTypeNodes[kRendererTypeCount];
 
     CullingParameters parameters;
+    // The camera light culling and shadows read (filled by the camera's cull).
+    LightCullingCameraData cullingCameraData;
     // The pass as the will-render callbacks see it (filled by the camera's cull).
     CullingCallbackCameraInfo cameraInfo;
     bool isCulled = false;
@@ -130,22 +207,27 @@ class CullResults
     int32_t replacementShader = 0;
     int replacementTagID = 0;
     JobFence sceneCullingFence;
+    JobFence willRenderFence;
     RendererCullingSource sources[kCullingListFixedCount];
     int sourceCount = 0;
     SceneCullingOutput sceneCullingOutput;
-    // The lights of the pass (entry 0 is the main directional light when hasMainLight)
-    // and, per render node, the indices of the lights reaching it, ranked.
+    // The lights of the pass (entry 0 is the main directional light when hasMainLight),
+    // final after lightCullingFence.
     VisibleLightSet visibleLights;
+    // Per gathered local light, in gathering order: 1 when it casts shadows at full strength.
+    dynamic_array<uint8_t> fullStrengthShadowFlags{kMemTempJobAlloc};
     JobFence lightCullingFence;
-    PerObjectCullingOutput perObjectLights;
+    // Every candidate reflection probe of the pass with its visibility (none while no
+    // reflection-probe manager feeds culling).
+    dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
+    JobFence reflectionProbeCullingFence;
     // This pass's own copy of the light-probe proxy volumes' render records (the manager
     // rebuilds its table every frame); node preparation looks renderers' volumes up in it.
     ProxyVolumeTable proxyVolumes;
+    // With lights culled, the snapshot works out per-node light lists.
+    bool needsPerObjectLights = true;
 
   private:
-    void SchedulePerObjectLights();
-
-    dynamic_array<PerObjectRenderer> m_PerObjectRenderers{kMemTempJobAlloc};
-    RenderNodeQueue m_RenderNodeQueue;
-    bool m_RenderNodesPrepared = false;
+    CameraRenderSnapshot* m_Snapshot = nullptr;
+    bool m_WillRenderGathered = false;
 };

@@ -1,11 +1,14 @@
 #include "Runtime/Lighting/LightCulling.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/SceneManager/RuntimeSceneManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +84,7 @@ namespace
         unsigned nearCounts[kMaxBlockRangeJobs] = {};
         size_t visibleCount = 0;
         size_t nearCount = 0;
+        LightCullingCallbackRecord callbackLights;
     };
 
     void CullLightRange(void* data, unsigned rangeIndex)
@@ -230,10 +234,28 @@ namespace
         }
     }
 
+    // The callback lights [first, first + count) of the record, in their order.
+    void AddCallbackLights(LightCullingJob& job, int64_t first, int64_t count)
+    {
+        const dynamic_array<VisibleLight>& lights = job.callbackLights.lights.lights;
+        for (int64_t i = first; i < first + count && size_t(i) < lights.size(); ++i)
+        {
+            const VisibleLight& source = lights[size_t(i)];
+            if (source.light == nullptr)
+                continue;
+            VisibleLight& v = job.out->Add(*source.light);
+            SharedLightData* reference = v.light;
+            v = source;
+            v.light = reference;
+        }
+    }
+
     void BuildVisibleLightSet(void* data)
     {
         LightCullingJob* job = static_cast<LightCullingJob*>(data);
         VisibleLightSet& set = *job->out;
+        const int64_t callbackCounts[3] = {job->callbackLights.spotCount, job->callbackLights.pointCount, 0};
+        const int64_t callbackFirst[3] = {0, job->callbackLights.spotCount, 0};
         const int order[3] = {kLightSpot, kLightPoint, kLightRectangle};
         int64_t* visibleCounts[3] = {&set.visibleSpotCount, &set.visiblePointCount, &set.visibleAreaCount};
         int64_t* nearCounts[3] = {&set.offScreenSpotCount, &set.offScreenPointCount, &set.offScreenAreaCount};
@@ -258,6 +280,7 @@ namespace
                 if (IsMixedMode2(light))
                     set.localMixedMode2 = true;
             }
+            AddCallbackLights(*job, callbackFirst[t], callbackCounts[t]);
             *visibleCounts[t] = int64_t(set.lights.size() - before);
         }
         for (int t = 0; t < 3; ++t)
@@ -343,6 +366,7 @@ void SetupLightCullingCameraData(LightCullingCameraData& data, const Matrix4x4f&
         data.planes[i] = length > 0.0f ? Plane(n / length, combos[i].w / length) : Plane(n, combos[i].w);
     }
     data.planeCount = 6;
+    data.cameraToWorld = cameraToWorld;
     data.position = cameraToWorld.GetPosition();
     // Cameras look down their -z axis.
     data.forward = -Vector3f(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2));
@@ -420,7 +444,8 @@ void CalculateLightScreenRects(const LightCullingCameraData& camera, const Vecto
     }
 }
 
-JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out)
+JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out,
+                    dynamic_array<uint8_t>* fullStrengthShadowFlags, const void* pass)
 {
     out.Clear();
     LightManager& manager = GetLightManager();
@@ -440,6 +465,9 @@ JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out)
         Light& owner = *node->owner;
         const SharedLightData& data = owner.GetLightData();
         if (!IsLightActiveForCulling(data, camera.cullingMask))
+            continue;
+        const GameObject* object = owner.GetGameObjectPtr();
+        if (object != nullptr && (GetSceneCullingMask(*object) & camera.sceneCullingMask) == 0)
             continue;
         switch (data.m_Type)
         {
@@ -523,6 +551,19 @@ JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out)
             out.directionalMixedMode2 = true;
     }
     out.directionalCount = int64_t(out.lights.size());
+    if (fullStrengthShadowFlags != nullptr)
+        fullStrengthShadowFlags->assign(job->fullStrengthShadows.begin(), job->fullStrengthShadows.end());
+
+    // Lights that other systems add (particle lights), spot lights first, then point lights.
+    CallbackArrayT<const void*, const void*, void*, int32_t>& callbacks = GlobalCallbacks::Get().lightCulling;
+    if (!callbacks.IsEmpty())
+    {
+        LightCullingCallbackRecord& record = job->callbackLights;
+        callbacks.Invoke(pass, &job->camera, &record, int32_t(kLightSpot));
+        record.spotCount = int64_t(record.lights.lights.size());
+        callbacks.Invoke(pass, &job->camera, &record, int32_t(kLightPoint));
+        record.pointCount = int64_t(record.lights.lights.size()) - record.spotCount;
+    }
 
     // 4-7. Distance tests of the local lights as range jobs, then the set.
     const size_t localCount = job->local.size();
@@ -555,6 +596,9 @@ Light* FindBrightestDirectionalLight(bool onlyActive, uint64_t sceneMask)
     {
         const SharedLightData& light = node->owner->GetLightData();
         if (light.m_Type != kLightDirectional)
+            continue;
+        const GameObject* object = node->owner->GetGameObjectPtr();
+        if (object != nullptr && (GetSceneCullingMask(*object) & sceneMask) == 0)
             continue;
         if (onlyActive && !IsLightActiveForCulling(light, 0xFFFFFFFFu))
             continue;

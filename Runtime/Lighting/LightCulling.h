@@ -16,6 +16,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -23,9 +24,15 @@
 
 class Light;
 
-// What light culling needs of the culling camera.
+// The culling camera as light culling, shadows and the will-render callbacks see it.
 struct LightCullingCameraData
 {
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f projection;
+    Quaternionf rotation{0, 0, 0, 1};
+    // The world-space width of the view at the far clip distance.
+    float viewSize = 0.0f;
+    bool orthographic = false;
     Vector3f position;
     Vector3f forward{0.0f, 0.0f, 1.0f};
     float nearDistance = 0.3f;
@@ -48,6 +55,17 @@ struct LightCullingCameraData
     int shadowCullingPlaneCount = 0;
 };
 
+// What a light-culling callback (GlobalCallbacks::lightCulling) adds for a camera: its own
+// lights of the asked type, each entry with one reference on its SharedLightData (Add takes
+// it). Culling lists them after the on-screen lights of that type and then drops the
+// record's references; entries without light data are ignored.
+struct LightCullingCallbackRecord
+{
+    VisibleLightSet lights{kMemTempJobAlloc};
+    int64_t spotCount = 0;
+    int64_t pointCount = 0;
+};
+
 // The culling planes, position, forward and near/far of a camera's view-projection and
 // camera-to-world matrices.
 void SetupLightCullingCameraData(LightCullingCameraData& data, const Matrix4x4f& viewProjection,
@@ -67,9 +85,14 @@ int FindMainLightIndex(const SharedLightData* const* lights, int count);
 void CalculateLightScreenRects(const LightCullingCameraData& camera, const Vector4f& sphere,
                                const SharedLightData& light, Rectf rectsOut[2], int& maskOut);
 
-// Culls the light manager's lights for one camera into `out` (cleared first). Wait on the
-// returned fence before reading `out`; `out` must live until then.
-JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out);
+// Culls the light manager's lights (those whose scene shares a bit with the camera's scene
+// culling mask) and the light-culling callbacks' lights for one camera into `out` (cleared
+// first). Wait on the returned fence before reading `out`; `out` must live until then.
+// `fullStrengthShadowFlags`, when given, receives one byte per gathered local light (1 when
+// it casts shadows at strength 1 or more) before the call returns. `pass` is handed to the
+// callbacks (a camera pass gives its CullResults).
+JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out,
+                    dynamic_array<uint8_t>* fullStrengthShadowFlags = nullptr, const void* pass = nullptr);
 
 // The brightest directional light of the light manager whose scene shares a bit with
 // sceneMask (and, when onlyActive, that is active for culling with every mask bit).

@@ -1,5 +1,8 @@
 #include "Runtime/Lighting/LightCulling.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/SceneManager/KolviScene.h"
 
 #include <string>
 
@@ -211,4 +214,104 @@ TEST_F(LightCullingTest, ManyLocalLightsAreCulledInRangesInListOrder)
     EXPECT_EQ(lights[0]->GetSharedLightData()->GetRefCount(), 2);
     visible.Clear();
     EXPECT_EQ(lights[0]->GetSharedLightData()->GetRefCount(), 1);
+}
+
+TEST_F(LightCullingTest, LightsOfScenesOutsideTheCameraSceneMaskAreNotGathered)
+{
+    Light* ours = MakeLight("Ours", kLightPoint, Vector3f(1, 0, -10));
+    Light* theirs = MakeLight("Theirs", kLightPoint, Vector3f(-1, 0, -10));
+    Light* theirSun = MakeLight("TheirSun", kLightDirectional);
+    theirSun->SetIntensity(5.0f);
+    Light* ourSun = MakeLight("OurSun", kLightDirectional);
+    KolviScene* other = KolviScene::Create(kMemSceneLoad, "Assets/Other.kolvi", 1);
+    other->SetSceneCullingMask(1ull << 2);
+    Transform* theirRoots[] = {theirs->GetGameObject().QueryComponent<Transform>(),
+                               theirSun->GetGameObject().QueryComponent<Transform>()};
+    for (Transform* root : theirRoots)
+        root->LinkIntoSceneRoots(*other);
+
+    camera.sceneCullingMask = kDefaultSceneCullingMask;
+    Cull();
+    EXPECT_GE(Find(ours), 0) << "an object without a scene is seen by every mask";
+    EXPECT_EQ(-1, Find(theirs));
+    EXPECT_EQ(-1, Find(theirSun));
+    EXPECT_EQ(ourSun, FindBrightestDirectionalLight(false, kDefaultSceneCullingMask));
+    EXPECT_EQ(theirSun, FindBrightestDirectionalLight(false, 1ull << 2));
+
+    camera.sceneCullingMask = kDefaultSceneCullingMask | (1ull << 2);
+    Cull();
+    EXPECT_GE(Find(theirs), 0);
+    EXPECT_EQ(0, Find(theirSun)) << "the brighter sun leads once its scene is seen";
+
+    for (Transform* root : theirRoots)
+        root->m_Scene = nullptr;
+    other->Release();
+}
+
+namespace
+{
+    // Adds one light of each asked type, plus an entry without light data.
+    struct CallbackLights
+    {
+        SharedLightData* spot = nullptr;
+        SharedLightData* point = nullptr;
+        int calls = 0;
+        const void* camera = nullptr;
+        const void* pass = nullptr;
+
+        static void Add(const void* userData, const void* pass, const void* camera, void* record, int32_t type)
+        {
+            CallbackLights& self = *static_cast<CallbackLights*>(const_cast<void*>(userData));
+            ++self.calls;
+            self.camera = camera;
+            self.pass = pass;
+            LightCullingCallbackRecord& lights = *static_cast<LightCullingCallbackRecord*>(record);
+            VisibleLight& added = lights.lights.Add(type == kLightSpot ? *self.spot : *self.point);
+            added.type = type;
+            added.onScreen = true;
+            added.range = type == kLightSpot ? 7.0f : 3.0f;
+            lights.lights.lights.push_back(VisibleLight());
+        }
+    };
+} // namespace
+
+TEST_F(LightCullingTest, CallbackLightsFollowTheOnScreenLightsOfTheirType)
+{
+    Light* spot = MakeLight("Spot", kLightSpot, Vector3f(-5, 0, -10));
+    Light* point = MakeLight("Point", kLightPoint, Vector3f(5, 0, -10));
+    point->SetRange(1.0f);
+    Light* far = MakeLight("Far", kLightPoint, Vector3f(0, -12, -10));
+    far->SetRange(1.5f);
+    CallbackLights callback;
+    callback.spot = SharedLightData::Create(kMemRenderer);
+    callback.point = SharedLightData::Create(kMemRenderer);
+    GlobalCallbacks::Get().lightCulling.Register(&CallbackLights::Add, &callback);
+    dynamic_array<uint8_t> fullStrength(kMemTempAlloc);
+    int pass = 0;
+    JobFence fence = CullLights(camera, visible, &fullStrength, &pass);
+    fence.Complete();
+    GlobalCallbacks::Get().lightCulling.Unregister(&CallbackLights::Add, &callback);
+
+    EXPECT_EQ(2, callback.calls);
+    EXPECT_NE(nullptr, callback.camera);
+    EXPECT_EQ(&pass, callback.pass);
+    // Spot, callback spot, point, callback point, then the near-view light.
+    ASSERT_EQ(5u, visible.lights.size());
+    EXPECT_EQ(0, Find(spot));
+    EXPECT_EQ(callback.spot, visible.lights[1].light);
+    EXPECT_EQ(7.0f, visible.lights[1].range);
+    EXPECT_EQ(2, Find(point));
+    EXPECT_EQ(callback.point, visible.lights[3].light);
+    EXPECT_EQ(4, Find(far));
+    EXPECT_EQ(2, visible.visibleSpotCount);
+    EXPECT_EQ(2, visible.visiblePointCount);
+    EXPECT_EQ(1, visible.offScreenPointCount);
+    EXPECT_EQ(3u, fullStrength.size()) << "one flag per gathered local light";
+    // The set holds the only references the callback's lights gained.
+    EXPECT_EQ(2, callback.spot->GetRefCount());
+    visible.Clear();
+    EXPECT_EQ(1, callback.spot->GetRefCount());
+    EXPECT_EQ(1, callback.point->GetRefCount());
+    callback.spot->Release();
+    callback.point->Release();
 }

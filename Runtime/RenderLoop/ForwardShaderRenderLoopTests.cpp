@@ -101,7 +101,7 @@ namespace
         // Every node is reached by every light (ranked in array order).
         void LightEveryNode()
         {
-            PerObjectCullingOutput& out = m_Results.perObjectLights;
+            PerObjectCullingOutput& out = m_Results.GetOrCreateSnapshot().perObjectLights;
             out.lightEntries.clear();
             out.lightOffsets.clear();
             for (uint32_t n = 0; n < m_Queue.GetNodeCount(); ++n)

@@ -20,6 +20,9 @@
 class Transform;
 class TransformRootList;
 
+// The culling mask a scene starts with; cameras cull with the same mask by default.
+const uint64_t kDefaultSceneCullingMask = 1ull << 63;
+
 class KolviScene
 {
   public:
@@ -50,6 +53,9 @@ class KolviScene
     const core::string& GetPath() const { return m_Path; }
     const core::string& GetName() const { return m_Name; }
     int GetBuildIndex() const { return m_BuildIndex; }
+    // Cameras and light culling see the scene's objects when their masks share a bit.
+    uint64_t GetSceneCullingMask() const { return m_SceneCullingMask; }
+    void SetSceneCullingMask(uint64_t mask) { m_SceneCullingMask = mask; }
     int GetLoadingState() const { return m_State; }
     void SetLoadingState(int state) { m_State = state; }
     bool IsLoaded() const { return m_State == kLoaded; }
@@ -95,6 +101,7 @@ class KolviScene
     core::string m_Name;
     core::string m_SharedAssetsPath;
     int m_BuildIndex;
+    uint64_t m_SceneCullingMask = kDefaultSceneCullingMask;
     int m_State = kNotLoaded;
     int32_t m_LevelManagers[kLevelManagerCount] = {};
     TransformRootList* m_Roots;

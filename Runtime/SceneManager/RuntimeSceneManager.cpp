@@ -814,6 +814,18 @@ RuntimeSceneManager& GetSceneManager()
     return *s_SceneManager;
 }
 
+uint64_t GetSceneCullingMask(const GameObject& object)
+{
+    const Transform* transform = object.QueryComponent<Transform>();
+    const KolviScene* scene = transform != nullptr ? transform->GetScene() : nullptr;
+    if (scene == nullptr)
+    {
+        const RuntimeSceneManager* manager = GetSceneManagerPtr();
+        scene = manager != nullptr ? manager->GetActiveScene() : nullptr;
+    }
+    return scene != nullptr ? scene->GetSceneCullingMask() : ~uint64_t(0);
+}
+
 RuntimeSceneManager* GetSceneManagerPtr()
 {
     return s_SceneManager;

@@ -224,6 +224,10 @@ class RuntimeSceneManager
 // The process-wide manager; created on first use or by the runtime start-up step.
 RuntimeSceneManager& GetSceneManager();
 RuntimeSceneManager* GetSceneManagerPtr();
+
+// The culling mask of the scene the object's root belongs to, else of the active scene;
+// every bit when there is neither.
+uint64_t GetSceneCullingMask(const GameObject& object);
 void DestroySceneManager();
 // Links the runtime start-up node that creates the manager (and destroys it at runtime
 // shutdown). Once per process.

@@ -101,7 +101,10 @@ class GlobalCallbacks
     CallbackArrayT<void*, void*, const void*> customCullResults[kMaxCustomCullResults];
     // (visible lists, culling input lists).
     CallbackArrayT<void*, const void*> afterSceneCulling;
-    CallbackArrayT<void*, const void*> lightProviders;
+    // (pass: the camera's cull results, light-culling camera data, callback light record,
+    // light type 0 spot or 2 point): lights that are not Light components (particle lights)
+    // join a camera's light culling.
+    CallbackArrayT<const void*, const void*, void*, int32_t> lightCulling;
     CallbackArrayT<Camera*, void*> perCameraLights;
     CallbackArray particleRenderersWillDraw;
     CallbackArray lightProbesChanged;
