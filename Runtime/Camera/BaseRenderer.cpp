@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -187,14 +188,20 @@ void BaseRenderer::ClearNodeProbes(RenderNode& node)
     node.reflectionProbeIndices[0] = 0xFFFF;
 }
 
-void BaseRenderer::FillRenderNodeProbes(int32_t, int32_t& tetrahedronHint, int proxyVolumeIndex, const void*,
-                                        RenderNode& node)
+void BaseRenderer::FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetrahedronHint, int proxyVolumeIndex,
+                                        const void*, RenderNode& node)
 {
-    // No reflection probes or probe anchors exist in this build: indices stay "none" and
-    // probes would be sampled at the bounds centre.
+    // No reflection probes exist in this build: the indices stay "none". Probes are sampled
+    // where the renderer's anchor stands, else at the bounds centre.
     node.reflectionProbeIndices[0] = 0xFFFF;
     node.reflectionProbeIndices[1] = 0xFFFF;
-    node.reflectionProbeSamplePosition = node.worldAABB.GetCenter();
+    AABB samplingBounds = node.worldAABB;
+    if (const ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())
+    {
+        int probeIndex = -1, importance = -1;
+        anchors->GetProbeSamplingBounds(anchorInstanceID, node.worldAABB, samplingBounds, probeIndex, importance);
+    }
+    node.reflectionProbeSamplePosition = samplingBounds.GetCenter();
     node.lightProbeProxyVolumeIndex = proxyVolumeIndex >= 0 ? uint16_t(proxyVolumeIndex) : uint16_t(0xFFFF);
     uint32_t usage = (node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift;
     if (usage == kLightProbeUsageProxyVolume && proxyVolumeIndex < 0)

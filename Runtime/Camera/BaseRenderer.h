@@ -276,8 +276,9 @@ class BaseRenderer
                                                PerThreadPageAllocator* allocator, RenderNode& node);
     // Probe usage off for the node: flag bits 13-17 cleared, indices "none".
     static void ClearNodeProbes(RenderNode& node);
-    // Reflection-probe data from the bounds centre (no probe anchors exist here), then
-    // light-probe sampling by usage; usage 2 without a proxy volume becomes usage 1.
+    // Reflection-probe data from the renderer's anchor (its tracked position), else from the
+    // bounds centre, then light-probe sampling by usage; usage 2 without a proxy volume
+    // becomes usage 1.
     // `tetrahedronHint` is read and written back.
     static void FillRenderNodeProbes(int32_t anchorInstanceID, int32_t& tetrahedronHint, int proxyVolumeIndex,
                                      const void* lightProbeContext, RenderNode& node);

@@ -1,9 +1,9 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
-#include <cstring>
-
 #include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Lighting/ReflectionProbeAnchors.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -276,6 +276,9 @@ void RenderNodeCombineRanges(void* data)
 RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue, const RenderNodeQueueInput& input,
                                                           uint32_t flags, const JobFence& dependency)
 {
+    // Nodes take their reflection probes from their anchors' positions.
+    if (ReflectionProbeAnchorManager* anchors = ReflectionProbeAnchorManager::Get())
+        anchors->UpdateAnchors();
     uint32_t sum = 0;
     for (int list = 0; list < input.listCount; ++list)
     {

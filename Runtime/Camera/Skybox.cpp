@@ -2,7 +2,15 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Misc/RenderSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -16,22 +24,126 @@
 
 namespace
 {
+    ProfilerMarker g_RenderSkyboxMarker(kProfilerCategoryRender, "Camera.RenderSkybox",
+                                        kProfilerMarkerFlagAvailabilityNonDev);
+
+    // The vertices of the static buffers: position, white colour, texture coordinate.
     struct SkyboxCubeVertex
     {
-        float x, y, z, u, v;
+        float x, y, z;
+        uint8_t colour[4];
+        float u, v;
     };
+    struct SkyboxSphereVertex
+    {
+        float x, y, z;
+        uint8_t colour[4];
+        float u, v, w;
+    };
+    static_assert(sizeof(SkyboxCubeVertex) == 24 && sizeof(SkyboxSphereVertex) == 28, "packed skybox vertices");
 
+#define KOLVI_SKYBOX_VERTEX(x, y, z, u, v)                                                                              \
+    {                                                                                                                  \
+        x, y, z, {255, 255, 255, 255}, u, v                                                                            \
+    }
     // Six faces of two triangles each, in the order +Z, -Z, +X, -X, +Y, -Y.
     const SkyboxCubeVertex kSkyboxCubeVertices[36] = {
-        {-1, 1, 1, 0, 1},   {1, 1, 1, 1, 1},   {1, -1, 1, 1, 0},  {-1, 1, 1, 0, 1},   {1, -1, 1, 1, 0},
-        {-1, -1, 1, 0, 0},  {1, 1, -1, 0, 1},  {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, 1, -1, 0, 1},
-        {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}, {1, 1, 1, 0, 1},   {1, 1, -1, 1, 1},   {1, -1, -1, 1, 0},
-        {1, 1, 1, 0, 1},    {1, -1, -1, 1, 0}, {1, -1, 1, 0, 0},  {-1, 1, -1, 0, 1},  {-1, 1, 1, 1, 1},
-        {-1, -1, 1, 1, 0},  {-1, 1, -1, 0, 1}, {-1, -1, 1, 1, 0}, {-1, -1, -1, 0, 0}, {-1, 1, -1, 0, 1},
-        {1, 1, -1, 1, 1},   {1, 1, 1, 1, 0},   {-1, 1, -1, 0, 1}, {1, 1, 1, 1, 0},    {-1, 1, 1, 0, 0},
-        {-1, -1, 1, 0, 1},  {1, -1, 1, 1, 1},  {1, -1, -1, 1, 0}, {-1, -1, 1, 0, 1},  {1, -1, -1, 1, 0},
-        {-1, -1, -1, 0, 0},
+        KOLVI_SKYBOX_VERTEX(-1, 1, 1, 0, 1),   KOLVI_SKYBOX_VERTEX(1, 1, 1, 1, 1),
+        KOLVI_SKYBOX_VERTEX(1, -1, 1, 1, 0),   KOLVI_SKYBOX_VERTEX(-1, 1, 1, 0, 1),
+        KOLVI_SKYBOX_VERTEX(1, -1, 1, 1, 0),   KOLVI_SKYBOX_VERTEX(-1, -1, 1, 0, 0),
+        KOLVI_SKYBOX_VERTEX(1, 1, -1, 0, 1),   KOLVI_SKYBOX_VERTEX(-1, 1, -1, 1, 1),
+        KOLVI_SKYBOX_VERTEX(-1, -1, -1, 1, 0), KOLVI_SKYBOX_VERTEX(1, 1, -1, 0, 1),
+        KOLVI_SKYBOX_VERTEX(-1, -1, -1, 1, 0), KOLVI_SKYBOX_VERTEX(1, -1, -1, 0, 0),
+        KOLVI_SKYBOX_VERTEX(1, 1, 1, 0, 1),    KOLVI_SKYBOX_VERTEX(1, 1, -1, 1, 1),
+        KOLVI_SKYBOX_VERTEX(1, -1, -1, 1, 0),  KOLVI_SKYBOX_VERTEX(1, 1, 1, 0, 1),
+        KOLVI_SKYBOX_VERTEX(1, -1, -1, 1, 0),  KOLVI_SKYBOX_VERTEX(1, -1, 1, 0, 0),
+        KOLVI_SKYBOX_VERTEX(-1, 1, -1, 0, 1),  KOLVI_SKYBOX_VERTEX(-1, 1, 1, 1, 1),
+        KOLVI_SKYBOX_VERTEX(-1, -1, 1, 1, 0),  KOLVI_SKYBOX_VERTEX(-1, 1, -1, 0, 1),
+        KOLVI_SKYBOX_VERTEX(-1, -1, 1, 1, 0),  KOLVI_SKYBOX_VERTEX(-1, -1, -1, 0, 0),
+        KOLVI_SKYBOX_VERTEX(-1, 1, -1, 0, 1),  KOLVI_SKYBOX_VERTEX(1, 1, -1, 1, 1),
+        KOLVI_SKYBOX_VERTEX(1, 1, 1, 1, 0),    KOLVI_SKYBOX_VERTEX(-1, 1, -1, 0, 1),
+        KOLVI_SKYBOX_VERTEX(1, 1, 1, 1, 0),    KOLVI_SKYBOX_VERTEX(-1, 1, 1, 0, 0),
+        KOLVI_SKYBOX_VERTEX(-1, -1, 1, 0, 1),  KOLVI_SKYBOX_VERTEX(1, -1, 1, 1, 1),
+        KOLVI_SKYBOX_VERTEX(1, -1, -1, 1, 0),  KOLVI_SKYBOX_VERTEX(-1, -1, 1, 0, 1),
+        KOLVI_SKYBOX_VERTEX(1, -1, -1, 1, 0),  KOLVI_SKYBOX_VERTEX(-1, -1, -1, 0, 0),
     };
+#undef KOLVI_SKYBOX_VERTEX
+
+    // A skybox geometry in a static buffer of the device, made on first use.
+    struct SkyboxGeometry
+    {
+        GfxBuffer* buffer = nullptr;
+        uint32_t vertexCount = 0;
+        uint32_t stride = 0;
+        VertexDeclaration* declaration = nullptr;
+    };
+    SkyboxGeometry s_CubeGeometry;
+    SkyboxGeometry s_SphereGeometry;
+
+    bool CreateSkyboxGeometry(GfxDevice& device, const void* vertices, uint32_t count, uint32_t stride,
+                              int texCoordDimension, SkyboxGeometry& out)
+    {
+        if (out.buffer != nullptr)
+            return true;
+        GfxBufferDesc desc;
+        desc.size = uint64_t(count) * stride;
+        desc.stride = stride;
+        desc.target = kGfxBufferTargetVertex;
+        desc.mode = kGfxBufferModeImmutable;
+        GfxBuffer* buffer = device.CreateBuffer(desc);
+        if (buffer == nullptr)
+            return false;
+        device.InitializeBuffer(buffer, vertices, 0);
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, uint8_t(texCoordDimension)};
+        out.buffer = buffer;
+        out.vertexCount = count;
+        out.stride = stride;
+        out.declaration = device.GetVertexDeclaration(channels);
+        return true;
+    }
+
+    void DrawSkyboxGeometry(GfxDevice& device, const SkyboxGeometry& geometry, uint32_t first, uint32_t count)
+    {
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.firstVertex = first;
+        range.vertexCount = count;
+        range.instanceCount = 1;
+        device.DrawBuffers(nullptr, 0, &geometry.buffer, &geometry.stride, 1, &range, 1, geometry.declaration);
+    }
+
+    // The sun lights the skybox: the render settings' sun, else the brightest directional
+    // light of the camera's scenes. Its colour becomes the main light colour and its
+    // direction the main light direction; without a sun the colour is black and the
+    // direction (0, 0, -1).
+    void SetupSkyboxLighting(GfxDevice& device)
+    {
+        RenderSettings* settings = GetRenderSettingsPtr();
+        // No layer passes the mask, so only the settings' own sun can answer.
+        Light* sun = settings != nullptr ? settings->GetSun(0) : nullptr;
+        if (sun == nullptr)
+            sun = FindBrightestDirectionalLight(true, kDefaultSceneCullingMask);
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        Vector4f colour(0, 0, 0, 0);
+        Vector4f direction(0, 0, -1, 0);
+        if (sun != nullptr)
+        {
+            const SharedLightData& light = sun->GetLightData();
+            const ColorRGBAf& c = light.m_ShaderRecord.color;
+            colour = Vector4f(c.r, c.g, c.b, c.a);
+            const Vector3f forward = light.GetWorldForward();
+            direction = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+            SetLightKeywords(light, GetDefaultPassContext());
+        }
+        builtins.SetVectorParam(kShaderVecLightColor0Forward, colour);
+        builtins.SetVectorParam(kShaderVecWorldSpaceLightPos0, direction);
+        builtins.SetDirty();
+        if (settings != nullptr)
+            settings->SetupAmbient(device);
+    }
 
     std::vector<Vector3f>* s_SkyboxSphere = nullptr;
 
@@ -135,6 +247,29 @@ void ReleaseSkyboxGeometry()
 {
     delete s_SkyboxSphere;
     s_SkyboxSphere = nullptr;
+    if (HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        for (SkyboxGeometry* geometry : {&s_CubeGeometry, &s_SphereGeometry})
+            if (geometry->buffer != nullptr)
+                device.DeleteBuffer(geometry->buffer);
+    }
+    s_CubeGeometry = SkyboxGeometry();
+    s_SphereGeometry = SkyboxGeometry();
+}
+
+const Vector3f* GetCubemapFaceBasis(int face)
+{
+    // The rows of the view rotation of each face, +X, -X, +Y, -Y, +Z, -Z.
+    static const Vector3f kBasis[6][3] = {
+        {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)},
+        {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
+        {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
+    };
+    return face >= 0 && face < 6 ? kBasis[face] : nullptr;
 }
 
 void RenderSkybox(Material* material, Camera& camera)
@@ -146,64 +281,65 @@ void RenderSkybox(Material* material, Camera& camera)
     if (impl == nullptr || impl->GetSubShaderCount() == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    ScopedDeviceMatrices matrices(device);
-
-    Matrix4x4f world;
-    world.SetTranslate(camera.GetPosition());
-    const float scale = camera.GetFar() * 10.0f;
-    world.Scale(Vector3f(scale, scale, scale));
-    const float nearPlane = camera.GetNear() * 0.01f;
-    const float epsilon = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
-    Matrix4x4f projection;
-    if (!camera.GetOrthographic())
+    ProfilerMarkerScope marker(g_RenderSkyboxMarker);
+    device.BeginProfileEvent(&g_RenderSkyboxMarker);
     {
-        projection = camera.GetProjectionMatrix();
-        // The camera's projection with the near plane moved in.
-        const float f = camera.GetFar();
-        projection.Get(2, 2) = -(nearPlane + f) / (f - nearPlane);
-        projection.Get(2, 3) = -2.0f * f * nearPlane / (f - nearPlane);
-    }
-    ApplySkyboxFarPlane(projection, nearPlane, epsilon);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
-    device.SetWorldMatrix(world);
+        ScopedDeviceMatrices matrices(device);
 
-    SubShader& sub = impl->GetActiveSubShader();
-    uint32_t channels = 0;
-    if (sub.GetPassCount() == 6 && !impl->usesLightingPasses)
-    {
-        for (int face = 0; face < 6; ++face)
+        Matrix4x4f world;
+        world.SetTranslate(camera.GetPosition());
+        const float scale = camera.GetFar() * 10.0f;
+        world.Scale(Vector3f(scale, scale, scale));
+        const float nearPlane = camera.GetNear() * 0.01f;
+        const float epsilon = GetGraphicsCaps().skyboxProjectionEpsilon * 0.000001f;
+        Matrix4x4f projection;
+        if (!camera.GetOrthographic())
         {
-            if (!ApplySkyboxPass(*material, sub.GetPass(face), shader, device, channels))
-                continue;
-            device.ImmediateBegin(kPrimitiveTriangles, channels);
-            for (int v = face * 6; v < face * 6 + 6; ++v)
+            projection = camera.GetProjectionMatrix();
+            // The camera's projection with the near plane moved in.
+            const float f = camera.GetFar();
+            projection.Get(2, 2) = -(nearPlane + f) / (f - nearPlane);
+            projection.Get(2, 3) = -2.0f * f * nearPlane / (f - nearPlane);
+        }
+        ApplySkyboxFarPlane(projection, nearPlane, epsilon);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        device.SetWorldMatrix(world);
+        SetupSkyboxLighting(device);
+
+        SubShader& sub = impl->GetActiveSubShader();
+        uint32_t channels = 0;
+        if (sub.GetPassCount() == 6 && !impl->usesLightingPasses)
+        {
+            if (CreateSkyboxGeometry(device, kSkyboxCubeVertices, 36, sizeof(SkyboxCubeVertex), 2, s_CubeGeometry))
+                for (int face = 0; face < 6; ++face)
+                    if (ApplySkyboxPass(*material, sub.GetPass(face), shader, device, channels))
+                        DrawSkyboxGeometry(device, s_CubeGeometry, uint32_t(face * 6), 6);
+        }
+        else
+        {
+            if (s_SphereGeometry.buffer == nullptr)
             {
-                const SkyboxCubeVertex& c = kSkyboxCubeVertices[v];
-                device.ImmediateColor(1, 1, 1, 1);
-                device.ImmediateTexCoordAll(c.u, c.v, 0);
-                device.ImmediateVertex(c.x, c.y, c.z);
+                const std::vector<Vector3f>& sphere = GetSkyboxSphereVertices();
+                std::vector<SkyboxSphereVertex> vertices(sphere.size());
+                for (size_t i = 0; i < sphere.size(); ++i)
+                {
+                    const Vector3f& v = sphere[i];
+                    vertices[i] = SkyboxSphereVertex{v.x, v.y, v.z, {255, 255, 255, 255}, v.x, v.y, v.z};
+                }
+                CreateSkyboxGeometry(device, vertices.data(), uint32_t(vertices.size()), sizeof(SkyboxSphereVertex), 3,
+                                     s_SphereGeometry);
             }
-            device.ImmediateEnd();
+            for (int p = 0; s_SphereGeometry.buffer != nullptr && p < sub.GetPassCount(); ++p)
+            {
+                ShaderPass* pass = sub.GetPass(p);
+                const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
+                if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
+                    continue;
+                if (ApplySkyboxPass(*material, pass, shader, device, channels))
+                    DrawSkyboxGeometry(device, s_SphereGeometry, 0, s_SphereGeometry.vertexCount);
+            }
         }
-        return;
     }
-    const std::vector<Vector3f>& sphere = GetSkyboxSphereVertices();
-    for (int p = 0; p < sub.GetPassCount(); ++p)
-    {
-        ShaderPass* pass = sub.GetPass(p);
-        const int lightMode = pass != nullptr ? pass->state.lightMode : -1;
-        if (lightMode != kPassAlways && lightMode != kPassVertex && lightMode != kPassForwardBase)
-            continue;
-        if (!ApplySkyboxPass(*material, pass, shader, device, channels))
-            continue;
-        device.ImmediateBegin(kPrimitiveTriangles, channels);
-        for (const Vector3f& v : sphere)
-        {
-            device.ImmediateColor(1, 1, 1, 1);
-            device.ImmediateTexCoordAll(v.x, v.y, v.z);
-            device.ImmediateVertex(v.x, v.y, v.z);
-        }
-        device.ImmediateEnd();
-    }
+    device.EndProfileEvent();
 }

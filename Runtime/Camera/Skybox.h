@@ -4,8 +4,11 @@
 // lighting passes) draws one cube face per pass; any other skybox shader draws a
 // tessellated unit sphere with its ALWAYS, VERTEX and FORWARDBASE passes.
 //
-// Storage: both geometries are built once and kept until ReleaseSkyboxGeometry.
-// Threading: main thread.
+// The sun of the render settings (else the brightest directional light) lights it: its
+// colour and direction become the main light's, and the ambient is set up before drawing.
+//
+// Storage: both geometries are built once into static buffers of the device and kept until
+// ReleaseSkyboxGeometry (at graphics shutdown). Threading: main thread.
 
 #include "Runtime/Math/Vector3.h"
 
@@ -16,7 +19,12 @@ class Material;
 
 // Nothing for a null material.
 void RenderSkybox(Material* material, Camera& camera);
+// Deletes the static buffers (while a device exists) and the sphere's vertices.
 void ReleaseSkyboxGeometry();
+
+// The three rows of the view rotation of cube face 0-5 (+X, -X, +Y, -Y, +Z, -Z), as a
+// camera looks when it renders that face of a cubemap; null for another face.
+const Vector3f* GetCubemapFaceBasis(int face);
 
 // The unit-sphere triangle list (positions equal the texture directions).
 const std::vector<Vector3f>& GetSkyboxSphereVertices();

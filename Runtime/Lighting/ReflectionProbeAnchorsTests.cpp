@@ -1,3 +1,5 @@
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Threads/Mutex.h"
@@ -155,4 +157,30 @@ TEST(ReflectionProbeCulling, EveryCandidateIsListedWithItsVisibility)
     EXPECT_TRUE(none.fence.IsNull());
     BuildVisibleReflectionProbes(data, candidates, 0, none, visible);
     EXPECT_TRUE(visible.empty());
+}
+
+// Render nodes take their probes where the renderer's anchor stands, and preparing a queue
+// brings the anchors up to date first.
+TEST_F(ReflectionProbeAnchorTest, RenderNodesSampleProbesAtTheirAnchor)
+{
+    Transform* anchor = Make("Anchor", Vector3f(1, 2, 3));
+    const int32_t id = anchor->GetInstanceID();
+    Add(id);
+    anchor->SetLocalPosition(Vector3f(4, 5, 6));
+    RenderNodeQueue queue(kMemTempAlloc);
+    IndexList empty;
+    RenderNodeQueueInput input;
+    input.visibleLists = &empty;
+    input.listCount = 1;
+    EXPECT_EQ(nullptr, BeginRenderNodePreparation(queue, input, 0)) << "nothing is visible";
+    EXPECT_EQ(anchors->GetAnchorPosition(id), Vector3f(4, 5, 6));
+
+    RenderNode node;
+    node.worldAABB = AABB(Vector3f(9, 9, 9), Vector3f(1, 1, 1));
+    node.rendererData = RendererData();
+    int32_t hint = -1;
+    BaseRenderer::FillRenderNodeProbes(id, hint, -1, nullptr, node);
+    EXPECT_EQ(Vector3f(4, 5, 6), node.reflectionProbeSamplePosition);
+    BaseRenderer::FillRenderNodeProbes(0, hint, -1, nullptr, node);
+    EXPECT_EQ(Vector3f(9, 9, 9), node.reflectionProbeSamplePosition) << "no anchor: the bounds centre";
 }
