@@ -42,7 +42,7 @@ namespace
     };
     static_assert(sizeof(SkyboxCubeVertex) == 24 && sizeof(SkyboxSphereVertex) == 28, "packed skybox vertices");
 
-#define KOLVI_SKYBOX_VERTEX(x, y, z, u, v)                                                                              \
+#define KOLVI_SKYBOX_VERTEX(x, y, z, u, v)                                                                             \
     {                                                                                                                  \
         x, y, z, {255, 255, 255, 255}, u, v                                                                            \
     }

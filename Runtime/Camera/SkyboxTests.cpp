@@ -82,10 +82,12 @@ namespace
             for (const char* file : {"program.glsl", "program_es2.glsl", "program.metal"})
                 std::filesystem::copy_file(source / file, m_Folder / file);
             std::ofstream json(m_Folder / "shader.json");
-            json << R"({"name": "Test/Repeated", "localID": 29001, "properties": [], "subShaders": [{"tags": {}, "passes": [)";
+            json
+                << R"({"name": "Test/Repeated", "localID": 29001, "properties": [], "subShaders": [{"tags": {}, "passes": [)";
             for (int i = 0; i < passes; ++i)
-                json << (i ? "," : "") << R"({"name": "P)" << i << R"(", "tags": {"LightMode": ")" << lightMode
-                     << R"("}, "state": {}, "variants": [{"keywords": [], "gles3": "program.glsl", "gles2": "program_es2.glsl", "metal": "program.metal"}]})";
+                json
+                    << (i ? "," : "") << R"({"name": "P)" << i << R"(", "tags": {"LightMode": ")" << lightMode
+                    << R"("}, "state": {}, "variants": [{"keywords": [], "gles3": "program.glsl", "gles2": "program_es2.glsl", "metal": "program.metal"}]})";
             json << "]}]}";
             json.close();
             PackedShader packed;
