@@ -36,6 +36,17 @@ class RenderingEvents;
 struct Ray;
 struct ShaderPassContext;
 
+// What SaveMatrices keeps of a camera: its matrices and whether each follows its inputs.
+struct CameraMatricesSnapshot
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Matrix4x4f nonJitteredProjection;
+    bool implicitWorldToCamera = true;
+    int projectionMatrixMode = 1;
+    bool implicitNonJitteredProjection = true;
+};
+
 // The per-render camera parameters captured before drawing.
 struct CameraRenderingParams
 {
@@ -116,9 +127,16 @@ class Camera : public Behaviour
     void MainThreadCleanup() override;
 
     // ---- viewport ----
-    // The size of the target: the current target texture's, else the screen's, or the size
-    // set for tests and tools with SetTargetSizeOverride.
-    Vector2f GetRenderTargetSize() const;
+    // The size of the target: the current (else the stored) target texture's, else the
+    // first explicit colour buffer's when it is not the back buffer, else the back buffer's
+    // when it was set explicitly, else the screen's; or the size set for tests and tools
+    // with SetTargetSizeOverride. With dynamic resolution, dynamically scaled targets give
+    // their scaled size.
+    Vector2f GetRenderTargetSize(bool useDynamicResolution = false) const;
+    // Whether the camera renders at the dynamic-resolution scale: its current target's
+    // setting, else its explicit buffers', else its own ("m_AllowDynamicResolution"); all
+    // need a device that supports it.
+    bool GetUsesDynamicResolution() const;
     Rectf GetPixelRect() const;
     RectInt GetScreenViewportRect() const;
     void SetPixelRect(const Rectf& rect);
@@ -152,6 +170,12 @@ class Camera : public Behaviour
     void UpdatePreviousViewProjectionMatrix();
     float GetProjectionNear();
     float GetProjectionFar();
+    // Width and height of the view at a distance in front of the camera (the full height for
+    // an orthographic camera).
+    Vector2f GetFrustumSizeAtDistance(float distance);
+    void SaveMatrices(CameraMatricesSnapshot& snapshot) const;
+    // Puts the saved matrices back and marks the projection and physical values dirty.
+    void RestoreMatrices(const CameraMatricesSnapshot& snapshot);
     Vector3f GetPosition() const;
 
     // ---- properties (setters store only a changed value and mark the projection dirty) ----
@@ -428,3 +452,6 @@ const std::vector<Camera*>& GetAllCameraObjects();
 
 // Registers the Camera class with the type registry. Idempotent.
 void RegisterCameraClass();
+
+// Drops the list of one-frame renderers kept for the camera (a camera that goes away).
+void RemoveCameraIntermediateRenderers(int32_t cameraID);

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Math/Quaternion.h"
@@ -186,4 +187,108 @@ TEST_F(CameraTestFixture, ShaderConstantsOfTheCamera)
     m_Camera->SetCameraShaderProps();
     expectVector(kShaderVecOrthoParams, Vector4f(10, 5, 0, 1), "kolvi_OrthoParams");
     SetGfxDevice(previous);
+}
+
+// The fixture's camera: 100 x 50 pixels, aspect 2.
+TEST_F(CameraTestFixture, FrustumSizeAtADistancePerProjectionMode)
+{
+    m_Camera->SetFieldOfView(90);
+    Vector2f size = m_Camera->GetFrustumSizeAtDistance(10);
+    EXPECT_NEAR(20.0f, size.y, 1e-4f);
+    EXPECT_NEAR(40.0f, size.x, 1e-4f);
+
+    // An explicit projection without off-diagonal terms gives the same view.
+    Matrix4x4f explicitProjection;
+    explicitProjection.SetPerspective(90, 2, 0.3f, 1000);
+    m_Camera->SetProjectionMatrix(explicitProjection);
+    size = m_Camera->GetFrustumSizeAtDistance(10);
+    EXPECT_NEAR(20.0f, size.y, 1e-3f);
+    EXPECT_NEAR(40.0f, size.x, 1e-3f);
+    // A skewed one is measured between the view's edges.
+    explicitProjection.Get(0, 2) = 0.5f;
+    m_Camera->SetProjectionMatrix(explicitProjection);
+    size = m_Camera->GetFrustumSizeAtDistance(10);
+    EXPECT_NEAR(40.0f, size.x, 1e-2f);
+    m_Camera->ResetProjectionMatrix();
+
+    m_Camera->SetOrthographic(true);
+    m_Camera->SetOrthographicSize(5);
+    size = m_Camera->GetFrustumSizeAtDistance(123);
+    EXPECT_FLOAT_EQ(10.0f, size.y) << "the distance does not matter";
+    EXPECT_FLOAT_EQ(20.0f, size.x);
+}
+
+TEST_F(CameraTestFixture, SavedMatricesComeBack)
+{
+    Matrix4x4f view, projection;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    projection.SetOrtho(-1, 1, -1, 1, 0, 10);
+    m_Camera->SetWorldToCameraMatrix(view);
+    m_Camera->SetProjectionMatrix(projection);
+    CameraMatricesSnapshot saved;
+    m_Camera->SaveMatrices(saved);
+    m_Camera->ResetWorldToCameraMatrix();
+    m_Camera->ResetProjectionMatrix();
+    EXPECT_TRUE(m_Camera->IsImplicitWorldToCameraMatrix());
+    m_Camera->RestoreMatrices(saved);
+    EXPECT_FALSE(m_Camera->IsImplicitWorldToCameraMatrix());
+    EXPECT_EQ(0, m_Camera->GetProjectionMatrixMode());
+    ExpectMatrix(view, m_Camera->GetWorldToCameraMatrix(), "view");
+    ExpectMatrix(projection, m_Camera->GetProjectionMatrix(), "projection");
+    ExpectMatrix(projection, m_Camera->GetNonJitteredProjectionMatrix(), "non-jittered");
+}
+
+TEST_F(CameraTestFixture, TargetSizeOfExplicitBuffersAndDynamicResolution)
+{
+    m_Camera->SetTargetSizeOverride(0, 0);
+    RenderSurfaceBase color;
+    RenderSurfaceBaseInit(color, true);
+    color.width = 300;
+    color.height = 200;
+    color.flags = kSurfaceCreateDynamicScale;
+    RenderSurfaceBase depth;
+    RenderSurfaceBaseInit(depth, false);
+    RenderSurfaceHandle colorHandle(&color);
+    m_Camera->SetTargetBuffers(nullptr, 1, &colorHandle, RenderSurfaceHandle(&depth), nullptr);
+    EXPECT_EQ(Vector2f(300, 200), m_Camera->GetRenderTargetSize());
+    EXPECT_EQ(Rectf(0, 0, 300, 200), m_Camera->GetPixelRect());
+
+    // Nothing changes the dynamic-resolution scale here (it stays 1); whether the camera
+    // follows it is the buffer's flag.
+    const bool supported = GetGraphicsCaps().supportsDynamicResolution;
+    GetGraphicsCaps().supportsDynamicResolution = true;
+    EXPECT_EQ(Vector2f(300, 200), m_Camera->GetRenderTargetSize(true));
+    EXPECT_TRUE(m_Camera->GetUsesDynamicResolution()) << "the buffer scales";
+    color.flags = 0;
+    EXPECT_FALSE(m_Camera->GetUsesDynamicResolution());
+    GetGraphicsCaps().supportsDynamicResolution = supported;
+    m_Camera->SetTargetTexture(nullptr);
+}
+
+TEST_F(CameraTestFixture, ACameraAddedAgainStartsAtRest)
+{
+    m_Transform->SetPosition(Vector3f(0, 0, 0));
+    m_Camera->SetEnabled(false);
+    m_Transform->SetPosition(Vector3f(50, 0, 0));
+    m_Camera->SetEnabled(true);
+    m_Camera->UpdateVelocity();
+    EXPECT_EQ(Vector3f(0, 0, 0), m_Camera->GetVelocity()) << "no jump from where it was when it left";
+}
+
+TEST_F(CameraTestFixture, ACameraLeavingDropsItsOneFrameRendererList)
+{
+    const bool ownManager = GetIntermediateRendererManager() == nullptr;
+    if (ownManager)
+        CreateIntermediateRendererManager();
+    IntermediateRendererManager& manager = *GetIntermediateRendererManager();
+    const int32_t id = m_Camera->GetInstanceID();
+    manager.GetIntermediateRenderers(id);
+    m_Camera->SetEnabled(false);
+    EXPECT_FALSE(manager.HasList(id)) << "disabled";
+    manager.GetIntermediateRenderers(id);
+    GameObjectUtility::DestroyObjectHighLevel(m_Object);
+    m_Object = nullptr;
+    EXPECT_FALSE(manager.HasList(id)) << "destroyed";
+    if (ownManager)
+        DestroyIntermediateRendererManager();
 }

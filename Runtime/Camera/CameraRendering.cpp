@@ -58,11 +58,15 @@ void Camera::AddToManager()
     GetRenderManager().AddCamera(this);
     if (m_ImplicitAspect)
         ResetAspect();
+    // A camera coming back is not moving: no velocity from where it was last time.
+    m_LastPosition = GetPosition();
+    m_Velocity = Vector3f(0, 0, 0);
     UpdatePreviousViewProjectionMatrix();
 }
 
 void Camera::RemoveFromManager()
 {
+    RemoveCameraIntermediateRenderers(GetInstanceID());
     GetRenderManager().RemoveCamera(this);
 }
 
@@ -376,6 +380,62 @@ void Camera::SetCullingMatrix(const Matrix4x4f& matrix)
 Matrix4x4f Camera::GetCullingMatrix()
 {
     return m_ImplicitCullingMatrix ? GetWorldToClipMatrix() : m_CullingMatrix;
+}
+
+Vector2f Camera::GetFrustumSizeAtDistance(float distance)
+{
+    float height, ratio;
+    if (m_Orthographic)
+        return Vector2f(2.0f * m_OrthographicSize * m_Aspect, 2.0f * m_OrthographicSize);
+    if (m_ProjectionMatrixMode == 2)
+    {
+        if (m_PhysicalValuesDirty)
+            UpdateGateFit();
+        height = 2.0f * distance * std::tan(m_GateFittedFieldOfView * 0.5f * kDeg2Rad);
+        ratio = m_GateFitMode != 0 ? m_Aspect : m_SensorSize.x / m_SensorSize.y;
+        return Vector2f(height * ratio, height);
+    }
+    if (m_ProjectionMatrixMode == 1)
+    {
+        height = 2.0f * distance * std::tan(m_FieldOfView * 0.5f * kDeg2Rad);
+        return Vector2f(height * m_Aspect, height);
+    }
+    const Matrix4x4f& m = GetProjectionMatrix();
+    const bool diagonal = m.Get(0, 1) == 0 && m.Get(0, 2) == 0 && m.Get(1, 0) == 0 && m.Get(1, 2) == 0 &&
+                          m.Get(2, 0) == 0 && m.Get(2, 1) == 0;
+    if (diagonal && m.Get(0, 0) != 0 && m.Get(1, 1) != 0)
+    {
+        // tan(fov / 2) = 1 / m11.
+        height = 2.0f * distance / m.Get(1, 1);
+        return Vector2f(height * m.Get(1, 1) / m.Get(0, 0), height);
+    }
+    // A custom projection: measure the view between its edges at that depth.
+    const Vector3f left = ViewportToWorldPoint(Vector3f(0.0f, 0.5f, distance));
+    const Vector3f right = ViewportToWorldPoint(Vector3f(1.0f, 0.5f, distance));
+    const Vector3f bottom = ViewportToWorldPoint(Vector3f(0.5f, 0.0f, distance));
+    const Vector3f top = ViewportToWorldPoint(Vector3f(0.5f, 1.0f, distance));
+    return Vector2f(Magnitude(right - left), Magnitude(top - bottom));
+}
+
+void Camera::SaveMatrices(CameraMatricesSnapshot& snapshot) const
+{
+    snapshot.worldToCamera = m_WorldToCamera;
+    snapshot.projection = m_Projection;
+    snapshot.nonJitteredProjection = m_NonJitteredProjection;
+    snapshot.implicitWorldToCamera = m_ImplicitWorldToCamera;
+    snapshot.projectionMatrixMode = m_ProjectionMatrixMode;
+    snapshot.implicitNonJitteredProjection = m_ImplicitNonJitteredProjection;
+}
+
+void Camera::RestoreMatrices(const CameraMatricesSnapshot& snapshot)
+{
+    m_WorldToCamera = snapshot.worldToCamera;
+    m_Projection = snapshot.projection;
+    m_NonJitteredProjection = snapshot.nonJitteredProjection;
+    m_ImplicitWorldToCamera = snapshot.implicitWorldToCamera;
+    m_ProjectionMatrixMode = snapshot.projectionMatrixMode;
+    m_ImplicitNonJitteredProjection = snapshot.implicitNonJitteredProjection;
+    m_ProjectionDirty = m_PhysicalValuesDirty = true;
 }
 
 void Camera::UpdatePreviousViewProjectionMatrix()

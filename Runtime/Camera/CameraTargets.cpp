@@ -8,16 +8,20 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -69,7 +73,18 @@ void Camera::MainThreadCleanup()
     CleanupDepthTextures();
     m_ShadowCache->Clear();
     m_RenderEvents->RemoveAllCommandBuffers();
+    if (m_RenderLoop != nullptr && m_RenderLoop->context != nullptr)
+        ReleaseRenderLoopContext(*m_RenderLoop);
+    if (GetInstanceID() != 0)
+        RemoveCameraIntermediateRenderers(GetInstanceID());
     Super::MainThreadCleanup();
+}
+
+void RemoveCameraIntermediateRenderers(int32_t cameraID)
+{
+    IntermediateRendererManager* manager = GetIntermediateRendererManager();
+    if (manager != nullptr && manager->HasList(cameraID))
+        manager->RemoveIntermediateRenderers(cameraID);
 }
 
 const std::vector<Camera*>& GetAllCameraObjects()
@@ -77,7 +92,7 @@ const std::vector<Camera*>& GetAllCameraObjects()
     return CameraRegistry();
 }
 
-Vector2f Camera::GetRenderTargetSize() const
+Vector2f Camera::GetRenderTargetSize(bool useDynamicResolution) const
 {
     if (m_TargetSizeOverride.x > 0 || m_TargetSizeOverride.y > 0)
         return m_TargetSizeOverride;
@@ -85,10 +100,40 @@ Vector2f Camera::GetRenderTargetSize() const
     if (target == nullptr)
         target = GetTargetTexture();
     if (target != nullptr)
+    {
+        if (useDynamicResolution)
+            return Vector2f(float(target->GetScaledWidth()), float(target->GetScaledHeight()));
         return Vector2f(float(target->GetRenderTextureDesc().width), float(target->GetRenderTextureDesc().height));
+    }
+    const RenderSurfaceBase* buffer = m_TargetColorBuffer[0].object;
+    if (buffer != nullptr && !buffer->backBuffer)
+    {
+        Vector2f size(float(buffer->width), float(buffer->height));
+        if (useDynamicResolution && (buffer->flags & kSurfaceCreateDynamicScale) != 0 &&
+            GetGraphicsCaps().supportsDynamicResolution)
+        {
+            const DynamicResolutionScaler& scaler = GetDynamicResolutionScaler();
+            size = Vector2f(std::ceil(size.x * scaler.GetWidthScale()), std::ceil(size.y * scaler.GetHeightScale()));
+        }
+        return size;
+    }
+    if (buffer != nullptr && buffer->textureID.IsValid() && buffer->width > 0 && buffer->height > 0)
+        return Vector2f(float(buffer->width), float(buffer->height));
     if (ScreenManager* screen = GetScreenManagerPtr())
         return Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
     return Vector2f(0, 0);
+}
+
+bool Camera::GetUsesDynamicResolution() const
+{
+    const bool supported = GetGraphicsCaps().supportsDynamicResolution;
+    if (const RenderTexture* target = GetCurrentTargetTexture())
+        return target->GetRenderTextureDesc().HasFlag(kRTFlagDynamicallyScalable) && supported;
+    const RenderSurfaceBase* buffer =
+        m_TargetColorBuffer[0].IsValid() ? m_TargetColorBuffer[0].object : m_TargetDepthBuffer.object;
+    if (buffer != nullptr && !buffer->backBuffer)
+        return (buffer->flags & kSurfaceCreateDynamicScale) != 0;
+    return m_AllowDynamicResolution && supported;
 }
 
 RenderTexture* Camera::GetTargetTexture() const
