@@ -15,14 +15,10 @@
 #include "Runtime/Threads/Mutex.h"
 
 #include "platform/metal/Object.h"
+#include "platform/metal/Resource.h"
 
 #include <cstdint>
 #include <deque>
-
-namespace mtl
-{
-    class Buffer;
-}
 
 // A region of a Metal buffer as handed to users.
 struct MetalBufferSlice
