@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
 
@@ -24,7 +26,8 @@ namespace
 {
     GLESRenderingCaps s_Caps;
     eagl::Context* s_DeviceContext = nullptr;
-    // The texture ID the screen copy reads from (made on first use).
+    // The texture ID the screen copy reads from: the screen manager's blit texture, or one
+    // of its own when there is no screen manager (made on first use).
     TextureID s_BlitTextureID;
     // The device's blitter for the screen copy (made on first use, released with the device).
     BlitProgramGLES* s_PresentBlitter = nullptr;
@@ -503,7 +506,17 @@ void ResolveCopyToScreen(RenderSurfaceGLES* source, RenderSurfaceGLES* systemCol
     if (target == nullptr)
         return;
     // The blit texture takes the source's GL texture and size.
-    if (!s_BlitTextureID.IsValid())
+    LowerResBlitTexture* blitTexture = nullptr;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        blitTexture = screen->GetLowerResBlitTexture();
+    if (blitTexture != nullptr && blitTexture->GetTextureID().IsValid())
+    {
+        if (s_BlitTextureID.IsValid() && s_BlitTextureID != blitTexture->GetTextureID())
+            TextureIdMapGLES::Remove(s_BlitTextureID.m_ID);
+        s_BlitTextureID = blitTexture->GetTextureID();
+        blitTexture->SetSize(source->width, source->height);
+    }
+    else if (!s_BlitTextureID.IsValid())
         s_BlitTextureID =
             TextureID(GetRealGfxDeviceGLES() != nullptr ? GetRealGfxDeviceGLES()->CreateTextureID().m_ID : 0xFFF00u);
     TextureGLES* blit = TextureIdMapGLES::GetOrCreate(s_BlitTextureID.m_ID);

@@ -200,6 +200,9 @@ namespace iphone
     {
         if (!InitializeGfxDevice(KolviSelectedRenderingAPI()))
             return FailStartup("gfx device intialization failed");
+        // Made before the engine's graphics start (its texture ID comes from the device).
+        if (ScreenManagerIPhone* screen = ScreenManagerIPhone::Get())
+            screen->GetLowerResBlitTexture();
         if (!PlayerInitEngineGraphics())
             return FailStartup("gfx intialization failed");
         PlayerSettings* settings = GetPlayerSettingsOrNull();

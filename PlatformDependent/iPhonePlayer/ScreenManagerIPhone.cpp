@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
+#include "PlatformDependent/iPhonePlayer/DisplayList.h"
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
@@ -101,7 +102,7 @@ void ScreenManagerIPhone::RequestResolution(int width, int height, int fullScree
     AlignRequestedSize(ReportedOrientation());
 }
 
-Resolution ScreenManagerIPhone::GetSystemResolution()
+Resolution ScreenManagerIPhone::GetDisplayResolution()
 {
     Resolution r;
     r.width = int(m_SystemWidth);
@@ -198,6 +199,16 @@ int ScreenManagerIPhone::RequestOrientation(int orientation)
     int inEffect = ReportedOrientation();
     AlignRequestedSize(inEffect);
     return inEffect;
+}
+
+bool ScreenManagerIPhone::GetOtherDisplaySize(int displayIndex, int& width, int& height)
+{
+    const iphone::DisplayRecord* record = iphone::GetDisplayRecord(displayIndex);
+    if (record == nullptr)
+        return false;
+    width = record->renderingWidth;
+    height = record->renderingHeight;
+    return true;
 }
 
 void ScreenManagerIPhone::SetScreenOrientation(int)

@@ -19,7 +19,7 @@ class ScreenManagerIPhone : public ScreenManager
     void RequestResolution(int width, int height, int fullScreenMode, int refreshRate) override;
     // The shell applies requests when it checks its surface: nothing to do here.
     bool SetResolutionImmediate(int, int, int, int) override { return true; }
-    Resolution GetSystemResolution() override;
+    Resolution GetDisplayResolution() override;
     Resolution GetCurrentResolution() override;
     float GetBrightness() override;
     void SetBrightness(float value) override;
@@ -75,6 +75,9 @@ class ScreenManagerIPhone : public ScreenManager
     // Called by every SetReportedSize, after the back buffer changed (cameras with an
     // automatic aspect recompute it); null when nothing listens.
     static void (*s_OnReportedSizeChanged)();
+
+  protected:
+    bool GetOtherDisplaySize(int displayIndex, int& width, int& height) override;
 
   private:
     void AlignRequestedSize(int orientation);

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -347,6 +348,18 @@ bool PresentsAfterDrawing(int renderer)
 void SetDisplayTarget(GfxDevice& device, int displayIndex)
 {
     device.SetRenderingDisplay(displayIndex);
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr)
+    {
+        screen->PrepareDisplay(displayIndex);
+        const RectInt viewport = screen->GetDisplayViewport(displayIndex);
+        if (viewport.width > 0 && viewport.height > 0)
+        {
+            device.SetViewport(viewport);
+            return;
+        }
+    }
+    // No screen size yet: the back buffer's.
     const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
     if (color.IsValid() && color.object->width > 0 && color.object->height > 0)
         device.SetViewport(RectInt(0, 0, color.object->width, color.object->height));

@@ -114,7 +114,9 @@ void InstallGfxDevicePlayerSeams();
 // for the Metal and OpenGL devices and the null device, which have no deferred present.
 bool PresentsAfterDrawing(int renderer);
 
-// Makes a display the device's rendering target and its whole back buffer the viewport.
+// Makes a display the device's rendering target: the screen manager prepares it and its
+// display viewport becomes the device's (the whole back buffer while there is no screen
+// size).
 void SetDisplayTarget(GfxDevice& device, int displayIndex);
 
 // The graphics-side initialisation of the engine once a device exists: the built-in

@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/ScreenManager.h"
 
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
@@ -13,28 +16,32 @@ namespace
         if (s_ScreenManager != nullptr)
             s_ScreenManager->UpdateResolution();
     }
-    void UpdatePointerInWindow()
+    void ProcessMouseInWindow()
     {
         if (s_ScreenManager != nullptr)
-            s_ScreenManager->UpdatePointerInWindow();
+            s_ScreenManager->ProcessMouseInWindow();
     }
+    // The full pause takes the cursor out of the window.
     void ResetCursor()
     {
         if (s_ScreenManager != nullptr)
-            s_ScreenManager->ResetCursor();
+            s_ScreenManager->SetCursorInsideWindow(false);
     }
-    // The quit path also keeps the cursor free for the rest of the shutdown.
+    // The quit path leaves the cursor shown, unlocked and suppressed for the rest of the
+    // shutdown.
     void ResetCursorForQuit()
     {
         if (s_ScreenManager == nullptr)
             return;
-        s_ScreenManager->ResetCursor();
-        s_ScreenManager->SetCursorLockBlocker(1, true);
+        s_ScreenManager->SetShowCursor(true);
+        s_ScreenManager->SetCursorInsideWindow(false);
+        s_ScreenManager->SetLockCursor(ScreenManager::kCursorNone);
+        s_ScreenManager->SetAllowLockCursor(false, ScreenManager::kCursorLockSuppressedPaused);
     }
     void SetCursorLockBlocker(uint32_t bit, bool set)
     {
         if (s_ScreenManager != nullptr)
-            s_ScreenManager->SetCursorLockBlocker(bit, set);
+            s_ScreenManager->SetAllowLockCursor(!set, bit);
     }
     void FinishFrame()
     {
@@ -54,25 +61,103 @@ void SetScreenManager(ScreenManager* manager)
     const bool installed = manager != nullptr;
     PlayerServiceSeams& seams = GetPlayerServiceSeams();
     seams.screenApplyPendingResolution = installed ? &ApplyPendingResolution : nullptr;
-    seams.screenUpdatePointerInWindow = installed ? &UpdatePointerInWindow : nullptr;
+    seams.screenUpdatePointerInWindow = installed ? &ProcessMouseInWindow : nullptr;
     seams.screenResetCursor = installed ? &ResetCursor : nullptr;
     seams.screenSetCursorLockBlocker = installed ? &SetCursorLockBlocker : nullptr;
     seams.screenFinishFrame = installed ? &FinishFrame : nullptr;
     GetPlayerStartupSeams().resetCursor = installed ? &ResetCursorForQuit : nullptr;
 }
 
-void ScreenManager::SetCursorLockBlocker(uint32_t bit, bool set)
+ScreenManager::~ScreenManager()
 {
-    if (set)
-        m_CursorLockBlockers |= bit;
-    else
-        m_CursorLockBlockers &= ~bit;
+    if (m_LowerResBlitTexture != 0)
+        Object::DestroyAndFree(Object::IDToPointer(m_LowerResBlitTexture));
 }
 
-void ScreenManager::ResetCursor()
+void ScreenManager::SetLockCursor(int mode)
 {
-    m_CursorVisible = true;
-    m_RequestedCursorLockMode = kCursorNone;
+    m_CursorLockMode = IsBatchmode() ? kCursorNone : mode;
+    ApplyLock();
+}
+
+void ScreenManager::SetAllowLockCursor(bool allowed, uint32_t bit)
+{
+    if (allowed)
+        m_CursorLockSuppression &= ~bit;
+    else
+        m_CursorLockSuppression |= bit;
+    ApplyLock();
+}
+
+void ScreenManager::ApplyLock()
+{
+    // A deferred lock waits for the platform's own moment; an unlock never waits.
+    if (IsCursorLockDeferred() && m_CursorLockSuppression == 0 && m_CursorLockMode != kCursorNone)
+        return;
+    const int effective = m_CursorLockSuppression != 0 ? int(kCursorNone) : m_CursorLockMode;
+    if (effective == m_AppliedCursorLockMode)
+        return;
+    m_AppliedCursorLockMode = effective;
+    ApplyCursorLock(effective);
+}
+
+void ScreenManager::SetCursorInsideWindow(bool inside)
+{
+    m_CursorInsideWindow = inside;
+    const bool shown = m_ShowCursor;
+    SetShowCursor(GetShowCursor() && m_CursorLockMode != kCursorLocked);
+    m_ShowCursor = shown;
+}
+
+void ScreenManager::ProcessMouseInWindow()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const float* mouse = input->GetMousePosition();
+    const bool inside =
+        mouse[0] >= 0.0f && mouse[1] >= 0.0f && mouse[0] < float(GetWidth()) && mouse[1] < float(GetHeight());
+    SetCursorInsideWindow(inside);
+}
+
+RectInt ScreenManager::GetDisplayViewport(int displayIndex)
+{
+    if (displayIndex == 0)
+        return RectInt(0, 0, GetWidth(), GetHeight());
+    int width = 0, height = 0;
+    if (!GetOtherDisplaySize(displayIndex, width, height))
+        return RectInt(0, 0, 0, 0);
+    return RectInt(0, 0, width, height);
+}
+
+LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
+{
+    if (LowerResBlitTexture* existing =
+            dynamic_kolvi_object_cast<LowerResBlitTexture>(Object::IDToPointer(m_LowerResBlitTexture)))
+        return existing;
+    LowerResBlitTexture::RegisterClass();
+    LowerResBlitTexture* texture = Object::Produce<LowerResBlitTexture>();
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->SetHideFlags(kHideAndDontSave);
+    m_LowerResBlitTexture = texture->GetInstanceID();
+    return texture;
+}
+
+void ScreenManager::RefreshRequestedResolution()
+{
+    RequestResolution(m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth(),
+                      m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight(),
+                      m_RequestedFullScreenMode != -1 ? m_RequestedFullScreenMode : GetFullScreenMode(),
+                      m_RequestedRefreshRate != -1 ? m_RequestedRefreshRate : 0);
+}
+
+bool ScreenManager::IsFullScreen() const
+{
+    const int mode = GetFullScreenMode();
+    return mode >= -1 && mode <= 2;
 }
 
 void ScreenManager::RequestResolution(int width, int height, int fullScreenMode, int refreshRate)

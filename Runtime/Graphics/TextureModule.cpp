@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/GraphicsFormatScriptBindings.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/CubemapArrayTexture.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -39,6 +40,7 @@ void RegisterTextureClasses()
     Texture3D::RegisterClass();
     Texture2DArray::RegisterClass();
     CubemapArray::RegisterClass();
+    LowerResBlitTexture::RegisterClass();
     AddInternalCallRegistrar(&RegisterTextureInternalCalls);
     AddInternalCallRegistrar(&RegisterGraphicsFormatInternalCalls);
     GraphicsFormatConversionSeams& conversion = GetGraphicsFormatConversionSeams();

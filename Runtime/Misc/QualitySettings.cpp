@@ -267,7 +267,7 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
         const QualitySetting& previous = m_QualitySettings[previousIndex];
         if (previous.antiAliasing != level.antiAliasing || previous.vSyncCount != level.vSyncCount)
             if (ScreenManager* screen = GetScreenManagerPtr())
-                screen->RequestResolution(-1, -1, -1, -1);
+                screen->RefreshRequestedResolution();
     }
 }
 

@@ -149,19 +149,18 @@ namespace
     void Cursor_set_visible(int32_t visible)
     {
         if (ScreenManager* screen = Screen())
-            screen->SetCursorVisible(visible != 0);
+            screen->SetShowCursor(visible != 0);
     }
 
     int32_t Cursor_get_lockState()
     {
-        return Screen() != nullptr ? Screen()->GetRequestedCursorLockMode() : 0;
+        return Screen() != nullptr ? Screen()->GetLockCursor() : 0;
     }
 
-    // A batch-mode player has no pointer to lock.
     void Cursor_set_lockState(int32_t mode)
     {
         if (ScreenManager* screen = Screen())
-            screen->SetRequestedCursorLockMode(IsBatchmode() ? ScreenManager::kCursorNone : mode);
+            screen->SetLockCursor(mode);
     }
 
     int32_t Screen_get_width()
