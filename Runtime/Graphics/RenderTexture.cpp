@@ -10,6 +10,8 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/MaterialTextures.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -861,6 +863,39 @@ void RenderTexture::SetUseDynamicScale(bool dynamicScale)
     if (!CheckNotCreated("Setting dynamic scaling of already created render texture is not supported!"))
         return;
     m_Desc.SetFlag(kRTFlagDynamicallyScalable, dynamicScale);
+}
+
+void RenderTexture::SetAllocateWithVRDevice(bool color, bool depth)
+{
+    if (m_AllocateColorWithVRDevice != color)
+    {
+        if (!CheckNotCreated(
+                "Setting allocate color with VR device of already created render texture is not supported!"))
+            return;
+        m_AllocateColorWithVRDevice = color;
+    }
+    if (m_AllocateDepthWithVRDevice != depth)
+    {
+        if (!CheckNotCreated(
+                "Setting allocate depth with VR device of already created render texture is not supported!"))
+            return;
+        m_AllocateDepthWithVRDevice = depth;
+    }
+}
+
+intptr_t RenderTexture::GetNativeTexturePtr() const
+{
+    if (!HasGfxDevice())
+        return 0;
+    return GetGfxDevice().GetNativeTexturePointer(m_DepthHasTextureID ? m_SecondaryTextureID : m_TexID);
+}
+
+void RenderTexture::SetAsTextureProperty(int nameID, ShaderPropertySheet& sheet) const
+{
+    ShaderTextureSource source;
+    if (DescribeTextureForSheet(GetInstanceID(), source))
+        sheet.SetTextureAndScaleOffset(TexturePropertyNames(FastPropertyName::FromIndex(nameID)), &source, 1.0f, 1.0f,
+                                       0.0f, 0.0f);
 }
 
 void RenderTexture::SetShadowSamplingMode(int mode)

@@ -152,6 +152,8 @@ class RenderTexture : public Texture
     void SetVRUsage(int usage);
     void SetEyeTexture(bool eyeTexture);
     void SetUseDynamicScale(bool dynamicScale);
+    // Whether an XR device allocates the colour and the depth surface.
+    void SetAllocateWithVRDevice(bool color, bool depth);
     void SetShadowSamplingMode(int mode);
     void SetCreatedFromScript(bool fromScript) { m_Desc.SetFlag(kRTFlagCreatedFromScript, fromScript); }
     void SetRenderTextureDesc(const RenderTextureDesc& desc);
@@ -173,6 +175,11 @@ class RenderTexture : public Texture
     void ClampRectToSize(int& x, int& y, int& width, int& height) const;
     void SetTexelSignForFlip(bool positive);
     uint64_t GetRuntimeMemorySize() const;
+    // The native object of the depth surface when the depth holds the sampleable ID, else
+    // of the colour surface.
+    intptr_t GetNativeTexturePtr() const override;
+    // Binds the texture as the sheet's texture property `nameID` (scale 1, offset 0).
+    void SetAsTextureProperty(int nameID, ShaderPropertySheet& sheet) const;
 
     // The pool entry when the texture is a temporary (RenderBufferManager), else null.
     void* GetTempEntry() const { return m_TempEntry; }

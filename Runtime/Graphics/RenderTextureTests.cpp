@@ -5,6 +5,8 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <vector>
 
@@ -298,4 +300,75 @@ TEST_F(RenderTextureTest, ReadbackRequestsValidateTheirRegion)
     AsyncGPUReadbackManager::GetInstance().Update();
     EXPECT_FALSE(request.IsValid());
     AsyncGPUReadbackManager::Shutdown();
+}
+
+TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnceCreated)
+{
+    RenderTexture* texture = NewRenderTexture(32, 32);
+    texture->SetVRUsage(1);
+    texture->SetAllocateWithVRDevice(true, true);
+    device->ClearLog();
+    ASSERT_TRUE(texture->Create());
+    EXPECT_NE(0u, texture->GetColorSurface().object->flags & kSurfaceCreateAllocateWithVRDevice);
+    EXPECT_EQ(0x600u, texture->GetDepthSurface().object->flags & 0x600u);
+
+    log.Clear();
+    texture->SetAllocateWithVRDevice(true, true);
+    EXPECT_EQ(0, log.Count("VR device")) << "unchanged values log nothing";
+    texture->SetAllocateWithVRDevice(false, true);
+    EXPECT_EQ(1,
+              log.Count("Setting allocate color with VR device of already created render texture is not supported!"));
+    texture->SetAllocateWithVRDevice(true, false);
+    EXPECT_EQ(1,
+              log.Count("Setting allocate depth with VR device of already created render texture is not supported!"));
+    texture->Release();
+    texture->SetAllocateWithVRDevice(false, false);
+    ASSERT_TRUE(texture->Create());
+    EXPECT_EQ(0u, texture->GetColorSurface().object->flags & kSurfaceCreateAllocateWithVRDevice);
+    EXPECT_EQ(0x200u, texture->GetDepthSurface().object->flags & 0x600u);
+}
+
+TEST_F(RenderTextureTest, NativePointerNamesTheDepthWhenTheDepthIsSampleable)
+{
+    const auto askedFor = [&](RenderTexture* texture)
+    {
+        device->ClearLog();
+        texture->GetNativeTexturePtr();
+        for (const std::string& line : device->GetLog())
+            if (line.find("GetNativeTexturePointer") == 0)
+                return line;
+        return std::string();
+    };
+    const auto named = [](TextureID id) { return "texture=tex" + std::to_string(id.m_ID) + ")"; };
+
+    RenderTexture* color = NewRenderTexture(16, 16);
+    ASSERT_TRUE(color->Create());
+    EXPECT_NE(std::string::npos, askedFor(color).find(named(color->GetTextureID())));
+
+    GetGraphicsCaps().hasDepthTextures = true;
+    RenderTexture* depth = NewRenderTexture(16, 16);
+    ASSERT_TRUE(depth->Create());
+    const std::string line = askedFor(depth);
+    EXPECT_NE(std::string::npos, line.find(named(depth->GetSecondaryTextureID()))) << line;
+}
+
+TEST_F(RenderTextureTest, TexturePropertyCarriesSizesAndAnIdentityScaleOffset)
+{
+    InitializeFastPropertyNames();
+    RenderTexture* texture = NewRenderTexture(64, 16);
+    ASSERT_TRUE(texture->Create());
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    const FastPropertyName name("_GrabbedTex");
+    sheet.SetTextureScaleOffset(TexturePropertyNames(name), 2, 2, 1, 1);
+    texture->SetAsTextureProperty(name.index, sheet);
+    const ShaderTextureValue* value = sheet.FindTexture(name);
+    ASSERT_NE(nullptr, value);
+    EXPECT_EQ(int32_t(texture->GetTextureID().m_ID), value->texture.textureID);
+    const auto vectorOf = [&](const char* vectorName)
+    {
+        const int index = sheet.FindPropertyIndex(FastPropertyName(vectorName), kShaderPropVector);
+        return index >= 0 ? sheet.GetVector(index) : Vector4f(-1, -1, -1, -1);
+    };
+    EXPECT_EQ(Vector4f(1, 1, 0, 0), vectorOf("_GrabbedTex_ST"));
+    EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 16, 64, 16), vectorOf("_GrabbedTex_TexelSize"));
 }

@@ -159,7 +159,7 @@ class Texture : public NamedObject
     TextureID GetTextureID() const { return m_TexID; }
     static Texture* FindTextureByID(TextureID id);
     static void FillTextureShaderInfo(TextureShaderInfo& out, const Texture* texture, bool gpuSize);
-    intptr_t GetNativeTexturePtr() const;
+    virtual intptr_t GetNativeTexturePtr() const;
     void Retain() { ++m_UsageCount; }
     // Destroys the texture when the count reaches 0.
     void Release();

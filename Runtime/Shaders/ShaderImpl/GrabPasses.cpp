@@ -7,7 +7,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/MaterialTextures.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -87,13 +86,6 @@ namespace
         return isDefaultName ? GrabPasses::GetGrabTextureName() : passGrabName;
     }
 
-    void GrabBindInto(ShaderPropertySheet& sheet, int nameId, RenderTexture& texture)
-    {
-        ShaderTextureSource source;
-        if (DescribeTextureForSheet(texture.GetInstanceID(), source))
-            sheet.SetTextureAndScaleOffset(TexturePropertyNames(FastPropertyName::FromIndex(nameId)), &source, 1, 1, 0,
-                                           0);
-    }
 } // namespace
 
 struct GrabPassSetAccess
@@ -220,7 +212,7 @@ namespace GrabPasses
         // Without a stereo device the camera's render rectangle is the region copied.
         record->rect = ClipGrabRect(RoundRectToRectInt(camera.GetRenderRectangle()), texture->GetDataWidth(),
                                     texture->GetDataHeight());
-        GrabBindInto(record->sheet, nameId, *texture);
+        texture->SetAsTextureProperty(nameId, record->sheet);
         record->flags = (isDefaultName ? kGrabDefaultName : 0) | (reused ? kGrabDone : 0);
         GrabPassSetAccess::Textures(grabSet)[nameId] = record;
         GetDefaultPassContext().properties.CopyTextureFrom(TexturePropertyNames(FastPropertyName::FromIndex(nameId)),
@@ -260,7 +252,7 @@ namespace GrabPasses
         const int nameId = GrabNameOrDefault(passGrabName, isDefaultName);
         bool reused = false;
         if (RenderTexture* texture = GetGrabTexture(*camera, nameId, isDefaultName, true, reused))
-            GrabBindInto(context.properties, nameId, *texture);
+            texture->SetAsTextureProperty(nameId, context.properties);
     }
 
     void ReleaseAll()
