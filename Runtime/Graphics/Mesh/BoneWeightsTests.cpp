@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/Mesh/MeshTestFixture.h"
 
+#include <limits>
+#include <vector>
+
 // Derived forms of the four-bone weights stored in a mesh's channels.
 TEST_F(MeshTest, BoneWeightFormsFromTheChannels)
 {
@@ -28,4 +31,140 @@ TEST_F(MeshTest, BoneWeightFormsFromTheChannels)
     EXPECT_EQ(data.GetBoneWeights(3), nullptr);
     EXPECT_EQ(log.Count("Unknown bonesPerVertex in GetBoneWeights()"), 1);
     EXPECT_EQ(data.GetBoneWeights(255), nullptr);
+}
+
+TEST_F(MeshTest, SetBoneWeightsLaysOutOneBlendStreamOrRefusesAMismatchedCount)
+{
+    Mesh* mesh = NewQuad();
+    EXPECT_EQ(mesh->GetBonesPerVertex(), 0);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), -1);
+    BoneWeights4 weights[4] = {};
+    for (int v = 0; v < 4; ++v)
+        weights[v].weight[0] = 1.0f, weights[v].boneIndex[0] = v;
+    EXPECT_TRUE(mesh->SetBoneWeights(weights, 4));
+    const VertexData& vertices = mesh->GetSharedData().vertexData;
+    const ChannelInfo& w = vertices.GetChannel(kShaderChannelBlendWeights);
+    const ChannelInfo& i = vertices.GetChannel(kShaderChannelBlendIndices);
+    EXPECT_EQ(w.stream, i.stream);
+    EXPECT_EQ(vertices.GetStream(w.stream).channelMask,
+              uint32_t(kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask));
+    EXPECT_EQ(w.offset, 0u);
+    EXPECT_EQ(i.offset, 16u);
+    EXPECT_EQ(vertices.GetStream(w.stream).stride, 32u);
+    EXPECT_EQ(mesh->GetBonesPerVertex(), 4);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 3);
+
+    BoneWeights4 other[3] = {};
+    EXPECT_FALSE(mesh->SetBoneWeights(other, 3));
+    EXPECT_EQ(log.Count("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                        "Mesh.vertices array."),
+              1);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 3) << "the old weights stay";
+
+    // Variable-count weights survive a refused fixed array too.
+    const uint32_t words[] = {5, 6, 7, 8, 9, 0xFFFF0002u, 0xFFFF0001u, 0xFFFF0000u, 0xFFFF0001u};
+    mesh->SetVariableBoneCountWeights(words, 9);
+    EXPECT_EQ(mesh->GetBonesPerVertex(), 255);
+    EXPECT_FALSE(mesh->SetBoneWeights(other, 3));
+    EXPECT_EQ(mesh->GetBonesPerVertex(), 255);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 2);
+
+    EXPECT_TRUE(mesh->SetBoneWeights(nullptr, 0));
+    EXPECT_EQ(mesh->GetBonesPerVertex(), 255) << "an empty array only removes the blend channels";
+    EXPECT_TRUE(mesh->GetSharedData().vertexData.GetChannel(kShaderChannelBlendIndices).IsZero());
+}
+
+TEST_F(MeshTest, UncheckedBoneWeightsFillTheChannelsWithoutTouchingCaches)
+{
+    Mesh* mesh = NewQuad();
+    BoneWeights4 weights[4] = {};
+    for (int v = 0; v < 4; ++v)
+        weights[v].weight[0] = 1.0f, weights[v].boneIndex[0] = 1;
+    mesh->SetBoneWeights(weights, 4);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 1);
+    weights[2].boneIndex[0] = 6;
+    mesh->SetBoneWeightsUnchecked(weights, 4);
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 1) << "the decoder clears no cache";
+    mesh->ClearSkinCaches();
+    EXPECT_EQ(mesh->GetMaxBoneIndex(), 6);
+}
+
+TEST_F(MeshTest, BoneBoundsPerBindPose)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t firstBone; // bone of vertex 0
+        int bindPoses;
+        bool blendShape; // vertex 1 moved by (0, 0, 2)
+        const char* error;
+    };
+    const Case cases[] = {
+        {"two bones, bone 2 unused", 0, 3, false, nullptr},
+        {"index past the bind poses", 2, 2, false, "Bone index is not within the number of bones."},
+        {"negative index", -1, 3, false, "Bone index is not within the number of bones."},
+        {"blend shapes widen the boxes", 0, 3, true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        Mesh* mesh = NewQuad();
+        BoneWeights4 weights[4] = {};
+        // Vertices 0 and 1 on bone 0 (or the case's bone), 2 and 3 on bone 1; bone 1 also
+        // names vertex 0 with a zero weight, which does not count.
+        for (int v = 0; v < 4; ++v)
+            weights[v].weight[0] = 1.0f, weights[v].boneIndex[0] = v < 2 ? 0 : 1;
+        weights[0].boneIndex[0] = c.firstBone;
+        weights[0].boneIndex[1] = 1;
+        mesh->SetBoneWeights(weights, 4);
+        std::vector<Matrix4x4f> poses(size_t(c.bindPoses));
+        for (Matrix4x4f& pose : poses)
+            pose.SetIdentity();
+        if (c.bindPoses > 1)
+            poses[1] = GfxTestTranslation(10, 0, 0);
+        mesh->SetBindPoses(poses.data(), poses.size());
+        if (c.blendShape)
+        {
+            BlendShapeVertex moved;
+            moved.vertex = Vector3f(0, 0, 2);
+            moved.index = 1;
+            mesh->GetWritableBlendShapeData().vertices.push_back(moved);
+        }
+        mesh->UpdateBonesAABB();
+        const dynamic_array<MinMaxAABB>& boxes = mesh->GetBonesAABB();
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.error), 1);
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), size_t(c.bindPoses));
+        EXPECT_EQ(boxes[0].m_Min, Vector3f(0, 0, 0));
+        EXPECT_EQ(boxes[0].m_Max, Vector3f(1, 0, c.blendShape ? 2.0f : 0.0f));
+        EXPECT_EQ(boxes[1].m_Min, Vector3f(10, 1, 0));
+        EXPECT_EQ(boxes[1].m_Max, Vector3f(11, 1, 0));
+        const float inf = std::numeric_limits<float>::infinity();
+        EXPECT_EQ(boxes[2].m_Min, Vector3f(inf, inf, inf)) << "an unused bone keeps the empty box";
+        EXPECT_EQ(boxes[2].m_Max, Vector3f(-inf, -inf, -inf));
+    }
+}
+
+TEST_F(MeshTest, BoneBoundsOfVariableCountWeights)
+{
+    Mesh* mesh = NewQuad();
+    // Vertex 0 on bones 0 and 1, the others on bone 1.
+    const uint32_t words[] = {5, 7, 8, 9, 10, 0x80000000u, 0x80000001u, 0xFFFF0001u, 0xFFFF0001u, 0xFFFF0001u};
+    mesh->SetVariableBoneCountWeights(words, 10);
+    Matrix4x4f poses[2];
+    poses[0].SetIdentity();
+    poses[1].SetIdentity();
+    mesh->SetBindPoses(poses, 2);
+    mesh->UpdateBonesAABB();
+    const dynamic_array<MinMaxAABB>& boxes = mesh->GetBonesAABB();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].m_Min, Vector3f(0, 0, 0));
+    EXPECT_EQ(boxes[0].m_Max, Vector3f(0, 0, 0));
+    EXPECT_EQ(boxes[1].m_Min, Vector3f(0, 0, 0));
+    EXPECT_EQ(boxes[1].m_Max, Vector3f(1, 1, 0));
 }

@@ -377,6 +377,6 @@ void CompressedMesh::Decompress(Mesh& mesh) const
                 sum = 0;
             }
         }
-        mesh.SetBoneWeights(result.data(), count);
+        mesh.SetBoneWeightsUnchecked(result.data(), count);
     }
 }

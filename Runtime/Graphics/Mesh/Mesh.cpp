@@ -500,41 +500,87 @@ void Mesh::SetBindPoses(const Matrix4x4f* poses, size_t count)
     ClearSkinCaches();
 }
 
-void Mesh::SetBoneWeights(const BoneWeights4* weights, size_t count)
+namespace
 {
-    MakeSharedDataUnique();
-    SharedMeshData& data = *m_SharedData;
-    data.variableBoneCountWeights.clear_dealloc();
-    uint32_t pair = kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask;
-    if (weights == nullptr || count == 0)
+    const uint32_t kBlendChannels = kShaderChannelBlendWeightsMask | kShaderChannelBlendIndicesMask;
+
+    // The four weights then the four indices of each vertex, into the blend channels.
+    void CopyBoneWeightsIntoChannels(VertexData& vertices, const BoneWeights4* weights, size_t count)
     {
-        RemoveChannels(pair);
-    }
-    else if (count != GetVertexCount())
-    {
-        ErrorStringObject("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
-                          "Mesh.vertices array.",
-                          GetInstanceID());
-        return;
-    }
-    else
-    {
-        EnsureChannels(pair);
-        VertexData& vertices = data.vertexData;
         uint8_t* w = vertices.GetChannelDataPtr(kShaderChannelBlendWeights);
         uint8_t* i = vertices.GetChannelDataPtr(kShaderChannelBlendIndices);
-        uint32_t ws = vertices.GetChannelStride(kShaderChannelBlendWeights);
-        uint32_t is = vertices.GetChannelStride(kShaderChannelBlendIndices);
-        for (size_t v = 0; v < count && w != nullptr && i != nullptr; ++v, w += ws, i += is)
+        if (w == nullptr || i == nullptr)
+            return;
+        const uint32_t ws = vertices.GetChannelStride(kShaderChannelBlendWeights);
+        const uint32_t is = vertices.GetChannelStride(kShaderChannelBlendIndices);
+        count = std::min<size_t>(count, vertices.GetVertexCount());
+        for (size_t v = 0; v < count; ++v, w += ws, i += is)
         {
             std::memcpy(w, weights[v].weight, 16);
             std::memcpy(i, weights[v].boneIndex, 16);
         }
     }
-    data.boneWeights4.clear_dealloc();
-    data.ClearBoneWeightCaches();
+
+    int32_t BoneIndexOf(const BoneWeights1& record, int)
+    {
+        return record.boneIndex;
+    }
+    int32_t BoneIndexOf(const BoneWeights2& record, int slot)
+    {
+        return record.boneIndex[slot];
+    }
+    int32_t BoneIndexOf(const BoneWeights4& record, int slot)
+    {
+        return record.boneIndex[slot];
+    }
+
+    // The largest index among `slots` indices per record; -2 at the first negative one.
+    template <class T> int32_t ScanMaxBoneIndex(const T* records, uint32_t count, int slots)
+    {
+        int32_t result = 0;
+        for (uint32_t v = 0; v < count; ++v)
+            for (int j = 0; j < slots; ++j)
+            {
+                const int32_t bone = BoneIndexOf(records[v], j);
+                if (bone < 0)
+                    return -2;
+                result = std::max(result, bone);
+            }
+        return result;
+    }
+
+    // Blend-shape extremes of this many vertices stay on the stack.
+    const uint32_t kStackExtremesVertexCount = 166;
+} // namespace
+
+bool Mesh::SetBoneWeights(const BoneWeights4* weights, size_t count)
+{
+    MakeSharedDataUnique();
+    SharedMeshData& data = *m_SharedData;
+    if (weights == nullptr || count == 0)
+    {
+        RemoveChannels(kBlendChannels);
+        return true;
+    }
+    if (count != GetVertexCount())
+    {
+        ErrorStringObject("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                          "Mesh.vertices array.",
+                          GetInstanceID());
+        return false;
+    }
     ClearSkinCaches();
-    SetChannelsDirty(pair, false);
+    data.variableBoneCountWeights.clear_dealloc();
+    EnsureChannels(kBlendChannels);
+    CopyBoneWeightsIntoChannels(m_SharedData->vertexData, weights, count);
+    SetChannelsDirty(kBlendChannels, false);
+    return true;
+}
+
+void Mesh::SetBoneWeightsUnchecked(const BoneWeights4* weights, size_t count)
+{
+    EnsureChannels(kBlendChannels);
+    CopyBoneWeightsIntoChannels(m_SharedData->vertexData, weights, count);
 }
 
 void Mesh::SetVariableBoneCountWeights(const uint32_t* words, size_t count)
@@ -547,31 +593,63 @@ void Mesh::SetVariableBoneCountWeights(const uint32_t* words, size_t count)
         return;
     }
     data.variableBoneCountWeights.assign(words, words + (words != nullptr ? count : 0));
-    data.boneWeights4.clear_dealloc();
-    data.ClearBoneWeightCaches();
     ClearSkinCaches();
     SetChannelsDirty(0, false);
 }
 
+int Mesh::GetBonesPerVertex() const
+{
+    if (!m_SharedData->variableBoneCountWeights.empty())
+        return 255;
+    const ChannelInfo& indices = m_SharedData->vertexData.GetChannel(kShaderChannelBlendIndices);
+    const int dimension = indices.IsValid() ? (indices.dimension & 0xF) : 0;
+    switch (dimension)
+    {
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+    case 4:
+        return 4;
+    default:
+        return 255;
+    }
+}
+
 int32_t Mesh::GetMaxBoneIndex()
 {
-    if (m_MaxBoneIndex >= 0)
+    if (m_MaxBoneIndex != -1)
         return m_MaxBoneIndex;
     SharedMeshData& data = *m_SharedData;
-    int32_t maxIndex = 0;
-    if (!data.variableBoneCountWeights.empty())
-        maxIndex = int32_t(VariableBoneCountWeights::GetMaxBoneIndex(
-            data.variableBoneCountWeights.data(), data.variableBoneCountWeights.size(), GetVertexCount()));
-    else if (const auto* four = static_cast<const BoneWeights4*>(data.GetBoneWeights(4)))
+    const uint32_t n = GetVertexCount();
+    int32_t result = 0;
+    switch (GetBonesPerVertex())
     {
-        for (uint32_t v = 0; v < GetVertexCount(); ++v)
-        {
-            for (int j = 0; j < 4; ++j)
-                maxIndex = std::max(maxIndex, four[v].boneIndex[j]);
-        }
+    case 0:
+        return -1;
+    case 1:
+        if (const auto* one = static_cast<const BoneWeights1*>(data.GetBoneWeights(1)))
+            result = ScanMaxBoneIndex(one, n, 1);
+        break;
+    case 2:
+        if (const auto* two = static_cast<const BoneWeights2*>(data.GetBoneWeights(2)))
+            result = ScanMaxBoneIndex(two, n, 2);
+        break;
+    case 4:
+        if (const auto* four = static_cast<const BoneWeights4*>(data.GetBoneWeights(4)))
+            result = ScanMaxBoneIndex(four, n, 4);
+        break;
+    default:
+        // Influence words hold 16-bit indices: never negative.
+        result = int32_t(VariableBoneCountWeights::GetMaxBoneIndex(data.variableBoneCountWeights.data(),
+                                                                   data.variableBoneCountWeights.size(), n));
+        break;
     }
-    m_MaxBoneIndex = maxIndex;
-    return maxIndex;
+    m_MaxBoneIndex = result;
+    return result;
 }
 
 void Mesh::ClearSkinCaches()
@@ -582,28 +660,109 @@ void Mesh::ClearSkinCaches()
     m_SharedData->ClearBoneWeightCaches();
 }
 
-const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+void Mesh::UpdateBonesAABB()
 {
     SharedMeshData& data = *m_SharedData;
-    size_t boneCount = data.bindPoses.size();
-    if (!m_BonesAABB.empty() || boneCount == 0)
-        return m_BonesAABB;
-    m_BonesAABB.resize_initialized(boneCount, MinMaxAABB());
-    StrideIterator<Vector3f> positions = GetPositionIterator();
-    const auto* four = static_cast<const BoneWeights4*>(data.GetBoneWeights(4));
-    if (positions.IsNull() || four == nullptr)
-        return m_BonesAABB;
-    for (uint32_t v = 0; v < GetVertexCount(); ++v)
+    const size_t boneCount = data.bindPoses.size();
+    if (m_BonesAABB.size() == boneCount)
+        return;
+    const int32_t maxBone = GetMaxBoneIndex();
+    if (maxBone < 0 || size_t(maxBone) >= boneCount)
     {
-        for (int j = 0; j < 4; ++j)
+        ErrorStringObject("Bone index is not within the number of bones.", GetInstanceID());
+        m_BonesAABB.clear_dealloc();
+        return;
+    }
+
+    // The vertices each bone moves, sized by a counting pass.
+    const uint32_t n = GetVertexCount();
+    dynamic_array<dynamic_array<uint32_t>> lists(kMemTempAlloc);
+    if (GetBonesPerVertex() == 255)
+        VariableBoneCountWeights::BuildBoneToVertexLists(data.variableBoneCountWeights.data(), lists, n);
+    else
+    {
+        const int slots = GetBonesPerVertex();
+        const auto* one = slots == 1 ? static_cast<const BoneWeights1*>(data.GetBoneWeights(1)) : nullptr;
+        const auto* two = slots == 2 ? static_cast<const BoneWeights2*>(data.GetBoneWeights(2)) : nullptr;
+        const auto* four = slots == 4 ? static_cast<const BoneWeights4*>(data.GetBoneWeights(4)) : nullptr;
+        // The one-bone form has no weights: every vertex counts.
+        const auto influence = [&](uint32_t v, int j, int32_t& bone)
         {
-            int32_t bone = four[v].boneIndex[j];
-            if (four[v].weight[j] <= 0.0f || bone < 0 || size_t(bone) >= boneCount)
+            if (one != nullptr)
+            {
+                bone = one[v].boneIndex;
+                return bone >= 0;
+            }
+            const float weight = two != nullptr ? two[v].weight[j] : four[v].weight[j];
+            bone = two != nullptr ? two[v].boneIndex[j] : four[v].boneIndex[j];
+            return weight > 0.0f && bone >= 0;
+        };
+        if (one == nullptr && two == nullptr && four == nullptr)
+            return;
+        dynamic_array<uint32_t> counts(boneCount, 0u, kMemTempAlloc);
+        int32_t bone = 0;
+        for (uint32_t v = 0; v < n; ++v)
+            for (int j = 0; j < slots; ++j)
+                if (influence(v, j, bone) && size_t(bone) < boneCount)
+                    ++counts[bone];
+        lists.resize_initialized(boneCount, dynamic_array<uint32_t>(kMemTempAlloc));
+        for (size_t b = 0; b < boneCount; ++b)
+            lists[b].reserve(counts[b]);
+        for (uint32_t v = 0; v < n; ++v)
+            for (int j = 0; j < slots; ++j)
+                if (influence(v, j, bone) && size_t(bone) < boneCount)
+                    lists[bone].push_back(v);
+    }
+
+    // Each vertex's extremes over its blend shapes (its position alone without them).
+    StrideIterator<Vector3f> positions = GetPositionIterator();
+    if (positions.IsNull())
+        return;
+    const dynamic_array<BlendShapeVertex>& shapeVertices = m_Shapes.vertices;
+    const bool widened = !shapeVertices.empty();
+    Vector3f stackMin[kStackExtremesVertexCount], stackMax[kStackExtremesVertexCount];
+    dynamic_array<Vector3f> heapMin(kMemTempAlloc), heapMax(kMemTempAlloc);
+    Vector3f* minimum = stackMin;
+    Vector3f* maximum = stackMax;
+    if (widened)
+    {
+        if (n > kStackExtremesVertexCount)
+        {
+            heapMin.resize_uninitialized(n);
+            heapMax.resize_uninitialized(n);
+            minimum = heapMin.data();
+            maximum = heapMax.data();
+        }
+        for (uint32_t v = 0; v < n; ++v)
+            minimum[v] = maximum[v] = positions[v];
+        for (const BlendShapeVertex& shape : shapeVertices)
+        {
+            if (shape.index >= n)
                 continue;
-            m_BonesAABB[bone].Encapsulate(data.bindPoses[bone].MultiplyPoint3(positions[v]));
+            const Vector3f moved = positions[shape.index] + shape.vertex;
+            minimum[shape.index] = min(minimum[shape.index], moved);
+            maximum[shape.index] = max(maximum[shape.index], moved);
         }
     }
-    return m_BonesAABB;
+
+    m_BonesAABB.resize_initialized(boneCount, MinMaxAABB());
+    for (size_t b = 0; b < boneCount && b < lists.size(); ++b)
+    {
+        const Matrix4x4f& pose = data.bindPoses[b];
+        MinMaxAABB& box = m_BonesAABB[b];
+        for (uint32_t v : lists[b])
+        {
+            if (v >= n)
+                continue;
+            if (widened)
+            {
+                box.Encapsulate(pose.MultiplyPoint3(minimum[v]));
+                box.Encapsulate(pose.MultiplyPoint3(maximum[v]));
+            }
+            else
+                box.Encapsulate(pose.MultiplyPoint3(positions[v]));
+        }
+    }
 }
 
 // ---- Dirty state and users ----

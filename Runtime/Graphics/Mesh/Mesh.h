@@ -204,11 +204,22 @@ class Mesh : public NamedObject
     // ---- Bones ----
     void SetBindPoses(const Matrix4x4f* poses, size_t count);
     const dynamic_array<Matrix4x4f>& GetBindPoses() const { return m_SharedData->bindPoses; }
-    void SetBoneWeights(const BoneWeights4* weights, size_t count);
+    // Four influences per vertex; count 0 removes the skin. False (logged, nothing changed)
+    // when the count is not the vertex count.
+    bool SetBoneWeights(const BoneWeights4* weights, size_t count);
+    // The decoder's path: the blend channels made and filled, no checks, caches or users.
+    void SetBoneWeightsUnchecked(const BoneWeights4* weights, size_t count);
     void SetVariableBoneCountWeights(const uint32_t* words, size_t count);
+    // 0, 1, 2 or 4 by the BlendIndices dimension; 255 for variable-count weights.
+    int GetBonesPerVertex() const;
+    // The largest bone index of any influence (whatever its weight), cached; -2 when an
+    // index is negative, -1 without bone weights.
     int32_t GetMaxBoneIndex();
     void ClearSkinCaches();
-    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    // One box per bind pose (in the bind pose's space) of the vertices each bone moves,
+    // widened by the blend shapes; left empty (logged) when an influence names no bind pose.
+    void UpdateBonesAABB();
+    const dynamic_array<MinMaxAABB>& GetBonesAABB() const { return m_BonesAABB; }
 
     // ---- Dirty state and users ----
     void SetChannelsDirty(uint32_t channels, bool indicesChanged);

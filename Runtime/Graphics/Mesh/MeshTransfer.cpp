@@ -489,11 +489,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         });
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kAlignBytesFlag);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
-    if (transfer.IsWriting() && m_BonesAABB.size() != data.bindPoses.size())
-    {
-        m_BonesAABB.clear();
-        GetCachedBonesBounds();
-    }
+    if (transfer.IsWriting())
+        UpdateBonesAABB();
     TransferArray<StoredMinMaxAABB>(
         transfer, m_BonesAABB, "m_BonesAABB", [](const MinMaxAABB& b) { return StoredMinMaxAABB{b}; },
         [](const StoredMinMaxAABB& s) { return s.box; });
