@@ -316,6 +316,11 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
+void GfxDevice::DestroySubProgram(ShaderSubProgram* program)
+{
+    DeleteShaderSubProgram(program);
+}
+
 void GfxDevice::AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count)
 {
     for (int i = 0; i < count; ++i)

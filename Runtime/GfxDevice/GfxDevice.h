@@ -223,6 +223,9 @@ class GfxDevice
     virtual bool IsShaderActive(ShaderType stage) const = 0;
     virtual void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
+    // Deletes a shader variant (DeleteShaderSubProgram); a device that replays commands
+    // later deletes it behind the commands already recorded.
+    virtual void DestroySubProgram(ShaderSubProgram* program);
     virtual void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) {}
     virtual void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) {}
     // One temporary block (label TempAlloc, 16-byte aligned) per size.
@@ -772,6 +775,9 @@ ThreadId GetRealGfxDeviceThread();
 // texture-ID map blocks freed). Nothing without a device.
 void DestroyGfxDevice();
 void DestroyRealGfxDevice();
+// Runs a shader variant's destructor and frees it; defined by the shader code, which owns
+// the type (the device only decides when).
+void DeleteShaderSubProgram(ShaderSubProgram* program);
 
 // ---- The checking entries ----
 // Refuses a setup that mixes colour and depth kinds, has more than eight or a negative

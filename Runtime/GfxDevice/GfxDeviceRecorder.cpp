@@ -645,6 +645,12 @@ void GfxDeviceRecorder::DestroyGpuProgram(GpuProgram* program)
     GfxDeviceNull::DestroyGpuProgram(program);
 }
 
+void GfxDeviceRecorder::DestroySubProgram(ShaderSubProgram* program)
+{
+    Log("DestroySubProgram", false, "program", program);
+    GfxDeviceNull::DestroySubProgram(program);
+}
+
 void GfxDeviceRecorder::UpdateConstantBuffer(int32_t id, const void* data, uint32_t size)
 {
     Log("UpdateConstantBuffer", false, "id", id, "data", data, "size", size);

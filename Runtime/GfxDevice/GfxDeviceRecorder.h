@@ -97,6 +97,7 @@ class GfxDeviceRecorder : public GfxDeviceNull
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroySubProgram(ShaderSubProgram* program) override;
     void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
     void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) override;
     void AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count) override;

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -40,6 +41,8 @@ namespace
         if (RenderBufferManager* manager = GetRenderBufferManager())
             manager->ReleaseAll();
         CleanupGeneratedTextures();
+        // The shared placeholder's programs were made on this device.
+        Shader::UnloadDefaults();
     }
 
     // The device and its surfaces are gone: the render textures only forget their handles.

@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ShaderProgramContainer.h"
 
 #include <algorithm>
+#include <climits>
 
 IMPLEMENT_REGISTER_CLASS(Shader, "Shader", 48)
 IMPLEMENT_OBJECT_SERIALIZE(Shader)
@@ -24,6 +25,7 @@ namespace
     ShaderImpl* s_Placeholder = nullptr; // the error shader's runtime shader, shared
     std::vector<int32_t> s_RebuildQueue;
     int32_t s_ScriptingSetPassShader = 0;
+    bool s_ShaderSystemInitialized = false;
 
     int CurrentRenderer()
     {
@@ -57,6 +59,11 @@ namespace
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_ParsedForm(new SerializedShader())
 {
+    if (s_Placeholder == nullptr && !s_ShaderSystemInitialized)
+    {
+        s_ShaderSystemInitialized = true;
+        SetGlobalMaximumShaderLOD(INT_MAX);
+    }
 }
 
 Shader::~Shader()
@@ -418,7 +425,36 @@ void Shader::ProcessRebuildQueue()
 
 void Shader::UnloadDefaults()
 {
+    // The error shader's runtime shader is the shared placeholder: it goes with the device
+    // its programs were made on, and every shader that stood in with it has none.
+    if (s_ErrorShader != nullptr && s_ErrorShader->m_Impl != nullptr)
+    {
+        s_ErrorShader->ResetScriptingSetPassCache();
+        ShaderImpl* old = s_ErrorShader->m_Impl;
+        s_ErrorShader->m_Impl = nullptr;
+        s_ErrorShader->m_UsesPlaceholder = true;
+        s_ErrorShader->m_ShadowCasterPass = nullptr;
+        s_ErrorShader->m_ShadowCasterPassIndex = 0;
+        delete old;
+    }
+    s_Placeholder = nullptr;
+    s_ShaderSystemInitialized = false;
     s_ClearShader = nullptr;
+}
+
+void Shader::ClearRebuildQueue()
+{
+    std::vector<int32_t>().swap(s_RebuildQueue);
+}
+
+void Shader::LoadDefault()
+{
+    GetDefault();
+}
+
+int Shader::GetGlobalMaximumLOD()
+{
+    return GetGlobalMaximumShaderLOD();
 }
 
 void RegisterShaderClass()

@@ -61,6 +61,8 @@ class Shader : public NamedObject
     bool IsSupported() const;
     int GetActiveSubShaderIndex() const;
     ShaderPass* GetShadowCasterPass(int subShaderIndex, int* outPassIndex) const;
+    // The first pass with LightMode ShadowCaster in any sub-shader (null when none).
+    ShaderPass* GetFirstShadowCasterPass() const { return m_ShadowCasterPass; }
     int FindSubShaderWithTag(int tagNameId, int tagValueId) const;
     bool GetProgramEntry(uint32_t k, const uint8_t** data, uint32_t* length) const;
     ShaderLocalKeywordMap& GetKeywordMaps() { return m_KeywordMaps; }
@@ -77,13 +79,21 @@ class Shader : public NamedObject
 
     static Shader* GetDefault();
     static Shader* GetDefaultIfLoaded();
+    // Graphics start-up: loads the error shader (and with it the placeholder).
+    static void LoadDefault();
     static Shader* GetClearShader();
     // The error shader's first pass of its active sub-shader (null without one).
     static ShaderPass* GetErrorShaderFirstPass();
     static int GetShaderCompilerPlatform(int renderer);
     static void QueueForRebuild(Shader* shader);
     static void ProcessRebuildQueue();
+    // Runtime cleanup: forgets queued shaders.
+    static void ClearRebuildQueue();
+    // Graphics shutdown: deletes the placeholder (the error shader's runtime shader) and
+    // forgets the clear shader; the next shader made runs the one-time set-up again.
     static void UnloadDefaults();
+    // The LOD limit of shaders without one of their own (INT_MAX unless scripts set it).
+    static int GetGlobalMaximumLOD();
     // Makes `shader` the error shader (graphics start-up gives the built-in resource).
     static void SetDefault(Shader* shader);
 

@@ -1,4 +1,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
@@ -9,6 +11,7 @@
 
 #include <lz4.h>
 
+#include <climits>
 #include <cstring>
 
 using namespace shadertest;
@@ -46,6 +49,14 @@ namespace
             return {gles3};
         }
     };
+
+    int CountLines(const std::vector<std::string>& lines, const char* prefix)
+    {
+        int n = 0;
+        for (const std::string& line : lines)
+            n += line.compare(0, std::strlen(prefix), prefix) == 0 ? 1 : 0;
+        return n;
+    }
 
     std::vector<uint8_t> ProgramData(uint32_t entries)
     {
@@ -223,6 +234,31 @@ TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)
     EXPECT_EQ(1u, log.Count("Shader 'Test/Damaged' has a damaged program container"));
 }
 
+TEST_F(ShaderBuildTest, UnloadingTheDefaultsTakesThePlaceholderAndResetsTheLimit)
+{
+    Shader* error = LoadErrorShader();
+    Shader* clear = LoadContentShader("Clear");
+    ASSERT_TRUE(error->IsSupported());
+    // A damaged program container loads as the error shader.
+    SerializedShader parsed = OnePassShader("Test/Unusable");
+    ShaderProgramContainer container = Contain(EncodeProgramData(OneEntry()[0].entries));
+    container.compressedLengths.push_back(4);
+    ShaderLogCapture log;
+    Shader* unusable = LoadShader(WriteShaderObjectBytes("Test/Unusable", parsed, container));
+    EXPECT_EQ(error->GetShaderImpl(), unusable->GetShaderImpl());
+
+    SetGlobalMaximumShaderLOD(300);
+    EXPECT_EQ(300, Shader::GetGlobalMaximumLOD());
+    Shader::UnloadDefaults();
+    EXPECT_FALSE(error->IsSupported());
+    EXPECT_EQ(nullptr, error->GetShaderImpl());
+    EXPECT_EQ(nullptr, unusable->GetShaderImpl()) << "no placeholder is left";
+    EXPECT_TRUE(clear->IsSupported()) << "other shaders keep their own";
+    EXPECT_EQ(300, Shader::GetGlobalMaximumLOD());
+    m_Objects.push_back(Object::Produce<Shader>());
+    EXPECT_EQ(INT_MAX, Shader::GetGlobalMaximumLOD()) << "the next shader runs the one-time set-up again";
+}
+
 TEST_F(ShaderBuildTest, ShadersAreFoundByNameAndLegacyName)
 {
     Shader* unlit = LoadContentShader("UnlitColor");
@@ -335,6 +371,69 @@ TEST_F(ShaderBuildTest, VariantsAreChosenByBestFit)
     int status = -1;
     EXPECT_EQ(nullptr, empty.FindSubProgram(set({}), nullptr, status));
     EXPECT_EQ(0, status);
+}
+
+TEST_F(ShaderBuildTest, APluginKeywordBypassesACachedChoiceWithoutOne)
+{
+    ShaderLocalKeywordMap keywords;
+    ShaderKeywordSet none, plugin, both;
+    EnableKeyword(keywords, plugin, "_PLUGGED");
+    EnableKeyword(keywords, both, "_PLUGGED");
+    EnableKeyword(keywords, both, "_OTHER");
+    std::vector<int32_t> used;
+    for (bool registered : {false, true})
+    {
+        SCOPED_TRACE(registered ? "a plug-in handles the stage" : "no plug-in");
+        KolviShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
+        const KolviShaderCompilerExtPluginConfigure saved = configure;
+        ClearShaderCompilerExtensionRecords();
+        if (registered)
+        {
+            configure = KolviShaderCompilerExtPluginConfigure();
+            SetShaderGlobalKeywordIndexFunction([](const char* name)
+                                                { return GetShaderGlobalKeywordMap()->Find(name); });
+            configure.ReserveKeyword("_PLUGGED");
+            AddShaderCompilerExtensionRecord({0, 1u << 1});
+        }
+        // {} fits the request {_PLUGGED} better than {_PLUGGED, _OTHER}; once {} is missing
+        // only a lookup that does not trust the cache finds the other one.
+        ShaderProgram program(2, 1);
+        ShaderSubProgram* plain = new ShaderSubProgram("t", 4, {}, &used, none);
+        ShaderSubProgram* plugged = new ShaderSubProgram("t", 4, {}, &used, both);
+        program.AddSubProgram(plain);
+        program.AddSubProgram(plugged);
+        int status = -1;
+        EXPECT_EQ(plain, program.FindSubProgram(plugin, nullptr, status));
+        program.AddMissingKeywordSet(none);
+        EXPECT_EQ(registered ? plugged : plain, program.FindSubProgram(plugin, nullptr, status));
+        ClearShaderCompilerExtensionRecords();
+        SetShaderGlobalKeywordIndexFunction(nullptr);
+        configure = saved;
+    }
+}
+
+TEST_F(ShaderBuildTest, RemovedVariantsAreDeletedThroughTheDevice)
+{
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    GfxDeviceRecorder* recorder = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+    SetGfxDevice(recorder);
+    ShaderLocalKeywordMap keywords;
+    ShaderKeywordSet a, b;
+    EnableKeyword(keywords, a, "_VA");
+    EnableKeyword(keywords, b, "_VB");
+    std::vector<int32_t> used;
+    {
+        ShaderProgram program(2, 1);
+        program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, a));
+        program.AddSubProgram(new ShaderSubProgram("t", 4, {}, &used, b));
+        recorder->ClearLog();
+        program.RemoveSubPrograms({a});
+        EXPECT_EQ(1u, program.GetSubProgramCount());
+        EXPECT_EQ(1, CountLines(recorder->GetOperations(), "DestroySubProgram"));
+    }
+    EXPECT_EQ(2, CountLines(recorder->GetOperations(), "DestroySubProgram")) << "the program's own go the same way";
+    SetGfxDevice(previous);
+    KolviDeleteImpl(recorder, kMemGfxDevice);
 }
 
 TEST_F(ShaderBuildTest, RenderQueueNames)

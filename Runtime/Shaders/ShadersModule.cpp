@@ -35,6 +35,7 @@ namespace
     RuntimeInitializeAndCleanupNode s_ShaderUtilitiesNode;
     RuntimeInitializeAndCleanupNode s_PassContextNode;
     RuntimeInitializeAndCleanupNode s_BufferNamesNode;
+    RuntimeInitializeAndCleanupNode s_RebuildQueueNode;
 
     int GlobalKeywordIndex(const char* keyword)
     {
@@ -81,6 +82,10 @@ namespace
     {
         Material::ForgetBuiltinMaterials();
     }
+    void ClearShaderRebuildQueue(void*)
+    {
+        Shader::ClearRebuildQueue();
+    }
     void SetShaderTimeFromTimeManager()
     {
         SetShaderTimeValues(-1.0f);
@@ -122,7 +127,7 @@ namespace
         BuiltinResourceManager& resources = GetBuiltinResourceManager();
         if (resources.GetResources().empty())
             resources.InitializeResources();
-        Shader::GetDefault();
+        Shader::LoadDefault();
         // Built after the error shader, with which it builds.
         Material::CreateDefaultMaterial();
     }
@@ -145,6 +150,7 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_PropertyNamesNode, &InitPropertyNames, &CleanupPropertyNames, 0);
     RegisterRuntimeInitializeAndCleanup(s_PassContextNode, &InitPassContext, &CleanupPassContext, 0);
     RegisterRuntimeInitializeAndCleanup(s_BufferNamesNode, &InitBufferNames, &ForgetBuiltinMaterials, 1);
+    RegisterRuntimeInitializeAndCleanup(s_RebuildQueueNode, nullptr, &ClearShaderRebuildQueue, 1);
     RegisterSystemInfoGraphicsInternalCalls();
     RegisterShaderScriptBindings();
     GetPlayerStartupSeams().setShaderTimeFromTimeManager = &SetShaderTimeFromTimeManager;

@@ -521,6 +521,11 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
     m_Real->DestroyGpuProgram(program);
 }
 
+void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* program)
+{
+    m_Real->DestroySubProgram(program);
+}
+
 void GfxDeviceClient::UpdateConstantBuffer(int32_t id, const void* data, uint32_t size)
 {
     m_Real->UpdateConstantBuffer(id, data, size);

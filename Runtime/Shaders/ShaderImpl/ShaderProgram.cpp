@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Utilities/HashFunctions.h"
 
 #include <algorithm>
@@ -131,6 +132,17 @@ void ShaderSubProgram::CreateGpuProgram()
 
 void DestroyShaderSubProgram(ShaderSubProgram* sub)
 {
+    if (sub == nullptr)
+        return;
+    // A threaded device deletes it after the commands already recorded that still use it.
+    if (HasGfxDevice())
+        GetGfxDevice().DestroySubProgram(sub);
+    else
+        DeleteShaderSubProgram(sub);
+}
+
+void DeleteShaderSubProgram(ShaderSubProgram* sub)
+{
     delete sub;
 }
 
@@ -203,11 +215,18 @@ ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords
     status = 0;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
+    // A keyword a native shader plug-in claims may select a variant the plain best fit
+    // would not; a choice remembered for keywords without such a keyword does not stand for it.
+    const auto choiceStands = [&](const ShaderSubProgram* chosen)
+    {
+        return !UsesReservedKeyword(keywords.words) || !ExtensionHandlesShaderStage(uint32_t(m_Stage)) ||
+               UsesReservedKeyword(chosen->GetKeywords().words);
+    };
     // A pass is applied with the same keywords many times in a row.
-    if (m_LastChosen != nullptr && m_LastKeywords == keywords)
+    if (m_LastChosen != nullptr && m_LastKeywords == keywords && choiceStands(m_LastChosen))
         return m_LastChosen;
     auto cached = m_Cache.find(keywords);
-    if (cached != m_Cache.end())
+    if (cached != m_Cache.end() && choiceStands(cached->second))
     {
         m_LastKeywords = keywords;
         m_LastChosen = cached->second;
@@ -231,7 +250,7 @@ ShaderSubProgram* ShaderProgram::FindSubProgram(const ShaderKeywordSet& keywords
         status = 2;
         return sub;
     }
-    m_Cache.emplace(keywords, sub);
+    m_Cache.insert_or_assign(keywords, sub);
     m_LastKeywords = keywords;
     m_LastChosen = sub;
     return sub;

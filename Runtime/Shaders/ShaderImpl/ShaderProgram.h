@@ -151,5 +151,6 @@ class ShaderProgram
     bool m_HasShadowVariants = false;
 };
 
-// Hands a variant to the device for deletion (after the commands that use it).
+// Hands a variant to the device for deletion (after the commands that use it); deletes it
+// at once without a device.
 void DestroyShaderSubProgram(ShaderSubProgram* sub);
