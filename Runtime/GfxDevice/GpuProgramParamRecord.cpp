@@ -761,8 +761,14 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
         int dimension = 0;
         ShaderPropertySource source = kPropertySourceDefault;
         const uint32_t id = static_cast<uint32_t>(param.nameID);
-        if (param.nameID != -1 && (id & kShaderPropBuiltinMask) == kShaderPropBuiltinTextureBits &&
-            (id & kShaderPropBuiltinIndexMask) < static_cast<uint32_t>(kShaderTexCount))
+        // A built-in texture of another dimension than the sampler's is not used (its slot's
+        // first sampling word holds the dimension).
+        const bool builtinFits =
+            param.nameID != -1 && (id & kShaderPropBuiltinMask) == kShaderPropBuiltinTextureBits &&
+            (id & kShaderPropBuiltinIndexMask) < static_cast<uint32_t>(kShaderTexCount) &&
+            (param.dimension <= kTexDimAny ||
+             builtins.GetTextures()[id & kShaderPropBuiltinIndexMask].samplingWords[0] == param.dimension);
+        if (builtinFits)
         {
             offset = static_cast<int>(id & kShaderPropBuiltinIndexMask);
             texture = builtins.GetTextures()[offset].textureID;

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Half.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,9 @@ namespace
         DefaultTexEnv defaultEnvs[7];
         DefaultTexEnv flagged2D;
         DefaultTexEnv flagged2DArray;
+        // The same records as texture property values (what a shader lookup falls back to).
+        ShaderTextureValue defaultValues[7];
+        ShaderTextureValue flaggedValues[2]; // 2D, 2D array
         uint32_t x = 0, y = 1, z = 0x6C078966u, w = 0x714ACB3Fu;
     };
 
@@ -45,6 +49,23 @@ namespace
     {
         static GeneratedState state;
         return state;
+    }
+
+    ShaderTextureValue ToTextureValue(const DefaultTexEnv& env)
+    {
+        ShaderTextureValue value;
+        value.texture.textureID = int32_t(env.textureID.m_ID);
+        value.texture.dimension = env.dimension;
+        return value;
+    }
+
+    void PublishDefaultValues()
+    {
+        GeneratedState& s = State();
+        for (int d = 0; d < 7; ++d)
+            s.defaultValues[d] = ToTextureValue(s.defaultEnvs[d]);
+        s.flaggedValues[0] = ToTextureValue(s.flagged2D);
+        s.flaggedValues[1] = ToTextureValue(s.flagged2DArray);
     }
 
     uint32_t NextRandom()
@@ -315,6 +336,7 @@ void InitializeGeneratedTextures()
     }
     s.flagged2D = s.defaultEnvs[kTexDim2D];
     s.flagged2DArray = s.defaultEnvs[kTexDim2DArray];
+    PublishDefaultValues();
 
     Build2D("KolviDitherMask", 4, 4, kFormatAlpha8_UNorm, false, false,
             [](uint8_t* p, int x, int y, int, int) { p[0] = uint8_t(16 * kDitherBayer[4 * y + x]); });
@@ -366,6 +388,7 @@ void CleanupGeneratedTextures()
         s.defaults[d] = 0;
         s.defaultEnvs[d] = DefaultTexEnv();
     }
+    PublishDefaultValues();
     s.initialized = false;
 }
 
@@ -442,4 +465,13 @@ const DefaultTexEnv& GetDefaultTexEnv(int dimension, bool flagged)
         return dimension == kTexDim2DArray ? s.flagged2DArray : s.flagged2D;
     static const DefaultTexEnv kEmpty;
     return dimension >= 0 && dimension <= 6 ? s.defaultEnvs[dimension] : kEmpty;
+}
+
+const ShaderTextureValue& GetDefaultTextureValue(int dimension, bool alternative)
+{
+    const GeneratedState& s = State();
+    if (alternative)
+        return s.flaggedValues[dimension == kTexDim2DArray ? 1 : 0];
+    static const ShaderTextureValue kEmpty;
+    return dimension >= 0 && dimension <= 6 ? s.defaultValues[dimension] : kEmpty;
 }

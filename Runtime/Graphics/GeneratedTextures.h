@@ -17,6 +17,7 @@
 class Cubemap;
 class Texture;
 class Texture2D;
+struct ShaderTextureValue;
 
 // The value a texture property falls back to for a dimension.
 struct DefaultTexEnv
@@ -40,5 +41,8 @@ TextureID GetBlackCubeTextureID();
 TextureID GetDefaultTextureID(int dimension);
 Texture* GetDefaultTexture(int dimension);
 const DefaultTexEnv& GetDefaultTexEnv(int dimension, bool flagged);
+// The same default as a texture property value (empty for dimensions without one); the
+// alternative set has one value for 2D arrays and one for every other dimension.
+const ShaderTextureValue& GetDefaultTextureValue(int dimension, bool alternative);
 // A generated texture by its name ("KolviWhite", "KolviDitherMask2D", ...), null when absent.
 Texture* FindGeneratedTexture(const char* name);

@@ -7,6 +7,9 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstring>
 #include <vector>
@@ -195,4 +198,60 @@ TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
     EXPECT_EQ(0u, GetDefaultTexEnv(kTexDimAny, false).textureID.m_ID);
     EXPECT_EQ(white->GetTextureID(), device->GetBuiltinParamValues().GetTexParam(kShaderTexWhite).textureID);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+}
+
+TEST_F(TextureKindsTest, ShaderLookupsFallBackToTheGeneratedDefaultOfTheirDimension)
+{
+    InitializeGeneratedTextures();
+    const int kUnset = 12345; // a property name no sheet holds
+    const auto idOf = [](const ShaderPropertyValueRef& ref)
+    { return uint32_t(static_cast<const ShaderTextureValue*>(ref.value)->texture.textureID); };
+    const struct
+    {
+        int dimension;
+        bool alternative;
+        TextureID expected;
+    } kCases[] = {
+        {kTexDim2D, false, GetDefaultTextureID(kTexDim2D)},
+        {kTexDimCUBE, false, GetDefaultTextureID(kTexDimCUBE)},
+        {kTexDim3D, false, GetDefaultTextureID(kTexDim3D)},
+        {kTexDimAny, false, TextureID()}, // the value of "any" holds no texture
+        {kTexDimCUBE, true, GetDefaultTextureID(kTexDim2D)},
+    };
+    for (const auto& c : kCases)
+    {
+        const ShaderPropertyValueRef ref = FindShaderTexture(nullptr, nullptr, kUnset, c.dimension, c.alternative);
+        EXPECT_EQ(kValueSourceDefault, ref.source);
+        EXPECT_EQ(c.expected.m_ID, idOf(ref)) << c.dimension << (c.alternative ? " alternative" : "");
+    }
+
+    // The built-in "white" is a 2D texture: a cube request falls through to the cube default.
+    const int white = int(0xC0000000u | uint32_t(kShaderTexWhite));
+    EXPECT_EQ(kValueSourceBuiltin, FindShaderTexture(nullptr, nullptr, white, kTexDim2D).source);
+    EXPECT_EQ(kValueSourceBuiltin, FindShaderTexture(nullptr, nullptr, white, kTexDimAny).source);
+    const ShaderPropertyValueRef cube = FindShaderTexture(nullptr, nullptr, white, kTexDimCUBE);
+    EXPECT_EQ(kValueSourceDefault, cube.source);
+    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE).m_ID, idOf(cube));
+
+    // Binding: an empty property and a multisample mismatch both bind the dimension's default.
+    ShaderTextureProperty property;
+    property.dimension = kTexDimCUBE;
+    TextureBinding binding;
+    ResolveTextureForBinding(property, 3, 4, false, binding);
+    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), binding.texture);
+    EXPECT_EQ(3, binding.textureUnit);
+    property.textureID = 77;
+    property.multisampled = 1;
+    ResolveTextureForBinding(property, 3, 4, false, binding);
+    EXPECT_EQ(GetDefaultTextureID(kTexDimCUBE), binding.texture);
+    EXPECT_EQ(1, binding.multisampled);
+    EXPECT_EQ(1, log.Count("A multisampled texture being bound to a non-multisampled sampler."));
+
+    // The program path asks the installed sheet lookup for the same defaults.
+    const ShaderPropertyLookup* previous = GetShaderPropertyLookup();
+    const ShaderPropertyNameResolver resolver = GetShaderPropertyNameResolver();
+    InstallShaderPropertyLookup();
+    EXPECT_EQ(GetDefaultTextureID(kTexDim2D), GetShaderPropertyLookup()->GetDefaultTexture(kTexDim2D));
+    SetShaderPropertyLookup(previous);
+    SetShaderPropertyNameResolver(resolver);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamsNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -16,7 +17,6 @@ namespace
 {
     const float kZeros[16] = {};
     const Matrix4x4f kIdentity;
-    const ShaderTextureValue kEmptyTexture;
     const ShaderConstantBufferValue kEmptyConstantBuffer;
 
     const void* DefaultFor(int type)
@@ -25,8 +25,6 @@ namespace
         {
         case kShaderPropMatrix:
             return kIdentity.GetPtr();
-        case kShaderPropTexture:
-            return &kEmptyTexture;
         case kShaderPropConstantBuffer:
             return &kEmptyConstantBuffer;
         default:
@@ -38,6 +36,15 @@ namespace
     {
         ShaderPropertyValueRef ref;
         ref.value = DefaultFor(type);
+        ref.source = source;
+        return ref;
+    }
+
+    // The generated default of the dimension (empty before graphics start-up).
+    ShaderPropertyValueRef DefaultTexture(int dimension, bool alternative, uint8_t source)
+    {
+        ShaderPropertyValueRef ref;
+        ref.value = &GetDefaultTextureValue(dimension, alternative);
         ref.source = source;
         return ref;
     }
@@ -115,9 +122,9 @@ namespace
             return nullptr;
         const BuiltinTextureValue& value =
             GetGfxDevice().GetBuiltinParamValues().GetTexParam(BuiltinShaderTexParam(index));
-        if (!value.textureID.IsValid())
+        // The slot's first sampling word holds its texture's dimension.
+        if (!value.textureID.IsValid() || (dimension != kTexDimAny && value.samplingWords[0] != dimension))
             return nullptr;
-        (void)dimension; // the built-in slots hold 2D textures and cubes by name; the device checks at binding
         return &value;
     }
 
@@ -249,6 +256,10 @@ namespace
             rest = uint64_t(uint32_t(value.offset)) | (uint64_t(uint32_t(value.size)) << 32);
             return true;
         }
+        TextureID GetDefaultTexture(int dimension) const override
+        {
+            return GetDefaultTexEnv(dimension, false).textureID;
+        }
         bool BufferAt(const ShaderPropertySheet& sheet, int position, uint32_t& handle, int& offset) const override
         {
             if (!IsEntryOfType(sheet, position, kShaderPropBuffer))
@@ -314,10 +325,9 @@ ShaderPropertyValueRef FindShaderBuffer(const ShaderPropertySheet* local, const 
 ShaderPropertyValueRef FindShaderTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
                                          int nameId, int dimension, bool alternativeDefault)
 {
-    (void)alternativeDefault; // the default textures' two sets are the same empty value here
     ShaderPropertyValueRef ref;
     if (nameId == -1)
-        return Default(kShaderPropTexture, kValueSourceNoName);
+        return DefaultTexture(dimension, alternativeDefault, kValueSourceNoName);
     if (const BuiltinTextureValue* builtin = GetBuiltinTexture(nameId, dimension))
     {
         ref.value = builtin;
@@ -331,7 +341,7 @@ ShaderPropertyValueRef FindShaderTexture(const ShaderPropertySheet* local, const
     if (FindSheetTextureRef(local, nameId, dimension, kValueSourceLocal, ref, stop) ||
         FindSheetTextureRef(global, nameId, dimension, kValueSourceGlobal, ref, stop))
         return ref;
-    return Default(kShaderPropTexture, kValueSourceDefault);
+    return DefaultTexture(dimension, alternativeDefault, kValueSourceDefault);
 }
 
 void ResolveTextureForBinding(const ShaderTextureProperty& property, int textureSlot, int samplerSlot,
@@ -348,11 +358,12 @@ void ResolveTextureForBinding(const ShaderTextureProperty& property, int texture
                         : "A non-multisampled texture being bound to a multisampled sampler. Disabling in order to "
                           "avoid undefined behavior. Please enable the bindMS flag on the texture.");
         out.multisampled = textureIsMultisampled ? 1 : 0;
-        out.texture = TextureID();
+        out.texture = GetDefaultTextureID(property.dimension);
         return;
     }
     out.multisampled = samplerIsMultisampled ? 1 : 0;
-    out.texture = TextureID(uint32_t(property.textureID));
+    out.texture =
+        property.textureID != 0 ? TextureID(uint32_t(property.textureID)) : GetDefaultTextureID(property.dimension);
 }
 
 void SetShaderTimeValues(float time)
