@@ -1,6 +1,9 @@
 #include "Runtime/Shaders/Material.h"
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/MaterialTextures.h"
@@ -28,6 +31,166 @@ SharedMaterialData::SharedMaterialData(MemLabelId label, const SharedMaterialDat
       shadowCasterKey(other.shadowCasterKey), stateKey(other.stateKey), flags(uint8_t(other.flags & 7)),
       ownerID(other.ownerID), disabledPasses(other.disabledPasses), overrideTags(other.overrideTags)
 {
+}
+
+namespace
+{
+    bool s_PerMaterialConstantBuffers = false;
+
+    // The float's bits into a half by truncation: the exponent keeps its low five bits plus
+    // 16, the mantissa its top ten; out-of-range values, denormals and -0 are not special.
+    uint16_t FloatBitsToHalf(uint32_t f)
+    {
+        if (f == 0)
+            return 0;
+        return uint16_t(((f >> 16) & 0x8000u) | ((((f & 0x0F800000u) + 0x08000000u) >> 13) & 0x7C00u) |
+                        ((f >> 13) & 0x3FFu));
+    }
+
+    // Writes `count` floats as elements of the component type at `out`.
+    void WritePerMaterialComponents(uint8_t* out, const float* values, int count, int componentType)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float v = values[i];
+            switch (componentType)
+            {
+            case 0:
+                std::memcpy(out + 4 * i, &v, 4);
+                break;
+            case 1:
+            case 5:
+            {
+                const uint32_t u = uint32_t(int64_t(v));
+                std::memcpy(out + 4 * i, &u, 4);
+                break;
+            }
+            case 2:
+                out[i] = uint8_t(int32_t(v));
+                break;
+            case 3:
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &v, 4);
+                const uint16_t h = FloatBitsToHalf(bits);
+                std::memcpy(out + 2 * i, &h, 2);
+                break;
+            }
+            case 4:
+            {
+                const uint16_t u = uint16_t(int32_t(v));
+                std::memcpy(out + 2 * i, &u, 2);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    size_t PerMaterialComponentSize(int componentType)
+    {
+        switch (componentType)
+        {
+        case 2:
+            return 1;
+        case 3:
+        case 4:
+            return 2;
+        default:
+            return 4;
+        }
+    }
+} // namespace
+
+void WritePerMaterialValues(const ShaderPropertySheet& sheet, const std::vector<PerMaterialLayoutEntry>& layout,
+                            int32_t size, uint8_t* out)
+{
+    for (const PerMaterialLayoutEntry& entry : layout)
+    {
+        if (entry.kind < 0 || entry.kind > 2 || entry.componentType < 0 || entry.componentType > 5)
+            continue;
+        const int index = sheet.FindPropertyIndex(FastPropertyName::FromIndex(entry.nameID), entry.kind);
+        if (index < 0)
+            continue;
+        // The layout comes from the shader's own analysis; a member outside the buffer is dropped.
+        const int count = std::max(entry.componentCount, 0);
+        if (entry.offset < 0 || size < 0 ||
+            size_t(entry.offset) + size_t(count) * PerMaterialComponentSize(entry.componentType) > size_t(size))
+            continue;
+        const int available = entry.kind == 0 ? 1 : entry.kind == 1 ? 4 : 16;
+        float values[16] = {};
+        std::memcpy(values, sheet.GetValueData(index), sizeof(float) * size_t(available));
+        WritePerMaterialComponents(out + entry.offset, values, std::min(count, available), entry.componentType);
+    }
+}
+
+void SharedMaterialData::SetPerMaterialConstantBuffers(bool enabled)
+{
+    s_PerMaterialConstantBuffers = enabled;
+}
+
+bool SharedMaterialData::UsesPerMaterialConstantBuffers()
+{
+    return s_PerMaterialConstantBuffers;
+}
+
+void SharedMaterialData::UpdateTextureTable(const Shader& source)
+{
+    const int count = std::min(source.GetMaterialTextureCount(), 64);
+    for (int i = 0; i < count; ++i)
+    {
+        const ShaderMaterialTexture& entry = source.GetMaterialTexture(i);
+        const ShaderTextureValue* value =
+            entry.nameID != -1 ? properties.FindTexture(FastPropertyName::FromIndex(entry.nameID)) : nullptr;
+        if (value != nullptr && value->texture.textureID != 0 &&
+            (entry.dimension == kTexDimAny || value->texture.dimension == entry.dimension))
+            textureTable[i] = value->texture.textureID;
+        else
+            textureTable[i] = int32_t(GetDefaultTextureID(entry.dimension).m_ID);
+    }
+}
+
+void SharedMaterialData::UploadConstantBuffer(const Shader& source)
+{
+    const int32_t size = source.GetPerMaterialSize();
+    if (size < 0)
+        return;
+    // Small buffers are assembled on the stack.
+    alignas(16) uint8_t stackBlock[1984];
+    dynamic_array<uint8_t> heapBlock(kMemTempAlloc);
+    uint8_t* scratch = nullptr;
+    if (size > 0)
+    {
+        if (size_t(size) + 15 <= 1999)
+            scratch = stackBlock;
+        else
+        {
+            heapBlock.resize_initialized(size_t(size) + 15, 0);
+            scratch = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(heapBlock.data()) + 15) & ~uintptr_t(15));
+        }
+        std::memset(scratch, 0, size_t(size));
+    }
+    if (scratch != nullptr)
+        WritePerMaterialValues(properties, source.GetPerMaterialLayout(), size, scratch);
+    if (constantBuffer == nullptr)
+    {
+        RenderBufferManager* pool = GetRenderBufferManager();
+        if (pool == nullptr)
+            return;
+        constantBuffer = pool->GetBuffers().GetTempBuffer(uint64_t(size), 0x200, 0);
+    }
+    if (constantBuffer != nullptr && HasGfxDevice())
+        GetGfxDevice().UpdateBuffer(constantBuffer, scratch, 0);
+}
+
+void SharedMaterialData::ReleaseConstantBuffer()
+{
+    if (constantBuffer == nullptr)
+        return;
+    if (RenderBufferManager* pool = GetRenderBufferManager())
+        pool->GetBuffers().ReleaseTempBuffer(constantBuffer);
+    constantBuffer = nullptr;
 }
 
 int SharedMaterialData::ApplyPass(ShaderPassContext& context, Shader* shaderToUse, ShaderPass& pass,
@@ -274,6 +437,7 @@ void Material::UnshareSharedData()
     if (m_SharedData == nullptr || m_SharedData->GetRefCount() == 1)
         return;
     SharedMaterialData* copy = KOLVI_NEW(SharedMaterialData, kMemShader)(kMemShader, *m_SharedData);
+    m_SharedData->ReleaseConstantBuffer();
     m_SharedData->Release();
     m_SharedData = copy;
 }
@@ -334,6 +498,8 @@ void Material::MainThreadCleanup()
     if (m_SharedData != nullptr)
     {
         m_SharedData->flags &= uint8_t(~kSharedMaterialBuilt);
+        // The pool would otherwise keep the buffer taken for good.
+        m_SharedData->ReleaseConstantBuffer();
         m_SharedData->Release();
         m_SharedData = nullptr;
     }
@@ -400,6 +566,10 @@ void Material::UpdateStateKeys()
     ShaderImpl* runtime = shader != nullptr ? shader->GetShaderImpl() : nullptr;
     if (runtime == nullptr || (m_SharedData->flags & kSharedMaterialBuilt) == 0)
         return;
+    // No device of this engine draws instanced, so neither instancing keyword is added.
+    if (ShaderPass* shadowPass = shader->GetFirstShadowCasterPass())
+        m_SharedData->shadowCasterKey =
+            shadowPass->ComputeParameterValuesHash(m_SharedData->keywords, &m_SharedData->properties, shader);
     ShaderPropertySheet& global = GetDefaultPassContext().properties;
     m_SharedData->stateKey = ComputePropertyValuesHash(runtime->stateProperties, &m_SharedData->properties, &global);
     runtime->PrepareStateBlocks(int(m_SharedData->stateKey), &m_SharedData->properties, &global);
@@ -414,8 +584,13 @@ void Material::UpdateStateDirtyForProperty(FastPropertyName name)
     UnshareSharedData();
     m_TexturesDirty = m_ValuesDirty = true;
     m_SharedData->shader = shader;
-    if (std::find(runtime->stateProperties.begin(), runtime->stateProperties.end(), name.index) !=
-        runtime->stateProperties.end())
+    // The shadow-caster key hashes what its pass reads; the state key the state properties.
+    const ShaderPass* shadowPass = shader->GetFirstShadowCasterPass();
+    const bool readByShadowPass =
+        shadowPass != nullptr && std::find(shadowPass->usedProperties.begin(), shadowPass->usedProperties.end(),
+                                           name.index) != shadowPass->usedProperties.end();
+    if (readByShadowPass || std::find(runtime->stateProperties.begin(), runtime->stateProperties.end(), name.index) !=
+                                runtime->stateProperties.end())
         m_SharedData->flags |= kSharedMaterialStateDirty;
 }
 
@@ -426,6 +601,40 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
         return nullptr;
     if ((m_SharedData->flags & kSharedMaterialStateDirty) != 0)
         UpdateStateKeys();
+    m_SharedData->Retain();
+    const Shader* shader = m_SharedData->shader;
+    if (SharedMaterialData::UsesPerMaterialConstantBuffers() && shader != nullptr && shader->IsBatchingCompatible())
+    {
+        if (m_TexturesDirty)
+        {
+            m_SharedData->UpdateTextureTable(*shader);
+            m_TexturesDirty = false;
+        }
+        if (m_ValuesDirty)
+        {
+            m_SharedData->UploadConstantBuffer(*shader);
+            m_ValuesDirty = false;
+        }
+    }
+    return m_SharedData;
+}
+
+bool Material::IsSharedMaterialDataReady() const
+{
+    const SharedMaterialData* data = m_SharedData;
+    if (data == nullptr || (data->flags & kSharedMaterialBuilt) == 0 || (data->flags & kSharedMaterialStateDirty) != 0)
+        return false;
+    const Shader* shader = data->shader;
+    if (SharedMaterialData::UsesPerMaterialConstantBuffers() && shader != nullptr && shader->IsBatchingCompatible() &&
+        (m_TexturesDirty || m_ValuesDirty))
+        return false;
+    return true;
+}
+
+SharedMaterialData* Material::TryAcquireBuiltSharedMaterialData() const
+{
+    if (!IsSharedMaterialDataReady())
+        return nullptr;
     m_SharedData->Retain();
     return m_SharedData;
 }

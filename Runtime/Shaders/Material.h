@@ -23,10 +23,12 @@
 #include <utility>
 #include <vector>
 
+class GfxBuffer;
 class GrabPassSet;
 class Shader;
 class ShaderPass;
 class ShaderSubProgram;
+struct PerMaterialLayoutEntry;
 struct ShaderPassContext;
 
 enum SharedMaterialFlags : uint8_t
@@ -49,6 +51,20 @@ class SharedMaterialData : public ThreadSharedObject
     int ApplyPassWithKeywords(ShaderPassContext& context, Shader* shader, ShaderPass& pass,
                               ShaderSubProgram** programsOut, GrabPassSet* grabSet = nullptr);
 
+    // Per-material constant buffers (a process-wide mode, off unless switched on): the
+    // shader's material textures as device IDs in its per-material order, and the values of
+    // its "KolviPerMaterial" buffer in a pooled GPU buffer.
+    static void SetPerMaterialConstantBuffers(bool enabled);
+    static bool UsesPerMaterialConstantBuffers();
+    // Each of the shader's material textures as the sheet holds it for its dimension, else
+    // that dimension's default texture (0 when there is none).
+    void UpdateTextureTable(const Shader& shader);
+    // Writes the sheet's values in the shader's per-material layout into the buffer (taken
+    // from the render-buffer pool on first use); nothing for a shader without the buffer.
+    void UploadConstantBuffer(const Shader& shader);
+    // Gives the buffer back to the pool.
+    void ReleaseConstantBuffer();
+
     Shader* shader = nullptr;
     ShaderPropertySheet properties;
     ShaderKeywordSet keywords;
@@ -58,8 +74,11 @@ class SharedMaterialData : public ThreadSharedObject
     int32_t ownerID = 0;
     std::vector<ShaderTagID> disabledPasses;
     std::vector<std::pair<ShaderTagID, ShaderTagID>> overrideTags;
+    int32_t textureTable[64] = {};
+    GfxBuffer* constantBuffer = nullptr;
 
   protected:
+    // The constant buffer is not released here (ReleaseConstantBuffer is).
     ~SharedMaterialData() override = default;
 };
 
@@ -141,8 +160,14 @@ class Material : public NamedObject
     void BuildProperties();
     void UpdateStateKeys();
     void UnshareSharedData();
-    // Built shared data with one more reference (release it when done).
+    // Built shared data with one more reference (release it when done); builds, re-keys
+    // and refreshes the per-material buffers as needed. Main thread.
     SharedMaterialData* AcquireSharedMaterialData();
+    // Whether the shared data can be taken as it is (built, keys current, per-material
+    // buffers current). Any thread; changes nothing.
+    bool IsSharedMaterialDataReady() const;
+    // The shared data with one more reference when it is ready, else null. Any thread.
+    SharedMaterialData* TryAcquireBuiltSharedMaterialData() const;
     const SharedMaterialData* GetSharedMaterialData() const { return m_SharedData; }
     const KolviPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
     uint32_t ComputeCRC();
@@ -180,5 +205,12 @@ class Material : public NamedObject
     bool m_ValuesDirty = true;
     SharedMaterialData* m_SharedData = nullptr;
 };
+
+// Converts the sheet's values of every layout member into the per-material buffer `out`
+// of `size` bytes: component type 0 float, 1 and 5 unsigned 32-bit, 2 signed 8-bit, 3 half
+// (truncated), 4 signed 16-bit (integers truncated toward zero). Members the sheet lacks,
+// of another kind or reaching past the buffer are left as they are.
+void WritePerMaterialValues(const ShaderPropertySheet& sheet, const std::vector<PerMaterialLayoutEntry>& layout,
+                            int32_t size, uint8_t* out);
 
 void RegisterMaterialClass();

@@ -5,8 +5,11 @@
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace shadertest;
 
@@ -97,6 +100,88 @@ TEST_F(MaterialTest, ChangesCopySharedDataThatRenderingHolds)
     EXPECT_EQ(before, material->ComputeCRC());
     material->SetColor(N("_Color"), ColorRGBAf(0, 1, 0, 1));
     EXPECT_NE(before, material->ComputeCRC());
+}
+
+TEST_F(MaterialTest, TheShadowCasterKeyFollowsTheCasterPassAndWhatItReads)
+{
+    LoadErrorShader();
+    Shader* lit = LoadContentShader("LitDiffuse");
+    ASSERT_NE(nullptr, lit->GetFirstShadowCasterPass());
+    const auto keyOf = [](Material* material)
+    {
+        SharedMaterialData* data = material->AcquireSharedMaterialData();
+        const uint32_t key = data->shadowCasterKey;
+        data->Release();
+        return key;
+    };
+    EXPECT_EQ(0u, keyOf(NewMaterial(LoadContentShader("UnlitColor")))) << "no shadow-caster pass";
+    Material* material = NewMaterial(lit);
+    const uint32_t key = keyOf(material);
+    EXPECT_NE(0u, key);
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+
+    // A value only the caster pass reads makes the keys stale; one nobody reads does not.
+    material->SetColor(N("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+    lit->GetFirstShadowCasterPass()->usedProperties.push_back(N("_Color").index);
+    material->SetColor(N("_Color"), ColorRGBAf(0.25f, 0.5f, 0.5f, 1));
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+    EXPECT_EQ(nullptr, material->TryAcquireBuiltSharedMaterialData());
+    EXPECT_EQ(key, keyOf(material)) << "the caster's programs read no material value";
+    EXPECT_TRUE(material->IsSharedMaterialDataReady());
+
+    material->EnableKeyword("SHADOWS_SOFT");
+    EXPECT_FALSE(material->IsSharedMaterialDataReady()) << "keywords re-key";
+    EXPECT_NE(key, keyOf(material)) << "the keywords are part of the key";
+    SharedMaterialData* taken = material->TryAcquireBuiltSharedMaterialData();
+    ASSERT_NE(nullptr, taken);
+    EXPECT_EQ(material->GetSharedMaterialData(), taken);
+    EXPECT_EQ(2, taken->GetRefCount());
+    taken->Release();
+}
+
+TEST_F(MaterialTest, PerMaterialValuesConvertByComponentType)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetFloat(N("_One"), 1.0f);
+    sheet.SetFloat(N("_Zero"), 0.0f);
+    sheet.SetFloat(N("_Max"), 65504.0f);
+    sheet.SetFloat(N("_NegZero"), -0.0f);
+    sheet.SetFloat(N("_Minus"), -2.75f);
+    sheet.SetVector(N("_Vec"), Vector4f(1.5f, -1.0f, 300.0f, 7.9f));
+    struct Case
+    {
+        const char* name;
+        int kind, offset, count, type;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"_One", 0, 0, 1, 3, {0x00, 0x3C}},
+        {"_Zero", 0, 0, 1, 3, {0x00, 0x00}},
+        {"_Max", 0, 0, 1, 3, {0xFF, 0x7B}},
+        {"_NegZero", 0, 0, 1, 3, {0x00, 0xC0}},
+        {"_One", 0, 4, 1, 0, {0x00, 0x00, 0x80, 0x3F}},
+        {"_Minus", 0, 0, 1, 4, {0xFE, 0xFF}},
+        {"_Minus", 0, 0, 1, 2, {0xFE}},
+        {"_Vec", 1, 0, 3, 1, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0, 0}},
+        {"_Vec", 1, 0, 4, 2, {1, 0xFF, 0x2C, 7}},
+        {"_Vec", 0, 0, 1, 0, {}},     // not a float property: untouched
+        {"_Missing", 0, 0, 1, 0, {}}, // not in the sheet
+        {"_One", 0, 0, 1, 6, {}},     // no such component type
+        {"_Vec", 1, 12, 4, 0, {}},    // past the end of the buffer
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type));
+        const int32_t size = 16;
+        std::vector<uint8_t> buffer(size_t(size) + 4, 0xAB); // the tail guards the end
+        std::vector<PerMaterialLayoutEntry> layout = {
+            PerMaterialLayoutEntry{N(c.name).index, c.kind, c.offset, c.count, 0, c.type}};
+        WritePerMaterialValues(sheet, layout, size, buffer.data());
+        std::vector<uint8_t> expected(size_t(size) + 4, 0xAB);
+        std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.offset);
+        EXPECT_EQ(expected, buffer);
+    }
 }
 
 TEST_F(MaterialTest, AMaterialWithoutAShaderBuildsWithTheErrorShader)

@@ -1,4 +1,8 @@
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
@@ -6,6 +10,7 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
 #include <functional>
+#include <string>
 
 using namespace shadertest;
 
@@ -272,4 +277,61 @@ TEST_F(ShaderBatchingTest, AShaderWithoutItsOwnRuntimeShaderIsNotAnalysed)
     EXPECT_FALSE(Shader::AnalyseBatchingCompatibility(shader));
     EXPECT_FALSE(shader->IsBatchingCompatible());
     EXPECT_EQ(-1, shader->GetPerMaterialSize());
+}
+
+TEST_F(ShaderBatchingTest, PerMaterialBuffersAreRefreshedOnlyInTheirModeAndOnlyWhenDirty)
+{
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    GfxDevice* previousReal = GetRealGfxDeviceAlt();
+    GfxDeviceRecorder* recorder = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+    SetGfxDevice(recorder);
+    SetRealGfxDevice(recorder);
+    RenderBufferManager::Initialize();
+    const auto count = [&](const char* prefix)
+    {
+        int n = 0;
+        for (const std::string& line : recorder->GetOperations())
+            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    {
+        Shader* shader = Build(nullptr);
+        ASSERT_TRUE(shader->IsBatchingCompatible());
+        Material* material = NewMaterial(shader);
+        SharedMaterialData* data = material->AcquireSharedMaterialData();
+        EXPECT_EQ(nullptr, data->constantBuffer) << "the mode is off";
+        data->Release();
+
+        SharedMaterialData::SetPerMaterialConstantBuffers(true);
+        EXPECT_FALSE(material->IsSharedMaterialDataReady()) << "its buffers are stale";
+        recorder->ClearLog();
+        data = material->AcquireSharedMaterialData();
+        ASSERT_NE(nullptr, data->constantBuffer);
+        EXPECT_EQ(1, count("UpdateBuffer"));
+        // _MainTex holds no texture: the 2D default (none without generated textures).
+        EXPECT_EQ(int32_t(GetDefaultTextureID(kTexDim2D).m_ID), data->textureTable[0]);
+        EXPECT_TRUE(material->IsSharedMaterialDataReady());
+        data->Release();
+        data = material->AcquireSharedMaterialData();
+        EXPECT_EQ(1, count("UpdateBuffer")) << "nothing changed";
+        GfxBuffer* first = data->constantBuffer;
+
+        // A change while the data is held copies it; the copy gets a buffer of its own.
+        material->SetFloat(FastPropertyName("_Glossiness"), 0.5f);
+        SharedMaterialData* changed = material->AcquireSharedMaterialData();
+        EXPECT_NE(data, changed);
+        EXPECT_EQ(nullptr, data->constantBuffer) << "the held copy gave its buffer back";
+        EXPECT_EQ(first, changed->constantBuffer) << "the pool hands the same buffer out again";
+        EXPECT_EQ(2, count("UpdateBuffer"));
+        data->Release();
+        changed->Release();
+        SharedMaterialData::SetPerMaterialConstantBuffers(false);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            Object::DestroyAndFree(*it);
+        m_Objects.clear();
+    }
+    RenderBufferManager::Cleanup();
+    SetGfxDevice(previous);
+    SetRealGfxDevice(previousReal);
+    KolviDeleteImpl(recorder, kMemGfxDevice);
 }

@@ -489,6 +489,27 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
     return result;
 }
 
+uint32_t ShaderPass::ComputeParameterValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,
+                                                Shader*)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_initialized(8 + sizeof(keywords.words), 0);
+    const uint64_t self = uint64_t(reinterpret_cast<uintptr_t>(this));
+    std::memcpy(bytes.data(), &self, 8);
+    std::memcpy(bytes.data() + 8, keywords.words, sizeof(keywords.words));
+    for (ShaderProgram* program : state.programs)
+    {
+        if (program == nullptr || sheet == nullptr)
+            continue;
+        int status = 0;
+        ShaderSubProgram* sub = program->FindSubProgram(keywords, nullptr, status);
+        // The parameters' values are appended behind what is there.
+        if (sub != nullptr && status == 0 && sub->GetParametersPtr() != nullptr)
+            sub->GetParametersPtr()->PrepareValuesFromSheet(*sheet, bytes);
+    }
+    return ComputeXXHash32(bytes.data(), bytes.size(), 0x8F37154B);
+}
+
 uint32_t ComputePropertyValuesHash(const std::vector<int32_t>& names, const ShaderPropertySheet* sheet,
                                    const ShaderPropertySheet* sheet2)
 {

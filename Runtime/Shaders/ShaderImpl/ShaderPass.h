@@ -108,6 +108,10 @@ class ShaderPass
     bool IsSupported(const char* shaderName) const;
     void ComputeLightModeAndFlags();
     bool HasShadowVariants() const;
+    // Hash of this pass, the keywords and the values each stage's variant for them reads
+    // from `sheet` (what a material's shadow-caster key is).
+    uint32_t ComputeParameterValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,
+                                        Shader* shader);
 
     ShaderState state;
     std::string name;
