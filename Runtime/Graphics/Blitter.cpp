@@ -6,10 +6,12 @@
 #include "Runtime/Math/Half.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 // The format tables are the whole contract between the entry points and the kernels: a
 // kernel converts whole rows of one format pair; a pair without a kernel goes through the
@@ -67,7 +69,7 @@ namespace
         TextureFormat source;
         TextureFormat destinations[24];
     };
-    const DirectPairs kDirectPairs[] = {
+    constexpr DirectPairs kDirectPairs[] = {
         {kTexFormatARGB32,
          {kTexFormatL8,       kTexFormatAlpha8,   kTexFormatRGB565,     kTexFormatRGB24,     kTexFormatARGB1555,
           kTexFormatBGRA4444, kTexFormatBGR24,    kTexFormatABGR32,     kTexFormatRGBA4444,  kTexFormatBGRA32,
@@ -129,7 +131,17 @@ namespace
         uint32_t yWeight = 0;
     };
 
-    typedef void (*ConversionKernel)(const ScanlineJob& job, TextureFormat source, TextureFormat destination);
+    typedef void (*ConversionKernel)(const ScanlineJob& job);
+
+    // A direct pair's kernels: the scalar one (none: no direct pair) and an optional vector
+    // one run on blocks of `blockWidth` pixels that keep `guard` bytes from the row's end.
+    struct ConversionKernelCell
+    {
+        ConversionKernel scalar = nullptr;
+        ConversionKernel vector = nullptr;
+        uint8_t blockWidth = 0;
+        uint8_t guard = 0;
+    };
 
     struct BlitterTables
     {
@@ -137,7 +149,7 @@ namespace
         PixelFormatDesc yuy2;
         uint8_t index[75] = {}; // values 0..71, then 1000..1002 at 72..74
         uint8_t luminance[256][3];
-        bool direct[kFormatCount][kFormatCount] = {};
+        ConversionKernelCell cells[kFormatCount][kFormatCount] = {}; // [source index - 1][destination index - 1]
     };
 
     BlitterTables g_Tables;
@@ -154,7 +166,7 @@ namespace
         return -1;
     }
 
-    ChannelDesc Channel(int bits, int shift)
+    constexpr ChannelDesc Channel(int bits, int shift)
     {
         ChannelDesc c;
         c.bits = uint8_t(bits);
@@ -164,8 +176,8 @@ namespace
     }
 
     // Integer layouts: bits and shifts of A, R, G, B (0 bits: absent).
-    PixelFormatDesc IntegerDesc(int bytes, int aBits, int aShift, int rBits, int rShift, int gBits, int gShift,
-                                int bBits, int bShift)
+    constexpr PixelFormatDesc IntegerDesc(int bytes, int aBits, int aShift, int rBits, int rShift, int gBits,
+                                          int gShift, int bBits, int bShift)
     {
         PixelFormatDesc d;
         d.kind = kKindInteger;
@@ -178,7 +190,7 @@ namespace
     }
 
     // Float and half layouts: each present channel by its component index (-1: absent).
-    PixelFormatDesc ComponentDesc(uint8_t kind, int bytes, int a, int r, int g, int b)
+    constexpr PixelFormatDesc ComponentDesc(uint8_t kind, int bytes, int a, int r, int g, int b)
     {
         PixelFormatDesc d;
         d.kind = kind;
@@ -190,7 +202,7 @@ namespace
         return d;
     }
 
-    PixelFormatDesc DescFor(TextureFormat format)
+    constexpr PixelFormatDesc DescFor(TextureFormat format)
     {
         switch (format)
         {
@@ -250,6 +262,8 @@ namespace
         }
     }
 
+    void FillConversionMatrix(BlitterTables& t);
+
     void BuildTables()
     {
         BlitterTables& t = g_Tables;
@@ -266,13 +280,7 @@ namespace
             t.luminance[v][1] = uint8_t(float(v) * 0.587f);
             t.luminance[v][2] = uint8_t(float(v) * 0.114f);
         }
-        for (const DirectPairs& pairs : kDirectPairs)
-        {
-            const int s = t.index[IndexSlot(pairs.source)];
-            for (TextureFormat d : pairs.destinations)
-                if (d != kTexFormatNone)
-                    t.direct[s - 1][t.index[IndexSlot(d)] - 1] = true;
-        }
+        FillConversionMatrix(t);
     }
 
     void InitBlitterTables()
@@ -302,7 +310,7 @@ namespace
         return g_Tables.desc[FormatIndex(format)];
     }
 
-    bool IsBlitterFloatFormat(TextureFormat format)
+    constexpr bool IsBlitterFloatFormat(TextureFormat format)
     {
         switch (format)
         {
@@ -412,23 +420,43 @@ namespace
         bool fromHalf[4];
     };
 
-    PixelF DecodeFloat(const uint8_t* p, TextureFormat format)
+    // The pixel rules below are written once for a format told at run time (the generic
+    // loop, the scalers) and for one fixed when a kernel is compiled (one kernel per
+    // pair): with a fixed format the layout tests fold away.
+    struct RuntimeFormat
+    {
+        TextureFormat format;
+        const PixelFormatDesc& Desc() const { return GetPixelFormatDesc(format); }
+        bool IsFloat() const { return IsBlitterFloatFormat(format); }
+    };
+
+    template <TextureFormat F> struct StaticFormat
+    {
+        static constexpr TextureFormat format = F;
+        static constexpr PixelFormatDesc kDesc = DescFor(F);
+        static const PixelFormatDesc& Desc() { return kDesc; }
+        static constexpr bool IsFloat() { return IsBlitterFloatFormat(F); }
+    };
+
+    template <class Format> PixelF DecodeFloat(const uint8_t* p, Format format)
     {
         PixelF out;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
             out.c[c] = 1.0f;
             out.half[c] = 0x3C00;
             out.fromHalf[c] = false;
         }
-        if (format == kTexFormatRGB9e5Float)
+        if (format.format == kTexFormatRGB9e5Float)
         {
             uint32_t word;
             std::memcpy(&word, p, 4);
             UnpackRGB9E5(word, out.c[kR], out.c[kG], out.c[kB]);
             return out;
         }
-        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        const PixelFormatDesc& d = format.Desc();
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
             if (d.channel[c].mask == 0)
@@ -446,15 +474,16 @@ namespace
         return out;
     }
 
-    void EncodeFloat(uint8_t* p, TextureFormat format, const PixelF& in)
+    template <class Format> void EncodeFloat(uint8_t* p, Format format, const PixelF& in)
     {
-        if (format == kTexFormatRGB9e5Float)
+        if (format.format == kTexFormatRGB9e5Float)
         {
             const uint32_t word = PackRGB9E5(in.c[kR], in.c[kG], in.c[kB]);
             std::memcpy(p, &word, 4);
             return;
         }
-        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        const PixelFormatDesc& d = format.Desc();
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
             if (d.channel[c].mask == 0)
@@ -467,35 +496,36 @@ namespace
         }
     }
 
-    Pixel8 Decode8(const uint8_t* p, TextureFormat format)
+    template <class Format> Pixel8 Decode8(const uint8_t* p, Format format)
     {
         Pixel8 out;
-        if (IsBlitterFloatFormat(format))
+        if (format.IsFloat())
         {
             const PixelF f = DecodeFloat(p, format);
-            const PixelFormatDesc& d = GetPixelFormatDesc(format);
-            const bool shared = format == kTexFormatRGB9e5Float;
+            const PixelFormatDesc& d = format.Desc();
+            const bool shared = format.format == kTexFormatRGB9e5Float;
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
                 out.c[c] = shared || d.channel[c].mask != 0 ? FloatToByte(f.c[c]) : 255;
             return out;
         }
-        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        const PixelFormatDesc& d = format.Desc();
         const uint32_t v = LoadUnsigned(p, d.bytes);
-        switch (format)
+        if (format.format == kTexFormatL8)
         {
-        case kTexFormatL8:
             out.c[kA] = 255;
             out.c[kR] = out.c[kG] = out.c[kB] = uint8_t(v);
             return out;
-        case kTexFormatR16:
+        }
+        if (format.format == kTexFormatR16)
+        {
             out.c[kA] = 255;
             out.c[kR] = out.c[kG] = out.c[kB] = uint8_t(v >> 8);
             return out;
-        default:
-            break;
         }
         // Missing colour: black beside an alpha-only source, white beside red-green ones.
-        const uint8_t missingColour = format == kTexFormatAlpha8 ? 0 : 255;
+        const uint8_t missingColour = format.format == kTexFormatAlpha8 ? 0 : 255;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
             const ChannelDesc& ch = d.channel[c];
@@ -507,18 +537,19 @@ namespace
         return out;
     }
 
-    void Encode8(uint8_t* p, TextureFormat format, const Pixel8& in)
+    template <class Format> void Encode8(uint8_t* p, Format format, const Pixel8& in)
     {
-        if (IsBlitterFloatFormat(format))
+        if (format.IsFloat())
         {
             PixelF f;
             const float k = ByteScale();
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
             {
                 f.c[c] = float(in.c[c]) * k;
                 f.fromHalf[c] = false;
             }
-            if (format == kTexFormatRGB9e5Float)
+            if (format.format == kTexFormatRGB9e5Float)
             {
                 f.c[kR] = float(in.c[kR]) / 255.0f;
                 f.c[kG] = float(in.c[kG]) / 255.0f;
@@ -527,14 +558,15 @@ namespace
             EncodeFloat(p, format, f);
             return;
         }
-        if (format == kTexFormatL8)
+        if (format.format == kTexFormatL8)
         {
             const uint8_t(*lum)[3] = g_Tables.luminance;
             p[0] = uint8_t(lum[in.c[kR]][0] + lum[in.c[kG]][1] + lum[in.c[kB]][2]);
             return;
         }
-        const PixelFormatDesc& d = GetPixelFormatDesc(format);
+        const PixelFormatDesc& d = format.Desc();
         uint32_t v = 0;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
             const ChannelDesc& ch = d.channel[c];
@@ -546,79 +578,351 @@ namespace
         StoreUnsigned(p, d.bytes, v);
     }
 
-    // ---- Kernels ----
-
-    void ConvertIntegerOrMixed(const ScanlineJob& job, TextureFormat source, TextureFormat destination)
+    // One pixel of any supported pair. R16 and ARGBFloat keep 16-bit precision between
+    // them; other integer channels travel as 8-bit values.
+    template <class Source, class Destination>
+    inline void ConvertPixel(const uint8_t* s, uint8_t* d, Source source, Destination destination)
     {
-        const uint8_t* s = job.src0;
-        uint8_t* d = job.dst;
-        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
-            Encode8(d, destination, Decode8(s, source));
-    }
-
-    void ConvertFloatToFloat(const ScanlineJob& job, TextureFormat source, TextureFormat destination)
-    {
-        const uint8_t* s = job.src0;
-        uint8_t* d = job.dst;
-        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
-            EncodeFloat(d, destination, DecodeFloat(s, source));
-    }
-
-    // R16 spreads over all four float channels at 16-bit precision.
-    void ConvertR16ToARGBFloat(const ScanlineJob& job, TextureFormat, TextureFormat)
-    {
-        const uint8_t* s = job.src0;
-        uint8_t* d = job.dst;
-        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+        if (source.format == kTexFormatR16 && destination.format == kTexFormatARGBFloat)
         {
             const float x = float(LoadUnsigned(s, 2)) / 65535.0f;
+#pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
                 StoreFloat(d, c, x);
         }
-    }
-
-    // The first (alpha) component at 16 bits, truncated, keeping the low 16 bits.
-    void ConvertARGBFloatToR16(const ScanlineJob& job, TextureFormat, TextureFormat)
-    {
-        const uint8_t* s = job.src0;
-        uint8_t* d = job.dst;
-        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+        else if (source.format == kTexFormatARGBFloat && destination.format == kTexFormatR16)
         {
-            const float scaled = LoadFloat(s, 0) * 65535.0f;
+            // The first (alpha) component at 16 bits, truncated, keeping the low 16 bits.
             // Values outside the 32-bit range (and NaN) have no defined truncation.
+            const float scaled = LoadFloat(s, 0) * 65535.0f;
             int32_t value = 0;
             if (scaled >= -2147483648.0f && scaled < 2147483648.0f)
                 value = int32_t(scaled);
             StoreUnsigned(d, 2, uint32_t(value) & 0xFFFFu);
         }
+        else if (source.IsFloat() && destination.IsFloat())
+            EncodeFloat(d, destination, DecodeFloat(s, source));
+        else
+            Encode8(d, destination, Decode8(s, source));
     }
 
-    ConversionKernel KernelFor(TextureFormat source, TextureFormat destination)
+    template <class Source, class Destination>
+    inline void ConvertRow(const ScanlineJob& job, Source source, Destination destination)
     {
-        if (source == kTexFormatR16 && destination == kTexFormatARGBFloat)
-            return &ConvertR16ToARGBFloat;
-        if (source == kTexFormatARGBFloat && destination == kTexFormatR16)
-            return &ConvertARGBFloatToR16;
-        if (IsBlitterFloatFormat(source) && IsBlitterFloatFormat(destination))
-            return &ConvertFloatToFloat;
-        return &ConvertIntegerOrMixed;
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; ++i, s += job.srcBytes, d += job.dstBytes)
+            ConvertPixel(s, d, source, destination);
     }
 
-    // The direct kernel of a pair, or null.
-    ConversionKernel FindConversionKernel(TextureFormat source, TextureFormat destination)
+    // ---- Kernels ----
+
+    // The scalar kernel of one direct pair.
+    template <TextureFormat S, TextureFormat D> void PairKernel(const ScanlineJob& job)
+    {
+        ConvertRow(job, StaticFormat<S>(), StaticFormat<D>());
+    }
+
+    // Vector kernels: whole 16-byte blocks of W pixels, for the cells that have one (the
+    // guard of a cell covers the bytes a block reads or writes past its W pixels). Each
+    // gives exactly its pair's scalar results.
+    typedef uint8_t V16B __attribute__((vector_size(16)));
+    typedef uint8_t V4B __attribute__((vector_size(4)));
+    typedef int32_t V4I __attribute__((vector_size(16)));
+    typedef float V4F __attribute__((vector_size(16)));
+
+    template <int Bytes, class V> V LoadBytes(const uint8_t* p)
+    {
+        V v = {};
+        std::memcpy(&v, p, Bytes);
+        return v;
+    }
+
+    template <int Bytes, class V> void StoreBytes(uint8_t* p, const V& v)
+    {
+        std::memcpy(p, &v, Bytes);
+    }
+
+    // Byte moves: each output byte is an input byte (index < 16) or 255 (index >= 16).
+    template <int W, int InBytes, int OutBytes, uint8_t... M> void ShuffleKernel(const ScanlineJob& job)
+    {
+        static_assert(sizeof...(M) == 16, "one index per output byte");
+        const V16B ones = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        const V16B mask = {M...};
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        const size_t srcStep = size_t(W) * job.srcBytes, dstStep = size_t(W) * job.dstBytes;
+        for (uint64_t i = 0; i < job.count; i += W, s += srcStep, d += dstStep)
+            StoreBytes<OutBytes>(d, __builtin_shuffle(LoadBytes<InBytes, V16B>(s), ones, mask));
+    }
+
+    // Four bytes to four floats scaled by 1/255 (in single precision, as the scalar rule).
+    inline V4F BytesToFloats(V4B bytes)
+    {
+        const float k = ByteScale();
+        const V4F scale = {k, k, k, k};
+        return __builtin_convertvector(__builtin_convertvector(bytes, V4I), V4F) * scale;
+    }
+
+    // f8 of four floats: 0 below zero and for NaN, else int(min(x, 1) * 255 + 0.5).
+    inline V4I FloatsToBytes(V4F x)
+    {
+        const V4F zero = {0, 0, 0, 0}, one = {1, 1, 1, 1}, scale = {255, 255, 255, 255},
+                  half = {0.5f, 0.5f, 0.5f, 0.5f};
+        x = x >= zero ? x : zero;
+        x = x < one ? x : one;
+        return __builtin_convertvector(x * scale + half, V4I);
+    }
+
+    inline V4B NarrowBytes(V4I v)
+    {
+        return __builtin_convertvector(v, V4B);
+    }
+
+    // ARGB32 to a float format whose four components take the bytes in `M` order.
+    template <uint8_t... M> void BytesToFloatKernel(const ScanlineJob& job)
+    {
+        const V16B mask = {M...};
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 64)
+        {
+            const V16B ordered = __builtin_shuffle(LoadBytes<16, V16B>(s), mask);
+            for (int p = 0; p < 4; ++p)
+            {
+                V4B bytes;
+                std::memcpy(&bytes, reinterpret_cast<const uint8_t*>(&ordered) + 4 * p, 4);
+                StoreBytes<16>(d + 16 * p, BytesToFloats(bytes));
+            }
+        }
+    }
+
+    // One float pixel of `Components` floats (read as a whole 16-byte load) to ARGB32:
+    // component i goes to the byte `Target[i]` (A 0, R 1, G 2, B 3); other bytes are 255.
+    template <int Components, int Stride, int T0, int T1, int T2, int T3>
+    void FloatToBytesKernel(const ScanlineJob& job)
+    {
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        const int target[4] = {T0, T1, T2, T3};
+        for (uint64_t i = 0; i < job.count; ++i, s += Stride, d += 4)
+        {
+            const V4B bytes = NarrowBytes(FloatsToBytes(LoadBytes<16, V4F>(s)));
+            uint8_t out[4] = {255, 255, 255, 255};
+            for (int c = 0; c < Components; ++c)
+                out[target[c]] = bytes[c];
+            std::memcpy(d, out, 4);
+        }
+    }
+
+    // RFloat to ARGB32: four pixels per block.
+    void RFloatToARGB32Kernel(const ScanlineJob& job)
+    {
+        const V16B ones = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        const V16B mask = {16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16};
+        for (uint64_t i = 0; i < job.count; i += 4)
+        {
+            V16B r = {};
+            const V4B bytes = NarrowBytes(FloatsToBytes(LoadBytes<16, V4F>(job.src0 + 4 * i)));
+            std::memcpy(&r, &bytes, 4);
+            StoreBytes<16>(job.dst + 4 * i, __builtin_shuffle(r, ones, mask));
+        }
+    }
+
+    // Sixteen bytes to sixteen floats per block of W pixels (R8 to RFloat, RG16 to RGFloat).
+    template <int W> void WidenBytesKernel(const ScanlineJob& job)
+    {
+        const uint8_t* s = job.src0;
+        uint8_t* d = job.dst;
+        for (uint64_t i = 0; i < job.count; i += W, s += 16, d += 64)
+            for (int q = 0; q < 16; q += 4)
+            {
+                V4B bytes;
+                std::memcpy(&bytes, s + q, 4);
+                StoreBytes<16>(d + 4 * q, BytesToFloats(bytes));
+            }
+    }
+
+    // RFloat to R8: sixteen pixels per block.
+    void RFloatToR8Kernel(const ScanlineJob& job)
+    {
+        for (uint64_t i = 0; i < job.count; i += 16)
+            for (int q = 0; q < 16; q += 4)
+                StoreBytes<4>(job.dst + i + q, NarrowBytes(FloatsToBytes(LoadBytes<16, V4F>(job.src0 + 4 * (i + q)))));
+    }
+
+    struct VectorCell
+    {
+        ConversionKernel kernel = nullptr;
+        uint8_t blockWidth = 0;
+        uint8_t guard = 0;
+    };
+
+    // The vector kernel of a pair (none unless specialised below).
+    template <TextureFormat S, TextureFormat D> constexpr VectorCell kVectorCell{};
+
+#define KOLVI_VECTOR_CELL(S, D, KERNEL, W, G) template <> constexpr VectorCell kVectorCell<S, D>{&KERNEL, W, G};
+
+    // Reorders between the 4-byte formats (ARGB32 bytes A R G B, ABGR32 A B G R, BGRA32
+    // B G R A, RGBA32 R G B A) and to and from the 3-byte ones.
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatAlpha8,
+                      (ShuffleKernel<4, 16, 4, 0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatR8,
+                      (ShuffleKernel<4, 16, 4, 1, 5, 9, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatABGR32,
+                      (ShuffleKernel<4, 16, 16, 0, 3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatBGRA32,
+                      (ShuffleKernel<4, 16, 16, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatRGBA32,
+                      (ShuffleKernel<4, 16, 16, 1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatRGB24,
+                      (ShuffleKernel<4, 16, 16, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 0, 0, 0, 0>), 4, 4)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatBGR24,
+                      (ShuffleKernel<4, 16, 16, 3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 0, 0, 0, 0>), 4, 4)
+    KOLVI_VECTOR_CELL(kTexFormatABGR32, kTexFormatARGB32,
+                      (ShuffleKernel<4, 16, 16, 0, 3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatBGRA32, kTexFormatARGB32,
+                      (ShuffleKernel<4, 16, 16, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatBGRA32, kTexFormatABGR32,
+                      (ShuffleKernel<4, 16, 16, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatBGRA32, kTexFormatRGBA32,
+                      (ShuffleKernel<4, 16, 16, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRGBA32, kTexFormatARGB32,
+                      (ShuffleKernel<4, 16, 16, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRGBA32, kTexFormatABGR32,
+                      (ShuffleKernel<4, 16, 16, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRGB24, kTexFormatARGB32,
+                      (ShuffleKernel<4, 16, 16, 16, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11>), 4, 4)
+    KOLVI_VECTOR_CELL(kTexFormatBGR24, kTexFormatARGB32,
+                      (ShuffleKernel<4, 16, 16, 16, 2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9>), 4, 4)
+    KOLVI_VECTOR_CELL(kTexFormatL8, kTexFormatARGB32,
+                      (ShuffleKernel<4, 4, 16, 16, 0, 0, 0, 16, 1, 1, 1, 16, 2, 2, 2, 16, 3, 3, 3>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatL8, kTexFormatRGB24,
+                      (ShuffleKernel<4, 4, 16, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0, 0>), 4, 4)
+    KOLVI_VECTOR_CELL(kTexFormatR8, kTexFormatARGB32,
+                      (ShuffleKernel<4, 4, 16, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16>), 4, 0)
+    // Bytes and floats.
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatRGBAFloat,
+                      (BytesToFloatKernel<1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatARGB32, kTexFormatARGBFloat,
+                      (BytesToFloatKernel<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRGBAFloat, kTexFormatARGB32, (FloatToBytesKernel<4, 16, 1, 2, 3, 0>), 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRGBFloat, kTexFormatARGB32, (FloatToBytesKernel<3, 12, 1, 2, 3, 0>), 4, 4)
+    KOLVI_VECTOR_CELL(kTexFormatRGFloat, kTexFormatARGB32, (FloatToBytesKernel<2, 8, 1, 2, 0, 0>), 4, 8)
+    KOLVI_VECTOR_CELL(kTexFormatRFloat, kTexFormatARGB32, RFloatToARGB32Kernel, 4, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRG16, kTexFormatRGFloat, WidenBytesKernel<8>, 8, 0)
+    KOLVI_VECTOR_CELL(kTexFormatR8, kTexFormatRFloat, WidenBytesKernel<16>, 16, 0)
+    KOLVI_VECTOR_CELL(kTexFormatRFloat, kTexFormatR8, RFloatToR8Kernel, 16, 0)
+#undef KOLVI_VECTOR_CELL
+
+    // ---- The conversion matrix ----
+
+    struct FormatPair
+    {
+        TextureFormat source;
+        TextureFormat destination;
+    };
+
+    constexpr size_t CountDirectPairs()
+    {
+        size_t n = 0;
+        for (const DirectPairs& pairs : kDirectPairs)
+            for (TextureFormat d : pairs.destinations)
+                n += d != kTexFormatNone ? 1 : 0;
+        return n;
+    }
+    constexpr size_t kDirectPairCount = CountDirectPairs();
+    static_assert(kDirectPairCount == 129, "129 format pairs convert directly");
+
+    constexpr std::array<FormatPair, kDirectPairCount> FlattenDirectPairs()
+    {
+        std::array<FormatPair, kDirectPairCount> out{};
+        size_t n = 0;
+        for (const DirectPairs& pairs : kDirectPairs)
+            for (TextureFormat d : pairs.destinations)
+                if (d != kTexFormatNone)
+                    out[n++] = FormatPair{pairs.source, d};
+        return out;
+    }
+    constexpr std::array<FormatPair, kDirectPairCount> kFlatPairs = FlattenDirectPairs();
+
+    template <size_t I> constexpr ConversionKernelCell CellAt()
+    {
+        constexpr FormatPair pair = kFlatPairs[I];
+        constexpr VectorCell vector = kVectorCell<pair.source, pair.destination>;
+        return ConversionKernelCell{&PairKernel<pair.source, pair.destination>, vector.kernel, vector.blockWidth,
+                                    vector.guard};
+    }
+
+    template <size_t... I>
+    constexpr std::array<ConversionKernelCell, kDirectPairCount> MakeDirectCells(std::index_sequence<I...>)
+    {
+        return {{CellAt<I>()...}};
+    }
+    constexpr std::array<ConversionKernelCell, kDirectPairCount> kDirectCells =
+        MakeDirectCells(std::make_index_sequence<kDirectPairCount>());
+
+    void FillConversionMatrix(BlitterTables& t)
+    {
+        for (size_t i = 0; i < kDirectPairCount; ++i)
+        {
+            const int s = t.index[IndexSlot(kFlatPairs[i].source)];
+            const int d = t.index[IndexSlot(kFlatPairs[i].destination)];
+            t.cells[s - 1][d - 1] = kDirectCells[i];
+        }
+    }
+
+    // The vector kernel on whole blocks that stay clear of the row's end by the cell's
+    // guard, the scalar kernel on the rest.
+    void RunSplitKernel(const ScanlineJob& job, const ConversionKernelCell& cell)
+    {
+        const uint64_t n = job.count;
+        const uint64_t w = cell.blockWidth;
+        if (n / w <= 1)
+        {
+            cell.scalar(job);
+            return;
+        }
+        uint64_t m = n;
+        if (cell.guard > 0)
+        {
+            const uint64_t reserve = std::max<uint64_t>((cell.guard + job.srcBytes - 1u) / job.srcBytes,
+                                                        (cell.guard + job.dstBytes - 1u) / job.dstBytes);
+            m = reserve < m ? m - reserve : 0;
+        }
+        if (m / w <= 1)
+        {
+            cell.scalar(job);
+            return;
+        }
+        const uint64_t v = (m / w) * w;
+        ScanlineJob blocks = job;
+        blocks.count = v;
+        cell.vector(blocks);
+        ScanlineJob rest = job;
+        rest.src0 += v * job.srcBytes;
+        rest.dst += v * job.dstBytes;
+        rest.count = n - v;
+        cell.scalar(rest);
+    }
+
+    // The direct cell of a pair, or null.
+    const ConversionKernelCell* FindConversionKernel(TextureFormat source, TextureFormat destination)
     {
         const int s = FormatIndex(source);
         const int d = FormatIndex(destination);
-        if (s == 0 || d == 0 || !g_Tables.direct[s - 1][d - 1])
+        if (s == 0 || d == 0 || g_Tables.cells[s - 1][d - 1].scalar == nullptr)
             return nullptr;
-        return KernelFor(source, destination);
+        return &g_Tables.cells[s - 1][d - 1];
     }
 
     // A conversion ready to run on rows: direct, or in two stages through a hub format.
+    // `generic` runs the per-pixel reference loop on the same route instead of the kernels.
     class PixelConverter
     {
       public:
-        PixelConverter(TextureFormat source, TextureFormat destination) : m_Source(source), m_Destination(destination)
+        PixelConverter(TextureFormat source, TextureFormat destination, bool generic = false)
+            : m_Source(source), m_Destination(destination), m_Generic(generic)
         {
             m_First = FindConversionKernel(source, destination);
             if (m_First != nullptr)
@@ -637,7 +941,7 @@ namespace
         {
             if (!m_TwoStage)
             {
-                m_First(job, m_Source, m_Destination);
+                RunStage(*m_First, job, m_Source, m_Destination);
                 return;
             }
             if (m_TempCapacity < job.count)
@@ -648,18 +952,30 @@ namespace
             ScanlineJob toMid = job;
             toMid.dst = m_Temp.get();
             toMid.dstBytes = uint8_t(m_MidBytes);
-            m_First(toMid, m_Source, m_Mid);
+            RunStage(*m_First, toMid, m_Source, m_Mid);
             ScanlineJob fromMid = job;
             fromMid.src0 = m_Temp.get();
             fromMid.srcBytes = uint8_t(m_MidBytes);
-            m_Second(fromMid, m_Mid, m_Destination);
+            RunStage(*m_Second, fromMid, m_Mid, m_Destination);
         }
 
       private:
+        void RunStage(const ConversionKernelCell& cell, const ScanlineJob& job, TextureFormat source,
+                      TextureFormat destination) const
+        {
+            if (m_Generic)
+                ConvertRow(job, RuntimeFormat{source}, RuntimeFormat{destination});
+            else if (cell.vector != nullptr)
+                RunSplitKernel(job, cell);
+            else
+                cell.scalar(job);
+        }
+
         TextureFormat m_Source, m_Destination, m_Mid = kTexFormatNone;
+        bool m_Generic = false;
         bool m_TwoStage = false;
-        ConversionKernel m_First = nullptr;
-        ConversionKernel m_Second = nullptr;
+        const ConversionKernelCell* m_First = nullptr;
+        const ConversionKernelCell* m_Second = nullptr;
         std::unique_ptr<uint8_t[]> m_Temp;
         uint64_t m_TempCapacity = 0;
         uint32_t m_MidBytes = 0;
@@ -1021,10 +1337,10 @@ namespace
                 const uint64_t k = std::min<uint64_t>(x >> 16, srcWidth - 1);
                 const uint64_t kr = k + 1 < srcWidth ? k + 1 : k;
                 const float fx = float(x & 0xFFFFu) * (1.0f / 65536.0f);
-                const PixelF l0 = DecodeFloat(row0 + k * bytes, format);
-                const PixelF r0 = DecodeFloat(row0 + kr * bytes, format);
-                const PixelF l1 = DecodeFloat(row1 + k * bytes, format);
-                const PixelF r1 = DecodeFloat(row1 + kr * bytes, format);
+                const PixelF l0 = DecodeFloat(row0 + k * bytes, RuntimeFormat{format});
+                const PixelF r0 = DecodeFloat(row0 + kr * bytes, RuntimeFormat{format});
+                const PixelF l1 = DecodeFloat(row1 + k * bytes, RuntimeFormat{format});
+                const PixelF r1 = DecodeFloat(row1 + kr * bytes, RuntimeFormat{format});
                 PixelF result = l0;
                 for (int c = 0; c < 4; ++c)
                 {
@@ -1033,7 +1349,7 @@ namespace
                     result.c[c] = (1.0f - fy) * top + fy * bottom;
                     result.fromHalf[c] = false;
                 }
-                EncodeFloat(out, format, result);
+                EncodeFloat(out, RuntimeFormat{format}, result);
             }
         }
         return true;
@@ -1212,4 +1528,33 @@ void BlitterClear(ImageReference& image, const ColorRGBA32& color, int mask)
         for (int x = 0; x < image.GetWidth(); ++x, p += bytes)
             StoreUnsigned(p, bytes, value | (LoadUnsigned(p, bytes) & keep));
     }
+}
+
+bool BlitterConvertRow(TextureFormat source, const void* src, TextureFormat destination, void* dst, size_t count,
+                       bool generic)
+{
+    InitBlitterTables();
+    if (FormatIndex(source) == 0 || FormatIndex(destination) == 0)
+        return false;
+    if (count == 0)
+        return true;
+    if (src == nullptr || dst == nullptr)
+        return false;
+    if (source == destination)
+    {
+        std::memcpy(dst, src, count * GetPixelFormatDesc(source).bytes);
+        return true;
+    }
+    PixelConverter converter(source, destination, generic);
+    if (!converter.IsValid())
+        return false;
+    ScanlineJob job;
+    job.src0 = static_cast<const uint8_t*>(src);
+    job.dst = static_cast<uint8_t*>(dst);
+    job.srcBytes = uint8_t(GetPixelFormatDesc(source).bytes);
+    job.dstBytes = uint8_t(GetPixelFormatDesc(destination).bytes);
+    job.count = count;
+    job.srcWidth = count;
+    converter.Run(job);
+    return true;
 }

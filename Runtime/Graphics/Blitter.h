@@ -11,9 +11,16 @@
 // Scaling runs in 16.16 fixed point with the destination's or the source's format as the
 // working format; floating-point images are always scaled bilinearly in their own format.
 // Sides of 32768 or more cannot be scaled (logged, nothing written).
+// A direct pair runs its own kernel, compiled for that pair; 25 of them also have a vector
+// kernel that converts blocks of 4, 8 or 16 pixels at once. Every kernel gives the pixels
+// of the generic per-pixel loop, which stays available as the reference.
 // Every blit does nothing (false) unless both views have width, height and data; true means
 // the destination was written. Rows may run bottom-up (negative row bytes).
 // Threading: the format tables are built once on first use (any thread); no other state.
+
+#include "Runtime/Graphics/TextureFormat.h"
+
+#include <cstddef>
 
 class ImageReference;
 struct ColorRGBA32;
@@ -27,3 +34,7 @@ bool BlitterBlitOffsetFlipped(const ImageReference& source, ImageReference& dest
 void BlitterFlipY(ImageReference& image);
 // mask bit 0 colour channels, bit 1 alpha; refused (logged) for float formats.
 void BlitterClear(ImageReference& image, const ColorRGBA32& color, int mask);
+// Converts one row of `count` pixels between two supported formats (false when the pair
+// does not convert); `generic` runs the per-pixel reference loop on the same route.
+bool BlitterConvertRow(TextureFormat source, const void* src, TextureFormat destination, void* dst, size_t count,
+                       bool generic = false);

@@ -311,3 +311,59 @@ TEST(Blitter, RectanglesOffsetsAndFlips)
     BlitterFlipY(single);
     EXPECT_EQ(one[0], 9);
 }
+
+// Every pair's kernels (its own scalar kernel, its vector blocks where it has them, the two
+// stages through a hub otherwise) against the generic per-pixel loop, on rows long and
+// short enough to take every split, with guard bytes behind each destination row.
+TEST(Blitter, PairKernelsAndVectorBlocksGiveTheGenericLoopsPixels)
+{
+    const TextureFormat formats[] = {kTexFormatARGB32,  kTexFormatL8,       kTexFormatAlpha8,    kTexFormatRGB565,
+                                     kTexFormatRGB24,   kTexFormatARGB1555, kTexFormatBGRA4444,  kTexFormatBGR24,
+                                     kTexFormatABGR32,  kTexFormatRGBA4444, kTexFormatBGRA32,    kTexFormatRGBA32,
+                                     kTexFormatR8,      kTexFormatRG16,     kTexFormatR16,       kTexFormatRFloat,
+                                     kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,
+                                     kTexFormatRHalf,   kTexFormatRGHalf,   kTexFormatRGBAHalf,  kTexFormatRGB9e5Float};
+    const size_t counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 64, 67};
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              0.5f,
+                              -0.1f,
+                              2.0f,
+                              65504.0f,
+                              65520.0f,
+                              1e-8f,
+                              -2.5f,
+                              1e30f,
+                              -1e30f,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()};
+    const size_t kGuard = 16;
+    uint32_t seed = 12345;
+    for (TextureFormat from : formats)
+    {
+        const size_t fromBytes = GetBytesFromTextureFormat(from);
+        const bool floats = from == kTexFormatRFloat || from == kTexFormatRGFloat || from == kTexFormatRGBFloat ||
+                            from == kTexFormatRGBAFloat || from == kTexFormatARGBFloat;
+        for (TextureFormat to : formats)
+        {
+            const size_t toBytes = GetBytesFromTextureFormat(to);
+            for (size_t count : counts)
+            {
+                // An exact-size source: a kernel reading past its row would show under the
+                // address sanitiser.
+                std::vector<uint8_t> source(count * fromBytes);
+                for (uint8_t& b : source)
+                    b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+                if (floats)
+                    for (size_t i = 0; i + 4 <= source.size(); i += 8)
+                        std::memcpy(&source[i], &specials[(i / 8) % std::size(specials)], 4);
+                std::vector<uint8_t> kernel(count * toBytes + kGuard, 0xEE), generic = kernel;
+                ASSERT_TRUE(BlitterConvertRow(from, source.data(), to, kernel.data(), count)) << from << " -> " << to;
+                ASSERT_TRUE(BlitterConvertRow(from, source.data(), to, generic.data(), count, true));
+                ASSERT_EQ(generic, kernel) << from << " -> " << to << ", " << count << " pixels";
+            }
+        }
+    }
+    EXPECT_FALSE(BlitterConvertRow(kTexFormatDXT1, nullptr, kTexFormatARGB32, nullptr, 4));
+}
