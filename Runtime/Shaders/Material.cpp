@@ -719,6 +719,40 @@ void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
     UpdateStateDirtyForProperty(name);
 }
 
+void Material::SetArray(FastPropertyName name, int type, const void* values, int count)
+{
+    BuildIfNeeded();
+    EnsureSharedData();
+    UnshareSharedData();
+    m_ValuesDirty = true;
+    m_SharedData->properties.SetArray(name, type, values, count);
+    UpdateStateDirtyForProperty(name);
+}
+
+void Material::SetFloatArray(FastPropertyName name, const float* values, int count)
+{
+    SetArray(name, kShaderPropFloat, values, count);
+}
+
+void Material::SetVectorArray(FastPropertyName name, const Vector4f* values, int count)
+{
+    SetArray(name, kShaderPropVector, values, count);
+}
+
+void Material::SetMatrixArray(FastPropertyName name, const Matrix4x4f* values, int count)
+{
+    SetArray(name, kShaderPropMatrix, values, count);
+}
+
+void Material::ClearBuiltProperties()
+{
+    if (m_SharedData == nullptr)
+        return;
+    UnshareSharedData();
+    m_SharedData->properties.Clear(false);
+    m_SharedData->flags &= uint8_t(~kSharedMaterialBuilt);
+}
+
 void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
 {
     auto saved = m_SavedProperties.texEnvs.find(name);

@@ -133,6 +133,10 @@ class Material : public NamedObject
     ColorRGBAf GetColor(FastPropertyName name);
     void SetVector(FastPropertyName name, const Vector4f& value);
     void SetMatrix(FastPropertyName name, const Matrix4x4f& value);
+    // Arrays of 1..1023 elements (the sheet's limits and messages apply).
+    void SetFloatArray(FastPropertyName name, const float* values, int count);
+    void SetVectorArray(FastPropertyName name, const Vector4f* values, int count);
+    void SetMatrixArray(FastPropertyName name, const Matrix4x4f* values, int count);
     // The texture by instance ID (0: none).
     void SetTexture(FastPropertyName name, int32_t textureInstanceID);
     int32_t GetTexture(FastPropertyName name);
@@ -158,6 +162,9 @@ class Material : public NamedObject
     int SetPassWithShader(ShaderPass& pass, ShaderPassContext& context, Shader* shader);
 
     void BuildProperties();
+    // Empties the built sheet (its memory released) and clears the built flag; the next use
+    // builds again. For unloading everything.
+    void ClearBuiltProperties();
     void UpdateStateKeys();
     void UnshareSharedData();
     // Built shared data with one more reference (release it when done); builds, re-keys
@@ -185,6 +192,7 @@ class Material : public NamedObject
 
   private:
     void EnsureSharedData();
+    void SetArray(FastPropertyName name, int type, const void* values, int count);
     void BuildIfNeeded();
     void ApplyKeywordString();
     void UpdateKeywordString();

@@ -140,6 +140,31 @@ TEST_F(MaterialTest, TheShadowCasterKeyFollowsTheCasterPassAndWhatItReads)
     taken->Release();
 }
 
+TEST_F(MaterialTest, ArraysGoToTheSheetAndClearingTheBuiltSheetBuildsAgain)
+{
+    LoadErrorShader();
+    Material* material = NewMaterial(LoadContentShader("UnlitColor"));
+    const float floats[3] = {1, 2, 3};
+    const Vector4f vectors[2] = {Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8)};
+    material->SetFloatArray(N("_Weights"), floats, 3);
+    material->SetVectorArray(N("_Points"), vectors, 2);
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    const int weights = held->properties.FindPropertyIndex(N("_Weights"), kShaderPropFloat);
+    ASSERT_GE(weights, 0);
+    EXPECT_EQ(3, held->properties.GetArraySize(weights));
+    const int points = held->properties.FindPropertyIndex(N("_Points"), kShaderPropVector);
+    ASSERT_GE(points, 0);
+    EXPECT_EQ(Vector4f(5, 6, 7, 8), reinterpret_cast<const Vector4f*>(held->properties.GetValueData(points))[1]);
+
+    material->ClearBuiltProperties();
+    EXPECT_NE(held, material->GetSharedMaterialData()) << "the held data is left as it was";
+    EXPECT_GE(held->properties.FindPropertyIndex(N("_Weights"), kShaderPropFloat), 0);
+    held->Release();
+    EXPECT_FALSE(material->IsSharedMaterialDataReady());
+    EXPECT_EQ(0, material->GetSharedMaterialData()->properties.GetPropertyCount());
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), material->GetColor(N("_Color"))) << "the next use builds again";
+}
+
 TEST_F(MaterialTest, PerMaterialValuesConvertByComponentType)
 {
     ShaderPropertySheet sheet(kMemTempAlloc);
