@@ -12,6 +12,14 @@
 
 namespace
 {
+    // The uncompressed formats images convert between.
+    const TextureFormat kImageFormats[] = {
+        kTexFormatARGB32,   kTexFormatAlpha8,   kTexFormatRGB565,     kTexFormatRGB24,     kTexFormatARGB1555,
+        kTexFormatBGRA4444, kTexFormatBGR24,    kTexFormatABGR32,     kTexFormatRGBA4444,  kTexFormatBGRA32,
+        kTexFormatRGBA32,   kTexFormatR8,       kTexFormatRG16,       kTexFormatR16,       kTexFormatRFloat,
+        kTexFormatRGFloat,  kTexFormatRGBFloat, kTexFormatRGBAFloat,  kTexFormatARGBFloat, kTexFormatRHalf,
+        kTexFormatRGHalf,   kTexFormatRGBAHalf, kTexFormatRGB9e5Float};
+
     std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
     {
         std::vector<uint8_t> out(values.size() * 4);
@@ -131,14 +139,8 @@ TEST(Blitter, ConversionsFollowTheChannelRules)
 
 TEST(Blitter, EveryPairOfTheFormatsConverts)
 {
-    const TextureFormat formats[] = {kTexFormatARGB32,   kTexFormatAlpha8,    kTexFormatRGB565,     kTexFormatRGB24,
-                                     kTexFormatARGB1555, kTexFormatBGRA4444,  kTexFormatBGR24,      kTexFormatABGR32,
-                                     kTexFormatRGBA4444, kTexFormatBGRA32,    kTexFormatRGBA32,     kTexFormatR8,
-                                     kTexFormatRG16,     kTexFormatR16,       kTexFormatRFloat,     kTexFormatRGFloat,
-                                     kTexFormatRGBFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,  kTexFormatRHalf,
-                                     kTexFormatRGHalf,   kTexFormatRGBAHalf,  kTexFormatRGB9e5Float};
-    for (TextureFormat from : formats)
-        for (TextureFormat to : formats)
+    for (TextureFormat from : kImageFormats)
+        for (TextureFormat to : kImageFormats)
         {
             // White converts to white (or the format's nearest) in every pair.
             std::vector<uint8_t> white = ConvertPixel(kTexFormatARGB32, {255, 255, 255, 255}, from);
@@ -317,12 +319,9 @@ TEST(Blitter, RectanglesOffsetsAndFlips)
 // short enough to take every split, with guard bytes behind each destination row.
 TEST(Blitter, PairKernelsAndVectorBlocksGiveTheGenericLoopsPixels)
 {
-    const TextureFormat formats[] = {kTexFormatARGB32,  kTexFormatL8,       kTexFormatAlpha8,    kTexFormatRGB565,
-                                     kTexFormatRGB24,   kTexFormatARGB1555, kTexFormatBGRA4444,  kTexFormatBGR24,
-                                     kTexFormatABGR32,  kTexFormatRGBA4444, kTexFormatBGRA32,    kTexFormatRGBA32,
-                                     kTexFormatR8,      kTexFormatRG16,     kTexFormatR16,       kTexFormatRFloat,
-                                     kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,
-                                     kTexFormatRHalf,   kTexFormatRGHalf,   kTexFormatRGBAHalf,  kTexFormatRGB9e5Float};
+    // The grey format the image layer converts from and to as well.
+    std::vector<TextureFormat> formats(std::begin(kImageFormats), std::end(kImageFormats));
+    formats.push_back(kTexFormatL8);
     const size_t counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 64, 67};
     const float specials[] = {0.0f,
                               -0.0f,
