@@ -65,13 +65,22 @@ uint32_t HandleManager::Allocate()
             m_freed.erase(m_freed.begin(), m_freed.begin() + m_freedHead);
             m_freedHead = 0;
         }
+        m_live[h] = 1;
         return h;
     }
+    m_live.push_back(1);
     return m_next++;
 }
 
-void HandleManager::Free(uint32_t handle)
+bool HandleManager::Free(uint32_t handle)
 {
-    if (handle != 0 && handle < m_next)
-        m_freed.push_back(handle);
+    // A second free would queue the handle twice and hand it to two owners later.
+    if (!IsLive(handle))
+    {
+        ErrorStringFormat("HandleManager: handle %u is freed but is not in use", handle);
+        return false;
+    }
+    m_live[handle] = 0;
+    m_freed.push_back(handle);
+    return true;
 }

@@ -39,14 +39,20 @@ class VersionedIndexAllocator
 
 // HandleManager: small integer handles (from 1) where a freed handle is reused only
 // after `reuseDelay` later frees, so late users of a stale handle rarely hit a new owner.
+// Failure: freeing a handle that is not handed out (never allocated, 0, or already freed)
+// logs an error and changes nothing, so one handle is never given to two owners.
 class HandleManager
 {
   public:
-    explicit HandleManager(size_t reuseDelay, MemLabelId label = kMemDefault) : m_reuseDelay(reuseDelay), m_freed(label)
+    explicit HandleManager(size_t reuseDelay, MemLabelId label = kMemDefault)
+        : m_reuseDelay(reuseDelay), m_freed(label), m_live(label)
     {
+        m_live.push_back(0); // handle 0 is never handed out
     }
     uint32_t Allocate();
-    void Free(uint32_t handle);
+    // False (with the error) when the handle was not live.
+    bool Free(uint32_t handle);
+    bool IsLive(uint32_t handle) const { return handle < m_live.size() && m_live[handle] != 0; }
     uint32_t GetHighestHandle() const { return m_next - 1; }
 
   private:
@@ -54,4 +60,5 @@ class HandleManager
     uint32_t m_next = 1;
     dynamic_array<uint32_t> m_freed; // FIFO of freed handles
     size_t m_freedHead = 0;
+    dynamic_array<uint8_t> m_live; // 1 while the handle of that index is handed out
 };

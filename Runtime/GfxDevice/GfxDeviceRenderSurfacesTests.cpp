@@ -222,16 +222,21 @@ TEST_F(GfxDeviceTest, TextureIdentifiersAreUniqueAndReusedLate)
 TEST_F(GfxDeviceTest, RenameSwapsRecordsDeletesAndFreesTheNewId)
 {
     int first = 1, second = 2;
-    TextureID a(1000), b(1001);
+    // The rename frees the new ID, so both come from the allocator like a texture's would.
+    TextureID a = device->CreateTextureID(), b = device->CreateTextureID();
     device->RegisterNativeTexture(a, reinterpret_cast<intptr_t>(&first), kTexDim2D);
     device->RegisterNativeTexture(b, reinterpret_cast<intptr_t>(&second), kTexDim2D);
+    device->ClearLog();
     device->RenameTexture(a, b);
     EXPECT_EQ(GetTextureIdMap().GetResource(a.m_ID), &second);
     EXPECT_EQ(GetTextureIdMap().GetResource(b.m_ID), &first);
-    EXPECT_EQ(Recorded("DeleteTexture"), (std::vector<std::string>{"DeleteTexture(texture=tex1001)"}));
-    EXPECT_EQ(Recorded("FreeTextureID"), (std::vector<std::string>{"FreeTextureID(texture=tex1001)"}));
+    const std::string freed = "(texture=tex" + std::to_string(b.m_ID) + ")";
+    EXPECT_EQ(Recorded("DeleteTexture"), (std::vector<std::string>{"DeleteTexture" + freed}));
+    EXPECT_EQ(Recorded("FreeTextureID"), (std::vector<std::string>{"FreeTextureID" + freed}));
+    EXPECT_EQ(log.Count("is freed but is not in use"), 0);
     device->UnregisterNativeTexture(a);
     device->UnregisterNativeTexture(b);
+    device->FreeTextureID(a);
     EXPECT_EQ(GetTextureIdMap().GetResource(a.m_ID), nullptr);
     // Out of range: the map's message, nothing stored.
     device->RegisterNativeTexture(TextureID(0x100000), 1, kTexDim2D);
