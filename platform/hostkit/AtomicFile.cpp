@@ -3,9 +3,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +44,65 @@ namespace hk
                 return "/";
             return path.substr(0, slash);
         }
+
+        // Named temporaries this process is writing now: a sweep must leave them alone,
+        // while those of its pid that are not listed come from an earlier process that
+        // had the same pid.
+        std::mutex g_InFlightMutex;
+        std::set<std::string> g_InFlight;
+
+        struct InFlight
+        {
+            explicit InFlight(const std::string& name) : name(name)
+            {
+                std::lock_guard<std::mutex> lock(g_InFlightMutex);
+                g_InFlight.insert(name);
+            }
+            ~InFlight()
+            {
+                std::lock_guard<std::mutex> lock(g_InFlightMutex);
+                g_InFlight.erase(name);
+            }
+            InFlight(const InFlight&) = delete;
+            InFlight& operator=(const InFlight&) = delete;
+            std::string name;
+        };
+
+        // "<digits>" only, without overflow; false otherwise.
+        bool ParseDecimal(const char* begin, const char* end, uint64_t& out)
+        {
+            if (begin == end)
+                return false;
+            out = 0;
+            for (const char* p = begin; p != end; ++p)
+            {
+                if (*p < '0' || *p > '9' || out > (UINT64_MAX - 9) / 10)
+                    return false;
+                out = out * 10 + uint64_t(*p - '0');
+            }
+            return true;
+        }
+
+        // The writer's pid of an entry named "<base>.tmp.<pid>.<n>"; 0 for any other name.
+        pid_t TemporaryOwner(const char* name, const std::string& base)
+        {
+            const std::string prefix = base + ".tmp.";
+            if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+                return 0;
+            const char* pidBegin = name + prefix.size();
+            const char* dot = std::strchr(pidBegin, '.');
+            uint64_t pid = 0, sequence = 0;
+            if (dot == nullptr || !ParseDecimal(pidBegin, dot, pid) ||
+                !ParseDecimal(dot + 1, dot + std::strlen(dot), sequence))
+                return 0;
+            return pid > 0 && pid <= uint64_t(INT32_MAX) ? pid_t(pid) : 0;
+        }
+
+        bool ProcessRuns(pid_t pid)
+        {
+            // EPERM: it runs under another user.
+            return ::kill(pid, 0) == 0 || errno != ESRCH;
+        }
     } // namespace
 
     bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, AtomicWriteStop stop)
@@ -50,6 +113,7 @@ namespace hk
         const std::string folder = ParentOf(path);
         const std::string tmp =
             path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_Sequence.fetch_add(1));
+        InFlight inFlight(tmp);
         // Where the file system allows, the bytes go to a file without a name until they
         // are complete: a writer killed while writing leaves nothing behind.
         bool unnamed = true;
@@ -91,6 +155,8 @@ namespace hk
             LogLine("hostkit: cannot create %s: %s", tmp.c_str(), std::strerror(err));
             return false;
         }
+        if (stop == AtomicWriteStop::AfterLink)
+            return false;
         if (::rename(tmp.c_str(), path.c_str()) != 0)
         {
             LogLine("hostkit: cannot replace %s: %s", path.c_str(), std::strerror(errno));
@@ -104,6 +170,53 @@ namespace hk
             ::close(dfd);
         }
         return true;
+    }
+
+    int SweepStaleTemporaries(const std::string& path)
+    {
+        const std::string folder = ParentOf(path);
+        const size_t slash = path.find_last_of('/');
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (base.empty())
+            return 0;
+        // Every step works relative to the folder's descriptor, so a folder renamed or
+        // replaced by a link meanwhile cannot redirect a removal elsewhere.
+        int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (dfd < 0)
+            return 0;
+        DIR* dir = ::fdopendir(dfd);
+        if (dir == nullptr)
+        {
+            ::close(dfd);
+            return 0;
+        }
+        const pid_t self = ::getpid();
+        int removed = 0;
+        while (const dirent* entry = ::readdir(dir))
+        {
+            const pid_t owner = TemporaryOwner(entry->d_name, base);
+            if (owner == 0)
+                continue;
+            struct stat st
+            {
+            };
+            if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (owner == self)
+            {
+                std::lock_guard<std::mutex> lock(g_InFlightMutex);
+                if (g_InFlight.count(path + (entry->d_name + base.size())) != 0)
+                    continue;
+            }
+            else if (ProcessRuns(owner))
+                continue;
+            if (::unlinkat(dfd, entry->d_name, 0) == 0)
+                ++removed;
+        }
+        ::closedir(dir);
+        if (removed > 0)
+            LogLine("hostkit: removed %d stale temporary file%s of %s", removed, removed == 1 ? "" : "s", path.c_str());
+        return removed;
     }
 
     bool CreateDirectories(const std::string& path)

@@ -36,6 +36,7 @@ namespace hk
         m_Dirty = false;
         if (m_Path.empty())
             return true;
+        SweepStaleTemporaries(m_Path);
         struct stat st
         {
         };

@@ -36,6 +36,8 @@ namespace hk
 
         // Replaces the stored values with the file's; false when the file exists but
         // cannot be used (then the store is empty). A missing file is an empty store.
+        // Temporaries of the file that killed writers left behind are removed first
+        // (SweepStaleTemporaries).
         bool load();
         // Writes the stored values if they changed since the last load/write. True when
         // the file is up to date afterwards (also for a memory-only store).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -152,6 +153,72 @@ namespace hk
         last.load();
         EXPECT_EQ(last.valueForKey("projects").asInteger(), 3);
         EXPECT_EQ(OtherEntries(m_File), std::vector<std::string>());
+    }
+
+    // A writer killed between naming its temporary and the rename leaves "<file>.tmp.<pid>.<n>";
+    // the next start removes those of processes that are gone, and nothing else.
+    TEST_F(UserDefaultsTest, LoadRemovesTemporariesOfWritersThatAreGone)
+    {
+        UserDefaults first(m_File);
+        first.setInteger("projects", 1);
+        ASSERT_TRUE(first.synchronize());
+        std::string newer = WritePropertyFile(Value::Dictionary({{"projects", Value::Integer(2)}}));
+        EXPECT_FALSE(WriteFileAtomically(m_File, newer.data(), newer.size(), AtomicWriteStop::AfterLink));
+        ASSERT_EQ(OtherEntries(m_File).size(), 1u); // this process's own, from a write that died
+
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0); // a pid of a process that is gone
+        const std::string gone = std::to_string(child);
+        const std::string folder = std::filesystem::path(m_File).parent_path().string();
+        const std::string outside = m_Dir.Path() + "/outside.json";
+        WriteRaw(outside, "{}");
+        struct Entry
+        {
+            std::string name;
+            enum Kind
+            {
+                File,
+                Link,
+                Folder
+            } kind;
+            bool removed;
+        };
+        const std::string base = std::filesystem::path(m_File).filename().string();
+        const Entry entries[] = {
+            {base + ".tmp." + gone + ".3", Entry::File, true},
+            {base + ".tmp.1.0", Entry::File, false}, // pid 1 always runs
+            {base + ".tmp." + gone + ".x", Entry::File, false},
+            {base + ".tmp." + gone + ".6.7", Entry::File, false},
+            {base + ".tmp." + gone, Entry::File, false},
+            {base + ".tmp.99999999999999999999.1", Entry::File, false},
+            {"other.json.tmp." + gone + ".1", Entry::File, false},
+            {base + ".tmp." + gone + ".4", Entry::Link, false},
+            {base + ".tmp." + gone + ".5", Entry::Folder, false},
+        };
+        for (const Entry& e : entries)
+        {
+            const std::string at = folder + "/" + e.name;
+            if (e.kind == Entry::File)
+                WriteRaw(at, "{\"torn\":");
+            else if (e.kind == Entry::Link)
+                ASSERT_EQ(::symlink(outside.c_str(), at.c_str()), 0);
+            else
+                ASSERT_TRUE(std::filesystem::create_directory(at));
+        }
+
+        UserDefaults next(m_File);
+        EXPECT_TRUE(next.load());
+        EXPECT_EQ(next.valueForKey("projects").asInteger(), 1);
+        std::vector<std::string> left = OtherEntries(m_File);
+        for (const Entry& e : entries)
+            EXPECT_EQ(std::find(left.begin(), left.end(), e.name) == left.end(), e.removed) << e.name;
+        EXPECT_EQ(left.size(), 8u); // the killed write of this process is gone too
+        EXPECT_EQ(ReadAll(outside), "{}");
+        ASSERT_EQ(g_Lines.size(), 1u);
+        EXPECT_NE(g_Lines[0].find("removed 2 stale temporary files"), std::string::npos);
     }
 
     // Two players on one home write the same preferences file: every write succeeds (each
