@@ -151,14 +151,13 @@ void SharedTextureData::ExtractImageInto(const SharedTextureData& source, Shared
         const uint64_t sourceOffset = source.m_ImageSize * uint64_t(imageIndex) + source.GetMipOffset(sourceMip);
         const uint64_t destinationOffset =
             destination.m_ImageSize * uint64_t(imageIndex) + destination.GetMipOffset(mip);
-        const uint64_t sourceBytes = CalculateImageSize(sw, sh, source.m_Format);
-        const uint64_t destinationBytes = CalculateImageSize(dw, dh, destination.m_Format);
-        if (source.m_Data == nullptr || destination.m_Data == nullptr || sw > dw || sh > dh ||
-            sourceOffset > source.m_DataSize || sourceBytes > source.m_DataSize - sourceOffset ||
-            destinationOffset > destination.m_DataSize || destinationBytes > destination.m_DataSize - destinationOffset)
+        // Blocks are copied as they lie: both blocks must hold the same block format.
+        if (source.m_Data == nullptr || destination.m_Data == nullptr || source.m_Format != destination.m_Format ||
+            sourceOffset > source.m_DataSize || destinationOffset > destination.m_DataSize)
             return;
-        CopyCompressedImageBlocks(destination.m_Format, source.m_Data + sourceOffset, sw, sh,
-                                  destination.m_Data + destinationOffset, dw, dh, true);
+        CopyCompressedImageBlocks(destination.m_Format, source.m_Data + sourceOffset, source.m_DataSize - sourceOffset,
+                                  sw, sh, destination.m_Data + destinationOffset,
+                                  destination.m_DataSize - destinationOffset, dw, dh, true);
         return;
     }
     ImageReference view;

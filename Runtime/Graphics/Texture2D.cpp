@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CrunchTextureData.h"
 #include "Runtime/Graphics/DecompressImage.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageMipMap.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -397,6 +399,8 @@ void Texture2D::UpdateImageDataDontTouchMipmap()
 
 SharedTextureData* Texture2D::CreateDeviceSizedData(TextureFormat format) const
 {
+    // A device-sized copy holds blocks: crunched data is decoded before it is copied.
+    format = GetUncrunchedFormat(format);
     const bool mips = HasMipMap();
     const int w = RoundToDeviceSize(m_Width, mips);
     const int h = RoundToDeviceSize(m_Height, mips);
@@ -428,18 +432,24 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& main, SharedTextureData*
         return;
     }
     const bool compressed = IsAnyCompressedTextureFormat(format);
-    SharedTextureData* paddedBlock = CreateDeviceSizedData(format);
+    // Crunched data is a stream, not blocks: it is padded and scaled from its decoded
+    // blocks, and data that does not decode is refused before anything is copied.
+    SharedTextureData* source = IsCrunched() ? DecrunchedData() : m_SharedData;
+    if (source == nullptr)
+        return;
+    if (source == m_SharedData)
+        source->Retain();
+    SharedTextureData* paddedBlock = CreateDeviceSizedData(source->GetFormat());
     if (paddedBlock != nullptr)
     {
         for (int image = 0; image < paddedBlock->GetImageCount(); ++image)
             for (int mip = 0; mip < paddedBlock->GetMipCount(); ++mip)
-                SharedTextureData::ExtractImageInto(*m_SharedData, *paddedBlock, image, mip, true, false);
+                SharedTextureData::ExtractImageInto(*source, *paddedBlock, image, mip, true, false);
     }
     if (m_UsageMode == kTexUsageAlwaysPadded)
     {
         main = paddedBlock;
-        m_SharedData->Retain();
-        padded = m_SharedData;
+        padded = source;
         return;
     }
     SharedTextureData* scaled = CreateDeviceSizedData(compressed ? kTexFormatRGBA32 : format);
@@ -447,10 +457,34 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& main, SharedTextureData*
     {
         for (int image = 0; image < scaled->GetImageCount(); ++image)
             for (int mip = 0; mip < scaled->GetMipCount(); ++mip)
-                SharedTextureData::ExtractImageInto(*m_SharedData, *scaled, image, mip, false, true);
+                SharedTextureData::ExtractImageInto(*source, *scaled, image, mip, false, true);
     }
+    source->Release();
     main = scaled;
     padded = paddedBlock;
+}
+
+SharedTextureData* Texture2D::DecrunchedData() const
+{
+    const int images = std::max(m_SharedData->GetImageCount(), 1);
+    const int mips = std::max(m_SharedData->GetMipCount(), 1);
+    CrunchDecompressed decoded;
+    if (!DecompressCrunchedTexture(m_SharedData->GetData(), m_SharedData->GetDataSize(), m_Width, m_Height, mips,
+                                   images, decoded))
+    {
+        ErrorStringObject(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", m_Width,
+                                 m_Height, int(GetTextureFormat()), mips)
+                              .c_str(),
+                          GetInstanceID());
+        return nullptr;
+    }
+    SharedTextureData* block =
+        SharedTextureData::Create(kMemTexture, m_Width, m_Height, decoded.format, decoded.size / uint64_t(images),
+                                  images, mips, SharedTextureData::kAllocateStorage);
+    if (block != nullptr && block->GetDataSize() >= decoded.size)
+        std::memcpy(block->GetData(), decoded.data, size_t(decoded.size));
+    KOLVI_FREE(kMemTempAlloc, decoded.data);
+    return block;
 }
 
 void Texture2D::UploadTexture(bool)

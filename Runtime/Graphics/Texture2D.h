@@ -145,6 +145,9 @@ class Texture2D : public Texture
     bool ValidateStoredHeader(int64_t storedBytes, uint64_t& imageSize) const;
     void PrepareUploadImages(SharedTextureData*& main, SharedTextureData*& padded);
     SharedTextureData* CreateDeviceSizedData(TextureFormat format) const;
+    // The crunched data decoded into a new block (one reference for the caller); null,
+    // with the error, when it does not decode.
+    SharedTextureData* DecrunchedData() const;
     void UploadImage(TextureID id, SharedTextureData* image, uint32_t flags, bool registerID);
 
     enum Texture2DFlags : uint8_t

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -322,6 +323,29 @@ TEST_F(TextureTest, UploadPadsWhereTheDeviceCannotSampleTheSize)
     EXPECT_EQ(full->GetTextureID(), full->GetUnscaledTextureID());
     EXPECT_EQ(full, Texture::FindTextureByID(full->GetTextureID()));
     EXPECT_EQ(nullptr, Texture::FindTextureByID(TextureID()));
+}
+
+// Crunched data whose sides are not whole blocks would be padded block by block; the stream
+// cannot be decoded here, so it is refused before anything is copied (a padded copy sized
+// by the crunched size once took whole blocks past its end).
+TEST_F(TextureTest, CrunchedDataThatCannotDecodeIsRefusedBeforePadding)
+{
+    const TextureFormat formats[] = {kTexFormatDXT1Crunched, kTexFormatDXT5Crunched, kTexFormatETC2_RGBA8Crunched};
+    for (TextureFormat format : formats)
+        for (int side : {2, 6, 8})
+        {
+            SCOPED_TRACE(std::to_string(int(format)) + " side " + std::to_string(side));
+            log.Clear();
+            Texture2D* texture = NewTexture2D();
+            ASSERT_TRUE(texture->InitTexture(side, side, format, 0));
+            const std::vector<uint8_t> stream(64, 0x5A);
+            ASSERT_TRUE(texture->LoadRawTextureData(stream.data(), stream.size()));
+            device->ClearLog();
+            texture->Apply(false, false);
+            EXPECT_EQ(1, log.Count("Failed to decompress Crunch texture data (size " + std::to_string(side) + "x" +
+                                   std::to_string(side)));
+            EXPECT_EQ(0, CountRecorded("UploadTexture2D"));
+        }
 }
 
 TEST_F(TextureTest, SamplingSettersReapplyOnlyOnChange)

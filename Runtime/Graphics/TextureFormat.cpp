@@ -498,27 +498,49 @@ uint32_t GetTextureDataTailBytes(TextureFormat format)
     return IsAnyCompressedTextureFormat(format) ? 0 : GetBytesFromTextureFormat(format);
 }
 
-void CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
-                               uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest)
+bool GetCompressedBlockLayout(TextureFormat format, int& blockWidth, int& blockBytes)
 {
     const int f = int(format);
-    const size_t blockBytes = (f == 10 || f == 26 || f == 34 || f == 41 || f == 42 || f == 45 || f == 46) ? 8 : 16;
-    const int blockWidth = GetTextureFormatBlockWidth(format);
+    if (!IsCompressedTextureFormat(format) || IsCompressedCrunchTextureFormat(format) || (f >= 30 && f <= 33))
+        return false;
+    blockWidth = GetTextureFormatBlockWidth(format);
+    blockBytes = (f == 10 || f == 26 || f == 34 || f == 41 || f == 42 || f == 45 || f == 46) ? 8 : 16;
+    return true;
+}
+
+uint64_t CalculateCompressedBlockBytes(int width, int height, TextureFormat format)
+{
+    int blockWidth = 0, blockBytes = 0;
+    if (!GetCompressedBlockLayout(format, blockWidth, blockBytes))
+        return 0;
+    return uint64_t(blockBytes) * CeilDiv(std::max(width, 0), blockWidth) * CeilDiv(std::max(height, 0), blockWidth);
+}
+
+bool CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, uint64_t sourceSize, int sourceWidth,
+                               int sourceHeight, uint8_t* destination, uint64_t destinationSize, int destinationWidth,
+                               int destinationHeight, bool clearRest)
+{
+    int blockWidth = 0, blockBytes = 0;
+    if (!GetCompressedBlockLayout(format, blockWidth, blockBytes) || source == nullptr || destination == nullptr ||
+        sourceWidth > destinationWidth || sourceHeight > destinationHeight ||
+        CalculateCompressedBlockBytes(sourceWidth, sourceHeight, format) > sourceSize ||
+        CalculateCompressedBlockBytes(destinationWidth, destinationHeight, format) > destinationSize)
+        return false;
     const size_t rows = CeilDiv(std::max(sourceHeight, 0), blockWidth);
-    const size_t sourceRow = blockBytes * CeilDiv(std::max(sourceWidth, 0), blockWidth);
-    const size_t destinationRow = blockBytes * CeilDiv(std::max(destinationWidth, 0), blockWidth);
-    const size_t copyRow = std::min(sourceRow, destinationRow);
+    const size_t sourceRow = size_t(blockBytes) * CeilDiv(std::max(sourceWidth, 0), blockWidth);
+    const size_t destinationRow = size_t(blockBytes) * CeilDiv(std::max(destinationWidth, 0), blockWidth);
     for (size_t r = 0; r < rows; ++r)
     {
-        std::memcpy(destination, source, copyRow);
-        if (clearRest && destinationRow > copyRow)
-            std::memset(destination + copyRow, 0, destinationRow - copyRow);
+        std::memcpy(destination, source, sourceRow);
+        if (clearRest && destinationRow > sourceRow)
+            std::memset(destination + sourceRow, 0, destinationRow - sourceRow);
         source += sourceRow;
         destination += destinationRow;
     }
     const size_t destinationRows = CeilDiv(std::max(destinationHeight, 0), blockWidth);
     if (clearRest && destinationRows > rows)
         std::memset(destination, 0, (destinationRows - rows) * destinationRow);
+    return true;
 }
 
 uint32_t GetTextureFormatPixelSize(TextureFormat format)

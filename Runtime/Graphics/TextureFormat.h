@@ -141,7 +141,17 @@ bool CanHaveMipMaps(bool isNonPowerOfTwo);
 // Top mip levels to drop so the size fits maxWidth x maxHeight (0 or more).
 int ComputeMipsToSkip(int width, int height, int maxWidth, int maxHeight);
 
+// Fixed-size blocks of a compressed format (DXT, BC, ETC, EAC, ASTC): block width in
+// pixels (square blocks) and bytes. False for every other format: crunched data is a
+// variable-rate stream and PVRTC has no whole blocks to copy.
+bool GetCompressedBlockLayout(TextureFormat format, int& blockWidth, int& blockBytes);
+// Bytes of the whole blocks of a width x height image; 0 for formats without blocks.
+uint64_t CalculateCompressedBlockBytes(int width, int height, TextureFormat format);
+
 // Copies the block rows of a compressed image into a destination laid out for a larger
 // size; with clearRest the rest of each destination row and the rows below are zeroed.
-void CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
-                               uint8_t* destination, int destinationWidth, int destinationHeight, bool clearRest);
+// Refuses (false, nothing written) a format without fixed-size blocks, a destination
+// smaller than the source, or a source or destination shorter than its blocks need.
+bool CopyCompressedImageBlocks(TextureFormat format, const uint8_t* source, uint64_t sourceSize, int sourceWidth,
+                               int sourceHeight, uint8_t* destination, uint64_t destinationSize, int destinationWidth,
+                               int destinationHeight, bool clearRest);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstdint>
 
 TEST(TextureFormat, ImageSizesFollowBlocksAndMinimums)
@@ -125,7 +127,8 @@ TEST(TextureFormat, CompressedBlockRowsCopyIntoALargerLayout)
     uint8_t destination[48];
     for (uint8_t& b : destination)
         b = 0xEE;
-    CopyCompressedImageBlocks(kTexFormatDXT1, source, 4, 8, destination, 8, 12, true);
+    EXPECT_TRUE(CopyCompressedImageBlocks(kTexFormatDXT1, source, sizeof(source), 4, 8, destination,
+                                          sizeof(destination), 8, 12, true));
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_EQ(source[i], destination[i]);
@@ -135,6 +138,52 @@ TEST(TextureFormat, CompressedBlockRowsCopyIntoALargerLayout)
     }
     for (int i = 32; i < 48; ++i)
         EXPECT_EQ(0, destination[i]);
+}
+
+// Padded copies of sides that are not whole blocks: the destination is sized by its block
+// count, and nothing is written past what the caller says it holds (guard bytes after it).
+TEST(TextureFormat, CompressedBlockCopyStaysInsideBothBuffers)
+{
+    struct Case
+    {
+        const char* name;
+        TextureFormat format;
+        int sourceSide;
+        uint64_t sourceSize;
+        int destinationSide;
+        uint64_t destinationSize;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"DXT1 2x2 into 4x4", kTexFormatDXT1, 2, 8, 4, 8, true},
+        {"DXT5 6x6 into 8x8", kTexFormatDXT5, 6, 64, 8, 64, true},
+        {"ETC2 RGBA 5x5 into 8x8", kTexFormatETC2_RGBA8, 5, 64, 8, 64, true},
+        {"ASTC 6x6 blocks, 7x7 into 12x12", kTexFormatASTC_6x6, 7, 64, 12, 64, true},
+        {"DXT5 crunched", kTexFormatDXT5Crunched, 6, 64, 8, 64, false},
+        {"ETC2 crunched", kTexFormatETC2_RGBA8Crunched, 2, 64, 4, 64, false},
+        {"PVRTC has no whole blocks", kTexFormatPVRTC_RGB2, 6, 64, 8, 64, false},
+        {"destination sized by the crunched size (0)", kTexFormatDXT1, 2, 8, 4, 0, false},
+        {"destination one block short", kTexFormatDXT5, 6, 64, 8, 48, false},
+        {"source one block short", kTexFormatDXT5, 6, 48, 8, 64, false},
+        {"source larger than destination", kTexFormatDXT1, 8, 32, 4, 32, false},
+        {"plain format", kTexFormatRGBA32, 2, 16, 4, 64, false},
+    };
+    const uint8_t kGuard = 0xA5;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> source(c.sourceSize + 16, 0x11);
+        std::vector<uint8_t> destination(c.destinationSize + 16, kGuard);
+        EXPECT_EQ(CopyCompressedImageBlocks(c.format, source.data(), c.sourceSize, c.sourceSide, c.sourceSide,
+                                            destination.data(), c.destinationSize, c.destinationSide, c.destinationSide,
+                                            true),
+                  c.copied);
+        for (size_t i = c.destinationSize; i < destination.size(); ++i)
+            ASSERT_EQ(destination[i], kGuard) << "byte " << i;
+        if (!c.copied)
+            for (uint64_t i = 0; i < c.destinationSize; ++i)
+                ASSERT_EQ(destination[i], kGuard) << "byte " << i;
+    }
 }
 
 TEST(TextureFormat, UtilityFunctions)
