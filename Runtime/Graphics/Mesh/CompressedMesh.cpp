@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -201,11 +202,27 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
     }
 }
 
+bool CompressedMesh::FitsMesh(const SharedMeshData& data) const
+{
+    // What the sub-meshes reach: the vertex and index counts that anything can draw.
+    const uint64_t indexSize = data.indexFormat == kIndexFormatUInt32 ? 4 : 2;
+    uint64_t vertices = 0, indices = 0;
+    for (const SubMesh& s : data.subMeshes)
+    {
+        vertices = std::max(vertices, uint64_t(s.baseVertex) + s.firstVertex + s.vertexCount);
+        indices = std::max(indices, uint64_t(s.firstByte) / indexSize + s.indexCount);
+    }
+    // A 0-bit vector needs no data bytes for any count: only the mesh bounds it.
+    const uint64_t v = m_Vertices.m_NumItems / 3;
+    return v <= vertices && m_Triangles.m_NumItems <= indices && m_UV.m_NumItems <= 32 * v &&
+           m_Weights.m_NumItems <= 4 * v && m_BoneIndices.m_NumItems <= 4 * v;
+}
+
 void CompressedMesh::Decompress(Mesh& mesh) const
 {
-    if (!IsConsistent())
+    if (!IsConsistent() || !FitsMesh(mesh.GetSharedData()))
     {
-        ErrorString("Corrupt compressed mesh");
+        ErrorStringObject("Corrupt compressed mesh", mesh.GetInstanceID());
         return;
     }
     mesh.MakeSharedDataUnique();

@@ -1,7 +1,7 @@
 #pragma once
 // CompressedMesh: a mesh's vertices, indices and bone weights quantised into packed bit
 // vectors with the widths of its compression level. Compress fills it from a mesh;
-// Decompress checks the item counts (IsConsistent) and rebuilds the mesh's channels,
+// Decompress checks the item counts (IsConsistent, FitsMesh) and rebuilds the mesh's channels,
 // indices and bone weights. Stored as "m_CompressedMesh" of the mesh.
 //
 // Threading: used by the thread that loads or saves the mesh.
@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/PackedBitVector.h"
 
 class Mesh;
+class SharedMeshData;
 
 // Bits per position, normal/tangent, texture coordinate and colour, per compression level.
 struct MeshCompressionBits
@@ -38,6 +39,10 @@ class CompressedMesh
     void Compress(Mesh& mesh, const MeshCompressionBits& bits);
     void Decompress(Mesh& mesh) const;
     bool IsConsistent() const;
+    // The item counts stay within what the mesh's sub-meshes can draw: vertices up to the
+    // furthest vertex any sub-mesh reaches, indices up to the furthest index, and the
+    // per-vertex vectors (coordinates, weights, bone indices) within their most per vertex.
+    bool FitsMesh(const SharedMeshData& data) const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

@@ -361,6 +361,84 @@ TEST_F(MeshTest, StoredFormRoundTripsUncompressedAndCompressed)
     }
 }
 
+// A vector of 0-bit items needs no data bytes, so only the mesh bounds its count: a 456-byte
+// stored mesh once asked for 268,435,455 indices (2 GB, 13 s). Counts beyond what the
+// sub-meshes reach are refused before anything is allocated.
+TEST_F(MeshTest, CompressedCountsBeyondWhatTheSubMeshesReachAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(CompressedMesh&);
+        bool refused;
+    } const cases[] = {
+        {"as compressed", [](CompressedMesh&) {}, false},
+        {"0-bit indices, 268435455 of them",
+         [](CompressedMesh& m)
+         {
+             m.m_Triangles.m_BitSize = 0;
+             m.m_Triangles.m_NumItems = 268435455;
+             m.m_Triangles.m_Data.clear();
+         },
+         true},
+        {"one index more than the sub-meshes use", [](CompressedMesh& m) { m.m_Triangles.m_NumItems = 7; }, true},
+        {"0-bit positions for 1000 vertices",
+         [](CompressedMesh& m)
+         {
+             for (PackedBitVector* v : {&m.m_Normals, &m.m_NormalSigns, &m.m_Tangents, &m.m_TangentSigns,
+                                        &m.m_FloatColors, &m.m_UV, &m.m_Weights, &m.m_BoneIndices})
+                 v->Clear();
+             m.m_UVInfo = 0;
+             m.m_Vertices.m_BitSize = 0;
+             m.m_Vertices.m_NumItems = 3000;
+             m.m_Vertices.m_Data.clear();
+         },
+         true},
+        {"0-bit coordinates, 33 per vertex",
+         [](CompressedMesh& m)
+         {
+             m.m_UV.m_BitSize = 0;
+             m.m_UV.m_NumItems = 33 * 4;
+         },
+         true},
+        {"0-bit weights, 5 per vertex",
+         [](CompressedMesh& m)
+         {
+             m.m_Weights.m_BitSize = 0;
+             m.m_Weights.m_NumItems = 5 * 4;
+         },
+         true},
+        {"0-bit bone indices, 5 per vertex",
+         [](CompressedMesh& m)
+         {
+             m.m_BoneIndices.m_BitSize = 0;
+             m.m_BoneIndices.m_NumItems = 5 * 4;
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Mesh* source = NewMesh();
+        FillRichMesh(*source);
+        CompressedMesh packed;
+        packed.Compress(*source, GetMeshCompressionBits(1));
+        c.damage(packed);
+        // The sub-meshes are read before the compressed data, as in the stored form.
+        Mesh* target = NewMesh();
+        FillRichMesh(*target);
+        const Vector3f far[4] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+        target->SetVertices(far, 4);
+        log.Clear();
+        packed.Decompress(*target);
+        EXPECT_EQ(log.Count("Corrupt compressed mesh"), c.refused ? 1 : 0);
+        ASSERT_EQ(target->GetVertexCount(), 4u);
+        Vector3f read[4];
+        target->GetVertices(read);
+        EXPECT_EQ(read[0].x == 9.0f, c.refused);
+    }
+}
+
 TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
 {
     struct Case
