@@ -49,6 +49,16 @@ namespace TextureFuzz
         }
     }
 
+    // The read-back buffer is the harness's own: a stored size far beyond any input's data
+    // (a crunched or empty texture claims any size) would make it exhaust memory, not the
+    // engine. Above this many pixels the read-back is skipped.
+    constexpr uint64_t kMaxReadBackPixels = uint64_t(1) << 22;
+
+    inline uint64_t PixelCount(int width, int height, int depth)
+    {
+        return uint64_t(std::max(width, 1)) * uint64_t(std::max(height, 1)) * uint64_t(std::max(depth, 1));
+    }
+
     inline void ReadStoredTexture(const uint8_t* data, size_t size)
     {
         Setup();
@@ -60,19 +70,24 @@ namespace TextureFuzz
         object->AwakeFromLoad(kDefaultAwakeFromLoad);
         if (Texture2D* texture = dynamic_kolvi_object_cast<Texture2D>(object))
         {
-            std::vector<ColorRGBA32> pixels(size_t(std::max(texture->GetDataWidth(), 1)) *
-                                            size_t(std::max(texture->GetDataHeight(), 1)));
-            for (int mip = 0; mip < texture->GetMipmapCount(); ++mip)
-                texture->GetPixels32(mip, pixels.data(), pixels.size());
+            const uint64_t count = PixelCount(texture->GetDataWidth(), texture->GetDataHeight(), 1);
+            if (count <= kMaxReadBackPixels)
+            {
+                std::vector<ColorRGBA32> pixels(count);
+                for (int mip = 0; mip < texture->GetMipmapCount(); ++mip)
+                    texture->GetPixels32(mip, pixels.data(), pixels.size());
+            }
             texture->GetPixel(0, 1, 1);
             texture->RebuildMipMap();
         }
         else if (CPUStorageTexture* layered = dynamic_kolvi_object_cast<CPUStorageTexture>(object))
         {
-            std::vector<ColorRGBAf> pixels(size_t(std::max(layered->GetDataWidth(), 1)) *
-                                           size_t(std::max(layered->GetDataHeight(), 1)) *
-                                           size_t(std::max(layered->GetDepth(), 1)));
-            layered->GetPixels(pixels.data(), pixels.size(), 0);
+            const uint64_t count = PixelCount(layered->GetDataWidth(), layered->GetDataHeight(), layered->GetDepth());
+            if (count <= kMaxReadBackPixels)
+            {
+                std::vector<ColorRGBAf> pixels(count);
+                layered->GetPixels(pixels.data(), pixels.size(), 0);
+            }
             layered->RebuildMipMaps();
         }
         Object::DestroyAndFree(object);

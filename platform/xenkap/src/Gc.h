@@ -5,9 +5,17 @@
 
 #include <cstddef>
 
+// GCC announces the address sanitizer with __SANITIZE_ADDRESS__, clang (the fuzz build)
+// only through __has_feature: without the second, fuzz targets reported the native blocks
+// of collected objects as leaks.
 #if defined(__SANITIZE_ADDRESS__)
 #define XK_LEAK_CHECKED 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XK_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef XK_LEAK_CHECKED
 #define XK_LEAK_CHECKED 0
 #endif
 
