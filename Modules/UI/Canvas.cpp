@@ -6,6 +6,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -356,10 +357,13 @@ namespace UI
     void Canvas::CheckConsistency()
     {
         Super::CheckConsistency();
+        StoredValues::RepairNonFinite(
+            *this, {StoredValues::Field("m_PlaneDistance", m_PlaneDistance, 100.0f),
+                    StoredValues::Field("m_SortingBucketNormalizedSize", m_SortingBucketNormalizedSize, 0.0f)});
         m_ScaleFactor = std::max(m_ScaleFactor, 0.001f);
         m_SortingBucketNormalizedSize = std::min(std::max(m_SortingBucketNormalizedSize, 0.0f), 1.0f);
-        if (m_RenderMode < kRenderModeOverlay || m_RenderMode > kRenderModeWorld)
-            m_RenderMode = kRenderModeWorld;
+        StoredValues::RepairEnum(*this, "m_RenderMode", m_RenderMode, kRenderModeOverlay, kRenderModeWorld,
+                                 int32_t(kRenderModeWorld));
         SetRebuildFlags(kRebuildBatches | kRebuildInstructions);
     }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -49,6 +50,8 @@ namespace UI
     void CanvasGroup::CheckConsistency()
     {
         Super::CheckConsistency();
+        // A not-a-number alpha becomes 0, as the clamp below would make it, but not silently.
+        StoredValues::RepairNonFinite(*this, {StoredValues::Field("m_Alpha", m_Alpha, 0.0f)});
         m_Alpha = ClampAlpha(m_Alpha);
     }
 

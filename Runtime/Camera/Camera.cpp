@@ -1,9 +1,11 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 
@@ -62,11 +64,33 @@ void Camera::Reset()
 void Camera::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_RenderingPath = std::clamp(m_RenderingPath, -1, 3);
+    // Values no projection can use take their reset values first: the clamps below would
+    // pass a not-a-number through.
+    using namespace StoredValues;
+    RepairNonFinite(
+        *this, {Field("m_BackGroundColor", m_BackGroundColor, ColorRGBAf(0.19215687f, 0.3019608f, 0.4745098f, 0.0f)),
+                Field("m_SensorSize", m_SensorSize, Vector2f(36.0f, 24.0f)),
+                Field("m_LensShift", m_LensShift, Vector2f(0.0f, 0.0f)), Field("m_FocalLength", m_FocalLength, 50.0f),
+                Field("m_NormalizedViewPortRect", m_NormalizedViewPortRect, Rectf(0.0f, 0.0f, 1.0f, 1.0f)),
+                Field("near clip plane", m_NearClip, 0.3f), Field("far clip plane", m_FarClip, 1000.0f),
+                Field("field of view", m_FieldOfView, 60.0f), Field("orthographic size", m_OrthographicSize, 5.0f),
+                Field("m_Depth", m_Depth, 0.0f), Field("m_StereoConvergence", m_StereoConvergence, 10.0f),
+                Field("m_StereoSeparation", m_StereoSeparation, 0.022f)});
+    RepairEnum(*this, "m_ClearFlags", m_ClearFlags, 1, 4, 1u);
+    RepairEnum(*this, "m_projectionMatrixMode", m_ProjectionMatrixMode, 0, 2, 1);
+    RepairEnum(*this, "m_GateFitMode", m_GateFitMode, 0, 4, 2);
+    RepairEnum(*this, "m_RenderingPath", m_RenderingPath, -1, 3, std::clamp(m_RenderingPath, -1, 3));
+    RepairEnum(*this, "m_TargetEye", m_TargetEye, 0, 3, 3);
     if (!m_Orthographic && m_NearClip < 0.01f)
         m_NearClip = 0.01f;
     if (m_FarClip < m_NearClip + 0.01f)
+    {
+        ReportOdd(*this, "far clip plane",
+                  Format("%g is not beyond the near clip plane %g; %g is used instead", double(m_FarClip),
+                         double(m_NearClip), double(m_NearClip + 0.01f))
+                      .c_str());
         m_FarClip = m_NearClip + 0.01f;
+    }
     if (m_Orthographic)
         m_ProjectionMatrixMode = 1;
     else if (m_ProjectionMatrixMode == 2)

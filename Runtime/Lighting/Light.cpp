@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Light.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
@@ -63,6 +64,28 @@ void Light::CheckConsistency()
 {
     Super::CheckConsistency();
     UnshareLightData();
+    // Values no light can use take their reset values first: the data's own clamps pass a
+    // not-a-number through, and one such value blackens every pixel the light reaches.
+    using namespace StoredValues;
+    SharedLightData& d = *m_LightData;
+    const ShadowSettings shadowDefaults;
+    RepairNonFinite(
+        *this,
+        {Field("m_Color", d.m_Color, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)), Field("m_Intensity", d.m_Intensity, 1.0f),
+         Field("m_Range", d.m_Range, 10.0f), Field("m_SpotAngle", d.m_SpotAngle, 30.0f),
+         Field("m_InnerSpotAngle", d.m_InnerSpotAngle, 21.80208f), Field("m_CookieSize", d.m_CookieSize, 10.0f),
+         Field("m_Shadows.m_Strength", d.m_Shadows.m_Strength, shadowDefaults.m_Strength),
+         Field("m_Shadows.m_Bias", d.m_Shadows.m_Bias, shadowDefaults.m_Bias),
+         Field("m_Shadows.m_NormalBias", d.m_Shadows.m_NormalBias, shadowDefaults.m_NormalBias),
+         Field("m_Shadows.m_NearPlane", d.m_Shadows.m_NearPlane, shadowDefaults.m_NearPlane),
+         Field("m_AreaSize", d.m_AreaSize, Vector2f(1.0f, 1.0f)), Field("m_BounceIntensity", d.m_BounceIntensity, 1.0f),
+         Field("m_ColorTemperature", d.m_ColorTemperature, 6570.0f),
+         Field("m_BoundingSphereOverride", d.m_BoundingSphereOverride, Vector4f(0, 0, 0, 0))});
+    RepairEnum(*this, "m_Type", d.m_Type, kLightSpot, kLightDisc,
+               std::clamp<int32_t>(d.m_Type, kLightSpot, kLightDisc));
+    RepairEnum(*this, "m_RenderMode", d.m_RenderMode, kLightRenderModeAuto, kLightRenderModeNotImportant,
+               int32_t(kLightRenderModeAuto));
+    RepairEnum(*this, "m_Shadows.m_Type", d.m_Shadows.m_Type, kShadowNone, kShadowSoft, int32_t(kShadowNone));
     m_LightData->CheckConsistency();
 }
 

@@ -1,9 +1,11 @@
 #include "Runtime/Misc/QualitySettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,8 +233,37 @@ void QualitySettings::CheckConsistency()
         MakeDefaultLevels(defaults);
         m_QualitySettings.push_back(defaults[kHighQualityLevel]);
     }
-    for (QualitySetting& level : m_QualitySettings)
+    // Values no level can use take the defaults of the level at that place first; the level's
+    // own clamps pass a not-a-number through.
+    dynamic_array<QualitySetting> defaults(kMemTempAlloc);
+    MakeDefaultLevels(defaults);
+    for (size_t i = 0; i < m_QualitySettings.size(); ++i)
+    {
+        QualitySetting& level = m_QualitySettings[i];
+        const QualitySetting& fallback = i < defaults.size() ? defaults[i] : defaults[kHighQualityLevel];
+        const core::string prefix = Format("m_QualitySettings[%d] ('%s').", int(i), level.name.c_str());
+        const core::string names[] = {prefix + "shadowDistance",
+                                      prefix + "shadowNearPlaneOffset",
+                                      prefix + "shadowCascade2Split",
+                                      prefix + "shadowCascade4Split",
+                                      prefix + "lodBias",
+                                      prefix + "streamingMipmapsMemoryBudget",
+                                      prefix + "resolutionScalingFixedDPIFactor"};
+        StoredValues::RepairNonFinite(
+            *this, {StoredValues::Field(names[0].c_str(), level.shadowDistance, fallback.shadowDistance),
+                    StoredValues::Field(names[1].c_str(), level.shadowNearPlaneOffset, fallback.shadowNearPlaneOffset),
+                    StoredValues::Field(names[2].c_str(), level.shadowCascade2Split, fallback.shadowCascade2Split),
+                    StoredValues::Field(names[3].c_str(), level.shadowCascade4Split, fallback.shadowCascade4Split),
+                    // The level's own rule makes a not-a-number bias 0.01.
+                    StoredValues::Field(names[4].c_str(), level.lodBias, 0.01f),
+                    StoredValues::Field(names[5].c_str(), level.streamingMipmapsMemoryBudget,
+                                        fallback.streamingMipmapsMemoryBudget),
+                    StoredValues::Field(names[6].c_str(), level.resolutionScalingFixedDPIFactor,
+                                        fallback.resolutionScalingFixedDPIFactor)});
+        // A negative distance turns shadows off without a word; the level's own rule raises it.
+        StoredValues::RepairBelow(*this, names[0].c_str(), level.shadowDistance, 0.0f);
         level.Sanitize();
+    }
     m_CurrentQuality = ClampQualityInt(m_CurrentQuality, 0, GetLevelCount() - 1);
 }
 

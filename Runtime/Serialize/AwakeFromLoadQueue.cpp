@@ -161,8 +161,23 @@ void AwakeFromLoadQueue::AwakeQueue(ItemArray& queue, int mode)
     }
 }
 
+void AwakeFromLoadQueue::CheckConsistencyOfLoaded(int mode)
+{
+    if ((mode & kDidLoadFromDisk) == 0)
+        return;
+    // Every loaded object is repaired before any of them wakes: waking follows links
+    // (parents, children, owners) that the repairs make sound.
+    uint32_t previous = SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowSendMessage);
+    for (ItemArray& q : m_Queues)
+        for (Item& item : q)
+            if (Object* object = Object::IDToPointer(item.instanceID))
+                object->CheckConsistency();
+    SetObjectOperationRestrictions(previous);
+}
+
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int mode)
 {
+    CheckConsistencyOfLoaded(mode);
     for (int i = 0; i < kMaxQueues; ++i)
     {
         ItemArray& q = m_Queues[i];
@@ -207,6 +222,7 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder(ItemArray& queue)
 
 void AwakeFromLoadQueue::AwakeFromLoad(int mode)
 {
+    CheckConsistencyOfLoaded(mode);
     for (int i = 0; i < kMaxQueues; ++i)
     {
         ItemArray& q = m_Queues[i];
@@ -218,6 +234,12 @@ void AwakeFromLoadQueue::AwakeFromLoad(int mode)
 
 void AwakeFromLoadQueue::AwakeSingleObject(Object& object, int mode)
 {
+    if ((mode & kDidLoadFromDisk) != 0)
+    {
+        uint32_t previous = SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowSendMessage);
+        object.CheckConsistency();
+        SetObjectOperationRestrictions(previous);
+    }
     if (mode == kAwakeLoadedFromDiskMode && object.GetType() && object.GetType()->IsDerivedFrom(TypeOf<GameObject>()))
         GameObjectAccess::ForgetActiveCache(static_cast<GameObject&>(object));
     AwakeWithClearedScriptContext(object, mode);

@@ -40,6 +40,8 @@ class AwakeFromLoadQueue
     bool IsEmpty() const;
     // Enters every queued object in the instance-ID map (objects produced off the main thread).
     void RegisterObjectInstanceIDs();
+    // Objects loaded from disk (mode with kDidLoadFromDisk) first run their consistency
+    // repair (CheckConsistency), all of them before the first wakes, without SendMessage.
     // Sorted by instance ID per queue; game objects woken without SendMessage.
     void PersistentManagerAwakeFromLoad(int mode);
     // Unsorted, except scripts: ascending execution order, ties by descending instance ID.
@@ -73,6 +75,7 @@ class AwakeFromLoadQueue
     static void SetScriptingHooks(const ScriptingHooks& hooks);
 
   private:
+    void CheckConsistencyOfLoaded(int mode);
     void AwakeQueue(ItemArray& queue, int mode);
     static void SortScriptsByExecutionOrder(ItemArray& queue);
 

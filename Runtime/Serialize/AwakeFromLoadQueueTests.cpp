@@ -21,6 +21,15 @@
 namespace
 {
     std::vector<int32_t> s_AFQWoken;
+    // Per consistency check: the object, how many objects had woken by then, and whether
+    // SendMessage was allowed.
+    struct AFQCheck
+    {
+        int32_t id;
+        size_t wokenBefore;
+        bool sendMessageAllowed;
+    };
+    std::vector<AFQCheck> s_AFQChecked;
     std::map<int32_t, int32_t> s_AFQExecutionOrder;
 
     int32_t AFQExecutionOrder(Object& script)
@@ -40,6 +49,13 @@ namespace
             Super::AwakeFromLoad(mode);                                                                                \
             if (GetType() == TypeOf<Name>()) /* once, not again from a derived class */                                \
                 s_AFQWoken.push_back(GetInstanceID());                                                                 \
+        }                                                                                                              \
+        void CheckConsistency() override                                                                               \
+        {                                                                                                              \
+            Super::CheckConsistency();                                                                                 \
+            if (GetType() == TypeOf<Name>())                                                                           \
+                s_AFQChecked.push_back(AFQCheck{GetInstanceID(), s_AFQWoken.size(),                                    \
+                                                (GetObjectOperationRestrictions() & kDisallowSendMessage) == 0});      \
         }                                                                                                              \
     };
 
@@ -186,6 +202,49 @@ namespace
                                                    second,
                                                    script->GetInstanceID()};
             EXPECT_EQ(expected, s_AFQWoken);
+        }
+    }
+
+    // Objects read from disk are repaired (CheckConsistency) before any of them wakes, on
+    // every load entry; objects made otherwise are not checked by the queue.
+    TEST_F(AwakeFromLoadQueueTest, LoadedObjectsAreRepairedBeforeAnyWakes)
+    {
+        enum class Entry
+        {
+            Persistent,
+            Scene,
+            Single,
+            Instantiated
+        };
+        for (Entry entry : {Entry::Persistent, Entry::Scene, Entry::Single, Entry::Instantiated})
+        {
+            SCOPED_TRACE(int(entry));
+            s_AFQWoken.clear();
+            s_AFQChecked.clear();
+            std::vector<Object*> objects = {Make<AFQScript>(), Make<AFQComponent>(), Make<AFQAsset>(),
+                                            Make<AFQManager>()};
+            AwakeFromLoadQueue queue(kMemTempAlloc);
+            for (Object* o : objects)
+                queue.Add(*o);
+            const int loaded = kDidLoadFromDisk | kDidLoadThreaded;
+            if (entry == Entry::Persistent)
+                queue.PersistentManagerAwakeFromLoad(loaded);
+            else if (entry == Entry::Scene)
+                queue.AwakeFromLoad(loaded);
+            else if (entry == Entry::Single)
+                AwakeFromLoadQueue::AwakeSingleObject(*objects[0], loaded);
+            else
+                queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+            const size_t expected = entry == Entry::Instantiated ? 0 : entry == Entry::Single ? 1 : objects.size();
+            ASSERT_EQ(s_AFQChecked.size(), expected);
+            for (const AFQCheck& check : s_AFQChecked)
+            {
+                EXPECT_EQ(check.wokenBefore, 0u);
+                EXPECT_FALSE(check.sendMessageAllowed);
+            }
+            EXPECT_EQ(s_AFQWoken.size(), entry == Entry::Single ? 1u : objects.size());
+            EXPECT_EQ(GetObjectOperationRestrictions() & kDisallowSendMessage, 0u);
         }
     }
 

@@ -1,5 +1,6 @@
 // Building the runtime shader (ShaderImpl, sub-shaders, passes, stage programs and their
 // variants) from a shader's parsed form and program data.
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -253,7 +255,8 @@ namespace
         return program;
     }
 
-    void BuildShaderState(ShaderState& state, const SerializedShaderState& in, std::vector<int32_t>& usedProperties)
+    void BuildShaderState(ShaderState& state, const SerializedShaderState& in, std::vector<int32_t>& usedProperties,
+                          Shader* owner)
     {
         state.culling = StateValue(in.culling);
         state.offsetUnits = StateValue(in.offsetUnits);
@@ -275,8 +278,20 @@ namespace
             const SerializedShaderFloatValue* values[7] = {&b.srcBlend,       &b.destBlend, &b.srcBlendAlpha,
                                                            &b.destBlendAlpha, &b.blendOp,   &b.blendOpAlpha,
                                                            &b.colMask};
+            static const char* const kNames[7] = {"srcBlend", "destBlend",    "srcBlendAlpha", "destBlendAlpha",
+                                                  "blendOp",  "blendOpAlpha", "colMask"};
+            static const int kHighest[7] = {10, 10, 10, 10, 35, 35, 15};
             for (int i = 0; i < 7; ++i)
+            {
                 state.blend[t][i] = StateValue(*values[i]);
+                // A stored constant outside its type is clamped whenever the state is applied;
+                // it is reported once, here.
+                const ShaderStateValue& v = state.blend[t][i];
+                if (owner != nullptr && v.IsConstant() && std::isfinite(v.value) &&
+                    (v.value < 0 || v.value > kHighest[i]))
+                    StoredValues::ReportOutOfRange(*owner, Format("rtBlend%d.%s", t, kNames[i]).c_str(),
+                                                   int64_t(v.value), 0, kHighest[i], v.value < 0 ? 0 : kHighest[i]);
+            }
         }
         state.gpuProgramID = in.gpuProgramID;
         if (state.stencilRef.property != -1 && uint32_t(state.stencilRef.property) < 0x40000000u)
@@ -301,7 +316,7 @@ namespace
             return nullptr;
         ShaderPass* pass = new ShaderPass();
         pass->type = kShaderPassNormal;
-        BuildShaderState(pass->state, serialized.state, pass->usedProperties);
+        BuildShaderState(pass->state, serialized.state, pass->usedProperties, owner);
         pass->tags = serialized.state.m_Tags.tags;
         if (serialized.state.lighting && pass->tags.find(shadertag::kLightMode) == pass->tags.end())
             pass->tags[shadertag::kLightMode] = shadertag::kVertex;

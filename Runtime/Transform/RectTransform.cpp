@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -317,6 +318,19 @@ namespace UI
         m_SizeDelta = Vector2f(100, 100);
         m_Pivot = Vector2f(0.5f, 0.5f);
         m_RectDirty = true;
+    }
+
+    void RectTransform::CheckConsistency()
+    {
+        Transform::CheckConsistency();
+        const Vector2f half(0.5f, 0.5f);
+        if (StoredValues::RepairNonFinite(
+                *this, {StoredValues::Field("m_AnchorMin", m_AnchorMin, half),
+                        StoredValues::Field("m_AnchorMax", m_AnchorMax, half),
+                        StoredValues::Field("m_AnchoredPosition", m_AnchoredPosition, Vector2f(0, 0)),
+                        StoredValues::Field("m_SizeDelta", m_SizeDelta, Vector2f(100, 100)),
+                        StoredValues::Field("m_Pivot", m_Pivot, half)}) > 0)
+            m_RectDirty = true;
     }
 
     void RectTransform::ResetLayout()

@@ -31,6 +31,8 @@ namespace UI
 
         // --- Overrides ---
         void AwakeFromLoad(AwakeFromLoadMode mode) override;
+        // The Transform repair, then non-finite layout values take their reset values.
+        void CheckConsistency() override;
         void Reset() override;
         void ResetFromContext() override;
         void Deactivate(DeactivateOperation operation) override;

@@ -1,6 +1,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/StoredValueRepair.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -789,18 +791,57 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
 
 // --- Consistency ---
 
+Transform* Transform::FindFatherLoopEntry()
+{
+    // Two walkers up the father links, one twice as fast: they meet only inside a loop.
+    Transform* slow = this;
+    Transform* fast = this;
+    while (fast != nullptr && fast->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+        {
+            // From the start and from the meeting point, one step at a time, the walkers meet
+            // where the chain enters the loop (this transform when it is on the loop).
+            slow = this;
+            while (slow != fast)
+            {
+                slow = slow->m_Father;
+                fast = fast->m_Father;
+            }
+            return slow;
+        }
+    }
+    return nullptr;
+}
+
+void Transform::BreakFatherLoop()
+{
+    // A father chain that comes back on itself would make every walk up the tree endless
+    // (activity, roots, storage): the transform where the chain enters the loop becomes a
+    // root, once, by whichever transform of the chain is checked first.
+    Transform* entry = FindFatherLoopEntry();
+    if (entry == nullptr)
+        return;
+    ErrorStringObject(
+        Format("CheckConsistency: Transform '%s' is its own ancestor; it becomes a root", GameObjectName(entry))
+            .c_str(),
+        entry->GetInstanceID());
+    RemoveFirst(entry->m_Father->m_Children, entry);
+    entry->m_Father = nullptr;
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
 
-    float* values[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
-                         &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
-                         &m_LocalScale.y,    &m_LocalScale.z};
-    for (float* value : values)
-    {
-        if (!std::isfinite(*value))
-            *value = 0.0f;
-    }
+    // Non-finite values become 0 (then the rotation rule below makes an all-zero rotation the
+    // identity), each field reported once.
+    StoredValues::RepairNonFinite(*this,
+                                  {StoredValues::Field("m_LocalRotation", m_LocalRotation, Quaternionf(0, 0, 0, 0)),
+                                   StoredValues::Field("m_LocalPosition", m_LocalPosition, Vector3f::zero),
+                                   StoredValues::Field("m_LocalScale", m_LocalScale, Vector3f::zero)});
     Quaternionf& q = m_LocalRotation;
     float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (length < 1e-5f)
@@ -808,6 +849,7 @@ void Transform::CheckConsistency()
     else if (!(std::fabs(length - 1.0f) < 1e-5f))
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 
+    BreakFatherLoop();
     if (m_Father != nullptr)
     {
         bool listed = false;
@@ -826,6 +868,9 @@ void Transform::CheckConsistency()
             m_Children.erase(m_Children.begin() + i);
             continue;
         }
+        // The child's own loop is broken first, so that a loop is repaired the same way
+        // whichever of its transforms is checked first.
+        child->BreakFatherLoop();
         if (child->m_Father != this)
         {
             if (child->m_Father != nullptr)
@@ -834,8 +879,21 @@ void Transform::CheckConsistency()
                 m_Children.erase(m_Children.begin() + i);
                 continue;
             }
-            // A child that names no parent would break the tree's storage;
-            // the list that holds it wins.
+            // A child that names no parent would break the tree's storage; the list that
+            // holds it wins, unless taking it would close a loop (itself, or an ancestor).
+            if (IsChildOf(*child))
+            {
+                const core::string message =
+                    child == this ? Format("CheckConsistency: Transform '%s' lists itself as its child; the entry is "
+                                           "removed",
+                                           GameObjectName(this))
+                                  : Format("CheckConsistency: Transform '%s' lists its ancestor '%s' as its child; the "
+                                           "entry is removed",
+                                           GameObjectName(this), GameObjectName(child));
+                ErrorStringObject(message.c_str(), GetInstanceID());
+                m_Children.erase(m_Children.begin() + i);
+                continue;
+            }
             child->m_Father = this;
         }
         bool removed = false;

@@ -102,6 +102,9 @@ class Transform : public Kolvi::Component
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Repairs non-finite values, unusable rotations and broken child lists.
+    // Repairs stored values and links after loading: non-finite values, a father chain that
+    // loops (the transform where it enters the loop becomes a root), null, foreign, looping
+    // and repeated child entries; each repair logged once, naming the object.
     void CheckConsistency() override;
     void Reset() override;
     // Layout defaults of subclasses; nothing for a plain Transform.
@@ -225,6 +228,11 @@ class Transform : public Kolvi::Component
     ~Transform() override;
 
   private:
+    // Where this transform's father chain enters a loop (this one when it is on it); null
+    // when the chain ends at a root.
+    Transform* FindFatherLoopEntry();
+    // Makes that entry a root, with one error naming it.
+    void BreakFatherLoop();
     void DetachSubtreeFromStorage(TransformHierarchy& record, int32_t slot, uint32_t count);
     void RecordLocalChange(TransformAccess access, uint64_t selfKinds, uint64_t descendantKinds, uint64_t excluded);
 

@@ -1,10 +1,12 @@
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -397,4 +399,142 @@ TEST_F(TransformHierarchyTest, RestoreChildListsRebuildsTheCopiesRelations)
     EXPECT_EQ(Find("B")->GetChildrenCount(), 2);
     EXPECT_EQ(&Find("B")->GetChild(0), Find("C"));
     EXPECT_TRUE(HierarchyIsValid(*Find("A")));
+}
+
+namespace
+{
+    // Raw links a damaged file can hold: a father, or a whole child list ("" for a reference
+    // that did not resolve to a transform). They are set on transforms without storage, as a
+    // reader leaves them, before the load path repairs and wakes them.
+    struct LinkEdit
+    {
+        const char* transform;
+        const char* father;                // nullptr: leave the father alone
+        std::vector<const char*> children; // used when father is nullptr
+    };
+
+    struct DamagedHierarchy
+    {
+        const char* name;
+        std::vector<LinkEdit> edits;
+        const char* error; // the one error the repair logs
+    };
+
+    // Forest: A(B(C, D), E), F(G), H.
+    const DamagedHierarchy kDamagedHierarchies[] = {
+        {"a child is its own father", {{"B", "B", {}}}, "'B' is its own ancestor"},
+        {"a root is its own father", {{"H", "H", {}}}, "'H' is its own ancestor"},
+        {"a father loop of three", {{"A", "C", {}}}, "is its own ancestor"},
+        {"a loop above a transform that is not on it",
+         {{"F", "G", {}}, {"H", "G", {}}, {"G", nullptr, {"H"}}},
+         "is its own ancestor"},
+        {"a root lists itself as its child", {{"H", nullptr, {"H"}}}, "'H' lists itself as its child"},
+        {"a child lists itself as its child", {{"C", nullptr, {"C"}}}, "Transform child has another parent"},
+        {"two roots list each other", {{"F", nullptr, {"G", "H"}}, {"H", nullptr, {"F"}}}, "as its child"},
+        {"a child that is null or of another class", {{"A", nullptr, {"B", "", "E"}}}, "child can't be loaded"},
+        {"a child listed twice", {{"A", nullptr, {"B", "E", "B"}}}, "linked multiple times"},
+        {"a child naming another father", {{"E", "F", {}}}, "Transform child has another parent"},
+    };
+
+    class DamagedHierarchyTest : public TransformTest::Fixture
+    {
+      protected:
+        // The forest as a reader leaves a damaged file: no storage, no scene roots, raw links.
+        void Damage(const DamagedHierarchy& damage)
+        {
+            for (const char* root : {"A", "F", "H"})
+            {
+                Find(root)->ReleaseTransformHierarchy();
+                TransformRootList::Remove(*Find(root));
+            }
+            for (const LinkEdit& edit : damage.edits)
+            {
+                Transform* t = Find(edit.transform);
+                if (edit.father != nullptr)
+                    t->SetParentInternal(Find(edit.father));
+                else
+                {
+                    dynamic_array<Transform*>& children = t->GetChildrenInternal();
+                    children.clear();
+                    for (const char* child : edit.children)
+                        children.push_back(*child != '\0' ? Find(child) : nullptr);
+                }
+            }
+        }
+
+        // Repairs and wakes everything as the persistent manager does after reading.
+        void Load()
+        {
+            AwakeFromLoadQueue queue(kMemTempAlloc);
+            for (const auto& entry : m_ByName)
+            {
+                Transform* t = Find(entry.first.c_str());
+                queue.Add(t->GetGameObject());
+                queue.Add(*t);
+            }
+            queue.RegisterObjectInstanceIDs();
+            queue.PersistentManagerAwakeFromLoad(kDidLoadFromDisk | kDidLoadThreaded);
+        }
+
+        // Links agree both ways, no transform is its own ancestor, every tree's storage is
+        // exact and every root is in the scene.
+        ::testing::AssertionResult Sound()
+        {
+            size_t roots = 0;
+            for (const auto& entry : m_ByName)
+            {
+                Transform* t = Find(entry.first.c_str());
+                size_t depth = 0;
+                for (Transform* up = t->GetParent(); up != nullptr; up = up->GetParent())
+                    if (up == t || ++depth > m_ByName.size())
+                        return ::testing::AssertionFailure() << entry.first << " is its own ancestor";
+                for (Transform* child : t->GetChildren())
+                    if (child == nullptr || child->GetParent() != t)
+                        return ::testing::AssertionFailure() << entry.first << " lists a child that is not its own";
+                if (Transform* parent = t->GetParent())
+                {
+                    const auto& siblings = parent->GetChildren();
+                    if (std::count(siblings.begin(), siblings.end(), t) != 1)
+                        return ::testing::AssertionFailure() << entry.first << " is not listed once by its father";
+                }
+                else
+                {
+                    ++roots;
+                    if (!t->m_SceneRootLink.IsLinked())
+                        return ::testing::AssertionFailure() << entry.first << " is a root outside the scene";
+                }
+                t->GetGameObject().IsActive();
+                ::testing::AssertionResult valid = TransformTest::HierarchyIsValid(*t);
+                if (!valid)
+                    return valid << " (tree of " << entry.first << ")";
+            }
+            if (m_Scene.roots.Size() != roots)
+                return ::testing::AssertionFailure()
+                       << m_Scene.roots.Size() << " scene roots for " << roots << " roots";
+            return ::testing::AssertionSuccess();
+        }
+    };
+} // namespace
+
+TEST_F(DamagedHierarchyTest, LoadRepairsEveryDamagedHierarchyWithOneError)
+{
+    for (const DamagedHierarchy& damage : kDamagedHierarchies)
+    {
+        SCOPED_TRACE(damage.name);
+        TearDown();
+        SetUp();
+        Transform* a = Make("A");
+        Transform* b = Make("B", a);
+        Make("C", b);
+        Make("D", b);
+        Make("E", a);
+        Make("G", Make("F"));
+        Make("H");
+        Damage(damage);
+        LoggedErrors().clear();
+        Load();
+        ASSERT_TRUE(Sound());
+        ASSERT_EQ(LoggedErrors().size(), 1u);
+        EXPECT_NE(LoggedErrors()[0].find(damage.error), std::string::npos) << LoggedErrors()[0];
+    }
 }

@@ -167,6 +167,69 @@ Info.json|folder|0|is unreadable
 Info.json|device|0|is unreadable
 CASES
 
+# Damaged stored objects: values of one object of a baked bundle set to what no frame can
+# use (links that loop or name nothing, numbers that are not finite, enumeration values
+# outside their type, counts no mesh reaches, crunched data with sides of part blocks). The
+# player repairs or refuses the object with one message naming it and runs its frames.
+# EDITS: FIELD=VALUE separated by ';' (damage_file's field mode).
+n=0
+while IFS='|' read -r name bundle file object class edits text; do
+    [ -n "$name" ] || continue
+    n=$((n + 1))
+    copy="$WORK/object$n.app"
+    cp -r "$BUNDLES/$bundle.app" "$copy"
+    damaged=1
+    IFS=';' read -r -a pairs <<<"$edits"
+    for pair in "${pairs[@]}"; do
+        if ! "$DAMAGE" "$copy/$file" field "$object" "$class" "${pair%%=*}" "${pair#*=}" >"$WORK/object$n.damage" 2>&1; then
+            case="object-$name"
+            out="$WORK/object$n.damage"
+            fail "cannot damage $file: $pair"
+            damaged=0
+        fi
+    done
+    if [ "$damaged" -eq 1 ]; then
+        home="$WORK/object-home$n"
+        mkdir -p "$home"
+        as_reader=()
+        check "object-$name" 0 "$text" -- --bundle "$copy" --home "$home" --frames 3
+        [ "$code" -ne 0 ] || expect_count "$text" 1
+    fi
+    rm -rf "$copy" "$home"
+done <<CASES
+father-is-itself|CanvasBundle|Data/level0|Red Panel|RectTransform|m_Father.m_PathID=@Red Panel:RectTransform|Transform 'Red Panel' is its own ancestor
+father-loop|CanvasBundle|Data/level0|Canvas|RectTransform|m_Father.m_PathID=@Green Panel:RectTransform|is its own ancestor; it becomes a root
+root-lists-itself|CanvasBundle|Data/level0|Canvas|RectTransform|m_Children[0].m_PathID=@Canvas:RectTransform|Transform 'Canvas' lists itself as its child
+child-lists-its-root|CanvasBundle|Data/level0|Group|RectTransform|m_Children[0].m_PathID=@Canvas:RectTransform|Transform 'Group' lists its ancestor 'Canvas' as its child
+child-null|CanvasBundle|Data/level0|Canvas|RectTransform|m_Children[1].m_PathID=0|CheckConsistency: Transform child can't be loaded
+child-of-another-class|CanvasBundle|Data/level0|Canvas|RectTransform|m_Children[0].m_PathID=@Canvas:Canvas|CheckConsistency: Transform child can't be loaded
+child-missing|CanvasBundle|Data/level0|Group|RectTransform|m_Children[0].m_PathID=987654|CheckConsistency: Transform child can't be loaded
+camera-near-beyond-far|CanvasBundle|Data/level0|Main Camera|Camera|far clip plane=0.1|Camera 'Main Camera': the stored far clip plane 0.1 is not beyond the near clip plane 0.3
+camera-field-of-view|CanvasBundle|Data/level0|Main Camera|Camera|field of view=nan|Camera 'Main Camera': the stored field of view is not a finite number
+camera-viewport|CanvasBundle|Data/level0|Main Camera|Camera|m_NormalizedViewPortRect.width=nan|Camera 'Main Camera': the stored m_NormalizedViewPortRect is not a finite number
+camera-orthographic-size|CanvasBundle|Data/level0|Main Camera|Camera|orthographic size=inf|Camera 'Main Camera': the stored orthographic size is not a finite number
+camera-background|CanvasBundle|Data/level0|Main Camera|Camera|m_BackGroundColor.g=-inf|Camera 'Main Camera': the stored m_BackGroundColor is not a finite number
+camera-clear-flags|CanvasBundle|Data/level0|Main Camera|Camera|m_ClearFlags=99|Camera 'Main Camera': the stored m_ClearFlags 99 is not one of its values
+canvas-render-mode|CanvasBundle|Data/level0|Canvas|Canvas|m_RenderMode=99|Canvas 'Canvas': the stored m_RenderMode 99 is not one of its values
+canvas-plane-distance|CanvasBundle|Data/level0|Canvas|Canvas|m_PlaneDistance=nan|Canvas 'Canvas': the stored m_PlaneDistance is not a finite number
+canvas-group-alpha|CanvasBundle|Data/level0|Group|CanvasGroup|m_Alpha=nan|CanvasGroup 'Group': the stored m_Alpha is not a finite number
+rect-anchor|CanvasBundle|Data/level0|Red Panel|RectTransform|m_AnchorMin.y=nan|RectTransform 'Red Panel': the stored m_AnchorMin is not a finite number
+rect-pivot|CanvasBundle|Data/level0|Green Panel|RectTransform|m_Pivot.x=inf|RectTransform 'Green Panel': the stored m_Pivot is not a finite number
+rect-rotation|CanvasBundle|Data/level0|Group|RectTransform|m_LocalRotation.w=nan|RectTransform 'Group': the stored m_LocalRotation is not a finite number
+transform-position|TestBundle|Data/level0|Main Camera|Transform|m_LocalPosition.z=nan|Transform 'Main Camera': the stored m_LocalPosition is not a finite number
+light-range|TestBundle|Data/level0|Sun|Light|m_Range=nan|Light 'Sun': the stored m_Range is not a finite number
+light-intensity|TestBundle|Data/level0|Sun|Light|m_Intensity=inf|Light 'Sun': the stored m_Intensity is not a finite number
+light-colour|TestBundle|Data/level0|Sun|Light|m_Color.b=nan|Light 'Sun': the stored m_Color is not a finite number
+light-shadow-strength|TestBundle|Data/level0|Sun|Light|m_Shadows.m_Strength=nan|Light 'Sun': the stored m_Shadows.m_Strength is not a finite number
+light-type|TestBundle|Data/level0|Sun|Light|m_Type=99|Light 'Sun': the stored m_Type 99 is not one of its values
+shadow-distance-nan|TestBundle|Data/globalgamemanagers|-|QualitySettings|m_QualitySettings[0].shadowDistance=nan|shadowDistance is not a finite number
+shadow-distance-negative|TestBundle|Data/globalgamemanagers|-|QualitySettings|m_QualitySettings[3].shadowDistance=-5|shadowDistance -5 is below 0
+shader-blend-op|TestBundle|Data/kolvi default resources|-|Shader|m_ParsedForm.m_SubShaders[0].m_Passes[0].m_State.rtBlend0.blendOp.val=999|the stored rtBlend0.blendOp 999 is not one of its values (0 to 35)
+mesh-0-bit-indices|CanvasBundle|Data/sharedassets0.assets|-|Mesh|m_MeshCompression=1;m_CompressedMesh.m_Triangles.m_NumItems=268435455|Corrupt compressed mesh
+crunched-2x2|TestBundle|Data/sharedassets0.assets|-|Texture2D|m_TextureFormat=29;m_Width=2;m_Height=2|Failed to decompress Crunch texture data (size 2x2
+crunched-6x6|TestBundle|Data/sharedassets0.assets|-|Texture2D|m_TextureFormat=65;m_Width=6;m_Height=6|Failed to decompress Crunch texture data (size 6x6
+CASES
+
 # Damaged preferences in the home folder: the player starts with empty preferences.
 n=0
 for form in "random 8" "truncate 5" folder device; do
