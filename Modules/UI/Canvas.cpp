@@ -4,6 +4,7 @@
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/UIProfilerMarkers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -710,14 +712,15 @@ namespace UI
 
     void Canvas::SyncRenderers()
     {
+        // Moves are looked for in a pass of their own: a pixel-perfect canvas tells the moved
+        // elements' scripts, which may add or remove renderers of this list before the sync.
+        for (size_t i = 0; i < m_Instructions.owners.size(); ++i)
+            if (CanvasRenderer* owner = m_Instructions.owners[i])
+                owner->PollTransformAndAlpha();
         bool changed = false;
         for (CanvasRenderer* owner : m_Instructions.owners)
-        {
-            if (owner == nullptr)
-                continue;
-            owner->PollTransformAndAlpha();
-            changed |= owner->SyncToInstructions();
-        }
+            if (owner != nullptr)
+                changed |= owner->SyncToInstructions();
         if (changed)
             m_Instructions.flags |= kRebuildBatches;
     }
@@ -803,6 +806,7 @@ namespace UI
 
     void Canvas::RenderOverlay()
     {
+        RenderLoopProfileScope profile(g_CanvasRenderOverlaysMarker);
         GameObject* gameObject = GetGameObjectPtr();
         if (gameObject == nullptr)
             return;

@@ -1,6 +1,7 @@
 #include "Modules/UI/CanvasBatchRenderer.h"
 
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/UIProfilerMarkers.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -66,7 +69,9 @@ namespace UI
             ShaderPropertySheet* sheet;
         };
 
-        void DrawSubBatches(CanvasBuffers& buffers, uint32_t channelFlags, const SubBatchDraw* draws, size_t count)
+        // With a marker, each sub-batch draws inside it and the device's profile event of it.
+        void DrawSubBatches(CanvasBuffers& buffers, uint32_t channelFlags, const SubBatchDraw* draws, size_t count,
+                            const ProfilerMarker* eachSubBatch = nullptr)
         {
             if (!HasGfxDevice() || buffers.vertexBuffer == nullptr || buffers.indexBuffer == nullptr)
                 return;
@@ -75,6 +80,9 @@ namespace UI
             const uint32_t stride = buffers.stride;
             for (size_t i = 0; i < count; ++i)
             {
+                std::optional<RenderLoopProfileScope> profile;
+                if (eachSubBatch != nullptr)
+                    profile.emplace(*eachSubBatch);
                 if (draws[i].sheet != nullptr)
                     device.SetShaderPropertiesCopied(*draws[i].sheet);
                 DrawBuffersRange range;
@@ -105,7 +113,8 @@ namespace UI
         {
             const CanvasNodePayload* payload = static_cast<const CanvasNodePayload*>(node.rendererTypeData);
             if (payload != nullptr && payload->buffers != nullptr)
-                DrawSubBatches(*payload->buffers, payload->channelFlags, payload->draws, size_t(payload->count));
+                DrawSubBatches(*payload->buffers, payload->channelFlags, payload->draws, size_t(payload->count),
+                               &g_CanvasRenderSubBatchMarker);
         }
 
         void CleanupCanvasNode(RenderNodeQueue& queue, uint32_t nodeIndex)

@@ -294,9 +294,7 @@ namespace UI
         }
         int32_t CanvasRenderer_get_hasMoved(ScriptingObjectPtr self)
         {
-            CanvasRenderer& renderer = Self<CanvasRenderer>(self);
-            renderer.PollTransformAndAlpha();
-            return renderer.HasMoved() ? 1 : 0;
+            return Self<CanvasRenderer>(self).HasMoved() ? 1 : 0;
         }
         int32_t CanvasRenderer_get_cull(ScriptingObjectPtr self)
         {

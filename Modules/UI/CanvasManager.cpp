@@ -1,6 +1,7 @@
 #include "Modules/UI/CanvasManager.h"
 
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/UIProfilerMarkers.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -276,6 +278,7 @@ namespace UI
 
     void CanvasManager::RenderOverlays(int display)
     {
+        RenderLoopProfileScope profile(g_RenderOverlaysMarker);
         bool begun = false;
         const std::vector<Canvas*> canvases = m_Canvases;
         for (Canvas* canvas : canvases)

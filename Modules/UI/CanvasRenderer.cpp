@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -345,8 +346,24 @@ namespace UI
         const Matrix4x4f localToWorld = transform->GetLocalToWorldMatrix();
         if (std::memcmp(&localToWorld, &m_LastLocalToWorld, sizeof(Matrix4x4f)) != 0)
         {
+            // A zero matrix is the one never synced yet: placing an element is no move.
+            static const Matrix4x4f kNeverSynced = []
+            {
+                Matrix4x4f zero;
+                zero.SetZero();
+                return zero;
+            }();
+            const bool moved = std::memcmp(&m_LastLocalToWorld, &kNeverSynced, sizeof(Matrix4x4f)) != 0;
             m_LastLocalToWorld = localToWorld;
             m_Dirty |= 0x813;
+            // A pixel-perfect element snaps to the pixels of where it now stands.
+            if (moved && m_Canvas != nullptr && m_Canvas->GetRenderMode() != kRenderModeWorld &&
+                m_Canvas->GetPixelPerfect())
+                if (GameObject* gameObject = GetGameObjectPtr())
+                {
+                    MessageData data;
+                    gameObject->SendMessageAny(kRectTransformDimensionsChange, data);
+                }
         }
         const float alpha = GetInheritedGroupAlpha(transform);
         if (alpha != m_InheritedAlpha)
@@ -354,6 +371,12 @@ namespace UI
             m_InheritedAlpha = alpha;
             m_Dirty |= 0x880;
         }
+    }
+
+    bool CanvasRenderer::HasMoved()
+    {
+        PollTransformAndAlpha();
+        return (m_Dirty & (kDirtyWorldRect | kDirtyTransform | kDirtyLocalBounds | kDirtyForce)) != 0;
     }
 
     bool CanvasRenderer::SyncToInstructions()

@@ -78,10 +78,8 @@ namespace UI
         void SetCullTransparentMesh(bool value);
         // The main instruction's draw number across nested canvases; -1 without a canvas.
         int GetAbsoluteDepth() const { return m_Canvas != nullptr ? m_MainHandle.absoluteDepth : -1; }
-        bool HasMoved() const
-        {
-            return (m_Dirty & (kDirtyWorldRect | kDirtyTransform | kDirtyLocalBounds | kDirtyForce)) != 0;
-        }
+        // Looks at the transform first, so a move made since the last canvas update counts.
+        bool HasMoved();
 
         // --- Canvas side ---
         Canvas* GetCanvas() const { return m_Canvas; }
@@ -97,7 +95,9 @@ namespace UI
         void DetachFromCanvas();
         // Copies the dirty state into the instructions; returns whether the batches changed.
         bool SyncToInstructions();
-        // Re-reads transform and inherited alpha; raises bits when they changed.
+        // Re-reads transform and inherited alpha; raises bits when they changed. A move of an
+        // element of a pixel-perfect canvas that is not in world space sends it
+        // "OnRectTransformDimensionsChange" (scripts may run).
         void PollTransformAndAlpha();
         Transform* GetTransformPtr() const;
 

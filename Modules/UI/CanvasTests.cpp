@@ -6,10 +6,16 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,6 +305,174 @@ namespace
             EXPECT_NEAR(got.x, c.expected.x, 1e-4f);
             EXPECT_NEAR(got.y, c.expected.y, 1e-4f);
             EXPECT_EQ(PixelAdjustRect(nullptr, canvas), Rectf(0, 0, 0, 0));
+            Destroy(TransformOf(*canvas));
+        }
+    }
+
+    // Records "+name" and "-name" for the begin and end events of the named markers.
+    class MarkerLog
+    {
+      public:
+        explicit MarkerLog(std::initializer_list<const char*> names)
+        {
+            for (const char* name : names)
+            {
+                const ProfilerMarker* marker = GetProfilerManager()->GetMarker(name);
+                if (marker == nullptr)
+                    continue;
+                m_Links.emplace_back(new Link{marker, {}});
+                m_Links.back()->record.callback = &OnEvent;
+                m_Links.back()->record.userData = &events;
+                GetProfilerManager()->AddMarkerEventCallback(const_cast<ProfilerMarker*>(marker),
+                                                             &m_Links.back()->record);
+            }
+        }
+        ~MarkerLog()
+        {
+            for (auto& link : m_Links)
+                GetProfilerManager()->RemoveMarkerEventCallback(const_cast<ProfilerMarker*>(link->marker),
+                                                                &link->record);
+        }
+        std::vector<std::string> events;
+
+      private:
+        struct Link
+        {
+            const ProfilerMarker* marker;
+            ProfilerMarkerCallbackRecord record;
+        };
+        static void OnEvent(const ProfilerMarker* marker, uint16_t type, uint16_t, const ProfilerMarkerData*,
+                            void* events)
+        {
+            static_cast<std::vector<std::string>*>(events)->push_back((type == kProfilerMarkerEventBegin ? "+" : "-") +
+                                                                      std::string(marker->GetName()));
+        }
+        std::vector<std::unique_ptr<Link>> m_Links;
+    };
+
+    TEST_F(CanvasTest, EveryMarkerOfTheModuleIsRegistered)
+    {
+        for (const char* name :
+             {"Canvas.RenderSubBatch", "KGUI.Rendering.RenderOverlays",
+              "KGUI.Rendering.EmitScreenSpaceCamerasGeometryForCamera", "KGUI.Rendering.EmitGeometryForCamera",
+              "KGUI.Rendering.EmitWorldScreenspaceCameraGeometry", "KGUI.Rendering.UpdateBatches", "Layout", "Render",
+              "Canvas.RenderOverlays", "Canvas.BuildBatch", "CanvasRenderer.SyncTransform",
+              "CanvasRenderer.SyncWorldRect", "CanvasRenderer.SyncClipRect"})
+            EXPECT_NE(GetProfilerManager()->GetMarker(name), nullptr) << name;
+    }
+
+    TEST_F(CanvasTest, OverlaysDrawInsideTheirMarkersAndTheDevicesEvents)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("Canvas", kRenderModeOverlay);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material);
+        Canvas* nested = MakeCanvas("Nested", -1, TransformOf(*canvas));
+        MakeImage("B", TransformOf(*nested), 20, 0, 10, 10, material, NewTexture(2));
+        MarkerLog log({"KGUI.Rendering.RenderOverlays", "Canvas.RenderOverlays", "Canvas.RenderSubBatch"});
+        device->ClearLog();
+        RunCanvasFrame();
+        // The display's pass holds the root canvas's, which holds the nested canvas's.
+        const std::vector<std::string> expected = {"+KGUI.Rendering.RenderOverlays", "+Canvas.RenderOverlays",
+                                                   "+Canvas.RenderOverlays",         "-Canvas.RenderOverlays",
+                                                   "-Canvas.RenderOverlays",         "-KGUI.Rendering.RenderOverlays"};
+        EXPECT_EQ(log.events, expected);
+        // Device events open and close with the markers, around the draws.
+        int depth = 0, deepestDraw = 0;
+        for (const std::string& op : device->GetOperations())
+        {
+            depth += op.rfind("BeginProfileEvent", 0) == 0 ? 1 : 0;
+            depth -= op.rfind("EndProfileEvent", 0) == 0 ? 1 : 0;
+            ASSERT_GE(depth, 0) << op;
+            if (op.rfind("DrawBuffers(", 0) == 0)
+                deepestDraw = std::max(deepestDraw, depth);
+        }
+        EXPECT_EQ(depth, 0);
+        EXPECT_EQ(deepestDraw, 3) << "the nested canvas's draw is inside three events";
+        EXPECT_EQ(CountOps("DrawBuffers("), 2u);
+    }
+
+    TEST_F(CanvasTest, ACameraDrawsEachSubBatchInsideItsMarker)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        Canvas* canvas = MakeCanvas("World", kRenderModeWorld);
+        MakeImage("A", TransformOf(*canvas), 0, 0, 10, 10, material, NewTexture(2));
+        MakeImage("B", TransformOf(*canvas), 20, 0, 10, 10, material, NewTexture(2));
+        RunCanvasFrame();
+        ASSERT_EQ(canvas->GetBatchOutput().batches.size(), 1u);
+        ASSERT_EQ(canvas->GetBatchOutput().batches[0].subBatchCount, 2);
+
+        // Emitted without a camera, the batch joins the scene's intermediate renderers.
+        IntermediateRenderers& list = GetRendererScene().GetIntermediateRenderers();
+        list.Clear();
+        uint16_t counter = 0;
+        canvas->EmitBatches(nullptr, counter, true);
+        ASSERT_EQ(list.GetCount(), 1u);
+        std::vector<int32_t> indices = {0};
+        IndexList visible[2];
+        visible[1].indices = indices.data();
+        visible[1].size = 1;
+        RendererCullingSource sources[2];
+        sources[1].nodes = list.GetNodes();
+        sources[1].count = 1;
+        RenderNodeQueueInput input;
+        input.visibleLists = visible;
+        input.sources = sources;
+        input.listCount = 2;
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareRenderNodes(input, 0, queue);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+
+        MarkerLog log({"Canvas.RenderSubBatch"});
+        device->ClearLog();
+        const RenderNode& node = queue.GetNode(0);
+        node.drawCallback(node, 0, 0);
+        const std::vector<std::string> expected = {"+Canvas.RenderSubBatch", "-Canvas.RenderSubBatch",
+                                                   "+Canvas.RenderSubBatch", "-Canvas.RenderSubBatch"};
+        EXPECT_EQ(log.events, expected);
+        std::vector<std::string> shape;
+        for (const std::string& op : device->GetOperations())
+            for (const char* kind : {"BeginProfileEvent", "DrawBuffers(", "EndProfileEvent"})
+                if (op.rfind(kind, 0) == 0)
+                    shape.push_back(kind);
+        const std::vector<std::string> expectedShape = {"BeginProfileEvent", "DrawBuffers(", "EndProfileEvent",
+                                                        "BeginProfileEvent", "DrawBuffers(", "EndProfileEvent"};
+        EXPECT_EQ(shape, expectedShape);
+        queue.Clear(false);
+        list.Clear();
+    }
+
+    TEST_F(CanvasTest, MovedElementsOfPixelPerfectScreenCanvasesHearOfTheirNewRect)
+    {
+        Material* material = ContentMaterial("UIDefault");
+        const struct
+        {
+            const char* name;
+            int mode;
+            bool pixelPerfect;
+            int messages;
+        } cases[] = {
+            {"pixel-perfect overlay", kRenderModeOverlay, true, 1},
+            {"overlay not pixel perfect", kRenderModeOverlay, false, 0},
+            {"pixel-perfect world space", kRenderModeWorld, true, 0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Canvas* canvas = MakeCanvas("Canvas", c.mode);
+            canvas->SetPixelPerfect(c.pixelPerfect);
+            CanvasRenderer* image = MakeImage("Moved", TransformOf(*canvas), 0, 0, 10, 10, material);
+            RunCanvasFrame();
+            TransformTest::ReceivedMessages().clear();
+            RunCanvasFrame();
+            EXPECT_EQ(TransformTest::ReceivedMessages()["Moved"]["dimensions"], 0)
+                << "placing and standing still is no move";
+
+            TransformOf(*image)->SetPosition(Vector3f(3, 0, 0));
+            EXPECT_TRUE(image->HasMoved()) << "a move shows before the canvas updates";
+            EXPECT_EQ(TransformTest::ReceivedMessages()["Moved"]["dimensions"], c.messages);
+            RunCanvasFrame();
+            EXPECT_EQ(TransformTest::ReceivedMessages()["Moved"]["dimensions"], c.messages) << "one move, one message";
+            EXPECT_FALSE(image->HasMoved());
             Destroy(TransformOf(*canvas));
         }
     }
