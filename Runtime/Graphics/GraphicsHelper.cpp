@@ -4,9 +4,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -182,4 +184,25 @@ int GetSupportedStereoRenderingPath(int requested)
     if (requested == 2)
         return caps.supportsInstancedStereo ? 2 : 0;
     return 0;
+}
+
+namespace
+{
+    std::atomic<bool> s_FramebufferDepthMemorylessAllowed{true};
+}
+
+bool IsFramebufferDepthMemorylessAllowed()
+{
+    return s_FramebufferDepthMemorylessAllowed.load(std::memory_order_relaxed);
+}
+
+void SetFramebufferDepthMemorylessAllowed(bool allowed)
+{
+    s_FramebufferDepthMemorylessAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool IsFramebufferDepthMemorylessForced()
+{
+    const PlayerSettings* settings = GetPlayerSettingsOrNull();
+    return settings != nullptr && settings->framebufferDepthMemorylessMode == 1;
 }

@@ -41,6 +41,15 @@ namespace GraphicsHelper
     void FixMemorylessActions(RenderTargetSetup& setup);
 } // namespace GraphicsHelper
 
+// The back buffer's depth may be memoryless in the automatic mode (PlayerSettings
+// "framebufferDepthMemorylessMode" 2) only while this is true. A device that met a grab of
+// a target with memoryless depth clears it: that depth would have had to be stored.
+// Any thread (the device's thread clears it, the main thread reads it).
+bool IsFramebufferDepthMemorylessAllowed();
+void SetFramebufferDepthMemorylessAllowed(bool allowed);
+// PlayerSettings "framebufferDepthMemorylessMode" is 1 (always memoryless).
+bool IsFramebufferDepthMemorylessForced();
+
 // 1 (the device's single-pass path) answers the device's value for it; 2 answers 2 when
 // the device supports that path; anything else 0.
 int GetSupportedStereoRenderingPath(int requested);

@@ -530,6 +530,12 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
     // Ends the pass, submits, waits for the GPU and reads a rectangle (y from the bottom
     // unless the projection is inverted). False without a texture.
     bool ReadbackSurfacePixels(RenderSurfaceBase* surface, int x, int y, int width, int height, MetalReadback& out);
+    // The grab between formats no blit can reinterpret: read back, converted on the CPU into
+    // 16-bit float RGBA (the one destination format it serves; others copy nothing, with a
+    // warning) and written into the destination; a private destination is replaced by the
+    // shared texture that took the pixels.
+    void GrabThroughHalfFloatImage(RenderSurfaceMetal& source, RenderSurfaceMetal& destination, int x, int y, int width,
+                                   int height);
     // Rows top-down, 8-bit RGBA; false for formats other than 8-bit RGBA or BGRA.
     static bool DeliverRGBA8(const MetalReadback& pixels, uint8_t* destination, size_t destinationRowBytes);
     // A rectangle of the active colour target as 8-bit RGBA rows (what ReadbackImage reads).

@@ -16,7 +16,9 @@
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Math/Half.h"
 #include "Runtime/Threads/Thread.h"
 
 #include "platform/metal/Metal.h"
@@ -255,6 +257,138 @@ namespace
 
         color.textures.texture = mtl::Ref<mtl::Texture>();
         drawable = mtl::Ref<mtl::Texture>();
+    }
+
+    // The grab pass copies a rectangle of the active target into a render texture on the GPU
+    // (flipped: y counts from the bottom), and leaves the interrupted pass able to go on.
+    TEST_F(GfxDeviceMetalTest, GrabCopiesTheRectangleAndKeepsTheTargetsContents)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        RenderSurfaceHandle depth = DepthTarget(4, 4);
+        RenderSurfaceHandle grab = ColorTarget(2, 2);
+        Bind(target, depth);
+        mtl::Texture* source = SurfaceTexture(target);
+        const std::vector<uint8_t> pattern = Pattern(4 * 4 * 4, 3);
+        source->replaceRegion(mtl::Region::Make2D(0, 0, 4, 4), 0, pattern.data(), 16);
+        target.object->loadAction = depth.object->loadAction = kLoadActionDontCare;
+
+        device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 1, 0, 2, 2);
+        EXPECT_EQ(target.object->loadAction, kLoadActionLoad);
+        EXPECT_EQ(depth.object->loadAction, kLoadActionLoad);
+        EXPECT_EQ(grab.object->loadAction, kLoadActionLoad);
+        device->FinishRendering();
+        // Rows 2 and 3 of the texture (the bottom two), columns 1 and 2.
+        const std::vector<uint8_t> got = TextureBytes(SurfaceTexture(grab));
+        for (int row = 0; row < 2; ++row)
+            for (int byte = 0; byte < 8; ++byte)
+                ASSERT_EQ(got[size_t(row * 8 + byte)], pattern[size_t((row + 2) * 16 + 4 + byte)]) << row << byte;
+    }
+
+    TEST_F(GfxDeviceMetalTest, GrabFromAMultisampledTargetStoresWhatTheGpuCanStore)
+    {
+        GraphicsCapsMetal& caps = GetGraphicsCapsMetal();
+        const GraphicsCapsMetal saved = caps;
+        const struct
+        {
+            const char* name;
+            bool deferred, memoryless;
+            uint8_t colorStore;
+            int warnings;
+        } cases[] = {
+            {"late store actions with store-and-resolve", true, true, kStoreActionStoreAndResolve, 0},
+            {"late store actions, resolve only", true, false, kStoreActionResolve, 0},
+            {"no late store actions, no store-and-resolve", false, false, kStoreActionDontCare, 1},
+            {"no late store actions with store-and-resolve", false, true, kStoreActionDontCare, 0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            caps.deferredStoreActions = c.deferred;
+            caps.memorylessRenderTargets = c.memoryless;
+            RenderSurfaceHandle target = ColorTarget(4, 4, 4);
+            RenderSurfaceHandle depth = DepthTarget(4, 4, 4);
+            RenderSurfaceHandle grab = ColorTarget(4, 4);
+            Bind(target, depth);
+            device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+            target.object->storeAction = depth.object->storeAction = kStoreActionDontCare;
+            log.Clear();
+            device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 0, 0, 4, 4);
+            EXPECT_EQ(target.object->storeAction, c.colorStore);
+            EXPECT_EQ(depth.object->storeAction, c.deferred ? kStoreActionStore : kStoreActionDontCare);
+            EXPECT_EQ(log.Count("Metal: GrabPass was requested with MSAA RenderTarget"), c.warnings);
+            // The resolved pixels are grabbed in every case.
+            device->FinishRendering();
+            const std::vector<uint8_t> got = TextureBytes(SurfaceTexture(grab));
+            ASSERT_EQ(got.size(), 64u);
+            EXPECT_EQ(got[1], 255);
+            EXPECT_EQ(got[0], 0);
+        }
+        caps = saved;
+    }
+
+    TEST_F(GfxDeviceMetalTest, GrabWithMemorylessDepthCopiesNothingAndStopsAutomaticMemorylessDepth)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(
+            TextureID(), 4, 4, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, kSurfaceCreateMemoryless);
+        RenderSurfaceHandle grab = ColorTarget(4, 4);
+        Bind(target, depth);
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+        ASSERT_TRUE(IsFramebufferDepthMemorylessAllowed());
+        const std::vector<uint8_t> before = TextureBytes(SurfaceTexture(grab));
+        device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 0, 0, 4, 4);
+        EXPECT_FALSE(IsFramebufferDepthMemorylessAllowed());
+        EXPECT_EQ(TextureBytes(SurfaceTexture(grab)), before);
+        // Without the "always memoryless" setting nothing is logged.
+        EXPECT_EQ(log.Count("Cannot grab pixels into RenderTexture"), 0);
+        SetFramebufferDepthMemorylessAllowed(true);
+        Bind(target);
+        device->DestroyRenderSurface(depth);
+    }
+
+    // A grab that no blit can reinterpret goes through the CPU into 16-bit floats; a private
+    // destination ends up with a shared texture holding the pixels.
+    TEST_F(GfxDeviceMetalTest, GrabIntoHalfFloatsConvertsOnTheCpu)
+    {
+        RenderSurfaceHandle target = ColorTarget(4, 4);
+        Bind(target);
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
+        const float expected[4] = {1.0f, 128.0f / 255.0f, 0.0f, 1.0f};
+        for (const bool makePrivate : {false, true})
+        {
+            SCOPED_TRACE(makePrivate ? "private destination" : "shared destination");
+            RenderSurfaceHandle grab = ColorTarget(2, 2, 1, 0, kFormatRGBA16_SFloat);
+            RenderSurfaceMetal* destination = static_cast<RenderSurfaceMetal*>(grab.object);
+            if (makePrivate)
+            {
+                mtl::Ref<mtl::Texture> hidden =
+                    CreateTextureLike(SurfaceTexture(grab), 0, mtl::ResourceStorageModePrivate);
+                ASSERT_EQ(hidden->storageMode(), mtl::StorageModePrivate);
+                destination->textures.texture = hidden;
+                TexturesMetal::GetRecord(grab.object->textureID)->texture = hidden;
+            }
+            mtl::Texture* before = SurfaceTexture(grab);
+            device->GrabIntoRenderTexture(grab, RenderSurfaceHandle(), 1, 1, 2, 2);
+            device->FinishRendering();
+            mtl::Texture* after = SurfaceTexture(grab);
+            EXPECT_EQ(after != before, makePrivate);
+            EXPECT_EQ(after->storageMode(), mtl::StorageModeShared);
+            EXPECT_EQ(TexturesMetal::GetRecord(grab.object->textureID)->texture.get(), after);
+            const std::vector<uint8_t> bytes = TextureBytes(after);
+            ASSERT_EQ(bytes.size(), 2u * 2u * 8u);
+            for (size_t i = 0; i < bytes.size() / 2; ++i)
+            {
+                uint16_t half;
+                std::memcpy(&half, bytes.data() + i * 2, 2);
+                ASSERT_NEAR(HalfToFloat(half), expected[i % 4], 1e-3f) << i;
+            }
+        }
+
+        // A destination the CPU path does not serve is left alone, with a warning.
+        RenderSurfaceHandle other = ColorTarget(2, 2, 1, 0, kFormatRGBA8_SNorm);
+        log.Clear();
+        device->GrabIntoRenderTexture(other, RenderSurfaceHandle(), 1, 1, 2, 2);
+        EXPECT_EQ(log.Count("GrabPass cannot convert"), 1);
     }
 
     TEST_F(GfxDeviceMetalTest, UploadsCopiesRegionsAndMipsGiveExactBytes)

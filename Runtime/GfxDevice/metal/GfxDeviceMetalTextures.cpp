@@ -4,12 +4,14 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
 #include "Runtime/GfxDevice/metal/HeapAllocatorMetal.h"
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/PixelFormatsMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -380,8 +382,37 @@ namespace
     {
         if (setup.color[0].object != nullptr)
             setup.color[0].object->loadAction = kLoadActionLoad;
+        setup.colorLoadAction[0] = kLoadActionLoad;
         if (setup.depth.object != nullptr)
             setup.depth.object->loadAction = kLoadActionLoad;
+        setup.depthLoadAction = kLoadActionLoad;
+    }
+
+    // The pass a grab interrupts must keep what it drew: its targets store (a multisampled
+    // colour also resolves) where the GPU lets the store action be chosen late.
+    void StoreForGrab(RenderTargetSetup& setup)
+    {
+        const GraphicsCapsMetal& caps = GetGraphicsCapsMetal();
+        const int samples = setup.color[0].object != nullptr ? setup.color[0].object->samples : 1;
+        if (caps.deferredStoreActions)
+        {
+            const uint8_t store = samples < 2                    ? uint8_t(kStoreActionStore)
+                                  : caps.memorylessRenderTargets ? uint8_t(kStoreActionStoreAndResolve)
+                                                                 : uint8_t(kStoreActionResolve);
+            for (int i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
+            {
+                if (setup.color[i].object != nullptr)
+                    setup.color[i].object->storeAction = store;
+                setup.colorStoreAction[i] = store;
+            }
+            if (setup.depth.object != nullptr)
+                setup.depth.object->storeAction = kStoreActionStore;
+            setup.depthStoreAction = kStoreActionStore;
+        }
+        else if (samples >= 2 && !caps.memorylessRenderTargets)
+            WarningString("Metal: GrabPass was requested with MSAA RenderTarget and "
+                          "MTLStoreActionStoreAndMultisampleResolve not supported.\nThis will result in MSAA rt "
+                          "being resolved but not stored, hence rendering to it after GrabPass will be broken.");
     }
 } // namespace
 
@@ -515,7 +546,8 @@ bool GfxDeviceMetal::ReadbackRenderTargetRGBA8(int x, int y, int width, int heig
 void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x,
                                                int y, int width, int height)
 {
-    RenderSurfaceMetal* source = AsMetalSurface(m_Context.renderTargetSetup.color[0].object);
+    RenderTargetSetup& setup = m_Context.renderTargetSetup;
+    RenderSurfaceMetal* source = AsMetalSurface(setup.color[0].object);
     RenderSurfaceMetal* destination = AsMetalSurface(surface.object);
     mtl::Texture* t = SurfaceReadTexture(source);
     mtl::Texture* d = destination != nullptr ? destination->textures.texture.get() : nullptr;
@@ -526,7 +558,20 @@ void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle surface, Rend
         ErrorString(kWriteOnlyBackbuffer);
         return;
     }
-    KeepContents(m_Context.renderTargetSetup);
+    // Grabbing would need the memoryless depth stored: give up, and let no later back
+    // buffer's depth be made memoryless automatically.
+    if (setup.depth.object != nullptr && (setup.depth.object->flags & kSurfaceCreateMemoryless) != 0)
+    {
+        if (IsFramebufferDepthMemorylessForced())
+            WarningString("Metal: Cannot grab pixels into RenderTexture if current render target is framebuffer "
+                          "with memoryless depth, because this would require depth store (In PlayerSettings "
+                          "change Memoryless Depth to 'Unused' or 'Automatic')");
+        SetFramebufferDepthMemorylessAllowed(false);
+        return;
+    }
+    KeepContents(setup);
+    StoreForGrab(setup);
+    GfxDeviceMetal* full = GetGfxDeviceMetal();
     if (t->pixelFormat() == d->pixelFormat())
     {
         FinishRenderPass(true);
@@ -536,10 +581,55 @@ void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceHandle surface, Rend
                                                     0, mtl::Origin{0, 0, 0});
         m_Context.EndBlitEncoder();
     }
-    else if (GfxDeviceMetal* full = GetGfxDeviceMetal();
-             full != nullptr && IsMetalFormatCopyConvertible(d->pixelFormat()) && x == 0 && y == 0 &&
+    else if (full != nullptr && IsMetalFormatCopyConvertible(d->pixelFormat()) && x == 0 && y == 0 &&
              mtl::NSUInteger(width) == d->width() && mtl::NSUInteger(height) == d->height())
         full->CopyTexture(source->textureID, destination->textureID);
+    else if (full != nullptr)
+        full->GrabThroughHalfFloatImage(*source, *destination, x, y, width, height);
     FinishRenderPass(true);
     destination->loadAction = kLoadActionLoad;
+}
+
+void GfxDeviceMetal::GrabThroughHalfFloatImage(RenderSurfaceMetal& source, RenderSurfaceMetal& destination, int x,
+                                               int y, int width, int height)
+{
+    mtl::Texture* d = destination.textures.texture.get();
+    // The CPU path converts into 16-bit float RGBA; a destination of another format would
+    // be written with rows of the wrong size.
+    if (d->pixelFormat() != mtl::PixelFormatRGBA16Float || width <= 0 || height <= 0 ||
+        mtl::NSUInteger(width) > d->width() || mtl::NSUInteger(height) > d->height())
+    {
+        WarningString("Metal: GrabPass cannot convert the render target's pixels into the grab texture's format; "
+                      "nothing was copied.");
+        return;
+    }
+    MetalReadback pixels;
+    if (!ReadbackSurfacePixels(&source, x, y, width, height, pixels))
+        return;
+    const TextureFormat sourceFormat = TextureFormat(GetTextureFormatFromMetal(pixels.pixelFormat));
+    if (sourceFormat == TextureFormat(0))
+        return;
+    ImageReference read(width, height, int(pixels.rowBytes), sourceFormat, pixels.bytes.data());
+    Image converted(width, height, kTexFormatRGBAHalf);
+    converted.BlitImage(read, kBlitCopy);
+    const mtl::Region region = mtl::Region::Make2D(0, 0, mtl::NSUInteger(width), mtl::NSUInteger(height));
+    const mtl::NSUInteger rowBytes = mtl::NSUInteger(converted.GetRowBytes());
+    if (d->storageMode() != mtl::StorageModePrivate)
+    {
+        d->replaceRegion(region, 0, 0, converted.GetImageData(), rowBytes, rowBytes * mtl::NSUInteger(height));
+        return;
+    }
+    // A private texture takes the pixels through a shared one, which then stands in for it.
+    mtl::Ref<mtl::Texture> shared = CreateTextureLike(d, 0, 0);
+    if (!shared)
+        return;
+    shared->replaceRegion(region, 0, 0, converted.GetImageData(), rowBytes, rowBytes * mtl::NSUInteger(height));
+    CopyTextureWhole(shared.get(), d);
+    TextureMetal* record = TexturesMetal::GetRecord(destination.textureID);
+    if (record == nullptr || record->texture.get() != d)
+        return;
+    if (MetalOSAtLeast(10) && GetHeapAllocator() != nullptr)
+        GetHeapAllocator()->ReleaseTexture(d);
+    record->texture = shared;
+    destination.textures.texture = shared;
 }
