@@ -10,13 +10,20 @@
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/utilities/VertexDeclarationCache.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
 
 #include "platform/eagl/Context.h"
@@ -549,6 +556,62 @@ namespace display_manager_tests
         PresentFrameHookGLES();
         EXPECT_EQ(layer->presentCount(), presents + 1);
         iphone::GetShellInputSeams() = saved;
+    }
+
+    // Hears "OnApplicationPause" with its argument.
+    class PauseProbe : public Kolvi::Component
+    {
+        DECLARE_OBJECT_CLASS(PauseProbe, Kolvi::Component)
+      public:
+        PauseProbe(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    };
+    IMPLEMENT_REGISTER_CLASS(PauseProbe, "PauseProbe", 95131)
+
+    std::vector<bool> s_PauseMessages;
+
+    // A second will-resign-active before the next frame (the system may send one for a
+    // banner and another for the app switcher) must not pause the game twice.
+    TEST_F(DisplayManagerTest, TwoResignsBeforeTheNextFrameSendOnePauseMessage)
+    {
+        RegisterObjectModelClasses();
+        RegisterTransformModule();
+        static bool s_ProbeRegistered = false;
+        if (!s_ProbeRegistered)
+        {
+            s_ProbeRegistered = true;
+            RegisterClass_PauseProbe();
+            GetMessageHandler().RegisterMessageCallback(TypeOf<PauseProbe>(), kApplicationPause,
+                                                        [](void*, int32_t, MessageData& data)
+                                                        { s_PauseMessages.push_back(data.GetData<bool>()); });
+        }
+        // Pausing needs the build settings of a started player.
+        Object* savedBuildSettings = GetManagerFromContext(kBuildSettings);
+        BuildSettings* buildSettings = Object::Produce<BuildSettings>();
+        SetManagerInContext(kBuildSettings, buildSettings);
+        iphone::ShellInputSeams savedSeams = iphone::GetShellInputSeams();
+        iphone::GetShellInputSeams() = iphone::ShellInputSeams();
+        m_Controller->showGameUI();
+        ASSERT_TRUE(m_Controller->engineReady());
+        GameObject* probe = GameObjectUtility::CreateGameObject("Probe", "Transform", "PauseProbe", nullptr);
+        ASSERT_TRUE(probe->IsActive());
+        s_PauseMessages.clear();
+
+        m_Controller->willResignActive(*m_App);
+        m_Controller->willResignActive(*m_App);
+        EXPECT_TRUE(iphone::IsPlayerPaused());
+        // The next frame's platform step delivers what the shell queued.
+        iphone::DeliverPlatformEvents();
+        EXPECT_EQ(s_PauseMessages, std::vector<bool>({true}));
+
+        m_Controller->didBecomeActive(*m_App);
+        iphone::DeliverPlatformEvents();
+        EXPECT_EQ(s_PauseMessages, std::vector<bool>({true, false}));
+        EXPECT_FALSE(iphone::IsPlayerPaused());
+
+        GameObjectUtility::DestroyObjectHighLevel(probe);
+        iphone::GetShellInputSeams() = savedSeams;
+        SetManagerInContext(kBuildSettings, savedBuildSettings);
+        Object::DestroyAndFree(buildSettings);
     }
 
     TEST(FrameStats, TimingRecordIsCopiedAndDeviceCountersAreZero)

@@ -173,6 +173,7 @@ void KolviAppController::didBecomeActive(hk::Application& app)
 {
     Puts("-> applicationDidBecomeActive()");
     removeSnapshotView(app);
+    m_ResignedSinceActive = false;
     if (m_EngineReady)
     {
         if (iphone::IsPlayerPaused() && !m_PausedBeforeResign)
@@ -223,8 +224,12 @@ void KolviAppController::willResignActive(hk::Application& app)
     if (m_EngineReady)
     {
         iphone::SetFocus(0);
-        m_PausedBeforeResign = iphone::IsPlayerPaused();
-        if (!m_PausedBeforeResign && !iphone::UseCustomAppBackgroundBehavior())
+        // A second resign finds the game paused by the first; taking that for a pause of the
+        // game's own would keep it paused after the next activation.
+        if (!m_ResignedSinceActive)
+            m_PausedBeforeResign = iphone::IsPlayerPaused();
+        m_ResignedSinceActive = true;
+        if (!iphone::IsPlayerPaused() && !iphone::UseCustomAppBackgroundBehavior())
         {
             iphone::QueuePauseMessage();
             repaint(false);

@@ -185,6 +185,8 @@ class KolviAppController : public hk::ApplicationDelegate
     uint64_t m_Ticks = 0;
     bool m_EngineReady = false;
     bool m_PausedBeforeResign = false;
+    // A resign came and no activation since: a second resign keeps what the first found.
+    bool m_ResignedSinceActive = false;
     bool m_RenderingHalted = false;
     bool m_StartScheduled = false;
     bool m_StartupFailed = false;
