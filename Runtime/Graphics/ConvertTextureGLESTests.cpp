@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -31,6 +32,7 @@ namespace
             m_PreviousBackEnds = GetGfxDeviceBackEnds();
             // Blits draw their quad in immediate mode, as the player's device does.
             m_PreviousHooks = GetGfxDeviceHooks();
+            InstallDynamicVBOHooks();
             InstallImmediateModeHooks();
             glestest::DeviceTest::SetUp();
             if (IsSkipped() || HasFatalFailure())

@@ -1,99 +1,207 @@
 #include "Runtime/Graphics/ImmediateMode.h"
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace
 {
-    struct ImmediateVertexRecord
+    // What the GPU reads: one stream, every attribute as floats.
+    struct ImmediateVertex
     {
         float position[3];
         float normal[3];
-        uint8_t color[4];
-        float texCoord0[3];
-        float texCoord1[3];
+        float color[4];
+        float texCoord[4][3];
     };
-    static_assert(sizeof(ImmediateVertexRecord) == 52, "the layout below describes 52-byte vertices");
+    static_assert(sizeof(ImmediateVertex) == 88, "the channel layout below describes 88-byte vertices");
 
-    struct ImmediateModeState
+    constexpr uint32_t kChunkVertices = 768;
+
+    ImmediateVertex DefaultVertex()
     {
-        GfxDevice* device = nullptr;
-        bool active = false;
+        ImmediateVertex v{};
+        v.color[0] = v.color[1] = v.color[2] = v.color[3] = 1.0f;
+        return v;
+    }
+
+    VertexChannelsInfo ImmediateChannels()
+    {
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[kShaderChannelNormal] = ChannelInfo{0, 12, 0, 3};
+        channels.channels[kShaderChannelColor] = ChannelInfo{0, 24, 0, 4};
+        for (int unit = 0; unit < 4; ++unit)
+            channels.channels[kShaderChannelTexCoord0 + unit] = ChannelInfo{0, uint8_t(40 + unit * 12), 0, 3};
+        return channels;
+    }
+
+    // Primitives drawn by n vertices of a topology.
+    uint32_t PrimitiveCount(int topology, uint32_t n)
+    {
+        switch (topology)
+        {
+        case kPrimitiveTriangles:
+            return n / 3;
+        case kPrimitiveTriangleStrip:
+            return n < 2 ? 0 : n - 2;
+        case kPrimitiveQuads:
+            return n / 4;
+        case kPrimitiveLines:
+            return n / 2;
+        case kPrimitiveLineStrip:
+            return n == 0 ? 0 : n - 1;
+        case kPrimitivePoints:
+            return n;
+        default:
+            return 0;
+        }
+    }
+
+    struct ImmediateModeData
+    {
+        explicit ImmediateModeData(GfxDevice& owner) : device(owner), format(ImmediateChannels()) {}
+
+        GfxDevice& device;
+        uint32_t channelMask = 0;
+        VertexFormat format;
+        // Next vertex to write in the current chunk; null while no primitive is open.
+        ImmediateVertex* writePosition = nullptr;
+        ImmediateVertex current = DefaultVertex();
+        // The 767th vertex of a strip: with the 768th it starts the next chunk.
+        ImmediateVertex saved = DefaultVertex();
         int primitive = kPrimitiveTriangles;
-        ImmediateVertexRecord current{};
-        std::vector<ImmediateVertexRecord> vertices;
+        uint32_t vertexCount = 0;
+        bool skipShaderTest = false;
+
+        void AcquireChunk()
+        {
+            writePosition = nullptr;
+            vertexCount = 0;
+            DynamicVBO* vbo = device.GetDynamicVBO();
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            if (vbo != nullptr &&
+                vbo->GetChunkIndex16(sizeof(ImmediateVertex), kChunkVertices, 0, primitive, &vertices, &indices))
+                writePosition = static_cast<ImmediateVertex*>(vertices);
+        }
+
+        void Write(const ImmediateVertex& vertex)
+        {
+            std::memcpy(writePosition, &vertex, sizeof(ImmediateVertex));
+            ++writePosition;
+            ++vertexCount;
+        }
+
+        // Draws the chunk's vertices (unless no shader is bound) and closes the primitive.
+        void Flush()
+        {
+            const uint32_t primitives = PrimitiveCount(primitive, vertexCount);
+            bool shaderMissing = false;
+            if (!skipShaderTest && !device.IsShaderActive(kShaderVertex))
+            {
+                ErrorString("GL.End requires material.SetPass before!");
+                shaderMissing = true;
+            }
+            VertexDeclaration* declaration = format.GetVertexDeclaration(device, channelMask);
+            if (DynamicVBO* vbo = device.GetDynamicVBO())
+            {
+                vbo->ReleaseChunk(vertexCount, 0);
+                if (primitives != 0 && !shaderMissing)
+                    vbo->DrawChunk(declaration);
+            }
+            writePosition = nullptr;
+            vertexCount = 0;
+        }
     };
 
-    uint8_t ImmediateColorByte(float v)
+    ImmediateModeData& Data(void* immediate)
     {
-        v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-        return uint8_t(v * 255.0f + 0.5f);
+        return *static_cast<ImmediateModeData*>(immediate);
     }
 
     void* CreateImmediateMode(GfxDevice& device)
     {
-        ImmediateModeState* state = new ImmediateModeState();
-        state->device = &device;
-        state->current.color[0] = state->current.color[1] = state->current.color[2] = state->current.color[3] = 255;
-        return state;
+        return new ImmediateModeData(device);
     }
 
     void DestroyImmediateMode(void* immediate)
     {
-        delete static_cast<ImmediateModeState*>(immediate);
+        delete static_cast<ImmediateModeData*>(immediate);
     }
 
     void ResetImmediateMode(void* immediate)
     {
-        ImmediateModeState& state = *static_cast<ImmediateModeState*>(immediate);
-        state.active = false;
-        state.vertices.clear();
+        ImmediateModeData& data = Data(immediate);
+        data.current = DefaultVertex();
+        // The chunk's memory lasts only for the frame: a primitive left open is closed
+        // without drawing, so no later vertex is written into a recycled buffer.
+        if (data.writePosition != nullptr)
+        {
+            if (DynamicVBO* vbo = data.device.GetDynamicVBO())
+                vbo->ReleaseChunk(0, 0);
+            data.writePosition = nullptr;
+            data.vertexCount = 0;
+        }
+    }
+
+    void EmitVertex(ImmediateModeData& data, float x, float y, float z)
+    {
+        if (data.writePosition == nullptr)
+            return;
+        data.current.position[0] = x;
+        data.current.position[1] = y;
+        data.current.position[2] = z;
+        data.Write(data.current);
+        const bool strip = data.primitive == kPrimitiveTriangleStrip;
+        if (data.vertexCount == kChunkVertices - 1 && strip)
+        {
+            data.saved = data.current;
+            return;
+        }
+        if (data.vertexCount < kChunkVertices)
+            return;
+        data.Flush();
+        data.AcquireChunk();
+        // A strip goes on from the last edge of the chunk it filled.
+        if (data.writePosition != nullptr && strip)
+        {
+            data.Write(data.saved);
+            data.Write(data.current);
+        }
     }
 
     void ImmediateAttribute(void* immediate, int op, int unit, float x, float y, float z, float w)
     {
-        ImmediateModeState& state = *static_cast<ImmediateModeState*>(immediate);
-        ImmediateVertexRecord& v = state.current;
+        ImmediateModeData& data = Data(immediate);
+        ImmediateVertex& v = data.current;
+        const float xyz[3] = {x, y, z};
         switch (op)
         {
         case 0:
-            v.position[0] = x;
-            v.position[1] = y;
-            v.position[2] = z;
-            if (state.active)
-                state.vertices.push_back(v);
+            EmitVertex(data, x, y, z);
             break;
         case 1:
-            v.normal[0] = x;
-            v.normal[1] = y;
-            v.normal[2] = z;
+            std::memcpy(v.normal, xyz, sizeof(xyz));
             break;
         case 2:
-            v.color[0] = ImmediateColorByte(x);
-            v.color[1] = ImmediateColorByte(y);
-            v.color[2] = ImmediateColorByte(z);
-            v.color[3] = ImmediateColorByte(w);
+            v.color[0] = x;
+            v.color[1] = y;
+            v.color[2] = z;
+            v.color[3] = w;
             break;
         case 3:
-            for (float* uv : {v.texCoord0, v.texCoord1})
-            {
-                uv[0] = x;
-                uv[1] = y;
-                uv[2] = z;
-            }
+            for (float* uv : v.texCoord)
+                std::memcpy(uv, xyz, sizeof(xyz));
             break;
         case 4:
-            if (unit == 0 || unit == 1)
-            {
-                float* uv = unit == 0 ? v.texCoord0 : v.texCoord1;
-                uv[0] = x;
-                uv[1] = y;
-                uv[2] = z;
-            }
+            if (unit >= 0 && unit < 4)
+                std::memcpy(v.texCoord[unit], xyz, sizeof(xyz));
             break;
         default:
             break;
@@ -102,62 +210,22 @@ namespace
 
     void ImmediateBeginHook(void* immediate, int primitiveType, uint32_t channelMask)
     {
-        ImmediateModeState& state = *static_cast<ImmediateModeState*>(immediate);
-        state.active = true;
-        state.primitive = primitiveType;
-        state.vertices.clear();
+        ImmediateModeData& data = Data(immediate);
+        if (data.writePosition != nullptr)
+            return;
+        data.channelMask = channelMask;
+        data.primitive = primitiveType;
+        // The Null renderer makes no GPU programs, so no pass ever binds one there.
+        data.skipShaderTest = data.device.GetRenderer() == kGfxRendererNull;
+        data.AcquireChunk();
+        data.current = DefaultVertex();
     }
 
-    void ImmediateEndHook(void* immediate, GfxDevice& device)
+    void ImmediateEndHook(void* immediate, GfxDevice&)
     {
-        ImmediateModeState& state = *static_cast<ImmediateModeState*>(immediate);
-        if (!state.active)
-            return;
-        state.active = false;
-        std::vector<ImmediateVertexRecord> vertices;
-        int topology = state.primitive;
-        if (state.primitive == kPrimitiveQuads)
-        {
-            // Whole quads only; each becomes the triangles (0, 1, 2) and (0, 2, 3).
-            const size_t quads = state.vertices.size() / 4;
-            for (size_t q = 0; q < quads; ++q)
-                for (int corner : {0, 1, 2, 0, 2, 3})
-                    vertices.push_back(state.vertices[q * 4 + size_t(corner)]);
-            topology = kPrimitiveTriangles;
-        }
-        else
-        {
-            vertices.swap(state.vertices);
-        }
-        state.vertices.clear();
-        if (vertices.empty())
-            return;
-
-        GfxBufferDesc desc;
-        desc.size = vertices.size() * sizeof(ImmediateVertexRecord);
-        desc.stride = sizeof(ImmediateVertexRecord);
-        desc.target = kGfxBufferTargetVertex;
-        desc.mode = kGfxBufferModeImmutable;
-        GfxBuffer* buffer = device.CreateBuffer(desc);
-        if (buffer == nullptr)
-            return;
-        device.InitializeBuffer(buffer, vertices.data(), 0);
-
-        VertexChannelsInfo channels;
-        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
-        channels.channels[kShaderChannelNormal] = ChannelInfo{0, 12, 0, 3};
-        channels.channels[kShaderChannelColor] = ChannelInfo{0, 24, 2, 4};
-        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 28, 0, 3};
-        channels.channels[kShaderChannelTexCoord0 + 1] = ChannelInfo{0, 40, 0, 3};
-        VertexDeclaration* declaration = device.GetVertexDeclaration(channels);
-
-        DrawBuffersRange range;
-        range.topology = topology;
-        range.vertexCount = uint32_t(vertices.size());
-        range.instanceCount = 1;
-        const uint32_t stride = sizeof(ImmediateVertexRecord);
-        device.DrawBuffers(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
-        device.DeleteBuffer(buffer);
+        ImmediateModeData& data = Data(immediate);
+        if (data.writePosition != nullptr)
+            data.Flush();
     }
 } // namespace
 

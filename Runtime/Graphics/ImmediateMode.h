@@ -1,10 +1,14 @@
 #pragma once
 // The device's immediate-mode object: ImmediateBegin / ImmediateVertex (and the other
-// attributes) / ImmediateEnd collect vertices on the CPU and draw them in one call at the
-// end with whatever program and state are bound. Quads are drawn as two triangles each.
+// attributes) / ImmediateEnd stream 88-byte float vertices into chunks of 768 vertices of
+// the device's DynamicVBO. A full chunk is drawn at once (a triangle strip goes on from its
+// last edge in the next chunk), the rest at ImmediateEnd, with whatever program and state
+// are bound; without a bound vertex program nothing is drawn and
+// "GL.End requires material.SetPass before!" is logged for each chunk. Quads are drawn as
+// triangles. InvalidateState resets the current attributes and drops an open primitive.
 //
-// Storage: one object per device, made and freed through the device-layer hooks; the
-// vertex buffer of a draw lives only for that draw.
+// Storage: one object per device, made and freed through the device-layer hooks; chunk
+// memory lasts for the frame.
 // Threading: the thread that drives the device.
 
 // Installs the immediate-mode hooks of the device layer (before a device is created).

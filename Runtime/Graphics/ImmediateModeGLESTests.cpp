@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Graphics/ImmediateMode.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 
 #include <cstring>
 #include <vector>
@@ -18,6 +19,7 @@ namespace
         {
             // The device makes its immediate-mode object when it is constructed.
             m_SavedHooks = GetGfxDeviceHooks();
+            InstallDynamicVBOHooks();
             InstallImmediateModeHooks();
             glestest::DeviceTest::SetUp();
         }
