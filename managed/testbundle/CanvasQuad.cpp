@@ -4,6 +4,7 @@
 #include "KolviEngine/CanvasRenderer.h"
 #include "KolviEngine/GameObject.h"
 #include "KolviEngine/Texture.h"
+#include "KolviEngine/Transform.h"
 #include "TestLogText.h"
 #include "xk/register.h"
 
@@ -12,10 +13,12 @@ XK_BEGIN_CLASS(TestBundle::CanvasQuad, "Assembly-CSharp.dll", "", "CanvasQuad", 
     XK_FIELD(mesh, xk::FA_Public)
     XK_FIELD(material, xk::FA_Public)
     XK_FIELD(color, xk::FA_Public)
+    XK_FIELD(nudge, xk::FA_Public)
     XK_FIELD(m_Updates, xk::FA_Private)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
     XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnRectTransformDimensionsChange, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -44,7 +47,10 @@ namespace TestBundle
 
     void CanvasQuad::Update()
     {
-        if (++m_Updates != 2)
+        ++m_Updates;
+        if (m_Updates == 6 && (nudge.x != 0.0f || nudge.y != 0.0f || nudge.z != 0.0f))
+            get_transform()->Translate(nudge);
+        if (m_Updates != 2)
             return;
         xk::Ref<KolviEngine::CanvasRenderer> renderer = GetComponent<KolviEngine::CanvasRenderer>();
         if (renderer)
@@ -53,5 +59,10 @@ namespace TestBundle
                 .Text(" depth=")
                 .Int(renderer->get_absoluteDepth())
                 .Post();
+    }
+
+    void CanvasQuad::OnRectTransformDimensionsChange()
+    {
+        LogLine("[Canvas] ").Str(get_gameObject()->get_name()).Text(" rect changed update=").Int(m_Updates).Post();
     }
 } // namespace TestBundle

@@ -6,11 +6,15 @@
 // or "[Canvas] <game object> no canvas renderer". On its second Update, once the canvases
 // have built their batches, it logs where the renderer falls in its sorting root's draw order:
 //   [Canvas] <game object> depth=<absolute depth>
+// On its sixth Update it moves its transform by `nudge` when that is not zero. Whenever its
+// rectangle is said to have changed it logs
+//   [Canvas] <game object> rect changed update=<Updates so far>
 
 #include "KolviEngine/Color.h"
 #include "KolviEngine/Mesh.h"
 #include "KolviEngine/MonoBehaviour.h"
 #include "KolviEngine/Shader.h"
+#include "KolviEngine/Vector3.h"
 
 namespace TestBundle
 {
@@ -21,8 +25,10 @@ namespace TestBundle
         xk::Ref<KolviEngine::Mesh> mesh;
         xk::Ref<KolviEngine::Material> material;
         KolviEngine::Color color;
+        KolviEngine::Vector3 nudge;
         int32_t m_Updates = 0;
         void Start();
         void Update();
+        void OnRectTransformDimensionsChange();
     };
 } // namespace TestBundle

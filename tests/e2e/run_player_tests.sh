@@ -209,10 +209,14 @@ fi
 # alpha channel too: 0.5 x 0.5 + 1 x 0.5). A nested canvas after them draws a yellow panel
 # 100 pixels above the centre in one draw of its own, and its renderer is numbered after
 # the root's two in the root's draw order. Points away from the edges are exact; outside
-# the panels stays blue.
+# the panels stays blue. The canvas is pixel perfect: when the red panel's script moves it
+# in its sixth Update (after the screenshot), the panel hears that its rectangle changed
+# before that frame draws; the panels that stay put hear nothing then.
 CANVAS=$BUNDLES/CanvasBundle.app
-if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 3 --screen 160x90@2 --frame-stats \
+if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 5 --screen 160x90@2 --frame-stats \
     --screenshot "2:$WORK/canvas.png"; then
+    expect_order "[Canvas] Red Panel depth=0" "[Canvas] Red Panel rect changed update=6" "frame 4:"
+    expect_count "rect changed update=6" 1
     expect_line "[Canvas] Red Panel root=True mode=0 material=Default UI Material"
     expect_line "[Canvas] Green Panel root=True mode=0 material=Default UI Material"
     expect_line "[Canvas] Yellow Panel root=False mode=0 material=Default UI Material"
@@ -220,7 +224,7 @@ if run canvas-overlay 0 --bundle "$CANVAS" --home "$WORK/home5h" --frames 3 --sc
     expect_line "[Canvas] Green Panel depth=1"
     expect_line "[Canvas] Yellow Panel depth=2"
     expect_line "frame 2: draw calls 2, batches 2, triangles 6, vertices 12"
-    expect_line "host: frames=3 errors=0 exit=0"
+    expect_line "host: frames=5 errors=0 exit=0"
     expect_no_line "Setting to default shader"
     probe=$("$PNG_PROBE" "$WORK/canvas.png" 90 160 61 141 118 178 58 160 121 160 90 138 90 182 \
         90 260 61 241 118 278 58 260 121 260 90 238 90 282 10 10 170 310 90 60 90 38 90 82 2>&1)
