@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,47 @@ namespace
     GraphicsFormat AttenuationFormat()
     {
         const GraphicsCaps& caps = GetGraphicsCaps();
-        return caps.IsFormatSupported(kFormatR16_UNorm, 0) ? kFormatR16_UNorm : kFormatR8_UNorm;
+        switch (caps.attenuationFormat)
+        {
+        case kFormatNone:
+            return caps.IsFormatSupported(kFormatR16_UNorm, kUsageSample) ? kFormatR16_UNorm : kFormatR8_UNorm;
+        case kFormatR16_UNorm:
+        case kFormatR16_SFloat:
+        case kFormatRGBA16_SFloat:
+        case kFormatR8_UNorm:
+        case kFormatAlpha8_UNorm:
+            return caps.attenuationFormat;
+        default:
+            WarningString(Format("TextureFormat %d is not supported as attenuation texture, falling back to Alpha8",
+                                 int(caps.attenuationFormat))
+                              .c_str());
+            return kFormatAlpha8_UNorm;
+        }
+    }
+
+    // One attenuation texel: f in the format's own encoding, every channel alike.
+    void WriteAttenuation(uint8_t* p, GraphicsFormat format, float f)
+    {
+        switch (format)
+        {
+        case kFormatR16_UNorm:
+        {
+            const uint16_t v = uint16_t(f * 65535.0f + 0.5f);
+            std::memcpy(p, &v, 2);
+            break;
+        }
+        case kFormatR16_SFloat:
+        case kFormatRGBA16_SFloat:
+        {
+            const uint16_t v = FloatToHalf(f);
+            for (int c = 0, n = format == kFormatR16_SFloat ? 1 : 4; c < n; ++c)
+                std::memcpy(p + 2 * c, &v, 2);
+            break;
+        }
+        default:
+            p[0] = uint8_t(f * 255.0f + 0.5f);
+            break;
+        }
     }
 
     float SpecularLookup(int x, int y)
@@ -291,13 +332,7 @@ void InitializeGeneratedTextures()
             [attenuation](uint8_t* p, int x, int, int width, int)
             {
                 const float f = x < width - 1 ? LightAttenuationFalloff(float(x) / float(width)) : 0.0f;
-                if (attenuation == kFormatR16_UNorm)
-                {
-                    const uint16_t v = uint16_t(f * 65535.0f + 0.5f);
-                    std::memcpy(p, &v, 2);
-                }
-                else
-                    p[0] = uint8_t(f * 255.0f + 0.5f);
+                WriteAttenuation(p, attenuation, f);
             });
     BuildCube("KolviBlackCube", ColorRGBA32(0, 0, 0, 0));
     const ColorRGBA32 neutral(128, 128, 128, 128);

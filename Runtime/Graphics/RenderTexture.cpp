@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/MaterialTextures.h"
@@ -24,6 +26,8 @@ IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
 
 namespace
 {
+    ProfilerMarker g_ResolveAAMarker(kProfilerCategoryRender, "RenderTexture.ResolveAA");
+
     std::vector<RenderTexture*>& AllRenderTextures()
     {
         static std::vector<RenderTexture*> s_All;
@@ -965,8 +969,13 @@ void RenderTexture::GenerateMips()
 
 void RenderTexture::ResolveAntiAliasedSurface()
 {
-    if (m_ResolvedSurface.IsValid())
-        GetGfxDevice().ResolveColorSurface(m_ColorSurface, m_ResolvedSurface);
+    if (!m_ResolvedSurface.IsValid())
+        return;
+    ProfilerMarkerScope marker(g_ResolveAAMarker);
+    GfxDevice& device = GetGfxDevice();
+    device.BeginProfileEvent(&g_ResolveAAMarker);
+    device.ResolveColorSurface(m_ColorSurface, m_ResolvedSurface);
+    device.EndProfileEvent();
 }
 
 void RenderTexture::ResolveAntiAliasedSurfaceInto(RenderTexture& target)

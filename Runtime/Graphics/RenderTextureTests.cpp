@@ -328,6 +328,27 @@ TEST_F(RenderTextureTest, AllocateWithVRDeviceReachesTheSurfacesAndIsRefusedOnce
     EXPECT_EQ(0x200u, texture->GetDepthSurface().object->flags & 0x600u);
 }
 
+TEST_F(RenderTextureTest, ResolvingIntoTheResolvedSurfaceIsOneProfiledDeviceEvent)
+{
+    RenderTexture* texture = NewRenderTexture(16, 16);
+    texture->SetDepthFormat(0);
+    texture->SetAntiAliasing(4);
+    ASSERT_TRUE(texture->Create());
+    ASSERT_TRUE(texture->GetResolvedSurface().IsValid()) << "the device does not resolve on its own";
+    device->ClearLog();
+    texture->ResolveAntiAliasedSurface();
+    std::vector<std::string> calls;
+    for (const std::string& line : device->GetOperations())
+        calls.push_back(line.substr(0, line.find('(')));
+    EXPECT_EQ((std::vector<std::string>{"BeginProfileEvent", "ResolveColorSurface", "EndProfileEvent"}), calls);
+
+    RenderTexture* single = NewRenderTexture(16, 16);
+    ASSERT_TRUE(single->Create());
+    device->ClearLog();
+    single->ResolveAntiAliasedSurface();
+    EXPECT_TRUE(device->GetOperations().empty()) << "nothing to resolve without a resolved surface";
+}
+
 TEST_F(RenderTextureTest, NativePointerNamesTheDepthWhenTheDepthIsSampleable)
 {
     const auto askedFor = [&](RenderTexture* texture)

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/Lighting/LightAttenuation.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
@@ -198,6 +199,45 @@ TEST_F(TextureKindsTest, GeneratedTexturesHaveTheirContents)
     EXPECT_EQ(0u, GetDefaultTexEnv(kTexDimAny, false).textureID.m_ID);
     EXPECT_EQ(white->GetTextureID(), device->GetBuiltinParamValues().GetTexParam(kShaderTexWhite).textureID);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+}
+
+TEST_F(TextureKindsTest, AttenuationLookupTakesTheDevicesFormatOrFallsBackToAlpha8)
+{
+    const float nearest = LightAttenuationFalloff(0.0f);
+    const float middle = LightAttenuationFalloff(512.0f / 1024.0f);
+    const struct
+    {
+        GraphicsFormat asked;
+        GraphicsFormat made;
+        bool warned;
+    } kCases[] = {
+        {kFormatR16_UNorm, kFormatR16_UNorm, false},         {kFormatR16_SFloat, kFormatR16_SFloat, false},
+        {kFormatRGBA16_SFloat, kFormatRGBA16_SFloat, false}, {kFormatR8_UNorm, kFormatR8_UNorm, false},
+        {kFormatAlpha8_UNorm, kFormatAlpha8_UNorm, false},   {kFormatRGBA8_UNorm, kFormatAlpha8_UNorm, true},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(int(c.asked));
+        log.Clear();
+        GetGraphicsCaps().attenuationFormat = c.asked;
+        InitializeGeneratedTextures();
+        Texture2D* attenuation = GetAttenuationTexture();
+        ASSERT_NE(nullptr, attenuation);
+        EXPECT_EQ(c.made, attenuation->GetGraphicsFormat());
+        // Alpha8 keeps the value in alpha, the others in red (and, for RGBA, in every channel).
+        const auto value = [&](int x)
+        {
+            const ColorRGBAf p = attenuation->GetPixel(0, x, 0);
+            return c.made == kFormatAlpha8_UNorm ? p.a : p.r;
+        };
+        EXPECT_NEAR(nearest, value(0), 1.0f / 255.0f);
+        EXPECT_NEAR(middle, value(512), 1.0f / 255.0f);
+        EXPECT_EQ(0.0f, value(1023));
+        if (c.made == kFormatRGBA16_SFloat)
+            EXPECT_NEAR(middle, attenuation->GetPixel(0, 512, 0).a, 1.0f / 255.0f);
+        EXPECT_EQ(c.warned ? 1 : 0, log.Count("is not supported as attenuation texture, falling back to Alpha8"));
+        CleanupGeneratedTextures();
+    }
 }
 
 TEST_F(TextureKindsTest, ShaderLookupsFallBackToTheGeneratedDefaultOfTheirDimension)

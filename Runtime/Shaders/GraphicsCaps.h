@@ -91,6 +91,9 @@ struct GraphicsCaps
     int32_t defaultFormats[5] = {};
     int32_t ldrFormatByColorSpace[2] = {};
     int32_t defaultR16Format = 0;
+    // The format the device wants the light attenuation lookup in; kFormatNone leaves the
+    // choice to the generated-texture code.
+    GraphicsFormat attenuationFormat = kFormatNone;
     bool hasMirrorClampToEdge = false;
     bool isGLES = false;
     bool supports3DTextures = false;
