@@ -8,6 +8,9 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -183,6 +186,49 @@ TEST_F(CameraTestFixture, ShaderConstantsOfTheCamera)
     expectVector(kShaderVecProjectionParams, Vector4f(1, 0.3f, 1000, 0.001f), "_ProjectionParams");
     expectVector(kShaderVecZBufferParams, Vector4f(-3332.3333f, 3333.3333f, -3.3323333f, 3.3333333f), "_ZBufferParams");
     expectVector(kShaderVecScreenParams, Vector4f(100, 50, 1.01f, 1.02f), "_ScreenParams");
+
+    // The camera sits at the origin looking down +Z: a point ahead is inside all six
+    // world clip planes, one behind lies outside the near plane.
+    m_Camera->SetupRender(m_Camera->GetRenderingParams(), 0);
+    auto insideClipPlanes = [&](const Vector3f& p)
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            const Vector4f& plane =
+                values.GetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i));
+            if (plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w < 0)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(insideClipPlanes(Vector3f(0, 0, 10)));
+    EXPECT_FALSE(insideClipPlanes(Vector3f(0, 0, -10)));
+    EXPECT_FALSE(insideClipPlanes(Vector3f(0, 0, 2000))) << "beyond the far plane";
+
+    // "_Reflection" is the shader world-to-camera mirrored in y.
+    ShaderPassContext& context = GetDefaultPassContext();
+    dynamic_array<Matrix4x4f> reflection = context.properties.GetMatrixArray(FastPropertyName("_Reflection"));
+    ASSERT_EQ(1u, reflection.size());
+    const Matrix4x4f shaderWorldToCamera = values.GetMatrixParam(BuiltinShaderMatrixParam(4));
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            EXPECT_FLOAT_EQ(shaderWorldToCamera.Get(row, column) * (column == 1 ? -1.0f : 1.0f),
+                            reflection[0].Get(row, column));
+
+    // Half the stereo separation, signed by eye, only for stereo cubemap renders.
+    CameraRenderingParams params = m_Camera->GetRenderingParams();
+    params.stereoSeparation = 0.064f;
+    recorder.GetBuiltinParamValues().SetVectorParam(kShaderVecHalfStereoSeparation, Vector4f(9, 9, 9, 9));
+    m_Camera->SetCameraShaderProps(params);
+    expectVector(kShaderVecHalfStereoSeparation, Vector4f(9, 9, 9, 9), "no stereo cubemap: untouched");
+    context.keywords.Enable(kKeywordStereoCubemapRenderOn);
+    m_Camera->SetCameraShaderProps(params);
+    expectVector(kShaderVecHalfStereoSeparation, Vector4f(-0.032f, 0, 0, 0), "first eye");
+    recorder.GetBuiltinParamValues().SetVectorParam(kShaderVecStereoEyeIndex, Vector4f(1, 0, 0, 0));
+    m_Camera->SetCameraShaderProps(params);
+    expectVector(kShaderVecHalfStereoSeparation, Vector4f(0.032f, 0, 0, 0), "second eye");
+    context.keywords.Disable(kKeywordStereoCubemapRenderOn);
+
     m_Camera->SetOrthographic(true);
     m_Camera->SetCameraShaderProps();
     expectVector(kShaderVecOrthoParams, Vector4f(10, 5, 0, 1), "kolvi_OrthoParams");

@@ -3,7 +3,9 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -34,6 +36,13 @@ namespace
     {
         Matrix4x4f m;
         m.SetScale(Vector3f(1, 1, z));
+        return m;
+    }
+
+    Matrix4x4f CameraScaleY(float y)
+    {
+        Matrix4x4f m;
+        m.SetScale(Vector3f(1, y, 1));
         return m;
     }
 } // namespace
@@ -486,6 +495,11 @@ void Camera::SetupRender(const CameraRenderingParams& params, uint32_t flags)
     if (!HasGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
+    RenderTexture* current = GetCurrentTargetTexture();
+    if (current != nullptr && IsFloatFormat(current->GetGraphicsFormat()))
+        GetDefaultPassContext().keywords.Enable(kKeywordHDROn);
+    else
+        GetDefaultPassContext().keywords.Disable(kKeywordHDROn);
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
     if ((flags & kRenderFlagSetRenderTarget) != 0)
     {
@@ -531,6 +545,10 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
     Matrix4x4f::InvertAffine(shaderWorldToCamera, shaderCameraToWorld);
     values.SetMatrixParam(BuiltinShaderMatrixParam(4), shaderWorldToCamera);
     values.SetMatrixParam(BuiltinShaderMatrixParam(5), shaderCameraToWorld);
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    static const FastPropertyName s_Reflection("_Reflection");
+    passContext.properties.SetMatrix(s_Reflection, shaderWorldToCamera * CameraScaleY(-1));
+    SetDeviceCameraClipPlanes(device);
     float n = GetProjectionNear();
     float f = GetProjectionFar();
     values.SetVectorParam(kShaderVecProjectionParams,
@@ -550,6 +568,13 @@ void Camera::SetCameraShaderProps(const CameraRenderingParams& params)
     Matrix4x4f::Invert_Full(projection, inverseProjection);
     values.SetMatrixParam(BuiltinShaderMatrixParam(16), projection);
     values.SetMatrixParam(BuiltinShaderMatrixParam(17), inverseProjection);
+    if (passContext.keywords.IsEnabled(kKeywordStereoCubemapRenderOn))
+    {
+        // Each eye of a stereo cubemap render is offset half the separation to its side.
+        const bool secondEye = values.GetVectorParam(kShaderVecStereoEyeIndex).x != 0.0f;
+        const float half = (secondEye ? 0.5f : -0.5f) * params.stereoSeparation;
+        values.SetVectorParam(kShaderVecHalfStereoSeparation, Vector4f(half, 0, 0, 0));
+    }
 }
 
 Material* Camera::GetSkyboxMaterial() const

@@ -9,11 +9,16 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialTextures.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -27,6 +32,30 @@
 
 namespace
 {
+    ProfilerMarker g_ImageEffectsMarker(kProfilerCategoryRender, "Camera.ImageEffects",
+                                        kProfilerMarkerFlagAvailabilityNonDev);
+
+    // The device's GPU event of a marker for the life of a scope.
+    class ScopedGpuProfileEvent
+    {
+      public:
+        explicit ScopedGpuProfileEvent(const ProfilerMarker& marker) : m_Active(HasGfxDevice())
+        {
+            if (m_Active)
+                GetGfxDevice().BeginProfileEvent(&marker);
+        }
+        ~ScopedGpuProfileEvent()
+        {
+            if (m_Active)
+                GetGfxDevice().EndProfileEvent();
+        }
+        ScopedGpuProfileEvent(const ScopedGpuProfileEvent&) = delete;
+        ScopedGpuProfileEvent& operator=(const ScopedGpuProfileEvent&) = delete;
+
+      private:
+        bool m_Active;
+    };
+
     const char* const kBlitShaderNames[kBuiltinBlitMaterialCount] = {
         "Hidden/BlitCopy",
         "Hidden/VR/BlitTexArraySlice",
@@ -137,6 +166,36 @@ namespace
         return texture;
     }
 
+    FastPropertyName MainTexName()
+    {
+        static const FastPropertyName s_Name("_MainTex");
+        return s_Name;
+    }
+
+    // The per-blit properties: the source as "_MainTex" with the blit's scale and offset,
+    // and the identity mapping for every other texture of the material and for the camera
+    // depth textures, so no tiling of theirs leaks into the full-screen quad.
+    void FillBlitProperties(Material& material, Texture* source, const Vector2f& scale, const Vector2f& offset,
+                            ShaderPropertySheet& sheet)
+    {
+        static const FastPropertyName kDepthScaleOffsets[] = {
+            FastPropertyName("_CameraDepthTexture_ST"), FastPropertyName("_CameraDepthNormalsTexture_ST"),
+            FastPropertyName("_LastCameraDepthTexture_ST"), FastPropertyName("_LastCameraDepthNormalsTexture_ST")};
+        const Vector4f identity(1, 1, 0, 0);
+        for (const auto& texture : material.GetSavedProperties().texEnvs)
+            if (texture.first != MainTexName() || source == nullptr)
+                sheet.SetVector(FastPropertyName((std::string(texture.first.GetName()) + "_ST").c_str()), identity);
+        for (const FastPropertyName& name : kDepthScaleOffsets)
+            sheet.SetVector(name, identity);
+        if (source == nullptr)
+            return;
+        ShaderTextureSource described;
+        if (!DescribeTextureForSheet(source->GetInstanceID(), described))
+            return;
+        sheet.SetTextureAndScaleOffset(TexturePropertyNames(MainTexName()), &described, scale.x, scale.y, offset.x,
+                                       offset.y);
+    }
+
 } // namespace
 
 Material* ImageFilters::GetBuiltinBlitMaterial(int index)
@@ -200,7 +259,6 @@ void ImageFilters::Blit(ShaderPassContext& passContext, Texture* source, RenderT
         return;
     if (index == kBlitMaterialFromTex2DToTexArraySlice || index == kBlitMaterialTexArraySlice)
         material->SetFloat(FastPropertyName("_ArraySliceIndex"), float(sourceSlice));
-    material->SetTexture(FastPropertyName("_MainTex"), source->GetInstanceID());
     BlitWithMaterial(passContext, source, destination, destinationSlice, material, -1, flags, -1, scale, offset);
 }
 
@@ -220,40 +278,95 @@ void ImageFilters::BlitWithMaterial(ShaderPassContext& passContext, Texture* sou
                         .c_str());
         return;
     }
-    FastPropertyName mainTex("_MainTex");
-    if ((flags & kBlitBindMainTexture) == 0 && material->HasProperty(mainTex))
+    if ((flags & kBlitBindMainTexture) == 0 && material->HasProperty(MainTexName()))
         flags |= kBlitBindMainTexture;
     GfxDevice& device = GetGfxDevice();
     ScopedDeviceMatrices matrices(device);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
-    if ((flags & kBlitSetRenderTarget) != 0)
+    // A multisampled target or bound random-write targets must be left through an
+    // activation even when the caller did not ask for the destination to be set.
+    RenderTexture* active = RenderTexture::GetActive(0);
+    const bool multisampled = active != nullptr && active->GetRenderTextureDesc().antiAliasing > 1;
+    if ((flags & kBlitSetRenderTarget) != 0 || multisampled || device.HasActiveRandomWriteTarget())
     {
-        const int slice = destination != nullptr && (destination->GetDimension() == kTexDim2DArray ||
-                                                     destination->GetDimension() == kTexDim3D)
+        const TextureDimension dimension = destination != nullptr ? destination->GetDimension() : kTexDim2D;
+        const int slice = dimension == kTexDim2DArray || dimension == kTexDim3D || dimension == kTexDimCubeArray
                               ? std::max(destinationSlice, 0)
                               : 0;
-        RenderTexture::SetActive(destination, 0, face, slice);
+        uint32_t activation = (flags & kBlitActivationFlag) != 0 ? uint32_t(kActivateDiscardColor) : 0u;
+        if (multisampled)
+            activation |= kActivateResolveEvenWhenBound;
+        RenderTexture::SetActive(destination, 0, face, slice, activation);
     }
     const bool flip = source != nullptr && source->GetTexelSize().y < 0;
     if (destination != nullptr)
         destination->SetNotFlipped(!flip);
-    if (source != nullptr && (flags & kBlitBindMainTexture) != 0)
-    {
-        material->SetTexture(mainTex, source->GetInstanceID());
-        material->SetTextureScaleAndOffset(mainTex, scale, offset);
-    }
+    // The source and the full-screen mapping go to a sheet of the blit's own: the material
+    // keeps its textures and their tiling.
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    FillBlitProperties(*material, (flags & kBlitBindMainTexture) != 0 ? source : nullptr, scale, offset, sheet);
     const Rectf uv(0, 0, 1, 1);
     for (int p = 0; p < passes; ++p)
     {
         if (pass != -1 && p != pass)
             continue;
         int channels = material->SetPass(p, passContext);
-        if (channels >= 0)
-            DrawBlitQuad(device, uint32_t(channels), uv, flip);
+        if (channels < 0)
+            continue;
+        device.SetShaderPropertiesCopied(sheet);
+        DrawBlitQuad(device, uint32_t(channels), uv, flip);
     }
     device.SetWireframe(wireframe);
+}
+
+void ImageFilters::BlitWithBuiltinMaterial(Texture* source, const Vector2f& sourceMin, const Vector2f& sourceMax,
+                                           RenderTexture* destination, const Vector2f& destinationMin,
+                                           const Vector2f& destinationMax, BuiltinBlitMaterial index, int sourceSlice,
+                                           int destinationSlice)
+{
+    if (!HasGfxDevice())
+        return;
+    Material* material = GetBuiltinBlitMaterial(index);
+    if (material == nullptr)
+        return;
+    if (index == kBlitMaterialTexArraySlice || index == kBlitMaterialTexArraySliceToDepth ||
+        index == kBlitMaterialTexArraySliceToDepthMSAA)
+        material->SetFloat(FastPropertyName("_ArraySliceIndex"), float(sourceSlice));
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(destination, 0, -1, std::max(destinationSlice, 0));
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    FillBlitProperties(*material, material->HasProperty(MainTexName()) ? source : nullptr, Vector2f(1, 1),
+                       Vector2f(0, 0), sheet);
+    const bool flip = source != nullptr && source->GetTexelSize().y < 0;
+    if (destination != nullptr)
+        destination->SetNotFlipped(!flip);
+    const float vMin = flip ? sourceMax.y : sourceMin.y;
+    const float vMax = flip ? sourceMin.y : sourceMax.y;
+    Shader* shader = material->GetShader();
+    ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    const int passes = impl != nullptr && impl->GetSubShaderCount() > 0 ? impl->GetActiveSubShader().GetPassCount() : 0;
+    ScopedDeviceMatrices matrices(device);
+    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    for (int p = 0; p < passes; ++p)
+    {
+        const int channels = material->SetPass(p, GetDefaultPassContext());
+        if (channels < 0)
+            continue;
+        device.SetShaderPropertiesCopied(sheet);
+        device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+        device.ImmediateColor(1, 1, 1, 1);
+        device.ImmediateTexCoordAll(sourceMin.x, vMin, 0);
+        device.ImmediateVertex(destinationMin.x, destinationMin.y, 0.1f);
+        device.ImmediateTexCoordAll(sourceMin.x, vMax, 0);
+        device.ImmediateVertex(destinationMin.x, destinationMax.y, 0.1f);
+        device.ImmediateTexCoordAll(sourceMax.x, vMax, 0);
+        device.ImmediateVertex(destinationMax.x, destinationMax.y, 0.1f);
+        device.ImmediateTexCoordAll(sourceMax.x, vMin, 0);
+        device.ImmediateVertex(destinationMax.x, destinationMin.y, 0.1f);
+        device.ImmediateEnd();
+    }
 }
 
 void ImageFilters::AddImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry)
@@ -287,6 +400,8 @@ void ImageFilters::RemoveImageEffect(const ImageFilterLists& lists, const ImageF
 void ImageFilters::RenderImageEffects(ShaderPassContext& passContext, RenderTexture* source, RenderTexture* destination,
                                       const std::vector<ImageFilterEntry>& list)
 {
+    ProfilerMarkerScope marker(g_ImageEffectsMarker);
+    ScopedGpuProfileEvent gpuEvent(g_ImageEffectsMarker);
     if (list.empty())
     {
         if (source == destination || !HasGfxDevice())
@@ -380,4 +495,29 @@ ScopedDeviceMatrices::~ScopedDeviceMatrices()
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
     m_Device.SetWorldMatrix(m_World);
+    SetDeviceCameraClipPlanes(m_Device);
+}
+
+void SetDeviceCameraClipPlanes(GfxDevice& device)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(device.GetProjectionMatrix() * device.GetViewMatrix(), planes);
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (int i = 0; i < 6; ++i)
+        values.SetVectorParam(BuiltinShaderVectorParam(kShaderVecCameraWorldClipPlanes0 + i),
+                              Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+}
+
+void SetupPixelCorrectViewport(int display)
+{
+    if (!HasGfxDevice())
+        return;
+    // Only the main display is driven here.
+    ScreenManager* screen = display == 0 ? GetScreenManagerPtr() : nullptr;
+    if (screen == nullptr)
+        return;
+    const Rectf rect(0, 0, float(screen->GetWidth()), float(screen->GetHeight()));
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(RoundRectToRectInt(rect));
+    LoadPixelMatrix(rect, device, true);
 }

@@ -72,6 +72,14 @@ namespace ImageFilters
                           int destinationSlice, Material* material, int pass, uint32_t flags, int face,
                           const Vector2f& scale, const Vector2f& offset);
 
+    // Draws the source rectangle [sourceMin, sourceMax] (texture coordinates) into the
+    // destination rectangle [destinationMin, destinationMax] (0..1 of the target) with a
+    // built-in material; indices 1, 6 and 7 read the source slice.
+    void BlitWithBuiltinMaterial(Texture* source, const Vector2f& sourceMin, const Vector2f& sourceMax,
+                                 RenderTexture* destination, const Vector2f& destinationMin,
+                                 const Vector2f& destinationMax, BuiltinBlitMaterial index, int sourceSlice,
+                                 int destinationSlice);
+
     // Image effects: at most one entry per (component, callback), ordered by stage and by
     // the component's position on its game object.
     void AddImageEffect(const ImageFilterLists& lists, const ImageFilterEntry& entry);
@@ -86,8 +94,14 @@ void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlan
 // Orthographic projection over a pixel rect, depth -1..100; identity view when asked.
 void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setView);
 void SetViewportFromRect(const Rectf& rect);
+// Viewport and pixel matrices over the whole display (only display 0 is driven).
+void SetupPixelCorrectViewport(int display);
+// The device's camera clip planes (kolvi_CameraWorldClipPlanes0..5) from its current
+// projection and view.
+void SetDeviceCameraClipPlanes(GfxDevice& device);
 
-// Saves the device's world, view and projection; restores them when the scope ends.
+// Saves the device's world, view and projection; restores them when the scope ends and
+// refreshes the device's camera clip planes from them.
 class ScopedDeviceMatrices
 {
   public:

@@ -15,12 +15,23 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <vector>
 
 namespace
 {
+    // A 4x4 texture in four single-colour 2x2 quadrants (bottom-left, bottom-right,
+    // top-left, top-right).
+    const ColorRGBA32 kQuadrants[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                       ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    uint32_t QuadrantPixel(int i)
+    {
+        return glestest::RGBA(kQuadrants[i].r, kQuadrants[i].g, kQuadrants[i].b, kQuadrants[i].a);
+    }
+
     class ConvertTextureGLESTest : public glestest::DeviceTest
     {
       protected:
@@ -43,7 +54,7 @@ namespace
             RegisterRenderTextureClass();
             RenderTextureMap::Initialize();
             RenderBufferManager::Initialize();
-            m_Assets.LoadContentShader("BlitCopy");
+            m_BlitCopy = m_Assets.LoadContentShader("BlitCopy");
         }
         void TearDown() override
         {
@@ -69,6 +80,28 @@ namespace
             m_Objects.push_back(texture);
             EXPECT_TRUE(texture->InitTexture(width, height, format, 0, 1, 1));
             return texture;
+        }
+        Texture2D* NewQuadrantTexture()
+        {
+            Texture2D* texture = NewTexture2D(4, 4, kTexFormatRGBA32);
+            std::vector<ColorRGBA32> texels;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    texels.push_back(kQuadrants[(y / 2) * 2 + x / 2]);
+            texture->SetAllPixels32(0, texels.data(), texels.size());
+            texture->Apply(false, false);
+            return texture;
+        }
+        RenderTexture* NewTarget(int width, int height)
+        {
+            RenderTexture* target = Object::Produce<RenderTexture>();
+            m_Objects.push_back(target);
+            target->Reset();
+            target->SetWidth(width);
+            target->SetHeight(height);
+            target->AwakeFromLoad(kDefaultAwakeFromLoad);
+            EXPECT_TRUE(target->Create());
+            return target;
         }
         // The texture's device texels, bottom row first, read through a scratch framebuffer.
         std::vector<uint32_t> DevicePixels(const Texture& texture)
@@ -105,6 +138,7 @@ namespace
         GfxDeviceBackEnds m_PreviousBackEnds;
         GfxDeviceHooks m_PreviousHooks;
         std::vector<Object*> m_Objects;
+        Shader* m_BlitCopy = nullptr;
     };
 } // namespace
 
@@ -112,25 +146,16 @@ TEST_F(ConvertTextureGLESTest, SourceIsDrawnAtTheDestinationsSizeAndCopiedIntoIt
 {
     if (GetGraphicsCaps().copyTextureSupport == 0)
         GTEST_SKIP() << "the context cannot copy between textures";
-    // 4x4 in four single-colour 2x2 quadrants: every texel of a 2x2 destination samples
-    // the middle of one quadrant, whatever the filtering.
-    const ColorRGBA32 quadrants[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
-                                      ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255)};
-    Texture2D* source = NewTexture2D(4, 4, kTexFormatRGBA32);
-    std::vector<ColorRGBA32> texels;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            texels.push_back(quadrants[(y / 2) * 2 + x / 2]);
-    source->SetAllPixels32(0, texels.data(), texels.size());
-    source->Apply(false, false);
+    // Every texel of a 2x2 destination samples the middle of one quadrant, whatever the
+    // filtering.
+    Texture2D* source = NewQuadrantTexture();
     Texture2D* destination = NewTexture2D(2, 2, kTexFormatRGBA32);
     destination->Apply(false, false);
 
     ASSERT_TRUE(ConvertTexture(source, 0, destination, 0));
     const std::vector<uint32_t> read = DevicePixels(*destination);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(glestest::RGBA(quadrants[i].r, quadrants[i].g, quadrants[i].b, quadrants[i].a), read[size_t(i)])
-            << "texel " << i;
+        EXPECT_EQ(QuadrantPixel(i), read[size_t(i)]) << "texel " << i;
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr) << "the caller's target is bound again";
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 
@@ -145,4 +170,51 @@ TEST_F(ConvertTextureGLESTest, SourceIsDrawnAtTheDestinationsSizeAndCopiedIntoIt
     EXPECT_FALSE(ConvertTexture(source, 0, target, 0));
     EXPECT_EQ(1u, log.CountContaining("Graphics.ConvertTexture called with a RenderTexture destination."));
     EXPECT_FALSE(target->IsCreated());
+}
+
+// A blit binds its source and the full-screen mapping for the draw only: the material
+// keeps its own texture and tiling, and they do not leak into the quad.
+TEST_F(ConvertTextureGLESTest, BlitLeavesTheMaterialsTextureAndTilingAlone)
+{
+    ASSERT_NE(nullptr, m_BlitCopy);
+    Texture2D* source = NewQuadrantTexture();
+    Texture2D* own = NewTexture2D(1, 1, kTexFormatRGBA32);
+    own->Apply(false, false);
+    Material* material = Material::CreateMaterialFromShader(m_BlitCopy, 0);
+    m_Objects.push_back(material);
+    const FastPropertyName mainTex("_MainTex");
+    material->SetTexture(mainTex, own->GetInstanceID());
+    material->SetTextureScaleAndOffset(mainTex, Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f));
+    RenderTexture* target = NewTarget(2, 2);
+
+    ImageFilters::BlitWithMaterial(GetDefaultPassContext(), source, target, 0, material, -1, kBlitSetRenderTarget, -1,
+                                   Vector2f(1, 1), Vector2f(0, 0));
+    const std::vector<uint32_t> read = DevicePixels(*target);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QuadrantPixel(i), read[size_t(i)]) << "texel " << i;
+    EXPECT_EQ(own->GetInstanceID(), material->GetTexture(mainTex));
+    const Vector4f tiling = material->GetTextureScaleAndOffset(mainTex);
+    EXPECT_EQ(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), tiling);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}
+
+// The explicit-rectangle blit draws a part of the source into a part of the target.
+TEST_F(ConvertTextureGLESTest, BuiltinMaterialBlitFillsTheGivenRectangles)
+{
+    Texture2D* source = NewQuadrantTexture();
+    RenderTexture* target = NewTarget(2, 2);
+    RenderTexture::SetActive(target);
+    GetGfxDevice().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    // The top-right quadrant of the source into the left column of the target.
+    ImageFilters::BlitWithBuiltinMaterial(source, Vector2f(0.5f, 0.5f), Vector2f(1, 1), target, Vector2f(0, 0),
+                                          Vector2f(0.5f, 1), kBlitMaterialCopy, -1, 0);
+    const std::vector<uint32_t> read = DevicePixels(*target);
+    const uint32_t black = glestest::RGBA(0, 0, 0, 255);
+    EXPECT_EQ(QuadrantPixel(3), read[0]);
+    EXPECT_EQ(black, read[1]);
+    EXPECT_EQ(QuadrantPixel(3), read[2]);
+    EXPECT_EQ(black, read[3]);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }

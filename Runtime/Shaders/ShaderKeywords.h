@@ -165,8 +165,10 @@ enum BuiltinShaderKeyword
     kKeywordShadowsSoft = 8,
     kKeywordShadowsSplitSpheres = 9,
     kKeywordShadowsSingleCascade = 10,
+    kKeywordHDROn = 23,
     kKeywordLodFadeCrossfade = 24,
     kKeywordInstancingOn = 25,
     kKeywordProceduralInstancingOn = 26,
+    kKeywordStereoCubemapRenderOn = 31,
     kBuiltinKeywordCount = 33,
 };
