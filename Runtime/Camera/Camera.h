@@ -233,6 +233,16 @@ class Camera : public Behaviour
     // Renders the depth textures the current render needs and publishes them globally.
     void UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags);
     void RenderDepthTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags);
+    // With the graphics settings' depth-normals shader: view-space normals and depth,
+    // published as "_CameraDepthNormalsTexture".
+    void RenderDepthNormalsTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags);
+    // Clears the active target (the texture) to clearColour and draws the scene with the
+    // replacement shader by "RenderType" between the two events, then publishes the
+    // texture under both properties.
+    void RenderWithReplacementForTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags,
+                                         Shader* shader, RenderTexture* texture, const char* textureProperty,
+                                         const ColorRGBAf& clearColour, const char* lastTextureProperty,
+                                         int beforeEvent);
     // Returns the depth textures of the render to the pool.
     void CleanupDepthTextures();
     // 2 the current target, 3 the depth texture, 4 the depth-normals texture; other types

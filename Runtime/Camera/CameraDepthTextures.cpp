@@ -5,6 +5,14 @@
 
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
@@ -33,6 +41,42 @@ namespace
         return quality != nullptr && quality->GetLevelCount() > 0 && quality->GetCurrent().softParticles;
     }
 
+    // Read-write mode of the depth-normals texture: never sRGB.
+    const int kReadWriteLinear = 1;
+
+    ProfilerMarker g_UpdateDepthTextureMarker(kProfilerCategoryRender, "UpdateDepthTexture");
+    ProfilerMarker g_UpdateDepthNormalsTextureMarker(kProfilerCategoryRender, "UpdateDepthNormalsTexture");
+
+    // One sample, one mip level, the camera's pixel size rounded half up.
+    RenderTextureDesc CameraSizedDesc(const Camera& camera)
+    {
+        const Rectf rect = camera.GetPixelRect();
+        RenderTextureDesc desc;
+        desc.width = std::max(1, int(std::floor(rect.width + 0.5f)));
+        desc.height = std::max(1, int(std::floor(rect.height + 0.5f)));
+        desc.mipCount = 1;
+        desc.flags = 0;
+        return desc;
+    }
+
+    // Forward rendering collects the main light's cascaded shadows in screen space, which
+    // reads the camera's depth texture.
+    bool ScreenSpaceShadowsNeedDepth(CullResults& cullResults)
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr || !settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps ||
+            settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode == 0)
+            return false;
+        if (!GetBuildSettings().hasShadows || !ShadowsEnabled(true))
+            return false;
+        cullResults.lightCullingFence.Complete();
+        const VisibleLightSet& lights = cullResults.visibleLights;
+        if (!lights.hasMainLight || lights.lights.empty())
+            return false;
+        const VisibleLight& main = lights.lights[0];
+        return main.light != nullptr && main.light->m_Shadows.m_Type != kShadowNone;
+    }
+
     void SetCameraGlobalTexture(ShaderPassContext& passContext, const char* name, RenderTexture* texture)
     {
         FastPropertyName property(name);
@@ -52,7 +96,14 @@ void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& pa
 
     uint32_t mode = m_DepthTextureMode;
     if (deferred)
+    {
+        // The deferred buffers hold the normals; no device here reads their depth back
+        // natively, so the depth texture is always made.
         mode &= ~kDepthTexDepthNormalsBit;
+        mode |= kDepthTexDepthBit;
+    }
+    else if (ScreenSpaceShadowsNeedDepth(cullResults))
+        mode |= kDepthTexDepthBit;
     if ((mode & (kDepthTexDepthBit | kDepthTexDepthNormalsBit)) == 0)
         return;
     if (!GetGraphicsCaps().hasDepthTextures || !IsValidToRender())
@@ -65,8 +116,11 @@ void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& pa
         RenderDepthTexture(cullResults, passContext, flags);
         made = m_DepthTexture != 0;
     }
-    // The depth-normals texture needs the graphics settings' depth-normals shader, which
-    // this build does not have: the request is skipped like a disabled shader.
+    if ((mode & kDepthTexDepthNormalsBit) != 0)
+    {
+        RenderDepthNormalsTexture(cullResults, passContext, flags);
+        made = made || m_DepthNormalsTexture != 0;
+    }
     if (made && HasGfxDevice())
     {
         int renderer = GetGfxDevice().GetRenderer();
@@ -78,19 +132,13 @@ void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& pa
 void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags)
 {
     ReleaseTemporaryTextureByID(m_DepthTexture);
+    ProfilerMarkerScope marker(g_UpdateDepthTextureMarker);
     RenderBufferManager* manager = GetRenderBufferManager();
     if (manager == nullptr)
         return;
-    Rectf rect = GetPixelRect();
-    int width = std::max(1, int(std::floor(rect.width + 0.5f)));
-    int height = std::max(1, int(std::floor(rect.height + 0.5f)));
-    RenderTextureDesc desc;
-    desc.width = width;
-    desc.height = height;
+    RenderTextureDesc desc = CameraSizedDesc(*this);
     desc.colorFormat = kFormatDepthAuto;
     desc.depthFormat = kDepthFormatMin24bits_Stencil;
-    desc.mipCount = 1;
-    desc.flags = 0;
     RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
     if (texture == nullptr)
         return;
@@ -100,11 +148,58 @@ void Camera::RenderDepthTexture(CullResults& cullResults, ShaderPassContext& pas
     RenderTexture::SetActive(texture, 0, -1, 0);
     GraphicsHelper::Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
+    FireRenderEvent(kCameraEventBeforeDepthTexture);
     RenderSceneDepthPass(*this, cullResults);
     if (HasGfxDevice())
         GetGfxDevice().SetFrontFaceFlip(false);
     SetCameraGlobalTexture(passContext, "_CameraDepthTexture", texture);
     SetCameraGlobalTexture(passContext, "_LastCameraDepthTexture", texture);
+    FireRenderEvent(kCameraEventAfterDepthTexture);
+}
+
+void Camera::RenderDepthNormalsTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return;
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals);
+    Shader* shader = builtin.m_Mode != 0 ? static_cast<Shader*>(builtin.m_Shader) : nullptr;
+    if (shader == nullptr)
+        return;
+    ProfilerMarkerScope marker(g_UpdateDepthNormalsTextureMarker);
+    ReleaseTemporaryTextureByID(m_DepthNormalsTexture);
+    RenderBufferManager* manager = GetRenderBufferManager();
+    if (manager == nullptr)
+        return;
+    RenderTextureDesc desc = CameraSizedDesc(*this);
+    desc.colorFormat = GetGraphicsFormat_RenderTextureFormat(kRTFormatARGB32, kReadWriteLinear);
+    desc.depthFormat = kDepthFormatMin24bits_Stencil;
+    RenderTexture* texture = manager->GetTextures().GetTempBuffer(desc);
+    if (texture == nullptr)
+        return;
+    m_DepthNormalsTexture = texture->GetInstanceID();
+    texture->SetName("Camera DepthNormalsTexture");
+    texture->SetFilterMode(kTexFilterNearest);
+    RenderTexture::SetActive(texture, 0, -1, 0);
+    RenderWithReplacementForTexture(cullResults, passContext, flags, shader, texture, "_CameraDepthNormalsTexture",
+                                    ColorRGBAf(0.5f, 0.5f, 1, 1), "_LastCameraDepthNormalsTexture",
+                                    kCameraEventBeforeDepthNormalsTexture);
+}
+
+void Camera::RenderWithReplacementForTexture(CullResults& cullResults, ShaderPassContext& passContext, uint32_t flags,
+                                             Shader* shader, RenderTexture* texture, const char* textureProperty,
+                                             const ColorRGBAf& clearColour, const char* lastTextureProperty,
+                                             int beforeEvent)
+{
+    GraphicsHelper::Clear(7, clearColour, 1.0f, 0);
+    SetupRender(GetRenderingParams(), flags & ~uint32_t(kRenderFlagSetRenderTarget));
+    FireRenderEvent(beforeEvent);
+    RenderSceneReplacementPass(*this, cullResults, shader, "RenderType");
+    if (HasGfxDevice())
+        GetGfxDevice().SetFrontFaceFlip(false);
+    SetCameraGlobalTexture(passContext, textureProperty, texture);
+    SetCameraGlobalTexture(passContext, lastTextureProperty, texture);
+    FireRenderEvent(beforeEvent + 1);
 }
 
 void Camera::CleanupDepthTextures()

@@ -12,6 +12,8 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <functional>
@@ -387,6 +389,56 @@ TEST_F(CameraRenderTest, TargetFormatFollowsTheTiersHDRModeAndWhatTheDeviceRende
         EXPECT_EQ(kFormatRGBA16_SFloat, GraphicsFormat(target->GetRenderTextureDesc().colorFormat));
         state.Release();
     }
+    RenderBufferManager::Cleanup();
+    RenderTextureMap::Cleanup();
+    SetRealGfxDevice(previousReal);
+}
+
+// The depth-normals texture comes from the graphics settings' shader: without one nothing
+// is made; with one the texture is cleared to the neutral normal, published to shaders for
+// the render and given back to the pool when the render ends.
+TEST_F(CameraRenderTest, DepthNormalsTextureNeedsTheSettingsShaderAndLivesForTheRender)
+{
+    ScopedTierSettings tiers;
+    GetGraphicsCaps().hasDepthTextures = true;
+    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 1u << kUsageRender;
+    RegisterRenderTextureClass();
+    GfxDevice* previousReal = GetRealGfxDeviceAlt();
+    SetRealGfxDevice(&m_Recorder);
+    RenderTextureMap::Initialize();
+    RenderBufferManager::Initialize();
+    m_Camera->SetDepthTextureMode(Camera::kDepthTexDepthNormalsBit);
+    RenderTexture* during = nullptr;
+    s_OnPostRender = [&](Camera& camera) { during = camera.GetBuiltinRenderTexture(4); };
+
+    RenderOnce(m_Camera);
+    EXPECT_EQ(nullptr, during) << "no depth-normals shader in the settings";
+
+    RegisterShaderClass();
+    Shader* shader = Object::Produce<Shader>();
+    ASSERT_NE(nullptr, shader);
+    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
+    m_Recorder.ClearLog();
+    RenderOnce(m_Camera);
+    ASSERT_NE(nullptr, during);
+    EXPECT_STREQ("Camera DepthNormalsTexture", during->GetName());
+    bool clearedToNeutralNormal = false;
+    for (const std::string& line : m_Recorder.GetOperations())
+        clearedToNeutralNormal =
+            clearedToNeutralNormal || (line.rfind("Clear", 0) == 0 && line.find("(0.5,0.5,1,1)") != std::string::npos);
+    EXPECT_TRUE(clearedToNeutralNormal);
+    for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+    {
+        const ShaderTextureValue* published = GetDefaultPassContext().properties.FindTexture(FastPropertyName(name));
+        ASSERT_NE(nullptr, published) << name;
+        EXPECT_EQ(int32_t(during->GetTextureID().m_ID), published->texture.textureID) << name;
+    }
+    EXPECT_EQ(nullptr, m_Camera->GetBuiltinRenderTexture(4)) << "back in the pool once the render ended";
+
+    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
+    Object::DestroyAndFree(shader);
     RenderBufferManager::Cleanup();
     RenderTextureMap::Cleanup();
     SetRealGfxDevice(previousReal);

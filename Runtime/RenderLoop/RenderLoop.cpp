@@ -71,6 +71,36 @@ namespace
         SetupRenderLoopContext(context, replacement != nullptr);
         BuildRenderObjectLists(context, replacement, cullResults.replacementTagID);
     }
+
+    // Draws the passes of each object's chosen sub-shader that `wantPass` accepts.
+    template <class WantPass>
+    void DrawObjectPasses(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                          BatchRenderer& batcher, ShaderPassContext& passContext, WantPass wantPass)
+    {
+        RenderNodeQueue& queue = *context.nodeQueue;
+        for (const RenderObjectData& object : objects)
+        {
+            const RenderNode& node = queue.GetNode(object.nodeIndex);
+            SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
+            const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
+            if (impl == nullptr || impl->GetSubShaderCount() == 0 || material == nullptr)
+                continue;
+            const SubShader& sub = object.subShaderIndex >= 0 && object.subShaderIndex < impl->GetSubShaderCount()
+                                       ? impl->GetSubShader(object.subShaderIndex)
+                                       : impl->GetActiveSubShader();
+            for (int p = 0; p < sub.GetPassCount(); ++p)
+            {
+                ShaderPass* pass = sub.GetPass(p);
+                if (!wantPass(*pass))
+                    continue;
+                batcher.Flush();
+                batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node),
+                                        false);
+                batcher.Add(object.nodeIndex, object.GetMaterialIndex());
+            }
+        }
+        batcher.Flush();
+    }
 } // namespace
 
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults)
@@ -106,28 +136,23 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
     ScopedRenderLoopContext scoped(camera, cullResults);
     RenderLoopContext& context = scoped.Get();
     PrepareContext(context, cullResults);
-    RenderNodeQueue& queue = *context.nodeQueue;
     ShaderPassContext& passContext = GetDefaultPassContext();
-    BatchRenderer batcher(passContext, queue, true, false, false);
-    for (const RenderObjectData& object : context.opaque)
-    {
-        const RenderNode& node = queue.GetNode(object.nodeIndex);
-        SharedMaterialData* material = node.materials[object.GetMaterialIndex()].sharedData;
-        const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
-        if (impl == nullptr || impl->GetSubShaderCount() == 0 || material == nullptr)
-            continue;
-        const SubShader& sub = object.subShaderIndex >= 0 && object.subShaderIndex < impl->GetSubShaderCount()
-                                   ? impl->GetSubShader(object.subShaderIndex)
-                                   : impl->GetActiveSubShader();
-        for (int p = 0; p < sub.GetPassCount(); ++p)
-        {
-            ShaderPass* pass = sub.GetPass(p);
-            if (pass->state.lightMode != kPassShadowCaster)
-                continue;
-            batcher.Flush();
-            batcher.ApplyShaderPass(passContext, *material, object.shader, *pass, p, GetBatchNodeFlags(node), false);
-            batcher.Add(object.nodeIndex, object.GetMaterialIndex());
-        }
-    }
-    batcher.Flush();
+    BatchRenderer batcher(passContext, *context.nodeQueue, true, false, false);
+    DrawObjectPasses(context, context.opaque, batcher, passContext,
+                     [](const ShaderPass& pass) { return pass.state.lightMode == kPassShadowCaster; });
+}
+
+void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader* replacement, const char* tag)
+{
+    if (!HasGfxDevice() || replacement == nullptr)
+        return;
+    ScopedRenderLoopContext scoped(camera, cullResults);
+    RenderLoopContext& context = scoped.Get();
+    SetupRenderLoopContext(context, true);
+    BuildRenderObjectLists(context, replacement, tag != nullptr ? GetShaderTagID(tag) : 0);
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    BatchRenderer batcher(passContext, *context.nodeQueue, false, false, false);
+    auto everyPass = [](const ShaderPass&) { return true; };
+    DrawObjectPasses(context, context.opaque, batcher, passContext, everyPass);
+    DrawObjectPasses(context, context.transparent, batcher, passContext, everyPass);
 }

@@ -10,9 +10,14 @@
 
 class Camera;
 class CullResults;
+class Shader;
 
 // renderingPath: 0 vertex lit, 1 forward, 2 and 3 the deferred paths (drawn forward here).
 // Uses the context of the camera's render-loop holder, or makes one for the call.
 void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResults);
 // Draws the shadow-caster passes of the visible opaque nodes into the active depth target.
 void RenderSceneDepthPass(Camera& camera, CullResults& cullResults);
+// Draws every pass of the replacement shader's sub-shader that matches each visible
+// material's value of `tag` (every material when the tag is null), opaque then
+// transparent, into the active target.
+void RenderSceneReplacementPass(Camera& camera, CullResults& cullResults, Shader* replacement, const char* tag);
