@@ -176,33 +176,55 @@ namespace xk_runtime_tests
             EXPECT_STREQ(c.text, c.expected);
     }
 
-    [[gnu::noinline]] void MakeHandles(uint32_t* weak, uint32_t* strong, uint32_t* weakOfStrong)
+    // Weak handles to `count` fresh objects (field `a` = 1000 + index), a strong one and a
+    // weak one to an object marked 77.
+    [[gnu::noinline]] void MakeHandles(uint32_t* weak, int count, uint32_t* strong, uint32_t* weakOfStrong)
     {
-        Ref<XkTest::Base> a = New<XkTest::Base>();
+        for (int i = 0; i < count; ++i)
+        {
+            Ref<XkTest::Base> a = New<XkTest::Base>();
+            a->a = 1000 + i;
+            weak[i] = xk_gchandle_new_weak(a.raw());
+            EXPECT_EQ(xk_gchandle_get_target(weak[i]), a.raw());
+        }
         Ref<XkTest::Base> b = New<XkTest::Base>();
         b->a = 77;
-        *weak = xk_gchandle_new_weak(a.raw());
         *strong = xk_gchandle_new(b.raw(), true);
         *weakOfStrong = xk_gchandle_new_weak(b.raw());
-        EXPECT_EQ(xk_gchandle_get_target(*weak), a.raw());
     }
 
+    // The collector is conservative: a stray word that looks like a pointer into an object
+    // (a dead slot of a live stack frame, another thread's stack) keeps that object alive,
+    // whichever object it is. So the weak handles are many: all but a stray few must clear,
+    // and one that did not clear still reaches its whole object.
     TEST_F(XenkapRuntime, WeakHandleClearsAfterCollectionStrongKeeps)
     {
         EXPECT_EQ(xk_gchandle_new(nullptr, false), 0u);
         EXPECT_EQ(xk_gchandle_get_target(0), nullptr);
-        uint32_t weak = 0, strong = 0, weakOfStrong = 0;
-        // No pointer to the weak target may stay in this frame.
-        MakeHandles(&weak, &strong, &weakOfStrong);
+        constexpr int kWeak = 64;
+        uint32_t weak[kWeak] = {};
+        uint32_t strong = 0, weakOfStrong = 0;
+        // No pointer to the weak targets may stay in this frame.
+        MakeHandles(weak, kWeak, &strong, &weakOfStrong);
         test::CollectFully();
-        EXPECT_EQ(xk_gchandle_get_target(weak), nullptr);
-        void* kept = xk_gchandle_get_target(strong);
-        ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(static_cast<XkTest::Base*>(ToObject(kept))->a, 77);
-        EXPECT_EQ(xk_gchandle_get_target(weakOfStrong), kept);
-        kept = nullptr;
+        int kept = 0;
+        for (int i = 0; i < kWeak; ++i)
+        {
+            if (void* target = xk_gchandle_get_target(weak[i]))
+            {
+                ++kept;
+                EXPECT_EQ(static_cast<XkTest::Base*>(ToObject(target))->a, 1000 + i);
+            }
+        }
+        EXPECT_LE(kept, kWeak / 8) << "weak handles kept their targets, or were not cleared when the targets went";
+        void* kept77 = xk_gchandle_get_target(strong);
+        ASSERT_NE(kept77, nullptr);
+        EXPECT_EQ(static_cast<XkTest::Base*>(ToObject(kept77))->a, 77);
+        EXPECT_EQ(xk_gchandle_get_target(weakOfStrong), kept77);
+        kept77 = nullptr;
         xk_gchandle_free(strong);
-        xk_gchandle_free(weak);
+        for (uint32_t handle : weak)
+            xk_gchandle_free(handle);
         xk_gchandle_free(weakOfStrong);
         xk_gchandle_free(weakOfStrong); // a second free is ignored
         EXPECT_EQ(xk_gchandle_get_target(strong), nullptr);
