@@ -154,8 +154,11 @@ fi
 # warnings and errors and an assertion message are logged with their types; an exception
 # that escapes a thread the script started is logged with its inner exception on that
 # thread and the frame goes on; the obsolete level loading replaces the scene, at once and
-# then asynchronously.
-if run diagnostics 0 --bundle "$DIAGNOSTICS" --home "$WORK/home-diagnostics" --frames 12; then
+# then asynchronously. The asynchronous load runs on the loading thread, below normal
+# priority, so the number of frames it spans follows the machine's load: the run ends once
+# the second level updated.
+printf 'wait log "[Level] LevelTwo Update frame="\n' >"$WORK/diagnostics.ks"
+if run diagnostics 0 --bundle "$DIAGNOSTICS" --home "$WORK/home-diagnostics" --script "$WORK/diagnostics.ks"; then
     expect_exact_line "[Console] written through the class library"
     expect_order "[Console] written through the class library" "[Diagnostics] warning 3 of 4" \
         "[Diagnostics] error 1 of 2" "[Diagnostics] assert" "[Diagnostics] drawn and sampled"
@@ -167,7 +170,7 @@ if run diagnostics 0 --bundle "$DIAGNOSTICS" --home "$WORK/home-diagnostics" --f
     expect_count "ArgumentException: worker input" 2
     expect_order "[Diagnostics] loading level frame=4" "[Level] LevelOne Awake scene=LevelOne sceneCount=1" \
         "[Level] LevelOne async isDone=False" "[Level] LevelTwo Awake scene=LevelTwo sceneCount=1" \
-        "[Level] LevelTwo Update frame=" "host: frames=12 errors=4 exit=0"
+        "[Level] LevelTwo Update frame=" " errors=4 exit=0"
     expect_no_line "[Diagnostics] loading level frame=5"
 fi
 

@@ -243,8 +243,10 @@ done
 
 # A scene of the build settings loads additively through LoadSceneAsync: the coroutine
 # that yields the operation goes on once the scene is in, after its objects woke and the
-# scene manager's sceneLoaded event was raised.
-if run_app scene-load 0 --home "$WORK/home-scene" --frames 6; then
+# scene manager's sceneLoaded event was raised. The load's frames follow the loading
+# thread's share of a busy machine: the run ends once the coroutine went on.
+printf 'wait log "[SceneLoader] done isDone="\n' >"$WORK/scene-load.ks"
+if run_app scene-load 0 --home "$WORK/home-scene" --script "$WORK/scene-load.ks"; then
     expect_order "[SceneLoader] requested isDone=False sceneCount=2" "[Extra] Awake" \
         "[SceneLoader] sceneLoaded name=Extra mode=1 buildIndex=1 roots=2" \
         "[SceneLoader] done isDone=True progress=1.00 sceneCount=2"
