@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Modules/TextRendering/Public/FontFallbackNames.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -101,6 +102,8 @@ namespace
         device.physicalMemoryMB = [] { return int32_t(iphone::GetPhysicalMemoryMB()); };
         device.deviceName = &iphone::GetDeviceName;
         device.deviceModel = &iphone::GetDeviceModel;
+
+        GetFontFallbackSeams().platformFallbackList = &iphone::GetFontFallbackList;
     }
 
     bool FailStartup(const char* what)

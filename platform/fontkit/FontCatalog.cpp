@@ -1,0 +1,221 @@
+#include "platform/fontkit/FontCatalog.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+namespace fontkit
+{
+    struct FontCatalog::Config
+    {
+        FcConfig* config = nullptr;
+        ~Config()
+        {
+            if (config != nullptr)
+                FcConfigDestroy(config);
+        }
+    };
+
+    namespace
+    {
+        struct PatternOwner
+        {
+            FcPattern* p;
+            explicit PatternOwner(FcPattern* pattern) : p(pattern) {}
+            ~PatternOwner()
+            {
+                if (p != nullptr)
+                    FcPatternDestroy(p);
+            }
+            PatternOwner(const PatternOwner&) = delete;
+            PatternOwner& operator=(const PatternOwner&) = delete;
+        };
+
+        struct FontSetOwner
+        {
+            FcFontSet* set;
+            explicit FontSetOwner(FcFontSet* s) : set(s) {}
+            ~FontSetOwner()
+            {
+                if (set != nullptr)
+                    FcFontSetDestroy(set);
+            }
+            FontSetOwner(const FontSetOwner&) = delete;
+            FontSetOwner& operator=(const FontSetOwner&) = delete;
+        };
+
+        std::string StringOf(FcPattern* pattern, const char* object, int index = 0)
+        {
+            FcChar8* value = nullptr;
+            if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || value == nullptr)
+                return std::string();
+            return reinterpret_cast<const char*>(value);
+        }
+
+        FontDescriptor Describe(FcPattern* pattern)
+        {
+            FontDescriptor d;
+            d.filePath = StringOf(pattern, FC_FILE);
+            d.familyName = StringOf(pattern, FC_FAMILY);
+            d.fontName = StringOf(pattern, FC_POSTSCRIPT_NAME);
+            d.styleName = StringOf(pattern, FC_STYLE);
+            int weight = FC_WEIGHT_REGULAR;
+            int slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(pattern, FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(pattern, FC_SLANT, 0, &slant);
+            if (weight >= FC_WEIGHT_BOLD)
+                d.symbolicTraits |= kTraitBold;
+            if (slant != FC_SLANT_ROMAN)
+                d.symbolicTraits |= kTraitItalic;
+            return d;
+        }
+
+        // Family names compare as fontconfig compares them: ASCII case and blanks ignored.
+        bool SameFamily(const char* a, const char* b)
+        {
+            auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+            while (true)
+            {
+                while (*a == ' ')
+                    ++a;
+                while (*b == ' ')
+                    ++b;
+                if (fold(*a) != fold(*b))
+                    return false;
+                if (*a == 0)
+                    return true;
+                ++a;
+                ++b;
+            }
+        }
+
+        bool HasFamily(FcPattern* pattern, const std::string& family)
+        {
+            FcChar8* value = nullptr;
+            for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+            {
+                if (value != nullptr && SameFamily(reinterpret_cast<const char*>(value), family.c_str()))
+                    return true;
+            }
+            return false;
+        }
+
+        // Every installed face with the objects the catalogue reads.
+        FcFontSet* ListAll(FcConfig* config, FcPattern* filter)
+        {
+            FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_STYLE, FC_FILE, FC_WEIGHT,
+                                                    FC_SLANT, FC_INDEX, nullptr);
+            if (objects == nullptr)
+                return nullptr;
+            FcFontSet* set = FcFontList(config, filter, objects);
+            FcObjectSetDestroy(objects);
+            return set;
+        }
+    } // namespace
+
+    FontCatalog::FontCatalog(std::unique_ptr<Config> config) : m_Config(std::move(config)) {}
+
+    FontCatalog::FontCatalog(const std::vector<std::string>& folders) : m_Config(std::make_unique<Config>())
+    {
+        m_Config->config = FcConfigCreate();
+        if (m_Config->config == nullptr)
+            return;
+        for (const std::string& folder : folders)
+            FcConfigAppFontAddDir(m_Config->config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+    }
+
+    FontCatalog::~FontCatalog() = default;
+
+    FontCatalog& FontCatalog::System()
+    {
+        // The machine's configuration as fontconfig loads it; a machine without one gives
+        // an empty catalogue rather than a failure.
+        static FontCatalog* s_System = []
+        {
+            auto config = std::make_unique<Config>();
+            config->config = FcInitLoadConfigAndFonts();
+            return new FontCatalog(std::move(config));
+        }();
+        return *s_System;
+    }
+
+    std::vector<std::string> FontCatalog::FamilyNames() const
+    {
+        std::vector<std::string> names;
+        if (m_Config->config == nullptr)
+            return names;
+        PatternOwner all(FcPatternCreate());
+        FontSetOwner set(ListAll(m_Config->config, all.p));
+        if (set.set == nullptr)
+            return names;
+        for (int i = 0; i < set.set->nfont; ++i)
+        {
+            std::string family = StringOf(set.set->fonts[i], FC_FAMILY);
+            if (!family.empty())
+                names.push_back(family);
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+
+    std::vector<std::string> FontCatalog::FontNamesForFamily(const std::string& family) const
+    {
+        std::vector<std::string> names;
+        if (m_Config->config == nullptr)
+            return names;
+        PatternOwner all(FcPatternCreate());
+        FontSetOwner set(ListAll(m_Config->config, all.p));
+        if (set.set == nullptr)
+            return names;
+        for (int i = 0; i < set.set->nfont; ++i)
+        {
+            FcPattern* font = set.set->fonts[i];
+            if (StringOf(font, FC_FAMILY) != family)
+                continue;
+            std::string name = StringOf(font, FC_POSTSCRIPT_NAME);
+            if (!name.empty())
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+
+    std::optional<FontDescriptor> FontCatalog::DescriptorWithName(const std::string& fontName) const
+    {
+        if (m_Config->config == nullptr || fontName.empty())
+            return std::nullopt;
+        PatternOwner filter(FcPatternCreate());
+        if (filter.p == nullptr)
+            return std::nullopt;
+        FcPatternAddString(filter.p, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(fontName.c_str()));
+        FontSetOwner set(ListAll(m_Config->config, filter.p));
+        if (set.set == nullptr || set.set->nfont == 0)
+            return std::nullopt;
+        return Describe(set.set->fonts[0]);
+    }
+
+    std::optional<FontDescriptor> FontCatalog::MatchingDescriptor(const std::string& family, uint32_t traits) const
+    {
+        ++m_MatchQueries;
+        if (m_Config->config == nullptr || family.empty())
+            return std::nullopt;
+        PatternOwner request(FcPatternCreate());
+        if (request.p == nullptr)
+            return std::nullopt;
+        FcPatternAddString(request.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(request.p, FC_WEIGHT, (traits & kTraitBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(request.p, FC_SLANT, (traits & kTraitItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(request.p, FC_SCALABLE, FcTrue);
+        if (!FcConfigSubstitute(m_Config->config, request.p, FcMatchPattern))
+            return std::nullopt;
+        FcDefaultSubstitute(request.p);
+        FcResult result = FcResultNoMatch;
+        PatternOwner match(FcFontMatch(m_Config->config, request.p, &result));
+        // Matching always proposes some font; one of another family is no answer here.
+        if (match.p == nullptr || result != FcResultMatch || !HasFamily(match.p, family))
+            return std::nullopt;
+        return Describe(match.p);
+    }
+} // namespace fontkit
