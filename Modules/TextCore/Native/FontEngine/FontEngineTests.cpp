@@ -1,0 +1,298 @@
+#include "Modules/TextCore/Native/FontEngine/FontEngine.h"
+
+#include "platform/fontkit/FontCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <fstream>
+#include <iterator>
+
+using namespace TextCore;
+
+namespace
+{
+    constexpr uint8_t kGuard = 0x5A;
+
+    // An 8-bit atlas in plain memory with guard rows around it.
+    class BufferAtlas : public AtlasTexture
+    {
+      public:
+        BufferAtlas(int32_t width, int32_t height)
+            : width(width), height(height), memory(size_t(width) * size_t(height + 2), kGuard)
+        {
+        }
+        bool Begin(uint8_t*& texels, int32_t& w, int32_t& h, int32_t& rowBytes) override
+        {
+            ++begins;
+            texels = memory.data() + width;
+            w = width;
+            h = height;
+            rowBytes = width;
+            return true;
+        }
+        void Apply() override { ++applies; }
+        uint8_t At(int32_t row, int32_t column) const
+        {
+            return memory[size_t(row + 1) * size_t(width) + size_t(column)];
+        }
+        bool GuardsIntact() const
+        {
+            for (int32_t c = 0; c < width; ++c)
+                if (memory[size_t(c)] != kGuard || memory[size_t(height + 1) * size_t(width) + size_t(c)] != kGuard)
+                    return false;
+            return true;
+        }
+        void Clear() { std::fill(memory.begin() + width, memory.end() - width, 0); }
+
+        int32_t width, height;
+        std::vector<uint8_t> memory;
+        int begins = 0, applies = 0;
+    };
+
+    class FontEngineTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            FontEngine::Shutdown();
+            std::optional<fontkit::FontDescriptor> d = fontkit::FontCatalog::System().DescriptorWithName("DejaVuSans");
+            ASSERT_TRUE(d.has_value()) << "DejaVu Sans is not installed (scripts/setup)";
+            path = d->filePath;
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            font.instanceID = 1234;
+            font.fontData = &bytes;
+        }
+        void TearDown() override { FontEngine::Shutdown(); }
+
+        uint32_t IndexOf(uint32_t code) { return FontEngine::GetGlyphIndex(code); }
+
+        std::string path;
+        std::vector<uint8_t> bytes;
+        FontEngineFont font;
+    };
+} // namespace
+
+TEST_F(FontEngineTest, EntriesWithoutAFaceAnswerWithTheirCodes)
+{
+    FaceInfo info;
+    info.pointSize = 77;
+    EXPECT_EQ(uint32_t(kFontEngineNoFace), FontEngine::GetGlyphIndex('A'));
+    EXPECT_EQ(kFontEngineNoFace, FontEngine::GetFaceInfo(info));
+    EXPECT_EQ(77, info.pointSize);
+    GlyphMarshallingStruct g;
+    EXPECT_FALSE(FontEngine::TryGetGlyphWithUnicodeValue('A', 0, g));
+    std::vector<GlyphPairAdjustmentRecord> records;
+    int32_t count = 0;
+    EXPECT_EQ(kFontEngineNoFace, FontEngine::GetGlyphPairAdjustmentTable({1, 2}, records, count));
+    BufferAtlas atlas(16, 16);
+    EXPECT_EQ(kFontEngineNoFace, FontEngine::RenderGlyphsToTexture(&g, 1, 0, kGlyphRenderSmoothHinted, atlas));
+    EXPECT_EQ(kFontEngineInvalidFont, FontEngine::LoadFontFace(nullptr, 20));
+    EXPECT_EQ(kFontEngineSuccess, FontEngine::InitFontEngine());
+
+    std::vector<uint8_t> junk = {0, 1, 2, 3};
+    FontEngineFont broken{99, &junk};
+    EXPECT_NE(kFontEngineSuccess, FontEngine::LoadFontFace(&broken, 20));
+    EXPECT_EQ(uint32_t(kFontEngineNoFace), FontEngine::GetGlyphIndex('A'));
+}
+
+TEST_F(FontEngineTest, FaceInfoIsTheFacesMetricsAtThePixelSize)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 32));
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 32));
+    FaceInfo info;
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::GetFaceInfo(info));
+    EXPECT_STREQ("DejaVu Sans", info.familyName.c_str());
+    EXPECT_STREQ("Book", info.styleName.c_str());
+    EXPECT_EQ(32, info.pointSize);
+
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    ASSERT_EQ(0, FT_New_Face(library, path.c_str(), 0, &face));
+    const float d = float(face->units_per_EM) / 32.f;
+    EXPECT_FLOAT_EQ(float(face->ascender) / d, info.ascentLine);
+    EXPECT_FLOAT_EQ(float(face->descender) / d, info.descentLine);
+    EXPECT_FLOAT_EQ(float(face->height) / d, info.lineHeight);
+    EXPECT_FLOAT_EQ(info.meanLine / 2.5f, info.strikethroughOffset);
+    EXPECT_GT(info.capLine, info.meanLine);
+    EXPECT_GT(info.tabWidth, 0.f);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    // Another size of the cached face.
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 16));
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::GetFaceInfo(info));
+    EXPECT_EQ(16, info.pointSize);
+}
+
+TEST_F(FontEngineTest, GlyphLookupsReportMetricsAndMissingCharacters)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 40));
+    GlyphMarshallingStruct g;
+    ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('A', 4, g));
+    EXPECT_EQ(IndexOf('A'), g.index);
+    EXPECT_GT(g.metrics.horizontalAdvance, 20.f);
+    EXPECT_GT(g.glyphRect.width, 0);
+    GlyphMarshallingStruct byIndex;
+    ASSERT_TRUE(FontEngine::TryGetGlyphWithIndexValue(g.index, 4, byIndex));
+    EXPECT_EQ(g.glyphRect, byIndex.glyphRect);
+    EXPECT_FALSE(FontEngine::TryGetGlyphWithUnicodeValue(0x10FFFD, 4, g));
+    EXPECT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue(0x25A1, 4, g));
+}
+
+TEST_F(FontEngineTest, KerningPairsCoverEveryOrderedPairOnce)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 20));
+    const std::vector<uint32_t> indices = {IndexOf('A'), IndexOf('V'), IndexOf('T'), IndexOf('o')};
+    std::vector<GlyphPairAdjustmentRecord> records(3);
+    int32_t count = -1;
+    const int32_t result = FontEngine::GetGlyphPairAdjustmentTable(indices, records, count);
+    if (result == kFontEngineNoKerningTable)
+    {
+        EXPECT_TRUE(records.empty());
+        GTEST_SKIP() << "this DejaVu build has no kerning table";
+    }
+    ASSERT_EQ(kFontEngineSuccess, result);
+    EXPECT_EQ(int32_t(records.size()), count);
+    EXPECT_LE(records.size(), indices.size() * indices.size());
+    bool foundAV = false;
+    for (const GlyphPairAdjustmentRecord& r : records)
+    {
+        EXPECT_NE(0.f, r.firstAdjustmentRecord.glyphValueRecord.xAdvance);
+        EXPECT_EQ(0.f, r.secondAdjustmentRecord.glyphValueRecord.xAdvance);
+        if (r.firstAdjustmentRecord.glyphIndex == indices[0] && r.secondAdjustmentRecord.glyphIndex == indices[1])
+        {
+            foundAV = true;
+            EXPECT_LT(r.firstAdjustmentRecord.glyphValueRecord.xAdvance, 0.f);
+        }
+    }
+    EXPECT_TRUE(foundAV);
+}
+
+// A bitmap glyph lands in the atlas as FreeType renders it, bottom row first.
+TEST_F(FontEngineTest, ABitmapGlyphIsFreeTypesRenderingFlippedIntoItsRectangle)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
+    BufferAtlas atlas(64, 64);
+    atlas.Clear();
+    std::vector<GlyphRect> freeRects = {{0, 0, 64, 64}}, used;
+    int32_t freeCount = 1, usedCount = 0;
+    GlyphMarshallingStruct g;
+    ASSERT_TRUE(FontEngine::TryAddGlyphToTexture(IndexOf('R'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                 freeCount, used, usedCount, kGlyphRenderSmoothHinted, atlas, g));
+    EXPECT_EQ(1, atlas.applies);
+    EXPECT_EQ(2, g.glyphRect.x);
+    EXPECT_EQ(2, g.glyphRect.y);
+
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    ASSERT_EQ(0, FT_New_Face(library, path.c_str(), 0, &face));
+    FT_Set_Pixel_Sizes(face, 0, 24);
+    ASSERT_EQ(0, FT_Load_Glyph(face, FT_Get_Char_Index(face, 'R'), FT_LOAD_RENDER));
+    const FT_Bitmap& b = face->glyph->bitmap;
+    ASSERT_EQ(int32_t(b.width), g.glyphRect.width);
+    ASSERT_EQ(int32_t(b.rows), g.glyphRect.height);
+    for (unsigned r = 0; r < b.rows; ++r)
+        for (unsigned c = 0; c < b.width; ++c)
+            ASSERT_EQ(b.buffer[r * unsigned(b.pitch) + c],
+                      atlas.At(g.glyphRect.y + g.glyphRect.height - 1 - int32_t(r), g.glyphRect.x + int32_t(c)))
+                << r << "," << c;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    // Nothing outside the rectangle.
+    for (int32_t row = 0; row < 64; ++row)
+    {
+        for (int32_t col = 0; col < 64; ++col)
+        {
+            const bool inside = row >= g.glyphRect.y && row < g.glyphRect.y + g.glyphRect.height &&
+                                col >= g.glyphRect.x && col < g.glyphRect.x + g.glyphRect.width;
+            if (!inside)
+            {
+                ASSERT_EQ(0, atlas.At(row, col)) << row << "," << col;
+            }
+        }
+    }
+    EXPECT_TRUE(atlas.GuardsIntact());
+}
+
+TEST_F(FontEngineTest, ManyGlyphsFillTheAtlasAsDistanceFieldsUntilItIsFull)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
+    BufferAtlas atlas(64, 64);
+    atlas.Clear();
+    std::vector<uint32_t> indices;
+    for (char16_t c : std::u16string(u"AB CDEFGHIJKLMNOP"))
+        indices.push_back(IndexOf(c));
+    std::vector<GlyphRect> freeRects = {{0, 0, 63, 63}}, used;
+    int32_t freeCount = 1, usedCount = 0;
+    std::vector<GlyphMarshallingStruct> glyphs;
+    int32_t glyphCount = 0;
+    EXPECT_FALSE(FontEngine::TryAddGlyphsToTexture(indices, int32_t(indices.size()), 3,
+                                                   GlyphPackingMode::kBestShortSideFit, freeRects, freeCount, used,
+                                                   usedCount, kGlyphRenderSDFAA, atlas, glyphs, glyphCount));
+    EXPECT_EQ(int32_t(indices.size()), glyphCount);
+    ASSERT_EQ(indices.size(), glyphs.size());
+    // The space has no pixels: listed, not packed.
+    EXPECT_EQ(0, glyphs[2].glyphRect.width);
+    EXPECT_GT(usedCount, 1);
+    EXPECT_LT(usedCount, int32_t(indices.size()) - 1);
+    // The first glyph's centre column is inside the 'A' somewhere: above the outline value.
+    const GlyphRect& a = glyphs[0].glyphRect;
+    uint8_t most = 0;
+    for (int32_t row = a.y; row < a.y + a.height; ++row)
+        most = std::max(most, atlas.At(row, a.x + a.width / 2));
+    EXPECT_GT(most, 128);
+    // Padding texels at the rectangle's corner lie outside.
+    EXPECT_LT(atlas.At(a.y - 3, a.x - 3), 128);
+    EXPECT_TRUE(atlas.GuardsIntact());
+    EXPECT_EQ(1, FontEngine::GetJobState());
+}
+
+TEST_F(FontEngineTest, UpsampledDistanceFieldsKeepMetricsInAtlasTexels)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 20));
+    GlyphMarshallingStruct plain;
+    ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('W', 4, plain));
+    BufferAtlas atlas(64, 64);
+    atlas.Clear();
+    std::vector<GlyphRect> freeRects = {{0, 0, 63, 63}}, used;
+    int32_t freeCount = 1, usedCount = 0;
+    GlyphMarshallingStruct g;
+    ASSERT_TRUE(FontEngine::TryAddGlyphToTexture(IndexOf('W'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                 freeCount, used, usedCount, kGlyphRenderSDF8, atlas, g));
+    EXPECT_NEAR(plain.metrics.horizontalAdvance, g.metrics.horizontalAdvance, 1.f);
+    EXPECT_NEAR(float(plain.glyphRect.width), float(g.glyphRect.width), 2.f);
+    EXPECT_TRUE(atlas.GuardsIntact());
+}
+
+TEST_F(FontEngineTest, RectanglesBeyondTheAtlasAndUnknownModesWriteNothingOutside)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
+    BufferAtlas atlas(32, 32);
+    atlas.Clear();
+    GlyphMarshallingStruct g;
+    ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('M', 4, g));
+    g.glyphRect.x = 28;
+    g.glyphRect.y = -5;
+    EXPECT_EQ(0, FontEngine::RenderGlyphsToTexture(&g, 1, 4, kGlyphRenderSDFAA, atlas));
+    EXPECT_TRUE(atlas.GuardsIntact());
+    EXPECT_EQ(1, atlas.applies);
+
+    BufferAtlas untouched(32, 32);
+    untouched.Clear();
+    std::vector<GlyphRect> freeRects = {{0, 0, 32, 32}}, used;
+    int32_t freeCount = 1, usedCount = 0;
+    EXPECT_FALSE(FontEngine::TryAddGlyphToTexture(IndexOf('M'), 0, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                  freeCount, used, usedCount, GlyphRenderMode(0x1234), untouched, g));
+    EXPECT_EQ(0, usedCount);
+    EXPECT_EQ(0, untouched.applies);
+    FontEngine::ResetAtlasTexture(atlas);
+    for (int32_t r = 0; r < 32; ++r)
+        for (int32_t c = 0; c < 32; ++c)
+            ASSERT_EQ(0, atlas.At(r, c));
+}
