@@ -27,9 +27,12 @@ namespace
         int32_t last = -1;
         for (const TextFormatChange& c : changes)
         {
-            EXPECT_GE(c.startPosition, last);
             EXPECT_GE(c.skipCharacters, 0);
             EXPECT_LE(size_t(c.startPosition) + size_t(c.skipCharacters), text.size());
+            // A quad's closing record covers nothing and repeats the quad's start.
+            if (c.skipCharacters == 0)
+                continue;
+            EXPECT_GE(c.startPosition, last);
             last = c.startPosition + c.skipCharacters;
         }
         for (const TextLinkRange& l : links)

@@ -15,8 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t last = -1;
     for (const TextFormatChange& c : changes)
     {
-        if (c.startPosition < last || c.skipCharacters < 0 ||
+        if (c.skipCharacters < 0 || c.startPosition < 0 ||
             size_t(c.startPosition) + size_t(c.skipCharacters) > text.size())
+            abort();
+        // A quad's closing record covers nothing and repeats the quad's start.
+        if (c.skipCharacters == 0)
+            continue;
+        if (c.startPosition < last)
             abort();
         last = c.startPosition + c.skipCharacters;
     }

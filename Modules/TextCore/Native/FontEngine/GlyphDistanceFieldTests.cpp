@@ -67,13 +67,13 @@ TEST(GlyphDistanceField, UpsampledBruteForceKeepsTheOutlineAtTheMiddle)
             samples[size_t(r) * 64 + size_t(c)] = 255;
     std::vector<uint8_t> out(10 * 10 + 1, kGuard);
     BruteForceDistanceField(samples.data(), 64, 64, 64, 8, 8, 1, u, out.data());
-    // Texels straddle the outline by half a texel: inside ones just above 128, outside
-    // ones just below, deep ones saturated.
+    // Texel centres half a texel from the outline lie sqrt(4.5² + 0.5²) samples from the
+    // nearest sample centre across it: 127.5 -/+ that x 255 / 32.
     EXPECT_EQ(0, out[0]);
-    EXPECT_GT(out[3 * 10 + 3], 128);                            // glyph texel (2, 2): inside corner
-    EXPECT_LT(out[2 * 10 + 3], 128);                            // glyph texel (1, 2): just above
-    EXPECT_NEAR(out[3 * 10 + 4], 127.5 + 0.5 * 255 / 4.0, 1.5); // half a texel in
-    EXPECT_NEAR(out[2 * 10 + 4], 127.5 - 0.5 * 255 / 4.0, 1.5); // half a texel out
+    EXPECT_GT(out[3 * 10 + 3], 128); // glyph texel (2, 2): inside corner
+    EXPECT_LT(out[2 * 10 + 3], 128); // glyph texel (1, 2): just above
+    EXPECT_EQ(164, out[3 * 10 + 4]); // glyph texel (2, 3): half a texel in
+    EXPECT_EQ(91, out[2 * 10 + 4]);  // glyph texel (1, 3): half a texel out
     EXPECT_EQ(kGuard, out[100]);
 }
 
