@@ -64,7 +64,7 @@ TEST(RichText, TagsBecomeRecordsThatCoverThem)
          {{0, 16}, {18, 25}}},
         // The quad covers its tag; its closing record covers nothing.
         {u"<quad size=20 x=0.5 y=0 width=0.5 height=0.5>",
-         {{0, 46, kFormatImage | kFormatSize}, {0, 0, kFormatImage | kFormatSize | kFormatPop}},
+         {{0, 45, kFormatImage | kFormatSize}, {0, 0, kFormatImage | kFormatSize | kFormatPop}},
          {}},
         // A quad whose ">" is missing takes the rest of the text and no more.
         {u"ab<quad size=20",

@@ -113,6 +113,11 @@ namespace
             EXPECT_TRUE(IsDegenerate(&vertices[4 * size_t(h)])) << "hidden " << h;
         }
         std::set<int32_t> drawn;
+        // Inline images may stand above the line's ascent; glyphs may not.
+        std::set<int32_t> quads;
+        for (const TextFormatChange& change : pass.FormatChanges())
+            if ((change.flags & kFormatImage) && !(change.flags & kFormatPop))
+                quads.insert(change.startPosition);
         const Rectf bounds = pass.ComputeBounds();
         for (const std::vector<int32_t>& list : pass.MaterialCharacters())
         {
@@ -131,7 +136,7 @@ namespace
                     EXPECT_GE(q[0].position.x, -0.5f) << "char " << index;
                     EXPECT_LE(q[1].position.x, settings.widthLimit + 0.5f) << "char " << index;
                 }
-                if (!lines.empty())
+                if (!lines.empty() && quads.count(index) == 0)
                 {
                     EXPECT_GE(q[0].position.y, bounds.y) << "char " << index;
                     EXPECT_LE(q[3].position.y, bounds.y + bounds.height) << "char " << index;
@@ -231,7 +236,7 @@ TEST(TextLayout, TextsBreakIntoLinesWhereTheyShould)
          true,
          true,
          {0},
-         {{0, 0.f}, {46, 20.f}}},
+         {{0, 0.f}, {45, 20.f}}},
         {"kerning across a space", u"A V", 0.f, TextAlignment::kLeft, false, true, {0}, {{2, 12.f}, {3, 18.f}}},
         {"kerned pair", u"AVA", 0.f, TextAlignment::kLeft, false, true, {0}, {{1, 8.f}, {2, 14.f}, {3, 20.f}}},
         {"a wrapped line keeps wrapping",

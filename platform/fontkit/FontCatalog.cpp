@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace fontkit
 {
@@ -120,8 +121,20 @@ namespace fontkit
         m_Config->config = FcConfigCreate();
         if (m_Config->config == nullptr)
             return;
+        // File by file: a folder added whole goes through fontconfig's cache, which a
+        // configuration of our own has no place for.
         for (const std::string& folder : folders)
-            FcConfigAppFontAddDir(m_Config->config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+        {
+            std::error_code error;
+            std::filesystem::recursive_directory_iterator it(folder, error), end;
+            std::vector<std::string> files;
+            for (; !error && it != end; it.increment(error))
+                if (it->is_regular_file(error))
+                    files.push_back(it->path().string());
+            std::sort(files.begin(), files.end());
+            for (const std::string& file : files)
+                FcConfigAppFontAddFile(m_Config->config, reinterpret_cast<const FcChar8*>(file.c_str()));
+        }
     }
 
     FontCatalog::~FontCatalog() = default;
@@ -129,14 +142,16 @@ namespace fontkit
     FontCatalog& FontCatalog::System()
     {
         // The machine's configuration as fontconfig loads it; a machine without one gives
-        // an empty catalogue rather than a failure.
-        static FontCatalog* s_System = []
-        {
-            auto config = std::make_unique<Config>();
-            config->config = FcInitLoadConfigAndFonts();
-            return new FontCatalog(std::move(config));
-        }();
-        return *s_System;
+        // an empty catalogue rather than a failure. Destroyed at exit, which also returns
+        // what fontconfig allocated for it.
+        static FontCatalog s_System(
+            []
+            {
+                auto config = std::make_unique<Config>();
+                config->config = FcInitLoadConfigAndFonts();
+                return config;
+            }());
+        return s_System;
     }
 
     std::vector<std::string> FontCatalog::FamilyNames() const
