@@ -70,6 +70,17 @@ namespace
 
         uint32_t IndexOf(uint32_t code) { return FontEngine::GetGlyphIndex(code); }
 
+        // Adds one glyph to an empty atlas whose free space is a square of `freeSide`.
+        bool AddGlyph(uint32_t code, int32_t padding, GlyphRenderMode mode, BufferAtlas& atlas, int32_t freeSide,
+                      GlyphMarshallingStruct& g)
+        {
+            atlas.Clear();
+            std::vector<GlyphRect> freeRects = {{0, 0, freeSide, freeSide}}, used;
+            int32_t freeCount = 1, usedCount = 0;
+            return FontEngine::TryAddGlyphToTexture(IndexOf(code), padding, GlyphPackingMode::kBestShortSideFit,
+                                                    freeRects, freeCount, used, usedCount, mode, atlas, g);
+        }
+
         std::string path;
         std::vector<uint8_t> bytes;
         FontEngineFont font;
@@ -178,12 +189,8 @@ TEST_F(FontEngineTest, ABitmapGlyphIsFreeTypesRenderingFlippedIntoItsRectangle)
 {
     ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
     BufferAtlas atlas(64, 64);
-    atlas.Clear();
-    std::vector<GlyphRect> freeRects = {{0, 0, 64, 64}}, used;
-    int32_t freeCount = 1, usedCount = 0;
     GlyphMarshallingStruct g;
-    ASSERT_TRUE(FontEngine::TryAddGlyphToTexture(IndexOf('R'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
-                                                 freeCount, used, usedCount, kGlyphRenderSmoothHinted, atlas, g));
+    ASSERT_TRUE(AddGlyph('R', 2, kGlyphRenderSmoothHinted, atlas, 64, g));
     EXPECT_EQ(1, atlas.applies);
     EXPECT_EQ(2, g.glyphRect.x);
     EXPECT_EQ(2, g.glyphRect.y);
@@ -259,12 +266,8 @@ TEST_F(FontEngineTest, UpsampledDistanceFieldsKeepMetricsInAtlasTexels)
     GlyphMarshallingStruct plain;
     ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('W', 4, plain));
     BufferAtlas atlas(64, 64);
-    atlas.Clear();
-    std::vector<GlyphRect> freeRects = {{0, 0, 63, 63}}, used;
-    int32_t freeCount = 1, usedCount = 0;
     GlyphMarshallingStruct g;
-    ASSERT_TRUE(FontEngine::TryAddGlyphToTexture(IndexOf('W'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
-                                                 freeCount, used, usedCount, kGlyphRenderSDF8, atlas, g));
+    ASSERT_TRUE(AddGlyph('W', 2, kGlyphRenderSDF8, atlas, 63, g));
     EXPECT_NEAR(plain.metrics.horizontalAdvance, g.metrics.horizontalAdvance, 1.f);
     EXPECT_NEAR(float(plain.glyphRect.width), float(g.glyphRect.width), 2.f);
     EXPECT_TRUE(atlas.GuardsIntact());
