@@ -8,96 +8,96 @@
 
 namespace
 {
-    enum TagName : int
+    enum MarkupTag : int
     {
-        kTagNone = -1,
-        kTagBold,
-        kTagItalic,
-        kTagColor,
-        kTagSize,
-        kTagMaterial,
-        kTagQuad,
-        kTagX,
-        kTagY,
-        kTagWidth,
-        kTagHeight,
-        kTagLink,
+        kMarkupTagNone = -1,
+        kMarkupTagBold,
+        kMarkupTagItalic,
+        kMarkupTagColor,
+        kMarkupTagSize,
+        kMarkupTagMaterial,
+        kMarkupTagQuad,
+        kMarkupTagX,
+        kMarkupTagY,
+        kMarkupTagWidth,
+        kMarkupTagHeight,
+        kMarkupTagLink,
     };
 
     // In the order names are tried.
-    const std::string_view kTagNames[] = {"b", "i", "color", "size",   "material", "quad",
-                                          "x", "y", "width", "height", "a"};
-    const int32_t kTagFlags[] = {
+    const std::string_view kMarkupTagNames[] = {"b", "i", "color", "size",   "material", "quad",
+                                                "x", "y", "width", "height", "a"};
+    const int32_t kMarkupTagFlags[] = {
         kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial, kFormatImage, 0, 0, 0, 0, kFormatColor};
 
     // Markup is ASCII: a character outside it never matches a letter of a name and reads
     // as '?' in a value (narrowing to the low byte made U+0142 a 'b').
-    char Narrow(char16_t c)
+    char NarrowMarkupChar(char16_t c)
     {
         return c < 0x80 ? char(c) : '?';
     }
 
-    char Fold(char16_t c)
+    char FoldMarkupChar(char16_t c)
     {
-        char n = Narrow(c);
+        char n = NarrowMarkupChar(c);
         return (n >= 'A' && n <= 'Z') ? char(n - 'A' + 'a') : n;
     }
 
-    bool NameAt(std::u16string_view text, size_t at, std::string_view name)
+    bool MarkupNameAt(std::u16string_view text, size_t at, std::string_view name)
     {
         if (text.size() - at < name.size())
             return false;
         for (size_t k = 0; k < name.size(); ++k)
-            if (Fold(text[at + k]) != name[k])
+            if (FoldMarkupChar(text[at + k]) != name[k])
                 return false;
         return true;
     }
 
     // A tag name at p ("<" or "</" then a name and its terminator); the position is left
     // on the terminator.
-    TagName ParseTagName(std::u16string_view text, size_t& position, bool& closing)
+    MarkupTag ParseTagName(std::u16string_view text, size_t& position, bool& closing)
     {
         size_t p = position;
         if (text[p] != u'<' || p + 1 >= text.size())
-            return kTagNone;
+            return kMarkupTagNone;
         ++p;
         closing = text[p] == u'/';
         if (closing)
             ++p;
-        for (int index = 0; index <= kTagLink; ++index)
+        for (int index = 0; index <= kMarkupTagLink; ++index)
         {
-            const std::string_view name = kTagNames[index];
-            if (!NameAt(text, p, name))
+            const std::string_view name = kMarkupTagNames[index];
+            if (!MarkupNameAt(text, p, name))
                 continue;
             const size_t after = p + name.size();
             if (after >= text.size())
                 continue;
             const char16_t c = text[after];
-            const bool accepted =
-                (c == u'=' && !closing) || (c == u' ' && (index == kTagQuad || index == kTagLink)) || c == u'>';
+            const bool accepted = (c == u'=' && !closing) ||
+                                  (c == u' ' && (index == kMarkupTagQuad || index == kMarkupTagLink)) || c == u'>';
             if (!accepted)
                 continue;
             position = after;
-            return TagName(index);
+            return MarkupTag(index);
         }
-        return kTagNone;
+        return kMarkupTagNone;
     }
 
     // An attribute name at the position directly followed by "="; the position is left
     // on the "=".
-    TagName ParseAttributeName(std::u16string_view text, size_t& position)
+    MarkupTag ParseAttributeName(std::u16string_view text, size_t& position)
     {
-        for (int index = 0; index <= kTagLink; ++index)
+        for (int index = 0; index <= kMarkupTagLink; ++index)
         {
-            const std::string_view name = kTagNames[index];
-            if (NameAt(text, position, name) && position + name.size() < text.size() &&
+            const std::string_view name = kMarkupTagNames[index];
+            if (MarkupNameAt(text, position, name) && position + name.size() < text.size() &&
                 text[position + name.size()] == u'=')
             {
                 position += name.size();
-                return TagName(index);
+                return MarkupTag(index);
             }
         }
-        return kTagNone;
+        return kMarkupTagNone;
     }
 
     // The value after "=" at the position; the position is left on the ">" that ends it,
@@ -119,7 +119,7 @@ namespace
         {
             if (stopAtSpace && text[position] == u' ')
                 break;
-            value.push_back(Narrow(text[position]));
+            value.push_back(NarrowMarkupChar(text[position]));
             if (position + 1 >= text.size())
                 break;
             ++position;
@@ -131,14 +131,14 @@ namespace
         return value;
     }
 
-    int32_t ParseInt(const std::string& value)
+    int32_t ParseMarkupInt(const std::string& value)
     {
         return StringToInt(value.c_str(), value.size());
     }
 
     // A decimal number as the C "%f" conversion reads it, but in every locale and only
     // when finite; otherwise the value stays as it was.
-    void ParseFloat(const std::string& value, float& inOut)
+    void ParseMarkupFloat(const std::string& value, float& inOut)
     {
         const char* p = value.c_str();
         const char* end = p + value.size();
@@ -152,7 +152,7 @@ namespace
             inOut = parsed;
     }
 
-    ColorRGBA32 ParseColor(const std::string& value)
+    ColorRGBA32 ParseMarkupColor(const std::string& value)
     {
         ColorRGBA32 color(255, 255, 255, 255);
         if (!TryParseHtmlColor(value.c_str(), color))
@@ -164,35 +164,35 @@ namespace
     {
         while (position < text.size() && text[position] != u'>')
         {
-            const TagName name = ParseAttributeName(text, position);
+            const MarkupTag name = ParseAttributeName(text, position);
             switch (name)
             {
-            case kTagNone:
+            case kMarkupTagNone:
                 ++position;
                 continue;
-            case kTagColor:
+            case kMarkupTagColor:
                 change.flags |= kFormatColor;
-                change.color = ParseColor(ParseAttributeValue(text, position, true));
+                change.color = ParseMarkupColor(ParseAttributeValue(text, position, true));
                 break;
-            case kTagSize:
+            case kMarkupTagSize:
                 change.flags |= kFormatSize;
-                change.size = ParseInt(ParseAttributeValue(text, position, true));
+                change.size = ParseMarkupInt(ParseAttributeValue(text, position, true));
                 break;
-            case kTagMaterial:
+            case kMarkupTagMaterial:
                 change.flags |= kFormatMaterial;
-                change.material = ParseInt(ParseAttributeValue(text, position, true));
+                change.material = ParseMarkupInt(ParseAttributeValue(text, position, true));
                 break;
-            case kTagX:
-                ParseFloat(ParseAttributeValue(text, position, true), change.imageRect.x);
+            case kMarkupTagX:
+                ParseMarkupFloat(ParseAttributeValue(text, position, true), change.imageRect.x);
                 break;
-            case kTagY:
-                ParseFloat(ParseAttributeValue(text, position, true), change.imageRect.y);
+            case kMarkupTagY:
+                ParseMarkupFloat(ParseAttributeValue(text, position, true), change.imageRect.y);
                 break;
-            case kTagWidth:
-                ParseFloat(ParseAttributeValue(text, position, true), change.imageRect.width);
+            case kMarkupTagWidth:
+                ParseMarkupFloat(ParseAttributeValue(text, position, true), change.imageRect.width);
                 break;
-            case kTagHeight:
-                ParseFloat(ParseAttributeValue(text, position, true), change.imageRect.height);
+            case kMarkupTagHeight:
+                ParseMarkupFloat(ParseAttributeValue(text, position, true), change.imageRect.height);
                 break;
             default:
                 // Accepted names that mean nothing here; the "=" is stepped over next.
@@ -236,47 +236,47 @@ void ParseRichText(std::u16string_view text, std::vector<TextFormatChange>& chan
     {
         size_t position = p;
         bool closing = false;
-        const TagName name = ParseTagName(text, position, closing);
-        if (name == kTagNone)
+        const MarkupTag name = ParseTagName(text, position, closing);
+        if (name == kMarkupTagNone)
         {
             ++p;
             continue;
         }
         TextFormatChange change;
         change.startPosition = int32_t(p);
-        change.flags = kTagFlags[name];
+        change.flags = kMarkupTagFlags[name];
         if (closing)
         {
             change.flags |= kFormatPop;
-            if (name == kTagLink && !links.empty())
+            if (name == kMarkupTagLink && !links.empty())
                 links.back().end = int32_t(position);
         }
         else
         {
             switch (name)
             {
-            case kTagColor:
-                change.color = ParseColor(ParseAttributeValue(text, position, false));
+            case kMarkupTagColor:
+                change.color = ParseMarkupColor(ParseAttributeValue(text, position, false));
                 break;
-            case kTagSize:
-                change.size = ParseInt(ParseAttributeValue(text, position, false));
+            case kMarkupTagSize:
+                change.size = ParseMarkupInt(ParseAttributeValue(text, position, false));
                 break;
-            case kTagMaterial:
-                change.material = ParseInt(ParseAttributeValue(text, position, false));
+            case kMarkupTagMaterial:
+                change.material = ParseMarkupInt(ParseAttributeValue(text, position, false));
                 break;
-            case kTagQuad:
+            case kMarkupTagQuad:
                 ParseQuadAttributes(text, position, change);
                 break;
-            case kTagLink:
+            case kMarkupTagLink:
                 links.push_back(TextLinkRange{int32_t(p), int32_t(p)});
                 while (position + 1 < text.size() && text[position] != u'>')
                     ++position;
                 change.color = ColorRGBA32(0, 0, 255, 255);
                 break;
-            case kTagX:
-            case kTagY:
-            case kTagWidth:
-            case kTagHeight:
+            case kMarkupTagX:
+            case kMarkupTagY:
+            case kMarkupTagWidth:
+            case kMarkupTagHeight:
                 change.flags = kFormatPop;
                 break;
             default:
@@ -285,7 +285,7 @@ void ParseRichText(std::u16string_view text, std::vector<TextFormatChange>& chan
         }
         change.skipCharacters = int32_t(position - p + 1);
         changes.push_back(change);
-        if (name == kTagQuad && !closing)
+        if (name == kMarkupTagQuad && !closing)
         {
             TextFormatChange end = change;
             end.flags |= kFormatPop;

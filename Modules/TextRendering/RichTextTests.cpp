@@ -4,25 +4,25 @@
 
 namespace
 {
-    struct Record
+    struct MarkupRecord
     {
         int32_t start, skip, flags;
     };
 
-    struct Case
+    struct MarkupCase
     {
         const char16_t* text;
-        std::vector<Record> records;
+        std::vector<MarkupRecord> records;
         std::vector<TextLinkRange> links;
     };
 
-    const ColorRGBA32 kWhite(255, 255, 255, 255);
-    const ColorRGBA32 kRed(255, 0, 0, 255);
-    const ColorRGBA32 kBlue(0, 0, 255, 255);
+    const ColorRGBA32 kMarkupWhite(255, 255, 255, 255);
+    const ColorRGBA32 kMarkupRed(255, 0, 0, 255);
+    const ColorRGBA32 kMarkupBlue(0, 0, 255, 255);
 
     // What every parse keeps: records in text order, inside the text, nesting.
-    void ExpectWellFormed(std::u16string_view text, const std::vector<TextFormatChange>& changes,
-                          const std::vector<TextLinkRange>& links)
+    void ExpectMarkupWellFormed(std::u16string_view text, const std::vector<TextFormatChange>& changes,
+                                const std::vector<TextLinkRange>& links)
     {
         int32_t last = -1;
         for (const TextFormatChange& c : changes)
@@ -46,7 +46,7 @@ namespace
 
 TEST(RichText, TagsBecomeRecordsThatCoverThem)
 {
-    const Case cases[] = {
+    const MarkupCase cases[] = {
         {u"<b>x</b>", {{0, 3, kFormatBold}, {4, 4, kFormatBold | kFormatPop}}, {}},
         // Names are case-insensitive.
         {u"<B>x</b>", {{0, 3, kFormatBold}, {4, 4, kFormatBold | kFormatPop}}, {}},
@@ -93,7 +93,7 @@ TEST(RichText, TagsBecomeRecordsThatCoverThem)
         {u"<a href", {}, {}},
         {u"<quad size=20></quad>", {}, {}},
     };
-    for (const Case& c : cases)
+    for (const MarkupCase& c : cases)
     {
         std::u16string_view text(c.text);
         SCOPED_TRACE(testing::Message() << "text of " << text.size() << " characters, case " << (&c - cases));
@@ -113,13 +113,13 @@ TEST(RichText, TagsBecomeRecordsThatCoverThem)
             EXPECT_EQ(c.links[i].start, links[i].start);
             EXPECT_EQ(c.links[i].end, links[i].end);
         }
-        ExpectWellFormed(text, changes, links);
+        ExpectMarkupWellFormed(text, changes, links);
     }
 }
 
 TEST(RichText, ValuesAreReadAsColoursNumbersAndCoordinates)
 {
-    struct ValueCase
+    struct MarkupValueCase
     {
         const char16_t* text;
         ColorRGBA32 color;
@@ -127,26 +127,27 @@ TEST(RichText, ValuesAreReadAsColoursNumbersAndCoordinates)
         int32_t material;
         Rectf rect;
     } cases[] = {
-        {u"<color=red>r</color>", kRed, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<COLOR=#f00>r</color>", kRed, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<color='#FF0000FF'>r</color>", kRed, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<color=red>r</color>", kMarkupRed, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<COLOR=#f00>r</color>", kMarkupRed, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<color='#FF0000FF'>r</color>", kMarkupRed, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
         {u"<color=\"#ff000080\">r</color>", ColorRGBA32(255, 0, 0, 128), 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<color=reddish>r</color>", kWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<color=>r</color>", kWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<color=reddish>r</color>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<color=>r</color>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
         // U+0172 narrowed to its low byte would have read as 'r'.
-        {u"<color=\u0172ed>r</color>", kWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<a>w</a>", kBlue, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<size= 20>s</size>", kWhite, 20, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<size=abc>s</size>", kWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<size=-3>s</size>", kWhite, -3, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<material=7>m</material>", kWhite, 0, 7, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<quad size=20 x=0.5 y=0 width=0.5 height=0.5>", kWhite, 20, 0, Rectf(RectT<float>(0.5f, 0, 0.5f, 0.5f))},
-        {u"<quad color=#00f width=+.25 HEIGHT=2e-1>", kBlue, 0, 0, Rectf(RectT<float>(0, 0, 0.25f, 0.2f))},
+        {u"<color=\u0172ed>r</color>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<a>w</a>", kMarkupBlue, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<size= 20>s</size>", kMarkupWhite, 20, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<size=abc>s</size>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<size=-3>s</size>", kMarkupWhite, -3, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<material=7>m</material>", kMarkupWhite, 0, 7, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<quad size=20 x=0.5 y=0 width=0.5 height=0.5>", kMarkupWhite, 20, 0,
+         Rectf(RectT<float>(0.5f, 0, 0.5f, 0.5f))},
+        {u"<quad color=#00f width=+.25 HEIGHT=2e-1>", kMarkupBlue, 0, 0, Rectf(RectT<float>(0, 0, 0.25f, 0.2f))},
         // Unreadable or non-finite coordinates keep their defaults.
-        {u"<quad x=abc y=nan width=inf height=-inf>", kWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
-        {u"<quad b=1 i=2 a=3 quad=4 x=0.75>", kWhite, 0, 0, Rectf(RectT<float>(0.75f, 0, 1, 1))},
+        {u"<quad x=abc y=nan width=inf height=-inf>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<quad b=1 i=2 a=3 quad=4 x=0.75>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0.75f, 0, 1, 1))},
     };
-    for (const ValueCase& c : cases)
+    for (const MarkupValueCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         std::vector<TextFormatChange> changes;
@@ -173,7 +174,7 @@ TEST(RichText, ValidationComparesWholeFlagWords)
         c.flags = flags;
         return c;
     };
-    struct ValidationCase
+    struct MarkupValidationCase
     {
         std::vector<int32_t> flags;
         bool valid;
@@ -187,7 +188,7 @@ TEST(RichText, ValidationComparesWholeFlagWords)
         {{kFormatPop}, false},
         {{kFormatBold}, false},
     };
-    for (const ValidationCase& c : cases)
+    for (const MarkupValidationCase& c : cases)
     {
         std::vector<TextFormatChange> changes;
         for (int32_t f : c.flags)

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr int32_t kMaxFontSize = 500;
+    constexpr int32_t kLayoutMaxFontSize = 500;
 } // namespace
 
 TextLayoutPass::TextLayoutPass(std::u16string_view text, TextLayoutFont& font, const TextLayoutSettings& settings,
@@ -32,7 +32,7 @@ float TextLayoutPass::Snap(float v) const
 TextLayoutPass::Metrics TextLayoutPass::ScaledMetrics(int32_t size) const
 {
     Metrics m{m_Font.Ascent(), m_Font.Descent(), m_Font.LineHeight()};
-    const int32_t n = std::min(size, kMaxFontSize);
+    const int32_t n = std::min(size, kLayoutMaxFontSize);
     const int32_t fontSize = m_Font.FontSize();
     if (n <= 0 || fontSize == 0)
         return m;
@@ -542,7 +542,7 @@ std::vector<Rectf> TextLayoutPass::CollectLinkRects()
     std::vector<Rectf> rects;
     const int32_t fontSize = m_Font.FontSize();
     const float lineHeight =
-        fontSize != 0 ? ScaledMetrics(std::min(fontSize, kMaxFontSize)).lineHeight : m_Font.LineHeight();
+        fontSize != 0 ? ScaledMetrics(std::min(fontSize, kLayoutMaxFontSize)).lineHeight : m_Font.LineHeight();
     const float H = std::floor(lineHeight + 0.5f);
     const size_t count = m_Cursors.size();
     for (const TextLinkRange& link : m_Links)

@@ -53,7 +53,7 @@ namespace
         static float Scale(int32_t size) { return size > 0 ? float(size) / 16.f : 1.f; }
     };
 
-    struct Laid
+    struct LaidText
     {
         BoxFont font;
         std::vector<TextVertex> vertices;
@@ -61,7 +61,7 @@ namespace
         bool fits = false;
     };
 
-    TextLayoutSettings Defaults()
+    TextLayoutSettings LayoutDefaults()
     {
         TextLayoutSettings s;
         s.fontSize = 16;
@@ -70,14 +70,14 @@ namespace
         return s;
     }
 
-    void Layout(Laid& l, std::u16string_view text, const TextLayoutSettings& settings)
+    void RunLayout(LaidText& l, std::u16string_view text, const TextLayoutSettings& settings)
     {
         l.pass = std::make_unique<TextLayoutPass>(text, l.font, settings, l.vertices);
         l.pass->Prepare();
         l.fits = l.pass->Run();
     }
 
-    bool IsDegenerate(const TextVertex* q)
+    bool IsDegenerateQuad(const TextVertex* q)
     {
         for (int k = 1; k < 4; ++k)
             if (q[k].position.x != q[0].position.x || q[k].position.y != q[0].position.y)
@@ -86,8 +86,8 @@ namespace
     }
 
     // What every run keeps, whatever the text and settings.
-    void ExpectConsistent(const TextLayoutPass& pass, const std::vector<TextVertex>& vertices,
-                          const TextLayoutSettings& settings, bool fits)
+    void ExpectLayoutConsistent(const TextLayoutPass& pass, const std::vector<TextVertex>& vertices,
+                                const TextLayoutSettings& settings, bool fits)
     {
         const size_t count = pass.Cursors().size();
         ASSERT_EQ(count, pass.Widths().size());
@@ -110,7 +110,7 @@ namespace
                 continue;
             EXPECT_EQ(0.f, pass.Widths()[size_t(h)]) << "hidden " << h;
             EXPECT_EQ(0.f, pass.Sizes()[size_t(h)]) << "hidden " << h;
-            EXPECT_TRUE(IsDegenerate(&vertices[4 * size_t(h)])) << "hidden " << h;
+            EXPECT_TRUE(IsDegenerateQuad(&vertices[4 * size_t(h)])) << "hidden " << h;
         }
         std::set<int32_t> drawn;
         // Inline images may stand above the line's ascent; glyphs may not.
@@ -152,7 +152,7 @@ namespace
         }
     }
 
-    std::vector<int32_t> LineStarts(const TextLayoutPass& pass)
+    std::vector<int32_t> LayoutLineStarts(const TextLayoutPass& pass)
     {
         std::vector<int32_t> starts;
         for (const TextLineRecord& line : pass.Lines())
@@ -252,29 +252,29 @@ TEST(TextLayout, TextsBreakIntoLinesWhereTheyShould)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TextLayoutSettings settings = Defaults();
+        TextLayoutSettings settings = LayoutDefaults();
         settings.widthLimit = c.widthLimit;
         settings.alignment = c.alignment;
         settings.richText = c.richText;
-        Laid l;
-        Layout(l, c.text, settings);
+        LaidText l;
+        RunLayout(l, c.text, settings);
         EXPECT_EQ(c.fits, l.fits);
-        EXPECT_EQ(c.lineStarts, LineStarts(*l.pass));
+        EXPECT_EQ(c.lineStarts, LayoutLineStarts(*l.pass));
         for (const auto& [index, x] : c.cursorX)
         {
             ASSERT_LT(size_t(index), l.pass->Cursors().size());
             EXPECT_FLOAT_EQ(x, l.pass->Cursors()[size_t(index)].x) << "cursor " << index;
         }
-        ExpectConsistent(*l.pass, l.vertices, settings, l.fits);
+        ExpectLayoutConsistent(*l.pass, l.vertices, settings, l.fits);
         EXPECT_EQ(2, l.font.cacheCalls);
     }
 }
 
 TEST(TextLayout, LinesStackByAscentLeadingAndThePreviousDescent)
 {
-    TextLayoutSettings settings = Defaults();
-    Laid l;
-    Layout(l, u"ab\ncd\n", settings);
+    TextLayoutSettings settings = LayoutDefaults();
+    LaidText l;
+    RunLayout(l, u"ab\ncd\n", settings);
     ASSERT_TRUE(l.fits);
     const std::vector<TextLineRecord>& lines = l.pass->Lines();
     ASSERT_EQ(3u, lines.size());
@@ -297,13 +297,13 @@ TEST(TextLayout, LinesStackByAscentLeadingAndThePreviousDescent)
     EXPECT_FLOAT_EQ(0.f, bounds.y);
     EXPECT_FLOAT_EQ(16.f, bounds.width);
     EXPECT_FLOAT_EQ(52.f, bounds.height); // third baseline 48, descent 4
-    ExpectConsistent(*l.pass, l.vertices, settings, l.fits);
+    ExpectLayoutConsistent(*l.pass, l.vertices, settings, l.fits);
 
     settings.lineSpacing = 2.f;
-    Laid spaced;
-    Layout(spaced, u"ab\ncd", settings);
+    LaidText spaced;
+    RunLayout(spaced, u"ab\ncd", settings);
     EXPECT_FLOAT_EQ(36.f, spaced.pass->Lines()[1].topY);
-    ExpectConsistent(*spaced.pass, spaced.vertices, settings, spaced.fits);
+    ExpectLayoutConsistent(*spaced.pass, spaced.vertices, settings, spaced.fits);
 }
 
 TEST(TextLayout, LinesBelowTheHeightLimitAreDropped)
@@ -324,16 +324,16 @@ TEST(TextLayout, LinesBelowTheHeightLimitAreDropped)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-        TextLayoutSettings settings = Defaults();
+        TextLayoutSettings settings = LayoutDefaults();
         settings.heightLimit = c.heightLimit;
         settings.keepOverflowingLines = c.keep;
         settings.widthLimit = c.text[0] == u'a' && c.text[2] == u' ' ? 20.f : 0.f;
-        Laid l;
-        Layout(l, c.text, settings);
+        LaidText l;
+        RunLayout(l, c.text, settings);
         EXPECT_EQ(c.lines == 1 && c.characters == 1, l.fits);
         EXPECT_EQ(c.lines, l.pass->Lines().size());
         EXPECT_EQ(c.characters, l.pass->Cursors().size());
-        ExpectConsistent(*l.pass, l.vertices, settings, l.fits);
+        ExpectLayoutConsistent(*l.pass, l.vertices, settings, l.fits);
         // Compaction drops what was cut.
         l.pass->CompactByMaterial();
         for (const std::vector<int32_t>& list : l.pass->MaterialCharacters())
@@ -345,18 +345,18 @@ TEST(TextLayout, LinesBelowTheHeightLimitAreDropped)
 
 TEST(TextLayout, MarkupChangesFormatMaterialsAndQuads)
 {
-    TextLayoutSettings settings = Defaults();
+    TextLayoutSettings settings = LayoutDefaults();
     settings.richText = true;
     settings.scaleFactor = 2.f;
     settings.color = ColorRGBA32(1, 2, 3, 4);
-    Laid l;
+    LaidText l;
     // Size 20 at scale factor 2 lays out at 40 pixels; material 9 is refused.
     const std::u16string text =
         u"a<size=20>b</size><color=red>c</color><material=1>d</material><material=9>e</material>"
         u"<quad material=2 x=0 y=0 width=2 height=1>";
     auto at = [&](const char16_t* what) { return int32_t(text.find(what)); };
     const int32_t b = at(u"b<"), c = at(u"c<"), d = at(u"d<"), e = at(u"e<"), quad = at(u"<quad");
-    Layout(l, text, settings);
+    RunLayout(l, text, settings);
     ASSERT_TRUE(l.fits);
     const TextLayoutPass& pass = *l.pass;
     EXPECT_FLOAT_EQ(16.f, pass.Sizes()[0]);
@@ -376,7 +376,7 @@ TEST(TextLayout, MarkupChangesFormatMaterialsAndQuads)
     EXPECT_FLOAT_EQ(2.f, q[1].uv.x);
     EXPECT_FLOAT_EQ(1.f, q[0].uv.y);
     const float quadLeft = q[0].position.x;
-    ExpectConsistent(pass, l.vertices, settings, l.fits);
+    ExpectLayoutConsistent(pass, l.vertices, settings, l.fits);
 
     l.pass->CompactByMaterial();
     ASSERT_EQ(4u * 6u, l.vertices.size());
@@ -385,11 +385,11 @@ TEST(TextLayout, MarkupChangesFormatMaterialsAndQuads)
 
 TEST(TextLayout, AFontWithoutPaddingGrowsQuadsByHalfAPixelAndUvsByHalfATexel)
 {
-    TextLayoutSettings settings = Defaults();
-    Laid l;
+    TextLayoutSettings settings = LayoutDefaults();
+    LaidText l;
     l.font.padding = 0.f;
     l.font.textureSize = 64;
-    Layout(l, u"a", settings);
+    RunLayout(l, u"a", settings);
     const TextVertex* q = &l.vertices[0];
     EXPECT_FLOAT_EQ(0.5f, q[0].position.x);
     EXPECT_FLOAT_EQ(7.5f, q[1].position.x);
@@ -402,10 +402,10 @@ TEST(TextLayout, AFontWithoutPaddingGrowsQuadsByHalfAPixelAndUvsByHalfATexel)
 
 TEST(TextLayout, LinkRectanglesFollowTheLinesALinkSpans)
 {
-    TextLayoutSettings settings = Defaults();
+    TextLayoutSettings settings = LayoutDefaults();
     settings.richText = true;
     settings.widthLimit = 30.f;
-    Laid l;
+    LaidText l;
     l.pass = std::make_unique<TextLayoutPass>(u"<a>ab cd</a>", l.font, settings, l.vertices);
     l.pass->Prepare();
     std::vector<Rectf> rects = l.pass->CollectLinkRects();
@@ -419,10 +419,10 @@ TEST(TextLayout, LinkRectanglesFollowTheLinesALinkSpans)
 
 TEST(TextLayout, ATabSizeOfZeroMakesTabsThatTakeNoRoom)
 {
-    TextLayoutSettings settings = Defaults();
+    TextLayoutSettings settings = LayoutDefaults();
     settings.tabSize = 0;
-    Laid l;
-    Layout(l, u"a\tb", settings);
+    LaidText l;
+    RunLayout(l, u"a\tb", settings);
     EXPECT_TRUE(l.fits);
     EXPECT_FLOAT_EQ(0.f, l.pass->Widths()[1]);
     EXPECT_FLOAT_EQ(8.f, l.pass->Cursors()[2].x);

@@ -17,9 +17,9 @@
 
 namespace
 {
-    FT_Library s_Library = nullptr;
-    FT_Memory s_Memory = nullptr;
-    bool s_LibraryCreated = false;
+    FT_Library s_FontLibrary = nullptr;
+    FT_Memory s_FontMemory = nullptr;
+    bool s_FontLibraryCreated = false;
     FT_Bitmap s_ConversionBitmap;
     bool s_ConversionBitmapInitialized = false;
     FontImpl* s_DefaultFont = nullptr;
@@ -41,32 +41,32 @@ namespace
                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     }
 
-    FT_Error CreateLibrary()
+    FT_Error CreateFontLibrary()
     {
-        s_Memory = static_cast<FT_Memory>(MemAlloc(sizeof(*s_Memory), kDefaultMemoryAlignment, kMemFont,
-                                                   kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-        if (s_Memory == nullptr)
+        s_FontMemory = static_cast<FT_Memory>(MemAlloc(sizeof(*s_FontMemory), kDefaultMemoryAlignment, kMemFont,
+                                                       kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (s_FontMemory == nullptr)
         {
             ErrorString("FT_Init_FreeType: cannot allocate memory manager");
             return FT_Err_Unimplemented_Feature;
         }
-        s_Memory->user = nullptr;
-        s_Memory->alloc = &FontAlloc;
-        s_Memory->free = &FontFree;
-        s_Memory->realloc = &FontRealloc;
-        FT_Error error = FT_New_Library(s_Memory, &s_Library);
+        s_FontMemory->user = nullptr;
+        s_FontMemory->alloc = &FontAlloc;
+        s_FontMemory->free = &FontFree;
+        s_FontMemory->realloc = &FontRealloc;
+        FT_Error error = FT_New_Library(s_FontMemory, &s_FontLibrary);
         if (error != 0)
         {
-            MemFree(s_Memory, kMemFont);
-            s_Memory = nullptr;
-            s_Library = nullptr;
+            MemFree(s_FontMemory, kMemFont);
+            s_FontMemory = nullptr;
+            s_FontLibrary = nullptr;
             return error;
         }
-        FT_Add_Default_Modules(s_Library);
+        FT_Add_Default_Modules(s_FontLibrary);
         return 0;
     }
 
-    FT_Int32 LoadFlagsOf(int32_t renderingMode)
+    FT_Int32 RenderingModeLoadFlags(int32_t renderingMode)
     {
         switch (renderingMode)
         {
@@ -95,26 +95,26 @@ namespace DynamicFontFreeType
     void InitializeLibrary()
     {
         CreateFontNameLists();
-        if (s_LibraryCreated)
+        if (s_FontLibraryCreated)
             return;
-        if (CreateLibrary() != 0)
+        if (CreateFontLibrary() != 0)
             ErrorString("Could not initialize FreeType");
         else
-            s_LibraryCreated = true;
+            s_FontLibraryCreated = true;
     }
 
     void CleanupLibrary()
     {
-        if (s_ConversionBitmapInitialized && s_Library != nullptr)
-            FT_Bitmap_Done(s_Library, &s_ConversionBitmap);
+        if (s_ConversionBitmapInitialized && s_FontLibrary != nullptr)
+            FT_Bitmap_Done(s_FontLibrary, &s_ConversionBitmap);
         s_ConversionBitmapInitialized = false;
-        if (s_LibraryCreated)
+        if (s_FontLibraryCreated)
         {
-            FT_Done_Library(s_Library);
-            MemFree(s_Memory, kMemFont);
-            s_Library = nullptr;
-            s_Memory = nullptr;
-            s_LibraryCreated = false;
+            FT_Done_Library(s_FontLibrary);
+            MemFree(s_FontMemory, kMemFont);
+            s_FontLibrary = nullptr;
+            s_FontMemory = nullptr;
+            s_FontLibraryCreated = false;
         }
         SystemFontTable::Destroy();
         DestroyFontNameLists();
@@ -122,7 +122,7 @@ namespace DynamicFontFreeType
 
     FT_LibraryRec_* GetLibrary()
     {
-        return s_Library;
+        return s_FontLibrary;
     }
 } // namespace DynamicFontFreeType
 
@@ -156,7 +156,7 @@ namespace
 
 void FontImpl::LoadEmbeddedFaces()
 {
-    FT_Library library = s_Library;
+    FT_Library library = s_FontLibrary;
     if (!m_FontData.empty() && m_Faces.empty() && library != nullptr)
     {
         FT_Face face = nullptr;
@@ -234,7 +234,7 @@ FT_Face FontImpl::FindFaceWithCharacter(FaceMap& faces, const FaceKey& key, cons
 namespace
 {
     // Removes the first occurrence of `suffix`; true when there was one.
-    bool RemoveFirst(core::string& name, const char* suffix)
+    bool RemoveFirstSuffix(core::string& name, const char* suffix)
     {
         size_t at = name.find(suffix);
         if (at == core::string::npos)
@@ -252,9 +252,9 @@ FT_Face FontImpl::FindFaceForCharacter(FaceMap& faces, const std::vector<core::s
         if (FT_Face face = FindFaceWithCharacter(faces, FaceKey{name, style}, fallbacks, code))
             return face;
         FaceKey second{name, style};
-        if (RemoveFirst(second.family, " Bold"))
+        if (RemoveFirstSuffix(second.family, " Bold"))
             second.style |= kFontStyleBold;
-        if (RemoveFirst(second.family, " Italic"))
+        if (RemoveFirstSuffix(second.family, " Italic"))
             second.style |= kFontStyleItalic;
         if (FT_Face face = FindFaceWithCharacter(faces, second, fallbacks, code))
             return face;
@@ -267,7 +267,7 @@ FT_Face FontImpl::FindFaceForCharacter(FaceMap& faces, const std::vector<core::s
 
 bool FontImpl::RasterizeGlyph(uint32_t code, int32_t size, uint32_t style, float scale, RasterizedGlyph& out)
 {
-    FT_Library library = s_Library;
+    FT_Library library = s_FontLibrary;
     if (library == nullptr || !(scale > 0.f))
         return false;
     if (size == 0)
@@ -296,7 +296,7 @@ bool FontImpl::RasterizeGlyph(uint32_t code, int32_t size, uint32_t style, float
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0)
         return false;
-    const FT_Int32 loadFlags = LoadFlagsOf(m_FontRenderingMode);
+    const FT_Int32 loadFlags = RenderingModeLoadFlags(m_FontRenderingMode);
     if (FT_Load_Glyph(face, index, loadFlags) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;

@@ -15,7 +15,7 @@ using font_tests::ErrorCapture;
 
 namespace
 {
-    struct Glyph
+    struct DirectGlyph
     {
         std::vector<uint8_t> bytes;
         int width = 0, rows = 0, pitch = 0;
@@ -24,10 +24,10 @@ namespace
 
     // The same glyph straight from a library of FreeType's own, as the documented calls
     // give it: the engine's rasteriser must not change a byte of it.
-    Glyph RenderDirect(const std::string& path, uint32_t code, int size, float scale, FT_Int32 loadFlags, bool shear,
-                       bool embolden)
+    DirectGlyph RenderDirect(const std::string& path, uint32_t code, int size, float scale, FT_Int32 loadFlags,
+                             bool shear, bool embolden)
     {
-        Glyph g;
+        DirectGlyph g;
         FT_Library library = nullptr;
         FT_Face face = nullptr;
         if (FT_Init_FreeType(&library) != 0)
@@ -71,7 +71,7 @@ namespace
 
     // Rows of the engine's glyph repacked at the reference's pitch (FreeType pads grey
     // rows its own way; the pixels are what must agree).
-    std::vector<uint8_t> Pixels(const uint8_t* bytes, int width, int rows, int pitch)
+    std::vector<uint8_t> GlyphPixels(const uint8_t* bytes, int width, int rows, int pitch)
     {
         std::vector<uint8_t> out;
         for (int r = 0; r < rows; ++r)
@@ -118,12 +118,12 @@ TEST_F(EmbeddedOnlyFontTest, RasterizedGlyphsAreFreeTypesOwnByteForByte)
         RasterizedGlyph out;
         ASSERT_TRUE(font.RasterizeGlyph(c.code, c.size, c.style, c.scale, out));
         ASSERT_NE(nullptr, out.bytes);
-        Glyph ref = RenderDirect(m_RegularPath, c.code, c.size, c.scale, c.loadFlags, c.style & kFontStyleItalic,
-                                 c.style & kFontStyleBold);
+        DirectGlyph ref = RenderDirect(m_RegularPath, c.code, c.size, c.scale, c.loadFlags, c.style & kFontStyleItalic,
+                                       c.style & kFontStyleBold);
         ASSERT_EQ(ref.width, out.width);
         ASSERT_EQ(ref.rows, out.rows);
-        EXPECT_EQ(Pixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch),
-                  Pixels(out.bytes, out.width, out.rows, out.pitch));
+        EXPECT_EQ(GlyphPixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch),
+                  GlyphPixels(out.bytes, out.width, out.rows, out.pitch));
         EXPECT_FLOAT_EQ(ref.left, out.vert.x);
         EXPECT_FLOAT_EQ(ref.top, out.vert.y);
         EXPECT_FLOAT_EQ(float(out.width) / c.scale, out.vert.width);
@@ -132,13 +132,13 @@ TEST_F(EmbeddedOnlyFontTest, RasterizedGlyphsAreFreeTypesOwnByteForByte)
         if (c.expectedStrength != 0.f)
         {
             // The quad rises by the emboldening strength over the plain glyph's top.
-            Glyph plain = RenderDirect(m_RegularPath, c.code, c.size, c.scale, c.loadFlags, false, false);
+            DirectGlyph plain = RenderDirect(m_RegularPath, c.code, c.size, c.scale, c.loadFlags, false, false);
             EXPECT_FLOAT_EQ(plain.top + c.expectedStrength, out.vert.y);
             EXPECT_GT(out.width, plain.width);
         }
         if (c.mode == kFontRenderingModeHintedRaster)
         {
-            std::vector<uint8_t> px = Pixels(out.bytes, out.width, out.rows, out.pitch);
+            std::vector<uint8_t> px = GlyphPixels(out.bytes, out.width, out.rows, out.pitch);
             EXPECT_TRUE(std::all_of(px.begin(), px.end(), [](uint8_t b) { return b == 0 || b == 255; }));
             EXPECT_NE(px.end(), std::find(px.begin(), px.end(), 255));
         }
@@ -150,12 +150,12 @@ TEST_F(EmbeddedOnlyFontTest, AnItalicRequestShearsTheRegularFaceToTheRight)
     FontImpl& font = MakeFont(m_RegularPath);
     RasterizedGlyph upright, sheared;
     ASSERT_TRUE(font.RasterizeGlyph('l', 40, kFontStyleNormal, 1.f, upright));
-    std::vector<uint8_t> a = Pixels(upright.bytes, upright.width, upright.rows, upright.pitch);
+    std::vector<uint8_t> a = GlyphPixels(upright.bytes, upright.width, upright.rows, upright.pitch);
     ASSERT_TRUE(font.RasterizeGlyph('l', 40, kFontStyleItalic, 1.f, sheared));
     // A vertical stem of height h leans h / 4 to the right.
     EXPECT_EQ(upright.rows, sheared.rows);
     EXPECT_NEAR(float(upright.width) + float(upright.rows) * 0.25f, float(sheared.width), 2.f);
-    EXPECT_NE(a, Pixels(sheared.bytes, sheared.width, sheared.rows, sheared.pitch));
+    EXPECT_NE(a, GlyphPixels(sheared.bytes, sheared.width, sheared.rows, sheared.pitch));
 }
 
 TEST_F(EmbeddedOnlyFontTest, GlyphsWithoutPixelsOrFacesAnswerAsDocumented)
@@ -188,11 +188,11 @@ TEST_F(EmbeddedOnlyFontTest, AnUnknownRenderingModeIsReportedOnEveryGlyphAndRend
     ErrorCapture errors;
     RasterizedGlyph out;
     ASSERT_TRUE(font.RasterizeGlyph('A', 20, kFontStyleNormal, 1.f, out));
-    std::vector<uint8_t> px = Pixels(out.bytes, out.width, out.rows, out.pitch);
+    std::vector<uint8_t> px = GlyphPixels(out.bytes, out.width, out.rows, out.pitch);
     ASSERT_TRUE(font.RasterizeGlyph('A', 20, kFontStyleNormal, 1.f, out));
     EXPECT_EQ(2, errors.Count("Unknown font rendering mode."));
-    Glyph ref = RenderDirect(m_RegularPath, 'A', 20, 1.f, FT_LOAD_NO_HINTING, false, false);
-    EXPECT_EQ(Pixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch), px);
+    DirectGlyph ref = RenderDirect(m_RegularPath, 'A', 20, 1.f, FT_LOAD_NO_HINTING, false, false);
+    EXPECT_EQ(GlyphPixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch), px);
 }
 
 TEST_F(EmbeddedOnlyFontTest, UnreadableEmbeddedDataIsReportedAndTheDefaultFontServes)
@@ -245,9 +245,9 @@ TEST_F(EmbeddedOnlyFontTest, AnEmbeddedBoldFaceAlsoAnswersRegularRequests)
     // Its own bold is not emboldened again: the glyph equals the file's rendering.
     RasterizedGlyph out;
     ASSERT_TRUE(font.RasterizeGlyph('B', 24, kFontStyleBold, 1.f, out));
-    Glyph ref = RenderDirect(m_BoldPath, 'B', 24, 1.f, FT_LOAD_NO_HINTING, false, false);
-    EXPECT_EQ(Pixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch),
-              Pixels(out.bytes, out.width, out.rows, out.pitch));
+    DirectGlyph ref = RenderDirect(m_BoldPath, 'B', 24, 1.f, FT_LOAD_NO_HINTING, false, false);
+    EXPECT_EQ(GlyphPixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch),
+              GlyphPixels(out.bytes, out.width, out.rows, out.pitch));
 }
 
 TEST_F(EmbeddedOnlyFontTest, FreeTypeMemoryIsTheFontLabelsAndIsReturned)
@@ -271,10 +271,10 @@ TEST_F(DynamicFontTest, ABoldRequestTakesTheInstalledBoldFaceUnemboldened)
     FontImpl& font = MakeFont(m_RegularPath);
     RasterizedGlyph out;
     ASSERT_TRUE(font.RasterizeGlyph('W', 20, kFontStyleBold, 1.f, out));
-    Glyph ref = RenderDirect(m_BoldPath, 'W', 20, 1.f, FT_LOAD_NO_HINTING, false, false);
+    DirectGlyph ref = RenderDirect(m_BoldPath, 'W', 20, 1.f, FT_LOAD_NO_HINTING, false, false);
     ASSERT_EQ(ref.width, out.width);
-    EXPECT_EQ(Pixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch),
-              Pixels(out.bytes, out.width, out.rows, out.pitch));
+    EXPECT_EQ(GlyphPixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch),
+              GlyphPixels(out.bytes, out.width, out.rows, out.pitch));
     EXPECT_FLOAT_EQ(ref.top, out.vert.y);
     const SystemFontEntry* entry = SystemFontTable::Get().FindResolved(FaceKey{"DejaVu Sans", kFontStyleBold});
     ASSERT_NE(nullptr, entry);

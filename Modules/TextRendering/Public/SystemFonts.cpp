@@ -8,13 +8,13 @@
 
 namespace
 {
-    SystemFontTable* s_Table = nullptr;
-    fontkit::FontCatalog* s_Catalog = nullptr;
+    SystemFontTable* s_SystemFontTable = nullptr;
+    fontkit::FontCatalog* s_SystemFontCatalog = nullptr;
 
     // The platform hands paths over in a buffer of this size.
-    constexpr size_t kPathBufferSize = 256;
+    constexpr size_t kSystemFontPathBufferSize = 256;
 
-    uint32_t StyleOf(bool bold, bool italic)
+    uint32_t StyleBitsOf(bool bold, bool italic)
     {
         return (bold ? kFontStyleBold : 0u) | (italic ? kFontStyleItalic : 0u);
     }
@@ -24,13 +24,13 @@ namespace SystemFonts
 {
     void SetCatalog(fontkit::FontCatalog* catalog)
     {
-        s_Catalog = catalog;
+        s_SystemFontCatalog = catalog;
         SystemFontTable::Destroy();
     }
 
     fontkit::FontCatalog& Catalog()
     {
-        return s_Catalog != nullptr ? *s_Catalog : fontkit::FontCatalog::System();
+        return s_SystemFontCatalog != nullptr ? *s_SystemFontCatalog : fontkit::FontCatalog::System();
     }
 
     SystemFontRecord DescribeFont(const fontkit::FontDescriptor& d)
@@ -39,7 +39,7 @@ namespace SystemFonts
         r.fontName.assign(d.fontName.c_str());
         r.familyName.assign(d.familyName.c_str());
         r.styleName.assign(d.styleName.c_str());
-        if (d.filePath.size() < kPathBufferSize)
+        if (d.filePath.size() < kSystemFontPathBufferSize)
             r.path.assign(d.filePath.c_str());
         r.bold = (d.symbolicTraits & fontkit::kTraitBold) != 0;
         r.italic = (d.symbolicTraits & fontkit::kTraitItalic) != 0;
@@ -67,30 +67,30 @@ namespace SystemFonts
 
 SystemFontTable& SystemFontTable::Get()
 {
-    if (s_Table == nullptr)
+    if (s_SystemFontTable == nullptr)
     {
-        s_Table = KOLVI_NEW(SystemFontTable, kMemFont)();
-        s_Table->Build();
+        s_SystemFontTable = KOLVI_NEW(SystemFontTable, kMemFont)();
+        s_SystemFontTable->Build();
     }
-    return *s_Table;
+    return *s_SystemFontTable;
 }
 
 bool SystemFontTable::Exists()
 {
-    return s_Table != nullptr;
+    return s_SystemFontTable != nullptr;
 }
 
 void SystemFontTable::Destroy()
 {
-    KOLVI_DELETE(s_Table, kMemFont);
-    s_Table = nullptr;
+    KOLVI_DELETE(s_SystemFontTable, kMemFont);
+    s_SystemFontTable = nullptr;
 }
 
 void SystemFontTable::Build()
 {
     for (const SystemFontRecord& r : SystemFonts::CopyAllFonts())
         if (!r.familyName.empty())
-            Insert(FaceKey{r.familyName, StyleOf(r.bold, r.italic)}, SystemFontEntry{r.path, -1});
+            Insert(FaceKey{r.familyName, StyleBitsOf(r.bold, r.italic)}, SystemFontEntry{r.path, -1});
 }
 
 void SystemFontTable::Insert(const FaceKey& key, const SystemFontEntry& entry)
@@ -122,10 +122,10 @@ void SystemFontTable::EnumerateFileFaces(const core::string& path)
         {
             faceCount = face->num_faces;
             if (face->face_flags & FT_FACE_FLAG_SCALABLE)
-                Insert(
-                    FaceKey{core::string(face->family_name, kMemFont),
-                            StyleOf(face->style_flags & FT_STYLE_FLAG_BOLD, face->style_flags & FT_STYLE_FLAG_ITALIC)},
-                    SystemFontEntry{path, int32_t(i)});
+                Insert(FaceKey{core::string(face->family_name, kMemFont),
+                               StyleBitsOf(face->style_flags & FT_STYLE_FLAG_BOLD,
+                                           face->style_flags & FT_STYLE_FLAG_ITALIC)},
+                       SystemFontEntry{path, int32_t(i)});
         }
         FT_Done_Face(face);
     }
@@ -145,19 +145,19 @@ const SystemFontEntry* SystemFontTable::FindResolved(const FaceKey& key) const
 
 namespace
 {
-    const SystemFontEntry kMiss{core::string(), 0};
+    const SystemFontEntry kRememberedMiss{core::string(), 0};
 
     // Enters the key as a miss and answers it.
     SystemFontEntry RememberMiss(SystemFontTable& table, const FaceKey& key)
     {
-        table.Insert(key, kMiss);
-        return kMiss;
+        table.Insert(key, kRememberedMiss);
+        return kRememberedMiss;
     }
 
     // The key takes the entry of the family the platform matched, when that has a face.
-    SystemFontEntry Alias(SystemFontTable& table, const FaceKey& key, const SystemFontRecord& match)
+    SystemFontEntry AliasMatchedFamily(SystemFontTable& table, const FaceKey& key, const SystemFontRecord& match)
     {
-        FaceKey matched{match.familyName, StyleOf(match.bold, match.italic)};
+        FaceKey matched{match.familyName, StyleBitsOf(match.bold, match.italic)};
         if (const SystemFontEntry* e = table.FindResolved(matched))
         {
             SystemFontEntry copy = *e;
@@ -168,7 +168,7 @@ namespace
         return RememberMiss(table, key);
     }
 
-    SystemFontEntry Resolve(const FaceKey& key)
+    SystemFontEntry ResolveSystemFace(const FaceKey& key)
     {
         SystemFontTable& table = SystemFontTable::Get();
         if (const SystemFontEntry* known = table.FindResolved(key))
@@ -182,20 +182,20 @@ namespace
             table.EnumerateFileFaces(match.path);
             table.MarkEnumerated(match.path);
             if (key.family != match.familyName)
-                return Alias(table, key, match);
+                return AliasMatchedFamily(table, key, match);
             if (const SystemFontEntry* e = table.FindResolved(key))
                 return *e;
             return RememberMiss(table, key);
         }
         if (key.family == match.familyName)
             return RememberMiss(table, key);
-        return Alias(table, key, match);
+        return AliasMatchedFamily(table, key, match);
     }
 } // namespace
 
 FT_Face FontImpl::OpenSystemFace(FaceMap& faces, const FaceKey& key)
 {
-    SystemFontEntry entry = Resolve(key);
+    SystemFontEntry entry = ResolveSystemFace(key);
     if (entry.path.empty())
         return nullptr;
     FT_Face face = nullptr;

@@ -18,13 +18,13 @@ namespace TextCore
 {
     namespace
     {
-        struct CachedFace
+        struct CachedFontFace
         {
             FT_Face face = nullptr;
             std::vector<uint8_t> bytes; // FreeType reads the face from here for its whole life
         };
 
-        struct EngineState
+        struct FontEngineState
         {
             FT_Library library = nullptr;
             int32_t lastError = 0;
@@ -33,19 +33,19 @@ namespace TextCore
             FT_Face currentFace = nullptr;
             int32_t currentPointSize = 0;
             float progress = 0.f;
-            std::unordered_map<int64_t, std::unique_ptr<CachedFace>> faces;
+            std::unordered_map<int64_t, std::unique_ptr<CachedFontFace>> faces;
         };
 
-        EngineState s_Engine;
+        FontEngineState s_Engine;
 
-        int32_t Record(FT_Error error)
+        int32_t RecordError(FT_Error error)
         {
             s_Engine.lastError = int32_t(error);
             return int32_t(error);
         }
 
         // What a render mode asks of FreeType and of the writer.
-        struct ModeInfo
+        struct RenderModeTraits
         {
             bool known = false;
             FT_Int32 loadFlags = 0;
@@ -59,32 +59,32 @@ namespace TextCore
             int32_t upsampling = 1;
         };
 
-        ModeInfo InfoOf(GlyphRenderMode mode)
+        RenderModeTraits RenderModeInfo(GlyphRenderMode mode)
         {
             switch (mode)
             {
             case kGlyphRenderSmoothNoHinting:
-                return {true, 6, false, ModeInfo::kBitmap, 1};
+                return {true, 6, false, RenderModeTraits::kBitmap, 1};
             case kGlyphRenderSmoothHinted:
-                return {true, 4, false, ModeInfo::kBitmap, 1};
+                return {true, 4, false, RenderModeTraits::kBitmap, 1};
             case kGlyphRenderRasterNoHinting:
-                return {true, 0x20006, true, ModeInfo::kBitmap, 1};
+                return {true, 0x20006, true, RenderModeTraits::kBitmap, 1};
             case kGlyphRenderRasterHinted:
-                return {true, 0x20004, true, ModeInfo::kBitmap, 1};
+                return {true, 0x20004, true, RenderModeTraits::kBitmap, 1};
             case kGlyphRenderSDF:
-                return {true, 0x20004, true, ModeInfo::kBruteForce, 1};
+                return {true, 0x20004, true, RenderModeTraits::kBruteForce, 1};
             case kGlyphRenderSDF8:
-                return {true, 0x20004, true, ModeInfo::kBruteForce, 8};
+                return {true, 0x20004, true, RenderModeTraits::kBruteForce, 8};
             case kGlyphRenderSDF16:
-                return {true, 0x20004, true, ModeInfo::kBruteForce, 16};
+                return {true, 0x20004, true, RenderModeTraits::kBruteForce, 16};
             case kGlyphRenderSDF32:
-                return {true, 0x20004, true, ModeInfo::kBruteForce, 32};
+                return {true, 0x20004, true, RenderModeTraits::kBruteForce, 32};
             case kGlyphRenderSDFAANoHinting:
-                return {true, 6, false, ModeInfo::kCoverage, 1};
+                return {true, 6, false, RenderModeTraits::kCoverage, 1};
             case kGlyphRenderSDFAA:
-                return {true, 4, false, ModeInfo::kCoverage, 1};
+                return {true, 4, false, RenderModeTraits::kCoverage, 1};
             default:
-                return ModeInfo();
+                return RenderModeTraits();
             }
         }
 
@@ -97,10 +97,10 @@ namespace TextCore
             bool monochrome = false;
         };
 
-        bool LoadGlyph(uint32_t glyphIndex, const ModeInfo& mode, GlyphBitmap& out, FT_Glyph_Metrics& metrics)
+        bool LoadGlyph(uint32_t glyphIndex, const RenderModeTraits& mode, GlyphBitmap& out, FT_Glyph_Metrics& metrics)
         {
             FT_Error error = FT_Load_Glyph(s_Engine.currentFace, glyphIndex, mode.loadFlags);
-            Record(error);
+            RecordError(error);
             if (error != 0)
                 return false;
             FT_GlyphSlot slot = s_Engine.currentFace->glyph;
@@ -110,7 +110,7 @@ namespace TextCore
             const FT_Bitmap* bitmap = &slot->bitmap;
             if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
             {
-                if (Record(FT_Bitmap_Convert(s_Engine.library, bitmap, &converted, 1)) != 0)
+                if (RecordError(FT_Bitmap_Convert(s_Engine.library, bitmap, &converted, 1)) != 0)
                 {
                     FT_Bitmap_Done(s_Engine.library, &converted);
                     return false;
@@ -130,21 +130,21 @@ namespace TextCore
         }
 
         // Glyph record of a loaded glyph, in atlas texels.
-        GlyphMarshallingStruct Measure(uint32_t glyphIndex, const ModeInfo& mode, const GlyphBitmap& bitmap,
-                                       const FT_Glyph_Metrics& m)
+        GlyphMarshallingStruct MeasureGlyph(uint32_t glyphIndex, const RenderModeTraits& mode,
+                                            const GlyphBitmap& bitmap, const FT_Glyph_Metrics& m)
         {
             GlyphMarshallingStruct g;
             g.index = glyphIndex;
             const float k = 64.f * float(mode.upsampling);
             g.metrics = GlyphMetrics{float(m.width) / k, float(m.height) / k, float(m.horiBearingX) / k,
                                      float(m.horiBearingY) / k, float(m.horiAdvance) / k};
-            const int32_t u = mode.output == ModeInfo::kBruteForce ? mode.upsampling : 1;
+            const int32_t u = mode.output == RenderModeTraits::kBruteForce ? mode.upsampling : 1;
             g.glyphRect = GlyphRect{0, 0, (bitmap.width + u - 1) / u, (bitmap.rows + u - 1) / u};
             g.scale = 1.f;
             return g;
         }
 
-        struct Atlas
+        struct AtlasView
         {
             uint8_t* texels = nullptr;
             int32_t width = 0;
@@ -160,13 +160,13 @@ namespace TextCore
             }
         };
 
-        void WriteGlyph(const Atlas& atlas, const ModeInfo& mode, const GlyphBitmap& bitmap, const GlyphRect& rect,
-                        int32_t padding)
+        void WriteGlyph(const AtlasView& atlas, const RenderModeTraits& mode, const GlyphBitmap& bitmap,
+                        const GlyphRect& rect, int32_t padding)
         {
             const int32_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
             switch (mode.output)
             {
-            case ModeInfo::kBitmap:
+            case RenderModeTraits::kBitmap:
             {
                 const uint8_t scale = bitmap.monochrome ? 255 : 1;
                 for (int32_t r = 0; r < std::min(h, bitmap.rows); ++r)
@@ -175,7 +175,7 @@ namespace TextCore
                                   uint8_t(bitmap.samples[size_t(r) * size_t(bitmap.width) + size_t(c)] * scale));
                 break;
             }
-            case ModeInfo::kBruteForce:
+            case RenderModeTraits::kBruteForce:
             {
                 const int32_t p = std::max(padding, 0);
                 const int32_t outWidth = w + 2 * p;
@@ -187,7 +187,7 @@ namespace TextCore
                         atlas.Put(y + h - 1 - i, x + j, field[size_t(i + p) * size_t(outWidth) + size_t(j + p)]);
                 break;
             }
-            case ModeInfo::kCoverage:
+            case RenderModeTraits::kCoverage:
             {
                 const int32_t p = std::max(padding, 0);
                 const int32_t outWidth = bitmap.width + 2 * p;
@@ -202,7 +202,7 @@ namespace TextCore
             }
         }
 
-        bool BeginAtlas(AtlasTexture& texture, Atlas& atlas)
+        bool BeginAtlasView(AtlasTexture& texture, AtlasView& atlas)
         {
             return texture.Begin(atlas.texels, atlas.width, atlas.height, atlas.rowBytes) && atlas.texels != nullptr &&
                    atlas.width > 0 && atlas.height > 0 && atlas.rowBytes >= atlas.width;
@@ -210,27 +210,27 @@ namespace TextCore
 
         // The upsampled sizes render from a larger face; 4138 refuses to start after an
         // earlier FreeType failure.
-        bool PrepareSize(const ModeInfo& mode)
+        bool PrepareUpsampledSize(const RenderModeTraits& mode)
         {
-            if (mode.output == ModeInfo::kBruteForce && mode.upsampling > 1)
+            if (mode.output == RenderModeTraits::kBruteForce && mode.upsampling > 1)
             {
                 const FT_UInt size = FT_UInt(std::max(s_Engine.currentPointSize, 0)) * FT_UInt(mode.upsampling);
-                return Record(FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size)) == 0;
+                return RecordError(FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size)) == 0;
             }
-            if (mode.output == ModeInfo::kBruteForce)
+            if (mode.output == RenderModeTraits::kBruteForce)
                 return s_Engine.lastError == 0;
             return true;
         }
 
-        bool HaveFace()
+        bool HaveCurrentFace()
         {
             return s_Engine.library != nullptr && s_Engine.currentFace != nullptr;
         }
 
         struct GlyphJob
         {
-            ModeInfo mode;
-            Atlas atlas;
+            RenderModeTraits mode;
+            AtlasView atlas;
             GlyphRect rect;
             int32_t padding = 0;
             GlyphBitmap bitmap;
@@ -250,7 +250,7 @@ namespace TextCore
             if (s_Engine.library == nullptr)
             {
                 FT_Error error = FT_Init_FreeType(&s_Engine.library);
-                Record(error);
+                RecordError(error);
                 if (error != 0)
                 {
                     s_Engine.library = nullptr;
@@ -269,7 +269,7 @@ namespace TextCore
             s_Engine.faces.clear();
             if (s_Engine.library != nullptr)
                 FT_Done_FreeType(s_Engine.library);
-            s_Engine = EngineState();
+            s_Engine = FontEngineState();
         }
 
         int32_t LoadFontFace(const FontEngineFont* font, int32_t pointSize)
@@ -282,12 +282,12 @@ namespace TextCore
             auto found = s_Engine.faces.find(font->instanceID);
             if (found == s_Engine.faces.end())
             {
-                auto entry = std::make_unique<CachedFace>();
+                auto entry = std::make_unique<CachedFontFace>();
                 entry->bytes = *font->fontData;
                 FT_Face face = nullptr;
                 FT_Error error =
                     FT_New_Memory_Face(s_Engine.library, entry->bytes.data(), FT_Long(entry->bytes.size()), 0, &face);
-                Record(error);
+                RecordError(error);
                 if (error != 0 || face == nullptr)
                     return error != 0 ? int32_t(error) : kFontEngineInvalidFont;
                 entry->face = face;
@@ -295,7 +295,7 @@ namespace TextCore
                 s_Engine.faces.emplace(font->instanceID, std::move(entry));
                 if (face->charmap == nullptr && face->num_charmaps > 0)
                     FT_Set_Charmap(face, face->charmaps[0]);
-                error = Record(FT_Set_Pixel_Sizes(face, 0, size));
+                error = RecordError(FT_Set_Pixel_Sizes(face, 0, size));
                 if (error != 0)
                     return int32_t(error);
                 s_Engine.currentPointSize = pointSize;
@@ -306,7 +306,7 @@ namespace TextCore
                 return kFontEngineMissingCachedFace;
             if (s_Engine.currentFace->size != nullptr && s_Engine.currentFace->size->metrics.x_ppem == size)
                 return kFontEngineSuccess;
-            FT_Error error = Record(FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size));
+            FT_Error error = RecordError(FT_Set_Pixel_Sizes(s_Engine.currentFace, 0, size));
             if (error != 0)
                 return int32_t(error);
             s_Engine.currentPointSize = pointSize;
@@ -315,7 +315,7 @@ namespace TextCore
 
         int32_t GetFaceInfo(FaceInfo& out)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return kFontEngineNoFace;
             FT_Face face = s_Engine.currentFace;
             const float ppem = float(face->size->metrics.x_ppem);
@@ -352,16 +352,16 @@ namespace TextCore
 
         uint32_t GetGlyphIndex(uint32_t unicode)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return kFontEngineNoFace;
             return FT_Get_Char_Index(s_Engine.currentFace, unicode);
         }
 
         bool TryGetGlyphWithIndexValue(uint32_t glyphIndex, uint32_t loadFlags, GlyphMarshallingStruct& out)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return false;
-            if (Record(FT_Load_Glyph(s_Engine.currentFace, glyphIndex, FT_Int32(loadFlags))) != 0)
+            if (RecordError(FT_Load_Glyph(s_Engine.currentFace, glyphIndex, FT_Int32(loadFlags))) != 0)
                 return false;
             FT_GlyphSlot slot = s_Engine.currentFace->glyph;
             const FT_Glyph_Metrics& m = slot->metrics;
@@ -376,7 +376,7 @@ namespace TextCore
 
         bool TryGetGlyphWithUnicodeValue(uint32_t unicode, uint32_t loadFlags, GlyphMarshallingStruct& out)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return false;
             const uint32_t index = FT_Get_Char_Index(s_Engine.currentFace, unicode);
             if (!TryGetGlyphWithIndexValue(index, loadFlags, out))
@@ -388,7 +388,7 @@ namespace TextCore
         int32_t GetGlyphPairAdjustmentTable(const std::vector<uint32_t>& glyphIndices,
                                             std::vector<GlyphPairAdjustmentRecord>& out, int32_t& count)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return kFontEngineNoFace;
             out.clear();
             count = 0;
@@ -403,7 +403,7 @@ namespace TextCore
                 for (uint32_t second : glyphIndices)
                 {
                     FT_Vector v{0, 0};
-                    if (Record(FT_Get_Kerning(face, first, second, FT_KERNING_UNFITTED, &v)) != 0)
+                    if (RecordError(FT_Get_Kerning(face, first, second, FT_KERNING_UNFITTED, &v)) != 0)
                         continue;
                     if (v.x == 0 && v.y == 0)
                         continue;
@@ -421,8 +421,8 @@ namespace TextCore
 
         void ResetAtlasTexture(AtlasTexture& texture)
         {
-            Atlas atlas;
-            if (!BeginAtlas(texture, atlas))
+            AtlasView atlas;
+            if (!BeginAtlasView(texture, atlas))
                 return;
             std::memset(atlas.texels, 0, size_t(atlas.rowBytes) * size_t(atlas.height));
         }
@@ -430,14 +430,14 @@ namespace TextCore
         int32_t RenderGlyphsToTexture(const GlyphMarshallingStruct* glyphs, int32_t glyphCount, int32_t padding,
                                       GlyphRenderMode renderMode, AtlasTexture& texture)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return kFontEngineNoFace;
-            const ModeInfo mode = InfoOf(renderMode);
-            Atlas atlas;
-            if (!BeginAtlas(texture, atlas))
+            const RenderModeTraits mode = RenderModeInfo(renderMode);
+            AtlasView atlas;
+            if (!BeginAtlasView(texture, atlas))
                 return s_Engine.lastError;
             s_Engine.jobState = 4;
-            if (mode.known && !PrepareSize(mode))
+            if (mode.known && !PrepareUpsampledSize(mode))
             {
                 s_Engine.jobState = 1;
                 return s_Engine.lastError;
@@ -451,7 +451,7 @@ namespace TextCore
                 FT_Glyph_Metrics metrics;
                 if (LoadGlyph(g.index, mode, bitmap, metrics))
                 {
-                    GlyphRect rect = Measure(g.index, mode, bitmap, metrics).glyphRect;
+                    GlyphRect rect = MeasureGlyph(g.index, mode, bitmap, metrics).glyphRect;
                     rect.x = g.glyphRect.x;
                     rect.y = g.glyphRect.y;
                     WriteGlyph(atlas, mode, bitmap, rect, padding);
@@ -468,20 +468,20 @@ namespace TextCore
                                   std::vector<GlyphRect>& usedRects, int32_t& usedCount, GlyphRenderMode renderMode,
                                   AtlasTexture& texture, GlyphMarshallingStruct& out)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return false;
-            const ModeInfo mode = InfoOf(renderMode);
-            if (!mode.known || !PrepareSize(mode))
+            const RenderModeTraits mode = RenderModeInfo(renderMode);
+            if (!mode.known || !PrepareUpsampledSize(mode))
                 return false;
-            Atlas atlas;
-            if (!BeginAtlas(texture, atlas))
+            AtlasView atlas;
+            if (!BeginAtlasView(texture, atlas))
                 return false;
             GlyphBitmap bitmap;
             FT_Glyph_Metrics metrics;
             bool ok = true;
             if (LoadGlyph(glyphIndex, mode, bitmap, metrics))
             {
-                out = Measure(glyphIndex, mode, bitmap, metrics);
+                out = MeasureGlyph(glyphIndex, mode, bitmap, metrics);
                 if (out.glyphRect.width != 0 && out.glyphRect.height != 0)
                 {
                     ok = TryPackGlyph(out, padding, packingMode, renderMode, atlas.width, atlas.height, freeRects,
@@ -504,13 +504,13 @@ namespace TextCore
                                    std::vector<GlyphRect>& usedRects, int32_t& usedCount, GlyphRenderMode renderMode,
                                    AtlasTexture& texture, std::vector<GlyphMarshallingStruct>& out, int32_t& outCount)
         {
-            if (!HaveFace())
+            if (!HaveCurrentFace())
                 return false;
-            const ModeInfo mode = InfoOf(renderMode);
-            if (!mode.known || !PrepareSize(mode))
+            const RenderModeTraits mode = RenderModeInfo(renderMode);
+            if (!mode.known || !PrepareUpsampledSize(mode))
                 return false;
-            Atlas atlas;
-            if (!BeginAtlas(texture, atlas))
+            AtlasView atlas;
+            if (!BeginAtlasView(texture, atlas))
                 return false;
             out.clear();
             const size_t n = size_t(std::clamp(count, 0, int32_t(glyphIndices.size())));
@@ -525,7 +525,7 @@ namespace TextCore
                 FT_Glyph_Metrics metrics;
                 if (!LoadGlyph(glyphIndices[i], mode, job->bitmap, metrics))
                     continue;
-                GlyphMarshallingStruct g = Measure(glyphIndices[i], mode, job->bitmap, metrics);
+                GlyphMarshallingStruct g = MeasureGlyph(glyphIndices[i], mode, job->bitmap, metrics);
                 if (g.glyphRect.width != 0 && g.glyphRect.height != 0)
                 {
                     if (TryPackGlyph(g, padding, packingMode, renderMode, atlas.width, atlas.height, freeRects,

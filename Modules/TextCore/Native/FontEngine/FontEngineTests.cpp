@@ -14,14 +14,14 @@ using namespace TextCore;
 
 namespace
 {
-    constexpr uint8_t kGuard = 0x5A;
+    constexpr uint8_t kAtlasGuard = 0x5A;
 
     // An 8-bit atlas in plain memory with guard rows around it.
     class BufferAtlas : public AtlasTexture
     {
       public:
         BufferAtlas(int32_t width, int32_t height)
-            : width(width), height(height), memory(size_t(width) * size_t(height + 2), kGuard)
+            : width(width), height(height), memory(size_t(width) * size_t(height + 2), kAtlasGuard)
         {
         }
         bool Begin(uint8_t*& texels, int32_t& w, int32_t& h, int32_t& rowBytes) override
@@ -41,7 +41,8 @@ namespace
         bool GuardsIntact() const
         {
             for (int32_t c = 0; c < width; ++c)
-                if (memory[size_t(c)] != kGuard || memory[size_t(height + 1) * size_t(width) + size_t(c)] != kGuard)
+                if (memory[size_t(c)] != kAtlasGuard ||
+                    memory[size_t(height + 1) * size_t(width) + size_t(c)] != kAtlasGuard)
                     return false;
             return true;
         }

@@ -8,7 +8,7 @@ namespace TextCore
 {
     namespace
     {
-        uint8_t ToByte(float value)
+        uint8_t DistanceByte(float value)
         {
             return uint8_t(int(value + 0.5f));
         }
@@ -51,16 +51,16 @@ namespace TextCore
                 }
                 const float value =
                     dOut < dIn ? 127.5f - ClampHalf(s * std::sqrt(dIn)) : 127.5f + ClampHalf(s * std::sqrt(dOut));
-                out[size_t(i + p) * size_t(outWidth) + size_t(j + p)] = ToByte(value);
+                out[size_t(i + p) * size_t(outWidth) + size_t(j + p)] = DistanceByte(value);
             }
         }
     }
 
     namespace
     {
-        constexpr float kSqrt2 = 1.4142135f;
-        constexpr float kFar = 1000000.f;
-        constexpr float kEpsilon = 1e-3f;
+        constexpr float kEdtSqrt2 = 1.4142135f;
+        constexpr float kEdtFar = 1000000.f;
+        constexpr float kEdtEpsilon = 1e-3f;
 
         // Gradient of the coverage where it is partial (the border stays 0).
         void ComputeGradient(std::vector<EdtTexel>& t, int32_t w, int32_t h)
@@ -74,8 +74,8 @@ namespace TextCore
                     if (!(a > 0.f && a < 1.f))
                         continue;
                     auto c = [&](int dx, int dy) { return t[size_t(int64_t(k) + dy * int64_t(w) + dx)].coverage; };
-                    float gx = -c(-1, -1) - kSqrt2 * c(-1, 0) - c(-1, 1) + c(1, -1) + kSqrt2 * c(1, 0) + c(1, 1);
-                    float gy = -c(-1, -1) - kSqrt2 * c(0, -1) - c(1, -1) + c(-1, 1) + kSqrt2 * c(0, 1) + c(1, 1);
+                    float gx = -c(-1, -1) - kEdtSqrt2 * c(-1, 0) - c(-1, 1) + c(1, -1) + kEdtSqrt2 * c(1, 0) + c(1, 1);
+                    float gy = -c(-1, -1) - kEdtSqrt2 * c(0, -1) - c(1, -1) + c(-1, 1) + kEdtSqrt2 * c(0, 1) + c(1, 1);
                     const float length = gx * gx + gy * gy;
                     if (length > 0.f)
                     {
@@ -118,7 +118,7 @@ namespace TextCore
         {
             const float a = std::clamp(closest.coverage, 0.f, 1.f);
             if (a == 0.f)
-                return kFar;
+                return kEdtFar;
             d2 = dx * dx + dy * dy;
             const float di = std::sqrt(d2);
             e = di == 0.f ? EdgeDistance(closest.gradientX, closest.gradientY, a) : EdgeDistance(dx, dy, a);
@@ -138,7 +138,7 @@ namespace TextCore
         for (EdtTexel& texel : t)
         {
             if (texel.coverage <= 0.f)
-                texel.sum = kFar;
+                texel.sum = kEdtFar;
             else if (texel.coverage < 1.f)
                 texel.sum = texel.e = EdgeDistance(texel.gradientX, texel.gradientY, texel.coverage);
             else
@@ -162,7 +162,7 @@ namespace TextCore
             const float newY = n.offsetY - float(oy);
             float d2 = 0.f, e = 0.f;
             const float d = DistanceVia(t[size_t(cy) * size_t(w) + size_t(cx)], newX, newY, d2, e);
-            if (d < self.sum - kEpsilon)
+            if (d < self.sum - kEdtEpsilon)
             {
                 self.sum = d;
                 self.d2 = d2;
@@ -233,7 +233,7 @@ namespace TextCore
             const EdtTexel& n = normal[i];
             const EdtTexel& v = inverted[i];
             const float value = v.sum < n.sum ? 127.5f - ClampHalf(s * n.sum) : 127.5f + ClampHalf(s * v.sum);
-            out[i] = ToByte(value);
+            out[i] = DistanceByte(value);
         }
     }
 } // namespace TextCore

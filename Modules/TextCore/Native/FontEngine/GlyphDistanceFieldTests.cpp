@@ -8,7 +8,7 @@ using namespace TextCore;
 
 namespace
 {
-    constexpr uint8_t kGuard = 0xA5;
+    constexpr uint8_t kFieldGuard = 0xA5;
 } // namespace
 
 // An 8 x 8 monochrome glyph holding a 4 x 4 square (rows and columns 2..5), padding 1, at
@@ -26,7 +26,7 @@ TEST(GlyphDistanceField, BruteForceSquareMatchesHandValues)
 
     const int outWidth = 10;
     uint8_t out[10 * 10 + 4];
-    std::memset(out, kGuard, sizeof(out));
+    std::memset(out, kFieldGuard, sizeof(out));
     BruteForceDistanceField(samples, 8, 8, 9, 8, 8, 1, 1, out);
 
     struct Texel
@@ -54,7 +54,7 @@ TEST(GlyphDistanceField, BruteForceSquareMatchesHandValues)
             EXPECT_EQ(out[r * 10 + c], out[(9 - r) * 10 + (9 - c)]);
         }
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(kGuard, out[100 + k]);
+        EXPECT_EQ(kFieldGuard, out[100 + k]);
 }
 
 TEST(GlyphDistanceField, UpsampledBruteForceKeepsTheOutlineAtTheMiddle)
@@ -65,7 +65,7 @@ TEST(GlyphDistanceField, UpsampledBruteForceKeepsTheOutlineAtTheMiddle)
     for (int r = 16; r < 48; ++r)
         for (int c = 16; c < 48; ++c)
             samples[size_t(r) * 64 + size_t(c)] = 255;
-    std::vector<uint8_t> out(10 * 10 + 1, kGuard);
+    std::vector<uint8_t> out(10 * 10 + 1, kFieldGuard);
     BruteForceDistanceField(samples.data(), 64, 64, 64, 8, 8, 1, u, out.data());
     // Texel centres half a texel from the outline lie sqrt(4.5² + 0.5²) samples from the
     // nearest sample centre across it: 127.5 -/+ that x 255 / 32.
@@ -74,7 +74,7 @@ TEST(GlyphDistanceField, UpsampledBruteForceKeepsTheOutlineAtTheMiddle)
     EXPECT_LT(out[2 * 10 + 3], 128); // glyph texel (1, 2): just above
     EXPECT_EQ(164, out[3 * 10 + 4]); // glyph texel (2, 3): half a texel in
     EXPECT_EQ(91, out[2 * 10 + 4]);  // glyph texel (1, 3): half a texel out
-    EXPECT_EQ(kGuard, out[100]);
+    EXPECT_EQ(kFieldGuard, out[100]);
 }
 
 // A straight vertical edge: columns 0..3 covered, column 4 half covered, 5..9 empty.
@@ -88,7 +88,7 @@ TEST(GlyphDistanceField, CoverageFieldOfAStraightEdgeIsTheDistanceToIt)
         for (int c = 0; c < width; ++c)
             coverage[r][c] = c < 4 ? 255 : c == 4 ? 128 : 0;
     const int outWidth = width + 2 * padding;
-    std::vector<uint8_t> out(size_t(outWidth) * size_t(rows + 2 * padding) + 1, kGuard);
+    std::vector<uint8_t> out(size_t(outWidth) * size_t(rows + 2 * padding) + 1, kFieldGuard);
     CoverageDistanceField(&coverage[0][0], width, rows, width, padding, out.data());
 
     // Row 4: far from the top and bottom of the covered block.
@@ -107,7 +107,7 @@ TEST(GlyphDistanceField, CoverageFieldOfAStraightEdgeIsTheDistanceToIt)
     };
     for (int c = 0; c < outWidth; ++c)
         EXPECT_NEAR(expected[c], out[size_t(4 + padding) * outWidth + size_t(c)], 1) << "column " << c - padding;
-    EXPECT_EQ(kGuard, out.back());
+    EXPECT_EQ(kFieldGuard, out.back());
 }
 
 TEST(GlyphDistanceField, AnEmptyOrFullGlyphSaturates)
@@ -116,7 +116,7 @@ TEST(GlyphDistanceField, AnEmptyOrFullGlyphSaturates)
     uint8_t empty[3 * 3] = {};
     uint8_t full[3 * 3];
     std::memset(full, 255, sizeof(full));
-    std::vector<uint8_t> out(5 * 5, kGuard);
+    std::vector<uint8_t> out(5 * 5, kFieldGuard);
     CoverageDistanceField(empty, 3, 3, 3, padding, out.data());
     for (uint8_t v : out)
         EXPECT_EQ(0, v);

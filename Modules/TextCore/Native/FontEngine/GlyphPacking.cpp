@@ -91,13 +91,13 @@ namespace TextCore
             return node;
         }
 
-        bool Overlaps(const GlyphRect& f, const GlyphRect& node)
+        bool RectsOverlap(const GlyphRect& f, const GlyphRect& node)
         {
             return node.x < f.x + f.width && node.x + node.width > f.x && node.y < f.y + f.height &&
                    node.y + node.height > f.y;
         }
 
-        void SplitAround(const GlyphRect& f, const GlyphRect& node, std::vector<GlyphRect>& out)
+        void SplitFreeRect(const GlyphRect& f, const GlyphRect& node, std::vector<GlyphRect>& out)
         {
             if (node.y > f.y)
                 out.push_back(GlyphRect{f.x, f.y, f.width, node.y - f.y});
@@ -109,24 +109,24 @@ namespace TextCore
                 out.push_back(GlyphRect{node.x + node.width, f.y, f.x + f.width - (node.x + node.width), f.height});
         }
 
-        bool Inside(const GlyphRect& a, const GlyphRect& b)
+        bool RectInside(const GlyphRect& a, const GlyphRect& b)
         {
             return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
         }
 
-        void Prune(std::vector<GlyphRect>& rects)
+        void PruneFreeRects(std::vector<GlyphRect>& rects)
         {
             for (size_t i = 0; i < rects.size(); ++i)
             {
                 for (size_t j = i + 1; j < rects.size(); ++j)
                 {
-                    if (Inside(rects[i], rects[j]))
+                    if (RectInside(rects[i], rects[j]))
                     {
                         rects.erase(rects.begin() + ptrdiff_t(i));
                         --i;
                         break;
                     }
-                    if (Inside(rects[j], rects[i]))
+                    if (RectInside(rects[j], rects[i]))
                     {
                         rects.erase(rects.begin() + ptrdiff_t(j));
                         --j;
@@ -164,18 +164,18 @@ namespace TextCore
         size_t count = freeRects.size();
         for (size_t i = 0; i < count; ++i)
         {
-            if (!Overlaps(freeRects[i], node))
+            if (!RectsOverlap(freeRects[i], node))
                 continue;
             const GlyphRect f = freeRects[i];
             freeRects.erase(freeRects.begin() + ptrdiff_t(i));
             --i;
             --count;
-            SplitAround(f, node, freeRects);
+            SplitFreeRect(f, node, freeRects);
         }
 
         glyph.glyphRect.x = node.x + padding + edge;
         glyph.glyphRect.y = node.y + padding + edge;
-        Prune(freeRects);
+        PruneFreeRects(freeRects);
         usedRects.push_back(node);
         freeCount = int32_t(freeRects.size());
         usedCount = int32_t(usedRects.size());

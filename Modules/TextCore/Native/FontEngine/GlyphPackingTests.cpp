@@ -6,11 +6,12 @@ using namespace TextCore;
 
 namespace
 {
-    using Rects = std::vector<GlyphRect>;
+    using PackingRects = std::vector<GlyphRect>;
 
     // What packing must keep true of the lists: used rectangles inside the atlas and
     // apart, no free rectangle over a used one, none inside another.
-    void ExpectConsistent(const Rects& freeRects, const Rects& used, int32_t atlasWidth, int32_t atlasHeight)
+    void ExpectPackingConsistent(const PackingRects& freeRects, const PackingRects& used, int32_t atlasWidth,
+                                 int32_t atlasHeight)
     {
         auto overlaps = [](const GlyphRect& a, const GlyphRect& b)
         { return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height; };
@@ -32,16 +33,16 @@ namespace
                 }
     }
 
-    GlyphMarshallingStruct GlyphOfSize(int32_t w, int32_t h)
+    GlyphMarshallingStruct PackingGlyphOfSize(int32_t w, int32_t h)
     {
         GlyphMarshallingStruct g;
         g.glyphRect = GlyphRect{-7, -7, w, h};
         return g;
     }
 
-    const GlyphPackingMode kAllModes[] = {GlyphPackingMode::kBestShortSideFit, GlyphPackingMode::kBestLongSideFit,
-                                          GlyphPackingMode::kBestAreaFit, GlyphPackingMode::kBottomLeftRule,
-                                          GlyphPackingMode::kContactPointRule};
+    const GlyphPackingMode kAllPackingModes[] = {
+        GlyphPackingMode::kBestShortSideFit, GlyphPackingMode::kBestLongSideFit, GlyphPackingMode::kBestAreaFit,
+        GlyphPackingMode::kBottomLeftRule, GlyphPackingMode::kContactPointRule};
 } // namespace
 
 // One atlas filled step by step; each step's lists worked out by hand.
@@ -53,7 +54,7 @@ TEST(GlyphPacking, StepsOfOneAtlasSplitAndPruneTheFreeRectangles)
         GlyphPackingMode mode;
         GlyphRenderMode render;
         GlyphRect expectedGlyph; // x, y of the glyph; width, height of its node
-        Rects expectedFree;
+        PackingRects expectedFree;
     } steps[] = {
         {10,
          8,
@@ -77,14 +78,14 @@ TEST(GlyphPacking, StepsOfOneAtlasSplitAndPruneTheFreeRectangles)
         {24, 8, 0, GlyphPackingMode::kBestShortSideFit, kGlyphRenderSmoothNoHinting, {8, 8, 24, 8}, {{0, 16, 32, 16}}},
         {32, 16, 0, GlyphPackingMode::kBestLongSideFit, kGlyphRenderRasterHinted, {0, 16, 32, 16}, {}},
     };
-    Rects freeRects = {{0, 0, 32, 32}};
-    Rects used;
+    PackingRects freeRects = {{0, 0, 32, 32}};
+    PackingRects used;
     int32_t freeCount = 1, usedCount = 0;
     for (size_t i = 0; i < std::size(steps); ++i)
     {
         const Step& s = steps[i];
         SCOPED_TRACE(testing::Message() << "step " << i);
-        GlyphMarshallingStruct g = GlyphOfSize(s.w, s.h);
+        GlyphMarshallingStruct g = PackingGlyphOfSize(s.w, s.h);
         ASSERT_TRUE(TryPackGlyph(g, s.padding, s.mode, s.render, 32, 32, freeRects, freeCount, used, usedCount));
         EXPECT_EQ(s.expectedGlyph.x, g.glyphRect.x);
         EXPECT_EQ(s.expectedGlyph.y, g.glyphRect.y);
@@ -94,12 +95,12 @@ TEST(GlyphPacking, StepsOfOneAtlasSplitAndPruneTheFreeRectangles)
         EXPECT_EQ(s.expectedFree, freeRects);
         EXPECT_EQ(int32_t(freeRects.size()), freeCount);
         EXPECT_EQ(int32_t(used.size()), usedCount);
-        ExpectConsistent(freeRects, used, 32, 32);
+        ExpectPackingConsistent(freeRects, used, 32, 32);
     }
     // Full: every heuristic refuses, nothing changes.
-    for (GlyphPackingMode mode : kAllModes)
+    for (GlyphPackingMode mode : kAllPackingModes)
     {
-        GlyphMarshallingStruct g = GlyphOfSize(1, 1);
+        GlyphMarshallingStruct g = PackingGlyphOfSize(1, 1);
         EXPECT_FALSE(TryPackGlyph(g, 0, mode, kGlyphRenderSmoothHinted, 32, 32, freeRects, freeCount, used, usedCount));
         EXPECT_EQ(-7, g.glyphRect.x);
         EXPECT_EQ(0, freeCount);
@@ -113,8 +114,8 @@ TEST(GlyphPacking, EachHeuristicPicksItsCandidateAndTheFirstWinsTies)
     {
         const char* name;
         GlyphPackingMode mode;
-        Rects freeRects;
-        Rects used;
+        PackingRects freeRects;
+        PackingRects used;
         int32_t w, h;
         GlyphRect expectedNode;
     } cases[] = {
@@ -189,26 +190,26 @@ TEST(GlyphPacking, EachHeuristicPicksItsCandidateAndTheFirstWinsTies)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Rects freeRects = c.freeRects;
-        Rects used = c.used;
+        PackingRects freeRects = c.freeRects;
+        PackingRects used = c.used;
         int32_t freeCount = int32_t(freeRects.size()), usedCount = int32_t(used.size());
-        GlyphMarshallingStruct g = GlyphOfSize(c.w, c.h);
+        GlyphMarshallingStruct g = PackingGlyphOfSize(c.w, c.h);
         ASSERT_TRUE(
             TryPackGlyph(g, 0, c.mode, kGlyphRenderSmoothHinted, 100, 100, freeRects, freeCount, used, usedCount));
         EXPECT_EQ(c.expectedNode, used.back());
         EXPECT_EQ(c.expectedNode.x, g.glyphRect.x);
         EXPECT_EQ(c.expectedNode.y, g.glyphRect.y);
-        ExpectConsistent(freeRects, used, 100, 100);
+        ExpectPackingConsistent(freeRects, used, 100, 100);
     }
 }
 
 TEST(GlyphPacking, RefusalsLeaveTheListsAlone)
 {
-    const Rects start = {{0, 0, 64, 64}};
+    const PackingRects start = {{0, 0, 64, 64}};
     struct Case
     {
         const char* name;
-        Rects freeRects;
+        PackingRects freeRects;
         int32_t mode;
         int32_t w, h, padding;
     } cases[] = {
@@ -223,10 +224,10 @@ TEST(GlyphPacking, RefusalsLeaveTheListsAlone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Rects freeRects = c.freeRects;
-        Rects used = {{100, 100, 1, 1}};
+        PackingRects freeRects = c.freeRects;
+        PackingRects used = {{100, 100, 1, 1}};
         int32_t freeCount = int32_t(freeRects.size()), usedCount = 1;
-        GlyphMarshallingStruct g = GlyphOfSize(c.w, c.h);
+        GlyphMarshallingStruct g = PackingGlyphOfSize(c.w, c.h);
         EXPECT_FALSE(TryPackGlyph(g, c.padding, GlyphPackingMode(c.mode), kGlyphRenderSmoothHinted, 64, 64, freeRects,
                                   freeCount, used, usedCount));
         EXPECT_EQ(c.freeRects, freeRects);
@@ -240,10 +241,10 @@ TEST(GlyphPacking, ListsFollowTheCallersCounts)
 {
     // A caller's arrays longer than its counts: the tail is not free space. Counts larger
     // than the arrays add empty rectangles, which fit nothing.
-    Rects freeRects = {{0, 0, 8, 8}, {0, 0, 64, 64}};
-    Rects used;
+    PackingRects freeRects = {{0, 0, 8, 8}, {0, 0, 64, 64}};
+    PackingRects used;
     int32_t freeCount = 1, usedCount = 0;
-    GlyphMarshallingStruct g = GlyphOfSize(16, 16);
+    GlyphMarshallingStruct g = PackingGlyphOfSize(16, 16);
     EXPECT_FALSE(TryPackGlyph(g, 0, GlyphPackingMode::kBestShortSideFit, kGlyphRenderSmoothHinted, 64, 64, freeRects,
                               freeCount, used, usedCount));
     EXPECT_EQ(1u, freeRects.size());
@@ -254,28 +255,28 @@ TEST(GlyphPacking, ListsFollowTheCallersCounts)
     ASSERT_TRUE(TryPackGlyph(g, 0, GlyphPackingMode::kBestShortSideFit, kGlyphRenderSmoothHinted, 64, 64, freeRects,
                              freeCount, used, usedCount));
     EXPECT_EQ(1, usedCount);
-    ExpectConsistent(freeRects, used, 64, 64);
+    ExpectPackingConsistent(freeRects, used, 64, 64);
 }
 
 TEST(GlyphPacking, ManyGlyphsStayApartUnderEveryHeuristic)
 {
-    for (GlyphPackingMode mode : kAllModes)
+    for (GlyphPackingMode mode : kAllPackingModes)
     {
         SCOPED_TRACE(int(mode));
-        Rects freeRects = {{0, 0, 127, 127}};
-        Rects used;
+        PackingRects freeRects = {{0, 0, 127, 127}};
+        PackingRects used;
         int32_t freeCount = 1, usedCount = 0;
         int packed = 0;
         for (int i = 0; i < 120; ++i)
         {
-            GlyphMarshallingStruct g = GlyphOfSize(3 + (i * 7) % 13, 4 + (i * 5) % 11);
+            GlyphMarshallingStruct g = PackingGlyphOfSize(3 + (i * 7) % 13, 4 + (i * 5) % 11);
             if (TryPackGlyph(g, 2, mode, kGlyphRenderSDFAA, 128, 128, freeRects, freeCount, used, usedCount))
             {
                 ++packed;
                 EXPECT_GE(g.glyphRect.x, 3);
                 EXPECT_LE(g.glyphRect.x + g.glyphRect.width + 2, 128);
             }
-            ExpectConsistent(freeRects, used, 128, 128);
+            ExpectPackingConsistent(freeRects, used, 128, 128);
             if (HasFatalFailure() || HasNonfatalFailure())
                 return;
         }
