@@ -49,7 +49,7 @@ while read -r header name; do
     case " $(echo $not_seams) " in *" $name "*) continue ;; esac
     # A class with one static hook registers it as a variable.
     grep -rqE "KOLVI_SEAMS\(([A-Za-z_]+::)*$name,|KOLVI_SEAM_VARIABLE\(([A-Za-z_]+::)*$name::" \
-        "$SOURCE/Runtime" "$SOURCE/PlatformDependent" ||
+        "$SOURCE/Runtime" "$SOURCE/Modules" "$SOURCE/PlatformDependent" ||
         fail "$header: struct $name holds function pointers but has no seam table (KOLVI_SEAMS, Runtime/Core/Seams/Seams.h)"
 done <"$out"
 grep -q "PlayerServiceSeams" "$out" || fail "the header scan found nothing"
