@@ -33,13 +33,13 @@
 #include "Runtime/Misc/EngineVersion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/SystemInfoPlatform.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -61,6 +61,13 @@ namespace
     bool s_ManagedExceptionRecorded = false;
     char* s_ManagedExceptionTexts[3] = {};
     const char* const kBranch = "main";
+
+    // The preload manager's work while the first scene loads (its player-loop step runs
+    // only once the scene is there).
+    void PumpPreloading()
+    {
+        GetPreloadManager().UpdatePreloading();
+    }
 
     void WarnIfNotMainThread()
     {
@@ -145,7 +152,7 @@ namespace iphone
         }
         CommandLine::Initialize(argc, argv);
         // The player loop's platform step carries out what platform callbacks queued.
-        GetPlayerServiceSeams().deliverIosPlatformEvents = &DeliverPlatformEvents;
+        PlayerLoop::SetStepFunction("EarlyUpdate/DeliverIosPlatformEvents", &DeliverPlatformEvents);
         GetPlatformRequestHandlers().displayListChanged = &SendDisplaysChanged;
         GetFullScreenMoviePlayerSeams().play = &PlayFullScreenMovieFromEngine;
         GetManagedExceptionReportSeams().recordAndCrash = &HandleNativeUnhandledException;
@@ -156,7 +163,6 @@ namespace iphone
         ScreenManagerIPhone::s_OnReportedSizeChanged = &CameraOnScreenSizeChanged;
         SetDisplaySurfaceReleasedHook([](RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
                                       { CameraOnDisplaySurfaceReleased(color, depth); });
-        InstallGfxDevicePlayerSeams();
         // The target-DPI content scale follows the active quality level's factor.
         GetScreenStateSeams().fixedDPIFactor = &GetActiveQualityFixedDPIFactor;
         InstallGLESDeviceHooks();
@@ -262,7 +268,7 @@ namespace iphone
     {
         CommandLine::SetBatchMode(batchMode != 0);
         SetRenderThisFrame(batchMode == 0);
-        if (s_FirstScene.Advance(GetPlayerServiceSeams().updatePreloading) == FirstSceneLoad::kRunPlayerLoop)
+        if (s_FirstScene.Advance(&PumpPreloading) == FirstSceneLoad::kRunPlayerLoop)
         {
             TimeManagerFrameStart();
             PlayerLoop::RunPass();

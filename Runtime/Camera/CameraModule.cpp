@@ -9,7 +9,6 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Mono/MonoBehaviourHooks.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
@@ -17,23 +16,6 @@ namespace
 {
     bool s_CameraModuleRegistered = false;
     RuntimeInitializeAndCleanupNode s_CameraCleanupNode;
-
-    void RenderCameras(int displayIndex)
-    {
-        GetRenderManager().RenderCameras(displayIndex);
-    }
-
-    void RenderOffscreenCameras()
-    {
-        GetRenderManager().RenderOffscreenCameras();
-    }
-
-    void UpdateCameraPreviousMatrices()
-    {
-        RenderManager& manager = GetRenderManager();
-        if (manager.HasMotionVectorCamera())
-            manager.UpdateAllPreviousMatrices();
-    }
 
     ImageFilterEntry ToImageFilterEntry(const MonoBehaviourImageFilter& filter)
     {
@@ -65,6 +47,27 @@ namespace
     }
 } // namespace
 
+void RenderCamerasOfDisplay(int displayIndex)
+{
+    if (s_CameraModuleRegistered)
+        GetRenderManager().RenderCameras(displayIndex);
+}
+
+void RenderOffscreenCameras()
+{
+    if (s_CameraModuleRegistered)
+        GetRenderManager().RenderOffscreenCameras();
+}
+
+void UpdateCameraPreviousMatrices()
+{
+    if (!s_CameraModuleRegistered)
+        return;
+    RenderManager& manager = GetRenderManager();
+    if (manager.HasMotionVectorCamera())
+        manager.UpdateAllPreviousMatrices();
+}
+
 void CameraOnDisplaySurfaceReleased(RenderSurfaceBase* colorSurface, RenderSurfaceBase* depthSurface)
 {
     Camera::OnRenderTextureReleased(RenderSurfaceHandle(colorSurface), nullptr);
@@ -85,10 +88,6 @@ void RegisterCameraModule()
     s_CameraModuleRegistered = true;
     AddInternalCallRegistrar(&RegisterCameraInternalCalls);
     AddInternalCallRegistrar(&RegisterGUILayerInternalCalls);
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.renderCameras = &RenderCameras;
-    seams.renderOffscreenCameras = &RenderOffscreenCameras;
-    seams.camerasUpdatePreviousMatrices = &UpdateCameraPreviousMatrices;
     MonoBehaviourRenderHooks hooks;
     if (const MonoBehaviourRenderHooks* installed = GetMonoBehaviourRenderHooks())
         hooks = *installed;

@@ -40,11 +40,19 @@ void SetManagedLogCallbackDefined(bool defined);
 // the managed runtime knows; an exception from it is logged (and not forwarded again).
 void ForwardLogMessageToManaged(const LogEntry& entry, LogType type, bool isMainThread);
 
-// Fills (true) or empties (false) the player's seams that call managed code: the
-// Application events (focus, low memory, before render, deep link, wants-to-quit, quit),
-// the synchronization context's ExecuteTasks, SendMouseEvents.DoSendMouseEvents, the
-// preference write and the runtime's shutdown at the end of the player's shutdown.
-// The managed runtime's start and stop call it.
+// The player's calls into managed code (main thread): the Application events, the
+// synchronization context's ExecuteTasks and SendMouseEvents.DoSendMouseEvents. Each does
+// nothing (wants-to-quit answers true) unless the managed runtime runs and holds the class;
+// a managed exception is logged and the caller goes on.
+bool ManagedApplicationWantsToQuit();
+void ManagedApplicationQuit();
+void ManagedApplicationFocusChanged(bool focused);
+void ManagedApplicationLowMemory();
+void ManagedApplicationBeforeRender();
+void ManagedExecuteSynchronizationContextTasks();
+void ManagedSendMouseEvents(int argument);
+// Points the player settings' deep-link notice at the managed event (true) or at nothing
+// (false). The managed runtime's start and stop call it.
 void InstallManagedApplicationHooks(bool install);
 // Game objects (but their component searches) and NoAllocHelpers.
 void RegisterGameObjectBindings();

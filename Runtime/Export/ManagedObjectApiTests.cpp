@@ -16,7 +16,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PreloadManager/SceneLoadHooks.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -85,6 +85,8 @@ namespace managed_object_api_tests
         static void SetUpTestSuite()
         {
             RegisterTransformModule();
+            // Before the script manager maps native types to managed classes.
+            RegisterClass_TimeManager();
             ScriptingTest::SetUpTestSuite();
             RegisterApplicationBindings();
             RegisterDebugBindings();
@@ -95,17 +97,13 @@ namespace managed_object_api_tests
             RegisterTransformBindings();
         }
 
-        // Besides the fixture's steps: one fixed step per pass, and the end of the frame.
+        // Besides the fixture's steps: the frame's time on a virtual clock, one fixed step
+        // per pass, and the end of the frame.
         void SetUp() override
         {
             ScriptingTest::SetUp();
-            m_FixedStepDue = GetPlayerServiceSeams().timeFixedStepDue;
-            GetPlayerServiceSeams().timeFixedStepDue = []
-            {
-                static bool s_Due = false;
-                s_Due = !s_Due;
-                return s_Due;
-            };
+            m_TestTime = std::make_unique<TestTimeManager>();
+            PlayerLoop::SetStepFunction("Initialization/PlayerUpdateTime", &TimeManagerUpdate);
             PlayerLoop::SetStepFunction("FixedUpdate/ScriptRunDelayedFixedFrameRate",
                                         [] { GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate); });
             PlayerLoop::SetStepFunction("PostLateUpdate/PlayerSendFrameComplete",
@@ -114,12 +112,19 @@ namespace managed_object_api_tests
 
         void TearDown() override
         {
-            GetPlayerServiceSeams().timeFixedStepDue = m_FixedStepDue;
             for (size_t i = m_Made.size(); i-- > 0;)
                 if (::Object* object = ::Object::IDToPointer(m_Made[i]))
                     GameObjectUtility::DestroyObjectHighLevel(object);
             m_Made.clear();
             ScriptingTest::TearDown();
+            m_TestTime.reset();
+        }
+
+        // One pass of the player loop, one fixed step after the last.
+        void RunFrame(double dt = 0.1)
+        {
+            m_TestTime->DueFixedSteps(1);
+            ScriptingTest::RunFrame(dt);
         }
 
         Ref<GameObject> Make(const char* name)
@@ -151,7 +156,7 @@ namespace managed_object_api_tests
         }
 
         std::vector<int32_t> m_Made;
-        bool (*m_FixedStepDue)() = nullptr;
+        std::unique_ptr<TestTimeManager> m_TestTime;
     };
 
     // ---- identity and null semantics ----
@@ -905,30 +910,12 @@ namespace managed_object_api_tests
             RegisterClass_TimeManager();
             RegisterTimeBindings();
         }
-        void SetUp() override
-        {
-            ManagedApiTest::SetUp();
-            SetProcessClock(&m_Clock);
-            GetTimeSinceStartup();
-            m_Time = ::Object::Produce<TimeManager>();
-            m_Time->Reset();
-            SetManagerInContext(kTimeManager, m_Time);
-        }
-        void TearDown() override
-        {
-            ManagedApiTest::TearDown();
-            SetManagerInContext(kTimeManager, nullptr);
-            ::Object::DestroyAndFree(m_Time);
-            SetProcessClock(nullptr);
-        }
+        // `seconds` of real time pass before the frame (the frame's own fixed step is part of them).
         void RealFrame(double seconds)
         {
-            m_Clock.AdvanceSeconds(seconds);
+            m_TestTime->Clock().AdvanceSeconds(seconds - TestTimeManager::kFixedStep);
             RunFrame(0.01);
         }
-
-        VirtualProcessClock m_Clock;
-        TimeManager* m_Time = nullptr;
     };
 
     TEST_F(RealTimeTest, AWaitForSecondsRealtimeYieldedTwiceWaitsTheFullTimeTwice)

@@ -19,7 +19,6 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -322,13 +321,6 @@ GfxDeviceStartupHooks& GetGfxDeviceStartupHooks()
 
 // ---------------------------------------------------------------------------------------
 // The player's view of the device
-
-void InstallGfxDevicePlayerSeams()
-{
-    PlayerStartupSeams& startup = GetPlayerStartupSeams();
-    startup.initializeEngineGraphics = &InitializeEngineGraphics;
-    startup.checkGraphicsCapabilities = &CheckGraphicsCapabilities;
-}
 
 bool PresentsAfterDrawing(int renderer)
 {

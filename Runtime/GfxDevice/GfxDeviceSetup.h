@@ -105,10 +105,6 @@ struct GfxDeviceStartupHooks
 };
 GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
 
-// Fills the graphics steps of the player's start-up (PlayerStartupSeams: the graphics-side
-// initialisation and the capability check); the shell calls it at start-up.
-void InstallGfxDevicePlayerSeams();
-
 // Whether a device of this renderer type presents right after drawing a frame (the player
 // then presents in the frame's own present step rather than before the next update): true
 // for the Metal and OpenGL devices and the null device, which have no deferred present.

@@ -5,7 +5,6 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
@@ -533,22 +532,10 @@ TEST_F(GfxSetupTest, PresentsAfterDrawingByRenderer)
         EXPECT_EQ(PresentsAfterDrawing(c.renderer), c.presentsAfterDrawing) << c.renderer;
 }
 
-// The graphics steps of the player's start-up as the shell installs them, put back afterwards.
-class GfxPlayerSeamsTest : public GfxSetupTest
+// The graphics steps of the player's start-up on a direct device.
+class GfxPlayerStartupTest : public GfxSetupTest
 {
   protected:
-    void SetUp() override
-    {
-        GfxSetupTest::SetUp();
-        m_Startup = GetPlayerStartupSeams();
-        InstallGfxDevicePlayerSeams();
-    }
-    void TearDown() override
-    {
-        GetPlayerStartupSeams() = m_Startup;
-        GfxSetupTest::TearDown();
-    }
-
     GfxDeviceRecorder& StartDirectDevice()
     {
         Boot("force-gfx-direct");
@@ -556,12 +543,9 @@ class GfxPlayerSeamsTest : public GfxSetupTest
         EXPECT_NE(s_LastBackEnd, nullptr);
         return *s_LastBackEnd;
     }
-
-  private:
-    PlayerStartupSeams m_Startup;
 };
 
-TEST_F(GfxPlayerSeamsTest, DisplayTargetIsTheWholeBackBuffer)
+TEST_F(GfxPlayerStartupTest, DisplayTargetIsTheWholeBackBuffer)
 {
     GfxDeviceRecorder& device = StartDirectDevice();
     RenderSurfaceBase* backBuffer = device.GetBackBufferColorSurface().object;
@@ -573,13 +557,12 @@ TEST_F(GfxPlayerSeamsTest, DisplayTargetIsTheWholeBackBuffer)
               (std::vector<std::string>{"SetRenderingDisplay(displayIndex=0)", "SetViewport(rect=(0,0,320,200))"}));
 }
 
-TEST_F(GfxPlayerSeamsTest, StartupNeedsADeviceThatMeetsTheRequirements)
+TEST_F(GfxPlayerStartupTest, StartupNeedsADeviceThatMeetsTheRequirements)
 {
-    PlayerStartupSeams& startup = GetPlayerStartupSeams();
-    EXPECT_FALSE(startup.initializeEngineGraphics());
+    EXPECT_FALSE(InitializeEngineGraphics());
     EXPECT_EQ(log.CountPrints("InitializeEngineGraphics: no graphics device"), 1);
     // No device: nothing to check against.
-    EXPECT_STREQ(startup.checkGraphicsCapabilities(), "");
+    EXPECT_STREQ(CheckGraphicsCapabilities(), "");
 
     // With a device it names the process-wide built-in resources, which other tests keep
     // entries in: kolvi-player's start-up covers that path.
@@ -589,9 +572,9 @@ TEST_F(GfxPlayerSeamsTest, StartupNeedsADeviceThatMeetsTheRequirements)
     caps.glesLevel = 2;
     caps.glMajorVersion = 3;
     caps.glMinorVersion = 0;
-    EXPECT_STREQ(startup.checkGraphicsCapabilities(), "");
+    EXPECT_STREQ(CheckGraphicsCapabilities(), "");
     caps.glMajorVersion = 2;
-    EXPECT_STREQ(startup.checkGraphicsCapabilities(),
+    EXPECT_STREQ(CheckGraphicsCapabilities(),
                  "OpenGL ES 3.0 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 2.0");
 }
 

@@ -12,7 +12,6 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Sprite.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Shaders/Shader.h"
@@ -60,18 +59,19 @@ namespace
         GPUFencePool::Poll(device);
     }
 
-    void SetBackBufferActive()
-    {
-        if (HasGfxDevice())
-            RenderTexture::SetActive(nullptr);
-    }
-
-    void ReleaseTemporaryRenderBuffers(int unusedFrames)
-    {
-        if (RenderBufferManager* manager = GetRenderBufferManager())
-            manager->GarbageCollect(unusedFrames);
-    }
 } // namespace
+
+void SetBackBufferActive()
+{
+    if (HasGfxDevice())
+        RenderTexture::SetActive(nullptr);
+}
+
+void ReleaseTemporaryRenderBuffers(int unusedFrames)
+{
+    if (RenderBufferManager* manager = GetRenderBufferManager())
+        manager->GarbageCollect(unusedFrames);
+}
 
 void RegisterRenderTargetServices()
 {
@@ -93,7 +93,4 @@ void RegisterRenderTargetServices()
     hooks.updateGpuFences = &UpdateGpuFences;
     // A device reset loses the surfaces; render textures are created again on first use.
     hooks.reloadRenderTextures = [] { RenderTexture::ReleaseAll(); };
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.setBackBufferActive = &SetBackBufferActive;
-    seams.releaseTemporaryRenderBuffers = &ReleaseTemporaryRenderBuffers;
 }

@@ -5,5 +5,11 @@
 //
 // Threading: main thread, at start-up, before the graphics device is created.
 
-// Fills the device-layer and player seams this side serves. Idempotent.
+// Fills the device-layer seams this side serves. Idempotent.
 void RegisterRenderTargetServices();
+
+// The player's render-target calls (main thread). The back buffer becomes the active
+// target (nothing without a device).
+void SetBackBufferActive();
+// Pooled render textures unused for `unusedFrames` frames go (nothing before the pool exists).
+void ReleaseTemporaryRenderBuffers(int unusedFrames);

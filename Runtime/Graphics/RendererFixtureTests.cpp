@@ -22,7 +22,6 @@ namespace
 void RendererTest::SetUp()
 {
     TransformTest::Fixture::SetUp();
-    m_SavedSeams = GetPlayerServiceSeams();
     RegisterRendererModule();
     static bool s_Registered = false;
     if (!s_Registered)
@@ -51,7 +50,6 @@ void RendererTest::TearDown()
     scene.ApplyPendingAddRemoveNodes();
     scene.ClearIntermediateRenderers();
     GetRendererUpdateManager()->UnregisterRendererType(kRendererUnknown);
-    GetPlayerServiceSeams() = m_SavedSeams;
 }
 
 TestRenderer* RendererTest::MakeRenderer(const char* name, Transform* parent)

@@ -14,12 +14,12 @@
 #include "Runtime/Graphics/RendererScriptBindings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/SpriteRendererScriptBindings.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace
 {
     RuntimeInitializeAndCleanupNode g_RendererManagersNode;
+    bool g_RendererModuleRegistered = false;
 
     void CreateRendererManagers(void*)
     {
@@ -34,32 +34,38 @@ namespace
         DestroyRendererUpdateManager();
     }
 
-    void UpdateAllRenderers()
-    {
-        if (RendererUpdateManager* manager = GetRendererUpdateManager())
-            manager->UpdateAll(GetRendererScene());
-    }
-
-    void RendererNotifyInvisible()
-    {
-        GetRendererScene().NotifyInvisible();
-    }
-
-    // End of frame: the one-frame renderers drawn by every camera go.
-    void ClearImmediateRenderers()
-    {
-        if (RendererScene* scene = GetRendererSceneIfExists())
-            scene->ClearIntermediateRenderers();
-    }
-
-    // Batch mode renders nothing: every camera's one-frame renderers go as well.
-    void ClearIntermediateRenderers()
-    {
-        if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
-            manager->ClearAllIntermediateRenderers();
-        ClearImmediateRenderers();
-    }
 } // namespace
+
+void UpdateAllRenderers()
+{
+    if (!g_RendererModuleRegistered)
+        return;
+    if (RendererUpdateManager* manager = GetRendererUpdateManager())
+        manager->UpdateAll(GetRendererScene());
+}
+
+void RendererNotifyInvisible()
+{
+    if (g_RendererModuleRegistered)
+        GetRendererScene().NotifyInvisible();
+}
+
+void ClearImmediateRenderers()
+{
+    if (!g_RendererModuleRegistered)
+        return;
+    if (RendererScene* scene = GetRendererSceneIfExists())
+        scene->ClearIntermediateRenderers();
+}
+
+void ClearIntermediateRenderers()
+{
+    if (!g_RendererModuleRegistered)
+        return;
+    if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
+        manager->ClearAllIntermediateRenderers();
+    ClearImmediateRenderers();
+}
 
 void RegisterRendererModule()
 {
@@ -82,9 +88,5 @@ void RegisterRendererModule()
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.updateAllRenderers = &UpdateAllRenderers;
-    seams.rendererNotifyInvisible = &RendererNotifyInvisible;
-    seams.clearImmediateRenderers = &ClearImmediateRenderers;
-    seams.clearIntermediateRenderers = &ClearIntermediateRenderers;
+    g_RendererModuleRegistered = true;
 }

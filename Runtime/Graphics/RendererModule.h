@@ -4,6 +4,16 @@
 // give the player loop (renderer updates before culling, became-invisible notifications,
 // clearing one-frame renderers).
 
-// Registers the classes and the start-up/cleanup nodes, installs the player seams and
-// creates what start-up would when the runtime already runs (tools, tests). Idempotent.
+// Registers the classes and the start-up/cleanup nodes and creates what start-up would
+// when the runtime already runs (tools, tests). Idempotent.
 void RegisterRendererModule();
+
+// The player loop's renderer steps (main thread); nothing before the module is registered.
+// "PreLateUpdate/UpdateAllRenderers": every renderer's update before culling.
+void UpdateAllRenderers();
+// "EarlyUpdate/RendererNotifyInvisible": OnBecameInvisible of the renderers no camera saw.
+void RendererNotifyInvisible();
+// End of frame: the one-frame renderers drawn by every camera go.
+void ClearImmediateRenderers();
+// Batch mode renders nothing: every camera's one-frame renderers go as well.
+void ClearIntermediateRenderers();

@@ -13,7 +13,6 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Transform/TransformTestFixture.h"
 
 #include <string>
@@ -76,6 +75,4 @@ class RendererTest : public TransformTest::Fixture
     ::testing::AssertionResult SceneIsValid(bool settled, bool boundsSettled);
 
     std::vector<int32_t> m_Renderers;
-    // The player seams as they were before the module installed its own.
-    PlayerServiceSeams m_SavedSeams;
 };

@@ -3,52 +3,52 @@
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/PlayerStartup.h"
 
 namespace
 {
     ScreenManager* s_ScreenManager = nullptr;
-
-    void ApplyPendingResolution()
-    {
-        if (s_ScreenManager != nullptr)
-            s_ScreenManager->UpdateResolution();
-    }
-    void ProcessMouseInWindow()
-    {
-        if (s_ScreenManager != nullptr)
-            s_ScreenManager->ProcessMouseInWindow();
-    }
-    // The full pause takes the cursor out of the window.
-    void ResetCursor()
-    {
-        if (s_ScreenManager != nullptr)
-            s_ScreenManager->SetCursorInsideWindow(false);
-    }
-    // The quit path leaves the cursor shown, unlocked and suppressed for the rest of the
-    // shutdown.
-    void ResetCursorForQuit()
-    {
-        if (s_ScreenManager == nullptr)
-            return;
-        s_ScreenManager->SetShowCursor(true);
-        s_ScreenManager->SetCursorInsideWindow(false);
-        s_ScreenManager->SetLockCursor(ScreenManager::kCursorNone);
-        s_ScreenManager->SetAllowLockCursor(false, ScreenManager::kCursorLockSuppressedPaused);
-    }
-    void SetCursorLockBlocker(uint32_t bit, bool set)
-    {
-        if (s_ScreenManager != nullptr)
-            s_ScreenManager->SetAllowLockCursor(!set, bit);
-    }
-    void FinishFrame()
-    {
-        if (s_ScreenManager != nullptr)
-            s_ScreenManager->FinishFrame();
-    }
 } // namespace
+
+void ScreenManagerApplyPendingResolution()
+{
+    if (s_ScreenManager != nullptr)
+        s_ScreenManager->UpdateResolution();
+}
+
+void ScreenManagerProcessMouseInWindow()
+{
+    if (s_ScreenManager != nullptr)
+        s_ScreenManager->ProcessMouseInWindow();
+}
+
+void ScreenManagerResetCursorForPause()
+{
+    if (s_ScreenManager != nullptr)
+        s_ScreenManager->SetCursorInsideWindow(false);
+}
+
+void ScreenManagerResetCursorForQuit()
+{
+    if (s_ScreenManager == nullptr)
+        return;
+    s_ScreenManager->SetShowCursor(true);
+    s_ScreenManager->SetCursorInsideWindow(false);
+    s_ScreenManager->SetLockCursor(ScreenManager::kCursorNone);
+    s_ScreenManager->SetAllowLockCursor(false, ScreenManager::kCursorLockSuppressedPaused);
+}
+
+void ScreenManagerSetCursorLockBlocker(uint32_t bit, bool set)
+{
+    if (s_ScreenManager != nullptr)
+        s_ScreenManager->SetAllowLockCursor(!set, bit);
+}
+
+void ScreenManagerFinishFrame()
+{
+    if (s_ScreenManager != nullptr)
+        s_ScreenManager->FinishFrame();
+}
 
 ScreenManager* GetScreenManagerPtr()
 {
@@ -58,14 +58,6 @@ ScreenManager* GetScreenManagerPtr()
 void SetScreenManager(ScreenManager* manager)
 {
     s_ScreenManager = manager;
-    const bool installed = manager != nullptr;
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.screenApplyPendingResolution = installed ? &ApplyPendingResolution : nullptr;
-    seams.screenUpdatePointerInWindow = installed ? &ProcessMouseInWindow : nullptr;
-    seams.screenResetCursor = installed ? &ResetCursor : nullptr;
-    seams.screenSetCursorLockBlocker = installed ? &SetCursorLockBlocker : nullptr;
-    seams.screenFinishFrame = installed ? &FinishFrame : nullptr;
-    GetPlayerStartupSeams().resetCursor = installed ? &ResetCursorForQuit : nullptr;
 }
 
 ScreenManager::~ScreenManager()

@@ -161,5 +161,20 @@ class ScreenManager
 // Null before the platform created it.
 ScreenManager* GetScreenManagerPtr();
 // Installs the instance (ownership stays with the platform, which clears it before
-// deleting the manager) and points the player's screen seams at it; null empties them.
+// deleting the manager); null removes it.
 void SetScreenManager(ScreenManager* manager);
+
+// The player's calls on the installed manager (main thread); nothing without one.
+// "PostLateUpdate/UpdateResolution": UpdateResolution.
+void ScreenManagerApplyPendingResolution();
+// "EarlyUpdate/ProcessMouseInWindow".
+void ScreenManagerProcessMouseInWindow();
+// The full pause takes the cursor out of the window.
+void ScreenManagerResetCursorForPause();
+// The quit path leaves the cursor shown, unlocked and suppressed for the rest of the
+// shutdown.
+void ScreenManagerResetCursorForQuit();
+// Sets or clears a cursor-lock suppression bit (ScreenManager::kCursorLockSuppressed...).
+void ScreenManagerSetCursorLockBlocker(uint32_t bit, bool set);
+// The end of PlayerRenderFrame.
+void ScreenManagerFinishFrame();

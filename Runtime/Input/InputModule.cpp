@@ -7,65 +7,11 @@
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
-#include "Runtime/Misc/PlayerStartup.h"
 
 namespace
 {
     bool g_Registered = false;
 
-    void TimeUpdate()
-    {
-        if (TimeManager* tm = GetTimeManagerPtr())
-        {
-            tm->OnFrameBoundary(4);
-            tm->AdvanceFrameTime();
-        }
-    }
-    bool FixedStepDue()
-    {
-        TimeManager* tm = GetTimeManagerPtr();
-        return tm != nullptr && tm->NextFixedStep();
-    }
-    void PauseChanged()
-    {
-        if (TimeManager* tm = GetTimeManagerPtr())
-            tm->NotifyPauseChanged();
-    }
-    void ResetClocks()
-    {
-        if (TimeManager* tm = GetTimeManagerPtr())
-            tm->ResetTime();
-    }
-    void InputNewFrame()
-    {
-        if (InputManager* im = GetInputManagerPtr())
-            im->NewInputFrame();
-    }
-    void InputEndFrame()
-    {
-        if (InputManager* im = GetInputManagerPtr())
-            im->EndFrame();
-    }
-    void InputResetAxes()
-    {
-        if (InputManager* im = GetInputManagerPtr())
-            im->ResetInputAxes();
-    }
-    bool InputTextFieldInput()
-    {
-        InputManager* im = GetInputManagerPtr();
-        return im != nullptr && im->GetTextFieldInput();
-    }
-    void InputEventQueueClear()
-    {
-        GetInputEventQueue().Clear();
-    }
-    void SetQuitRequests(bool quit, bool exit)
-    {
-        if (InputManager* im = GetInputManagerPtr())
-            im->SetQuitRequests(quit, exit);
-    }
     float ActiveDeltaTime()
     {
         TimeManager* tm = GetTimeManagerPtr();
@@ -105,6 +51,63 @@ namespace
     }
 } // namespace
 
+void TimeManagerUpdate()
+{
+    if (TimeManager* tm = GetTimeManagerPtr())
+    {
+        tm->OnFrameBoundary(4);
+        tm->AdvanceFrameTime();
+    }
+}
+
+bool TimeManagerFixedStepDue()
+{
+    TimeManager* tm = GetTimeManagerPtr();
+    return tm != nullptr && tm->NextFixedStep();
+}
+
+void TimeManagerPauseChanged()
+{
+    if (TimeManager* tm = GetTimeManagerPtr())
+        tm->NotifyPauseChanged();
+}
+
+void TimeManagerResetClocks()
+{
+    if (TimeManager* tm = GetTimeManagerPtr())
+        tm->ResetTime();
+}
+
+void InputManagerNewFrame()
+{
+    if (InputManager* im = GetInputManagerPtr())
+        im->NewInputFrame();
+}
+
+void InputManagerEndFrame()
+{
+    if (InputManager* im = GetInputManagerPtr())
+        im->EndFrame();
+}
+
+void InputManagerResetAxes()
+{
+    if (InputManager* im = GetInputManagerPtr())
+        im->ResetInputAxes();
+}
+
+bool InputManagerTextFieldInput()
+{
+    InputManager* im = GetInputManagerPtr();
+    return im != nullptr && im->GetTextFieldInput();
+}
+
+void InputManagerSetQuitRequests(bool quit, bool exit)
+{
+    if (InputManager* im = GetInputManagerPtr())
+        im->SetQuitRequests(quit, exit);
+}
+
 void RegisterInputAndTimeManagers()
 {
     if (g_Registered)
@@ -114,20 +117,6 @@ void RegisterInputAndTimeManagers()
     RegisterClass_TimeManager();
     RegisterClass_InputManager();
     GetManagerContext().InitializeClasses();
-
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.timeUpdate = &TimeUpdate;
-    seams.timeFixedStepDue = &FixedStepDue;
-    seams.timeRestartFrameTiming = &PauseChanged;
-    seams.inputNewFrame = &InputNewFrame;
-    seams.inputEndFrame = &InputEndFrame;
-    seams.inputResetAxes = &InputResetAxes;
-    seams.inputTextFieldInput = &InputTextFieldInput;
-    seams.inputEventQueueClear = &InputEventQueueClear;
-
-    PlayerStartupSeams& startup = GetPlayerStartupSeams();
-    startup.resetTimeManagerClocks = &ResetClocks;
-    startup.setQuitRequests = &SetQuitRequests;
 
     InputManager::SetDeltaTimeSource(&ActiveDeltaTime);
     DelayedCallTimeSource source;
@@ -147,18 +136,6 @@ void UnregisterInputAndTimeManagers()
     if (!g_Registered)
         return;
     g_Registered = false;
-    PlayerServiceSeams& seams = GetPlayerServiceSeams();
-    seams.timeUpdate = nullptr;
-    seams.timeFixedStepDue = nullptr;
-    seams.timeRestartFrameTiming = nullptr;
-    seams.inputNewFrame = nullptr;
-    seams.inputEndFrame = nullptr;
-    seams.inputResetAxes = nullptr;
-    seams.inputTextFieldInput = nullptr;
-    seams.inputEventQueueClear = nullptr;
-    PlayerStartupSeams& startup = GetPlayerStartupSeams();
-    startup.resetTimeManagerClocks = nullptr;
-    startup.setQuitRequests = nullptr;
     InputManager::SetDeltaTimeSource(nullptr);
     DelayedCallManager::SetTimeSource(DelayedCallTimeSource());
     GlobalCallbacks::Get().afterGlobalManagersLoaded.Unregister(&EnsureTimeManager);

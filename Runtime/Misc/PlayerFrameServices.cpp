@@ -1,12 +1,17 @@
 #include "Runtime/Misc/PlayerFrameServices.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTargetServices.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -18,9 +23,6 @@
 
 namespace
 {
-    const uint32_t kCursorLockBlockerPaused = 1;
-    const uint32_t kCursorLockBlockerUnfocused = 4;
-
     int g_PlayerPause = kPlayerRunning;
     bool g_ApplicationFocus = true;
     bool g_RenderThisFrame = true;
@@ -49,43 +51,13 @@ KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
             KOLVI_SEAM(PlayerServiceSeams, vrPresentFrame, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, audioSetPaused, Subsystem::kAudio),
             KOLVI_SEAM(PlayerServiceSeams, directorSetPaused, Subsystem::kAnimation),
-            KOLVI_SEAM(PlayerServiceSeams, timeRestartFrameTiming, Subsystem::kShell),
-            KOLVI_SEAM(PlayerServiceSeams, timeUpdate, Subsystem::kShell),
-            KOLVI_SEAM(PlayerServiceSeams, timeFixedStepDue, Subsystem::kShell),
             KOLVI_SEAM(PlayerServiceSeams, gameControllersRefresh, Subsystem::kGameControllers),
-            KOLVI_SEAM(PlayerServiceSeams, screenResetCursor, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, screenSetCursorLockBlocker, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, screenFinishFrame, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, screenUpdatePointerInWindow, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, screenApplyPendingResolution, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, managedInvokeFocusChanged, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, managedCallLowMemory, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, managedInvokeOnBeforeRender, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, managedExecuteTasks, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, managedSendMouseEvents, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerServiceSeams, camerasUpdatePreviousMatrices, Subsystem::kCameras),
-            KOLVI_SEAM(PlayerServiceSeams, renderOffscreenCameras, Subsystem::kCameras),
-            KOLVI_SEAM(PlayerServiceSeams, renderCameras, Subsystem::kCameras),
-            KOLVI_SEAM(PlayerServiceSeams, setBackBufferActive, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, endScriptableRenderPipelineFrame, Subsystem::kRenderPipeline),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kSplashScreen),
-            KOLVI_SEAM(PlayerServiceSeams, rendererNotifyInvisible, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(PlayerServiceSeams, clearImmediateRenderers, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(PlayerServiceSeams, updateAllRenderers, Subsystem::kTexturesAndRenderers),
-            KOLVI_SEAM(PlayerServiceSeams, clearIntermediateRenderers, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTextureServices),
-            KOLVI_SEAM(PlayerServiceSeams, releaseTemporaryRenderBuffers, Subsystem::kTexturesAndRenderers),
             KOLVI_SEAM(PlayerServiceSeams, asyncUploadTimeSlicedUpdate, Subsystem::kTextureServices),
-            KOLVI_SEAM(PlayerServiceSeams, textureStreamingUpdate, Subsystem::kTextureServices),
-            KOLVI_SEAM(PlayerServiceSeams, shaderHandleErrors, Subsystem::kShadersAndMaterials),
-            KOLVI_SEAM(PlayerServiceSeams, updatePreloading, Subsystem::kScenes),
-            KOLVI_SEAM(PlayerServiceSeams, inputNewFrame, Subsystem::kShell),
-            KOLVI_SEAM(PlayerServiceSeams, inputEndFrame, Subsystem::kShell),
-            KOLVI_SEAM(PlayerServiceSeams, inputResetAxes, Subsystem::kShell),
-            KOLVI_SEAM(PlayerServiceSeams, inputTextFieldInput, Subsystem::kOnScreenKeyboard),
-            KOLVI_SEAM(PlayerServiceSeams, inputEventQueueClear, Subsystem::kImmediateGUI),
-            KOLVI_SEAM(PlayerServiceSeams, deliverIosPlatformEvents, Subsystem::kShell))
+            KOLVI_SEAM(PlayerServiceSeams, textureStreamingUpdate, Subsystem::kTextureServices))
 
 int GetPlayerPause()
 {
@@ -114,12 +86,10 @@ void SetPlayerPause(int state, bool invokeCallbacks)
         seams.audioSetPaused(pausing);
     if (seams.directorSetPaused != nullptr)
         seams.directorSetPaused(pausing);
-    if (seams.timeRestartFrameTiming != nullptr)
-        seams.timeRestartFrameTiming();
-    if (state == kPlayerPaused && seams.screenResetCursor != nullptr)
-        seams.screenResetCursor();
-    if (seams.screenSetCursorLockBlocker != nullptr)
-        seams.screenSetCursorLockBlocker(kCursorLockBlockerPaused, pausing);
+    TimeManagerPauseChanged();
+    if (state == kPlayerPaused)
+        ScreenManagerResetCursorForPause();
+    ScreenManagerSetCursorLockBlocker(ScreenManager::kCursorLockSuppressedPaused, pausing);
 
     g_PlayerPause = state;
 
@@ -135,8 +105,7 @@ void SetPlayerPause(int state, bool invokeCallbacks)
 void SetApplicationFocus(bool focused, bool force)
 {
     PlayerServiceSeams& seams = g_PlayerServiceSeams;
-    if (seams.screenSetCursorLockBlocker != nullptr)
-        seams.screenSetCursorLockBlocker(kCursorLockBlockerUnfocused, !focused);
+    ScreenManagerSetCursorLockBlocker(ScreenManager::kCursorLockSuppressedUnfocused, !focused);
     if (GetBuildSettingsOrNull() == nullptr)
         return;
     if (focused == g_ApplicationFocus && !force)
@@ -145,8 +114,7 @@ void SetApplicationFocus(bool focused, bool force)
     g_ApplicationFocus = focused;
     if (!focused && seams.gameControllersRefresh != nullptr)
         seams.gameControllersRefresh();
-    if (seams.managedInvokeFocusChanged != nullptr)
-        seams.managedInvokeFocusChanged(focused);
+    ManagedApplicationFocusChanged(focused);
     GameObjectUtility::SendMessageToAllActive(kApplicationFocus, focused);
 }
 
@@ -158,8 +126,7 @@ bool GetApplicationFocus()
 void PlayerLowMemory()
 {
     GlobalCallbacks::Get().lowMemory.Invoke();
-    if (g_PlayerServiceSeams.managedCallLowMemory != nullptr)
-        g_PlayerServiceSeams.managedCallLowMemory();
+    ManagedApplicationLowMemory();
 }
 
 bool GetRenderThisFrame()
@@ -214,18 +181,15 @@ void PlayerRenderFrame(bool present)
     }
 
     device->SetSRGBWrite(GetActiveColorSpace() == 1);
-    if (seams.renderOffscreenCameras != nullptr)
-        seams.renderOffscreenCameras();
-    if (seams.setBackBufferActive != nullptr)
-        seams.setBackBufferActive();
+    RenderOffscreenCameras();
+    SetBackBufferActive();
     if (!device->IsInsideFrame())
         device->BeginFrame();
 
     // Only the primary display is rendered.
     const int displayIndex = 0;
     SetDisplayTarget(*device, displayIndex);
-    if (seams.renderCameras != nullptr)
-        seams.renderCameras(displayIndex);
+    RenderCamerasOfDisplay(displayIndex);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     if (hooks.perDisplay != nullptr)
         hooks.perDisplay(displayIndex);
@@ -241,8 +205,7 @@ void PlayerRenderFrame(bool present)
     }
 
     OnFrameSyncPoint(kGfxSyncEndOfFrame);
-    if (seams.setBackBufferActive != nullptr)
-        seams.setBackBufferActive();
+    SetBackBufferActive();
     if (seams.endScriptableRenderPipelineFrame != nullptr)
         seams.endScriptableRenderPipelineFrame();
     g_FrameRenderedNotPresented = true;
@@ -252,8 +215,7 @@ void PlayerRenderFrame(bool present)
         device->EndFrame();
         PlayerPresentFrame();
     }
-    if (seams.screenFinishFrame != nullptr)
-        seams.screenFinishFrame();
+    ScreenManagerFinishFrame();
 }
 
 void PlayerPresentFrame()

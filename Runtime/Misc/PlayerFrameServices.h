@@ -11,9 +11,9 @@
 // present-requested (cleared by the present step). Playing-this-frame is the
 // object model's playing flag captured at the start of each loop pass.
 //
-// The graphics device is called directly; other subsystems are reached through
-// GetPlayerServiceSeams(); module hooks
-// through GetPlayerLoopHooks() (Runtime/PlayerLoop/PlayerLoopCallbacks.h).
+// The graphics device, the time and screen managers, cameras, render targets and
+// managed code are called directly; subsystems not built yet are reached through
+// GetPlayerServiceSeams() and GetPlayerLoopHooks() (Runtime/PlayerLoop/PlayerLoopCallbacks.h).
 //
 // Thread safety: main thread only.
 

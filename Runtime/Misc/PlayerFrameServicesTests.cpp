@@ -35,12 +35,7 @@ namespace
             PlayerServiceSeams& s = GetPlayerServiceSeams();
             s.audioSetPaused = [](bool paused) { Note(paused ? "audioPause" : "audioResume"); };
             s.directorSetPaused = [](bool) { Note("director"); };
-            s.timeRestartFrameTiming = [] { Note("restartTiming"); };
-            s.screenResetCursor = [] { Note("resetCursor"); };
-            s.screenSetCursorLockBlocker = [](uint32_t bit, bool set) {
-                Note(bit == 1 ? (set ? "blockPaused" : "unblockPaused")
-                              : (set ? "blockUnfocused" : "unblockUnfocused"));
-            };
+            Screen();
             SetPlayerPauseState(kPlayerRunning);
         }
         void TearDown() override
@@ -72,6 +67,7 @@ TEST_F(FrameServicesFixture, PauseTransitions)
         std::vector<bool> notices;
         std::vector<std::string> trace;
     };
+    // The screen's cursor stays locked while running; every pause suppresses the lock.
     const Case cases[] = {
         {"pause",
          0,
@@ -80,16 +76,9 @@ TEST_F(FrameServicesFixture, PauseTransitions)
          true,
          2,
          {true},
-         {"audioPause", "director", "restartTiming", "resetCursor", "blockPaused"}},
-        {"resume", 2, 0, false, true, 0, {false}, {"audioResume", "director", "restartTiming", "unblockPaused"}},
-        {"VR pause notifies nobody",
-         0,
-         1,
-         false,
-         true,
-         1,
-         {},
-         {"audioPause", "director", "restartTiming", "blockPaused"}},
+         {"audioPause", "director", "screen.hideCursor", "screen.cursorOutside", "screen.lock0"}},
+        {"resume", 2, 0, false, true, 0, {false}, {"audioResume", "director", "screen.lock1"}},
+        {"VR pause notifies nobody", 0, 1, false, true, 1, {}, {"audioPause", "director", "screen.lock0"}},
         {"VR pause while paused is ignored", 2, 1, false, true, 2, {}, {}},
         {"same state changes nothing", 0, 0, false, true, 0, {}, {}},
         {"VR device refuses", 0, 2, true, true, 0, {}, {}},
@@ -104,6 +93,7 @@ TEST_F(FrameServicesFixture, PauseTransitions)
             DropBuildSettings();
         GetPlayerServiceSeams().vrAllowPauseChange = c.vrRefuses ? +[](int, int) { return false; } : nullptr;
         SetPlayerPauseState(c.from);
+        Screen().SetAllowLockCursor(c.from == kPlayerRunning, ScreenManager::kCursorLockSuppressedPaused);
         Trace().clear();
         PauseNotices().clear();
         SetPlayerPause(c.to, true);
@@ -136,42 +126,39 @@ TEST_F(FrameServicesFixture, VRDeviceHearsAboutPauseAfterTheCallbacks)
     EXPECT_EQ(0, Count("vrResumed"));
 }
 
-TEST_F(FrameServicesFixture, FocusIsAnnouncedOnceUnlessForced)
+TEST_F(FrameServicesFixture, FocusIsTakenOnceUnlessForced)
 {
-    GetPlayerServiceSeams().managedInvokeFocusChanged = [](bool focused) { Note(focused ? "focus" : "unfocus"); };
     GetPlayerServiceSeams().gameControllersRefresh = [] { Note("controllers"); };
     SetApplicationFocus(true, true);
     Trace().clear();
 
+    // The cursor lock follows the focus every time; the rest only a change of it.
     SetApplicationFocus(true);
-    EXPECT_EQ(std::vector<std::string>{"unblockUnfocused"}, Trace());
-    SetApplicationFocus(true, true);
-    EXPECT_EQ(1, Count("focus"));
-
-    Trace().clear();
+    EXPECT_TRUE(Trace().empty());
     SetApplicationFocus(false);
     SetApplicationFocus(false);
-    EXPECT_EQ((std::vector<std::string>{"blockUnfocused", "controllers", "unfocus", "blockUnfocused"}), Trace());
+    EXPECT_EQ((std::vector<std::string>{"screen.lock0", "controllers"}), Trace());
     EXPECT_FALSE(GetApplicationFocus());
+    Trace().clear();
+    SetApplicationFocus(false, true);
+    EXPECT_EQ(std::vector<std::string>{"controllers"}, Trace());
 
-    // Before the build settings exist only the cursor blocker follows the focus.
+    // Before the build settings exist only the cursor lock follows the focus.
     DropBuildSettings();
     Trace().clear();
     SetApplicationFocus(true);
-    EXPECT_EQ(std::vector<std::string>{"unblockUnfocused"}, Trace());
+    EXPECT_EQ(std::vector<std::string>{"screen.lock1"}, Trace());
     EXPECT_FALSE(GetApplicationFocus());
 }
 
-TEST_F(FrameServicesFixture, LowMemoryRunsCallbacksThenManagedCode)
+TEST_F(FrameServicesFixture, LowMemoryRunsTheCallbacks)
 {
     static auto recordLowMemory = [] { Note("lowMemory"); };
     void (*callback)() = recordLowMemory;
     GlobalCallbacks::Get().lowMemory.Register(callback);
     PlayerLowMemory();
-    GetPlayerServiceSeams().managedCallLowMemory = [] { Note("managedLowMemory"); };
-    PlayerLowMemory();
     GlobalCallbacks::Get().lowMemory.Unregister(callback);
-    EXPECT_EQ((std::vector<std::string>{"lowMemory", "lowMemory", "managedLowMemory"}), Trace());
+    EXPECT_EQ((std::vector<std::string>{"lowMemory"}), Trace());
 }
 
 namespace
@@ -179,13 +166,9 @@ namespace
     void InstallRenderSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.renderOffscreenCameras = [] { Note("offscreen"); };
-        s.setBackBufferActive = [] { Note("backBuffer"); };
-        s.renderCameras = [](int) { Note("cameras"); };
         s.endScriptableRenderPipelineFrame = [] { Note("srpEnd"); };
         s.splashScreenIsShowing = [] { return true; };
         s.splashScreenDraw = [] { Note("splash"); };
-        s.screenFinishFrame = [] { Note("screenFinish"); };
         GetPlayerLoopHooks().perDisplay = [](int) { Note("perDisplay"); };
         GetPlayerLoopHooks().displayGUI = [](int) { Note("displayGUI"); };
     }
@@ -205,10 +188,12 @@ TEST_F(FrameServicesFixture, RenderFrameOrderAndPresent)
     Device();
     PlayerRenderFrame(true);
     // Gamma colour space (no player settings): sRGB writes stay off.
+    // The back buffer becomes the active target before the frame and after its end-of-frame
+    // work: the device stops inverting the projection.
     const std::vector<std::string> expected = {
-        "gfx.srgbOff", "offscreen",   "backBuffer",   "gfx.beginFrame", "gfx.display0",     "cameras",
-        "perDisplay",  "gfx.srgbOff", "displayGUI",   "splash",         "gfx.srgbOff",      "gfx.endOfFrameSync",
-        "backBuffer",  "srpEnd",      "gfx.endFrame", "gfx.invertOff",  "gfx.presentFrame", "screenFinish"};
+        "gfx.srgbOff",  "gfx.invertOff", "gfx.beginFrame",   "gfx.display0",       "perDisplay",    "gfx.srgbOff",
+        "displayGUI",   "splash",        "gfx.srgbOff",      "gfx.endOfFrameSync", "gfx.invertOff", "srpEnd",
+        "gfx.endFrame", "gfx.invertOff", "gfx.presentFrame", "screen.finishFrame"};
     EXPECT_EQ(expected, Trace());
     EXPECT_FALSE(GetFrameRenderedNotPresented());
 
@@ -248,7 +233,7 @@ TEST_F(FrameServicesFixture, LostDeviceSkipsTheFrame)
         SetFrameRenderedNotPresented(false);
         PlayerRenderFrame(false);
         EXPECT_EQ(1, Count("gfx.handleInvalidState"));
-        EXPECT_EQ(c.rendered ? 1 : 0, Count("cameras"));
+        EXPECT_EQ(c.rendered ? 1 : 0, Count("perDisplay"));
         EXPECT_EQ(c.rendered, GetFrameRenderedNotPresented());
         if (c.rendered)
             EXPECT_TRUE(Errors().empty());

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/GameCode/PostLevelLoadHousekeeping.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -33,8 +35,9 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceRegistry.h"
@@ -53,6 +56,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/SceneManager/KolviScene.h"
 #include "Runtime/SceneManager/RuntimeSceneManager.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Scripting/RuntimeInitializeOnLoad.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
@@ -112,11 +116,6 @@ namespace
             LogPrintf("You can attach a managed debugger now if you want\n");
     }
 
-    void UpdatePreloadingOnce()
-    {
-        GetPreloadManager().UpdatePreloading();
-    }
-
     // The runtime-list nodes are static: registering them a second time (a restart after
     // StopEngineRuntime) would link them twice.
     void RegisterRuntimeSteps()
@@ -173,8 +172,7 @@ namespace
     {
         RuntimeSceneManager& scenes = GetSceneManager();
         scenes.DetachAllRoots(scenes.GetDontDestroyOnLoadScene());
-        if (s_Seams.resetTimeManagerClocks != nullptr)
-            s_Seams.resetTimeManagerClocks();
+        TimeManagerResetClocks();
         BuildSettings* build = GetBuildSettingsOrNull();
         core::string path = build != nullptr && build->GetSceneCount() > 0 ? build->GetScenePathAt(0) : core::string();
         LoadSceneParameters parameters;
@@ -199,21 +197,9 @@ PlayerStartupSeams& GetPlayerStartupSeams()
 }
 
 KOLVI_SEAMS(PlayerStartupSeams, "PlayerStartupSeams", &s_Seams,
-            KOLVI_SEAM(PlayerStartupSeams, initializeEngineGraphics, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerStartupSeams, checkGraphicsCapabilities, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(PlayerStartupSeams, setShaderTimeFromTimeManager, Subsystem::kShadersAndMaterials),
-            KOLVI_SEAM(PlayerStartupSeams, resetTimeManagerClocks, Subsystem::kShell),
             KOLVI_SEAM(PlayerStartupSeams, vrStartsFirstScene, Subsystem::kXR),
-            KOLVI_SEAM(PlayerStartupSeams, stopPreloadManagerThread, Subsystem::kScenes),
-            KOLVI_SEAM(PlayerStartupSeams, deletePreloadManager, Subsystem::kScenes),
-            KOLVI_SEAM(PlayerStartupSeams, managedWantsToQuit, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerStartupSeams, managedApplicationQuit, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerStartupSeams, shutdownScriptingRuntime, Subsystem::kManagedEngineApi),
             KOLVI_SEAM(PlayerStartupSeams, audioStop, Subsystem::kAudio),
-            KOLVI_SEAM(PlayerStartupSeams, resetCursor, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerStartupSeams, writePlayerPrefs, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(PlayerStartupSeams, shutdownPlatformServices, Subsystem::kGameControllers),
-            KOLVI_SEAM(PlayerStartupSeams, setQuitRequests, Subsystem::kManagedEngineApi))
+            KOLVI_SEAM(PlayerStartupSeams, shutdownPlatformServices, Subsystem::kGameControllers))
 
 void StartEngineRuntime()
 {
@@ -285,14 +271,6 @@ bool InitializeEngine()
         ManagedAttributeManager::Create();
     AwakeFromLoadQueue::RegisterAwakeQueueIndices();
     InstallArchiveFileSystemFactory();
-    PlayerStartupSeams& seams = s_Seams;
-    if (seams.stopPreloadManagerThread == nullptr)
-        seams.stopPreloadManagerThread = &StopPreloadManager;
-    if (seams.deletePreloadManager == nullptr)
-        seams.deletePreloadManager = &DeletePreloadManager;
-    PlayerServiceSeams& services = GetPlayerServiceSeams();
-    if (services.updatePreloading == nullptr)
-        services.updatePreloading = &UpdatePreloadingOnce;
     InstallPostLevelLoadHousekeeping();
     InstallRuntimeInitializeOnLoadMethods();
     RegisterLegacyInputModule();
@@ -450,20 +428,16 @@ core::string LoadGlobalManagerAssets(const char* managersFile, const char* asset
 
 bool PlayerInitEngineGraphics()
 {
-    PlayerStartupSeams& seams = s_Seams;
-    if (seams.initializeEngineGraphics != nullptr && !seams.initializeEngineGraphics())
+    if (!InitializeEngineGraphics())
     {
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    if (seams.checkGraphicsCapabilities != nullptr)
+    const char* gpuError = CheckGraphicsCapabilities();
+    if (gpuError != nullptr && gpuError[0] != 0)
     {
-        const char* error = seams.checkGraphicsCapabilities();
-        if (error != nullptr && error[0] != 0)
-        {
-            LogPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", error);
-            return false;
-        }
+        LogPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError);
+        return false;
     }
     WaitForManagedDebuggerIfRequested();
     core::string error = LoadGlobalManagerAssets("globalgamemanagers", "globalgamemanagers.assets", 0xFFFFFu);
@@ -472,8 +446,8 @@ bool PlayerInitEngineGraphics()
         LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    if (seams.setShaderTimeFromTimeManager != nullptr)
-        seams.setShaderTimeFromTimeManager();
+    // The time manager's clock from now on (a negative time: ask it).
+    SetShaderTimeValues(-1.0f);
     PlayerSettings* settings = GetPlayerSettingsOrNull();
     if (GfxDevice* device = GetGfxDeviceUnchecked())
         device->SetSRGBWrite(settings != nullptr && settings->GetActiveColorSpace() == 1);
@@ -496,26 +470,20 @@ bool PlayerPrepareQuit(bool forceQuit)
         return true;
     PlayerStartupSeams& seams = s_Seams;
     bool quit = true, exitRequested = true;
-    if (seams.setQuitRequests != nullptr)
-        seams.setQuitRequests(true, true);
+    InputManagerSetQuitRequests(true, true);
     GameObjectUtility::SendMessageToAllActive(kApplicationQuit);
-    bool wants = seams.managedWantsToQuit == nullptr || seams.managedWantsToQuit();
-    if (!wants && !forceQuit)
+    if (!ManagedApplicationWantsToQuit() && !forceQuit)
     {
         quit = exitRequested = false;
-        if (seams.setQuitRequests != nullptr)
-            seams.setQuitRequests(false, false);
+        InputManagerSetQuitRequests(false, false);
     }
     if (!forceQuit && !quit && !exitRequested)
         return false;
-    if (seams.managedApplicationQuit != nullptr)
-        seams.managedApplicationQuit();
+    ManagedApplicationQuit();
     if (seams.audioStop != nullptr)
         seams.audioStop();
-    if (seams.resetCursor != nullptr)
-        seams.resetCursor();
-    if (seams.stopPreloadManagerThread != nullptr)
-        seams.stopPreloadManagerThread();
+    ScreenManagerResetCursorForQuit();
+    StopPreloadManager();
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
         scenes->AbandonLoadingScenes();
     return true;
@@ -531,10 +499,11 @@ bool PlayerShutdown(bool forceQuit)
     }
     GlobalCallbacks::Get().playerWillShutdown.Invoke();
     PlayerStartupSeams& seams = s_Seams;
-    if (seams.deletePreloadManager != nullptr)
-        seams.deletePreloadManager();
-    if (seams.writePlayerPrefs != nullptr)
-        seams.writePlayerPrefs();
+    DeletePreloadManager();
+    // Preferences are written before the engine's teardown, while scripts (the only
+    // writers) still run.
+    if (IsScriptingRuntimeRunning())
+        PlayerPrefsSynchronize();
     if (seams.shutdownPlatformServices != nullptr)
         seams.shutdownPlatformServices();
     StopEngineCore();
@@ -545,7 +514,6 @@ bool PlayerShutdown(bool forceQuit)
     // Workers attach to the managed runtime when they start and detach when they end:
     // they are joined before the runtime stops, never racing its shutdown.
     ShutdownJobSystem();
-    if (seams.shutdownScriptingRuntime != nullptr)
-        seams.shutdownScriptingRuntime();
+    CleanupScriptingRuntime();
     return true;
 }

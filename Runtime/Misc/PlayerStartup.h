@@ -9,10 +9,11 @@
 // at local file ID N + 1), "globalgamemanagers.assets" (object 1: the PreloadData),
 // "data.kolvi3d" (optional archive), "level0" + "sharedassets0.assets" (build scene 0).
 //
-// Scenes go through the scene manager and the preload manager. Subsystems that are not
-// part of this build yet (VR, managed quit hooks, audio, preferences, the graphics device)
-// are reached through PlayerStartupSeams; a null entry means the service does not exist
-// and its step is skipped.
+// Scenes go through the scene manager and the preload manager; the graphics device,
+// the time, input and screen managers and managed code are called directly. Subsystems
+// that are not built yet (VR, audio, game controllers) are reached through
+// PlayerStartupSeams; a null entry means the service does not exist and its step is
+// skipped.
 
 #include "Runtime/Core/Containers/String.h"
 
@@ -21,30 +22,11 @@ class PreloadManagerOperation;
 
 struct PlayerStartupSeams
 {
-    // Graphics.
-    bool (*initializeEngineGraphics)() = nullptr; // null: nothing to initialise, succeeds
-    // Non-empty text: the GPU cannot run this player.
-    const char* (*checkGraphicsCapabilities)() = nullptr;
-    void (*setShaderTimeFromTimeManager)() = nullptr;
-    void (*resetTimeManagerClocks)() = nullptr;
     // VR: true when a loaded device starts the first scene itself.
     bool (*vrStartsFirstScene)() = nullptr;
-    // Preloading.
-    void (*stopPreloadManagerThread)() = nullptr;
-    void (*deletePreloadManager)() = nullptr;
-    // Managed code: Application.Internal_ApplicationWantsToQuit (null: true) and
-    // Application.Internal_ApplicationQuit.
-    bool (*managedWantsToQuit)() = nullptr;
-    void (*managedApplicationQuit)() = nullptr;
-    void (*shutdownScriptingRuntime)() = nullptr;
-    // Others.
     void (*audioStop)() = nullptr;
-    void (*resetCursor)() = nullptr;
-    void (*writePlayerPrefs)() = nullptr;
     // The platform's game-controller support and its notifications.
     void (*shutdownPlatformServices)() = nullptr;
-    // The input manager's two quit-request bytes (first: quit, second: exit).
-    void (*setQuitRequests)(bool quit, bool exit) = nullptr;
 };
 
 PlayerStartupSeams& GetPlayerStartupSeams();
@@ -67,8 +49,8 @@ bool InitializeEngine();
 void StopEngineCore();
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
-// The graphics-side initialisation (the seam; it names the built-in resources), the
-// capability check, then the managers' assets load.
+// The graphics-side initialisation (it names the built-in resources), the capability
+// check, then the managers' assets load.
 bool PlayerInitEngineGraphics();
 // Makes an empty scene active, then loads build scene 0 ("level0" with
 // "sharedassets0.assets") as the first scene. Synchronously, the scene's objects are

@@ -1,5 +1,8 @@
 #include "Runtime/Misc/PlayerStartup.h"
 
+#include "KolviEngine/Application.h"
+#include "xk/register.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
@@ -8,12 +11,15 @@
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -51,7 +57,6 @@ namespace playerstartuptests
             // A file per test (each test has its own folder): objects loaded by an earlier
             // test keep their identities.
             path = folder.PathOf("startup.managers");
-            savedSeams = GetPlayerStartupSeams();
             for (int slot = 0; slot < kManagerCount; ++slot)
                 savedManagers[slot] = GetManagerFromContext(slot);
         }
@@ -67,7 +72,6 @@ namespace playerstartuptests
                         Object::DestroyAndFree(o);
                 DestroyPersistentManager();
             }
-            GetPlayerStartupSeams() = savedSeams;
             SetPlayerPauseState(0);
             fileServices.Release();
         }
@@ -97,7 +101,6 @@ namespace playerstartuptests
         testsupport::TemporaryFolder folder{"startup"};
         std::string path;
         TestFileServices fileServices;
-        PlayerStartupSeams savedSeams;
         Object* savedManagers[kManagerCount] = {};
     };
 
@@ -132,49 +135,52 @@ namespace playerstartuptests
         EXPECT_EQ(std::string(error.c_str()).rfind("Failed to load PlayerSettings (internal index #0).", 0), 0u);
     }
 
-    bool s_Quit = false, s_Exit = false;
-    int s_QuitCalls = 0;
+    // The input manager holds the quit requests the quit protocol makes.
+    class PlayerQuitTest : public PlayerStartupTest
+    {
+      protected:
+        void SetUp() override
+        {
+            PlayerStartupTest::SetUp();
+            RegisterInputAndTimeManagers();
+            input = Object::Produce<InputManager>();
+            SetManagerInContext(kInputManager, input);
+        }
+        void TearDown() override
+        {
+            SetManagerInContext(kInputManager, nullptr);
+            Object::DestroyAndFree(input);
+            PlayerStartupTest::TearDown();
+        }
+        InputManager* input = nullptr;
+    };
 
-    TEST_F(PlayerStartupTest, PrepareQuitBeforePlayerSettingsExistDoesNothing)
+    TEST_F(PlayerQuitTest, PrepareQuitBeforePlayerSettingsExistDoesNothing)
     {
         SetManagerInContext(kPlayerSettings, nullptr);
-        GetPlayerStartupSeams().setQuitRequests = [](bool q, bool e) { s_Quit = q, s_Exit = e; };
-        s_Quit = s_Exit = false;
         EXPECT_TRUE(PlayerPrepareQuit(false));
-        EXPECT_FALSE(s_Quit);
+        EXPECT_FALSE(input->ShouldQuit());
+        EXPECT_FALSE(input->ShouldExit());
     }
 
-    TEST_F(PlayerStartupTest, RefusedQuitLeavesEverythingRunning)
+    TEST_F(PlayerQuitTest, WithoutManagedCodeNothingRefusesTheQuit)
     {
         PlayerSettings* settings = Object::Produce<PlayerSettings>();
         SetManagerInContext(kPlayerSettings, settings);
-        PlayerStartupSeams& seams = GetPlayerStartupSeams();
-        seams.setQuitRequests = [](bool q, bool e) { s_Quit = q, s_Exit = e; };
-        seams.managedWantsToQuit = [] { return false; };
-        seams.managedApplicationQuit = [] { ++s_QuitCalls; };
-        seams.writePlayerPrefs = [] { ++s_QuitCalls; };
-        s_QuitCalls = 0;
-
-        EXPECT_FALSE(PlayerShutdown(false));
-        EXPECT_EQ(GetPlayerPause(), 0);
-        EXPECT_FALSE(s_Quit);
-        EXPECT_FALSE(s_Exit);
-        EXPECT_EQ(s_QuitCalls, 0);
-        EXPECT_EQ(GetManagerFromContext(kPlayerSettings), settings);
-
-        // Forced, the same refusal does not stop the quit.
-        EXPECT_TRUE(PlayerPrepareQuit(true));
-        EXPECT_EQ(s_QuitCalls, 1);
+        EXPECT_TRUE(PlayerPrepareQuit(false));
+        EXPECT_TRUE(input->ShouldQuit());
+        EXPECT_TRUE(input->ShouldExit());
         SetManagerInContext(kPlayerSettings, nullptr);
         Object::DestroyAndFree(settings);
     }
 
     // Job workers attach to the managed runtime as they start and detach as they end: the
-    // shutdown joins them before the runtime stops, so none races its shutdown.
-    bool s_JobsRunningAtRuntimeShutdown = true;
-
-    TEST_F(PlayerStartupTest, ShutdownJoinsTheJobWorkersBeforeTheRuntimeStops)
+    // shutdown joins them before it stops the runtime, so none races its shutdown.
+    TEST_F(PlayerStartupTest, ShutdownJoinsTheJobWorkers)
     {
+        // The runtime a scripting test of this process started must outlive this test.
+        if (IsScriptingRuntimeRunning())
+            GTEST_SKIP() << "the managed runtime of this process runs";
         PlayerSettings* settings = Object::Produce<PlayerSettings>();
         SetManagerInContext(kPlayerSettings, settings);
         // The shutdown destroys the asynchronous read service itself.
@@ -182,12 +188,8 @@ namespace playerstartuptests
         const bool wasCreated = IsJobSystemCreated();
         if (!wasCreated)
             CreateJobSystem(2);
-        s_JobsRunningAtRuntimeShutdown = true;
-        GetPlayerStartupSeams().shutdownScriptingRuntime = []
-        { s_JobsRunningAtRuntimeShutdown = IsJobSystemCreated(); };
 
         EXPECT_TRUE(PlayerShutdown(true));
-        EXPECT_FALSE(s_JobsRunningAtRuntimeShutdown);
         EXPECT_FALSE(IsJobSystemCreated());
 
         if (wasCreated)
@@ -220,7 +222,6 @@ namespace playerstartuptests
                 savedManagers[slot] = GetManagerFromContext(slot);
             dataFolder = folder.PathOf("Data");
             mkdir(dataFolder.c_str(), 0755);
-            savedSeams = GetPlayerStartupSeams();
             previousDirectory = GetFileSystem()->GetCurrentDirectory();
         }
 
@@ -240,7 +241,6 @@ namespace playerstartuptests
                         Object::DestroyAndFree(o);
                 DestroyPersistentManager();
             }
-            GetPlayerStartupSeams() = savedSeams;
             GetFileSystem()->SetCurrentDirectory(previousDirectory.c_str());
             fileServices.Release();
             TransformTest::Fixture::TearDown();
@@ -312,7 +312,6 @@ namespace playerstartuptests
 
         testsupport::TemporaryFolder folder{"first-scene"};
         std::string dataFolder;
-        PlayerStartupSeams savedSeams;
         core::string previousDirectory;
         TestFileServices fileServices;
         Object* savedManagers[kManagerCount] = {};
@@ -453,7 +452,6 @@ namespace playerstartuptests
         GetFileSystem()->SetCurrentDirectory(dataFolder.c_str());
         PathNamePersistentManager::Create();
         ASSERT_EQ(LoadGlobalManagers("globalgamemanagers"), core::string());
-        GetPlayerStartupSeams().stopPreloadManagerThread = &StopPreloadManager;
         PreloadManagerOperation* operation = PlayerStartFirstScene(true);
         ASSERT_NE(operation, nullptr);
         // The loading thread is stopped (finishing or dropping the load), then whatever
@@ -477,8 +475,6 @@ namespace playerstartuptests
         {
             ScriptingTest::SetUp();
             DestroySceneManager();
-            savedSeams = GetPlayerStartupSeams();
-            GetPlayerStartupSeams() = PlayerStartupSeams();
             savedSettings = GetManagerFromContext(kPlayerSettings);
             settings = Object::Produce<PlayerSettings>();
             SetManagerInContext(kPlayerSettings, settings);
@@ -487,7 +483,6 @@ namespace playerstartuptests
         {
             SetManagerInContext(kPlayerSettings, savedSettings);
             Object::DestroyAndFree(settings);
-            GetPlayerStartupSeams() = savedSeams;
             DestroySceneManager();
             ScriptingTest::TearDown();
         }
@@ -507,7 +502,6 @@ namespace playerstartuptests
             return go->GetInstanceID();
         }
 
-        PlayerStartupSeams savedSeams;
         Object* savedSettings = nullptr;
         PlayerSettings* settings = nullptr;
     };
@@ -538,6 +532,29 @@ namespace playerstartuptests
         for (int32_t id : ids)
             EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
         EXPECT_EQ(CountExceptionLogs(), 0);
+    }
+
+    int g_Quittings = 0;
+
+    TEST_F(ShutdownScenesTest, AManagedRefusalKeepsThePlayerRunningUnlessTheQuitIsForced)
+    {
+        using KolviEngine::Application;
+        xk::Ref<System::Func1<bool>> refuse = xk::MakeDelegate<System::Func1<bool>>([]() -> bool { return false; });
+        xk::Ref<System::Action> quitting = xk::MakeDelegate<System::Action>([] { ++g_Quittings; });
+        Application::add_wantsToQuit(refuse);
+        Application::add_quitting(quitting);
+        g_Quittings = 0;
+
+        EXPECT_FALSE(PlayerShutdown(false));
+        EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+        EXPECT_EQ(g_Quittings, 0);
+        EXPECT_EQ(GetManagerFromContext(kPlayerSettings), settings);
+
+        // Forced, the same refusal does not stop the quit.
+        EXPECT_TRUE(PlayerPrepareQuit(true));
+        EXPECT_EQ(g_Quittings, 1);
+        Application::remove_wantsToQuit(refuse);
+        Application::remove_quitting(quitting);
     }
 
     INSTANTIATE_TEST_SUITE_P(LoadKind, FirstSceneTest, ::testing::Values(false, true),

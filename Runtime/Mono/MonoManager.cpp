@@ -274,6 +274,11 @@ bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFo
     return true;
 }
 
+bool IsScriptingRuntimeRunning()
+{
+    return g_RuntimeRunning;
+}
+
 void CleanupScriptingRuntime()
 {
     // The player's shutdown and its shell both ask; the runtime stops once.

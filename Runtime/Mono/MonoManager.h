@@ -59,7 +59,10 @@ MonoManager* GetMonoManagerPtr();
 bool InitializeScriptingRuntime(const char* assemblyFolder, const char* configFolder, int argc,
                                 const char* const* argv);
 // Removes the stack-trace hook and stops the runtime; no managed call may follow.
+// Nothing when the runtime is not running.
 void CleanupScriptingRuntime();
+// Between a successful InitializeScriptingRuntime and CleanupScriptingRuntime.
+bool IsScriptingRuntimeRunning();
 // Registers ScriptingManager, MonoManager, TextAsset, MonoScript and
 // MonoBehaviour with the type registry and their internal-call registrars.
 // Idempotent; needs the object model's classes registered.

@@ -1,9 +1,9 @@
 #include "Runtime/PlayerLoop/LegacyInputModule.h"
 
 #include "Runtime/Core/Modules/ModuleRegistry.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 namespace
@@ -13,16 +13,18 @@ namespace
 
     void SendMouseEventsStep()
     {
-        if (!IsPlayingThisFrame())
-            return;
-        BuildSettings* settings = GetBuildSettingsOrNull();
-        if (settings == nullptr || !settings->usesOnMouseEvents)
-            return;
-        void (*send)(int) = GetPlayerServiceSeams().managedSendMouseEvents;
-        if (send != nullptr)
-            send(1);
+        if (LegacyInputSendsMouseEventsThisFrame())
+            ManagedSendMouseEvents(1);
     }
 } // namespace
+
+bool LegacyInputSendsMouseEventsThisFrame()
+{
+    if (!IsPlayingThisFrame())
+        return false;
+    BuildSettings* settings = GetBuildSettingsOrNull();
+    return settings != nullptr && settings->usesOnMouseEvents;
+}
 
 void LegacyInputModuleInitialize()
 {

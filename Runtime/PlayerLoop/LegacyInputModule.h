@@ -3,11 +3,9 @@
 // module record ("InputLegacy") whose initialise hook fills the
 // "PreUpdate/SendMouseEvents" cell and whose cleanup hook empties it again.
 //
-// The step, when playing this frame and the build settings' mouse-events flag is
-// set, calls the managed SendMouseEvents.DoSendMouseEvents(1) (assembly
-// "KolviEngine.InputLegacyModule.dll", namespace "KolviEngine") through
-// GetPlayerServiceSeams().managedSendMouseEvents, which the scripting layer
-// installs with the cached method handle.
+// The step, when LegacyInputSendsMouseEventsThisFrame, calls the managed
+// SendMouseEvents.DoSendMouseEvents(1) (assembly "KolviEngine.InputLegacyModule.dll",
+// namespace "KolviEngine"; ManagedSendMouseEvents).
 //
 // Thread safety: main thread, during start-up and shutdown.
 
@@ -18,3 +16,5 @@ void RegisterLegacyInputModule();
 // initialise hook runs its work once until the cleanup hook resets the guard.
 void LegacyInputModuleInitialize();
 void LegacyInputModuleCleanup();
+// Playing this frame and the build settings' mouse-events flag set.
+bool LegacyInputSendsMouseEventsThisFrame();

@@ -1,17 +1,26 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/CameraModule.h"
+#include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/NativeSendMessageQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTargetServices.h"
+#include "Runtime/Graphics/RendererModule.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Input/InputModule.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/EndOfFrameCallback.h"
 #include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/PlayerServiceSeams.h"
 
 #include <cstring>
@@ -182,8 +191,8 @@ namespace
 
     void StepPlayerUpdateTime()
     {
-        CallLoopSeam(LoopSeams().camerasUpdatePreviousMatrices);
-        CallLoopSeam(LoopSeams().timeUpdate);
+        UpdateCameraPreviousMatrices();
+        TimeManagerUpdate();
     }
     void StepAsyncUploadTimeSlicedUpdate()
     {
@@ -197,7 +206,7 @@ namespace
     void StepProcessMouseInWindow()
     {
         if (!IsBatchmode())
-            CallLoopSeam(LoopSeams().screenUpdatePointerInWindow);
+            ScreenManagerProcessMouseInWindow();
     }
     void StepPresentBeforeUpdate()
     {
@@ -213,33 +222,33 @@ namespace
     {
         CallLoopSeam(LoopSeams().textureStreamingUpdate);
     }
+    void UpdatePreloading()
+    {
+        if (PreloadManager* preload = GetPreloadManagerPtr())
+            preload->UpdatePreloading();
+    }
     void StepUpdatePreloading()
     {
-        CallLoopSeam(LoopSeams().updatePreloading);
+        UpdatePreloading();
     }
     void StepRendererNotifyInvisible()
     {
         if (GetRenderThisFrame())
-            CallLoopSeam(LoopSeams().rendererNotifyInvisible);
+            RendererNotifyInvisible();
     }
     void StepPlayerCleanupCachedData()
     {
-        if (LoopSeams().releaseTemporaryRenderBuffers != nullptr)
-            LoopSeams().releaseTemporaryRenderBuffers(15);
+        ReleaseTemporaryRenderBuffers(15);
         CallLoopSeam(g_PlayerLoopHooks.cachedDataCleanup);
     }
     void StepUpdateInputManager()
     {
         if (IsPlayingThisFrame())
-            CallLoopSeam(LoopSeams().inputNewFrame);
+            InputManagerNewFrame();
     }
     void StepScriptRunDelayedStartupFrame()
     {
         GetDelayedCallManager().Update(DelayedCallManager::kRunStartupFrame);
-    }
-    void StepDeliverIosPlatformEvents()
-    {
-        CallLoopSeam(LoopSeams().deliverIosPlatformEvents);
     }
     void StepScriptRunBehaviourFixedUpdate()
     {
@@ -251,14 +260,9 @@ namespace
         if (IsPlayingThisFrame())
             GetDelayedCallManager().Update(DelayedCallManager::kRunFixedFrameRate);
     }
-    bool LoopTextFieldInput()
-    {
-        bool (*query)() = LoopSeams().inputTextFieldInput;
-        return query != nullptr && query();
-    }
     void StepCheckTexFieldInput()
     {
-        g_TextFieldInputAtCheck = LoopTextFieldInput();
+        g_TextFieldInputAtCheck = InputManagerTextFieldInput();
     }
     void StepScriptRunBehaviourUpdate()
     {
@@ -270,7 +274,7 @@ namespace
     }
     void StepScriptRunDelayedTasks()
     {
-        CallLoopSeam(LoopSeams().managedExecuteTasks);
+        ManagedExecuteSynchronizationContextTasks();
     }
     void StepScriptRunBehaviourLateUpdate()
     {
@@ -280,7 +284,7 @@ namespace
     {
         CallLoopSeam(g_PlayerLoopHooks.frameStarted);
         CallLoopSeam(g_PlayerLoopHooks.inputFrameStarted);
-        CallLoopSeam(g_PlayerLoopHooks.beforeRender);
+        ManagedApplicationBeforeRender();
     }
     void StepPlayerUpdateCanvases()
     {
@@ -294,7 +298,7 @@ namespace
     void StepUpdateAllRenderers()
     {
         CallLoopSeam(g_PlayerLoopHooks.particleRenderers);
-        CallLoopSeam(LoopSeams().updateAllRenderers);
+        UpdateAllRenderers();
     }
     void StepProcessWebSendMessages()
     {
@@ -313,7 +317,7 @@ namespace
     {
         if (GetRenderThisFrame() && IsBatchmode())
         {
-            CallLoopSeam(LoopSeams().clearIntermediateRenderers);
+            ClearIntermediateRenderers();
             OnFrameSyncPoint(kGfxSyncEndOfFrame);
         }
     }
@@ -335,7 +339,7 @@ namespace
     }
     void StepClearImmediateRenderers()
     {
-        CallLoopSeam(LoopSeams().clearImmediateRenderers);
+        ClearImmediateRenderers();
     }
     void StepPlayerSendFramePostPresent()
     {
@@ -344,11 +348,11 @@ namespace
     }
     void StepUpdateResolution()
     {
-        CallLoopSeam(LoopSeams().screenApplyPendingResolution);
+        ScreenManagerApplyPendingResolution();
     }
     void StepInputEndFrame()
     {
-        CallLoopSeam(LoopSeams().inputEndFrame);
+        InputManagerEndFrame();
     }
     void StepTriggerEndOfFrameCallbacks()
     {
@@ -356,16 +360,16 @@ namespace
     }
     void StepGUIClearEvents()
     {
-        CallLoopSeam(LoopSeams().inputEventQueueClear);
+        GetInputEventQueue().Clear();
     }
     void StepShaderHandleErrors()
     {
-        CallLoopSeam(LoopSeams().shaderHandleErrors);
+        Shader::ProcessRebuildQueue();
     }
     void StepResetInputAxis()
     {
-        if (LoopTextFieldInput() && !g_TextFieldInputAtCheck)
-            CallLoopSeam(LoopSeams().inputResetAxes);
+        if (InputManagerTextFieldInput() && !g_TextFieldInputAtCheck)
+            InputManagerResetAxes();
     }
     void StepMemoryFrameMaintenance()
     {
@@ -375,11 +379,6 @@ namespace
     {
         if (DevicePresentsAfterDrawing())
             ResetDeviceFrameStats();
-    }
-
-    void BeforeRenderHook()
-    {
-        CallLoopSeam(LoopSeams().managedInvokeOnBeforeRender);
     }
 
     struct PlayerLoopNativeStep
@@ -402,7 +401,6 @@ namespace
         {"EarlyUpdate/PlayerCleanupCachedData", &StepPlayerCleanupCachedData},
         {"EarlyUpdate/UpdateInputManager", &StepUpdateInputManager},
         {"EarlyUpdate/ScriptRunDelayedStartupFrame", &StepScriptRunDelayedStartupFrame},
-        {"EarlyUpdate/DeliverIosPlatformEvents", &StepDeliverIosPlatformEvents},
         {"FixedUpdate/ClearLines", &PlayerLoopStepNothing},
         {"FixedUpdate/ScriptRunBehaviourFixedUpdate", &StepScriptRunBehaviourFixedUpdate},
         {"FixedUpdate/ScriptRunDelayedFixedFrameRate", &StepScriptRunDelayedFixedFrameRate},
@@ -460,7 +458,6 @@ KOLVI_SEAMS(PlayerLoopHooks, "PlayerLoopHooks", &g_PlayerLoopHooks,
             KOLVI_SEAM(PlayerLoopHooks, frameComplete, Subsystem::kXR),
             KOLVI_SEAM(PlayerLoopHooks, postPresent, Subsystem::kXR),
             KOLVI_SEAM(PlayerLoopHooks, inputFrameStarted, Subsystem::kInputPackage),
-            KOLVI_SEAM(PlayerLoopHooks, beforeRender, Subsystem::kManagedEngineApi),
             KOLVI_SEAM(PlayerLoopHooks, cachedDataCleanup, Subsystem::kText),
             KOLVI_SEAM(PlayerLoopHooks, particleRenderers, Subsystem::kParticles))
 
@@ -539,7 +536,6 @@ namespace PlayerLoop
     {
         for (const PlayerLoopNativeStep& step : kNativeSteps)
             SetStepFunction(step.name, step.function);
-        g_PlayerLoopHooks.beforeRender = &BeforeRenderHook;
         EndOfFrameCallback::Initialize();
     }
 
@@ -561,8 +557,7 @@ namespace PlayerLoop
                 ++end;
             if (phase == kPlayerLoopFixedUpdate)
             {
-                bool (*fixedStepDue)() = LoopSeams().timeFixedStepDue;
-                while (fixedStepDue != nullptr && fixedStepDue())
+                while (TimeManagerFixedStepDue())
                     RunPlayerLoopPhase(begin, end);
             }
             else

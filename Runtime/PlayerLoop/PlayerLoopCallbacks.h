@@ -7,14 +7,14 @@
 // kept in the default order. A pass (PlayerLoop::RunPass) captures the playing
 // flag, then runs the phases in order, each step's cell in order; an empty cell
 // does nothing. The FixedUpdate phase repeats while the time manager reports
-// another fixed step due (GetPlayerServiceSeams().timeFixedStepDue; never when
-// unset).
+// another fixed step due (TimeManagerFixedStepDue; never without a time manager).
 //
-// RegisterStepCallbacks fills the cells that the engine's own steps own and the
-// before-render hook; modules fill theirs with SetStepFunction
+// RegisterStepCallbacks fills the cells of the engine's own steps, which call the
+// subsystems that exist directly; modules fill theirs with SetStepFunction
 // ("PreUpdate/SendMouseEvents" by the legacy-input module,
-// "PostLateUpdate/UpdateRectTransform" by the RectTransform type) and install
-// their hooks in GetPlayerLoopHooks(). ClearStepCallbacks empties every cell and
+// "PostLateUpdate/UpdateRectTransform" by the RectTransform type,
+// "EarlyUpdate/DeliverIosPlatformEvents" by the shell) and subsystems not built yet
+// are reached through GetPlayerLoopHooks(). ClearStepCallbacks empties every cell and
 // hook (runtime shutdown).
 //
 // Thread safety: main thread only.
@@ -50,8 +50,6 @@ struct PlayerLoopHooks
     void (*postPresent)() = nullptr;
     // Input module (installed and removed by it).
     void (*inputFrameStarted)() = nullptr;
-    // Installed by RegisterStepCallbacks: the managed Application.InvokeOnBeforeRender.
-    void (*beforeRender)() = nullptr;
     // Text rendering module.
     void (*cachedDataCleanup)() = nullptr;
     // Particle module, run first by "PostLateUpdate/UpdateAllRenderers".

@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/TimeManagerTestSupport.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/PlayerLoopTestSupport.h"
 
@@ -27,40 +29,14 @@ namespace
         (PlayerLoop::SetStepFunction(N, &RecordStep<N>), ...);
     }
 
-    int g_FixedStepsLeft = 0;
-    bool FixedStepDue()
-    {
-        Note("timeFixedStepDue");
-        return g_FixedStepsLeft-- > 0;
-    }
-
-    // Every seam and hook records its name.
+    // Every seam and hook of a subsystem not built yet records its name; the empty
+    // "FixedUpdate/ClearLines" step records each fixed step.
     void InstallRecordingSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.timeUpdate = [] { Note("timeUpdate"); };
-        s.camerasUpdatePreviousMatrices = [] { Note("camerasUpdatePreviousMatrices"); };
         s.asyncUploadTimeSlicedUpdate = [] { Note("asyncUpload"); };
-        s.screenUpdatePointerInWindow = [] { Note("pointerInWindow"); };
         s.textureStreamingUpdate = [] { Note("textureStreaming"); };
-        s.updatePreloading = [] { Note("updatePreloading"); };
-        s.rendererNotifyInvisible = [] { Note("notifyInvisible"); };
-        s.releaseTemporaryRenderBuffers = [](int frames)
-        { Note(frames == 15 ? "releaseBuffers15" : "releaseBuffers?"); };
-        s.inputNewFrame = [] { Note("inputNewFrame"); };
-        s.deliverIosPlatformEvents = [] { Note("iosEvents"); };
-        s.managedExecuteTasks = [] { Note("executeTasks"); };
-        s.managedInvokeOnBeforeRender = [] { Note("beforeRender"); };
         s.updateCustomRenderTextures = [] { Note("customRenderTextures"); };
-        s.updateAllRenderers = [] { Note("updateAllRenderers"); };
-        s.renderCameras = [](int display) { Note(display == 0 ? "renderCameras0" : "renderCameras?"); };
-        s.clearIntermediateRenderers = [] { Note("clearIntermediateRenderers"); };
-        s.clearImmediateRenderers = [] { Note("clearImmediateRenderers"); };
-        s.screenApplyPendingResolution = [] { Note("applyResolution"); };
-        s.inputEndFrame = [] { Note("inputEndFrame"); };
-        s.inputEventQueueClear = [] { Note("eventQueueClear"); };
-        s.shaderHandleErrors = [] { Note("shaderErrors"); };
-        s.timeFixedStepDue = &FixedStepDue;
         PlayerLoopHooks& h = GetPlayerLoopHooks();
         h.canvasUpdate1 = [] { Note("canvasUpdate1"); };
         h.canvasUpdate2 = [] { Note("canvasUpdate2"); };
@@ -73,6 +49,7 @@ namespace
         h.cachedDataCleanup = [] { Note("cachedDataCleanup"); };
         h.particleRenderers = [] { Note("particleRenderers"); };
         h.perDisplay = [](int) { Note("perDisplay"); };
+        PlayerLoop::SetStepFunction("FixedUpdate/ClearLines", [] { Note("fixedStep"); });
     }
 
     class PlayerLoopFixture : public PlayerStateFixture
@@ -84,14 +61,16 @@ namespace
             RegisterObjectModelClasses();
             PlayerLoop::ClearStepCallbacks();
             PlayerLoop::RegisterStepCallbacks();
-            g_FixedStepsLeft = 0;
         }
-        // The recording seams and hooks on the tracing device.
+        // The recording seams and hooks on the tracing device and screen manager.
         void InstallRecording(bool presentsAfterDrawing)
         {
             InstallRecordingSeams();
             Device().SetPresentsAfterDrawing(presentsAfterDrawing);
+            Screen();
         }
+
+        TestTimeManager m_Time;
     };
 } // namespace
 
@@ -141,9 +120,10 @@ TEST_F(PlayerLoopFixture, PassRunsCellsInOrderAndRepeatsFixedUpdateWhileAStepIsD
 {
     PlayerLoop::ClearStepCallbacks();
     FillRecorders(std::make_integer_sequence<int, PlayerLoop::kStepCount>());
-    GetPlayerServiceSeams().timeFixedStepDue = &FixedStepDue;
     StepOrder().clear();
-    g_FixedStepsLeft = 2;
+    // The recorders replace the frame's time update: the test makes it.
+    m_Time.DueFixedSteps(2);
+    TimeManagerUpdate();
     PlayerLoop::RunPass();
 
     std::vector<int> expected;
@@ -157,34 +137,36 @@ TEST_F(PlayerLoopFixture, PassRunsCellsInOrderAndRepeatsFixedUpdateWhileAStepIsD
     EXPECT_EQ(expected, StepOrder());
 
     // Without a time manager no fixed step is ever due.
-    GetPlayerServiceSeams().timeFixedStepDue = nullptr;
+    Object* timeManager = GetManagerFromContext(kTimeManager);
+    SetManagerInContext(kTimeManager, nullptr);
     StepOrder().clear();
     PlayerLoop::RunPass();
+    SetManagerInContext(kTimeManager, timeManager);
     EXPECT_EQ(98u, StepOrder().size());
 }
 
 TEST_F(PlayerLoopFixture, NativeStepsCallTheirServicesInLoopOrder)
 {
     InstallRecording(true);
-    g_FixedStepsLeft = 1;
+    m_Time.DueFixedSteps(1);
+    const int32_t frames = m_Time.Get().GetFrameCount();
     PlayerLoop::RunPass();
     const std::vector<std::string> expected = {
-        "camerasUpdatePreviousMatrices", "timeUpdate", "asyncUpload", "pointerInWindow", "textureStreaming",
-        "updatePreloading", "notifyInvisible", "releaseBuffers15", "cachedDataCleanup", "inputNewFrame", "iosEvents",
-        "timeFixedStepDue", "timeFixedStepDue", "executeTasks", "frameStarted", "inputFrameStarted", "beforeRender",
-        "canvasUpdate1", "canvasUpdate2", "customRenderTextures", "particleRenderers", "updateAllRenderers",
-        "canvasEmit2", "canvasEmit1",
-        // FinishFrameRendering: PlayerRenderFrame without presenting.
-        "gfx.srgbOff", "gfx.beginFrame", "gfx.display0", "renderCameras0", "perDisplay", "gfx.srgbOff", "gfx.srgbOff",
-        "gfx.endOfFrameSync",
+        "asyncUpload", "textureStreaming", "cachedDataCleanup", "fixedStep", "frameStarted", "inputFrameStarted",
+        "canvasUpdate1", "canvasUpdate2", "customRenderTextures", "particleRenderers", "canvasEmit2", "canvasEmit1",
+        // FinishFrameRendering: PlayerRenderFrame without presenting (the back buffer made the
+        // active target before and after the frame: the projection is not inverted).
+        "gfx.srgbOff", "gfx.invertOff", "gfx.beginFrame", "gfx.display0", "perDisplay", "gfx.srgbOff", "gfx.srgbOff",
+        "gfx.endOfFrameSync", "gfx.invertOff", "screen.finishFrame",
         // PlayerSendFrameComplete, then PresentAfterDraw on a device that presents after drawing: the
         // frame the render opened ends before the present.
         "gfx.beginEndOfFrame", "frameComplete", "gfx.endProfile", "gfx.endFrame", "gfx.invertOff", "gfx.presentFrame",
-        "clearImmediateRenderers", "postPresent", "applyResolution", "inputEndFrame", "eventQueueClear", "shaderErrors",
+        "postPresent", "screen.updateResolution",
         // ProfilerEndFrame.
         "gfx.resetFrameStats"};
     EXPECT_EQ(expected, Trace());
     EXPECT_FALSE(GetFrameRenderedNotPresented());
+    EXPECT_EQ(frames + 1, m_Time.Get().GetFrameCount()) << "the frame's time update";
 }
 
 TEST_F(PlayerLoopFixture, DeviceThatPresentsLaterPresentsBeforeTheNextUpdate)
@@ -218,20 +200,19 @@ TEST_F(PlayerLoopFixture, FrameFlagsAndBatchModeDecideWhichStepsWork)
         {"rendering",
          true,
          false,
-         {"renderCameras0", "frameComplete", "gfx.presentFrame", "postPresent", "notifyInvisible",
-          "customRenderTextures"},
-         {"clearIntermediateRenderers"}},
+         {"gfx.beginFrame", "frameComplete", "gfx.presentFrame", "postPresent", "customRenderTextures"},
+         {}},
         {"render flag cleared",
          false,
          false,
-         {"timeUpdate", "inputNewFrame", "updatePreloading", "executeTasks", "beforeRender"},
-         {"renderCameras0", "frameComplete", "gfx.presentFrame", "postPresent", "notifyInvisible",
-          "customRenderTextures", "gfx.endOfFrameSync", "clearIntermediateRenderers"}},
+         {"asyncUpload", "textureStreaming", "frameStarted", "screen.updateResolution"},
+         {"gfx.beginFrame", "frameComplete", "gfx.presentFrame", "postPresent", "customRenderTextures",
+          "gfx.endOfFrameSync", "screen.finishFrame"}},
         {"batch mode",
          true,
          true,
-         {"clearIntermediateRenderers", "gfx.endOfFrameSync", "frameComplete", "timeUpdate"},
-         {"renderCameras0", "gfx.presentFrame", "pointerInWindow"}},
+         {"gfx.endOfFrameSync", "frameComplete", "asyncUpload"},
+         {"gfx.beginFrame", "gfx.presentFrame", "screen.finishFrame"}},
     };
     for (const Case& c : cases)
     {
@@ -248,14 +229,33 @@ TEST_F(PlayerLoopFixture, FrameFlagsAndBatchModeDecideWhichStepsWork)
     }
 }
 
-TEST_F(PlayerLoopFixture, WithoutModuleHooksOnlyTheBeforeRenderEventRuns)
+TEST_F(PlayerLoopFixture, WithoutModuleHooksNothingIsHeardOf)
 {
-    GetPlayerServiceSeams().managedInvokeOnBeforeRender = [] { Note("beforeRender"); };
     PlayerLoop::RunPass();
-    EXPECT_EQ(std::vector<std::string>{"beforeRender"}, Trace());
     InvokeCanvasHooks();
     InvokeCanvasEmitHooks(1);
-    EXPECT_EQ(1u, Trace().size());
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(PlayerLoopFixture, MouseInWindowIsAskedOutsideBatchModeOnly)
+{
+    RegisterInputAndTimeManagers();
+    InputManager* input = Object::Produce<InputManager>();
+    Object* previous = GetManagerFromContext(kInputManager);
+    SetManagerInContext(kInputManager, input);
+    Screen();
+    const bool batchModes[] = {false, true};
+    for (bool batch : batchModes)
+    {
+        SCOPED_TRACE(batch ? "batch mode" : "interactive");
+        Trace().clear();
+        CommandLine::SetBatchMode(batch);
+        PlayerLoop::RunPass();
+        // The screen is empty: the mouse at the origin is outside it.
+        EXPECT_EQ(batch ? 0 : 1, Count("screen.cursorOutside"));
+    }
+    SetManagerInContext(kInputManager, previous);
+    Object::DestroyAndFree(input);
 }
 
 TEST_F(PlayerLoopFixture, FixedRateCallsWaitWhileTheWorldIsNotPlaying)
@@ -266,15 +266,14 @@ TEST_F(PlayerLoopFixture, FixedRateCallsWaitWhileTheWorldIsNotPlaying)
     fixedCalls = 0;
     GetDelayedCallManager().CallDelayed([](Object*, void*) { ++fixedCalls; }, target, nullptr, nullptr,
                                         DelayedCallManager::kRunFixedFrameRate, 0.0);
-    GetPlayerServiceSeams().timeFixedStepDue = &FixedStepDue;
 
     SetIsPlaying(false);
-    g_FixedStepsLeft = 1;
+    m_Time.DueFixedSteps(1);
     PlayerLoop::RunPass();
     EXPECT_EQ(0, fixedCalls);
 
     SetIsPlaying(true);
-    g_FixedStepsLeft = 1;
+    m_Time.DueFixedSteps(1);
     PlayerLoop::RunPass();
     EXPECT_EQ(1, fixedCalls);
     GameObjectUtility::DestroyObjectHighLevel(target);
@@ -295,7 +294,6 @@ TEST_F(PlayerLoopFixture, CellsCanBeFilledByNameAndUnknownNamesAreRefused)
 
 TEST_F(PlayerLoopFixture, LegacyInputSendsMouseEventsWhenTheBuildUsesThem)
 {
-    GetPlayerServiceSeams().managedSendMouseEvents = [](int argument) { Note(argument == 1 ? "mouse1" : "mouse?"); };
     BuildSettings& settings = GetBuildSettings();
     const bool previous = settings.usesOnMouseEvents;
     const int cell = PlayerLoop::FindStep("PreUpdate/SendMouseEvents");
@@ -308,21 +306,22 @@ TEST_F(PlayerLoopFixture, LegacyInputSendsMouseEventsWhenTheBuildUsesThem)
         const char* name;
         bool playing;
         bool usesMouseEvents;
-        int calls;
+        bool sends;
     };
     const Case cases[] = {
-        {"playing with mouse events", true, true, 1},
-        {"build without mouse events", true, false, 0},
-        {"not playing", false, true, 0},
+        {"playing with mouse events", true, true, true},
+        {"build without mouse events", true, false, false},
+        {"not playing", false, true, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Trace().clear();
         SetIsPlaying(c.playing);
         settings.usesOnMouseEvents = c.usesMouseEvents;
+        CapturePlayingThisFrame();
+        EXPECT_EQ(c.sends, LegacyInputSendsMouseEventsThisFrame());
+        // Without the managed module the step asks and sends nothing.
         PlayerLoop::RunPass();
-        EXPECT_EQ(c.calls, Count("mouse1"));
     }
     settings.usesOnMouseEvents = previous;
     LegacyInputModuleCleanup();

@@ -1,10 +1,12 @@
 #pragma once
-// Shared fixture of the player-loop and frame-service tests: a trace of the seams,
-// hooks and graphics device operations that ran, a snapshot of every global these tests
-// touch (restored after each test), and a capture of logged errors.
+// Shared fixture of the player-loop and frame-service tests: a trace of the seams and
+// hooks that ran and of the graphics device and screen manager operations the player
+// called, a snapshot of every global these tests touch (restored after each test), and a
+// capture of logged errors.
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -118,6 +120,41 @@ namespace PlayerLoopTesting
         bool m_Recovers = false;
     };
 
+    // A screen manager installed while it lives, noting what the player asks of it
+    // ("screen.<operation>"). Its cursor is locked, so that a lock suppression shows as
+    // "screen.lock0" and its end as "screen.lock1".
+    class TracingScreenManager : public ScreenManager
+    {
+      public:
+        TracingScreenManager() : m_Previous(GetScreenManagerPtr())
+        {
+            SetScreenManager(this);
+            SetLockCursor(kCursorLocked);
+        }
+        ~TracingScreenManager() override { SetScreenManager(m_Previous); }
+        TracingScreenManager(const TracingScreenManager&) = delete;
+        TracingScreenManager& operator=(const TracingScreenManager&) = delete;
+
+        int GetWidth() const override { return 0; }
+        int GetHeight() const override { return 0; }
+        bool UpdateResolution() override
+        {
+            Note("screen.updateResolution");
+            return ScreenManager::UpdateResolution();
+        }
+        void SetCursorInsideWindow(bool inside) override
+        {
+            ScreenManager::SetCursorInsideWindow(inside);
+            Note(inside ? "screen.cursorInside" : "screen.cursorOutside");
+        }
+        void ApplyCursorLock(int mode) override { Note(mode == kCursorNone ? "screen.lock0" : "screen.lock1"); }
+        void SetShowCursor(bool visible) override { Note(visible ? "screen.showCursor" : "screen.hideCursor"); }
+        void FinishFrame() override { Note("screen.finishFrame"); }
+
+      private:
+        ScreenManager* m_Previous;
+    };
+
     class PlayerStateFixture : public ::testing::Test
     {
       protected:
@@ -149,6 +186,7 @@ namespace PlayerLoopTesting
         void TearDown() override
         {
             m_Device.reset();
+            m_Screen.reset();
             SetLogConsoleOutputEnabled(true);
             UnregisterLogCallback(&CaptureError);
             GetPlayerServiceSeams() = m_Seams;
@@ -172,7 +210,20 @@ namespace PlayerLoopTesting
             return *m_Device;
         }
 
+        // The test's screen manager (none until a test asks for one); its cursor lock is
+        // already applied, so the trace starts empty.
+        TracingScreenManager& Screen()
+        {
+            if (!m_Screen)
+            {
+                m_Screen = std::make_unique<TracingScreenManager>();
+                Trace().clear();
+            }
+            return *m_Screen;
+        }
+
         std::unique_ptr<TracingGfxDevice> m_Device;
+        std::unique_ptr<TracingScreenManager> m_Screen;
         PlayerServiceSeams m_Seams;
         PlayerLoopHooks m_Hooks;
         PlayerLoopStepFunction m_Steps[PlayerLoop::kStepCount];

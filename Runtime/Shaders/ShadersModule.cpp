@@ -10,10 +10,8 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/PlayerServiceSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
 #include "Runtime/Shaders/CGProgram.h"
@@ -86,11 +84,6 @@ namespace
     {
         Shader::ClearRebuildQueue();
     }
-    void SetShaderTimeFromTimeManager()
-    {
-        SetShaderTimeValues(-1.0f);
-    }
-
     // The capability record's derived parts once the back end has filled it.
     void FinishGraphicsCaps()
     {
@@ -153,8 +146,6 @@ void RegisterShadersModule()
     RegisterRuntimeInitializeAndCleanup(s_RebuildQueueNode, nullptr, &ClearShaderRebuildQueue, 1);
     RegisterSystemInfoGraphicsInternalCalls();
     RegisterShaderScriptBindings();
-    GetPlayerStartupSeams().setShaderTimeFromTimeManager = &SetShaderTimeFromTimeManager;
-    GetPlayerServiceSeams().shaderHandleErrors = &Shader::ProcessRebuildQueue;
     GetGfxDeviceStartupHooks().finishGraphicsCaps = &FinishGraphicsCaps;
     GetGfxDeviceHooks().setGlobalTexture = &SetGlobalTexture;
     GetGraphicsHelperSeams().applyClearPass = &ApplyClearPass;
