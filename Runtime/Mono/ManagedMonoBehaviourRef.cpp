@@ -147,9 +147,9 @@ bool ManagedMonoBehaviourRef::MayAssignScript(const Object& owner, MonoScript* s
     return !IsScriptableKind(kind);
 }
 
-bool ManagedMonoBehaviourRef::MayCreateInstance(Object& owner, ScriptingClassPtr klass) const
+bool ManagedMonoBehaviourRef::MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const
 {
-    const int kind = GetScriptKind();
+    const int kind = script.GetCachedScriptKind();
     if (kind == kScriptKindBehaviour || IsScriptableKind(kind))
         return true;
     char text[1024];

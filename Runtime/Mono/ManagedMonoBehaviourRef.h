@@ -27,7 +27,7 @@ class ManagedMonoBehaviourRef : public SerializableManagedRef
     ScriptingClassPtr GetClassOrWarning(Object& owner) const override;
     core::string GetScriptErrorText(const Object& owner) const override;
     bool MayAssignScript(const Object& owner, MonoScript* script) const override;
-    bool MayCreateInstance(Object& owner, ScriptingClassPtr klass) const override;
+    bool MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const override;
     bool IsAcceptedScriptKind(int kind) const override;
     ManagedMonoBehaviourRef* GetSelf() override { return this; }
     void SetCacheRecord(Object& owner, MonoScriptCache* record) override;

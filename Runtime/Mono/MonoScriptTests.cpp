@@ -519,6 +519,50 @@ TEST_F(ScriptingTest, ScriptReference_BaseAcceptsPlainClassesRefusesAbstractOnes
     EXPECT_EQ(CountLogsContaining("Instance couldn't be created because type was null."), 1);
 }
 
+// Whether the script found for a class may be instantiated follows that script's kind, not
+// the class the reference holds at the time (an empty reference, or a behaviour's reference
+// bound to another script).
+TEST_F(ScriptingTest, ScriptReference_TheFoundScriptsOwnKindDecidesWhetherItIsInstantiated)
+{
+    GameObject* owner = MakeGameObject("Judged");
+    MonoBehaviour* behaviour = AddScriptComponent(*owner, TestClass("LifecycleA"));
+    ASSERT_NE(behaviour, nullptr);
+    struct Case
+    {
+        const char* className;
+        bool onBehaviour; // the behaviour's reference (bound to LifecycleA), else an empty base one
+        bool found;
+        const char* error; // logged once, or none
+    };
+    const Case cases[] = {
+        {"NotAScript", false, true, nullptr},
+        {"StartRoutine", false, true, nullptr},
+        {"AbstractScript", false, false, "Can not create instance of abstract class 'AbstractScript'."},
+        {"PlainAsset", true, true, nullptr},
+        {"AbstractScript", true, false, "Can not create instance of abstract class 'AbstractScript'."},
+        {"NotAScript", true, false,
+         "Instance of NotAScript couldn't be created. The the script class needs to derive from ScriptableObject."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.className) + (c.onBehaviour ? " on a behaviour" : " on an empty reference"));
+        MonoScript* script = Object::Produce<MonoScript>();
+        script->Renew(MonoTestClass(c.className));
+        GetMonoManagerPtr()->InsertSortedScriptID(script->GetInstanceID());
+        Logs().clear();
+        PlainReference empty;
+        const SerializableManagedRef& reference =
+            c.onBehaviour ? static_cast<const SerializableManagedRef&>(behaviour->GetManagedReference()) : empty;
+        EXPECT_EQ(reference.FindScriptForClass(*owner, MonoTestClass(c.className)), c.found ? script : nullptr);
+        if (c.error != nullptr)
+            EXPECT_EQ(CountLogsContaining(c.error), 1);
+        else
+            EXPECT_EQ(CountLogsContaining("instance"), 0);
+        EXPECT_EQ(CountLogsContaining("Incompatible class"), 0);
+        Object::DestroyAndFree(script);
+    }
+}
+
 namespace
 {
     // Maps one instance ID to another and leaves every other as it is.

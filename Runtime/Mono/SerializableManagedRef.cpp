@@ -115,9 +115,9 @@ bool SerializableManagedRef::MayAssignScript(const Object&, MonoScript*) const
     return true;
 }
 
-bool SerializableManagedRef::MayCreateInstance(Object& owner, ScriptingClassPtr klass) const
+bool SerializableManagedRef::MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const
 {
-    const int kind = GetScriptKind();
+    const int kind = script.GetCachedScriptKind();
     if (IsAcceptedScriptKind(kind))
         return true;
     const char* name = klass != nullptr ? ScriptingClassGetName(klass) : "";
@@ -228,7 +228,7 @@ MonoScript* SerializableManagedRef::FindScriptForClass(Object& owner, ScriptingC
     }
     MonoManager* manager = GetMonoManagerPtr();
     MonoScript* script = manager != nullptr ? FindMonoScriptForClass(manager->GetScriptIDs(), klass) : nullptr;
-    if (script == nullptr || !MayCreateInstance(owner, klass))
+    if (script == nullptr || !MayCreateInstance(owner, *script, klass))
         return nullptr;
     if (script->GetClass() == nullptr)
     {

@@ -79,7 +79,9 @@ class SerializableManagedRef
     virtual core::string GetScriptErrorText(const Object& owner) const;
     virtual bool MayAssignScript(const Object& owner, MonoScript* script) const;
     virtual int ReservedZero() const { return 0; }
-    virtual bool MayCreateInstance(Object& owner, ScriptingClassPtr klass) const;
+    // Whether the script found for `klass` may be instantiated, judged by that script's own
+    // kind (the reference may hold another class, or none yet); logs why not.
+    virtual bool MayCreateInstance(Object& owner, const MonoScript& script, ScriptingClassPtr klass) const;
     virtual bool IsAcceptedScriptKind(int kind) const;
     virtual SerializableManagedRef* GetSelf() { return this; }
     // Takes a retained record (null allowed); the previous one is released.
