@@ -270,19 +270,10 @@ void BaseRenderer::FillRenderNodeMaterialsThreaded(PerThreadPageAllocator* alloc
     for (int i = 0; i < count; ++i)
     {
         Material* material = FindLoadedMaterial(GetMaterialID(i));
-        // Nothing is built here: an unbuilt material gives no data, a missing one the default
-        // material's data when that is built.
-        Material* source = material != nullptr ? material : Material::GetDefaultMaterial();
-        SharedMaterialData* shared = nullptr;
-        if (source != nullptr)
-        {
-            const SharedMaterialData* built = source->GetSharedMaterialData();
-            if (built != nullptr && (built->flags & kSharedMaterialBuilt) != 0)
-            {
-                shared = const_cast<SharedMaterialData*>(built);
-                shared->Retain();
-            }
-        }
+        // Nothing is built here: a material whose data is not ready gives none, an empty or
+        // missing slot the default material's data when that is ready.
+        const Material* source = material != nullptr ? material : Material::GetDefaultMaterial();
+        SharedMaterialData* shared = source != nullptr ? source->TryAcquireBuiltSharedMaterialData() : nullptr;
         materials[i].sharedData = shared;
         materials[i].customRenderQueue = material != nullptr ? material->GetCustomRenderQueue() : -1;
     }
@@ -297,12 +288,8 @@ bool BaseRenderer::MaterialsReadyForThreadedPrepare() const
         const int32_t id = GetMaterialID(i);
         if (id == 0)
             continue;
-        Material* material = FindLoadedMaterial(id);
-        if (material == nullptr)
-            return false;
-        const SharedMaterialData* shared = material->GetSharedMaterialData();
-        if (shared == nullptr || (shared->flags & kSharedMaterialBuilt) == 0 ||
-            (shared->flags & kSharedMaterialStateDirty) != 0)
+        const Material* material = FindLoadedMaterial(id);
+        if (material == nullptr || !material->IsSharedMaterialDataReady())
             return false;
     }
     return true;

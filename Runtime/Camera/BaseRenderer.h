@@ -285,10 +285,11 @@ class BaseRenderer
     // One entry per material slot: the material's shared data (built on demand) and queue;
     // an empty or missing slot uses the default material (queue -1). Main thread.
     void FillRenderNodeMaterials(PerThreadPageAllocator* allocator, RenderNode& node) const;
-    // As above, from already loaded and built materials only (job workers).
+    // As above, from already loaded materials whose shared data is ready only (job workers;
+    // Material::TryAcquireBuiltSharedMaterialData).
     void FillRenderNodeMaterialsThreaded(PerThreadPageAllocator* allocator, RenderNode& node) const;
     // False when a non-zero slot names no loaded material or one whose shared data is not
-    // built and clean.
+    // ready for job workers (built, keys clean, per-material buffers current).
     bool MaterialsReadyForThreadedPrepare() const;
 
   protected:

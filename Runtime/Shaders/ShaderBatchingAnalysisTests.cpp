@@ -1,3 +1,6 @@
+#include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GpuProgramParamRecord.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
@@ -74,6 +77,54 @@ namespace
         parsed.subShaders.push_back(sub);
         return parsed;
     }
+
+    // A recording device as the current one, with the temporary-buffer pool the per-material
+    // buffers come from, for the scope.
+    struct ScopedPerMaterialBufferDevice
+    {
+        ScopedPerMaterialBufferDevice()
+        {
+            recorder = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+            SetGfxDevice(recorder);
+            SetRealGfxDevice(recorder);
+            RenderBufferManager::Initialize();
+        }
+        ~ScopedPerMaterialBufferDevice()
+        {
+            SharedMaterialData::SetPerMaterialConstantBuffers(false);
+            RenderBufferManager::Cleanup();
+            SetGfxDevice(previous);
+            SetRealGfxDevice(previousReal);
+            KolviDeleteImpl(recorder, kMemGfxDevice);
+        }
+        int Count(const char* prefix) const
+        {
+            int n = 0;
+            for (const std::string& line : recorder->GetOperations())
+                n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+            return n;
+        }
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDevice* previousReal = GetRealGfxDeviceAlt();
+        GfxDeviceRecorder* recorder = nullptr;
+    };
+
+    // A renderer of given material slots, as node preparation on job workers reads it.
+    class MaterialSlotsRenderer : public BaseRenderer
+    {
+      public:
+        explicit MaterialSlotsRenderer(std::vector<int32_t> materials)
+            : BaseRenderer(kRendererMesh), m_Materials(std::move(materials))
+        {
+        }
+        int AddAsRenderNode(RenderNodeQueue&, const RenderNodePrepareRequest&) override { return -1; }
+        int GetLayer() const override { return 0; }
+        int GetMaterialCount() const override { return int(m_Materials.size()); }
+        int32_t GetMaterialID(int index) const override { return m_Materials[size_t(index)]; }
+
+      private:
+        std::vector<int32_t> m_Materials;
+    };
 
     class ShaderBatchingTest : public ShaderAssetTest
     {
@@ -281,20 +332,10 @@ TEST_F(ShaderBatchingTest, AShaderWithoutItsOwnRuntimeShaderIsNotAnalysed)
 
 TEST_F(ShaderBatchingTest, PerMaterialBuffersAreRefreshedOnlyInTheirModeAndOnlyWhenDirty)
 {
-    GfxDevice* previous = GetGfxDeviceUnchecked();
-    GfxDevice* previousReal = GetRealGfxDeviceAlt();
-    GfxDeviceRecorder* recorder = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
-    SetGfxDevice(recorder);
-    SetRealGfxDevice(recorder);
-    RenderBufferManager::Initialize();
-    const auto count = [&](const char* prefix)
     {
-        int n = 0;
-        for (const std::string& line : recorder->GetOperations())
-            n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    };
-    {
+        ScopedPerMaterialBufferDevice gfx;
+        const auto count = [&](const char* prefix) { return gfx.Count(prefix); };
+        GfxDeviceRecorder* recorder = gfx.recorder;
         Shader* shader = Build(nullptr);
         ASSERT_TRUE(shader->IsBatchingCompatible());
         Material* material = NewMaterial(shader);
@@ -325,13 +366,62 @@ TEST_F(ShaderBatchingTest, PerMaterialBuffersAreRefreshedOnlyInTheirModeAndOnlyW
         EXPECT_EQ(2, count("UpdateBuffer"));
         data->Release();
         changed->Release();
-        SharedMaterialData::SetPerMaterialConstantBuffers(false);
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             Object::DestroyAndFree(*it);
         m_Objects.clear();
     }
-    RenderBufferManager::Cleanup();
-    SetGfxDevice(previous);
-    SetRealGfxDevice(previousReal);
-    KolviDeleteImpl(recorder, kMemGfxDevice);
+}
+
+// Render nodes prepared on job workers take only shared data the main thread left ready:
+// built, keys clean and, in the per-material buffer mode, buffers current; anything else is
+// left to the main thread, which builds and uploads.
+TEST_F(ShaderBatchingTest, JobWorkersTakeOnlyMaterialDataTheMainThreadLeftReady)
+{
+    {
+        ScopedPerMaterialBufferDevice gfx;
+        Material* material = NewMaterial(Build(nullptr));
+        MaterialSlotsRenderer renderer({material->GetInstanceID()});
+        RenderNodeQueue queue(kMemRenderer);
+        const auto takenByWorker = [&]
+        {
+            PerThreadPageAllocator pages(queue.GetPageAllocator());
+            RenderNode node;
+            renderer.FillRenderNodeMaterialsThreaded(&pages, node);
+            SharedMaterialData* taken = node.materials != nullptr ? node.materials[0].sharedData : nullptr;
+            if (taken != nullptr)
+                taken->Release();
+            return taken;
+        };
+        const auto mainThreadUse = [&]
+        {
+            SharedMaterialData* data = material->AcquireSharedMaterialData();
+            data->Release();
+            return data;
+        };
+        material->ClearBuiltProperties();
+        EXPECT_FALSE(renderer.MaterialsReadyForThreadedPrepare()) << "its sheet is not built";
+        EXPECT_EQ(nullptr, takenByWorker());
+
+        SharedMaterialData* built = mainThreadUse();
+        EXPECT_TRUE(renderer.MaterialsReadyForThreadedPrepare());
+        EXPECT_EQ(built, takenByWorker());
+        EXPECT_EQ(1, built->GetRefCount()) << "the worker's reference went with its node";
+
+        gfx.recorder->ClearLog();
+        SharedMaterialData::SetPerMaterialConstantBuffers(true);
+        EXPECT_FALSE(renderer.MaterialsReadyForThreadedPrepare()) << "its buffers were never filled";
+        EXPECT_EQ(nullptr, takenByWorker());
+        EXPECT_EQ(0, gfx.Count("UpdateBuffer")) << "a worker uploads nothing";
+        SharedMaterialData* uploaded = mainThreadUse();
+        EXPECT_EQ(1, gfx.Count("UpdateBuffer"));
+        EXPECT_TRUE(renderer.MaterialsReadyForThreadedPrepare());
+        EXPECT_EQ(uploaded, takenByWorker());
+
+        material->SetFloat(FastPropertyName("_Glossiness"), 0.25f);
+        EXPECT_FALSE(renderer.MaterialsReadyForThreadedPrepare()) << "a changed value waits for its upload";
+        queue.Clear(false);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            Object::DestroyAndFree(*it);
+        m_Objects.clear();
+    }
 }
