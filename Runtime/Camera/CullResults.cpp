@@ -193,6 +193,7 @@ CameraRenderSnapshot::CameraRenderSnapshot() : renderNodes(kMemTempJobAlloc), li
 CameraRenderSnapshot::~CameraRenderSnapshot()
 {
     perObjectLights.fence.Complete();
+    perObjectProbes.fence.Complete();
     renderNodes.CompleteFences();
     renderNodes.Clear(false);
 }
@@ -216,6 +217,11 @@ const LightScore* CameraRenderSnapshot::GetNodeLights(uint32_t nodeIndex, size_t
     return perObjectLights.GetLights(nodeIndex, count);
 }
 
+const int32_t* CameraRenderSnapshot::GetNodeReflectionProbes(uint32_t nodeIndex, size_t& count) const
+{
+    return perObjectProbes.GetProbes(nodeIndex, count);
+}
+
 CullResults::CullResults()
 {
     ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
@@ -227,6 +233,10 @@ CullResults::~CullResults()
 {
     CompleteAllJobs();
     ReleaseSnapshotReference(m_Snapshot);
+    for (CullResultsExtension& extension : extensions)
+        if (extension.release != nullptr)
+            extension.release(extension.nodes.userData);
+    extensions.clear();
 }
 
 void CullResults::CompleteAllJobs()
@@ -238,6 +248,7 @@ void CullResults::CompleteAllJobs()
     if (m_Snapshot != nullptr)
     {
         m_Snapshot->perObjectLights.fence.Complete();
+        m_Snapshot->perObjectProbes.fence.Complete();
         m_Snapshot->renderNodes.CompleteFences();
     }
 }
@@ -301,44 +312,67 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
     InvokeRendererCullingCallbacks();
     ProxyVolumeTable::CopyTo(snapshot->proxyVolumes.records, proxyVolumes);
     snapshot->proxyVolumes.enabled = proxyVolumes.enabled;
-    if (sourceCount > 0 && sceneCullingOutput.listCount > 0)
+    std::vector<RenderNodeExtraProvider> providers;
+    for (const CullResultsExtension& extension : extensions)
+        providers.push_back(extension.nodes);
+    const int listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+    if (listCount > 0 || !providers.empty())
     {
         RenderNodeQueueInput input;
         input.visibleLists = sceneCullingOutput.lists;
         input.sources = sources;
-        input.listCount = std::min(sourceCount, sceneCullingOutput.listCount);
+        input.listCount = std::max(listCount, 0);
         input.proxyVolumes = &snapshot->proxyVolumes;
+        input.extraProviders = providers.data();
+        input.extraProviderCount = int(providers.size());
         PrepareRenderNodes(input, 0, snapshot->renderNodes);
     }
 
     lightCullingFence.Complete();
     CopyVisibleLightSet(visibleLights, snapshot->lights);
-    const uint32_t count = snapshot->renderNodes.GetNodeCount();
-    if (parameters.cullLights && needsPerObjectLights && count > 0 && !snapshot->lights.lights.empty())
-    {
-        snapshot->perObjectRenderers.resize_uninitialized(count);
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const RenderNode& node = snapshot->renderNodes.GetNode(i);
-            PerObjectRenderer& record = snapshot->perObjectRenderers[i];
-            record = PerObjectRenderer();
-            if (node.renderer != nullptr)
-                FillPerObjectRenderer(*node.renderer, node.worldAABB, node.worldAABB, record);
-            else
-            {
-                record.worldBounds = node.worldAABB;
-                record.localBounds = node.localAABB;
-                record.localToWorld = node.worldMatrix;
-                record.layer = uint8_t(node.layer);
-                record.flags = node.rendererData.flags;
-            }
-        }
-        PerObjectLightCulling::Schedule(renderingPath, snapshot->perObjectRenderers.data(), count, snapshot->lights,
-                                        GetGraphicsCaps().maxRenderTargets, snapshot->perObjectLights);
-    }
-
     reflectionProbeCullingFence.Complete();
     snapshot->reflectionProbes.assign(visibleReflectionProbes.begin(), visibleReflectionProbes.end());
+    for (const VisibleReflectionProbe& probe : snapshot->reflectionProbes)
+        if (probe.visible)
+        {
+            ActiveReflectionProbe active;
+            active.bounds = probe.bounds;
+            active.key = int32_t(probe.probeIndex);
+            snapshot->activeProbes.push_back(active);
+        }
+
+    const uint32_t count = snapshot->renderNodes.GetNodeCount();
+    const bool lightLists = parameters.cullLights && !snapshot->lights.lights.empty();
+    const bool probeSelection = !snapshot->activeProbes.empty();
+    if (!needsPerObjectLights || count == 0 || (!lightLists && !probeSelection))
+        return *snapshot;
+    snapshot->perObjectRenderers.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = snapshot->renderNodes.GetNode(i);
+        PerObjectRenderer& record = snapshot->perObjectRenderers[i];
+        record = PerObjectRenderer();
+        if (node.renderer != nullptr)
+            FillPerObjectRenderer(*node.renderer, node.worldAABB, node.worldAABB, record);
+        else
+        {
+            record.worldBounds = node.worldAABB;
+            record.localBounds = node.localAABB;
+            record.localToWorld = node.worldMatrix;
+            record.layer = uint8_t(node.layer);
+            record.flags = node.rendererData.flags;
+            record.reflectionProbeUsage =
+                uint8_t((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
+            record.probeBounds = node.worldAABB;
+        }
+    }
+    if (lightLists)
+        PerObjectLightCulling::Schedule(renderingPath, snapshot->perObjectRenderers.data(), count, snapshot->lights,
+                                        GetGraphicsCaps().maxRenderTargets, snapshot->perObjectLights);
+    if (probeSelection)
+        PerObjectReflectionProbeCulling::Schedule(snapshot->perObjectRenderers.data(), count,
+                                                  snapshot->activeProbes.data(), snapshot->activeProbes.size(),
+                                                  snapshot->perObjectProbes);
     return *snapshot;
 }
 

@@ -115,10 +115,21 @@ void InvokeRendererCullingCallbacks(const IndexList* lists, const RendererCullin
 // its light data. `to` is cleared first.
 void CopyVisibleLightSet(const VisibleLightSet& from, VisibleLightSet& to);
 
+// Something that adds render nodes of its own to a pass, after the renderers' nodes (its
+// upper bound of nodes is counted before the queue is sized), and is released once when the
+// cull results go.
+struct CullResultsExtension
+{
+    RenderNodeExtraProvider nodes;
+    // Null: nothing to release.
+    void (*release)(void* userData) = nullptr;
+};
+
 // What the render loops need of one culling pass, copied so that render work may outlive
 // the cull results: the render nodes of the visible renderers, a copy of the visible lights
-// (each entry holding its own reference), the per-node light lists worked out on that copy,
-// the visible reflection probes and the pass's light-probe proxy volumes.
+// (each entry holding its own reference), the per-node light lists and reflection probes
+// worked out on those copies, the visible reflection probes and the pass's light-probe proxy
+// volumes.
 //
 // Storage: one block from the temporary job allocator, reference counted (atomic); the cull
 // results hold one reference from GetOrCreateSnapshot until they go. The last Release waits
@@ -140,12 +151,19 @@ class CameraRenderSnapshot
     // The ranked lights of node i (after the per-node fence); none without lists.
     const LightScore* GetNodeLights(uint32_t nodeIndex, size_t& count, bool& offScreen) const;
     bool HasPerObjectLights() const { return !perObjectLights.lightOffsets.empty(); }
+    // The reflection probes of node i, as indices into activeProbes (after
+    // perObjectProbes.fence); none without a selection.
+    const int32_t* GetNodeReflectionProbes(uint32_t nodeIndex, size_t& count) const;
 
     RenderNodeQueue renderNodes;
     VisibleLightSet lights;
+    // Light lists and probe selection each have their own fence.
     PerObjectCullingOutput perObjectLights;
+    PerObjectCullingOutput perObjectProbes;
     dynamic_array<PerObjectRenderer> perObjectRenderers{kMemTempJobAlloc};
     dynamic_array<VisibleReflectionProbe> reflectionProbes{kMemTempJobAlloc};
+    // The visible ones among reflectionProbes, in their order, keyed by probe index.
+    dynamic_array<ActiveReflectionProbe> activeProbes{kMemTempJobAlloc};
     ProxyVolumeTable proxyVolumes;
 
   private:
@@ -163,9 +181,11 @@ class CullResults
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
     // The snapshot of the pass, built on the first request: the renderer types' will-render
-    // callbacks run, the render nodes are prepared, the visible lights are copied once light
-    // culling is done and, with lights culled, the per-node light lists are scheduled on the
-    // copy. Later requests return the same snapshot.
+    // callbacks run, the render nodes are prepared (the extensions' nodes after the
+    // renderers'), the visible lights are copied once light culling is done and, with lights
+    // culled, the per-node light lists are scheduled on the copy; the reflection probes are
+    // copied once probe culling is done and the per-node probe selection is scheduled on the
+    // visible ones. Later requests return the same snapshot.
     CameraRenderSnapshot& GetOrCreateSnapshot();
     // Drops the record's reference on the snapshot (it is built again when asked for).
     void ReleaseSnapshot();
@@ -224,8 +244,12 @@ class CullResults
     // This pass's own copy of the light-probe proxy volumes' render records (the manager
     // rebuilds its table every frame); node preparation looks renderers' volumes up in it.
     ProxyVolumeTable proxyVolumes;
-    // With lights culled, the snapshot works out per-node light lists.
+    // With lights culled, the snapshot works out per-node light lists; with probes, per-node
+    // probe selections.
     bool needsPerObjectLights = true;
+    // Released (each once) after every job completed and the record's snapshot reference
+    // went.
+    dynamic_array<CullResultsExtension> extensions{kMemTempJobAlloc};
 
   private:
     CameraRenderSnapshot* m_Snapshot = nullptr;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace
@@ -153,4 +155,146 @@ TEST(CullResults, CameraInfoFromCullingData)
     EXPECT_EQ(0.5f, info.nearClip);
     EXPECT_EQ(50.0f, info.farClip);
     EXPECT_TRUE(info.orthographic);
+}
+
+namespace
+{
+    // Two nodes of its own (at x = 0 and x = 10, taking reflection probes), and how often it
+    // was released.
+    struct CullResultsTwoNodeExtension
+    {
+        int released = 0;
+        static uint32_t AddNodes(RenderNodeQueue& queue, uint32_t first, const void*, void*)
+        {
+            for (uint32_t i = 0; i < 2; ++i)
+            {
+                RenderNode& node = queue.GetNode(first + i);
+                node = RenderNode();
+                node.worldAABB = AABB(Vector3f(10.0f * float(i), 0, 0), Vector3f(1, 1, 1));
+                node.rendererData.flags = 1u << kReflectionProbeUsageShift;
+            }
+            return first + 2;
+        }
+        static void Release(void* self) { ++static_cast<CullResultsTwoNodeExtension*>(self)->released; }
+    };
+
+    VisibleReflectionProbe CullResultsTestProbe(const Vector3f& centre, int64_t index, bool visible)
+    {
+        VisibleReflectionProbe probe;
+        probe.bounds = AABB(centre, Vector3f(2, 2, 2));
+        probe.probeIndex = index;
+        probe.visible = visible;
+        return probe;
+    }
+} // namespace
+
+// The snapshot's queue holds an extension's nodes after the renderers' (none here), each
+// node's reflection probes are chosen among the visible probes on the snapshot's copy, and
+// the extension is released once, when the cull results go.
+TEST(CullResults, TheSnapshotTakesExtensionNodesAndChoosesProbesAmongTheVisibleOnes)
+{
+    const bool ownJobSystem = !IsJobSystemCreated();
+    if (ownJobSystem)
+        CreateJobSystem(2);
+    CullResultsTwoNodeExtension extension;
+    {
+        CullResults results;
+        CullResultsExtension entry;
+        entry.nodes.function = &CullResultsTwoNodeExtension::AddNodes;
+        entry.nodes.userData = &extension;
+        entry.nodes.nodeCount = 2;
+        entry.release = &CullResultsTwoNodeExtension::Release;
+        results.extensions.push_back(entry);
+        results.visibleReflectionProbes.push_back(CullResultsTestProbe(Vector3f(0, 0, 0), 7, true));
+        results.visibleReflectionProbes.push_back(CullResultsTestProbe(Vector3f(10, 0, 0), 8, false));
+        results.visibleReflectionProbes.push_back(CullResultsTestProbe(Vector3f(10, 0, 0), 9, true));
+
+        CameraRenderSnapshot& snapshot = results.GetOrCreateSnapshot();
+        ASSERT_EQ(2u, snapshot.renderNodes.GetNodeCount());
+        EXPECT_EQ(3u, snapshot.reflectionProbes.size()) << "every candidate is copied";
+        ASSERT_EQ(2u, snapshot.activeProbes.size());
+        EXPECT_EQ(7, snapshot.activeProbes[0].key);
+        EXPECT_EQ(9, snapshot.activeProbes[1].key);
+        snapshot.perObjectProbes.fence.Complete();
+        for (uint32_t node = 0; node < 2; ++node)
+        {
+            SCOPED_TRACE(node);
+            size_t count = 0;
+            const int32_t* probes = snapshot.GetNodeReflectionProbes(node, count);
+            ASSERT_EQ(1u, count) << "the hidden probe at the same place is not chosen";
+            EXPECT_EQ(int32_t(node), probes[0]);
+        }
+        EXPECT_FALSE(snapshot.HasPerObjectLights()) << "no lights were culled";
+        EXPECT_EQ(0, extension.released);
+    }
+    EXPECT_EQ(1, extension.released);
+
+    // Without per-object work the probes are copied but nobody chooses among them.
+    {
+        CullResults results;
+        results.needsPerObjectLights = false;
+        results.visibleReflectionProbes.push_back(CullResultsTestProbe(Vector3f(0, 0, 0), 7, true));
+        CameraRenderSnapshot& snapshot = results.GetOrCreateSnapshot();
+        EXPECT_EQ(1u, snapshot.activeProbes.size());
+        EXPECT_TRUE(snapshot.perObjectProbes.fence.IsNull());
+    }
+    if (ownJobSystem)
+        ShutdownJobSystem();
+}
+
+namespace
+{
+    // A job that takes a while and says when it ended.
+    struct CullResultsSlowJob
+    {
+        std::atomic<bool> finished{false};
+        static void Run(void* data)
+        {
+            volatile uint64_t sum = 0;
+            for (uint64_t i = 0; i < 2000000; ++i)
+                sum = sum + i;
+            static_cast<CullResultsSlowJob*>(data)->finished.store(true);
+        }
+    };
+} // namespace
+
+// A record that culled nothing goes without waiting; one whose jobs still run waits for
+// each of them before it goes, whichever fence holds it.
+TEST(CullResults, GoingAwayCompletesEveryJobThatStillWritesIntoTheRecord)
+{
+    {
+        CullResults nothing;
+        EXPECT_TRUE(nothing.sceneCullingFence.IsNull());
+        EXPECT_TRUE(nothing.lightCullingFence.IsNull());
+        EXPECT_TRUE(nothing.reflectionProbeCullingFence.IsNull());
+        EXPECT_FALSE(nothing.HasSnapshot());
+    }
+    const bool ownJobSystem = !IsJobSystemCreated();
+    if (ownJobSystem)
+        CreateJobSystem(2);
+    struct Case
+    {
+        const char* name;
+        JobFence& (*fence)(CullResults&);
+    } const cases[] = {
+        {"scene culling", [](CullResults& r) -> JobFence& { return r.sceneCullingFence; }},
+        {"will-render gathering", [](CullResults& r) -> JobFence& { return r.willRenderFence; }},
+        {"light culling", [](CullResults& r) -> JobFence& { return r.lightCullingFence; }},
+        {"reflection-probe culling", [](CullResults& r) -> JobFence& { return r.reflectionProbeCullingFence; }},
+        {"per-node light lists",
+         [](CullResults& r) -> JobFence& { return r.GetOrCreateSnapshot().perObjectLights.fence; }},
+        {"per-node probe selection",
+         [](CullResults& r) -> JobFence& { return r.GetOrCreateSnapshot().perObjectProbes.fence; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CullResultsSlowJob job;
+        auto results = std::make_unique<CullResults>();
+        ScheduleJob(c.fence(*results), &CullResultsSlowJob::Run, &job);
+        results.reset();
+        EXPECT_TRUE(job.finished.load());
+    }
+    if (ownJobSystem)
+        ShutdownJobSystem();
 }

@@ -34,10 +34,11 @@ fi
 
 # Structs with function-pointer members that are not seam tables of their own: plug-in
 # records and the interface tables the engine hands to plug-ins, a list's callback
-# record, name queries that fall back to the runtime's own answer, and the registry's own
-# record.
+# record, a culling pass's extension records, name queries that fall back to the
+# runtime's own answer, and the registry's own record.
 not_seams="NativePluginRecord LoadedPluginRecord IKolviInterfaces GraphicsEventsInterface
-ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback ClassNames SeamTable"
+ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterface Callback CullResultsExtension
+ClassNames SeamTable"
 case=seam-tables
 out="$WORK/seam-tables.txt"
 (cd "$SOURCE" && find Runtime PlatformDependent Modules -name '*.h' 2>/dev/null | sort | xargs awk '
