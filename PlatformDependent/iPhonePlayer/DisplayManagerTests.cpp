@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ScreenEntryPoints.h"
 
@@ -523,39 +524,33 @@ namespace display_manager_tests
         EXPECT_EQ(KolviGetMetalDevice(), nullptr);
     }
 
-    int s_EngineFrames = 0;
-
     TEST_F(DisplayManagerTest, RecreationDuringARotationRendersTwoFramesWithoutPresentingThem)
     {
-        // Each engine frame of KolviRepaint starts by reading the sensors.
-        iphone::ShellInputSeams saved = iphone::GetShellInputSeams();
-        iphone::GetShellInputSeams() = iphone::ShellInputSeams();
-        iphone::GetShellInputSeams().updateSensors = [] { ++s_EngineFrames; };
+        // Each engine frame of KolviRepaint starts by finishing an input frame.
         m_Controller->showGameUI();
         ASSERT_TRUE(m_Controller->engineReady());
         KolviView* view = m_Controller->engineView();
         eagl::Layer* layer = Surface()->layer;
 
-        s_EngineFrames = 0;
+        uint32_t frame = iphone::GetInputFrameNumber();
         uint64_t presents = layer->presentCount();
         view->willRotateToOrientation(3, 1);
         view->setShouldRecreateView(true);
         view->didRotate();
-        EXPECT_EQ(s_EngineFrames, 2);
+        EXPECT_EQ(iphone::GetInputFrameNumber(), frame + 2);
         EXPECT_EQ(layer->presentCount(), presents);
         EXPECT_FALSE(view->viewIsRotating());
 
-        s_EngineFrames = 0;
+        frame = iphone::GetInputFrameNumber();
         view->setShouldRecreateView(true);
         view->recreateRenderingSurfaceIfNeeded();
-        EXPECT_EQ(s_EngineFrames, 1);
+        EXPECT_EQ(iphone::GetInputFrameNumber(), frame + 1);
         EXPECT_EQ(layer->presentCount(), presents);
 
         // Presents of the shell's own frames stay suppressed; the loop's are not.
         EXPECT_FALSE(m_Controller->suppressPresent);
         PresentFrameHookGLES();
         EXPECT_EQ(layer->presentCount(), presents + 1);
-        iphone::GetShellInputSeams() = saved;
     }
 
     // Hears "OnApplicationPause" with its argument.
@@ -588,8 +583,6 @@ namespace display_manager_tests
         Object* savedBuildSettings = GetManagerFromContext(kBuildSettings);
         BuildSettings* buildSettings = Object::Produce<BuildSettings>();
         SetManagerInContext(kBuildSettings, buildSettings);
-        iphone::ShellInputSeams savedSeams = iphone::GetShellInputSeams();
-        iphone::GetShellInputSeams() = iphone::ShellInputSeams();
         m_Controller->showGameUI();
         ASSERT_TRUE(m_Controller->engineReady());
         GameObject* probe = GameObjectUtility::CreateGameObject("Probe", "Transform", "PauseProbe", nullptr);
@@ -609,7 +602,6 @@ namespace display_manager_tests
         EXPECT_FALSE(iphone::IsPlayerPaused());
 
         GameObjectUtility::DestroyObjectHighLevel(probe);
-        iphone::GetShellInputSeams() = savedSeams;
         SetManagerInContext(kBuildSettings, savedBuildSettings);
         Object::DestroyAndFree(buildSettings);
     }

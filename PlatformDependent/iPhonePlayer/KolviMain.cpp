@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 
 #include "Runtime/Logging/LogAssert.h"
 
@@ -70,9 +71,7 @@ int KolviLogToSystemLog(int, const char* format, va_list args)
 
 void KolviInitFeatureFlags()
 {
-    iphone::ShellInputSeams& input = iphone::GetShellInputSeams();
-    if (input.setStylusTouchDataEnabled != nullptr)
-        input.setStylusTouchDataEnabled(false);
+    iphone::SetStylusTouchDataEnabled(false);
 }
 
 int KolviIOSVersionFlag()

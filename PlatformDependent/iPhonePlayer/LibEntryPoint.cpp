@@ -17,6 +17,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Modules/TextRendering/Public/FontFallbackNames.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "platform/hostkit/Bundle.h"
+#include "platform/hostkit/UserDefaults.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
@@ -51,7 +53,6 @@
 
 namespace
 {
-    iphone::ShellInputSeams s_InputSeams;
     AssetCatalogFileSystemHandler* s_AssetCatalogFileSystem = nullptr;
     iphone::FirstSceneLoad s_FirstScene;
     bool s_SkipNextPauseMessage = false;
@@ -124,23 +125,16 @@ namespace
 
 namespace iphone
 {
-    ShellInputSeams& GetShellInputSeams()
-    {
-        return s_InputSeams;
-    }
-
     void InitializeRuntime(int argc, const char* const* argv)
     {
         LogPrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", kBranch,
                   GetEngineVersionWithRevision(), "Release", "xenkap");
-        // Both fill the seams used below (settings-bundle defaults) and at graphics start-up.
         InstallPlayerPrefsUserDefaults();
         InstallInputBackend();
         InstallApplicationPlatformServices();
         InstallDisplayScriptBindings();
         InstallNotificationScriptBindings();
-        if (s_InputSeams.registerSettingsBundleDefaults != nullptr)
-            s_InputSeams.registerSettingsBundleDefaults();
+        RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());
         const char* const* args = argc >= 2 ? argv + 1 : argv;
         int count = argc >= 2 ? argc - 1 : 0;
         if (!GetBootConfig().InitFromFileAndArguments(args, count, "%s/%s/%s", KolviDataBundleDir(), "Data",
@@ -217,8 +211,7 @@ namespace iphone
         PlayerSettings* settings = GetPlayerSettingsOrNull();
         bool oldInput = settings == nullptr || !settings->disableOldInputManagerSupport;
         (void)oldInput; // motion start belongs to the sensors of the input layer
-        if (s_InputSeams.initInput != nullptr)
-            s_InputSeams.initInput();
+        InitInput();
         return true;
     }
 
@@ -227,13 +220,10 @@ namespace iphone
         SendDisplayTableToScripts();
     }
 
-    void (*displaysChangedToScripts)() = &SendDisplaysUpdatedToScripts;
-
     void SendDisplaysChanged()
     {
         SendDisplayListToScripts();
-        if (displaysChangedToScripts != nullptr)
-            displaysChangedToScripts();
+        SendDisplaysUpdatedToScripts();
     }
 
     void LoadFirstScene()
@@ -278,13 +268,13 @@ namespace iphone
         {
             PlayerRenderFrame(true);
         }
-        if (s_InputSeams.exitRequested != nullptr && s_InputSeams.exitRequested())
+        if (ExitRequested())
         {
             Shutdown();
             KolviQuit();
             return;
         }
-        if (s_InputSeams.quitRequested != nullptr && s_InputSeams.quitRequested())
+        if (QuitRequested())
         {
             Shutdown();
             KolviDestroyDisplayLink();
@@ -339,14 +329,10 @@ namespace iphone
             return;
         if (!s_InputResetDone)
         {
-            if (s_InputSeams.resetInput != nullptr)
-                s_InputSeams.resetInput();
+            ResetInput();
             s_InputResetDone = true;
         }
-        if (s_InputSeams.updateSensors != nullptr)
-            s_InputSeams.updateSensors();
-        if (s_InputSeams.finishInputFrame != nullptr)
-            s_InputSeams.finishInputFrame();
+        FinishInputFrame();
     }
 
     void ProcessPendingPlatformRequests()
@@ -370,8 +356,7 @@ namespace iphone
         if (IsEngineRuntimeStarted())
         {
             PlayerShutdown(true);
-            if (s_InputSeams.playerPrefsSynchronize != nullptr)
-                s_InputSeams.playerPrefsSynchronize();
+            PlayerPrefsSynchronize();
         }
         KolviDestroyDisplaySurfaces();
         DestroyGfxDevice();
@@ -402,17 +387,5 @@ void KolviPause(int paused)
         GameObjectUtility::SendMessageToAllActive(kApplicationPause, paused == 1);
     s_SkipNextPauseMessage = false;
     SetPlayerPause(paused != 0 ? 2 : 0, true);
-    if (s_InputSeams.playerPrefsSynchronize != nullptr)
-        s_InputSeams.playerPrefsSynchronize();
+    PlayerPrefsSynchronize();
 }
-
-KOLVI_SEAMS(iphone::ShellInputSeams, "ShellInputSeams", &iphone::GetShellInputSeams(),
-            KOLVI_SEAM(iphone::ShellInputSeams, registerSettingsBundleDefaults, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, playerPrefsSynchronize, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, initInput, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, resetInput, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, finishInputFrame, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, updateSensors, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, setStylusTouchDataEnabled, Subsystem::kShell),
-            KOLVI_SEAM(iphone::ShellInputSeams, exitRequested, Subsystem::kManagedEngineApi),
-            KOLVI_SEAM(iphone::ShellInputSeams, quitRequested, Subsystem::kManagedEngineApi))

@@ -9,23 +9,6 @@
 
 namespace iphone
 {
-    // Entry points of the input back end and the preferences store. They belong to the
-    // input layer, which installs them at start-up; null entries are skipped.
-    struct ShellInputSeams
-    {
-        void (*registerSettingsBundleDefaults)() = nullptr;
-        void (*playerPrefsSynchronize)() = nullptr;
-        void (*initInput)() = nullptr;
-        void (*resetInput)() = nullptr;
-        void (*finishInputFrame)() = nullptr;
-        void (*updateSensors)() = nullptr;
-        void (*setStylusTouchDataEnabled)(bool enabled) = nullptr;
-        // The input manager's quit flags after a frame.
-        bool (*exitRequested)() = nullptr;
-        bool (*quitRequested)() = nullptr;
-    };
-    ShellInputSeams& GetShellInputSeams();
-
     void InitializeRuntime(int argc, const char* const* argv);
     bool InitializeManagedRuntime(const char* bundlePath);
     bool InitializeEngineNoGraphics(const char* bundlePath);
@@ -35,10 +18,8 @@ namespace iphone
     void LoadFirstScene();
     void SendDisplayListToScripts();
     // The deferred display-list-changed request: the display list to scripts, then the
-    // scripts' changed-displays announcement (displaysChangedToScripts, null until the
-    // scripting layer exposes its display class).
+    // scripts' changed-displays announcement.
     void SendDisplaysChanged();
-    extern void (*displaysChangedToScripts)();
     void PlayerLoopFrameEntry(void* ignored, int b);
     void PlayerLoopFrame(int batchMode, int b);
     void SetFocus(int focused);

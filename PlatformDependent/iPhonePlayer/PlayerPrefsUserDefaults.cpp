@@ -1,6 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsUserDefaults.h"
 
-#include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "platform/hostkit/Bundle.h"
 #include "platform/hostkit/PropertyFile.h"
 #include "platform/hostkit/UserDefaults.h"
@@ -95,16 +94,6 @@ namespace
     }
 
     UserDefaultsPlayerPrefsStore* g_Store = nullptr;
-
-    void RegisterMainBundleDefaults()
-    {
-        RegisterSettingsBundleDefaults(hk::Bundle::Main(), hk::UserDefaults::Standard());
-    }
-
-    void Synchronize()
-    {
-        PlayerPrefsSynchronize();
-    }
 } // namespace
 
 int RegisterSettingsBundleDefaults(const hk::Bundle& mainBundle, hk::UserDefaults& defaults)
@@ -129,7 +118,4 @@ void InstallPlayerPrefsUserDefaults()
     if (g_Store == nullptr)
         g_Store = new UserDefaultsPlayerPrefsStore(hk::UserDefaults::Standard());
     SetPlayerPrefsStore(g_Store);
-    iphone::ShellInputSeams& seams = iphone::GetShellInputSeams();
-    seams.registerSettingsBundleDefaults = &RegisterMainBundleDefaults;
-    seams.playerPrefsSynchronize = &Synchronize;
 }

@@ -35,6 +35,5 @@ class UserDefaultsPlayerPrefsStore : public PlayerPrefsStore
 // Returns the number of defaults registered (0: nothing registered).
 int RegisterSettingsBundleDefaults(const hk::Bundle& mainBundle, hk::UserDefaults& defaults);
 
-// Installs the store over hk::UserDefaults::Standard() as the engine's preferences and
-// fills the shell's seams (settings-bundle defaults from the main bundle, synchronize).
+// Installs the store over hk::UserDefaults::Standard() as the engine's preferences.
 void InstallPlayerPrefsUserDefaults();

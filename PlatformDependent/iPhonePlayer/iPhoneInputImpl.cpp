@@ -127,7 +127,6 @@ namespace
         hk::View* v = g_Hooks.mainView != nullptr ? g_Hooks.mainView() : nullptr;
         return v != nullptr ? float(v->bounds().size.height) : 0.0f;
     }
-    void UpdateSensorsNothing() {}
 } // namespace
 
 namespace iphone
@@ -441,8 +440,6 @@ namespace iphone
         }
     }
 
-    // The input manager's quit requests, which Application.Quit sets, as the shell's
-    // frame function reads them after a frame.
     bool ExitRequested()
     {
         InputManager* input = GetInputManagerPtr();
@@ -457,15 +454,6 @@ namespace iphone
 
     void InstallInputBackend()
     {
-        ShellInputSeams& seams = GetShellInputSeams();
-        seams.exitRequested = &ExitRequested;
-        seams.quitRequested = &QuitRequested;
-        seams.initInput = &InitInput;
-        seams.resetInput = &ResetInput;
-        seams.finishInputFrame = &FinishInputFrame;
-        if (seams.updateSensors == nullptr)
-            seams.updateSensors = &UpdateSensorsNothing;
-        seams.setStylusTouchDataEnabled = &SetStylusTouchDataEnabled;
         InputManager::TouchSource source;
         source.touchCount = &TouchCountSource;
         source.getTouch = &GetTouch;

@@ -71,9 +71,12 @@ namespace iphone
     // The engine main view's multiple-touch setting (false without a hook).
     bool IsMultipleTouchEnabled();
     void ShutdownInput();
+    // The input manager's quit requests, which Application.Quit sets, as the shell's
+    // frame function reads them after a frame (false without an input manager).
+    bool ExitRequested();
+    bool QuitRequested();
 
-    // Installs the back end: the shell's input seams (init, reset, finish frame) and the
-    // input manager's touch source.
+    // Installs the back end as the input manager's touch source.
     void InstallInputBackend();
 } // namespace iphone
 

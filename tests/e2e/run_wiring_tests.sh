@@ -41,13 +41,23 @@ ProfilerCallbacksInterface ProfilerCallbacksInterfaceV2 KolviMetalPluginInterfac
 ClassNames SeamTable"
 case=seam-tables
 out="$WORK/seam-tables.txt"
+# An extern function-pointer variable of a header is a hook of its own ("extern:<name>").
 (cd "$SOURCE" && find Runtime PlatformDependent Modules -name '*.h' 2>/dev/null | sort | xargs awk '
+    FNR == 1 { name = "" }
     /^[ \t]*(struct|class)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*(:.*)?$/ {
         n = $0; sub(/^[ \t]*(struct|class)[ \t]+/, "", n); sub(/[ \t:].*$/, "", n); name = n }
+    /^[ \t]*extern[ \t].*\(\*[A-Za-z_][A-Za-z0-9_]*\)\(/ {
+        v = $0; sub(/^[^(]*\(\*/, "", v); sub(/\).*$/, "", v); print FILENAME, "extern:" v; next }
     /^[ \t]*[A-Za-z_][A-Za-z0-9_:<>&*, ]*\(\*[A-Za-z_][A-Za-z0-9_]*\)\(/ && name != "" && !/typedef|using/ {
         print FILENAME, name }' | sort -u) >"$out"
 while read -r header name; do
     case " $(echo $not_seams) " in *" $name "*) continue ;; esac
+    if [ "${name#extern:}" != "$name" ]; then
+        grep -rqE "KOLVI_SEAM_VARIABLE\(([A-Za-z_]+::)*${name#extern:}," \
+            "$SOURCE/Runtime" "$SOURCE/Modules" "$SOURCE/PlatformDependent" ||
+            fail "$header: hook variable ${name#extern:} has no seam table (KOLVI_SEAM_VARIABLE, Runtime/Core/Seams/Seams.h)"
+        continue
+    fi
     # A class with one static hook registers it as a variable.
     grep -rqE "KOLVI_SEAMS\(([A-Za-z_]+::)*$name,|KOLVI_SEAM_VARIABLE\(([A-Za-z_]+::)*$name::" \
         "$SOURCE/Runtime" "$SOURCE/Modules" "$SOURCE/PlatformDependent" ||
