@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
@@ -81,6 +82,36 @@ namespace
         data.sceneCullingMask = parameters.sceneCullingMask;
         data.stereo = parameters.stereo;
     }
+
+    void BuildCameraVisibleReflectionProbes(void* data)
+    {
+        CullResults& results = *static_cast<CullResults*>(data);
+        BuildVisibleReflectionProbes(results.reflectionProbeData, results.reflectionProbeCandidates.data(),
+                                     results.reflectionProbeCandidates.size(), results.reflectionProbeCulling,
+                                     results.visibleReflectionProbes);
+    }
+
+    // The published probes whose layer and scene the camera sees, culled by its planes in
+    // jobs; the list (every candidate with its visibility) is final after the fence.
+    void ScheduleCameraReflectionProbeCulling(CullResults& results)
+    {
+        results.reflectionProbeCullingFence.Complete();
+        results.visibleReflectionProbes.clear();
+        const ReflectionProbeCullingData* source = GetReflectionProbeCullingSource();
+        if (source == nullptr || source->probeCount == 0)
+            return;
+        results.reflectionProbeData = *source;
+        const CullingParameters& parameters = results.parameters;
+        CollectReflectionProbeCandidates(*source, parameters.cullingMask, parameters.sceneCullingMask,
+                                         results.reflectionProbeCandidates);
+        if (results.reflectionProbeCandidates.empty())
+            return;
+        ScheduleReflectionProbeCulling(parameters.cullingPlanes, parameters.cullingPlaneCount, *source,
+                                       results.reflectionProbeCandidates.data(),
+                                       results.reflectionProbeCandidates.size(), results.reflectionProbeCulling);
+        ScheduleJobDepends(results.reflectionProbeCullingFence, &BuildCameraVisibleReflectionProbes, &results,
+                           results.reflectionProbeCulling.fence);
+    }
 } // namespace
 
 void CullScene(Camera& camera, CullResults& cullResults)
@@ -134,6 +165,8 @@ void CullScene(Camera& camera, CullResults& cullResults)
         cullResults.lightCullingFence = CullLights(cullResults.cullingCameraData, cullResults.visibleLights,
                                                    &cullResults.fullStrengthShadowFlags, &cullResults);
     }
+    if (cullResults.parameters.cullReflectionProbes)
+        ScheduleCameraReflectionProbeCulling(cullResults);
     cullResults.sceneCullingFence.Complete();
 
     GlobalCallbacks::Get().afterSceneCulling.Invoke(cullResults.sceneCullingOutput.lists, sources);

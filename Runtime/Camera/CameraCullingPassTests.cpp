@@ -1,10 +1,13 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/SceneManager/KolviScene.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -75,4 +78,97 @@ TEST_F(CameraCullingPassTest, CameraCullsTheSceneByFrustumAndLayer)
     std::vector<TestRenderer*> expected = {front, behind};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, visible);
+}
+
+// The probes the probe manager publishes are culled with the camera: those whose layer or
+// scene the camera does not see are no candidates; every candidate is listed with its
+// visibility, in manager order.
+TEST_F(CameraCullingPassTest, PublishedReflectionProbesAreCulledByLayerSceneAndFrustum)
+{
+    enum
+    {
+        kAhead,
+        kBehind,
+        kHiddenLayer,
+        kOtherScene,
+        kAlsoAhead,
+        kProbeCount
+    };
+    AABB boxes[kProbeCount] = {AABB(Vector3f(0, 0, 10), Vector3f(1, 1, 1)),
+                               AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)),
+                               AABB(Vector3f(0, 0, 12), Vector3f(1, 1, 1)), AABB(Vector3f(0, 0, 14), Vector3f(1, 1, 1)),
+                               AABB(Vector3f(1, 0, 16), Vector3f(1, 1, 1))};
+    ReflectionProbeCullingRecord records[kProbeCount];
+    for (int i = 0; i < kProbeCount; ++i)
+    {
+        records[i].position = boxes[i].GetCenter();
+        records[i].sceneCullingMask = kDefaultSceneCullingMask;
+    }
+    records[kHiddenLayer].layer = 9;
+    records[kOtherScene].sceneCullingMask = 1ull << 3;
+    const ReflectionProbeCullingData published{boxes, records, kProbeCount, nullptr};
+    m_Camera->SetCullingMask(~(1u << 9));
+
+    struct Case
+    {
+        const char* name;
+        const ReflectionProbeCullingData* source;
+        uint32_t flags;
+        std::vector<std::pair<int64_t, bool>> expected;
+    } const cases[] = {
+        {"probes asked for",
+         &published,
+         Camera::kCullFlagNeedsReflectionProbes,
+         {{kAhead, true}, {kBehind, false}, {kAlsoAhead, true}}},
+        {"probes not asked for", &published, 0, {}},
+        {"nothing published", nullptr, Camera::kCullFlagNeedsReflectionProbes, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetReflectionProbeCullingSource(c.source);
+        CullResults results;
+        Camera::Cull(m_Camera, c.flags, nullptr, 0, results);
+        results.reflectionProbeCullingFence.Complete();
+        std::vector<std::pair<int64_t, bool>> listed;
+        for (const VisibleReflectionProbe& probe : results.visibleReflectionProbes)
+        {
+            listed.emplace_back(probe.probeIndex, probe.visible);
+            EXPECT_EQ(boxes[probe.probeIndex].GetCenter(), probe.bounds.GetCenter());
+        }
+        EXPECT_EQ(c.expected, listed);
+        // The snapshot the render loops read holds the same list.
+        EXPECT_EQ(c.expected.size(), results.GetOrCreateSnapshot().reflectionProbes.size());
+    }
+    SetReflectionProbeCullingSource(nullptr);
+}
+
+namespace
+{
+    struct AfterCullingCalls
+    {
+        int calls = 0;
+        int visible = -1;
+        static void Count(const void* userData, void* lists, const void*)
+        {
+            AfterCullingCalls& self = *static_cast<AfterCullingCalls*>(const_cast<void*>(userData));
+            ++self.calls;
+            self.visible = 0;
+            for (int i = 0; i < kCullingListFixedCount; ++i)
+                self.visible += static_cast<const IndexList*>(lists)[i].size;
+        }
+    };
+} // namespace
+
+// A camera that sees nothing still tells the after-culling callbacks (with empty lists).
+TEST_F(CameraCullingPassTest, ACameraSeeingNothingStillReportsItsCulling)
+{
+    Place("Behind", Vector3f(0, 0, -10));
+    AfterCullingCalls calls;
+    GlobalCallbacks::Get().afterSceneCulling.Register(&AfterCullingCalls::Count, &calls);
+    CullResults results;
+    Camera::StandaloneCull(m_Camera, results, 0);
+    GlobalCallbacks::Get().afterSceneCulling.Unregister(&AfterCullingCalls::Count, &calls);
+    EXPECT_EQ(1, calls.calls);
+    EXPECT_EQ(0, calls.visible);
 }

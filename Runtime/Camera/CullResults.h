@@ -238,9 +238,14 @@ class CullResults
     dynamic_array<uint8_t> fullStrengthShadowFlags{kMemTempJobAlloc};
     JobFence lightCullingFence;
     // Every candidate reflection probe of the pass with its visibility (none while no
-    // reflection-probe manager feeds culling).
+    // reflection-probe manager publishes its probes), final after reflectionProbeCullingFence.
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
     JobFence reflectionProbeCullingFence;
+    // What the probe culling jobs read and write until that fence: the published probe data,
+    // the candidates (indices into it) and the culling output.
+    ReflectionProbeCullingData reflectionProbeData;
+    dynamic_array<int64_t> reflectionProbeCandidates{kMemTempJobAlloc};
+    ReflectionProbeCullingOutput reflectionProbeCulling;
     // This pass's own copy of the light-probe proxy volumes' render records (the manager
     // rebuilds its table every frame); node preparation looks renderers' volumes up in it.
     ProxyVolumeTable proxyVolumes;

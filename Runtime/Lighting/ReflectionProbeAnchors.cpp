@@ -278,6 +278,36 @@ void ReflectionProbeAnchorManager::GetProbeSamplingBounds(int32_t anchorID, cons
     boundsOut = AABB(GetAnchorPosition(anchorID), rendererBounds.GetExtent());
 }
 
+namespace
+{
+    const ReflectionProbeCullingData* s_ReflectionProbeCullingSource = nullptr;
+}
+
+void SetReflectionProbeCullingSource(const ReflectionProbeCullingData* data)
+{
+    s_ReflectionProbeCullingSource = data;
+}
+
+const ReflectionProbeCullingData* GetReflectionProbeCullingSource()
+{
+    return s_ReflectionProbeCullingSource;
+}
+
+void CollectReflectionProbeCandidates(const ReflectionProbeCullingData& data, uint32_t cullingMask,
+                                      uint64_t sceneCullingMask, dynamic_array<int64_t>& out)
+{
+    out.clear();
+    if (data.records == nullptr || data.boxes == nullptr)
+        return;
+    for (size_t i = 0; i < data.probeCount; ++i)
+    {
+        const ReflectionProbeCullingRecord& record = data.records[i];
+        const bool layerSeen = record.layer >= 0 && record.layer < 32 && (cullingMask & (1u << record.layer)) != 0;
+        if (layerSeen && (record.sceneCullingMask & sceneCullingMask) != 0)
+            out.push_back(int64_t(i));
+    }
+}
+
 void ScheduleReflectionProbeCulling(const Plane* planes, int planeCount, const ReflectionProbeCullingData& data,
                                     const int64_t* candidates, size_t candidateCount,
                                     ReflectionProbeCullingOutput& output)
