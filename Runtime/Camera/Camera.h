@@ -327,7 +327,8 @@ class Camera : public Behaviour
                      const Rectf& rect);
     // The rectangle drawn into on the current target.
     Rectf GetRenderRectangle() const;
-    // Draws the skybox when the clear flags ask for it and a skybox material exists.
+    // Draws the skybox when the clear flags ask for it and a skybox material exists, between
+    // the command buffers of the before-skybox and after-skybox events.
     void RenderSkybox();
     Material* GetSkyboxMaterial() const;
 
@@ -354,6 +355,9 @@ class Camera : public Behaviour
     int GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
     int GetTargetEye() const { return m_TargetEye; }
     bool GetHDR() const { return m_HDR; }
+    // Whether the target the last SetupRender found current has a floating-point format
+    // (the HDR keyword follows it).
+    bool IsCurrentTargetHDR() const { return m_CurrentTargetIsHDR; }
     bool GetAllowMSAA() const { return m_AllowMSAA; }
     bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
     bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
@@ -388,6 +392,7 @@ class Camera : public Behaviour
     int m_TargetDisplay = 0;
     int m_TargetEye = 3;
     bool m_HDR = true;
+    bool m_CurrentTargetIsHDR = false;
     bool m_AllowMSAA = true;
     bool m_AllowDynamicResolution = false;
     bool m_ForceIntoRT = false;

@@ -7,13 +7,17 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Misc/RenderSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <functional>
@@ -441,5 +445,114 @@ TEST_F(CameraRenderTest, DepthNormalsTextureNeedsTheSettingsShaderAndLivesForThe
     Object::DestroyAndFree(shader);
     RenderBufferManager::Cleanup();
     RenderTextureMap::Cleanup();
+    SetRealGfxDevice(previousReal);
+}
+
+namespace
+{
+    // A command buffer that notes its event's name when it runs.
+    class CameraEventLog : public RenderingCommandBuffer
+    {
+      public:
+        CameraEventLog(std::vector<std::string>& log, int event)
+            : RenderingCommandBuffer(kMemRenderer), m_Log(log), m_Event(event)
+        {
+        }
+        void Execute(ShaderPassContext&, RenderNodeQueue*) override { m_Log.push_back(GetCameraEventName(m_Event)); }
+
+      private:
+        std::vector<std::string>& m_Log;
+        int m_Event;
+    };
+} // namespace
+
+// The skybox's command buffers run around a skybox the camera draws, and only then.
+TEST_F(CameraRenderTest, SkyboxEventsSurroundADrawnSkyboxOnly)
+{
+    RegisterShaderClass();
+    RegisterMaterialClass();
+    RegisterRenderSettingsClass();
+    Object* previousSettings = GetManagerFromContext(kRenderSettings);
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    SetManagerInContext(kRenderSettings, settings);
+    Shader* shader = Object::Produce<Shader>();
+    Material* sky = Material::CreateMaterialFromShader(shader, 0);
+
+    std::vector<std::string> log;
+    for (int event : {int(kCameraEventBeforeSkybox), int(kCameraEventAfterSkybox)})
+    {
+        CameraEventLog* buffer = KOLVI_NEW(CameraEventLog, kMemRenderer)(log, event);
+        m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+        buffer->Release();
+    }
+    struct Case
+    {
+        const char* name;
+        unsigned clearFlags;
+        bool material;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"skybox clear with a material", 1, true, {"BeforeSkybox", "AfterSkybox"}},
+        {"skybox clear without a material", 1, false, {}},
+        {"solid colour clear", 2, true, {}},
+        {"depth only", 3, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        settings->m_SkyboxMaterial = c.material ? sky : nullptr;
+        m_Camera->SetClearFlags(c.clearFlags);
+        m_Camera->RenderSkybox();
+        EXPECT_EQ(c.expected, log) << c.name;
+    }
+
+    m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+    SetManagerInContext(kRenderSettings, previousSettings);
+    Object::DestroyAndFree(settings);
+    Object::DestroyAndFree(sky);
+    Object::DestroyAndFree(shader);
+}
+
+// A render set-up notes whether its current target holds floating-point colour, and the
+// HDR keyword follows.
+TEST_F(CameraRenderTest, SetupRenderNotesAFloatingPointTargetAsHDR)
+{
+    RegisterRenderTextureClass();
+    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 1u << kUsageRender;
+    GfxDevice* previousReal = GetRealGfxDeviceAlt();
+    SetRealGfxDevice(&m_Recorder);
+    struct Case
+    {
+        const char* name;
+        bool target;
+        GraphicsFormat format;
+        bool hdr;
+    } const cases[] = {
+        {"no target", false, kFormatNone, false},
+        {"8-bit target", true, kFormatRGBA8_UNorm, false},
+        {"half-float target", true, kFormatRGBA16_SFloat, true},
+        {"packed float target", true, kFormatRG11B10_UFloat, true},
+        {"8-bit again", true, kFormatRGBA8_UNorm, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* texture = nullptr;
+        if (c.target)
+        {
+            texture = Object::Produce<RenderTexture>();
+            texture->Reset();
+            texture->SetGraphicsFormat(c.format);
+        }
+        m_Camera->SetCurrentTargetTexture(texture);
+        m_Camera->SetupRender(m_Camera->GetRenderingParams(), 0);
+        EXPECT_EQ(c.hdr, m_Camera->IsCurrentTargetHDR()) << c.name;
+        EXPECT_EQ(c.hdr, GetDefaultPassContext().keywords.IsEnabled(kKeywordHDROn)) << c.name;
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        if (texture != nullptr)
+            Object::DestroyAndFree(texture);
+    }
     SetRealGfxDevice(previousReal);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -496,7 +497,8 @@ void Camera::SetupRender(const CameraRenderingParams& params, uint32_t flags)
         return;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* current = GetCurrentTargetTexture();
-    if (current != nullptr && IsFloatFormat(current->GetGraphicsFormat()))
+    m_CurrentTargetIsHDR = current != nullptr && IsFloatFormat(current->GetGraphicsFormat());
+    if (m_CurrentTargetIsHDR)
         GetDefaultPassContext().keywords.Enable(kKeywordHDROn);
     else
         GetDefaultPassContext().keywords.Disable(kKeywordHDROn);
@@ -589,8 +591,12 @@ void Camera::RenderSkybox()
 {
     if (m_ClearFlags != 1)
         return;
-    if (Material* material = GetSkyboxMaterial())
-        ::RenderSkybox(material, *this);
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    FireRenderEvent(kCameraEventBeforeSkybox);
+    ::RenderSkybox(material, *this);
+    FireRenderEvent(kCameraEventAfterSkybox);
 }
 
 // ---- clearing ----

@@ -5,7 +5,6 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/RenderLoop/ForwardShaderRenderLoop.h"
 #include "Runtime/Profiler/ProfilerManager.h"
@@ -118,9 +117,8 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
         RenderLoopProfileScope profile(g_OpaqueGeometryMarker);
         RenderForwardShaderLoop(context, context.opaque, true, false, true);
     }
-    camera.FireRenderEvent(kCameraEventBeforeSkybox);
+    // The camera fires the skybox events around a skybox it draws.
     camera.RenderSkybox();
-    camera.FireRenderEvent(kCameraEventAfterSkybox);
     RenderImageEffectsStep(camera, true);
     {
         RenderLoopProfileScope profile(g_TransparentGeometryMarker);
