@@ -129,6 +129,8 @@ class Renderer : public Kolvi::Component, public BaseRenderer
 
     int32_t GetTransformFrame() const { return m_TransformFrame; }
     void SetTransformFrame(int32_t frame) { m_TransformFrame = frame; }
+    // Where the renderer's last light-probe look-up ended (-1: none yet).
+    int32_t GetLightProbeLookupHint() const { return m_LightProbeLookupHint; }
     int32_t GetLightProbeVolumeOverrideID() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
     // The game object whose light-probe proxy volume this renderer uses when its own has none.
     void SetLightProbeVolumeOverride(PPtr<GameObject> gameObject) { m_LightProbeVolumeOverride = gameObject; }

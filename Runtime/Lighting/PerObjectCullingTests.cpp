@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/PerObjectCulling.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
 
@@ -276,4 +277,46 @@ TEST(ReflectionProbeSampling, BlendFactorsAndTheBestTwoProbes)
     SampleReflectionProbes(defaults, probes, r, both, 2, out);
     EXPECT_EQ(out.samples[0].boxExtents, Vector3f(1.5f, 1, 1));
     EXPECT_EQ(out.samples[0].boxProjection, 1.0f);
+}
+
+// A node's probe data: the defaults when it uses no probes, has no lists or an empty range;
+// otherwise the blend of the probes its own range names (never another node's).
+TEST(ReflectionProbeSampling, NodeProbeDataComesFromItsOwnPerObjectRange)
+{
+    ReflectionProbeRecord probes[2];
+    probes[0].box = AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 4));
+    probes[0].samplingValues[0] = 3.0f;
+    probes[1].box = AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 4));
+    probes[1].samplingValues[0] = 5.0f;
+    ReflectionProbeSamples defaults{};
+    defaults.samples[0].samplingValues[0] = 42.0f;
+    // Node 0 names probe 1, node 1 nothing, node 2 probe 0.
+    PerObjectCullingOutput lists;
+    lists.probeIndices.assign({1, 0});
+    lists.probeOffsets.assign({0, 1, 1, 2});
+
+    struct Case
+    {
+        const char* name;
+        int usage;
+        bool withLists;
+        uint32_t node;
+        float expectFirstValue;
+    } const cases[] = {
+        {"probes off", kReflectionProbesOff, true, 0, 42.0f},
+        {"its own probe", kReflectionProbesBlend, true, 0, 5.0f},
+        {"an empty range", kReflectionProbesBlend, true, 1, 42.0f},
+        {"the last node's probe", kReflectionProbesBlend, true, 2, 3.0f},
+        {"a node past the table", kReflectionProbesBlend, true, 3, 42.0f},
+        {"no lists", kReflectionProbesBlend, false, 0, 42.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ProbeSampleRenderer node;
+        node.bounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+        node.usage = c.usage;
+        ReflectionProbeSamples out{};
+        GetNodeReflectionProbeData(defaults, probes, c.withLists ? &lists : nullptr, node, c.node, out);
+        EXPECT_EQ(c.expectFirstValue, out.samples[0].samplingValues[0]) << c.name;
+    }
 }
