@@ -325,7 +325,7 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
         input.proxyVolumes = &snapshot->proxyVolumes;
         input.extraProviders = providers.data();
         input.extraProviderCount = int(providers.size());
-        PrepareRenderNodes(input, 0, snapshot->renderNodes);
+        PrepareRenderNodes(input, kPrepareIncludeProjectors, snapshot->renderNodes);
     }
 
     lightCullingFence.Complete();

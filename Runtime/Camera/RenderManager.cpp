@@ -44,6 +44,27 @@ void DestroyRenderManager()
     s_RenderManager.Destroy();
 }
 
+void RenderManager::AddProjector(RenderNodeProjector& projector, uint32_t key)
+{
+    for (ProjectorEntry& entry : m_Projectors)
+        if (entry.projector == &projector)
+        {
+            entry.key = key;
+            return;
+        }
+    m_Projectors.push_back(ProjectorEntry{&projector, key});
+}
+
+void RenderManager::RemoveProjector(RenderNodeProjector& projector)
+{
+    for (auto it = m_Projectors.begin(); it != m_Projectors.end(); ++it)
+        if (it->projector == &projector)
+        {
+            m_Projectors.erase(it);
+            return;
+        }
+}
+
 void RenderManager::CallOnRenderObjects()
 {
     // Walk a detached copy: each node goes back to the list before its call, so a

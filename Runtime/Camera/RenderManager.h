@@ -4,7 +4,8 @@
 // stack rendering now, queues that defer changes requested while the lists are walked,
 // and the per-frame loop that renders the lists stack by stack.
 //
-// Lists hold camera instance IDs; a destroyed camera resolves to null and is skipped.
+// Lists hold camera instance IDs; a destroyed camera resolves to null and is skipped. It
+// also lists the projectors that camera passes draw.
 // The OnRenderObject list links the behaviours' own nodes (a behaviour unlinks itself
 // when it leaves its managers).
 // Threading: main thread.
@@ -17,6 +18,7 @@
 
 class Camera;
 class CameraStackRenderingState;
+class RenderNodeProjector;
 
 class RenderManager
 {
@@ -55,6 +57,17 @@ class RenderManager
     // remove or destroy itself or others from its call.
     void CallOnRenderObjects();
 
+    // The projectors camera passes draw (each at most once, in registration order) with
+    // the key their node takes as its layer word. A projector removes itself before it goes.
+    struct ProjectorEntry
+    {
+        RenderNodeProjector* projector;
+        uint32_t key;
+    };
+    void AddProjector(RenderNodeProjector& projector, uint32_t key);
+    void RemoveProjector(RenderNodeProjector& projector);
+    const std::vector<ProjectorEntry>& GetProjectors() const { return m_Projectors; }
+
   private:
     void RemoveCameraID(int32_t id);
     void RenderList(const std::list<int32_t>& list, bool onScreen, int displayIndex);
@@ -67,6 +80,7 @@ class RenderManager
     std::list<int32_t> m_ToRemove;
     bool m_Iterating = false;
     BehaviourList m_OnRenderObjects;
+    std::vector<ProjectorEntry> m_Projectors;
 };
 
 // The render manager, made on first use when the graphics settings' class initialisation

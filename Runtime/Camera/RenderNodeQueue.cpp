@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
 
@@ -298,8 +299,12 @@ RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue
     context->lodData = input.lodData;
     context->proxyVolumes = input.proxyVolumes;
     context->flags = flags;
-    // No projectors exist in this build, so the upper bound is the visible and extra nodes.
-    queue.m_Nodes.resize_uninitialized(sum + extra);
+    // Each projector may add one node after the others.
+    uint32_t projectors = 0;
+    if ((flags & kPrepareIncludeProjectors) != 0)
+        if (const RenderManager* manager = GetRenderManagerIfExists())
+            projectors = uint32_t(manager->GetProjectors().size());
+    queue.m_Nodes.resize_uninitialized(sum + extra + projectors);
     context->jobCount =
         sum > 0 ? ConfigureBlockRangesWithMinIndicesPerJob(context->ranges, int(sum), kMinNodesPerJob) : 0;
     const int initialised = context->jobCount > 0 ? context->jobCount : 1;
@@ -378,6 +383,21 @@ bool EndRenderNodePreparation(RenderNodeQueuePrepareContext* context, const Rend
             queue.m_PreparedCount = provider.function(queue, queue.m_PreparedCount, input.lodData, provider.userData);
     }
     queue.m_ProjectorCount = 0;
+    const RenderManager* manager = GetRenderManagerIfExists();
+    if ((context->flags & kPrepareIncludeProjectors) != 0 && manager != nullptr)
+    {
+        // The upper bound counted the projectors listed at the start; one added since waits.
+        const uint32_t room = uint32_t(queue.m_Nodes.size()) - queue.m_PreparedCount;
+        const std::vector<RenderManager::ProjectorEntry> projectors = manager->GetProjectors();
+        for (const RenderManager::ProjectorEntry& entry : projectors)
+        {
+            if (queue.m_ProjectorCount == room)
+                break;
+            const uint32_t index = queue.m_PreparedCount + queue.m_ProjectorCount;
+            if (entry.projector->AddProjectorRenderNode(entry.key, index, queue, main.allocator))
+                ++queue.m_ProjectorCount;
+        }
+    }
     queue.m_Nodes.resize_uninitialized(queue.m_PreparedCount + queue.m_ProjectorCount);
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
     {

@@ -116,8 +116,22 @@ struct RenderNodeQueueInput
 
 enum RenderNodePrepareFlags : uint32_t
 {
+    // After the renderers' and the extra providers' nodes, each projector of the render
+    // manager may add one node (counted in the queue's upper bound).
     kPrepareIncludeProjectors = 1,
     kPrepareShareLightmapData = 2,
+};
+
+// A projector as render-node preparation sees it (the render manager lists them): after the
+// pass's other nodes it may fill node `nodeIndex` of the queue, drawn over the nodes already
+// there that it reaches, with `key` as the node's layer word; side data comes from `pages`.
+// Returns whether it filled the node. Main thread.
+class RenderNodeProjector
+{
+  public:
+    virtual ~RenderNodeProjector() = default;
+    virtual bool AddProjectorRenderNode(uint32_t key, uint32_t nodeIndex, RenderNodeQueue& queue,
+                                        PerThreadPageAllocator& pages) = 0;
 };
 
 class RenderNodeQueue
@@ -139,6 +153,7 @@ class RenderNodeQueue
     const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
     RenderNode* GetNodes() { return m_Nodes.data(); }
     uint32_t GetPreparedCount() const { return m_PreparedCount; }
+    // Nodes after the prepared ones: projector nodes, then the callback nodes.
     uint32_t GetProjectorCount() const { return m_ProjectorCount; }
     size_t GetNodeCapacity() const { return m_Nodes.capacity(); }
     PageAllocator& GetPageAllocator() { return m_Pages; }

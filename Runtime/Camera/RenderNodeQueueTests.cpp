@@ -1,11 +1,13 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -256,6 +258,87 @@ TEST_P(RenderNodeQueueTest, ClearReleasesEveryReferenceOnceAndCanKeepItsMemory)
     pass.lists[kCullingListGlobalIntermediate].Clear();
     EXPECT_EQ(sheet->GetRefCount(), 1);
     sheet->Release();
+}
+
+namespace
+{
+    // Adds its node when it reaches any of the nodes before it: the node takes the key as its
+    // layer, the count of nodes it reaches as its draw data, and its side data from the pages.
+    class CountingProjector : public RenderNodeProjector
+    {
+      public:
+        explicit CountingProjector(bool reachesNodes) : m_ReachesNodes(reachesNodes) {}
+        bool AddProjectorRenderNode(uint32_t key, uint32_t nodeIndex, RenderNodeQueue& queue,
+                                    PerThreadPageAllocator& pages) override
+        {
+            ++calls;
+            if (!m_ReachesNodes || nodeIndex == 0)
+                return false;
+            RenderNode& node = queue.GetNode(nodeIndex);
+            std::memset(static_cast<void*>(&node), 0, sizeof(node));
+            node.layer = int32_t(key);
+            uint32_t* receivers = static_cast<uint32_t*>(pages.Allocate(sizeof(uint32_t), alignof(uint32_t)));
+            *receivers = nodeIndex;
+            node.drawUserData = receivers;
+            return true;
+        }
+        int calls = 0;
+
+      private:
+        bool m_ReachesNodes;
+    };
+} // namespace
+
+// With the projector flag, each projector of the render manager may add one node after the
+// renderers' nodes; projectors that reach nothing add none, and without the flag none is asked.
+TEST_P(RenderNodeQueueTest, ProjectorsAddTheirNodesAfterTheRenderersNodes)
+{
+    CountingProjector reaching(true), empty(false), second(true);
+    RenderManager& manager = GetRenderManager();
+    manager.AddProjector(reaching, 3000);
+    manager.AddProjector(empty, 3001);
+    manager.AddProjector(second, 3002);
+    manager.AddProjector(reaching, 3003); // listed once, with its new key
+
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        int renderers;
+        std::vector<int32_t> projectorLayers;
+    } const cases[] = {
+        {"projectors asked", kPrepareIncludeProjectors, 3, {3003, 3002}},
+        {"projectors not asked", 0, 3, {}},
+        {"no renderer, nothing at all", kPrepareIncludeProjectors, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Pass pass;
+        for (int i = 0; i < c.renderers; ++i)
+            pass.Add(kCullingListGlobalIntermediate, NewProbe());
+        reaching.calls = empty.calls = second.calls = 0;
+        RenderNodeQueue queue(kMemRenderer);
+        PrepareRenderNodes(pass.Input(), c.flags, queue);
+        EXPECT_EQ(uint32_t(c.renderers), queue.GetPreparedCount());
+        ASSERT_EQ(c.projectorLayers.size(), queue.GetProjectorCount());
+        EXPECT_EQ(queue.GetPreparedCount() + queue.GetProjectorCount(), queue.GetNodeCount());
+        for (size_t i = 0; i < c.projectorLayers.size(); ++i)
+        {
+            const RenderNode& node = queue.GetNode(queue.GetPreparedCount() + uint32_t(i));
+            EXPECT_EQ(c.projectorLayers[i], node.layer);
+            EXPECT_EQ(queue.GetPreparedCount() + uint32_t(i), *static_cast<const uint32_t*>(node.drawUserData));
+        }
+        const int asked = (c.flags & kPrepareIncludeProjectors) != 0 && c.renderers > 0 ? 1 : 0;
+        EXPECT_EQ(asked, reaching.calls);
+        EXPECT_EQ(asked, empty.calls);
+        EXPECT_EQ(asked, second.calls);
+        queue.Clear(false);
+    }
+    manager.RemoveProjector(reaching);
+    manager.RemoveProjector(empty);
+    manager.RemoveProjector(second);
+    EXPECT_TRUE(manager.GetProjectors().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RenderNodeQueueTest, ::testing::Values(0, 3));
