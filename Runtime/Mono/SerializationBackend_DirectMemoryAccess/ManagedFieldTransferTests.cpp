@@ -1,3 +1,4 @@
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -5,11 +6,16 @@
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferBackends.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/Tests/ManagedFieldTransferTestFixture.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreScriptingClasses.h"
+#include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -414,4 +420,96 @@ TEST_F(FieldTransferTest, Callbacks_BeforeSerializeOnWriteAfterDeserializeAfterA
         EXPECT_EQ(TestScriptEventsJoined(), c.readEvents);
         EXPECT_NE(Ref(copy, "held"), nullptr);
     }
+}
+
+namespace
+{
+    // Notes every instance ID the remapper asks about and moves each by 1000.
+    class StyleRemapIDs : public GenerateIDFunctor
+    {
+      public:
+        int32_t GenerateInstanceID(int32_t id, TransferMetaFlags) override
+        {
+            asked.push_back(id);
+            return id + 1000;
+        }
+        std::vector<int32_t> asked;
+    };
+
+    // A style whose eight state backgrounds are first .. first + 7 and whose font is first + 8.
+    GUIStyle StyleWithNumberedReferences(int32_t first)
+    {
+        GUIStyle style;
+        GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                                         &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+        for (int i = 0; i < 8; ++i)
+            states[i]->m_Background = first + i;
+        style.m_Font = first + 8;
+        return style;
+    }
+
+    std::vector<int32_t> StyleNumberedIDs(int32_t first, int32_t offset)
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < 9; ++i)
+            ids.push_back(first + i + offset);
+        return ids;
+    }
+} // namespace
+
+// The remapper asks for a style's nine references, the eight state backgrounds first and
+// the font last, for a style field and for every element of a style array in order; only a
+// write-back pass stores the new IDs.
+TEST_F(FieldTransferTest, Remap_AStyleAsksForItsStateBackgroundsThenItsFont)
+{
+    SetGUIStyleClassQuery(&Scripting::GetGUIStyleProxyClass);
+    SerializationCache::Clear();
+    TransferFunctionScriptingTraitsCache::BuildAll();
+    ScriptingClassPtr styleClass = Scripting::GetGUIStyleProxyClass();
+    ASSERT_NE(styleClass, nullptr);
+    GUIStyle natives[3] = {StyleWithNumberedReferences(1), StyleWithNumberedReferences(101),
+                           StyleWithNumberedReferences(201)};
+    auto wrap = [&](GUIStyle& native)
+    {
+        ScriptingObjectPtr wrapper = NewWrapper(styleClass);
+        At<void*>(wrapper, "m_Ptr") = &native;
+        return wrapper;
+    };
+    ScriptingObjectPtr holder = New("StyleFields");
+    SetRef(holder, "style", wrap(natives[0]));
+    ScriptingArrayPtr styles = ScriptingArrayNew(styleClass, int(sizeof(void*)), 2);
+    ManagedTransfer::SetArrayReference(styles, 0, wrap(natives[1]));
+    ManagedTransfer::SetArrayReference(styles, 1, wrap(natives[2]));
+    SetRef(holder, "styles", styles);
+
+    struct Case
+    {
+        const char* name;
+        bool writeBack;
+        int32_t offsetBefore;
+        int32_t offsetAfter;
+    } const cases[] = {
+        {"read-only pass", false, 0, 0},
+        {"write-back pass", true, 0, 1000},
+        {"the next pass sees the stored IDs", false, 1000, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StyleRemapIDs ids;
+        RemapPPtrTransfer remap(0, c.writeBack);
+        remap.SetGenerateIDFunctor(&ids);
+        TransferManagedFields(remap, holder, ScriptingObjectGetClass(holder), nullptr);
+        std::vector<int32_t> expected;
+        for (int32_t first : {1, 101, 201})
+            for (int32_t id : StyleNumberedIDs(first, c.offsetBefore))
+                expected.push_back(id);
+        EXPECT_EQ(expected, ids.asked);
+        EXPECT_EQ(1 + c.offsetAfter, natives[0].m_Normal.m_Background);
+        EXPECT_EQ(108 + c.offsetAfter, natives[1].m_OnFocused.m_Background);
+        EXPECT_EQ(209 + c.offsetAfter, natives[2].m_Font);
+    }
+    SetGUIStyleClassQuery(nullptr);
+    SerializationCache::Clear();
+    TransferFunctionScriptingTraitsCache::BuildAll();
 }

@@ -1,9 +1,11 @@
 // Executors of the reference remapper (traits key 7): engine-object references in managed
 // fields go through the transfer's ID functor (the new IDs stored back in a write-back
 // pass), managed objects held by reference are registered (their fields are visited by
-// the registry pass), and wrapper values are copied out of and back into their wrappers.
-// Plain values stay unchanged (with the references-only list they have no command).
+// the registry pass), and wrapper values are copied out of and back into their wrappers,
+// a style's nine references remapped on the way. Plain values stay unchanged (with the
+// references-only list they have no command).
 
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BuiltinManagedTypeCodecs.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedArrayAccessor.h"
@@ -67,7 +69,7 @@ namespace ManagedRemapBackend
     };
 
     // Wrapper values: out of the wrapper, back in (a missing wrapper is created). Their
-    // native values hold no engine references (the style, which does, has no entry here).
+    // native values hold no engine references (the style, which does, has its own row).
     template <BuiltinManagedType T> struct RemapExecutors<T, BuiltinStorage::kWrapper>
     {
         using Codec = BuiltinCodec<T>;
@@ -88,6 +90,45 @@ namespace ManagedRemapBackend
             std::vector<Native> values;
             CopyFromManagedWrapperArray(values, elements);
             CopyToManagedWrapperArray(values, elements, command.valueClass);
+        }
+
+        static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
+    };
+
+    // The style's references go through the functor in their stored order: the backgrounds
+    // of the eight states, then the font.
+    void RemapStyleReferences(RemapPPtrTransfer& transfer, uint32_t metaFlags, GUIStyle& style)
+    {
+        MetaFlagScope flags(transfer, metaFlags);
+        GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
+                                         &style.m_OnNormal, &style.m_OnHover, &style.m_OnActive, &style.m_OnFocused};
+        for (GUIStyleState* state : states)
+            transfer.TransferPPtr(state->m_Background);
+        transfer.TransferPPtr(style.m_Font);
+    }
+
+    // The style row is used only while the immediate-mode GUI module names the style class
+    // (the traits table has no style entry otherwise).
+    template <> struct RemapExecutors<kBuiltinGUIStyle, BuiltinStorage::kNone>
+    {
+        static void Field(const SerializationCommand& command, CommandExecutionContext& context)
+        {
+            ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
+            GUIStyle style;
+            CopyFromManagedWrapper(command.valueClass, wrapper, style);
+            RemapStyleReferences(RemapperOf(context), command.field.metaFlags, style);
+            CopyToManagedWrapper(command.valueClass, style, wrapper);
+            StoreObjectInField(context, command.field.offset, wrapper);
+        }
+
+        static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
+                             ManagedArrayRef& elements)
+        {
+            std::vector<GUIStyle> styles;
+            CopyFromManagedWrapperArray(styles, elements);
+            for (GUIStyle& style : styles)
+                RemapStyleReferences(RemapperOf(context), command.field.metaFlags, style);
+            CopyToManagedWrapperArray(styles, elements, command.valueClass);
         }
 
         static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }

@@ -24,6 +24,7 @@
 #include "KolviEngine/Vector3.h"
 #include "KolviEngine/Vector3Int.h"
 #include "KolviEngine/Vector4.h"
+#include "Runtime/Scripting/Tests/Scripts/GUIModuleTestScripts.h"
 #include "xk/collections.h"
 #include "xk/string.h"
 
@@ -178,6 +179,15 @@ namespace KolviTests
         XK_CLASS(ReferenceArrayOnly, KolviEngine::MonoBehaviour)
       public:
         Ref<xk::Array<Ref<Referenced>>> items; // [SerializeReference]
+    };
+
+    // Style fields (the stand-in style class of the immediate-mode GUI module).
+    class StyleFields : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(StyleFields, KolviEngine::MonoBehaviour)
+      public:
+        Ref<GUIModule::GUIStyle> style;
+        Ref<xk::Array<Ref<GUIModule::GUIStyle>>> styles;
     };
 
     // Records its serialization callbacks ("CallbackCounter.OnBeforeSerialize",
