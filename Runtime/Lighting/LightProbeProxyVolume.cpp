@@ -154,7 +154,7 @@ namespace
                 ForEachProxyVolumeRenderer(*child, visit);
     }
 
-    bool HasVolume(const AABB& box)
+    bool ProxyVolumeBoxHasVolume(const AABB& box)
     {
         return SqrMagnitude(box.GetExtent()) > 1.1920929e-7f;
     }
@@ -168,7 +168,7 @@ namespace
                                    [&](Renderer& renderer)
                                    {
                                        const AABB box = renderer.GetWorldAABB();
-                                       if (!HasVolume(box))
+                                       if (!ProxyVolumeBoxHasVolume(box))
                                            return;
                                        MinMaxAABB placed;
                                        if (world)
@@ -229,7 +229,7 @@ namespace
         }
     }
 
-    Vector4f* TexelsOf(Texture3D* texture)
+    Vector4f* ProxyVolumeTexels(Texture3D* texture)
     {
         return texture != nullptr ? reinterpret_cast<Vector4f*>(texture->GetData()) : nullptr;
     }
@@ -487,7 +487,7 @@ void LightProbeProxyVolume::CreateTextures(bool realtimeGI)
 void LightProbeProxyVolume::ComputeCoefficients(const ProxyVolumeProbeSampler& sampler)
 {
     m_BufferIndex ^= 1;
-    Vector4f* combined = TexelsOf(m_CombinedTextures[m_BufferIndex]);
+    Vector4f* combined = ProxyVolumeTexels(m_CombinedTextures[m_BufferIndex]);
     if (combined == nullptr)
         return;
     // The walk through the probes' tetrahedra starts where the first volume renderer found
@@ -529,7 +529,7 @@ void LightProbeProxyVolume::ComputeCoefficients(const ProxyVolumeProbeSampler& s
     job.probeCount = probes.size();
     job.hint = hint;
     job.combined = combined;
-    job.realtime = TexelsOf(m_RealtimeTextures[m_BufferIndex]);
+    job.realtime = ProxyVolumeTexels(m_RealtimeTextures[m_BufferIndex]);
     JobFence fence;
     ScheduleJobForEach(fence, &ComputeProxyVolumeProbeGroup, &job,
                        unsigned((probes.size() + kProbesPerJob - 1) / kProbesPerJob));

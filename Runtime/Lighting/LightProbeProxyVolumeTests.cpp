@@ -177,7 +177,7 @@ namespace
         std::vector<LightProbeProxyVolume*> m_Volumes;
     };
 
-    void ExpectVector(const Vector3f& expected, const Vector3f& actual, const char* what)
+    void ExpectProxyVolumeVector(const Vector3f& expected, const Vector3f& actual, const char* what)
     {
         EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
         EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
@@ -235,10 +235,10 @@ TEST_F(ProxyVolumeUpdateTest, TheBoxOfEachBoundingMode)
             hidden->GetGameObject().SetActive(false);
         }
         volume->UpdateBounds();
-        ExpectVector(c.centre, volume->GetBoxCentre(), "centre");
-        ExpectVector(c.extents, volume->GetBoxExtents(), "extents");
-        ExpectVector(c.worldMin, volume->GetWorldBoundsMin(), "world min");
-        ExpectVector(c.worldMax, volume->GetWorldBoundsMax(), "world max");
+        ExpectProxyVolumeVector(c.centre, volume->GetBoxCentre(), "centre");
+        ExpectProxyVolumeVector(c.extents, volume->GetBoxExtents(), "extents");
+        ExpectProxyVolumeVector(c.worldMin, volume->GetWorldBoundsMin(), "world min");
+        ExpectProxyVolumeVector(c.worldMax, volume->GetWorldBoundsMax(), "world max");
         GameObjectUtility::DestroyObjectHighLevel(volume->GetGameObjectPtr());
         m_Volumes.clear();
     }
@@ -395,9 +395,9 @@ TEST_F(ProxyVolumeUpdateTest, TheRenderRecordDescribesTheCurrentTextures)
     EXPECT_EQ(none, record.realtimeTexture);
     EXPECT_EQ(1, record.isLocal);
     EXPECT_EQ(0, record.highQuality);
-    ExpectVector(Vector3f(1, 2, 3), record.samplingExtents, "sampling extents");
+    ExpectProxyVolumeVector(Vector3f(1, 2, 3), record.samplingExtents, "sampling extents");
     // The volume's space starts at its custom origin.
-    ExpectVector(Vector3f(0, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "origin");
+    ExpectProxyVolumeVector(Vector3f(0, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "origin");
     EXPECT_EQ(3, volume->GetVolumeIndex());
 
     PositionProbes probes;
@@ -414,7 +414,7 @@ TEST_F(ProxyVolumeUpdateTest, TheRenderRecordDescribesTheCurrentTextures)
     volume->UpdateVolume(3, true, &probes);
     volume->FillRenderData(record);
     EXPECT_EQ(0, record.isLocal);
-    ExpectVector(Vector3f(11, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "world box");
+    ExpectProxyVolumeVector(Vector3f(11, 0, 0), record.worldToVolume.MultiplyPoint3(Vector3f(11, 0, 0)), "world box");
 }
 
 // The manager numbers its volumes, updates them and keeps one record each; volumes sample
