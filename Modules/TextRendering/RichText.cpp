@@ -204,6 +204,9 @@ namespace
         }
         if (position >= text.size())
             position = text.size() - 1;
+        // A rectangle without area would make a quad of no size or an endless width.
+        if (!(change.imageRect.width > 0.f && change.imageRect.height > 0.f))
+            change.imageRect = Rectf(RectT<float>(0.f, 0.f, 1.f, 1.f));
     }
 } // namespace
 

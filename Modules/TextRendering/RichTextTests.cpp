@@ -146,6 +146,10 @@ TEST(RichText, ValuesAreReadAsColoursNumbersAndCoordinates)
         // Unreadable or non-finite coordinates keep their defaults.
         {u"<quad x=abc y=nan width=inf height=-inf>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
         {u"<quad b=1 i=2 a=3 quad=4 x=0.75>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0.75f, 0, 1, 1))},
+        // A rectangle without area keeps the whole default rectangle.
+        {u"<quad x=0.5 width=0>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<quad y=0.25 width=0.5 height=-2>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1, 1))},
+        {u"<quad width=1e-30 height=1e-30>", kMarkupWhite, 0, 0, Rectf(RectT<float>(0, 0, 1e-30f, 1e-30f))},
     };
     for (const MarkupValueCase& c : cases)
     {

@@ -50,9 +50,10 @@ void TextLayoutPass::Prepare()
     int32_t materialCount = 1;
     for (TextFormatChange& change : m_FormatChanges)
     {
-        // A negative size reads as no size: the run's own.
-        if ((change.flags & kFormatSize) && change.size < 0)
-            change.size = 0;
+        // Sizes outside 0..500 would overflow the scaling below; a negative one reads as
+        // no size, the run's own.
+        if (change.flags & kFormatSize)
+            change.size = std::clamp(change.size, 0, kLayoutMaxFontSize);
         if (change.flags & kFormatSize)
             change.size = change.size != 0 ? int32_t(float(change.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
                                            : int32_t(float(m_Settings.fontSize) * m_Settings.scaleFactor);

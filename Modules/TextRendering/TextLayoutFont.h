@@ -37,8 +37,8 @@ class TextLayoutFont
   public:
     virtual ~TextLayoutFont() = default;
     // Makes the characters of the text available at the size and style, each at the size
-    // and style its format changes give it.
-    virtual void CacheCharacters(std::u16string_view text, int32_t size, uint32_t style, float pixelScale,
+    // and style its format changes give it; false when the font cannot hold them all.
+    virtual bool CacheCharacters(std::u16string_view text, int32_t size, uint32_t style, float pixelScale,
                                  const std::vector<TextFormatChange>& changes) = 0;
     virtual TextRenderInfo LookupCharacter(uint32_t code, int32_t size, uint32_t style, float pixelScale,
                                            int32_t& errorFlags) = 0;

@@ -7,16 +7,18 @@
 
 namespace
 {
-    // A font of fixed proportions at 16 pixels: ascent 12, descent -4, line height 18;
+    // A font of fixed proportions at 16 pixels (sizes above 500 render at 500, as a dynamic
+    // font's do): ascent 12, descent -4, line height 18;
     // advances 8 (4 for the space, 12 for 'W', 0 for '\r' and codes from U+1000, which it
     // lacks); glyph boxes 1 in from the pen, 11 up and 3 down; "AV" kerns by -2.
     class BoxFont : public TextLayoutFont
     {
       public:
-        void CacheCharacters(std::u16string_view text, int32_t, uint32_t, float,
+        bool CacheCharacters(std::u16string_view text, int32_t, uint32_t, float,
                              const std::vector<TextFormatChange>&) override
         {
             ++cacheCalls;
+            return true;
         }
         TextRenderInfo LookupCharacter(uint32_t code, int32_t size, uint32_t, float, int32_t&) override
         {
@@ -50,7 +52,7 @@ namespace
       private:
         static bool Lacks(uint32_t code) { return code == u'\r' || code >= 0x1000; }
         static float Advance(uint32_t code) { return code == u' ' ? 4.f : code == u'W' ? 12.f : 8.f; }
-        static float Scale(int32_t size) { return size > 0 ? float(size) / 16.f : 1.f; }
+        static float Scale(int32_t size) { return size > 0 ? float(std::min(size, 500)) / 16.f : 1.f; }
     };
 
     struct LaidText
@@ -381,6 +383,34 @@ TEST(TextLayout, MarkupChangesFormatMaterialsAndQuads)
     l.pass->CompactByMaterial();
     ASSERT_EQ(4u * 6u, l.vertices.size());
     EXPECT_FLOAT_EQ(quadLeft, l.vertices[4 * 5].position.x);
+}
+
+// Markup sizes are held to 0..500 before they are scaled: no size overflows an int, and
+// a negative size is the run's own.
+TEST(TextLayout, MarkupSizesStayInTheirRangeBeforeScaling)
+{
+    struct Case
+    {
+        const char16_t* text;
+        float scale;
+        float size;
+    } const cases[] = {
+        {u"<size=2147483647>x</size>", 3.f, 1500.f}, {u"<size=501>x</size>", 1.f, 500.f},
+        {u"<size=-40>x</size>", 2.f, 32.f},          {u"<size=0>x</size>", 1.5f, 24.f},
+        {u"<size=10>x</size>", 1.5f, 15.f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        TextLayoutSettings settings = LayoutDefaults();
+        settings.richText = true;
+        settings.scaleFactor = c.scale;
+        LaidText l;
+        const std::u16string text(c.text);
+        RunLayout(l, text, settings);
+        EXPECT_FLOAT_EQ(c.size, l.pass->Sizes()[text.find(u'x')]);
+        ExpectLayoutConsistent(*l.pass, l.vertices, settings, l.fits);
+    }
 }
 
 TEST(TextLayout, AFontWithoutPaddingGrowsQuadsByHalfAPixelAndUvsByHalfATexel)

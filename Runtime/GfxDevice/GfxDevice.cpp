@@ -869,6 +869,7 @@ void DestroyGfxDevice()
     GfxDeviceStartupHooks& hooks = GetGfxDeviceStartupHooks();
     if (hooks.releasePendingGeometryBuffers != nullptr)
         hooks.releasePendingGeometryBuffers();
+    GetGfxDeviceCallbacks().beforeDeviceDestroyed.Invoke();
     if (hooks.beforeDeviceDestroyed != nullptr)
         hooks.beforeDeviceDestroyed();
     GfxDevice* real = s_RealGfxDevice;

@@ -294,10 +294,18 @@ void FinishGeometryJobsOnGfxDevice()
         device->FinishPendingGeometryJobs();
 }
 
+GfxDeviceCallbacks& GetGfxDeviceCallbacks()
+{
+    static GfxDeviceCallbacks s_Callbacks;
+    return s_Callbacks;
+}
+
 void ReloadGfxResources(uint32_t flags)
 {
     if ((flags & kGfxReloadTextures) && s_StartupHooks.reloadTextures != nullptr)
         s_StartupHooks.reloadTextures();
+    if (flags & kGfxReloadTextures)
+        GetGfxDeviceCallbacks().texturesReloaded.Invoke();
     if (flags & kGfxReloadShaders)
         ErrorString("Cannot reload shaders on this platform");
     if ((flags & kGfxReloadRenderTextures) && s_StartupHooks.reloadRenderTextures != nullptr)

@@ -11,6 +11,7 @@
 // Threading: everything here runs on the main thread during graphics start-up and
 // shutdown; OnFrameSyncPoint on the main thread every frame.
 
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
@@ -69,6 +70,17 @@ enum GfxReloadFlags : uint32_t
     kGfxReloadTextures = 4,
 };
 void ReloadGfxResources(uint32_t flags);
+
+// The device's own callback lists (128 entries each), which it runs itself:
+// `texturesReloaded` after ReloadGfxResources reloaded the textures (textures a subsystem
+// fills at run time, such as font atlases, are made again there), `beforeDeviceDestroyed`
+// while buffers made on the device can still be deleted.
+struct GfxDeviceCallbacks
+{
+    CallbackArray texturesReloaded;
+    CallbackArray beforeDeviceDestroyed;
+};
+GfxDeviceCallbacks& GetGfxDeviceCallbacks();
 
 // Back-end creation functions (each returns null when it cannot make its device).
 struct GfxDeviceBackEnds

@@ -140,7 +140,11 @@ struct GraphicsCaps
     bool hasDefaultVertexAttributes = false;   // missing vertex streams read the stored default stream
     bool needsFinishBeforeFirstUpload = false; // asks for one glFinish before the first texture upload
     bool needsClearBeforePresent = false;      // clear the back buffer before presenting
-    int32_t glesLevel = 0;                     // 1 ES 2.0, 2 ES 3.0, 3-4 ES 3.1, 5 ES 3.2, 6-13 desktop
+    // Dynamic font atlases write glyphs into the texture's CPU image and re-upload it once
+    // per request, instead of uploading each glyph as a sub-image through the device (the
+    // OpenGL ES device has no sub-image upload).
+    bool fontAtlasUploadsThroughCPU = true;
+    int32_t glesLevel = 0; // 1 ES 2.0, 2 ES 3.0, 3-4 ES 3.1, 5 ES 3.2, 6-13 desktop
     int32_t glMajorVersion = 0;
     int32_t glMinorVersion = 0;
 

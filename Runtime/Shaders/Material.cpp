@@ -771,6 +771,12 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
     UpdateStateDirtyForProperty(name);
 }
 
+void Material::SetSavedTexture(FastPropertyName name, int32_t textureInstanceID)
+{
+    m_SavedProperties.texEnvs[name].texture = textureInstanceID;
+    SetTexture(name, textureInstanceID);
+}
+
 int32_t Material::GetTexture(FastPropertyName name)
 {
     BuildIfNeeded();

@@ -140,6 +140,9 @@ class Material : public NamedObject
     // The texture by instance ID (0: none).
     void SetTexture(FastPropertyName name, int32_t textureInstanceID);
     int32_t GetTexture(FastPropertyName name);
+    // Stores a texture in the saved properties, adding the property when the material has
+    // none of that name (tools make materials for shaders that are not loaded).
+    void SetSavedTexture(FastPropertyName name, int32_t textureInstanceID);
     void SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset);
     Vector4f GetTextureScaleAndOffset(FastPropertyName name);
 

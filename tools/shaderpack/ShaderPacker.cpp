@@ -1,5 +1,7 @@
 #include "tools/shaderpack/ShaderPacker.h"
 
+#include "tools/shaderpack/BuiltinFont.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
@@ -468,7 +470,8 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
     return true;
 }
 
-bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error)
+bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error,
+                     const std::string& builtinFontFamily)
 {
     std::set<int64_t> used;
     for (const PackedShader& shader : shaders)
@@ -485,6 +488,16 @@ bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string
     int type = writer.AddType(48, &tree);
     for (const PackedShader& shader : shaders)
         writer.AddObject(shader.localID, type, shader.bytes);
+    if (!builtinFontFamily.empty())
+    {
+        if (!used.count(kBuiltinFontShaderID))
+        {
+            error = "the built-in font needs \"Font.shader\" among the shaders";
+            return false;
+        }
+        if (!AddBuiltinFont(writer, builtinFontFamily, error))
+            return false;
+    }
     // A build tool writes with the C library: the engine's file system is not started here.
     std::vector<uint8_t> bytes;
     writer.Write(bytes);

@@ -72,6 +72,8 @@ struct ShaderProgramContainer;
 std::vector<uint8_t> WriteShaderObjectBytes(const std::string& objectName, SerializedShader& parsed,
                                             const ShaderProgramContainer& container, bool baked = true);
 
-// Writes packed shaders as one serialized file, each at its local ID. False when two shaders
-// share a local ID or the file cannot be written.
-bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error);
+// Writes packed shaders as one serialized file, each at its local ID, and, given a font
+// family, the built-in font holding that installed family (BuiltinFont.h). False when two
+// shaders share a local ID, the family cannot be had or the file cannot be written.
+bool WriteShaderFile(const std::vector<PackedShader>& shaders, const std::string& path, std::string& error,
+                     const std::string& builtinFontFamily = std::string());

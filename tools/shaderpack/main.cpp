@@ -1,6 +1,9 @@
-// kolvi-shaderpack <shader folders...> --out <file>: packs each folder's shader.json and
-// sources into one serialized file of Shader objects (the built-in resource file).
+// kolvi-shaderpack <shader folders...> [--font FAMILY] --out <file>: packs each folder's
+// shader.json and sources into one serialized file of Shader objects (the built-in
+// resource file), with the built-in font holding the installed FAMILY when given.
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
@@ -13,21 +16,26 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> folders;
     std::string out;
+    std::string fontFamily;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = argv[++i];
+        else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc)
+            fontFamily = argv[++i];
         else
             folders.emplace_back(argv[i]);
     }
     if (out.empty() || folders.empty())
     {
-        std::fprintf(stderr, "usage: kolvi-shaderpack <shader folder>... --out <file>\n");
+        std::fprintf(stderr, "usage: kolvi-shaderpack <shader folder>... [--font FAMILY] --out <file>\n");
         return 3;
     }
     InitializeShaderRegistries();
     RegisterObjectModelClasses();
     RegisterShaderClasses();
+    RegisterTextureClasses();
+    TextRenderingModule::RegisterClasses();
     std::vector<PackedShader> shaders;
     for (const std::string& folder : folders)
     {
@@ -41,7 +49,7 @@ int main(int argc, char** argv)
         shaders.push_back(std::move(packed));
     }
     std::string error;
-    if (!WriteShaderFile(shaders, out, error))
+    if (!WriteShaderFile(shaders, out, error, fontFamily))
     {
         std::fprintf(stderr, "kolvi-shaderpack: %s\n", error.c_str());
         return 1;

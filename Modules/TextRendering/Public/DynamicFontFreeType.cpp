@@ -126,9 +126,6 @@ namespace DynamicFontFreeType
     }
 } // namespace DynamicFontFreeType
 
-FontImpl::FontImpl() = default;
-FontImpl::~FontImpl() = default;
-
 void FontImpl::SetDefaultFont(FontImpl* font)
 {
     s_DefaultFont = font;
@@ -136,7 +133,7 @@ void FontImpl::SetDefaultFont(FontImpl* font)
 
 FontImpl* FontImpl::GetDefaultFont()
 {
-    return s_DefaultFont;
+    return s_DefaultFont != nullptr ? s_DefaultFont : FindDefaultFontResource();
 }
 
 namespace
@@ -185,18 +182,20 @@ void FontImpl::LoadEmbeddedFaces()
 
     if (m_Ascent != 0.f)
         return;
+    const std::vector<FontImpl*> fallbacks = ResolveFallbackFonts();
     for (const core::string& name : m_FontNames)
-        if (MetricsFromFace(FindFace(m_Faces, FaceKey{name, kFontStyleNormal}, m_FallbackFonts), m_FontSize, m_Ascent,
+        if (MetricsFromFace(FindFace(m_Faces, FaceKey{name, kFontStyleNormal}, fallbacks), m_FontSize, m_Ascent,
                             m_LineSpacing))
             return;
     for (const core::string& name : GetFallbackFontNames())
-        if (MetricsFromFace(FindFace(m_Faces, FaceKey{name, kFontStyleNormal}, m_FallbackFonts), m_FontSize, m_Ascent,
+        if (MetricsFromFace(FindFace(m_Faces, FaceKey{name, kFontStyleNormal}, fallbacks), m_FontSize, m_Ascent,
                             m_LineSpacing))
             return;
-    if (s_DefaultFont != nullptr && s_DefaultFont != this)
+    FontImpl* defaultFont = GetDefaultFont();
+    if (defaultFont != nullptr && defaultFont != this)
     {
-        m_Ascent = s_DefaultFont->m_Ascent;
-        m_LineSpacing = s_DefaultFont->m_LineSpacing;
+        m_Ascent = defaultFont->m_Ascent;
+        m_LineSpacing = defaultFont->m_LineSpacing;
     }
 }
 
@@ -274,13 +273,14 @@ bool FontImpl::RasterizeGlyph(uint32_t code, int32_t size, uint32_t style, float
         size = m_FontSize;
     size = std::clamp(size, 0, 500);
 
-    FT_Face face = FindFaceForCharacter(m_Faces, m_FontNames, m_FallbackFonts, style, code);
+    FT_Face face = FindFaceForCharacter(m_Faces, m_FontNames, ResolveFallbackFonts(), style, code);
     if (face == nullptr)
     {
-        FontImpl* fallback = s_DefaultFont;
+        FontImpl* fallback = GetDefaultFont();
         if (fallback == nullptr || fallback == this)
             return false;
-        face = FindFaceForCharacter(fallback->m_Faces, fallback->m_FontNames, fallback->m_FallbackFonts, style, code);
+        face = FindFaceForCharacter(fallback->m_Faces, fallback->m_FontNames, fallback->ResolveFallbackFonts(), style,
+                                    code);
         if (face == nullptr)
             return false;
     }

@@ -10,75 +10,14 @@
 #include <algorithm>
 #include <cstring>
 
+using font_tests::DirectGlyph;
 using font_tests::DynamicFontTest;
 using font_tests::ErrorCapture;
+using font_tests::GlyphPixels;
+using font_tests::RenderDirect;
 
 namespace
 {
-    struct DirectGlyph
-    {
-        std::vector<uint8_t> bytes;
-        int width = 0, rows = 0, pitch = 0;
-        float left = 0, top = 0, advance = 0;
-    };
-
-    // The same glyph straight from a library of FreeType's own, as the documented calls
-    // give it: the engine's rasteriser must not change a byte of it.
-    DirectGlyph RenderDirect(const std::string& path, uint32_t code, int size, float scale, FT_Int32 loadFlags,
-                             bool shear, bool embolden)
-    {
-        DirectGlyph g;
-        FT_Library library = nullptr;
-        FT_Face face = nullptr;
-        if (FT_Init_FreeType(&library) != 0)
-            return g;
-        if (FT_New_Face(library, path.c_str(), 0, &face) == 0)
-        {
-            FT_Matrix m = {0x10000, shear ? 0x4000 : 0, 0, 0x10000};
-            FT_Set_Transform(face, &m, nullptr);
-            FT_Set_Char_Size(face, 0, FT_F26Dot6(float(size) * scale * 64.f), 72, 72);
-            FT_Load_Glyph(face, FT_Get_Char_Index(face, code), loadFlags);
-            FT_Render_Glyph(face->glyph, FT_Render_Mode((loadFlags >> 16) & 15));
-            FT_Bitmap bitmap;
-            FT_Bitmap_Init(&bitmap);
-            FT_Bitmap_Copy(library, &face->glyph->bitmap, &bitmap);
-            float strength = 0.f;
-            if (embolden)
-            {
-                strength = std::max(float(size) * scale / 55.f, 1.f);
-                FT_Bitmap_Embolden(library, &bitmap, FT_Pos(strength * 64.f), FT_Pos(strength * 64.f));
-            }
-            FT_Bitmap gray;
-            FT_Bitmap_Init(&gray);
-            FT_Bitmap_Convert(library, &bitmap, &gray, 4);
-            if (gray.num_grays == 2)
-                for (unsigned i = 0; i < gray.rows * unsigned(gray.pitch); ++i)
-                    gray.buffer[i] = gray.buffer[i] ? 255 : 0;
-            g.width = int(gray.width);
-            g.rows = int(gray.rows);
-            g.pitch = gray.pitch;
-            g.bytes.assign(gray.buffer, gray.buffer + size_t(gray.rows) * size_t(gray.pitch));
-            g.left = float(face->glyph->bitmap_left) / scale;
-            g.top = (float(face->glyph->bitmap_top) + strength) / scale;
-            g.advance = float(face->glyph->metrics.horiAdvance) / 64.f / scale;
-            FT_Bitmap_Done(library, &gray);
-            FT_Bitmap_Done(library, &bitmap);
-            FT_Done_Face(face);
-        }
-        FT_Done_FreeType(library);
-        return g;
-    }
-
-    // Rows of the engine's glyph repacked at the reference's pitch (FreeType pads grey
-    // rows its own way; the pixels are what must agree).
-    std::vector<uint8_t> GlyphPixels(const uint8_t* bytes, int width, int rows, int pitch)
-    {
-        std::vector<uint8_t> out;
-        for (int r = 0; r < rows; ++r)
-            out.insert(out.end(), bytes + size_t(r) * size_t(pitch), bytes + size_t(r) * size_t(pitch) + width);
-        return out;
-    }
-
     class EmbeddedOnlyFontTest : public DynamicFontTest
     {
       protected:
@@ -285,7 +224,7 @@ TEST_F(DynamicFontTest, ABoldRequestTakesTheInstalledBoldFaceUnemboldened)
 TEST_F(DynamicFontTest, ANameWithABoldSuffixIsTriedAsWrittenThenAsFamilyAndStyle)
 {
     FontImpl& font = MakeFont("", {core::string("DejaVu Sans Bold")});
-    uint64_t asked = m_Catalog->MatchQueryCount();
+    uint64_t asked = m_Installed.Catalog().MatchQueryCount();
     FT_Face face = FontImpl::FindFaceForCharacter(font.GetFaceMap(), font.m_FontNames, {}, kFontStyleNormal, 'A');
     ASSERT_NE(nullptr, face);
     EXPECT_STREQ("DejaVu Sans", face->family_name);
@@ -295,15 +234,15 @@ TEST_F(DynamicFontTest, ANameWithABoldSuffixIsTriedAsWrittenThenAsFamilyAndStyle
     EXPECT_TRUE(asWritten->path.empty()); // a remembered miss
     EXPECT_EQ(0, asWritten->faceIndex);
     // The name as written was already a remembered miss (the ascent lookup asked for it).
-    EXPECT_EQ(asked + 1, m_Catalog->MatchQueryCount());
+    EXPECT_EQ(asked + 1, m_Installed.Catalog().MatchQueryCount());
 }
 
 TEST_F(DynamicFontTest, AFamilyThatIsNotInstalledIsAMissRememberedAcrossFonts)
 {
     FaceMap first, second;
-    uint64_t asked = m_Catalog->MatchQueryCount();
+    uint64_t asked = m_Installed.Catalog().MatchQueryCount();
     EXPECT_EQ(nullptr, FontImpl::OpenSystemFace(first, FaceKey{"Arial", kFontStyleNormal}));
-    EXPECT_EQ(asked + 1, m_Catalog->MatchQueryCount());
+    EXPECT_EQ(asked + 1, m_Installed.Catalog().MatchQueryCount());
     const SystemFontEntry* miss = SystemFontTable::Get().Find(FaceKey{"Arial", kFontStyleNormal});
     ASSERT_NE(nullptr, miss);
     EXPECT_TRUE(miss->path.empty());
@@ -311,7 +250,7 @@ TEST_F(DynamicFontTest, AFamilyThatIsNotInstalledIsAMissRememberedAcrossFonts)
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(nullptr, FontImpl::OpenSystemFace(second, FaceKey{"Arial", kFontStyleNormal}));
     EXPECT_EQ(nullptr, FontImpl::FindFace(second, FaceKey{"Arial", kFontStyleNormal}, {}));
-    EXPECT_EQ(asked + 1, m_Catalog->MatchQueryCount());
+    EXPECT_EQ(asked + 1, m_Installed.Catalog().MatchQueryCount());
 }
 
 TEST_F(DynamicFontTest, AMatchSpelledOtherwiseAliasesTheInstalledFamily)
@@ -328,10 +267,10 @@ TEST_F(DynamicFontTest, AMatchSpelledOtherwiseAliasesTheInstalledFamily)
     EXPECT_EQ(target->path, alias->path);
     EXPECT_EQ(m_RegularPath, alias->path.c_str());
     // The file is read once: asking for its family now answers from the table.
-    uint64_t asked = m_Catalog->MatchQueryCount();
+    uint64_t asked = m_Installed.Catalog().MatchQueryCount();
     FaceMap other;
     EXPECT_NE(nullptr, FontImpl::OpenSystemFace(other, FaceKey{"DejaVu Sans", kFontStyleNormal}));
-    EXPECT_EQ(asked, m_Catalog->MatchQueryCount());
+    EXPECT_EQ(asked, m_Installed.Catalog().MatchQueryCount());
 }
 
 TEST_F(DynamicFontTest, TheTableKeepsTheFirstResolvedFaceOfAKey)

@@ -2,6 +2,7 @@
 
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
@@ -32,7 +33,8 @@ namespace
         {"ParticleSystem", 4, 0},
         {"Physics", 14, 0},
         {"Physics2D", 32, 0},
-        {"TextRendering", 3, 0},
+        {"TextRendering", 3, 0, &TextRenderingModule::Register, &TextRenderingModule::Initialize,
+         &TextRenderingModule::Cleanup},
         {"UI", 1, 0, &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup},
         {"KolviConnect", 0, 0},
         {"Video", 1, 0},

@@ -74,6 +74,8 @@ void InitializeMetalCaps(mtl::Device& device)
     const int maxSize = f1v3 && !f3v1 ? 8192 : 16384;
     caps.maxTextureSize = caps.maxCubemapSize = caps.maxRenderTextureSize = maxSize;
     caps.maxTextureArraySlices = 2048;
+    // The Metal device replaces texture regions: font atlases send each glyph on its own.
+    caps.fontAtlasUploadsThroughCPU = false;
     caps.maxRenderTargets = f2v1 ? 8 : 4;
     caps.maxRandomWriteTargets = 8;
     caps.hasAnisotropicFiltering = caps.hasMipMaxLevel = caps.hasMSAA = true;

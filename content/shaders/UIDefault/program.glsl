@@ -20,11 +20,12 @@ void main()
 precision mediump float;
 uniform mediump sampler2D _MainTex;
 uniform mediump vec4 _Color;
+uniform mediump vec4 _TextureSampleAdd;
 in highp vec2 vs_TEXCOORD0;
 in mediump vec4 vs_COLOR0;
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
-    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * _Color;
+    SV_Target0 = (texture(_MainTex, vs_TEXCOORD0) + _TextureSampleAdd) * vs_COLOR0 * _Color;
 }
 #endif

@@ -20,10 +20,11 @@ void main()
 precision mediump float;
 uniform mediump sampler2D _MainTex;
 uniform mediump vec4 _Color;
+uniform mediump vec4 _TextureSampleAdd;
 varying highp vec2 vs_TEXCOORD0;
 varying mediump vec4 vs_COLOR0;
 void main()
 {
-    gl_FragColor = texture2D(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * _Color;
+    gl_FragColor = (texture2D(_MainTex, vs_TEXCOORD0) + _TextureSampleAdd) * vs_COLOR0 * _Color;
 }
 #endif
