@@ -2,7 +2,7 @@
 
 #include "Modules/ImageConversion/ImageEncoder.h"
 #include "Runtime/File/FileUtilities.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Utilities/dynamic_array.h"

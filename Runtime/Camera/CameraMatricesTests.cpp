@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

@@ -16,7 +16,7 @@
 
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"

@@ -3,7 +3,7 @@
 
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"

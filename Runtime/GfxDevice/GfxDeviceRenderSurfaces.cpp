@@ -2,7 +2,7 @@
 #include "Runtime/Core/Seams/Seams.h"
 // device base (GfxDevice.h, RenderSurface.h, DynamicResolutionScaler.h).
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Allocator/VersionedIndexAllocator.h"

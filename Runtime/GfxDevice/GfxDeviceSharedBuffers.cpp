@@ -1,7 +1,7 @@
 // The buffers every back end shares (quad index buffers, default-value vertex streams),
 // the draw of geometry-job output and the immediate dynamic batching of the device base.
 #include "Runtime/Allocator/ScopedTempAllocation.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Utilities/ProcessClock.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Seams/Seams.h"
 
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Plane.h"
 

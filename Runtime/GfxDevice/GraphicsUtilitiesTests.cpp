@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Plane.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 

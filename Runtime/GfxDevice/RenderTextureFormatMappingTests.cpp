@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 // Threading: main thread; only the device object is shared with the render thread.
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>

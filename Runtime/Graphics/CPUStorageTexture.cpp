@@ -1,9 +1,9 @@
 #include "Runtime/Graphics/CPUStorageTexture.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageMipMap.h"
-#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/Formats/ImageMipMap.h"
+#include "Runtime/GfxDevice/Formats/ImagePixels.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>

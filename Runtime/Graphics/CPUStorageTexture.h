@@ -11,7 +11,7 @@
 // Threading: main thread.
 // Failures are logged with the texture's instance ID and leave the texture unchanged.
 
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 

@@ -7,7 +7,7 @@
 // callers' checks (sizes against the header, freeing, messages) stay in place.
 // Threading: any thread; no state.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>

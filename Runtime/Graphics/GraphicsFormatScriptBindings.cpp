@@ -1,8 +1,9 @@
 #include "Runtime/Graphics/GraphicsFormatScriptBindings.h"
 
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // on a block whose count is 1 (copy-on-write: see Texture2D::UnshareTextureData).
 // Ownership: every holder owns one reference; the last Release frees the block.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <cstddef>

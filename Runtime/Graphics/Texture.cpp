@@ -8,7 +8,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cstdio>
 #include <map>
@@ -123,6 +123,11 @@ void Texture::SetName(const char* name)
 int Texture::GetActiveTextureColorSpace() const
 {
     return GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
+}
+
+GraphicsFormat GetGraphicsFormat(TextureFormat format, bool sRGB)
+{
+    return GetTextureGraphicsFormat(format, sRGB && GetActiveColorSpace() == 1 ? 1 : 0);
 }
 
 GraphicsFormat Texture::GetActiveGraphicsFormat(TextureFormat format) const

@@ -21,7 +21,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/GLTextureSettings.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
@@ -245,6 +245,10 @@ class Texture : public NamedObject
     int32_t m_UploadReady = 0;
     uint32_t m_UpdateCount = 0;
 };
+
+// The sRGB form only when asked for and the project's active colour space is linear; a
+// format without an sRGB form gives its linear one. Out of range (internal values too): None.
+GraphicsFormat GetGraphicsFormat(TextureFormat format, bool sRGB);
 
 // The HDR decode values a shader multiplies sampled colours with for a usage mode and
 // colour space (x, y, z, w).

@@ -2,14 +2,14 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
-#include "Runtime/Graphics/DecompressImage.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageMipMap.h"
-#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/GfxDevice/Formats/DecompressImage.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/Formats/ImageMipMap.h"
+#include "Runtime/GfxDevice/Formats/ImagePixels.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>

@@ -1,6 +1,9 @@
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cmath>
@@ -47,6 +50,37 @@ namespace
         return colors;
     }
 } // namespace
+
+TEST_F(TextureTest, TheSRGBFormIsTakenOnlyInALinearProject)
+{
+    Object* previous = GetManagerFromContext(kPlayerSettings);
+    struct Case
+    {
+        const char* name;
+        bool settings;
+        int colorSpace;
+        bool sRGB;
+        GraphicsFormat expected;
+    };
+    const Case cases[] = {
+        {"no player settings", false, 0, true, kFormatRGBA8_UNorm},
+        {"gamma project", true, 0, true, kFormatRGBA8_UNorm},
+        {"linear project", true, 1, true, kFormatRGBA8_SRGB},
+        {"linear data asked for", true, 1, false, kFormatRGBA8_UNorm},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerSettings* settings = c.settings ? Object::Produce<PlayerSettings>() : nullptr;
+        if (settings != nullptr)
+            settings->m_ActiveColorSpace = c.colorSpace;
+        SetManagerInContext(kPlayerSettings, settings);
+        EXPECT_EQ(c.expected, GetGraphicsFormat(kTexFormatRGBA32, c.sRGB));
+        SetManagerInContext(kPlayerSettings, previous);
+        if (settings != nullptr)
+            Object::DestroyAndFree(settings);
+    }
+}
 
 TEST_F(TextureTest, SetPixelsApplyGetPixelsRoundTripsInEveryPixelFormat)
 {

@@ -1,5 +1,5 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderTestFixture.h"
 
 #include <cstring>

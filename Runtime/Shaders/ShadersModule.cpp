@@ -11,7 +11,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/PluginInterface/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/BuiltinConstantBuffers.h"
 #include "Runtime/Shaders/CGProgram.h"

@@ -8,7 +8,7 @@
 // RGBAHalf to RGBAFloat (scalar cells only). Compare each pair's two times per iteration;
 // bytes/s counts the source bytes.
 
-#include "Runtime/Graphics/Blitter.h"
+#include "Runtime/GfxDevice/Formats/Blitter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "Modules/TextRendering/Public/FontTestSupport.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/TextureTestFixture.h"
 #include "Runtime/Shaders/ShadersModule.h"
 

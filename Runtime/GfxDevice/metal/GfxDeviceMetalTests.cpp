@@ -15,9 +15,9 @@
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 #include "Runtime/GfxDevice/metal/TexturesMetal.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Threads/Thread.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GlslUtilities.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <cstdlib>
 #include <cstring>

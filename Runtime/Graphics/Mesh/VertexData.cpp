@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 
 #include "Runtime/Graphics/Mesh/VertexChannelCopy.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>

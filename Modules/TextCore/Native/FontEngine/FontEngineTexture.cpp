@@ -1,6 +1,6 @@
 #include "Modules/TextCore/Native/FontEngine/FontEngineTexture.h"
 
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 namespace TextCore

@@ -7,7 +7,7 @@
 // reports that it cannot be decoded, and callers report their own refusal.
 // Threading: no state; any thread.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
 #include <cstdint>
 

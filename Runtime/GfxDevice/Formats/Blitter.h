@@ -18,7 +18,7 @@
 // the destination was written. Rows may run bottom-up (negative row bytes).
 // Threading: the format tables are built once on first use (any thread); no other state.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
 #include <cstddef>
 

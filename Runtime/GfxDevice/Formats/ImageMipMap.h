@@ -8,7 +8,7 @@
 // size, clamped edges, every channel (alpha too) filtered alike, no sRGB decoding.
 // Threading: no state; temporaries come from TempAlloc.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "Runtime/Graphics/Blitter.h"
+#include "Runtime/GfxDevice/Formats/Blitter.h"
 
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
+#include "Runtime/GfxDevice/Formats/ImagePixels.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
 

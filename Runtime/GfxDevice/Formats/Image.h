@@ -11,7 +11,7 @@
 // Ownership: an Image frees its block when destroyed or reallocated; views own nothing.
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
 #include <cstdint>

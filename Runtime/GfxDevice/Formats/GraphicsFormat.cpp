@@ -1,6 +1,8 @@
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/GfxDevice/Formats/Blitter.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
@@ -584,6 +586,22 @@ int GetSampleCountIndex(int samples)
     return 0;
 }
 
+namespace
+{
+    // One uncompressed slice through the CPU blitter.
+    bool BlitImageSlice(GraphicsFormat srcFormat, const void* src, int srcRowBytes, GraphicsFormat dstFormat, void* dst,
+                        int dstRowBytes, int width, int height)
+    {
+        const TextureFormat from = TextureFormat(GetGraphicsFormatTextureFormat(srcFormat));
+        const TextureFormat to = TextureFormat(GetGraphicsFormatTextureFormat(dstFormat));
+        ImageReference source(width, height, srcRowBytes, from, const_cast<void*>(src));
+        ImageReference destination(width, height, dstRowBytes, to, dst);
+        if (source.GetImageData() == nullptr || destination.GetImageData() == nullptr)
+            return false;
+        return BlitterBlit(source, destination, kBlitCopy);
+    }
+} // namespace
+
 GraphicsFormatConversionSeams& GetGraphicsFormatConversionSeams()
 {
     return s_ConversionSeams;
@@ -609,9 +627,9 @@ bool ConvertImage(GraphicsFormat srcFormat, const void* src, GraphicsFormat dstF
         }
         else if (compressed && s_ConversionSeams.decompressImage)
             ok = s_ConversionSeams.decompressImage(srcFormat, s, dstFormat, o, dstRowBytes, width, height);
-        else if (!compressed && s_ConversionSeams.blitImage)
-            ok = s_ConversionSeams.blitImage(srcFormat, s, ComputeRowBytes(width, srcFormat), dstFormat, o, dstRowBytes,
-                                             width, height);
+        else if (!compressed)
+            ok = BlitImageSlice(srcFormat, s, ComputeRowBytes(width, srcFormat), dstFormat, o, dstRowBytes, width,
+                                height);
         if (!ok)
             return false;
         s += srcSlice;
@@ -627,5 +645,4 @@ bool ConvertImageDefaultPitch(GraphicsFormat srcFormat, const void* src, Graphic
 }
 
 KOLVI_SEAMS(GraphicsFormatConversionSeams, "GraphicsFormatConversionSeams", &s_ConversionSeams,
-            KOLVI_SEAM(GraphicsFormatConversionSeams, decompressImage, Subsystem::kTextureServices),
-            KOLVI_SEAM(GraphicsFormatConversionSeams, blitImage, Subsystem::kMeshes))
+            KOLVI_SEAM(GraphicsFormatConversionSeams, decompressImage, Subsystem::kTextureServices))

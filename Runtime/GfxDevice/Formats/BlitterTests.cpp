@@ -1,7 +1,7 @@
-#include "Runtime/Graphics/Blitter.h"
+#include "Runtime/GfxDevice/Formats/Blitter.h"
 
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 
 #include <gtest/gtest.h>
 

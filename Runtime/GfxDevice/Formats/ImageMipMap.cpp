@@ -1,7 +1,7 @@
-#include "Runtime/Graphics/ImageMipMap.h"
+#include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 
-#include "Runtime/Graphics/Blitter.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Formats/Blitter.h"
+#include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Half.h"
 

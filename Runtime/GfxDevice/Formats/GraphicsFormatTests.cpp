@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST(GraphicsFormat, SampleCountTable)
     EXPECT_EQ(8, GetSampleCountUsage(3).samples);
 }
 
-TEST(GraphicsFormat, ConversionCopiesEqualFormatsAndNeedsTheSeamOtherwise)
+TEST(GraphicsFormat, ConversionCopiesEqualFormatsBlitsOthersAndNeedsTheDecoderForCompressed)
 {
     const uint8_t src[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     uint8_t dst[2 * 12] = {};
@@ -124,17 +124,16 @@ TEST(GraphicsFormat, ConversionCopiesEqualFormatsAndNeedsTheSeamOtherwise)
     EXPECT_EQ(0, dst[8]);
     EXPECT_EQ(9, dst[12]);
 
+    // Through the blitter: the alpha goes, the colour stays.
+    uint8_t rgb[12] = {};
+    ASSERT_TRUE(ConvertImageDefaultPitch(kFormatRGBA8_UNorm, src, kFormatRGB8_UNorm, rgb, 2, 2, 1));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15}), std::vector<uint8_t>(rgb, rgb + 12));
+
+    // A compressed source needs the decoder of the texture services.
     GraphicsFormatConversionSeams saved = GetGraphicsFormatConversionSeams();
     GetGraphicsFormatConversionSeams() = GraphicsFormatConversionSeams();
-    uint8_t rgb[12] = {};
-    EXPECT_FALSE(ConvertImageDefaultPitch(kFormatRGBA8_UNorm, src, kFormatRGB8_UNorm, rgb, 2, 2, 1));
-    GetGraphicsFormatConversionSeams().blitImage =
-        [](GraphicsFormat, const void*, int, GraphicsFormat, void* d, int, int, int)
-    {
-        static_cast<uint8_t*>(d)[0] = 42;
-        return true;
-    };
-    EXPECT_TRUE(ConvertImageDefaultPitch(kFormatRGBA8_UNorm, src, kFormatRGB8_UNorm, rgb, 2, 2, 1));
-    EXPECT_EQ(42, rgb[0]);
+    const uint8_t block[8] = {};
+    uint8_t decoded[4 * 4 * 4] = {};
+    EXPECT_FALSE(ConvertImageDefaultPitch(kFormatRGBA_DXT1_UNorm, block, kFormatRGBA8_UNorm, decoded, 4, 4, 1));
     GetGraphicsFormatConversionSeams() = saved;
 }

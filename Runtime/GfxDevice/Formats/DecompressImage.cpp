@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/DecompressImage.h"
+#include "Runtime/GfxDevice/Formats/DecompressImage.h"
 
 bool DecompressImage(TextureFormat srcFormat, TextureFormat dstFormat, int width, int height, const uint8_t* src,
                      int dstWidth, int dstHeight, uint8_t* dst)

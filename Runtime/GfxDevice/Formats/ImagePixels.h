@@ -10,7 +10,7 @@
 // zeroed output.
 // Threading: no state; any thread.
 
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
 #include <cstddef>

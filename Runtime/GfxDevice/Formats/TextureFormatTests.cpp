@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +100,6 @@ TEST(TextureFormat, MappingOntoGraphicsFormats)
     EXPECT_EQ(kFormatB5G6R5_UNorm, GetTextureGraphicsFormat(kTexFormatRGB565, 0));
     for (int f : {35, 54, 72, 1000, 1002, -1, 73})
         EXPECT_EQ(kFormatNone, GetTextureGraphicsFormat(TextureFormat(f), 0)) << f;
-    // Without player settings the project is not linear: no sRGB form.
-    EXPECT_EQ(kFormatRGBA8_UNorm, GetGraphicsFormat(kTexFormatRGBA32, true));
     EXPECT_FALSE(IsCompressedTextureFormat(kTexFormatETC_RGB4_Legacy));
     EXPECT_TRUE(IsCompressedTextureFormat(kTexFormatETC2_RGBA8Crunched));
     EXPECT_EQ(kTexFormatETC2_RGBA8, GetUncrunchedFormat(kTexFormatETC2_RGBA8Crunched));

@@ -9,7 +9,7 @@
 // Threading: written on the device-creating thread before rendering starts; read from
 // any thread afterwards without locking.
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 
 #include <cstdint>
 

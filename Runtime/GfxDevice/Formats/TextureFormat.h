@@ -11,7 +11,7 @@
 // never wrap: a result that does not fit in 64 bits saturates to UINT64_MAX. Code that sizes
 // memory from stored or caller-given values uses the Try* forms, which report overflow.
 
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,11 +89,9 @@ enum TextureFormat : int32_t
 
 // ---- Mapping onto GraphicsFormat ----
 
-// The sRGB form only when asked for and the project's active colour space is linear; a
-// format without an sRGB form gives its linear one. Out of range (internal values too): None.
-GraphicsFormat GetGraphicsFormat(TextureFormat format, bool sRGB);
-// The table lookup without the colour-space question: colorSpace 1 picks the sRGB form
-// (falling back to linear), anything else the linear one.
+// The table lookup: colorSpace 1 picks the sRGB form (falling back to linear), anything
+// else the linear one. Out of range (internal values too): None. The project's colour
+// space is asked by GetGraphicsFormat (Runtime/Graphics/Texture.h).
 GraphicsFormat GetTextureGraphicsFormat(TextureFormat format, int colorSpace);
 // The set the managed IsCompressedTextureFormat reports (legacy ETC values excluded).
 bool IsCompressedTextureFormat(TextureFormat format);

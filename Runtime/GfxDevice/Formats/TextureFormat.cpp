@@ -1,7 +1,6 @@
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
 
-#include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -250,11 +249,6 @@ GraphicsFormat GetTextureGraphicsFormat(TextureFormat format, int colorSpace)
     if (colorSpace == 1 && pair.srgb != kFormatNone)
         return pair.srgb;
     return pair.linear;
-}
-
-GraphicsFormat GetGraphicsFormat(TextureFormat format, bool sRGB)
-{
-    return GetTextureGraphicsFormat(format, sRGB && GetActiveColorSpace() == 1 ? 1 : 0);
 }
 
 bool IsCompressedTextureFormat(TextureFormat format)
