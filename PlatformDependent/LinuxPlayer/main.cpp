@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -150,6 +151,16 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    double ClockSeconds(clockid_t clock)
+    {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+} // namespace
+
 int main(int argc, char** argv)
 {
     HostOptions options;
@@ -238,12 +249,17 @@ int main(int argc, char** argv)
     RegisterLogCallback(&CountErrors);
     on_exit(&PrintHostSummary, nullptr);
 
+    // The host's runs are automated runs (a virtual clock or scripted input, screenshots):
+    // the graphics device runs behind the unthreaded client unless told otherwise
+    // (-force-gfx-mt, -force-gfx-direct).
+    engineArgs.push_back("-automated");
     std::vector<char*> args;
     for (std::string& a : engineArgs)
         args.push_back(a.data());
     args.push_back(nullptr);
 
     int scriptStatus = 0;
+    double frameClocks[2] = {0.0, 0.0};
     bool unwiredListed = false;
     uint64_t metalCaptureFrame = 0;
     uint64_t metalPresentsBefore = 0;
@@ -332,6 +348,19 @@ int main(int argc, char** argv)
             {
                 takeMetalCapture(frame);
                 s_Frames = frame;
+                if (options.frameStats)
+                {
+                    // The main thread's own processor time for the frame beside the wall time
+                    // (the render thread's work is not in the first).
+                    const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+                    const double wall = ClockSeconds(CLOCK_MONOTONIC);
+                    if (frameClocks[0] != 0.0)
+                        printf("host: frame %llu main thread cpu %.3f ms, wall %.3f ms\n",
+                               static_cast<unsigned long long>(frame), (cpu - frameClocks[0]) * 1000.0,
+                               (wall - frameClocks[1]) * 1000.0);
+                    frameClocks[0] = cpu;
+                    frameClocks[1] = wall;
+                }
                 for (uint64_t rssFrame : options.rssFrames)
                     if (rssFrame == frame)
                     {

@@ -158,6 +158,12 @@ GLESContextScope::GLESContextScope(const KolviDisplaySurfaceBase* surface)
 
 void GLESContextScope::enter(eagl::Context* context)
 {
+    // While the render thread owns the device (and its context), this thread borrows it.
+    if (context != nullptr && HasGfxDevice() && GetGfxDevice().IsDeviceClient() && !IsRealGfxDeviceThread())
+    {
+        GetGfxDevice().AcquireThreadOwnership();
+        m_Borrowed = true;
+    }
     m_Previous = eagl::Context::Current();
     if (context == nullptr || context == m_Previous)
         return;
@@ -169,10 +175,13 @@ void GLESContextScope::enter(eagl::Context* context)
 
 GLESContextScope::~GLESContextScope()
 {
-    if (!m_Switched)
-        return;
-    eagl::Context::SetCurrent(m_Previous);
-    KolviGLESSetCurrentContext(m_Previous);
+    if (m_Switched)
+    {
+        eagl::Context::SetCurrent(m_Previous);
+        KolviGLESSetCurrentContext(m_Previous);
+    }
+    if (m_Borrowed)
+        GetGfxDevice().ReleaseThreadOwnership();
 }
 
 const GLESRenderingCaps& GetGLESRenderingCaps()

@@ -48,7 +48,8 @@ bool UnbindDrawableStorage(eagl::Context* context);
 
 // Makes a context current for a scope and tells the engine's state cache; restores the
 // previous one on leaving. Nothing happens when it is already current, or for a Metal
-// surface.
+// surface. While a render thread owns the device, the scope borrows it (the device client's
+// thread-ownership hand-over) and gives it back on leaving.
 class GLESContextScope
 {
   public:
@@ -62,6 +63,7 @@ class GLESContextScope
     void enter(eagl::Context* context);
     eagl::Context* m_Previous = nullptr;
     bool m_Switched = false;
+    bool m_Borrowed = false;
 };
 
 // Capability flags, set once by InitRenderingGLES.

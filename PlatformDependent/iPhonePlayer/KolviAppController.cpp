@@ -39,6 +39,7 @@
 #include "platform/hostkit/ViewController.h"
 #include "platform/hostkit/Window.h"
 
+#include <optional>
 #include <GLES3/gl3.h>
 
 #include <cstdio>
@@ -473,6 +474,10 @@ void KolviAppController::runEngineFrame()
     // The frame may have shut the engine down (quit request).
     if (!IsEngineRuntimeStarted())
         return;
+    // A render thread presents the frame (and calls the present callback) when it replays
+    // the frame's commands: the frame ends once it has.
+    if (HasGfxDevice() && GetGfxDevice().IsDeviceClient() && !IsRealGfxDeviceThread())
+        GetGfxDevice().FlushRendering();
     ++m_Frames;
     // Every frame is presented once: by the engine's own present (the OpenGL ES and Metal
     // devices call the present callback), else here. The null device has no present of its own.
@@ -608,7 +613,12 @@ void KolviRepaint()
     if (app == nullptr)
         return;
     DisplayConnection* main = app->mainDisplay();
-    GLESContextScope scope(main != nullptr ? main->surface() : nullptr);
+    // The frame's commands go to the render thread when one owns the device: its context
+    // stays there.
+    const bool renderThread = HasGfxDevice() && GetGfxDevice().IsDeviceClient() && !IsRealGfxDeviceThread();
+    std::optional<GLESContextScope> scope;
+    if (!renderThread)
+        scope.emplace(main != nullptr ? main->surface() : nullptr);
     app->runEngineFrame();
 }
 

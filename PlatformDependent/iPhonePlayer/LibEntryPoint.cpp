@@ -353,6 +353,9 @@ namespace iphone
             s_AssetCatalogFileSystem = nullptr;
         }
         ShutdownInput();
+        // Resources are unloaded and the display surfaces released on this thread: the render
+        // thread stops first.
+        SwitchGfxDeviceToDirect();
         if (IsEngineRuntimeStarted())
         {
             PlayerShutdown(true);

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
 
 #include "Runtime/Core/Seams/Seams.h"
@@ -861,6 +862,12 @@ ThreadId GetRealGfxDeviceThread()
     return s_RealGfxDeviceThread.load(std::memory_order_acquire);
 }
 
+void SwitchGfxDeviceToDirect()
+{
+    if (s_GfxDevice != nullptr && s_GfxDevice->IsDeviceClient())
+        static_cast<GfxDeviceClient*>(s_GfxDevice)->SwitchToDirect();
+}
+
 void DestroyGfxDevice()
 {
     GfxDevice* device = s_GfxDevice;
@@ -872,6 +879,7 @@ void DestroyGfxDevice()
     GetGfxDeviceCallbacks().beforeDeviceDestroyed.Invoke();
     if (hooks.beforeDeviceDestroyed != nullptr)
         hooks.beforeDeviceDestroyed();
+    SwitchGfxDeviceToDirect();
     GfxDevice* real = s_RealGfxDevice;
     // Transient buffers are deleted through the devices' virtual operations: before any
     // destructor runs.

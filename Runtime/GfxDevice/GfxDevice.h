@@ -774,6 +774,9 @@ ThreadId GetRealGfxDeviceThread();
 // Shuts the current device down (pending geometry released, device destroyed and freed,
 // texture-ID map blocks freed). Nothing without a device.
 void DestroyGfxDevice();
+// Stops a threaded client's render thread; the calling thread owns the real device from
+// then on (engine shutdown). Nothing for a direct device.
+void SwitchGfxDeviceToDirect();
 void DestroyRealGfxDevice();
 // Runs a shader variant's destructor and frees it; defined by the shader code, which owns
 // the type (the device only decides when).

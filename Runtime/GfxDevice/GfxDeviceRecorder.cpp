@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <cstdio>
+#include <mutex>
 #include <type_traits>
 #include <cstring>
 
@@ -22,6 +23,7 @@ class GfxDeviceRecorder::Record
     void Commit()
     {
         m_Text += ")";
+        std::lock_guard<std::mutex> lock(m_Recorder.m_LogMutex);
         if (m_Recorder.m_Recording)
             m_Recorder.m_Log.push_back(m_Text);
     }
@@ -229,6 +231,7 @@ std::string GfxDeviceRecorder::NameOf(const void* pointer)
 {
     if (pointer == nullptr)
         return "null";
+    std::lock_guard<std::mutex> lock(m_LogMutex);
     auto inserted = m_Names.emplace(pointer, static_cast<int>(m_Names.size()) + 1);
     return "p" + std::to_string(inserted.first->second);
 }

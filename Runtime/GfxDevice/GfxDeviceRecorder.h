@@ -8,11 +8,14 @@
 // ...; "null"), so two recorders that receive the same operations on objects created in
 // the same order log the same text. Matrices, rectangles and colours are logged by value.
 //
-// Ownership and threading: as the null device; the log belongs to the device's thread.
+// Ownership and threading: as the null device. Lines are logged under a lock, so that a
+// device the main thread and a render thread both reach keeps whole lines; read the log
+// once both have stopped calling.
 
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -371,5 +374,6 @@ class GfxDeviceRecorder : public GfxDeviceNull
 
     std::vector<std::string> m_Log;
     std::map<const void*, int> m_Names;
+    std::mutex m_LogMutex;
     bool m_Recording = true;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfigData.h"
@@ -188,17 +189,8 @@ GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags)
         SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
         return real;
     }
-    if (mode != kGfxThreadingModeUnthreadedClient)
-    {
-        // The render thread that replays a threaded client's commands is not part of
-        // this build; the client forwards every call at once instead.
-        LogPrintf("GfxDevice: threading mode %d needs a render thread, which this build does not have; using "
-                  "threading mode 1\n",
-                  static_cast<int>(mode));
-        mode = kGfxThreadingModeUnthreadedClient;
-        SetGfxThreadingMode(mode);
-    }
-    LogPrintf("GfxDevice: creating device client; threaded=%i\n", 0);
+    const bool threaded = mode != kGfxThreadingModeUnthreadedClient;
+    LogPrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     GfxDeviceClient* client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, clientFlags);
     GfxDevice* real = CreateRealGfxDevice(renderer);
     if (real == nullptr)
@@ -208,6 +200,8 @@ GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags)
     }
     client->AdoptRealDevice(real);
     SetRealGfxDevice(real);
+    if (threaded)
+        client->GetWorker()->StartThread();
     client->AcquireThreadOwnership();
     if (real->IsThreadable())
         static_cast<GfxThreadableDevice*>(real)->FinishThreadedInitialization(false);

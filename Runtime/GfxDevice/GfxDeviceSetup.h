@@ -38,8 +38,8 @@ GfxDeviceRenderer RendererFromRenderingAPI(int api);
 GfxDevice* CreateRealGfxDevice(int renderer);
 // The factory for the current threading mode: the real device in modes 0 and 5, a
 // client in front of it in modes 1 to 4 (printing "GfxDevice: creating device client;
-// threaded=%i"). The render-thread modes 2 to 4 are not available in this build: they
-// are refused with a log line and run as mode 1. Null when the real device cannot be made.
+// threaded=%i"), with the render thread "KolviGfxDeviceWorker" in modes 2 to 4. Null when
+// the real device cannot be made.
 GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags);
 // Adjusts the mode for the renderer and runs the factory; restores the previous mode
 // when that returns null.

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/CommandLine.h"
@@ -170,14 +171,11 @@ TEST_F(GfxSetupTest, FactoryByThreadingMode)
     {
         GfxThreadingMode mode;
         bool client;
-        int refusedLines;
-        GfxThreadingMode after;
+        bool renderThread;
     } cases[] = {
-        {kGfxThreadingModeDirectDevice, false, 0, kGfxThreadingModeDirectDevice},
-        {kGfxThreadingModeDirectWithNativeJobs, false, 0, kGfxThreadingModeDirectWithNativeJobs},
-        {kGfxThreadingModeUnthreadedClient, true, 0, kGfxThreadingModeUnthreadedClient},
-        {kGfxThreadingModeThreadedClient, true, 1, kGfxThreadingModeUnthreadedClient},
-        {kGfxThreadingModeThreadedNativeJobs, true, 1, kGfxThreadingModeUnthreadedClient},
+        {kGfxThreadingModeDirectDevice, false, false},     {kGfxThreadingModeDirectWithNativeJobs, false, false},
+        {kGfxThreadingModeUnthreadedClient, true, false},  {kGfxThreadingModeThreadedClient, true, true},
+        {kGfxThreadingModeThreadedNativeJobs, true, true},
     };
     for (const Case& c : cases)
     {
@@ -188,13 +186,23 @@ TEST_F(GfxSetupTest, FactoryByThreadingMode)
         EXPECT_EQ(device->IsDeviceClient(), c.client) << c.mode;
         EXPECT_EQ(GetRealGfxDeviceAlt(), s_LastBackEnd);
         EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
-        EXPECT_EQ(log.CountPrints("GfxDevice: creating device client; threaded=0\n"), c.client ? 1 : 0) << c.mode;
-        EXPECT_EQ(log.CountPrints("needs a render thread"), c.refusedLines) << c.mode;
-        EXPECT_EQ(GetGfxThreadingMode(), c.after);
-        EXPECT_TRUE(IsRealGfxDeviceThread());
+        EXPECT_EQ(log.CountPrints("GfxDevice: creating device client; threaded=0\n"), c.client && !c.renderThread)
+            << c.mode;
+        EXPECT_EQ(log.CountPrints("GfxDevice: creating device client; threaded=1\n"), c.renderThread ? 1 : 0) << c.mode;
+        EXPECT_EQ(GetGfxThreadingMode(), c.mode);
+        if (c.client)
+        {
+            GfxDeviceWorker* worker = static_cast<GfxDeviceClient*>(device)->GetWorker();
+            EXPECT_EQ(worker->HasThread(), c.renderThread) << c.mode;
+            // The render thread owns the real device while it runs.
+            EXPECT_EQ(IsRealGfxDeviceThread(), !c.renderThread) << c.mode;
+        }
+        else
+            EXPECT_TRUE(IsRealGfxDeviceThread());
         SetGfxDevice(device);
         DestroyGfxDevice();
         EXPECT_EQ(GetRealGfxDeviceAlt(), nullptr);
+        EXPECT_TRUE(IsRealGfxDeviceThread()) << "the calling thread owns the device again after shutdown";
     }
 }
 

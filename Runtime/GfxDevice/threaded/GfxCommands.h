@@ -1,215 +1,91 @@
 #pragma once
-// Command ids of the device client's command stream: a command is its 32-bit id followed
-// by its payload. The render-thread worker that replays the stream dispatches on
-// (id - 10001) over 214 entries; ids of no operation (10050, 10130, 10138-10144,
-// 10152-10159, 10191) are reported as not handled.
+// The command ids of the device client's command stream and the per-operation facts the
+// client and the render-thread worker are generated from (GfxDeviceOperations.h).
 //
-// This build runs the client unthreaded (mode 1), which forwards every call instead of
-// writing it; the table is the contract the worker and the display lists build on.
+// A command is its 32-bit id followed by its payload. Ids 10001 to 10214 are the classic
+// command table (ids of no operation there, 10050, 10130, 10138-10144, 10152-10159 and
+// 10191, are reported as not handled); this interface's operations that table has no slot
+// for use ids from 10215 on. kGfxCmd_<operation> is 0 for an operation that never travels.
+
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDrawBuffersBatch.h"
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 #include <cstdint>
 
 enum GfxCommand : uint32_t
 {
-    kGfxCmd_InvalidateState = 10001,
-    kGfxCmd_SetMaxQueuedFrames = 10002,
-    kGfxCmd_Clear = 10003,
-    kGfxCmd_SetUserBackfaceMode = 10004,
-    kGfxCmd_SetForceCullMode = 10005,
-    kGfxCmd_SetInvertProjectionMatrix = 10006,
-    kGfxCmd_BlendBarrier = 10007,
-    kGfxCmd_CreateBlendState = 10008,
-    kGfxCmd_CreateDepthState = 10009,
-    kGfxCmd_CreateStencilState = 10010,
-    kGfxCmd_CreateRasterState = 10011,
-    kGfxCmd_SetBlendState = 10012,
-    kGfxCmd_SetDepthState = 10013,
-    kGfxCmd_SetStencilState = 10014,
-    kGfxCmd_SetRasterState = 10015,
-    kGfxCmd_SetSRGBWrite = 10016,
-    kGfxCmd_SetWorldMatrix = 10017,
-    kGfxCmd_SetViewMatrix = 10018,
-    kGfxCmd_SetProjectionMatrix = 10019,
-    kGfxCmd_UpdateViewProjectionMatrix = 10020,
-    kGfxCmd_SetStereoMatrix = 10021,
-    kGfxCmd_UpdateStereoViewProjectionMatrix = 10022,
-    kGfxCmd_SetStereoActiveEye = 10023,
-    kGfxCmd_PushStereoMatrices = 10024,
-    kGfxCmd_PopStereoMatrices = 10025,
-    kGfxCmd_SetFrontFaceFlip = 10026,
-    kGfxCmd_SetViewport = 10027,
-    kGfxCmd_SetStereoViewport = 10028,
-    kGfxCmd_SetStereoConstants = 10029,
-    kGfxCmd_SetScissorRect = 10030,
-    kGfxCmd_DisableScissor = 10031,
-    kGfxCmd_SetTextures = 10032,
-    kGfxCmd_SetTexturesFromList = 10033,
-    kGfxCmd_SetTextureParams = 10034,
-    kGfxCmd_SetShaderPropertiesCopied = 10035,
-    kGfxCmd_SetShaderPropertiesShared = 10036,
-    kGfxCmd_SetShadersMainThread = 10037,
-    kGfxCmd_DestroyGpuProgramParameters = 10038,
-    kGfxCmd_UpdateConstantBuffer = 10039,
-    kGfxCmd_SetConstantBufferBindings = 10040,
-    kGfxCmd_ReleaseScratchConstantBuffers = 10041,
-    kGfxCmd_SetViewportArray = 10042,
-    kGfxCmd_WaitOnAllGeometryJobs = 10043,
-    kGfxCmd_FinishPendingGeometryJobs = 10044,
-    kGfxCmd_WaitOnGeometryJob = 10045,
-    kGfxCmd_AddBatchStats = 10046,
-    kGfxCmd_DrawBuffersInstanced = 10047,
-    kGfxCmd_ScheduleGeometryJobs = 10048,
-    kGfxCmd_ScheduleDynamicVBOGeometryJobs = 10049,
-    kGfxCmd_BeginDynamicBatching = 10051,
-    kGfxCmd_DynamicBatchMesh = 10052,
-    kGfxCmd_EndDynamicBatching = 10053,
-    kGfxCmd_AddSetPassCallStat = 10054,
-    kGfxCmd_ReleaseSharedMeshData = 10055,
-    kGfxCmd_ReleaseSharedTextureData = 10056,
-    kGfxCmd_ReleaseThreadSharedObject = 10057,
-    kGfxCmd_InsertGPUFence = 10058,
-    kGfxCmd_GpuObjectHook = 10059,
-    kGfxCmd_GpuValuePairHook = 10060,
-    kGfxCmd_GpuObjectListHook = 10061,
-    kGfxCmd_ReleaseSkinningData = 10062,
-    kGfxCmd_CreateColorRenderSurfacePlatform = 10063,
-    kGfxCmd_CreateDepthRenderSurfacePlatform = 10064,
-    kGfxCmd_DiscardColorSurfaceContents = 10065,
-    kGfxCmd_DiscardDepthSurfaceContents = 10066,
-    kGfxCmd_RenderSurfaceValuesHook = 10067,
-    kGfxCmd_RenderSurfaceFlagValuesHook = 10068,
-    kGfxCmd_ScaleRenderSurface = 10069,
-    kGfxCmd_AliasRenderSurfacePlatform = 10070,
-    kGfxCmd_DestroyRenderSurfacePlatform = 10071,
-    kGfxCmd_UpdateBackBuffer = 10072,
-    kGfxCmd_SetSurfaceFlags = 10073,
-    kGfxCmd_SetRenderTargets = 10074,
-    kGfxCmd_ResolveColorSurface = 10075,
-    kGfxCmd_ResolveDepthIntoTexture = 10076,
-    kGfxCmd_SetBackBufferColorDepthSurface = 10077,
-    kGfxCmd_PrepareSurfaceForUse = 10078,
-    kGfxCmd_GenerateMips = 10079,
-    kGfxCmd_RegisterNativeTexture = 10080,
-    kGfxCmd_UnregisterNativeTexture = 10081,
-    kGfxCmd_UploadTexture2D = 10082,
-    kGfxCmd_UploadTextureSubData2D = 10083,
-    kGfxCmd_UploadTextureCube = 10084,
-    kGfxCmd_UploadTexture3D = 10085,
-    kGfxCmd_UploadTexture2DArray = 10086,
-    kGfxCmd_UploadTextureCubeArray = 10087,
-    kGfxCmd_DeleteTexture = 10088,
-    kGfxCmd_QueryTextureFormatSamples = 10089,
-    kGfxCmd_SetTextureSamplerState = 10090,
-    kGfxCmd_CopyTexture = 10091,
-    kGfxCmd_CopyTextureElement = 10092,
-    kGfxCmd_CopyTextureRegion = 10093,
-    kGfxCmd_FlushCommands = 10094,
-    kGfxCmd_BeginFrame = 10095,
-    kGfxCmd_EndFrame = 10096,
-    kGfxCmd_InvokeWithDevice = 10097,
-    kGfxCmd_PresentFrameAlt = 10098,
-    kGfxCmd_ProcessEndOfFrameTasks = 10099,
-    kGfxCmd_HandleInvalidState = 10100,
-    kGfxCmd_FinishRendering = 10101,
-    kGfxCmd_FlushRendering = 10102,
-    kGfxCmd_InsertCPUFence = 10103,
-    kGfxCmd_ImmediateVertex = 10104,
-    kGfxCmd_ImmediateNormal = 10105,
-    kGfxCmd_ImmediateColor = 10106,
-    kGfxCmd_ImmediateTexCoordAll = 10107,
-    kGfxCmd_ImmediateTexCoord = 10108,
-    kGfxCmd_ImmediateBegin = 10109,
-    kGfxCmd_ImmediateEnd = 10110,
-    kGfxCmd_ReadbackTexture = 10111,
-    kGfxCmd_ReadbackImage = 10112,
-    kGfxCmd_GrabIntoRenderTexture = 10113,
-    kGfxCmd_SetCurrentContext = 10114,
-    kGfxCmd_ResetFrameStats = 10115,
-    kGfxCmd_BeginFrameStats = 10116,
-    kGfxCmd_EndFrameStats = 10117,
-    kGfxCmd_SaveStats = 10118,
-    kGfxCmd_RestoreStats = 10119,
-    kGfxCmd_SyncStats = 10120,
-    kGfxCmd_SetBackBufferSize = 10121,
-    kGfxCmd_SetWireframe = 10122,
+#define KOLVI_GFX_COMMAND_ENUM(ret, name, params, args, cv, layout, cmd, client, replay, flags) kGfxCmd_##name = cmd,
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_COMMAND_ENUM)
+#undef KOLVI_GFX_COMMAND_ENUM
+    // Stream control: written by the client, the display lists and the dynamic VBO.
     kGfxCmd_QuitWorker = 10123,
-    kGfxCmd_InitializeBuffer = 10124,
-    kGfxCmd_DeleteBuffer = 10125,
-    kGfxCmd_UpdateBuffer = 10126,
-    kGfxCmd_EndBufferWrite = 10127,
-    kGfxCmd_UpdateBufferRanges = 10128,
-    kGfxCmd_DrawBuffersBatch = 10129,
-    kGfxCmd_DrawBuffers = 10131,
-    kGfxCmd_DrawBuffersIndirect = 10132,
     kGfxCmd_DynamicVBOReleaseChunk = 10133,
     kGfxCmd_DynamicVBODrawChunk = 10134,
     kGfxCmd_DynamicVBOResetBuffers = 10135,
     kGfxCmd_CallDisplayList = 10136,
     kGfxCmd_EndRecording = 10137,
-    kGfxCmd_AllocRenderSurface = 10145,
-    kGfxCmd_CopyRenderSurfaceDesc = 10146,
-    kGfxCmd_DeallocRenderSurface = 10147,
-    kGfxCmd_ReleaseThreadOwnership = 10148,
-    kGfxCmd_AcquireThreadOwnership = 10149,
-    kGfxCmd_BeginProfileEvent = 10150,
-    kGfxCmd_EndProfileEvent = 10151,
-    kGfxCmd_ExecuteCommandBufferHook = 10160,
-    kGfxCmd_IssuePluginCustomTextureUpdate = 10161,
-    kGfxCmd_InsertCustomMarker = 10162,
-    kGfxCmd_InsertCustomMarkerCallback = 10163,
-    kGfxCmd_IssuePluginEventAndData = 10164,
-    kGfxCmd_SetComputeBufferData = 10165,
-    kGfxCmd_GetComputeBufferData = 10166,
-    kGfxCmd_SetComputeBufferCounterValue = 10167,
-    kGfxCmd_CopyComputeBufferCount = 10168,
-    kGfxCmd_CopyBuffer = 10169,
-    kGfxCmd_CreateAsyncReadbackData = 10170,
-    kGfxCmd_DestroyAsyncReadbackData = 10171,
-    kGfxCmd_QueueAsyncReadback = 10172,
-    kGfxCmd_UpdateAsyncReadback = 10173,
-    kGfxCmd_SetRandomWriteTargetTexture = 10174,
-    kGfxCmd_SetRandomWriteTargetBuffer = 10175,
-    kGfxCmd_ClearRandomWriteTargets = 10176,
-    kGfxCmd_CreateComputeProgram = 10177,
-    kGfxCmd_DestroyComputeProgram = 10178,
-    kGfxCmd_ResolveComputeProgramResources = 10179,
-    kGfxCmd_CreateComputeConstantBuffers = 10180,
-    kGfxCmd_DestroyComputeConstantBuffers = 10181,
-    kGfxCmd_UpdateComputeConstantBuffers = 10182,
-    kGfxCmd_SetComputeProgram = 10183,
-    kGfxCmd_UpdateComputeResources = 10184,
-    kGfxCmd_DispatchComputeProgram = 10185,
-    kGfxCmd_DispatchComputeProgramIndirect = 10186,
-    kGfxCmd_DrawNullGeometry = 10187,
-    kGfxCmd_DrawNullGeometryIndirect = 10188,
-    kGfxCmd_DrawIndexedNullGeometry = 10189,
-    kGfxCmd_DrawIndexedNullGeometryIndirect = 10190,
-    kGfxCmd_DestroyGpuProgram = 10192,
-    kGfxCmd_SetDrawBuffer = 10193,
-    kGfxCmd_BindDefaultFramebuffer = 10194,
-    kGfxCmd_SetSinglePassStereo = 10195,
-    kGfxCmd_GetStereoTarget = 10196,
-    kGfxCmd_BeginRenderPass = 10197,
-    kGfxCmd_NextSubPass = 10198,
-    kGfxCmd_EndRenderPass = 10199,
-    kGfxCmd_ExecuteAsync = 10200,
     kGfxCmd_ExecuteCommandStream = 10201,
     kGfxCmd_EndCommandStream = 10202,
-    kGfxCmd_CreateGpuProgram = 10203,
-    kGfxCmd_SetTextureName = 10204,
-    kGfxCmd_SetRenderSurfaceName = 10205,
-    kGfxCmd_SetBufferName = 10206,
-    kGfxCmd_SetGpuProgramName = 10207,
-    kGfxCmd_SetActiveDisplay = 10208,
-    kGfxCmd_ProcessAsyncUploads = 10209,
-    kGfxCmd_QueueAsyncTextureUpload = 10210,
-    kGfxCmd_PrepareCommandBufferExecution = 10211,
-    kGfxCmd_BeginGpuObjectUse = 10212,
-    kGfxCmd_EndGpuObjectUse = 10213,
-    kGfxCmd_StoreFrameValue = 10214,
     kGfxCmd_First = 10001,
-    kGfxCmd_Last = 10214,
+    kGfxCmd_Last = 10233,
 };
 
-// True for ids of an operation (false for the unused ones and anything out of range).
+// True for an id the worker has a handler for (false for the unused ones and anything out
+// of range).
 bool IsHandledGfxCommand(uint32_t id);
+
+template <GfxOp Op> struct GfxOpInfo;
+
+#define KOLVI_GFX_OP_INFO(ret, opName, params, args, cv, layoutText, cmd, client, replay, flagBits)                    \
+    template <> struct GfxOpInfo<GfxOp::opName>                                                                        \
+    {                                                                                                                  \
+        using Member = ret(GfxDevice::*) params cv;                                                                    \
+        static constexpr Member member = &GfxDevice::opName;                                                           \
+        static constexpr GfxArgLayout layout = gfxlayout::Parse(layoutText);                                           \
+        static_assert(layout.valid && layout.count == int(GfxMemberTraits<Member>::kArity),                            \
+                      "the layout of " #opName " names each argument once");                                           \
+        static constexpr uint32_t command = cmd;                                                                       \
+        static constexpr uint32_t flags = flagBits;                                                                    \
+        static constexpr const char* name = #opName;                                                                   \
+    };
+KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_OP_INFO)
+#undef KOLVI_GFX_OP_INFO
+
+// One operation's facts, by slot (for tests and diagnostics).
+struct GfxOpRecord
+{
+    const char* name;
+    uint32_t command;
+    uint32_t flags;
+    const char* client; // "FWD", "SER", "THR", "ANY", "CUSTOM" or "BASE"
+    const char* replay; // "GEN", "CUSTOM" or "NONE"
+};
+const GfxOpRecord* GetGfxOpRecords(int& count);
+// The threadable operations' names (GfxThreadableDevice).
+const char* const* GetGfxThreadableOpNames(int& count);
+
+namespace gfxstream
+{
+    // The command id and the arguments of one operation, published when its flags say so.
+    template <GfxOp Op, class... A> void WriteCommand(ThreadedStreamBuffer& stream, const A&... args)
+    {
+        using Info = GfxOpInfo<Op>;
+        using Params = typename GfxMemberTraits<typename Info::Member>::Params;
+        stream.WriteValueType<uint32_t>(Info::command);
+        WriteArgs<Info::layout, Params>(stream, std::make_index_sequence<sizeof...(A)>(), args...);
+        if constexpr ((Info::flags & kGfxOpPublish) != 0)
+        {
+            stream.WriteSubmitData();
+            stream.WakeReader();
+        }
+    }
+
+    // The real device's operation with the client's stand-ins translated.
+    template <GfxOp Op, class... A> decltype(auto) Forward(GfxDevice& real, A&&... args)
+    {
+        return (real.*GfxOpInfo<Op>::member)(GfxTranslate(std::forward<A>(args))...);
+    }
+} // namespace gfxstream

@@ -1,22 +1,22 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
 
+#include <chrono>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
-
-// The client state objects: the description, and the real device's object.
-template <class Device> struct ClientState : Device
-{
-    Device* realState = nullptr;
-};
-typedef ClientState<DeviceBlendState> ClientBlendState;
-typedef ClientState<DeviceDepthState> ClientDepthState;
-typedef ClientState<DeviceStencilState> ClientStencilState;
-typedef ClientState<DeviceRasterState> ClientRasterState;
+#include <unordered_map>
 
 namespace
 {
@@ -24,7 +24,70 @@ namespace
     {
         return std::string(reinterpret_cast<const char*>(&description), sizeof(Description));
     }
+
+    std::atomic<uint64_t> s_WriterWaitTicks{0};
+    thread_local uint64_t s_WriterWaitStart = 0;
+
+    uint64_t ClientMonotonicTicks()
+    {
+        return uint64_t(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+
+    // The main thread's waits for room in the ring, so that frame times can leave them out.
+    void WriterWaitTimer(bool waiting)
+    {
+        if (waiting)
+            s_WriterWaitStart = ClientMonotonicTicks();
+        else
+            s_WriterWaitTicks.fetch_add(ClientMonotonicTicks() - s_WriterWaitStart, std::memory_order_relaxed);
+    }
 } // namespace
+
+// ---- Client stand-ins: what the real device sees ----
+
+RenderSurfaceBase* GfxTranslate(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || !surface->isClientProxy)
+        return surface;
+    return static_cast<ClientRenderSurface*>(surface)->realSurface;
+}
+
+const RenderSurfaceBase* GfxTranslate(const RenderSurfaceBase* surface)
+{
+    return GfxTranslate(const_cast<RenderSurfaceBase*>(surface));
+}
+
+RenderSurfaceHandle GfxTranslate(RenderSurfaceHandle surface)
+{
+    return RenderSurfaceHandle(GfxTranslate(surface.object));
+}
+
+const DeviceBlendState* GfxTranslate(const DeviceBlendState* state)
+{
+    return state != nullptr ? static_cast<const ClientBlendState*>(state)->realState : nullptr;
+}
+
+const DeviceDepthState* GfxTranslate(const DeviceDepthState* state)
+{
+    return state != nullptr ? static_cast<const ClientDepthState*>(state)->realState : nullptr;
+}
+
+const DeviceStencilState* GfxTranslate(const DeviceStencilState* state)
+{
+    return state != nullptr ? static_cast<const ClientStencilState*>(state)->realState : nullptr;
+}
+
+const DeviceRasterState* GfxTranslate(const DeviceRasterState* state)
+{
+    return state != nullptr ? static_cast<const ClientRasterState*>(state)->realState : nullptr;
+}
+
+GfxComputeProgram* GfxTranslate(GfxComputeProgram* program)
+{
+    return program != nullptr ? reinterpret_cast<ClientComputeProgram*>(program)->real : nullptr;
+}
 
 // Keyed by the description's bytes: every distinct description is created on the real
 // device once per client.
@@ -48,13 +111,112 @@ struct GfxDeviceClient::StateMaps
     }
 };
 
-GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags)
-    : GfxDevice(label), m_Real(nullptr), m_Threaded(false), m_Serialize(false),
-      m_WorkerNotOwned((clientFlags & 1) != 0), m_States(new StateMaps), m_ScissorState(-1), m_Wireframe(false),
-      m_SRGBWrite(false), m_ContextStencilRef(0), m_ActiveColorCount(0), m_ClientBackBufferColor(nullptr),
-      m_ClientBackBufferDepth(nullptr)
+// The write in progress of each buffer the client maps for the main thread.
+struct GfxDeviceClient::BufferWrites
+{
+    struct Write
+    {
+        uint8_t* staging = nullptr;
+        bool threadable = false;
+        uint64_t offset = 0;
+        uint64_t size = 0;
+        // The size the caller asked for (0: the rest of the buffer), as the device is asked.
+        uint64_t requested = 0;
+    };
+    std::unordered_map<const GfxBuffer*, Write> writes;
+    // Buffers deleted with a write still open: their late EndBufferWrite is refused once.
+    std::unordered_map<const GfxBuffer*, bool> deletedWhileOpen;
+};
+
+// ---- Writing commands ----
+
+template <GfxOp Op, class... A> void GfxDeviceClient::Write(const A&... args)
+{
+    gfxstream::WriteCommand<Op>(*m_CurrentStream, args...);
+}
+
+template <GfxOp Op, GfxCommandPath Path, class... A> void GfxDeviceClient::Submit(const A&... args)
+{
+    bool write = m_Serialize;
+    if constexpr (Path == kGfxPathThreaded)
+        write = m_Threaded || m_Serialize;
+    else if constexpr (Path == kGfxPathEither)
+        write = m_Threaded || m_Serialize;
+    if (!write)
+    {
+        gfxstream::Forward<Op>(*m_Real, args...);
+        return;
+    }
+    Write<Op>(args...);
+}
+
+void GfxDeviceClient::Publish()
+{
+    m_CurrentStream->WriteSubmitData();
+    m_CurrentStream->WakeReader();
+}
+
+uint64_t GfxDeviceClient::GetWriterWaitTicks()
+{
+    return s_WriterWaitTicks.load(std::memory_order_relaxed);
+}
+
+// ---- The generated operations ----
+
+#define KOLVI_GFX_UNPACK(...) __VA_ARGS__
+#define KOLVI_GFX_CLIENT_BODY(ret, name, params, args, cv, layout, cmd, client, replay, flags)                         \
+    KOLVI_GFX_CLIENT_BODY_##client(ret, name, params, args, cv)
+#define KOLVI_GFX_CLIENT_BODY_FWD(ret, name, params, args, cv)                                                         \
+    ret GfxDeviceClient::name params cv                                                                                \
+    {                                                                                                                  \
+        return gfxstream::Forward<GfxOp::name>(*m_Real KOLVI_GFX_COMMA_ARGS args);                                     \
+    }
+#define KOLVI_GFX_CLIENT_BODY_SER(ret, name, params, args, cv)                                                         \
+    ret GfxDeviceClient::name params cv                                                                                \
+    {                                                                                                                  \
+        Submit<GfxOp::name, kGfxPathSerialize>(KOLVI_GFX_UNPACK args);                                                 \
+    }
+#define KOLVI_GFX_CLIENT_BODY_THR(ret, name, params, args, cv)                                                         \
+    ret GfxDeviceClient::name params cv                                                                                \
+    {                                                                                                                  \
+        Submit<GfxOp::name, kGfxPathThreaded>(KOLVI_GFX_UNPACK args);                                                  \
+    }
+#define KOLVI_GFX_CLIENT_BODY_ANY(ret, name, params, args, cv)                                                         \
+    ret GfxDeviceClient::name params cv                                                                                \
+    {                                                                                                                  \
+        Submit<GfxOp::name, kGfxPathEither>(KOLVI_GFX_UNPACK args);                                                    \
+    }
+#define KOLVI_GFX_CLIENT_BODY_CUSTOM(ret, name, params, args, cv)
+#define KOLVI_GFX_CLIENT_BODY_BASE(ret, name, params, args, cv)
+#define KOLVI_GFX_COMMA_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
+KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_CLIENT_BODY)
+
+// ---- Construction ----
+
+GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t ringSize, GfxDeviceWorker* worker)
+    : GfxDevice(label), m_Real(nullptr), m_Worker(worker), m_Threaded(false), m_Serialize(false),
+      m_WorkerNotOwned((clientFlags & 1) != 0), m_RecordingDepth(0), m_CurrentContext(&m_Contexts[0]),
+      m_CurrentStream(nullptr), m_States(new StateMaps), m_BufferWrites(new BufferWrites), m_ScissorState(-1),
+      m_Wireframe(false), m_SRGBWrite(false), m_RandomWrite(false), m_ActiveColorCount(0),
+      m_ClientBackBufferColor(nullptr), m_ClientBackBufferDepth(nullptr), m_ThreadOwnershipCount(0),
+      m_PresentPending(false), m_PresentCount(0), m_CpuFenceIssued(0), m_FrameStateToken(0), m_GatheringStats(false),
+      m_ValueScratch(kMemGfxThread)
 {
     m_IsDeviceClient = true;
+    const GfxThreadingMode mode = GetGfxThreadingMode();
+    m_Threaded = m_Serialize = mode >= kGfxThreadingModeThreadedClient && mode <= kGfxThreadingModeThreadedNativeJobs;
+    if (m_Threaded)
+    {
+        m_Contexts[0].stream =
+            KOLVI_NEW(ThreadedStreamBuffer, kMemGfxThread)(label, ThreadedStreamBuffer::kModeThreaded, ringSize);
+        if (!m_WorkerNotOwned)
+            m_Contexts[0].stream->SetWriterWaitCallback(&WriterWaitTimer);
+    }
+    m_Contexts[1].stream =
+        KOLVI_NEW(ThreadedStreamBuffer, kMemGfxThread)(label, ThreadedStreamBuffer::kModeGrowable, 0);
+    m_CurrentStream = m_Contexts[0].stream;
+    if (m_Worker == nullptr)
+        m_Worker = new GfxDeviceWorker(m_Contexts[0].stream);
     m_ClientBackBufferColor = new ClientRenderSurface;
     InitClientSurface(*m_ClientBackBufferColor, true, true);
     m_ClientBackBufferDepth = new ClientRenderSurface;
@@ -65,24 +227,71 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    if (m_Threaded && !m_WorkerNotOwned && m_Real != nullptr)
+    {
+        // The render thread leaves its loop; the worker's destructor joins it.
+        WriteControl(kGfxCmd_QuitWorker);
+        m_Worker->WaitForCommandSignal();
+    }
+    if (!m_WorkerNotOwned)
+        delete m_Worker;
+    for (RecordingContext& context : m_Contexts)
+        if (context.stream != nullptr)
+            KOLVI_DELETE(context.stream, kMemGfxThread);
     delete m_ClientBackBufferColor;
     delete m_ClientBackBufferDepth;
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     delete m_States;
+    delete m_BufferWrites;
+}
+
+void GfxDeviceClient::WriteControl(uint32_t command)
+{
+    m_CurrentStream->WriteValueType<uint32_t>(command);
+    Publish();
+}
+
+void GfxDeviceClient::WaitForWorker()
+{
+    Publish();
+    m_Worker->WaitForCommandSignal();
 }
 
 void GfxDeviceClient::AdoptRealDevice(GfxDevice* real)
 {
     m_Real = real;
+    m_Worker->SetRealDevice(real);
     if (real == nullptr)
     {
         m_Renderer = kGfxRendererNull;
         m_MaxBufferedFrames = 1;
+        m_FrameStateToken = 0;
         return;
     }
     m_Renderer = real->GetRenderer();
     m_MaxBufferedFrames = real->GetMaxBufferedFrames();
+    m_FrameStateToken = real->GetFrameStateToken();
     RefreshBackBuffers();
+}
+
+void GfxDeviceClient::SwitchToDirect()
+{
+    if (!m_Threaded || m_WorkerNotOwned || m_Real == nullptr)
+        return;
+    while (m_RecordingDepth > 0)
+        --m_RecordingDepth;
+    m_CurrentContext = &m_Contexts[0];
+    m_CurrentStream = m_Contexts[0].stream;
+    WriteControl(kGfxCmd_AcquireThreadOwnership);
+    m_Worker->WaitForCommandSignal();
+    WriteControl(kGfxCmd_QuitWorker);
+    m_Worker->WaitForCommandSignal();
+    m_Worker->StopThread();
+    m_Real->AcquireThreadOwnership();
+    SetRealGfxDevice(m_Real);
+    SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+    m_Threaded = m_Serialize = false;
+    m_ThreadOwnershipCount = 0;
 }
 
 void GfxDeviceClient::InitClientSurface(ClientRenderSurface& surface, bool isColor, bool backBuffer)
@@ -96,6 +305,8 @@ void GfxDeviceClient::InitClientSurface(ClientRenderSurface& surface, bool isCol
     surface.isClientProxy = true;
 }
 
+// The proxies of the back buffer follow the real device's records (their size and flags).
+// Threaded, the render thread does this when it replays the commands that change them.
 void GfxDeviceClient::RefreshBackBuffers()
 {
     RenderSurfaceBase* realColor = m_Real->GetBackBufferColorSurface().object;
@@ -114,105 +325,92 @@ void GfxDeviceClient::RefreshBackBuffers()
     }
 }
 
+bool GfxDeviceClient::StatsGathering() const
+{
+    return m_GatheringStats;
+}
+
 template <class Map, class Description, class Create>
-typename Map::mapped_type GfxDeviceClient::FindOrCreateState(Map& map, const Description& description, Create create)
+typename Map::mapped_type GfxDeviceClient::FindOrCreateState(Map& map, const Description& description, uint32_t command,
+                                                             Create create)
 {
     typename Map::mapped_type& slot = map[ClientStateKey(description)];
     if (slot == nullptr)
     {
         slot = new typename std::remove_pointer<typename Map::mapped_type>::type;
         slot->sourceState = description;
-        slot->realState = create(description);
+        if (Direct())
+            slot->realState = create(description);
+        else
+        {
+            m_CurrentStream->WriteValueType<uint32_t>(command);
+            gfxstream::WriteValue(*m_CurrentStream, slot);
+            Publish();
+        }
     }
     return slot;
 }
 
-const DeviceBlendState* GfxDeviceClient::RealState(const DeviceBlendState* state)
-{
-    return state != nullptr ? static_cast<const ClientBlendState*>(state)->realState : nullptr;
-}
-
-const DeviceDepthState* GfxDeviceClient::RealState(const DeviceDepthState* state)
-{
-    return state != nullptr ? static_cast<const ClientDepthState*>(state)->realState : nullptr;
-}
-
-const DeviceStencilState* GfxDeviceClient::RealState(const DeviceStencilState* state)
-{
-    return state != nullptr ? static_cast<const ClientStencilState*>(state)->realState : nullptr;
-}
-
-const DeviceRasterState* GfxDeviceClient::RealState(const DeviceRasterState* state)
-{
-    return state != nullptr ? static_cast<const ClientRasterState*>(state)->realState : nullptr;
-}
-
-const RenderSurfaceBase* GfxDeviceClient::RealSurface(const RenderSurfaceBase* surface)
-{
-    return RealSurface(const_cast<RenderSurfaceBase*>(surface));
-}
-
-RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceBase* surface)
-{
-    if (surface == nullptr || !surface->isClientProxy)
-        return surface;
-    return static_cast<ClientRenderSurface*>(surface)->realSurface;
-}
-
-RenderSurfaceHandle GfxDeviceClient::RealHandle(RenderSurfaceHandle surface)
-{
-    return RenderSurfaceHandle(RealSurface(surface.object));
-}
-
-RenderSurfaceHandle GfxDeviceClient::WrapRealSurface(RenderSurfaceHandle real)
-{
-    if (!real.IsValid())
-        return real;
-    ClientRenderSurface* client = static_cast<ClientRenderSurface*>(
-        MemAlloc(sizeof(ClientRenderSurface), 16, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__));
-    InitClientSurface(*client, real.object->colorSurface, false);
-    std::memcpy(static_cast<void*>(client), real.object, sizeof(RenderSurfaceBase));
-    client->isClientProxy = true;
-    client->resolveSurface = nullptr;
-    client->realSurface = real.object;
-    return RenderSurfaceHandle(client);
-}
+void CopyClientDescriptorToReal(RenderSurfaceBase* surface);
 
 void GfxDeviceClient::CopyDescriptorToReal(RenderSurfaceBase* surface)
 {
-    RenderSurfaceBase* real = RealSurface(surface);
-    if (real == nullptr || real == surface)
+    CopyClientDescriptorToReal(surface);
+}
+
+void CopyClientDescriptorToReal(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || !surface->isClientProxy)
+        return;
+    RenderSurfaceBase* real = static_cast<ClientRenderSurface*>(surface)->realSurface;
+    if (real == nullptr)
         return;
     std::memcpy(static_cast<void*>(real), surface, sizeof(RenderSurfaceBase));
     real->isClientProxy = false;
-    real->resolveSurface = RealSurface(surface->resolveSurface);
+    real->resolveSurface = GfxTranslate(surface->resolveSurface);
+}
+
+void ApplyClientRenderTargets(GfxDevice& real, const RenderTargetSetup& setup)
+{
+    RenderTargetSetup translated = setup;
+    for (int i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
+    {
+        translated.color[i] = GfxTranslate(setup.color[i]);
+        if (!translated.color[i].IsValid())
+            translated.color[i] = real.GetBackBufferColorSurface();
+        else if (setup.color[i].object->isClientProxy)
+            translated.color[i].object->resolveSurface = GfxTranslate(setup.color[i].object->resolveSurface);
+    }
+    translated.depth = GfxTranslate(setup.depth);
+    if (!translated.depth.IsValid())
+        translated.depth = real.GetBackBufferDepthSurface();
+    ApplyRenderTargetSetup(real, translated);
+}
+
+void StartClientRenderPass(GfxDevice& real, const RenderPassSetup& setup)
+{
+    RenderPassSetup translated = setup;
+    for (RenderPassSetup::Attachment& attachment : translated.attachments)
+        attachment.surface = GfxTranslate(attachment.surface);
+    StartRenderPass(real, translated);
 }
 
 void GfxDeviceClient::SetRenderTargetsOnReal(const RenderTargetSetup& setup)
 {
-    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
-        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : RenderSurfaceHandle();
-    m_ActiveDepth = setup.depth;
-    m_ActiveColorCount = setup.colorCount;
-    RenderTargetSetup real = setup;
-    for (int i = 0; i < setup.colorCount; ++i)
-        real.color[i] = RealHandle(setup.color[i]);
-    real.depth = RealHandle(setup.depth);
-    ApplyRenderTargetSetup(*m_Real, real);
+    ApplyClientRenderTargets(*m_Real, setup);
 }
 
 void GfxDeviceClient::StartRenderPassOnReal(const RenderPassSetup& setup)
 {
-    RenderPassSetup real = setup;
-    for (RenderPassSetup::Attachment& attachment : real.attachments)
-        attachment.surface = RealSurface(attachment.surface);
-    StartRenderPass(*m_Real, real);
+    StartClientRenderPass(*m_Real, setup);
 }
+
+// ---- Render state ----
 
 void GfxDeviceClient::InvalidateState()
 {
     GfxDevice::InvalidateState();
-    m_Real->InvalidateState();
+    Submit<GfxOp::InvalidateState, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::BeforePluginRender()
@@ -225,25 +423,29 @@ void GfxDeviceClient::AfterPluginRender()
     // As BeforePluginRender.
 }
 
-void* GfxDeviceClient::GetNativeDevicePointer()
-{
-    return m_Real->GetNativeDevicePointer();
-}
-
-void GfxDeviceClient::SetGraphicsCapsInt(int value)
-{
-    m_Real->SetGraphicsCapsInt(value);
-}
-
 void GfxDeviceClient::SetMaxBufferedFrames(int count)
 {
     GfxDevice::SetMaxBufferedFrames(count);
-    m_Real->SetMaxBufferedFrames(count);
+    Submit<GfxOp::SetMaxBufferedFrames, kGfxPathSerialize>(count);
+}
+
+void GfxDeviceClient::TrackClear(uint32_t clearFlags)
+{
+    if (!StatsGathering())
+        return;
+    if ((clearFlags & kGfxClearColor) != 0)
+        for (RenderSurfaceHandle& color : m_ActiveColor)
+            if (color.IsValid() && color.object->isClientProxy)
+                static_cast<ClientRenderSurface*>(color.object)->contentState = 1;
+    if ((clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0 && m_ActiveDepth.IsValid() &&
+        m_ActiveDepth.object->isClientProxy)
+        static_cast<ClientRenderSurface*>(m_ActiveDepth.object)->contentState = 1;
 }
 
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    m_Real->Clear(clearFlags, color, depth, stencil);
+    TrackClear(clearFlags);
+    Submit<GfxOp::Clear, kGfxPathSerialize>(clearFlags, color, depth, stencil);
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
@@ -251,79 +453,44 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
     if (invert == m_InvertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(invert);
-    m_Real->SetInvertProjectionMatrix(invert);
-}
-
-void GfxDeviceClient::BlendBarrier()
-{
-    m_Real->BlendBarrier();
-}
-
-int GfxDeviceClient::GetRenderJobCount() const
-{
-    return m_Real->GetRenderJobCount();
-}
-
-int GfxDeviceClient::GetRenderJobMinBatch() const
-{
-    return m_Real->GetRenderJobMinBatch();
+    Submit<GfxOp::SetInvertProjectionMatrix, kGfxPathSerialize>(invert);
 }
 
 DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
 {
-    return FindOrCreateState(m_States->blend, state,
+    return FindOrCreateState(m_States->blend, state, kGfxCmd_CreateBlendState,
                              [this](const GfxBlendState& s) { return m_Real->CreateBlendState(s); });
 }
 
 DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
-    return FindOrCreateState(m_States->depth, state,
+    return FindOrCreateState(m_States->depth, state, kGfxCmd_CreateDepthState,
                              [this](const GfxDepthState& s) { return m_Real->CreateDepthState(s); });
 }
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    return FindOrCreateState(m_States->stencil, state,
+    return FindOrCreateState(m_States->stencil, state, kGfxCmd_CreateStencilState,
                              [this](const GfxStencilState& s) { return m_Real->CreateStencilState(s); });
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
-    return FindOrCreateState(m_States->raster, state,
+    return FindOrCreateState(m_States->raster, state, kGfxCmd_CreateRasterState,
                              [this](const GfxRasterState& s) { return m_Real->CreateRasterState(s); });
-}
-
-void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
-{
-    m_Real->SetBlendState(RealState(state));
-}
-
-void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
-{
-    m_Real->SetRasterState(RealState(state));
-}
-
-void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
-{
-    m_Real->SetDepthState(RealState(state));
-}
-
-void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    m_Real->SetStencilState(RealState(state), stencilRef);
 }
 
 void GfxDeviceClient::SetStencilReference(int stencilRef)
 {
     // The reference travels with SetStencilState.
     m_StencilRef = stencilRef;
-    m_ContextStencilRef = stencilRef;
+    m_CurrentContext->stencilRef = stencilRef;
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    m_Real->SetSRGBWrite(enable);
+    Submit<GfxOp::SetSRGBWrite, kGfxPathSerialize>(enable);
 }
 
 bool GfxDeviceClient::GetSRGBWrite()
@@ -334,19 +501,19 @@ bool GfxDeviceClient::GetSRGBWrite()
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
-    m_Real->SetUserBackfaceMode(enable);
+    Submit<GfxOp::SetUserBackfaceMode, kGfxPathSerialize>(enable);
 }
 
 void GfxDeviceClient::SetForceCullMode(int cullMode)
 {
     m_ForceCullMode = cullMode;
-    m_Real->SetForceCullMode(cullMode);
+    Submit<GfxOp::SetForceCullMode, kGfxPathSerialize>(cullMode);
 }
 
 void GfxDeviceClient::SetWireframe(bool wire)
 {
     m_Wireframe = wire;
-    m_Real->SetWireframe(wire);
+    Submit<GfxOp::SetWireframe, kGfxPathSerialize>(wire);
 }
 
 bool GfxDeviceClient::GetWireframe() const
@@ -357,53 +524,49 @@ bool GfxDeviceClient::GetWireframe() const
 void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformTypeBits)
 {
     GfxDevice::SetWorldMatrix(matrix);
-    m_Real->SetWorldMatrixAndType(matrix, transformTypeBits);
+    if (Direct())
+    {
+        m_Real->SetWorldMatrixAndType(matrix, transformTypeBits);
+        return;
+    }
+    Write<GfxOp::SetWorldMatrix>(matrix);
+    Write<GfxOp::SetFrontFaceFlip>((transformTypeBits & 4) != 0);
 }
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);
-    m_Real->SetWorldMatrix(matrix);
+    Submit<GfxOp::SetWorldMatrix, kGfxPathSerialize>(matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
-    m_Real->SetViewMatrix(matrix);
+    Submit<GfxOp::SetViewMatrix, kGfxPathSerialize>(matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
-    m_Real->SetProjectionMatrix(matrix);
+    Submit<GfxOp::SetProjectionMatrix, kGfxPathSerialize>(matrix);
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
-    m_Real->UpdateViewProjectionMatrix();
+    Submit<GfxOp::UpdateViewProjectionMatrix, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
 {
     GfxDevice::SetStereoMatrix(eye, kind, matrix);
-    m_Real->SetStereoMatrix(eye, kind, matrix);
+    Submit<GfxOp::SetStereoMatrix, kGfxPathSerialize>(eye, kind, matrix);
 }
 
 void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
 {
     m_Stereo.SetStereoViewport(eye, rect, false);
-    m_Real->SetStereoViewport(eye, rect);
-}
-
-void GfxDeviceClient::SetStereoConstants(const GfxStereoScissors& scissors)
-{
-    m_Real->SetStereoConstants(scissors);
-}
-
-void GfxDeviceClient::SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth)
-{
-    m_Real->SetViewportArray(first, second, third, fourth);
+    Submit<GfxOp::SetStereoViewport, kGfxPathSerialize>(eye, rect);
 }
 
 void GfxDeviceClient::SetStereoActiveEye(int eyeMask)
@@ -411,34 +574,13 @@ void GfxDeviceClient::SetStereoActiveEye(int eyeMask)
     if (eyeMask == m_StereoEyeMask)
         return;
     GfxDevice::SetStereoActiveEye(eyeMask);
-    m_Real->SetStereoActiveEye(eyeMask);
-}
-
-void GfxDeviceClient::PushStereoMatrices()
-{
-    m_Real->PushStereoMatrices();
-}
-
-void GfxDeviceClient::PopStereoMatrices()
-{
-    m_Real->PopStereoMatrices();
-}
-
-void GfxDeviceClient::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne,
-                                                      bool invertY) const
-{
-    m_Real->CalculateDeviceProjectionMatrix(matrix, clipDepthMinusOneToOne, invertY);
-}
-
-void GfxDeviceClient::SetFrontFaceFlip(bool flip)
-{
-    m_Real->SetFrontFaceFlip(flip);
+    Submit<GfxOp::SetStereoActiveEye, kGfxPathSerialize>(eyeMask);
 }
 
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    m_Real->SetViewport(rect);
+    Submit<GfxOp::SetViewport, kGfxPathSerialize>(rect);
 }
 
 RectInt GfxDeviceClient::GetViewport() const
@@ -450,13 +592,13 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorState = 1;
-    m_Real->SetScissorRect(rect);
+    Submit<GfxOp::SetScissorRect, kGfxPathSerialize>(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorState = 0;
-    m_Real->DisableScissor();
+    Submit<GfxOp::DisableScissor, kGfxPathSerialize>();
 }
 
 bool GfxDeviceClient::IsScissorEnabled() const
@@ -469,170 +611,343 @@ RectInt GfxDeviceClient::GetScissorRect() const
     return m_Scissor;
 }
 
-void GfxDeviceClient::SetTextures(ShaderType stage, int count, const TextureBinding* textures)
-{
-    m_Real->SetTextures(stage, count, textures);
-}
-
-void GfxDeviceClient::SetInlineSamplers(ShaderType stage, int count, const uint64_t* samplers)
-{
-    m_Real->SetInlineSamplers(stage, count, samplers);
-}
-
-void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler)
-{
-    m_Real->SetTextureParams(texture, sampler);
-}
+// ---- Shader properties and programs ----
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
-    m_Real->SetShaderPropertiesCopied(properties);
+    if (Direct())
+    {
+        m_Real->SetShaderPropertiesCopied(properties);
+        return;
+    }
+    if (properties.GetPropertyCount() == 0)
+        return;
+    // The render thread uses the copy and drops it.
+    ShaderPropertySheet* copy = KOLVI_NEW(ShaderPropertySheet, kMemGfxThread)(kMemGfxThread, properties);
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_SetShaderPropertiesCopied);
+    gfxstream::WriteValue(*m_CurrentStream, copy);
 }
 
 void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 {
-    m_Real->SetShaderPropertiesShared(properties);
+    if (Direct())
+    {
+        m_Real->SetShaderPropertiesShared(properties);
+        return;
+    }
+    if (properties.GetPropertyCount() == 0)
+        return;
+    // One reference travels with the command; the render thread drops it after use.
+    ShaderPropertySheet& shared = const_cast<ShaderPropertySheet&>(properties);
+    shared.Retain();
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_SetShaderPropertiesShared);
+    gfxstream::WriteValue(*m_CurrentStream, &shared);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const uint8_t* data, size_t size,
                                               GpuProgramCreationOutput& output)
 {
-    return m_Real->CreateGpuProgram(programType, data, size, output);
+    if (!m_Threaded || IsRealGfxDeviceThread())
+        return m_Real->CreateGpuProgram(programType, data, size, output);
+    GpuProgram* program = nullptr;
+    GpuProgramCreateJob* job = GfxCreateGpuProgramQueue::Enqueue(m_Worker->GetProgramQueue(), uint32_t(programType),
+                                                                 data, size, &output, &program);
+    // Into the main ring even while recording: the program is needed now.
+    ThreadedStreamBuffer& ring = *m_Contexts[0].stream;
+    ring.WriteValueType<uint32_t>(kGfxCmd_CreateGpuProgram);
+    ring.WriteSubmitData();
+    ring.WakeReader();
+    return GfxCreateGpuProgramQueue::WaitAndRelease(job);
 }
 
 void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount],
                                            const ShaderPropertySheet* material, const ShaderPropertySheet* context)
 {
-    m_Real->SetShadersMainThread(programs, material, context);
+    RecordingContext& current = *m_CurrentContext;
+    for (bool& active : current.activeStages)
+        active = false;
+    GpuProgram* gpuPrograms[kShaderTypeCount] = {};
+    const GpuProgramParamRecord* parameters[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        ShaderSubProgram* sub = programs[stage];
+        if (sub == nullptr || sub->GetGpuProgram() == nullptr)
+            continue;
+        current.activeStages[stage] = true;
+        gpuPrograms[stage] = sub->GetGpuProgram();
+        parameters[stage] = sub->GetParametersPtr();
+    }
+    current.shadersSet = true;
+    if (Direct() && !m_Real->IsThreadable())
+    {
+        m_Real->SetShadersMainThread(programs, material, context);
+        return;
+    }
+    // Every stage's constant values, evaluated here from the sheets into one block.
+    m_ValueScratch.clear();
+    size_t start[kShaderTypeCount];
+    bool cannotReplay = false;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        start[stage] = SIZE_MAX;
+        const GpuProgramParamRecord* record = parameters[stage];
+        if (record == nullptr || !record->IsFinalized())
+            continue;
+        start[stage] = m_ValueScratch.size();
+        bool missingTexture = false;
+        ParamPatchList* patches = m_RecordingDepth > 0 ? &current.patches : nullptr;
+        record->PrepareValues(*this, material, context, m_ValueScratch, 0, patches, &missingTexture,
+                              &programs[stage]->GetLookupCache());
+        cannotReplay = cannotReplay || missingTexture;
+    }
+    if (cannotReplay && m_RecordingDepth > 0)
+        current.listNotReusable = true;
+    if (Direct())
+    {
+        const uint8_t* values[kShaderTypeCount] = {};
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            if (start[stage] != SIZE_MAX)
+                values[stage] = m_ValueScratch.data() + start[stage];
+        static_cast<GfxThreadableDevice*>(m_Real)->SetShadersThreadable(gpuPrograms, parameters, values);
+        return;
+    }
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_SetShadersMainThread);
+    std::memcpy(stream.GetWriteDataPointer(sizeof(gpuPrograms), 8), gpuPrograms, sizeof(gpuPrograms));
+    std::memcpy(stream.GetWriteDataPointer(sizeof(parameters), 8), parameters, sizeof(parameters));
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        size_t end = m_ValueScratch.size();
+        for (int next = stage + 1; next < kShaderTypeCount; ++next)
+            if (start[next] != SIZE_MAX)
+            {
+                end = start[next];
+                break;
+            }
+        const uint32_t size = start[stage] == SIZE_MAX ? 0xFFFFFFFFu : uint32_t(end - start[stage]);
+        stream.WriteValueType<uint32_t>(size);
+        if (size != 0xFFFFFFFFu && size != 0)
+            std::memcpy(stream.GetWriteDataPointer(size), m_ValueScratch.data() + start[stage], size);
+    }
+    Publish();
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
 {
+    if (stage < 0 || stage >= kShaderTypeCount)
+        return false;
+    if (m_Real->IsThreadable() || m_Threaded)
+        return m_CurrentContext->activeStages[stage];
     return m_Real->IsShaderActive(stage);
-}
-
-void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParamRecord* parameters)
-{
-    m_Real->DestroyGpuProgramParameters(parameters);
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
-    m_Real->DestroyGpuProgram(program);
-}
-
-void GfxDeviceClient::DestroySubProgram(ShaderSubProgram* program)
-{
-    m_Real->DestroySubProgram(program);
-}
-
-void GfxDeviceClient::UpdateConstantBuffer(int32_t id, const void* data, uint32_t size)
-{
-    m_Real->UpdateConstantBuffer(id, data, size);
-}
-
-void GfxDeviceClient::SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count)
-{
-    m_Real->SetConstantBufferBindings(bufferIds, bindings, count);
+    if (!m_Threaded || IsRealGfxDeviceThread())
+    {
+        m_Real->DestroyGpuProgram(program);
+        return;
+    }
+    m_CurrentContext->listNotReusable = true;
+    Write<GfxOp::DestroyGpuProgram>(program);
 }
 
 void GfxDeviceClient::AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count)
 {
-    m_Real->AllocateScratchConstantBuffers(outBlocks, sizes, count);
+    if (Direct())
+    {
+        m_Real->AllocateScratchConstantBuffers(outBlocks, sizes, count);
+        return;
+    }
+    // Filled by a job and freed by the render thread: memory any thread may free.
+    for (int i = 0; i < count; ++i)
+        outBlocks[i] = MemAlloc(sizes[i], 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
 }
 
 void GfxDeviceClient::ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids,
                                                     const uint32_t* sizes, int count)
 {
-    m_Real->ReleaseScratchConstantBuffers(fence, blocks, ids, sizes, count);
+    if (Direct())
+    {
+        m_Real->ReleaseScratchConstantBuffers(fence, blocks, ids, sizes, count);
+        return;
+    }
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_ReleaseScratchConstantBuffers);
+    gfxstream::WriteValue(stream, fence);
+    stream.WriteValueType<uint32_t>(uint32_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        gfxstream::WriteValue(stream, blocks[i]);
+        stream.WriteValueType<int32_t>(ids[i]);
+        stream.WriteValueType<uint32_t>(sizes[i]);
+    }
+    // The render thread now owns the wait.
+    fence.Clear();
 }
 
-GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
-{
-    return m_Real->CreateBuffer(desc);
-}
+// ---- Buffers ----
 
 void GfxDeviceClient::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    m_Real->InitializeBuffer(buffer, data, flags);
-}
-
-GfxBuffer* GfxDeviceClient::CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
-                                               uint32_t mode)
-{
-    return m_Real->CreateBufferSimple(outScratch, size, target, mode);
-}
-
-void* GfxDeviceClient::RebindScratchMemoryBuffer(DynamicVBOScratchMemory* scratch, GfxBuffer* buffer, uint64_t size)
-{
-    return m_Real->RebindScratchMemoryBuffer(scratch, buffer, size);
-}
-
-void* GfxDeviceClient::BeginBufferWriteWhole(GfxBuffer* buffer)
-{
-    return m_Real->BeginBufferWriteWhole(buffer);
+    if (Direct())
+    {
+        m_Real->InitializeBuffer(buffer, data, flags);
+        return;
+    }
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_InitializeBuffer);
+    gfxstream::WriteValue(stream, buffer);
+    stream.WriteValueType<uint32_t>(flags);
+    gfxstream::WriteBlock(stream, buffer != nullptr ? data : nullptr, buffer != nullptr ? buffer->GetBufferSize() : 0);
+    Publish();
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
 {
-    m_Real->UpdateBuffer(buffer, data, flags);
+    if (Direct())
+    {
+        m_Real->UpdateBuffer(buffer, data, flags);
+        return;
+    }
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_UpdateBuffer);
+    gfxstream::WriteValue(stream, buffer);
+    stream.WriteValueType<uint32_t>(flags);
+    gfxstream::WriteBlock(stream, buffer != nullptr ? data : nullptr, buffer != nullptr ? buffer->GetBufferSize() : 0);
+    Publish();
 }
 
 void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount,
                                          uint32_t first, uint32_t end)
 {
-    m_Real->UpdateBufferRanges(buffer, ranges, rangeCount, first, end);
+    if (Direct())
+    {
+        m_Real->UpdateBufferRanges(buffer, ranges, rangeCount, first, end);
+        return;
+    }
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_UpdateBufferRanges);
+    gfxstream::WriteValue(stream, buffer);
+    stream.WriteValueType<uint32_t>(first);
+    stream.WriteValueType<uint32_t>(end);
+    stream.WriteValueType<uint32_t>(uint32_t(rangeCount));
+    // Each range's offset and size, then every range's bytes one after the other.
+    uint64_t total = 0;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        stream.WriteValueType<uint32_t>(ranges[i].offset);
+        stream.WriteValueType<uint32_t>(ranges[i].size);
+        total += ranges[i].size;
+    }
+    stream.WriteValueType<uint64_t>(total, 8);
+    for (int i = 0; i < rangeCount; ++i)
+        gfxstream::WriteBlock(stream, ranges[i].data, ranges[i].size);
+    Publish();
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    return m_Real->BeginBufferWrite(buffer, offset, size);
+    if (Direct() || buffer == nullptr)
+        return m_Real->BeginBufferWrite(buffer, offset, size);
+    BufferWrites::Write& write = m_BufferWrites->writes[buffer];
+    m_BufferWrites->deletedWhileOpen.erase(buffer);
+    if (m_Real->IsThreadable())
+        if (void* mapped = static_cast<GfxThreadableDevice*>(m_Real)->BeginBufferWriteThreadable(buffer, offset, size))
+        {
+            write.threadable = true;
+            write.staging = nullptr;
+            return mapped;
+        }
+    write.requested = size;
+    if (offset == 0 && size == 0)
+        size = size_t(buffer->GetBufferSize());
+    if (write.staging != nullptr)
+        MemFree(write.staging, kMemGfxThread);
+    write.threadable = false;
+    write.staging = static_cast<uint8_t*>(
+        MemAlloc(size != 0 ? size : 1, 32, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__));
+    write.offset = offset;
+    write.size = size;
+    return write.staging;
 }
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    m_Real->EndBufferWrite(buffer, bytesWritten);
+    if (Direct() || buffer == nullptr)
+    {
+        m_Real->EndBufferWrite(buffer, bytesWritten);
+        return;
+    }
+    auto found = m_BufferWrites->writes.find(buffer);
+    if (found == m_BufferWrites->writes.end())
+    {
+        // The buffer was deleted with its write open: its staging memory went with it.
+        if (m_BufferWrites->deletedWhileOpen.erase(buffer) != 0)
+            ErrorString("EndBufferWrite: the buffer was deleted while it was being written; nothing was written");
+        return;
+    }
+    BufferWrites::Write write = found->second;
+    m_BufferWrites->writes.erase(found);
+    if (write.threadable)
+    {
+        static_cast<GfxThreadableDevice*>(m_Real)->EndBufferWriteThreadable(buffer, bytesWritten);
+        return;
+    }
+    if (bytesWritten > write.size)
+        bytesWritten = size_t(write.size);
+    if (bytesWritten != 0)
+    {
+        ThreadedStreamBuffer& stream = *m_CurrentStream;
+        stream.WriteValueType<uint32_t>(kGfxCmd_EndBufferWrite);
+        gfxstream::WriteValue(stream, buffer);
+        stream.WriteValueType<uint64_t>(write.offset, 8);
+        stream.WriteValueType<uint64_t>(write.requested, 8);
+        gfxstream::WriteBlock(stream, write.staging, bytesWritten);
+        Publish();
+    }
+    MemFree(write.staging, kMemGfxThread);
 }
 
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
-    m_Real->DeleteBuffer(buffer);
+    auto found = m_BufferWrites->writes.find(buffer);
+    if (found != m_BufferWrites->writes.end())
+    {
+        if (found->second.staging != nullptr)
+            MemFree(found->second.staging, kMemGfxThread);
+        m_BufferWrites->writes.erase(found);
+        m_BufferWrites->deletedWhileOpen[buffer] = true;
+    }
+    Submit<GfxOp::DeleteBuffer, kGfxPathSerialize>(buffer);
 }
 
-void GfxDeviceClient::DrawBuffersBatch(const GfxDrawBuffersBatch& batch)
-{
-    m_Real->DrawBuffersBatch(batch);
-}
+// ---- Geometry jobs ----
 
-VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+// Jobs scheduled here write into memory the client staged for the main thread (the range
+// was opened through the client); their draw waits for them on the main thread and sends
+// the bytes. Jobs the render thread schedules write into buffers it mapped itself.
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
+                                                     JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
+                                                     uint32_t itemCount, const GeometryBufferRef* vertexRef,
+                                                     const GeometryBufferRef* indexRef)
 {
-    return m_Real->GetVertexDeclaration(channels);
-}
-
-GfxBuffer* GfxDeviceClient::GetDefaultVertexBuffer(int kind, uint32_t vertexCount)
-{
-    return m_Real->GetDefaultVertexBuffer(kind, vertexCount);
-}
-
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                                  const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges,
-                                  int rangeCount, VertexDeclaration* vertexDecl)
-{
-    m_Real->DrawBuffers(indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount,
-                        vertexDecl);
-}
-
-void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers,
-                                          const uint32_t* vertexStrides, int streamCount, int topology,
-                                          GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl)
-{
-    m_Real->DrawBuffersIndirect(indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer,
-                                argsOffset, vertexDecl);
-}
-
-GeometryBufferRef GfxDeviceClient::AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize)
-{
-    return m_Real->AllocateDynamicGeometrySpace(kind, elementCount, elementSize);
+    const bool staged =
+        (vertexRef != nullptr && vertexRef->mapped != nullptr) || (indexRef != nullptr && indexRef->mapped != nullptr);
+    if (Direct() && !m_Threaded)
+    {
+        m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef,
+                                               indexRef);
+        return;
+    }
+    if (staged)
+    {
+        GeometryJobTable::ScheduleDynamicVBOGeometryJobs(*this, fence, itemFunction, releaseFunction, nullptr, nullptr,
+                                                         jobData, itemCount, vertexRef, indexRef);
+        return;
+    }
+    Write<GfxOp::ScheduleDynamicVBOGeometryJobs>(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef,
+                                                 indexRef);
 }
 
 void GfxDeviceClient::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride,
@@ -640,174 +955,57 @@ void GfxDeviceClient::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef,
                                              GeometryJobFenceNumber fence, const DrawBuffersRange* ranges,
                                              int rangeCount, VertexDeclaration* vertexDecl)
 {
-    m_Real->DrawGeometryJobBuffers(vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl);
-}
-
-void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobRequest* requests, int count)
-{
-    m_Real->ScheduleGeometryJobs(jobFunction, requests, count);
-}
-
-void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
-                                                     JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData,
-                                                     uint32_t itemCount, const GeometryBufferRef* vertexRef,
-                                                     const GeometryBufferRef* indexRef)
-{
-    m_Real->ScheduleDynamicVBOGeometryJobs(fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef,
-                                           indexRef);
+    if (!m_Threaded)
+    {
+        m_Real->DrawGeometryJobBuffers(vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount,
+                                       vertexDecl);
+        return;
+    }
+    if (vertexRef.mapped != nullptr || indexRef.mapped != nullptr)
+    {
+        // Staged here: the job's bytes go into the stream before the draw.
+        GeometryJobTable::WaitOnJob(*this, fence);
+        fence = kInvalidGeometryJobFence;
+    }
+    GeometryBufferRef vertex = vertexRef, index = indexRef;
+    vertex.mapped = index.mapped = nullptr;
+    Write<GfxOp::DrawGeometryJobBuffers>(vertex, vertexStride, index, indexSize, fence, ranges, rangeCount, vertexDecl);
 }
 
 void GfxDeviceClient::WaitOnGeometryJob(GeometryJobFenceNumber& fence)
 {
-    m_Real->WaitOnGeometryJob(fence);
+    if (fence == kInvalidGeometryJobFence)
+        return;
+    if (!m_Threaded)
+    {
+        m_Real->WaitOnGeometryJob(fence);
+        return;
+    }
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_WaitOnGeometryJob);
+    m_CurrentStream->WriteValueType<uint32_t>(fence);
+    fence = kInvalidGeometryJobFence;
 }
 
 void GfxDeviceClient::FinishPendingGeometryJobs()
 {
     GfxDevice::FinishPendingGeometryJobs();
-    m_Real->FinishPendingGeometryJobs();
+    if (!m_Threaded)
+        m_Real->FinishPendingGeometryJobs();
 }
 
 void GfxDeviceClient::WaitOnAllGeometryJobs(uint32_t count)
 {
-    m_Real->WaitOnAllGeometryJobs(count);
-}
-
-bool GfxDeviceClient::BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
-                                           VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
-                                           int topology)
-{
-    return m_Real->BeginDynamicBatching(shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount, indexCount,
-                                        topology);
-}
-
-void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
-                                       uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                       const VertexChannelsInfo& sourceChannels, uint32_t transformFlags)
-{
-    m_Real->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels,
-                             transformFlags);
-}
-
-void GfxDeviceClient::EndDynamicBatching(int transformType)
-{
-    m_Real->EndDynamicBatching(transformType);
-}
-
-void GfxDeviceClient::AddSetPassCallStat()
-{
-    m_Real->AddSetPassCallStat();
-}
-
-void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
-{
-    m_Real->ReleaseSharedMeshData(data);
-}
-
-void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
-{
-    m_Real->ReleaseSharedTextureData(data);
-}
-
-void GfxDeviceClient::ReleaseThreadSharedObject(ThreadSharedObject* object)
-{
-    m_Real->ReleaseThreadSharedObject(object);
-}
-
-GfxGPUFence* GfxDeviceClient::CreateGPUFence()
-{
-    return m_Real->CreateGPUFence();
-}
-
-void GfxDeviceClient::InsertGPUFence(GfxGPUFence* fence)
-{
-    m_Real->InsertGPUFence(fence);
-}
-
-GfxGPUFence* GfxDeviceClient::CreateAndInsertGPUFence()
-{
-    return m_Real->CreateAndInsertGPUFence();
-}
-
-void GfxDeviceClient::WaitOnGPUFence(GfxGPUFence* fence)
-{
-    m_Real->WaitOnGPUFence(fence);
-}
-
-void GfxDeviceClient::WaitOnGPUFenceStage(GfxGPUFence* fence, int stage)
-{
-    m_Real->WaitOnGPUFenceStage(fence, stage);
-}
-
-void GfxDeviceClient::WaitOnGPUFences(GfxGPUFence* const* fences, int count)
-{
-    m_Real->WaitOnGPUFences(fences, count);
-}
-
-void GfxDeviceClient::SkinOnGPU(const GpuSkinningRequest& request)
-{
-    m_Real->SkinOnGPU(request);
-}
-
-void GfxDeviceClient::ApplyBlendShape(const GpuBlendShapeRequest& request)
-{
-    m_Real->ApplyBlendShape(request);
-}
-
-void GfxDeviceClient::ReleaseSkinningData(GpuSkinningData* data)
-{
-    m_Real->ReleaseSkinningData(data);
-}
-
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height,
-                                                                    int samples, int depth, int dim, uint32_t flags,
-                                                                    GraphicsFormat format)
-{
-    return WrapRealSurface(
-        m_Real->CreateRenderColorSurfaceSimple(texture, width, height, samples, depth, dim, flags, format));
-}
-
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                              int depth, int mipCount, int dim, uint32_t flags,
-                                                              GraphicsFormat format)
-{
-    return WrapRealSurface(
-        m_Real->CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags, format));
-}
-
-RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                              int depth, int dim, DepthBufferFormat depthFormat,
-                                                              uint32_t flags)
-{
-    return WrapRealSurface(
-        m_Real->CreateRenderDepthSurface(texture, width, height, samples, depth, dim, depthFormat, flags));
-}
-
-void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
-{
-    if (!surface.IsValid() || surface.object->backBuffer)
-        return;
-    if (!surface.object->isClientProxy)
+    if (!m_Threaded)
     {
-        m_Real->DestroyRenderSurface(surface);
+        m_Real->WaitOnAllGeometryJobs(count);
         return;
     }
-    ClientRenderSurface* client = static_cast<ClientRenderSurface*>(surface.object);
-    RenderSurfaceHandle real(client->realSurface);
-    m_Real->DestroyRenderSurface(real);
-    MemFree(client, kMemGfxThread);
-    surface.Reset();
+    // The jobs staged here finish here; the render thread finishes its own.
+    GeometryJobTable::WaitOnAllJobs(*this, count);
+    Write<GfxOp::WaitOnAllGeometryJobs>(count);
 }
 
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
-{
-    m_Real->ResolveColorSurface(RealHandle(source), RealHandle(destination));
-}
-
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination)
-{
-    m_Real->ResolveDepthIntoTexture(RealHandle(source), RealHandle(destination));
-}
+// ---- Render surfaces and targets ----
 
 void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface)
 {
@@ -818,17 +1016,24 @@ void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface)
         static_cast<ClientRenderSurface*>(surface.object)->contentState = 0;
         surface.object->loadAction = kLoadActionDontCare;
     }
-    m_Real->SetSurfaceFlags(RealHandle(surface));
+    Submit<GfxOp::SetSurfaceFlags, kGfxPathSerialize>(surface);
 }
 
 void GfxDeviceClient::SkipNextRestoreOnActiveTargets()
 {
-    m_Real->SkipNextRestoreOnActiveTargets();
+    for (RenderSurfaceHandle& color : m_ActiveColor)
+        if (color.IsValid() && color.object->isClientProxy)
+            static_cast<ClientRenderSurface*>(color.object)->contentState = 0;
+    if (m_ActiveDepth.IsValid() && m_ActiveDepth.object->isClientProxy)
+        static_cast<ClientRenderSurface*>(m_ActiveDepth.object)->contentState = 0;
+    Submit<GfxOp::SkipNextRestoreOnActiveTargets, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::SkipNextRestoreOnSurface(RenderSurfaceHandle surface)
 {
-    m_Real->SkipNextRestoreOnSurface(RealHandle(surface));
+    if (surface.IsValid() && surface.object->isClientProxy)
+        static_cast<ClientRenderSurface*>(surface.object)->contentState = 0;
+    Submit<GfxOp::SkipNextRestoreOnSurface, kGfxPathSerialize>(surface);
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index) const
@@ -848,13 +1053,26 @@ int GfxDeviceClient::GetActiveRenderTargetCount() const
 
 void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    m_Real->SetBackBufferColorDepthSurface(RealSurface(color), RealSurface(depth));
-    RefreshBackBuffers();
-}
-
-void GfxDeviceClient::UpdateFrameTimingScale(const FrameTimingScale& scale)
-{
-    m_Real->UpdateFrameTimingScale(scale);
+    if (Direct())
+    {
+        m_Real->SetBackBufferColorDepthSurface(GfxTranslate(color), GfxTranslate(depth));
+        RefreshBackBuffers();
+        return;
+    }
+    // The proxies take the new records' descriptors now; the render thread links them.
+    ClientRenderSurface* proxies[2] = {m_ClientBackBufferColor, m_ClientBackBufferDepth};
+    RenderSurfaceBase* sources[2] = {color, depth};
+    for (int i = 0; i < 2; ++i)
+        if (sources[i] != nullptr)
+        {
+            RenderSurfaceBase* keepReal = proxies[i]->realSurface;
+            std::memcpy(static_cast<void*>(proxies[i]), sources[i], sizeof(RenderSurfaceBase));
+            proxies[i]->isClientProxy = true;
+            proxies[i]->backBuffer = true;
+            proxies[i]->resolveSurface = nullptr;
+            proxies[i]->realSurface = keepReal;
+        }
+    Write<GfxOp::SetBackBufferColorDepthSurface>(color, depth);
 }
 
 size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool isColor) const
@@ -867,7 +1085,15 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
     ClientRenderSurface* surface = static_cast<ClientRenderSurface*>(
         MemAlloc(sizeof(ClientRenderSurface), 16, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__));
     InitClientSurface(*surface, isColor, false);
-    surface->realSurface = m_Real->AllocRenderSurface(isColor);
+    if (Direct())
+        surface->realSurface = m_Real->AllocRenderSurface(isColor);
+    else
+    {
+        m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_AllocRenderSurface);
+        gfxstream::WriteValue(*m_CurrentStream, isColor);
+        gfxstream::WriteValue(*m_CurrentStream, surface);
+        Publish();
+    }
     return surface;
 }
 
@@ -877,58 +1103,43 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
         return;
     if (!surface->isClientProxy)
     {
-        m_Real->DeallocRenderSurface(surface);
+        Submit<GfxOp::DeallocRenderSurface, kGfxPathSerialize>(surface);
         return;
     }
-    ClientRenderSurface* client = static_cast<ClientRenderSurface*>(surface);
-    if (client->realSurface != nullptr)
-        m_Real->DeallocRenderSurface(client->realSurface);
-    MemFree(client, kMemGfxThread);
+    if (Direct())
+    {
+        ClientRenderSurface* client = static_cast<ClientRenderSurface*>(surface);
+        if (client->realSurface != nullptr)
+            m_Real->DeallocRenderSurface(client->realSurface);
+        MemFree(client, kMemGfxThread);
+        return;
+    }
+    // The record goes when the render thread has replayed every command that names it.
+    Write<GfxOp::DeallocRenderSurface>(surface);
 }
 
 bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format)
 {
-    m_Real->CreateSurfaceResolveTarget(surface);
-    CopyDescriptorToReal(surface);
-    return m_Real->CreateColorRenderSurfacePlatform(RealSurface(surface), mipCount, format);
+    if (Direct())
+    {
+        m_Real->CreateSurfaceResolveTarget(surface);
+        CopyDescriptorToReal(surface);
+        return m_Real->CreateColorRenderSurfacePlatform(GfxTranslate(surface), mipCount, format);
+    }
+    Write<GfxOp::CreateColorRenderSurfacePlatform>(surface, mipCount, format);
+    return true;
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat)
 {
-    m_Real->CreateSurfaceResolveTarget(surface);
-    CopyDescriptorToReal(surface);
-    return m_Real->CreateDepthRenderSurfacePlatform(RealSurface(surface), depthFormat);
-}
-
-void GfxDeviceClient::DiscardColorSurfaceContents(RenderSurfaceHandle surface, bool flag)
-{
-    m_Real->DiscardColorSurfaceContents(RealHandle(surface), flag);
-}
-
-void GfxDeviceClient::DiscardDepthSurfaceContents(RenderSurfaceHandle surface, bool flag)
-{
-    m_Real->DiscardDepthSurfaceContents(RealHandle(surface), flag);
-}
-
-void GfxDeviceClient::UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int a, int b, int c, float d)
-{
-    m_Real->UpdateColorSurfaceUsage(RealHandle(surface), a, b, c, d);
-}
-
-void GfxDeviceClient::UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c,
-                                              float d)
-{
-    m_Real->UpdateDepthSurfaceUsage(RealHandle(surface), depthOrStencil, a, b, c, d);
-}
-
-void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceHandle surface, float widthScale, float heightScale)
-{
-    m_Real->ScaleRenderSurface(RealHandle(surface), widthScale, heightScale);
-}
-
-void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    m_Real->DestroyRenderSurfacePlatform(RealSurface(surface));
+    if (Direct())
+    {
+        m_Real->CreateSurfaceResolveTarget(surface);
+        CopyDescriptorToReal(surface);
+        return m_Real->CreateDepthRenderSurfacePlatform(GfxTranslate(surface), depthFormat);
+    }
+    Write<GfxOp::CreateDepthRenderSurfacePlatform>(surface, depthFormat);
+    return true;
 }
 
 void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
@@ -941,658 +1152,741 @@ void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, cons
         std::memcpy(static_cast<void*>(to), from, sizeof(ClientRenderSurface));
         to->realSurface = keepReal;
     }
-    m_Real->CopyRenderSurfaceDesc(RealSurface(destination), RealSurface(source));
+    Submit<GfxOp::CopyRenderSurfaceDesc, kGfxPathSerialize>(destination, source);
 }
 
 void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture)
 {
-    CopyDescriptorToReal(surface);
-    m_Real->AliasRenderSurfacePlatform(RealSurface(surface), previousTexture);
+    if (Direct())
+    {
+        CopyDescriptorToReal(surface);
+        m_Real->AliasRenderSurfacePlatform(GfxTranslate(surface), previousTexture);
+        return;
+    }
+    Write<GfxOp::AliasRenderSurfacePlatform>(surface, previousTexture);
 }
 
-void GfxDeviceClient::PrepareSurfaceForUse(RenderSurfaceHandle surface, uint32_t useFlags)
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    m_Real->PrepareSurfaceForUse(RealHandle(surface), useFlags);
+    if (StatsGathering())
+    {
+        for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        {
+            RenderSurfaceHandle held = m_ActiveColor[i];
+            const bool replaced = i >= setup.colorCount || setup.color[i] != held;
+            if (held.IsValid() && held.object->isClientProxy && replaced)
+            {
+                ClientRenderSurface* client = static_cast<ClientRenderSurface*>(held.object);
+                if (client->contentState != 0)
+                    client->contentState = 3;
+            }
+        }
+        if (m_ActiveDepth.IsValid() && m_ActiveDepth.object->isClientProxy && setup.depth != m_ActiveDepth)
+        {
+            ClientRenderSurface* client = static_cast<ClientRenderSurface*>(m_ActiveDepth.object);
+            if (client->contentState != 0)
+                client->contentState = 3;
+        }
+    }
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : RenderSurfaceHandle();
+    m_ActiveDepth = setup.depth;
+    m_ActiveColorCount = setup.colorCount;
+    if (Direct())
+    {
+        SetRenderTargetsOnReal(setup);
+        return;
+    }
+    Write<GfxOp::SetRenderTargets>(setup);
 }
 
-TextureID GfxDeviceClient::CreateTextureID()
+void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
 {
-    return m_Real->CreateTextureID();
+    if (Direct())
+    {
+        StartRenderPassOnReal(setup);
+        return;
+    }
+    // The pass flattened: subpasses with their index lists, then the attachments.
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_BeginRenderPass);
+    stream.WriteValueType<uint32_t>(uint32_t(setup.subPasses.size()));
+    for (const RenderPassSetup::SubPass& subPass : setup.subPasses)
+    {
+        stream.WriteValueType<uint32_t>(uint32_t(subPass.inputs.size()));
+        for (int32_t input : subPass.inputs)
+            stream.WriteValueType<int32_t>(input);
+        stream.WriteValueType<uint32_t>(uint32_t(subPass.colors.size()));
+        for (int32_t color : subPass.colors)
+            stream.WriteValueType<int32_t>(color);
+        stream.WriteValueType<uint32_t>(subPass.readOnlyDepth ? 1u : 0u);
+    }
+    stream.WriteValueType<uint32_t>(uint32_t(setup.attachments.size()));
+    for (const RenderPassSetup::Attachment& attachment : setup.attachments)
+        gfxstream::WriteValue(stream, attachment);
+    stream.WriteValueType<int32_t>(setup.depthAttachment);
+    Publish();
 }
 
-void GfxDeviceClient::CreateSurfaceResolveTarget(RenderSurfaceBase* surface)
+void GfxDeviceClient::NextSubPass()
 {
-    m_Real->CreateSurfaceResolveTarget(RealSurface(surface));
+    if (Direct())
+    {
+        AdvanceSubPass(*m_Real);
+        return;
+    }
+    Write<GfxOp::NextSubPass>();
 }
 
-void GfxDeviceClient::FreeTextureID(TextureID texture)
+void GfxDeviceClient::EndRenderPass()
 {
-    m_Real->FreeTextureID(texture);
+    if (Direct())
+    {
+        FinishRenderPass(*m_Real);
+        return;
+    }
+    Write<GfxOp::EndRenderPass>();
 }
 
-void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim)
-{
-    m_Real->RegisterNativeTexture(texture, nativeTexture, dim);
-}
-
-void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
-{
-    m_Real->UnregisterNativeTexture(texture);
-}
-
-void GfxDeviceClient::RenameTexture(TextureID oldID, TextureID newID)
-{
-    m_Real->RenameTexture(oldID, newID);
-}
-
-bool GfxDeviceClient::IsTextureCreated(TextureID texture, TextureDimension dim) const
-{
-    return m_Real->IsTextureCreated(texture, dim);
-}
-
-GfxAsyncTextureRequest* GfxDeviceClient::CreateAsyncTextureRequest(TextureID texture, TextureDimension dim,
-                                                                   const uint8_t* pixels, int width, int height,
-                                                                   GraphicsFormat format, size_t dataSize,
-                                                                   uint32_t mipCountAndFlags)
-{
-    return m_Real->CreateAsyncTextureRequest(texture, dim, pixels, width, height, format, dataSize, mipCountAndFlags);
-}
-
-bool GfxDeviceClient::CreateTextureFromRequest(GfxAsyncTextureRequest* request, void** outHandle)
-{
-    return m_Real->CreateTextureFromRequest(request, outHandle);
-}
-
-void GfxDeviceClient::FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle)
-{
-    m_Real->FinishAsyncTextureRequest(request, handle);
-}
-
-void GfxDeviceClient::ReleaseAsyncTextureHandle(void*& handle)
-{
-    m_Real->ReleaseAsyncTextureHandle(handle);
-}
-
-void GfxDeviceClient::ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request)
-{
-    m_Real->ReleaseAsyncTextureRequest(request);
-}
-
-void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size,
-                                      int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
-{
-    m_Real->UploadTexture2D(texture, dim, pixels, size, width, height, format, mipCount, uploadFlags);
-}
-
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x,
-                                             int y, int width, int height, GraphicsFormat format)
-{
-    m_Real->UploadTextureSubData2D(texture, pixels, size, mip, x, y, width, height, format);
-}
-
-void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                                        GraphicsFormat format, int mipCount, uint32_t uploadFlags)
-{
-    m_Real->UploadTextureCube(texture, pixels, faceDataSize, edge, format, mipCount, uploadFlags);
-}
-
-void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height,
-                                      int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
-{
-    m_Real->UploadTexture3D(texture, pixels, size, width, height, depth, format, mipCount, uploadFlags);
-}
+// ---- Textures ----
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    m_Real->DeleteTexture(texture);
-}
-
-void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width,
-                                           int height, int depth, GraphicsFormat format, int mipCount,
-                                           uint32_t uploadFlags)
-{
-    m_Real->UploadTexture2DArray(texture, pixels, elementSize, width, height, depth, format, mipCount, uploadFlags);
-}
-
-void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge,
-                                             int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags)
-{
-    m_Real->UploadTextureCubeArray(texture, pixels, elementSize, edge, count, format, mipCount, uploadFlags);
-}
-
-void GfxDeviceClient::GenerateMips(RenderSurfaceHandle surface)
-{
-    m_Real->GenerateMips(RealHandle(surface));
-}
-
-void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
-{
-    m_Real->CopyTexture(source, destination);
-}
-
-void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
-                                         int destinationElement, int destinationMip)
-{
-    m_Real->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
-}
-
-void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
-                                        int width, int height, TextureID destination, int destinationElement,
-                                        int destinationMip, int destinationX, int destinationY)
-{
-    m_Real->CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
-                              destinationElement, destinationMip, destinationX, destinationY);
+    // No job may still read the texture when the render thread deletes it.
+    if (m_Threaded)
+        FinishGeometryJobsOnGfxDevice();
+    Submit<GfxOp::DeleteTexture, kGfxPathSerialize>(texture);
 }
 
 GfxFormatSamples GfxDeviceClient::QueryTextureFormatSamples(GraphicsFormat format, int samples)
 {
-    return m_Real->QueryTextureFormatSamples(format, samples);
+    if (Direct())
+        return m_Real->QueryTextureFormatSamples(format, samples);
+    m_CurrentContext->listNotReusable = true;
+    GfxFormatSamples result;
+    ThreadedStreamBuffer& ring = *m_Contexts[0].stream;
+    ring.WriteValueType<uint32_t>(kGfxCmd_QueryTextureFormatSamples);
+    ring.WriteValueType<uint32_t>(uint32_t(format));
+    ring.WriteValueType<int32_t>(samples);
+    gfxstream::WriteValue(ring, &result);
+    WaitForWorker();
+    return result;
 }
 
-void GfxDeviceClient::SetTextureSamplerState(TextureID texture, const GfxSamplerDesc& sampler)
-{
-    m_Real->SetTextureSamplerState(texture, sampler);
-}
+// ---- Frames and presentation ----
 
 bool GfxDeviceClient::IsValid() const
 {
-    return m_Real->IsValid();
+    return m_Threaded || m_Real->IsValid();
 }
 
-void GfxDeviceClient::FlushCommands()
+void GfxDeviceClient::WaitForPresentOnGfxThread()
 {
-    m_Real->FlushCommands();
+    OnFrameSyncPoint(kGfxSyncWaitForPresent);
+    if (!m_PresentPending)
+        return;
+    m_Worker->WaitForPresentSignal();
+    m_PresentPending = false;
 }
 
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
-    m_Real->BeginFrame();
-    // A device may rebind its back buffer to the display's surfaces at the frame start
-    // (Metal takes the frame's drawable then): the proxies follow its size and flags.
-    RefreshBackBuffers();
+    if (Direct())
+    {
+        m_Real->BeginFrame();
+        // A device may rebind its back buffer to the display's surfaces at the frame start
+        // (Metal takes the frame's drawable then): the proxies follow its size and flags.
+        RefreshBackBuffers();
+        m_FrameStateToken = m_Real->GetFrameStateToken();
+        return;
+    }
+    if (m_PresentSyncPlacement == 0)
+        WaitForPresentOnGfxThread();
+    Write<GfxOp::BeginFrame>();
+    // The Metal device takes the frame's drawable as its back buffer when the frame starts:
+    // the proxies follow it once the render thread has.
+    if (m_Renderer == kGfxRendererMetal)
+    {
+        m_Worker->WaitOnCPUFence(InsertCPUFence());
+        RefreshBackBuffers();
+        m_FrameStateToken = m_Real->GetFrameStateToken();
+    }
 }
 
 void GfxDeviceClient::EndFrame()
 {
+    if (!m_InsideFrame)
+        return;
     m_InsideFrame = false;
-    m_Real->EndFrame();
+    if (Direct())
+    {
+        m_Real->EndFrame();
+        return;
+    }
+    if (m_PresentSyncPlacement == 1)
+        WaitForPresentOnGfxThread();
+    Write<GfxOp::EndFrame>();
 }
 
 void GfxDeviceClient::InvokeWithDevice(GfxDeviceInvokeFunc function)
 {
-    m_Real->InvokeWithDevice(function);
+    if (Direct())
+    {
+        m_Real->InvokeWithDevice(function);
+        return;
+    }
+    function(*this, false);
+    Write<GfxOp::InvokeWithDevice>(function);
 }
 
 void GfxDeviceClient::PresentFrame()
 {
-    m_Real->PresentFrame();
+    PresentFrameAlt(-1);
 }
 
 void GfxDeviceClient::PresentFrameAlt(int value)
 {
-    m_Real->PresentFrameAlt(value);
-}
-
-bool GfxDeviceClient::IsValidState()
-{
-    return m_Real->IsValidState();
+    m_ClientBackBufferColor->contentState = 0;
+    m_ClientBackBufferDepth->contentState = 0;
+    if (Direct())
+    {
+        if (value == -1)
+            m_Real->PresentFrame();
+        else
+            m_Real->PresentFrameAlt(value);
+        return;
+    }
+    const bool signal = !m_PresentPending;
+    m_PresentPending = true;
+    ++m_PresentCount;
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_PresentFrameAlt);
+    stream.WriteValueType<uint32_t>(signal ? 1u : 0u);
+    stream.WriteValueType<int32_t>(value);
+    stream.WriteValueType<uint32_t>(m_PresentCount);
+    Publish();
 }
 
 bool GfxDeviceClient::HandleInvalidState()
 {
-    return m_Real->HandleInvalidState();
-}
-
-void GfxDeviceClient::FinishRendering()
-{
-    m_Real->FinishRendering();
+    if (IsValidState())
+        return true;
+    const bool wasInsideFrame = m_InsideFrame;
+    if (wasInsideFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool recovered = m_Real->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (wasInsideFrame && recovered)
+        BeginFrame();
+    return recovered;
 }
 
 void GfxDeviceClient::FlushRendering()
 {
-    m_Real->FlushRendering();
+    if (Direct())
+    {
+        m_Real->FlushRendering();
+        return;
+    }
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_FlushRendering);
+    WaitForWorker();
 }
 
 uint32_t GfxDeviceClient::InsertCPUFence()
 {
-    return m_Real->InsertCPUFence();
+    if (!m_Threaded)
+        return 0;
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_InsertCPUFence);
+    Publish();
+    ++m_CpuFenceIssued;
+    if (m_CpuFenceIssued == 0)
+        m_CpuFenceIssued = 1;
+    return m_CpuFenceIssued;
 }
 
 bool GfxDeviceClient::IsCPUFencePassed(uint32_t fence)
 {
-    return m_Real->IsCPUFencePassed(fence);
+    if (!m_Threaded)
+        return true;
+    return m_Worker->IsCPUFencePassed(fence);
 }
 
 void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
 {
-    m_Real->WaitOnCPUFence(fence);
+    if (!m_Threaded)
+        return;
+    if (int32_t(fence - m_CpuFenceIssued) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    m_Worker->WaitOnCPUFence(fence);
 }
 
 void GfxDeviceClient::AcquireThreadOwnership()
 {
-    // Nothing: without a render thread the calling thread always owns the real device.
+    if (!m_Threaded)
+        return;
+    if (m_ThreadOwnershipCount++ != 0)
+        return;
+    ThreadedStreamBuffer& ring = *m_Contexts[0].stream;
+    ring.WriteValueType<uint32_t>(kGfxCmd_AcquireThreadOwnership);
+    ring.WriteSubmitData();
+    ring.WakeReader();
+    if (!m_WorkerNotOwned)
+        m_Worker->WaitForCommandSignal();
+    m_Real->AcquireThreadOwnership();
+    SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
+    m_Serialize = m_RecordingDepth > 0;
 }
 
 void GfxDeviceClient::ReleaseThreadOwnership()
 {
-    // As AcquireThreadOwnership.
+    if (!m_Threaded)
+        return;
+    if (--m_ThreadOwnershipCount > 0)
+        return;
+    m_ThreadOwnershipCount = 0;
+    m_Real->ReleaseThreadOwnership();
+    m_Serialize = true;
+    ThreadedStreamBuffer& ring = *m_Contexts[0].stream;
+    ring.WriteValueType<uint32_t>(kGfxCmd_ReleaseThreadOwnership);
+    ring.WriteSubmitData();
+    ring.WakeReader();
+    if (!m_WorkerNotOwned)
+        m_Worker->WaitForCommandSignal();
 }
 
-void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
-{
-    m_Real->ImmediateVertex(x, y, z);
-}
-
-void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
-{
-    m_Real->ImmediateNormal(x, y, z);
-}
-
-void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
-{
-    m_Real->ImmediateColor(r, g, b, a);
-}
-
-void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
-{
-    m_Real->ImmediateTexCoordAll(x, y, z);
-}
-
-void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
-{
-    m_Real->ImmediateTexCoord(unit, x, y, z);
-}
-
-void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask)
-{
-    m_Real->ImmediateBegin(type, channelMask);
-}
+// ---- Immediate mode, read-back, statistics ----
 
 void GfxDeviceClient::ImmediateEnd()
 {
-    m_Real->ImmediateEnd();
+    TrackDrawCall();
+    Submit<GfxOp::ImmediateEnd, kGfxPathSerialize>();
 }
 
 bool GfxDeviceClient::ReadbackTexture(int x, int y, int width, int height, uint8_t* destination)
 {
-    return m_Real->ReadbackTexture(x, y, width, height, destination);
+    if (Direct())
+        return m_Real->ReadbackTexture(x, y, width, height, destination);
+    bool result = false;
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_ReadbackTexture);
+    const int32_t rect[4] = {x, y, width, height};
+    gfxstream::WriteValue(stream, rect);
+    gfxstream::WriteValue(stream, destination);
+    gfxstream::WriteValue(stream, &result);
+    WaitForWorker();
+    return result;
 }
 
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
                                     int destinationY)
 {
-    return m_Real->ReadbackImage(image, x, y, width, height, destinationX, destinationY);
+    if (Direct())
+        return m_Real->ReadbackImage(image, x, y, width, height, destinationX, destinationY);
+    bool result = false;
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_ReadbackImage);
+    const int32_t values[6] = {x, y, width, height, destinationX, destinationY};
+    gfxstream::WriteValue(stream, values);
+    gfxstream::WriteValue(stream, &image);
+    gfxstream::WriteValue(stream, &result);
+    WaitForWorker();
+    return result;
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x,
                                             int y, int width, int height)
 {
-    m_Real->GrabIntoRenderTexture(RealHandle(surface), RealHandle(resolveSurface), x, y, width, height);
+    Submit<GfxOp::GrabIntoRenderTexture, kGfxPathSerialize>(surface, resolveSurface, x, y, width, height);
+    if (surface.IsValid())
+        surface.object->loadAction = 0;
+}
+
+void GfxDeviceClient::TrackDrawCall()
+{
+    if (!StatsGathering())
+        return;
+    for (RenderSurfaceHandle& color : m_ActiveColor)
+        if (color.IsValid() && color.object->isClientProxy)
+            static_cast<ClientRenderSurface*>(color.object)->contentState = 2;
+    if (m_ActiveDepth.IsValid() && m_ActiveDepth.object->isClientProxy)
+        static_cast<ClientRenderSurface*>(m_ActiveDepth.object)->contentState = 2;
 }
 
 void GfxDeviceClient::BeforeDrawCall()
 {
-    m_Real->BeforeDrawCall();
+    TrackDrawCall();
+    // The back ends make the call themselves before each of their draws.
+    if (!m_Threaded)
+        m_Real->BeforeDrawCall();
 }
 
-void GfxDeviceClient::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
+void GfxDeviceClient::BeforeStereoDraw(const GfxStereoDrawRecord* record)
 {
-    m_Real->GenerateRenderSurfaceMips(RealHandle(surface));
+    // The back ends hand stereo draws to their stereo support; the client has none.
 }
 
 void GfxDeviceClient::ResetFrameStats()
 {
-    m_Real->ResetFrameStats();
+    m_Stats.ResetCounters();
+    Submit<GfxOp::ResetFrameStats, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::BeginFrameStats()
 {
-    m_Real->BeginFrameStats();
+    m_ClientBackBufferColor->contentState = 0;
+    m_ClientBackBufferDepth->contentState = 0;
+    m_GatheringStats = true;
+    if (Direct())
+    {
+        m_Real->BeginFrameStats();
+        return;
+    }
+    s_WriterWaitTicks.store(0, std::memory_order_relaxed);
+    Write<GfxOp::BeginFrameStats>();
 }
 
 void GfxDeviceClient::EndFrameStats()
 {
-    m_Real->EndFrameStats();
+    m_GatheringStats = false;
+    if (Direct())
+    {
+        m_Real->EndFrameStats();
+        return;
+    }
+    Write<GfxOp::EndFrameStats>();
 }
 
 void GfxDeviceClient::SaveStats()
 {
-    m_Real->SaveStats();
+    Submit<GfxOp::SaveStats, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::RestoreStats()
 {
-    m_Real->RestoreStats();
+    Submit<GfxOp::RestoreStats, kGfxPathSerialize>();
 }
 
 void GfxDeviceClient::SyncStats()
 {
-    m_Real->SyncStats();
-    m_Stats = m_Real->GetFrameStats();
+    if (!m_Threaded)
+    {
+        m_Real->SyncStats();
+        m_Stats = m_Real->GetFrameStats();
+        return;
+    }
+    // The statistics of the render thread's previous synchronisation.
+    m_Worker->GetLastFrameStats(m_Stats);
+    Write<GfxOp::SyncStats>();
 }
 
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
-    m_Real->SetGlobalDepthBias(bias, slopeBias);
-}
-
-void GfxDeviceClient::BeginProfileEvent(const ProfilerMarker* marker)
-{
-    m_Real->BeginProfileEvent(marker);
-}
-
-void GfxDeviceClient::EndProfileEvent()
-{
-    m_Real->EndProfileEvent();
-}
-
-void GfxDeviceClient::ReservedTimerOperation1()
-{
-    m_Real->ReservedTimerOperation1();
-}
-
-void GfxDeviceClient::ReservedTimerOperation2()
-{
-    m_Real->ReservedTimerOperation2();
-}
-
-void* GfxDeviceClient::ReservedTimerOperation3()
-{
-    return m_Real->ReservedTimerOperation3();
-}
-
-void GfxDeviceClient::ReservedTimerOperation4()
-{
-    m_Real->ReservedTimerOperation4();
-}
-
-void GfxDeviceClient::ReservedTimerOperation5()
-{
-    m_Real->ReservedTimerOperation5();
-}
-
-void GfxDeviceClient::ReservedTimerOperation6()
-{
-    m_Real->ReservedTimerOperation6();
-}
-
-uint32_t GfxDeviceClient::ReservedTimerOperation7()
-{
-    return m_Real->ReservedTimerOperation7();
-}
-
-void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
-{
-    m_Real->SetTextureName(texture, name);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-    m_Real->SetRenderSurfaceName(RealSurface(surface), name);
-}
-
-void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-    m_Real->SetBufferName(buffer, name);
-}
-
-void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-    m_Real->SetGpuProgramName(program, name);
+    Submit<GfxOp::SetGlobalDepthBias, kGfxPathSerialize>(bias, slopeBias);
 }
 
 void* GfxDeviceClient::GetNativeRenderingDevice()
 {
-    return m_Real->GetNativeRenderingDevice();
+    AcquireThreadOwnership();
+    void* device = m_Real->GetNativeRenderingDevice();
+    ReleaseThreadOwnership();
+    return device;
 }
 
 intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 {
-    return m_Real->GetNativeTexturePointer(texture);
+    if (!m_Threaded)
+        return m_Real->GetNativeTexturePointer(texture);
+    AcquireThreadOwnership();
+    intptr_t pointer = m_Real->GetNativeTexturePointer(texture);
+    ReleaseThreadOwnership();
+    return pointer;
 }
 
 void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
 {
-    return m_Real->GetNativeBufferPointer(buffer);
+    if (buffer == nullptr)
+        return nullptr;
+    if (!m_Threaded)
+        return m_Real->GetNativeBufferPointer(buffer);
+    AcquireThreadOwnership();
+    void* pointer = m_Real->GetNativeBufferPointer(buffer);
+    ReleaseThreadOwnership();
+    return pointer;
 }
 
-void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataFunc callback, int eventId, void* data)
-{
-    m_Real->IssuePluginEventAndData(callback, eventId, data);
-}
-
-void GfxDeviceClient::IssuePluginCustomBlit(GfxPluginEventAndDataFunc callback, void* blitData)
-{
-    m_Real->IssuePluginCustomBlit(callback, blitData);
-}
-
-void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord)
-{
-    m_Real->IssuePluginCustomTextureUpdate(callback, updateRecord);
-}
-
-void GfxDeviceClient::ExecuteCommandBufferHook(void* commandBuffer)
-{
-    m_Real->ExecuteCommandBufferHook(commandBuffer);
-}
-
-void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventId)
-{
-    m_Real->IssuePluginEvent(callback, eventId);
-}
-
-uint32_t GfxDeviceClient::AllocateUniqueId()
-{
-    return m_Real->AllocateUniqueId();
-}
-
-void GfxDeviceClient::ReleaseUniqueId(uint32_t id)
-{
-    m_Real->ReleaseUniqueId(id);
-}
-
-void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
-{
-    m_Real->SetComputeBufferData(buffer, data, size, offset);
-}
+// ---- Compute and asynchronous read-back ----
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
-    m_Real->GetComputeBufferData(buffer, destination, size, offset);
-}
-
-void GfxDeviceClient::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
-{
-    m_Real->SetComputeBufferCounterValue(buffer, value);
-}
-
-void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
-{
-    m_Real->CopyComputeBufferCount(source, destination, offset);
-}
-
-void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
-{
-    m_Real->CopyBuffer(source, destination);
+    if (Direct())
+    {
+        m_Real->GetComputeBufferData(buffer, destination, size, offset);
+        return;
+    }
+    Write<GfxOp::GetComputeBufferData>(buffer, destination, size, offset);
+    WaitForWorker();
 }
 
 GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
 {
-    return m_Real->CreateAsyncReadbackData();
+    ThreadedAsyncReadbackData* data = KOLVI_NEW(ThreadedAsyncReadbackData, kMemGfxThread)();
+    if (Direct())
+        data->realData = m_Real->CreateAsyncReadbackData();
+    else
+    {
+        m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_CreateAsyncReadbackData);
+        gfxstream::WriteValue(*m_CurrentStream, data);
+        Publish();
+    }
+    return data;
 }
 
 void GfxDeviceClient::DestroyAsyncReadbackData(GfxAsyncReadbackData* data)
 {
-    m_Real->DestroyAsyncReadbackData(data);
+    if (data == nullptr)
+        return;
+    ThreadedAsyncReadbackData* threaded = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (Direct())
+    {
+        m_Real->DestroyAsyncReadbackData(threaded->realData);
+        KOLVI_DELETE(threaded, kMemGfxThread);
+        return;
+    }
+    Write<GfxOp::DestroyAsyncReadbackData>(data);
 }
 
 void GfxDeviceClient::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request)
 {
-    m_Real->QueueAsyncReadback(data, request);
+    ThreadedAsyncReadbackData* threaded = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (Direct())
+    {
+        m_Real->QueueAsyncReadback(threaded->realData, request);
+        threaded->status =
+            threaded->realData != nullptr ? threaded->realData->status : int32_t(GfxAsyncReadbackData::kStatusNone);
+        return;
+    }
+    ++threaded->requestNumber;
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_QueueAsyncReadback);
+    gfxstream::WriteValue(stream, data);
+    gfxstream::WriteValue(stream, *request);
+    stream.WriteValueType<uint32_t>(threaded->requestNumber);
+    Publish();
+    threaded->status = GfxAsyncReadbackData::kStatusPending;
 }
 
 void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
 {
-    m_Real->UpdateAsyncReadbackData(data, wait);
+    ThreadedAsyncReadbackData* threaded = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (Direct())
+    {
+        m_Real->UpdateAsyncReadbackData(threaded->realData, wait);
+        threaded->status =
+            threaded->realData != nullptr ? threaded->realData->status : int32_t(GfxAsyncReadbackData::kStatusNone);
+        return;
+    }
+    for (;;)
+    {
+        if (threaded->completedRequest.load(std::memory_order_acquire) == threaded->requestNumber)
+            threaded->status = threaded->publishedStatus.load(std::memory_order_acquire);
+        if (threaded->status != GfxAsyncReadbackData::kStatusPending)
+            return;
+        ThreadedStreamBuffer& stream = *m_CurrentStream;
+        stream.WriteValueType<uint32_t>(kGfxCmd_UpdateAsyncReadbackData);
+        gfxstream::WriteValue(stream, data);
+        stream.WriteValueType<uint32_t>(wait ? 1u : 0u);
+        stream.WriteValueType<uint32_t>(threaded->requestNumber);
+        if (!wait)
+        {
+            Publish();
+            return;
+        }
+        WaitForWorker();
+        if (threaded->completedRequest.load(std::memory_order_acquire) == threaded->requestNumber)
+            threaded->status = threaded->publishedStatus.load(std::memory_order_acquire);
+        return;
+    }
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    m_Real->SetRandomWriteTargetTexture(index, texture);
+    m_RandomWrite = true;
+    Submit<GfxOp::SetRandomWriteTargetTexture, kGfxPathSerialize>(index, texture);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
 {
-    m_Real->SetRandomWriteTargetBuffer(index, buffer);
+    m_RandomWrite = true;
+    Submit<GfxOp::SetRandomWriteTargetBuffer, kGfxPathSerialize>(index, buffer);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    m_Real->ClearRandomWriteTargets();
+    m_RandomWrite = false;
+    Submit<GfxOp::ClearRandomWriteTargets, kGfxPathSerialize>();
 }
 
 bool GfxDeviceClient::HasActiveRandomWriteTarget() const
 {
-    return m_Real->HasActiveRandomWriteTarget();
+    if (!m_Threaded)
+        return m_Real->HasActiveRandomWriteTarget();
+    return m_RandomWrite;
 }
 
 GfxComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size, const char* name)
 {
-    return m_Real->CreateComputeProgram(code, size, name);
+    ClientComputeProgram* cell = KOLVI_NEW(ClientComputeProgram, kMemGfxThread)();
+    if (Direct())
+        cell->real = m_Real->CreateComputeProgram(code, size, name);
+    else
+    {
+        m_CurrentContext->listNotReusable = true;
+        ThreadedStreamBuffer& stream = *m_CurrentStream;
+        stream.WriteValueType<uint32_t>(kGfxCmd_CreateComputeProgram);
+        gfxstream::WriteValue(stream, cell);
+        gfxstream::WriteString(stream, name);
+        gfxstream::WriteBlock(stream, code != nullptr ? code : reinterpret_cast<const uint8_t*>(""), size);
+        Publish();
+    }
+    return reinterpret_cast<GfxComputeProgram*>(cell);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(GfxComputeProgram*& program)
 {
-    m_Real->DestroyComputeProgram(program);
+    if (program == nullptr)
+        return;
+    ClientComputeProgram* cell = reinterpret_cast<ClientComputeProgram*>(program);
+    program = nullptr;
+    if (Direct())
+    {
+        m_Real->DestroyComputeProgram(cell->real);
+        KOLVI_DELETE(cell, kMemGfxThread);
+        return;
+    }
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_DestroyComputeProgram);
+    gfxstream::WriteValue(*m_CurrentStream, cell);
+    Publish();
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources)
 {
-    m_Real->ResolveComputeProgramResources(program, resources);
+    if (program == nullptr)
+        return;
+    if (Direct())
+    {
+        m_Real->ResolveComputeProgramResources(GfxTranslate(program), resources);
+        return;
+    }
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_ResolveComputeProgramResources);
+    gfxstream::WriteValue(*m_CurrentStream, program);
+    gfxstream::WriteValue(*m_CurrentStream, &resources);
+    WaitForWorker();
 }
+
+namespace
+{
+    const int kMaxComputeConstantBuffers = 16;
+
+    bool RefuseComputeConstantBuffers(int count, const char* operation)
+    {
+        if (count <= kMaxComputeConstantBuffers)
+            return false;
+        ErrorString((std::string(operation) + ": at most 16 constant buffers in one call; " + std::to_string(count) +
+                     " given, none handled")
+                        .c_str());
+        return true;
+    }
+} // namespace
 
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds)
 {
-    m_Real->CreateComputeConstantBuffers(count, sizes, outIds);
+    if (RefuseComputeConstantBuffers(count, "CreateComputeConstantBuffers"))
+        return;
+    if (Direct())
+    {
+        m_Real->CreateComputeConstantBuffers(count, sizes, outIds);
+        return;
+    }
+    // The ids are the real device's: the call waits for them.
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_CreateComputeConstantBuffers);
+    m_CurrentStream->WriteValueType<int32_t>(count);
+    std::memcpy(m_CurrentStream->GetWriteDataPointer(count * sizeof(uint32_t)), sizes, count * sizeof(uint32_t));
+    gfxstream::WriteValue(*m_CurrentStream, outIds);
+    WaitForWorker();
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const uint32_t* ids)
 {
-    m_Real->DestroyComputeConstantBuffers(count, ids);
-}
-
-void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
-                                        const void* data)
-{
-    m_Real->SetComputeUniform(program, param, size, data);
+    if (RefuseComputeConstantBuffers(count, "DestroyComputeConstantBuffers"))
+        return;
+    Submit<GfxOp::DestroyComputeConstantBuffers, kGfxPathSerialize>(count, ids);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask,
                                                    const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                                    const int32_t* bindPoints)
 {
-    m_Real->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindPoints);
+    if (count == 0 || RefuseComputeConstantBuffers(count, "UpdateComputeConstantBuffers"))
+        return;
+    if (Direct())
+    {
+        m_Real->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindPoints);
+        return;
+    }
+    uint64_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total = std::max<uint64_t>(total, uint64_t(offsets[i]) + sizes[i]);
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_UpdateComputeConstantBuffers);
+    stream.WriteValueType<int32_t>(count);
+    stream.WriteValueType<uint32_t>(dirtyMask);
+    for (const uint32_t* array : {ids, sizes, offsets, reinterpret_cast<const uint32_t*>(bindPoints)})
+        std::memcpy(stream.GetWriteDataPointer(count * sizeof(uint32_t)), array, count * sizeof(uint32_t));
+    gfxstream::WriteBlock(stream, data, data != nullptr ? total : 0);
+    Publish();
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
-    m_Real->UpdateComputeResources(bindings);
-}
-
-void GfxDeviceClient::SetComputeProgram(GfxComputeProgram* program)
-{
-    m_Real->SetComputeProgram(program);
-}
-
-void GfxDeviceClient::DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z)
-{
-    m_Real->DispatchComputeProgram(program, x, y, z);
-}
-
-void GfxDeviceClient::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset)
-{
-    m_Real->DispatchComputeProgramIndirect(program, argsBuffer, offset);
-}
-
-void GfxDeviceClient::SetCommandQueueType(int queueType)
-{
-    m_Real->SetCommandQueueType(queueType);
-}
-
-void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
-{
-    m_Real->DrawNullGeometry(topology, vertexCount, instanceCount);
-}
-
-void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset)
-{
-    m_Real->DrawNullGeometryIndirect(topology, argsBuffer, offset);
-}
-
-void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
-                                              int instanceCount, int baseVertex)
-{
-    m_Real->DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, baseVertex);
-}
-
-void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
-                                                      GfxBuffer* argsBuffer, uint32_t offset)
-{
-    m_Real->DrawIndexedNullGeometryIndirect(topology, indexBuffer, argsBuffer, offset);
-}
-
-void GfxDeviceClient::SetDrawBuffer(int eye)
-{
-    m_Real->SetDrawBuffer(eye);
-}
-
-void GfxDeviceClient::BindDefaultFramebuffer(bool flag)
-{
-    m_Real->BindDefaultFramebuffer(flag);
+    if (Direct())
+    {
+        m_Real->UpdateComputeResources(bindings);
+        return;
+    }
+    // Bound before the dispatch that follows: the record is copied.
+    ComputeResourceBindings* copy = new ComputeResourceBindings(bindings);
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_UpdateComputeResources);
+    gfxstream::WriteValue(*m_CurrentStream, copy);
 }
 
 void GfxDeviceClient::SetSinglePassStereo(int mode)
 {
+    if (mode == m_SinglePassStereo)
+        return;
     GfxDevice::SetSinglePassStereo(mode);
-    m_Real->SetSinglePassStereo(mode);
-}
-
-RenderSurfaceHandle GfxDeviceClient::GetStereoTarget(int eye)
-{
-    return m_Real->GetStereoTarget(eye);
-}
-
-bool GfxDeviceClient::QueryCapability1() const
-{
-    return m_Real->QueryCapability1();
+    Submit<GfxOp::SetSinglePassStereo, kGfxPathSerialize>(mode);
 }
 
 int GfxDeviceClient::GetFrameStateToken() const
 {
-    return m_Real->GetFrameStateToken();
-}
-
-bool GfxDeviceClient::QueryCapability2() const
-{
-    return m_Real->QueryCapability2();
+    return m_Threaded ? m_FrameStateToken : m_Real->GetFrameStateToken();
 }
 
 void GfxDeviceClient::SetRenderingDisplay(int displayIndex)
 {
-    m_Real->SetRenderingDisplay(displayIndex);
-    RefreshBackBuffers();
-}
-
-void GfxDeviceClient::ProcessAsyncUploads(int timeSliceMs, void* settings)
-{
-    m_Real->ProcessAsyncUploads(timeSliceMs, settings);
-}
-
-void GfxDeviceClient::QueueAsyncTextureUpload(void* texture, void* data, void* settings)
-{
-    m_Real->QueueAsyncTextureUpload(texture, data, settings);
+    if (Direct())
+    {
+        m_Real->SetRenderingDisplay(displayIndex);
+        RefreshBackBuffers();
+        return;
+    }
+    Write<GfxOp::SetRenderingDisplay>(displayIndex);
 }
 
 void GfxDeviceClient::CopyDeviceStateFrom(const GfxDevice& other)
@@ -1608,79 +1902,111 @@ void GfxDeviceClient::CopyDeviceStateFrom(const GfxDevice& other)
         m_SRGBWrite = static_cast<const GfxDeviceClient&>(other).m_SRGBWrite;
 }
 
-void GfxDeviceClient::ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands,
-                                   void* userData, const JobFence& fence)
-{
-    m_Real->ExecuteAsync(count, function, commands, userData, fence);
-}
-
-bool GfxDeviceClient::QueryCapability3() const
-{
-    return m_Real->QueryCapability3();
-}
-
-int GfxDeviceClient::GetDefaultFrameSyncPoint() const
-{
-    return m_Real->GetDefaultFrameSyncPoint();
-}
-
-void GfxDeviceClient::SetFrameContext(void* context)
-{
-    m_Real->SetFrameContext(context);
-}
-
-void* GfxDeviceClient::CreateFrameContext()
-{
-    return m_Real->CreateFrameContext();
-}
-
-void GfxDeviceClient::CopyFrameContext(void*& out, void* context, int value)
-{
-    m_Real->CopyFrameContext(out, context, value);
-}
-
-void GfxDeviceClient::ReleaseFrameContext(void*& context)
-{
-    m_Real->ReleaseFrameContext(context);
-}
-
-void GfxDeviceClient::InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags)
-{
-    m_Real->InsertGraphicsFence(fence, stage, flags);
-}
-
-void GfxDeviceClient::WaitOnGraphicsFence(GfxGPUFence* fence, int stage)
-{
-    m_Real->WaitOnGraphicsFence(fence, stage);
-}
-
 void GfxDeviceClient::ProcessEndOfFrameTasks()
 {
-    GfxDevice::ProcessEndOfFrameTasks();
-    m_Real->ProcessEndOfFrameTasks();
+    if (Direct())
+    {
+        GfxDevice::ProcessEndOfFrameTasks();
+        m_Real->ProcessEndOfFrameTasks();
+        return;
+    }
+    if (m_EndOfFrameTasks.empty())
+        return;
+    for (GfxEndOfFrameTask task : m_EndOfFrameTasks)
+        task(*this, false);
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_ProcessEndOfFrameTasks);
+    stream.WriteValueType<uint32_t>(uint32_t(m_EndOfFrameTasks.size()));
+    for (GfxEndOfFrameTask task : m_EndOfFrameTasks)
+        gfxstream::WriteValue(stream, task);
+    Publish();
 }
 
-void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+bool GfxDeviceClient::IsFencePassed(uint64_t fence) const
 {
-    SetRenderTargetsOnReal(setup);
+    return m_Threaded ? true : m_Real->IsFencePassed(fence);
 }
 
-void GfxDeviceClient::ReleaseFence(uint64_t fence)
+void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
+                                        const void* data)
 {
-    m_Real->ReleaseFence(fence);
+    if (Direct())
+    {
+        m_Real->SetComputeUniform(GfxTranslate(program), param, size, data);
+        return;
+    }
+    // The parameter record is the program's own and outlives the command; the value is copied.
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCmd_SetComputeUniform);
+    gfxstream::WriteValue(stream, program);
+    gfxstream::WriteValue(stream, &param);
+    gfxstream::WriteBlock(stream, data, data != nullptr ? size : 0);
 }
 
-void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
+// Unthreaded, the real device makes the surface and the client wraps it; threaded, the
+// base composition runs on the client (allocation and platform creation become commands).
+RenderSurfaceHandle GfxDeviceClient::WrapRealSurface(RenderSurfaceHandle real)
 {
-    StartRenderPassOnReal(setup);
+    if (!real.IsValid())
+        return real;
+    ClientRenderSurface* client = static_cast<ClientRenderSurface*>(
+        MemAlloc(sizeof(ClientRenderSurface), 16, kMemGfxThread, kAllocateOptionNone, __FILE__, __LINE__));
+    InitClientSurface(*client, real.object->colorSurface, false);
+    std::memcpy(static_cast<void*>(client), real.object, sizeof(RenderSurfaceBase));
+    client->isClientProxy = true;
+    client->resolveSurface = nullptr;
+    client->realSurface = real.object;
+    return RenderSurfaceHandle(client);
 }
 
-void GfxDeviceClient::NextSubPass()
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurfaceSimple(TextureID texture, int width, int height,
+                                                                    int samples, int depth, int dim, uint32_t flags,
+                                                                    GraphicsFormat format)
 {
-    AdvanceSubPass(*m_Real);
+    if (m_Threaded)
+        return GfxDevice::CreateRenderColorSurfaceSimple(texture, width, height, samples, depth, dim, flags, format);
+    return WrapRealSurface(
+        m_Real->CreateRenderColorSurfaceSimple(texture, width, height, samples, depth, dim, flags, format));
 }
 
-void GfxDeviceClient::EndRenderPass()
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                              int depth, int mipCount, int dim, uint32_t flags,
+                                                              GraphicsFormat format)
 {
-    FinishRenderPass(*m_Real);
+    if (m_Threaded)
+        return GfxDevice::CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags,
+                                                   format);
+    return WrapRealSurface(
+        m_Real->CreateRenderColorSurface(texture, width, height, samples, depth, mipCount, dim, flags, format));
+}
+
+RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                              int depth, int dim, DepthBufferFormat depthFormat,
+                                                              uint32_t flags)
+{
+    if (m_Threaded)
+        return GfxDevice::CreateRenderDepthSurface(texture, width, height, samples, depth, dim, depthFormat, flags);
+    return WrapRealSurface(
+        m_Real->CreateRenderDepthSurface(texture, width, height, samples, depth, dim, depthFormat, flags));
+}
+
+void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    if (m_Threaded)
+    {
+        GfxDevice::DestroyRenderSurface(surface);
+        return;
+    }
+    if (!surface.IsValid() || surface.object->backBuffer)
+        return;
+    if (!surface.object->isClientProxy)
+    {
+        m_Real->DestroyRenderSurface(surface);
+        return;
+    }
+    ClientRenderSurface* client = static_cast<ClientRenderSurface*>(surface.object);
+    RenderSurfaceHandle real(client->realSurface);
+    m_Real->DestroyRenderSurface(real);
+    MemFree(client, kMemGfxThread);
+    surface.Reset();
 }

@@ -2,385 +2,158 @@
 // GfxDeviceClient: the device the engine draws through in the client threading modes
 // (1 to 4), standing in front of the real back end.
 //
-// In mode 1 (the only client mode of this build; the render thread of modes 2 to 4 is
-// not built) every operation is forwarded to the real device at once, after the client
-// has updated the state it mirrors, so that getters (viewport, scissor, wireframe, sRGB
-// write, active targets, matrices, stereo) never ask the real device. State objects and
-// render surfaces handed out are the client's own records, each holding the real
-// device's object; operations that take them pass the real object on.
+// Unthreaded (mode 1) every operation goes to the real device at once. Threaded (modes 2
+// to 4) the client writes each operation as a command into an 8 MiB ring that the
+// render thread "KolviGfxDeviceWorker" (GfxDeviceWorker) replays against the real device,
+// which that thread owns. Either way the client first updates the state it mirrors, so
+// that getters (viewport, scissor, wireframe, sRGB write, active targets, matrices, stereo,
+// active shader stages) never ask the real device or wait for the render thread. Only a
+// fixed set of calls waits for the render thread: program creation, thread-ownership
+// hand-over, the read-backs, format queries, FlushRendering, CPU-fence waits, the compute
+// buffer read and resource resolve, waiting asynchronous read-backs, and a frame start
+// while the previous present still runs (at most one present is outstanding).
 //
-// Statistics are kept by the real device; SyncStats copies them into the client's
-// record. Command ids of the serialized path are listed in GfxCommands.h.
+// Which operations forward, write or do more is the operation table
+// (GfxDeviceOperations.h); the command ids are GfxCommands.h.
 //
-// Ownership: created by CreateGfxDeviceForMode (label GfxDevice); adopts the real device,
-// which DestroyGfxDevice destroys after the client. Client surface records are allocated
-// under label GfxThread and freed by DeallocRenderSurface; state objects live as long as
-// the client. Threading: the thread that drives the client (the main thread).
+// Client objects: state objects, render surfaces, compute programs and constant buffers,
+// asynchronous read-backs handed out are the client's own records holding the real
+// device's object, filled at once (direct) or when the worker replays the creating
+// command. An object whose pointer travels in the stream is freed only by a command the
+// worker replays after its last use.
+//
+// Ownership: created by CreateGfxDeviceForMode (label GfxDevice); owns its worker (unless
+// client flag bit 0), which owns the real device in threaded modes. Threading: one thread
+// drives the client (the main thread); the render thread never calls it.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceOperations.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+
+#include <atomic>
+
+class GfxDeviceWorker;
+class ThreadedStreamBuffer;
 
 // The client's render-surface record: the descriptor the engine fills, then the real
 // device's record behind it.
 struct ClientRenderSurface : RenderSurfaceBase
 {
+    // Written by the worker when it replays the allocation (the client reads it only on the
+    // direct path or after the worker has passed a blocking command).
     RenderSurfaceBase* realSurface;
     uint32_t copiedWord;
     // 0 nothing tracked, 1 cleared, 2 drawn into, 3 switched away from (while statistics run).
     uint32_t contentState;
 };
 
+// The client's asynchronous read-back: the status the main thread sees, and the real
+// device's object with the status the worker publishes for a request number.
+class ThreadedAsyncReadbackData;
+
 class GfxDeviceClient : public GfxDevice
 {
   public:
-    // Client flags bit 0: the client does not own a worker.
-    GfxDeviceClient(MemLabelId label, uint32_t clientFlags);
+    // Client flags bit 0: the client does not own a worker. `ringSize` is the main ring of
+    // the threaded modes (8 MiB from the factory); `worker` may be null (the client makes
+    // its own).
+    GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t ringSize = 0x800000,
+                    GfxDeviceWorker* worker = nullptr);
     ~GfxDeviceClient() override;
 
     // Takes the real device: renderer, buffered frames and back-buffer records follow it.
     void AdoptRealDevice(GfxDevice* real);
     GfxDevice* GetRealDevice() const { return m_Real; }
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }
+    // Stops the render thread and hands the real device to the calling thread for good
+    // (engine shutdown); every later operation goes to the real device at once.
+    void SwitchToDirect();
 
-    void InvalidateState() override;
-    void BeforePluginRender() override;
-    void AfterPluginRender() override;
-    void* GetNativeDevicePointer() override;
-    void SetGraphicsCapsInt(int value) override;
-    void SetMaxBufferedFrames(int count) override;
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
-    void SetInvertProjectionMatrix(bool invert) override;
-    void BlendBarrier() override;
-    int GetRenderJobCount() const override;
-    int GetRenderJobMinBatch() const override;
-    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetStencilReference(int stencilRef) override;
-    void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override;
-    void SetUserBackfaceMode(bool enable) override;
-    void SetForceCullMode(int cullMode) override;
-    void SetWireframe(bool wire) override;
-    bool GetWireframe() const override;
-    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformTypeBits) override;
-    void SetWorldMatrix(const Matrix4x4f& matrix) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void UpdateViewProjectionMatrix() override;
-    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
-    void SetStereoViewport(int eye, const RectInt& rect) override;
-    void SetStereoConstants(const GfxStereoScissors& scissors) override;
-    void SetViewportArray(uint32_t first, uint32_t second, uint32_t third, uint64_t fourth) override;
-    void SetStereoActiveEye(int eyeMask) override;
-    void PushStereoMatrices() override;
-    void PopStereoMatrices() override;
-    void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invertY) const override;
-    void SetFrontFaceFlip(bool flip) override;
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() const override;
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override;
-    RectInt GetScissorRect() const override;
-    void SetTextures(ShaderType stage, int count, const TextureBinding* textures) override;
-    void SetInlineSamplers(ShaderType stage, int count, const uint64_t* samplers) override;
-    void SetTextureParams(TextureID texture, const GfxSamplerDesc& sampler) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
-    GpuProgram* CreateGpuProgram(int programType, const uint8_t* data, size_t size,
-                                 GpuProgramCreationOutput& output) override;
-    void SetShadersMainThread(ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material,
-                              const ShaderPropertySheet* context) override;
-    bool IsShaderActive(ShaderType stage) const override;
-    void DestroyGpuProgramParameters(GpuProgramParamRecord* parameters) override;
-    void DestroyGpuProgram(GpuProgram* program) override;
-    void DestroySubProgram(ShaderSubProgram* program) override;
-    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
-    void SetConstantBufferBindings(const int32_t* bufferIds, const int32_t* bindings, int count) override;
-    void AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count) override;
-    void ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes,
-                                       int count) override;
-    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
-    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    GfxBuffer* CreateBufferSimple(DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target,
-                                  uint32_t mode) override;
-    void* RebindScratchMemoryBuffer(DynamicVBOScratchMemory* scratch, GfxBuffer* buffer, uint64_t size) override;
-    void* BeginBufferWriteWhole(GfxBuffer* buffer) override;
-    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
-    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first,
-                            uint32_t end) override;
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
-    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
-    void DeleteBuffer(GfxBuffer* buffer) override;
-    void DrawBuffersBatch(const GfxDrawBuffersBatch& batch) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
-    GfxBuffer* GetDefaultVertexBuffer(int kind, uint32_t vertexCount) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,
-                     const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                     VertexDeclaration* vertexDecl) override;
-    void DrawBuffersIndirect(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides,
-                             int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset,
-                             VertexDeclaration* vertexDecl) override;
-    GeometryBufferRef AllocateDynamicGeometrySpace(int kind, uint32_t elementCount, uint32_t elementSize) override;
-    void DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint32_t vertexStride,
-                                const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence,
-                                const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl) override;
-    void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobRequest* requests, int count) override;
-    void ScheduleDynamicVBOGeometryJobs(GeometryJobFenceNumber fence, JobForEachFunc itemFunction,
-                                        JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount,
-                                        const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef) override;
-    void WaitOnGeometryJob(GeometryJobFenceNumber& fence) override;
-    void FinishPendingGeometryJobs() override;
-    void WaitOnAllGeometryJobs(uint32_t count) override;
-    bool BeginDynamicBatching(uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride,
-                              VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount,
-                              int topology) override;
-    void DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex,
-                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                          const VertexChannelsInfo& sourceChannels, uint32_t transformFlags) override;
-    void EndDynamicBatching(int transformType) override;
-    void AddSetPassCallStat() override;
-    void ReleaseSharedMeshData(ThreadSharedObject* data) override;
-    void ReleaseSharedTextureData(ThreadSharedObject* data) override;
-    void ReleaseThreadSharedObject(ThreadSharedObject* object) override;
-    GfxGPUFence* CreateGPUFence() override;
-    void InsertGPUFence(GfxGPUFence* fence) override;
-    GfxGPUFence* CreateAndInsertGPUFence() override;
-    void WaitOnGPUFence(GfxGPUFence* fence) override;
-    void WaitOnGPUFenceStage(GfxGPUFence* fence, int stage) override;
-    void WaitOnGPUFences(GfxGPUFence* const* fences, int count) override;
-    void SkinOnGPU(const GpuSkinningRequest& request) override;
-    void ApplyBlendShape(const GpuBlendShapeRequest& request) override;
-    void ReleaseSkinningData(GpuSkinningData* data) override;
-    RenderSurfaceHandle CreateRenderColorSurfaceSimple(TextureID texture, int width, int height, int samples, int depth,
-                                                       int dim, uint32_t flags, GraphicsFormat format) override;
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
-                                                 int mipCount, int dim, uint32_t flags, GraphicsFormat format) override;
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int depth,
-                                                 int dim, DepthBufferFormat depthFormat, uint32_t flags) override;
-    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void SetSurfaceFlags(RenderSurfaceHandle surface) override;
-    void SkipNextRestoreOnActiveTargets() override;
-    void SkipNextRestoreOnSurface(RenderSurfaceHandle surface) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
-    int GetActiveRenderTargetCount() const override;
-    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
-    void UpdateFrameTimingScale(const FrameTimingScale& scale) override;
-    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
-    RenderSurfaceBase* AllocRenderSurface(bool isColor) override;
-    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, int mipCount, GraphicsFormat format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat depthFormat) override;
-    void DiscardColorSurfaceContents(RenderSurfaceHandle surface, bool flag) override;
-    void DiscardDepthSurfaceContents(RenderSurfaceHandle surface, bool flag) override;
-    void UpdateColorSurfaceUsage(RenderSurfaceHandle surface, int a, int b, int c, float d) override;
-    void UpdateDepthSurfaceUsage(RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c,
-                                 float d) override;
-    void ScaleRenderSurface(RenderSurfaceHandle surface, float widthScale, float heightScale) override;
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
-    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
-    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTexture) override;
-    void PrepareSurfaceForUse(RenderSurfaceHandle surface, uint32_t useFlags) override;
-    TextureID CreateTextureID() override;
-    void CreateSurfaceResolveTarget(RenderSurfaceBase* surface) override;
-    void FreeTextureID(TextureID texture) override;
-    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dim) override;
-    void UnregisterNativeTexture(TextureID texture) override;
-    void RenameTexture(TextureID oldID, TextureID newID) override;
-    bool IsTextureCreated(TextureID texture, TextureDimension dim) const override;
-    GfxAsyncTextureRequest* CreateAsyncTextureRequest(TextureID texture, TextureDimension dim, const uint8_t* pixels,
-                                                      int width, int height, GraphicsFormat format, size_t dataSize,
-                                                      uint32_t mipCountAndFlags) override;
-    bool CreateTextureFromRequest(GfxAsyncTextureRequest* request, void** outHandle) override;
-    void FinishAsyncTextureRequest(GfxAsyncTextureRequest* request, void* handle) override;
-    void ReleaseAsyncTextureHandle(void*& handle) override;
-    void ReleaseAsyncTextureRequest(GfxAsyncTextureRequest* request) override;
-    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width,
-                         int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width,
-                                int height, GraphicsFormat format) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge,
-                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth,
-                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height,
-                              int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void UploadTextureCubeArray(TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count,
-                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
-    void GenerateMips(RenderSurfaceHandle surface) override;
-    void CopyTexture(TextureID source, TextureID destination) override;
-    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
-                            int destinationElement, int destinationMip) override;
-    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
-                           int height, TextureID destination, int destinationElement, int destinationMip,
-                           int destinationX, int destinationY) override;
-    GfxFormatSamples QueryTextureFormatSamples(GraphicsFormat format, int samples) override;
-    void SetTextureSamplerState(TextureID texture, const GfxSamplerDesc& sampler) override;
-    bool IsValid() const override;
-    void FlushCommands() override;
-    void BeginFrame() override;
-    void EndFrame() override;
-    void InvokeWithDevice(GfxDeviceInvokeFunc function) override;
-    void PresentFrame() override;
-    void PresentFrameAlt(int value) override;
-    bool IsValidState() override;
-    bool HandleInvalidState() override;
-    void FinishRendering() override;
-    void FlushRendering() override;
-    uint32_t InsertCPUFence() override;
-    bool IsCPUFencePassed(uint32_t fence) override;
-    void WaitOnCPUFence(uint32_t fence) override;
-    void AcquireThreadOwnership() override;
-    void ReleaseThreadOwnership() override;
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
-    void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask) override;
-    void ImmediateEnd() override;
-    bool ReadbackTexture(int x, int y, int width, int height, uint8_t* destination) override;
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
-                       int destinationY) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle surface, RenderSurfaceHandle resolveSurface, int x, int y, int width,
-                               int height) override;
-    void BeforeDrawCall() override;
-    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
-    void ResetFrameStats() override;
-    void BeginFrameStats() override;
-    void EndFrameStats() override;
-    void SaveStats() override;
-    void RestoreStats() override;
-    void SyncStats() override;
-    void SetGlobalDepthBias(float bias, float slopeBias) override;
-    void BeginProfileEvent(const ProfilerMarker* marker) override;
-    void EndProfileEvent() override;
-    void ReservedTimerOperation1() override;
-    void ReservedTimerOperation2() override;
-    void* ReservedTimerOperation3() override;
-    void ReservedTimerOperation4() override;
-    void ReservedTimerOperation5() override;
-    void ReservedTimerOperation6() override;
-    uint32_t ReservedTimerOperation7() override;
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetBufferName(GfxBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
-    void* GetNativeRenderingDevice() override;
-    intptr_t GetNativeTexturePointer(TextureID texture) override;
-    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
-    void IssuePluginEventAndData(GfxPluginEventAndDataFunc callback, int eventId, void* data) override;
-    void IssuePluginCustomBlit(GfxPluginEventAndDataFunc callback, void* blitData) override;
-    void IssuePluginCustomTextureUpdate(GfxPluginEventAndDataFunc callback, void* updateRecord) override;
-    void ExecuteCommandBufferHook(void* commandBuffer) override;
-    void IssuePluginEvent(GfxPluginEventFunc callback, int eventId) override;
-    uint32_t AllocateUniqueId() override;
-    void ReleaseUniqueId(uint32_t id) override;
-    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
-    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
-    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
-    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
-    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
-    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
-    void DestroyAsyncReadbackData(GfxAsyncReadbackData* data) override;
-    void QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest* request) override;
-    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
-    void ClearRandomWriteTargets() override;
-    bool HasActiveRandomWriteTarget() const override;
-    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override;
-    void DestroyComputeProgram(GfxComputeProgram*& program) override;
-    void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources) override;
-    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outIds) override;
-    void DestroyComputeConstantBuffers(int count, const uint32_t* ids) override;
-    void SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
-                           const void* data) override;
-    void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
-                                      const uint32_t* sizes, const uint32_t* offsets,
-                                      const int32_t* bindPoints) override;
-    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
-    void SetComputeProgram(GfxComputeProgram* program) override;
-    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
-    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset) override;
-    void SetCommandQueueType(int queueType) override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* argsBuffer, uint32_t offset) override;
-    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
-                                 int baseVertex) override;
-    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, GfxBuffer* argsBuffer,
-                                         uint32_t offset) override;
-    void SetDrawBuffer(int eye) override;
-    void BindDefaultFramebuffer(bool flag) override;
-    void SetSinglePassStereo(int mode) override;
-    RenderSurfaceHandle GetStereoTarget(int eye) override;
-    bool QueryCapability1() const override;
-    int GetFrameStateToken() const override;
-    bool QueryCapability2() const override;
-    void SetRenderingDisplay(int displayIndex) override;
-    void ProcessAsyncUploads(int timeSliceMs, void* settings) override;
-    void QueueAsyncTextureUpload(void* texture, void* data, void* settings) override;
-    void CopyDeviceStateFrom(const GfxDevice& other) override;
-    void ExecuteAsync(int count, GfxDeviceAsyncFunction function, GfxDeviceAsyncCommand* const* commands,
-                      void* userData, const JobFence& fence) override;
-    bool QueryCapability3() const override;
-    int GetDefaultFrameSyncPoint() const override;
-    void SetFrameContext(void* context) override;
-    void* CreateFrameContext() override;
-    void CopyFrameContext(void*& out, void* context, int value) override;
-    void ReleaseFrameContext(void*& context) override;
-    void InsertGraphicsFence(GfxGPUFence* fence, int stage, uint32_t flags) override;
-    void WaitOnGraphicsFence(GfxGPUFence* fence, int stage) override;
-    void ProcessEndOfFrameTasks() override;
-    void SetRenderTargets(const RenderTargetSetup& setup) override;
-    void ReleaseFence(uint64_t fence) override;
-    void BeginRenderPass(const RenderPassSetup& setup) override;
-    void NextSubPass() override;
-    void EndRenderPass() override;
+    // The main ring (null unthreaded).
+    ThreadedStreamBuffer* GetMainStream() const { return m_Contexts[0].stream; }
+    // The process-wide time the main thread waited for room in the ring, in ticks.
+    static uint64_t GetWriterWaitTicks();
+
+#define KOLVI_GFX_CLIENT_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags)                         \
+    KOLVI_GFX_CLIENT_DECL_##client(ret, name, params, cv)
+#define KOLVI_GFX_CLIENT_DECL_FWD(ret, name, params, cv) ret name params cv override;
+#define KOLVI_GFX_CLIENT_DECL_SER(ret, name, params, cv) ret name params cv override;
+#define KOLVI_GFX_CLIENT_DECL_THR(ret, name, params, cv) ret name params cv override;
+#define KOLVI_GFX_CLIENT_DECL_ANY(ret, name, params, cv) ret name params cv override;
+#define KOLVI_GFX_CLIENT_DECL_CUSTOM(ret, name, params, cv) ret name params cv override;
+#define KOLVI_GFX_CLIENT_DECL_BASE(ret, name, params, cv)
+    KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_CLIENT_DECL)
+
+    // One recording context per stream: 0 the main ring, 1 display-list recording.
+    struct RecordingContext
+    {
+        ThreadedStreamBuffer* stream = nullptr;
+        bool listNotReusable = false;
+        bool shadersSet = false;
+        bool activeStages[kShaderTypeCount] = {};
+        int stencilRef = 0;
+        ParamPatchList patches;
+    };
 
   private:
     struct StateMaps;
+    struct BufferWrites;
+    template <GfxOp Op, GfxCommandPath Path, class... A> void Submit(const A&... args);
+    template <GfxOp Op, class... A> void Write(const A&... args);
+    // Publishes what is written and wakes a waiting render thread.
+    void Publish();
+    // A command without payload, published.
+    void WriteControl(uint32_t command);
+    // Waits for the render thread's answer to a blocking command just written.
+    void WaitForWorker();
+    // True when the call must take the real device path.
+    bool Direct() const
+    {
+        return !m_Serialize;
+    }
     template <class Map, class Description, class Create>
-    typename Map::mapped_type FindOrCreateState(Map& map, const Description& description, Create create);
-    static const DeviceBlendState* RealState(const DeviceBlendState* state);
-    static const DeviceDepthState* RealState(const DeviceDepthState* state);
-    static const DeviceStencilState* RealState(const DeviceStencilState* state);
-    static const DeviceRasterState* RealState(const DeviceRasterState* state);
-    static RenderSurfaceBase* RealSurface(RenderSurfaceBase* surface);
-    static const RenderSurfaceBase* RealSurface(const RenderSurfaceBase* surface);
-    static RenderSurfaceHandle RealHandle(RenderSurfaceHandle surface);
+    typename Map::mapped_type FindOrCreateState(Map& map, const Description& description, uint32_t command,
+                                                Create create);
     static void InitClientSurface(ClientRenderSurface& surface, bool isColor, bool backBuffer);
-    // A client record standing for a surface the real device created.
     RenderSurfaceHandle WrapRealSurface(RenderSurfaceHandle real);
     void CopyDescriptorToReal(RenderSurfaceBase* surface);
     void RefreshBackBuffers();
     void SetRenderTargetsOnReal(const RenderTargetSetup& setup);
     void StartRenderPassOnReal(const RenderPassSetup& setup);
+    void WaitForPresentOnGfxThread();
+    void TrackClear(uint32_t clearFlags);
+    void TrackDrawCall();
+    bool StatsGathering() const;
 
     GfxDevice* m_Real;
+    GfxDeviceWorker* m_Worker;
     bool m_Threaded;
     bool m_Serialize;
     bool m_WorkerNotOwned;
+    RecordingContext m_Contexts[2];
+    int m_RecordingDepth;
+    RecordingContext* m_CurrentContext;
+    ThreadedStreamBuffer* m_CurrentStream;
     StateMaps* m_States;
+    BufferWrites* m_BufferWrites;
     RectInt m_Viewport;
     RectInt m_Scissor;
     int m_ScissorState; // -1 not set yet, 0 disabled, 1 enabled
     bool m_Wireframe;
     bool m_SRGBWrite;
-    int m_ContextStencilRef;
+    bool m_RandomWrite;
     RenderSurfaceHandle m_ActiveColor[kMaxSupportedRenderTargets];
     RenderSurfaceHandle m_ActiveDepth;
     int m_ActiveColorCount;
     ClientRenderSurface* m_ClientBackBufferColor;
     ClientRenderSurface* m_ClientBackBufferDepth;
+    int m_ThreadOwnershipCount;
+    bool m_PresentPending;
+    uint32_t m_PresentCount;
+    uint32_t m_CpuFenceIssued;
+    int m_FrameStateToken;
+    bool m_GatheringStats;
+    dynamic_array<uint8_t> m_ValueScratch;
 };

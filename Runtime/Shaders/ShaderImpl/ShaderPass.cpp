@@ -426,8 +426,10 @@ int ShaderPass::Apply(int stateKey, const ShaderPropertySheet* material, ShaderP
             outPrograms[i] = chosen[i];
 
     // Back ends that take prepared parameter streams get them from the main thread here.
+    // A device client evaluates the values itself (into its command stream when the real
+    // device runs on the render thread).
     GfxDevice& real = GetRealGfxDeviceAlt() != nullptr ? GetRealGfxDevice() : device;
-    if (real.IsThreadable())
+    if (real.IsThreadable() && !device.IsDeviceClient())
     {
         GpuProgram* programs[kShaderTypeCount] = {};
         const GpuProgramParamRecord* params[kShaderTypeCount] = {};

@@ -89,7 +89,8 @@ void ShaderSubProgram::CreateGpuProgram()
         return;
     GfxDevice& device = GetGfxDevice();
     GpuProgramCreationOutput output;
-    dynamic_array<int32_t> used(kMemTempAlloc);
+    // Filled by the thread that creates the program: the render thread when one owns the device.
+    dynamic_array<int32_t> used(kMemTempJobAlloc);
     output.usedPropertyNames = &used;
     output.messageText = m_Name.c_str();
     output.vertexInputChannelMask = m_ChannelSourceMask;

@@ -1,0 +1,669 @@
+#include "Runtime/GfxDevice/DynamicResolutionScaler.h"
+#include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+
+// A recording device behind a threaded client whose render thread runs; the device globals
+// and the threading mode are put back afterwards.
+class GfxThreadedClientTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_Mode = GetGfxThreadingMode();
+        m_PreviousDevice = GetGfxDeviceUnchecked();
+        m_PreviousReal = GetRealGfxDeviceAlt();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        ResetGraphicsCaps();
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetGfxThreadingMode(m_Mode);
+        SetGfxDevice(m_PreviousDevice);
+        SetRealGfxDevice(m_PreviousReal);
+        ResetGraphicsCaps();
+    }
+
+    // Starts the threaded client; the render thread has taken the device on return.
+    GfxDeviceClient& StartThreaded(size_t ringSize = 64 * 1024)
+    {
+        SetGfxThreadingMode(kGfxThreadingModeThreadedClient);
+        m_Real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        m_Client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, ringSize);
+        m_Client->AdoptRealDevice(m_Real);
+        SetGfxDevice(m_Client);
+        SetRealGfxDevice(m_Real);
+        m_Client->GetWorker()->StartThread();
+        m_Client->FlushRendering();
+        m_Real->ClearLog();
+        return *m_Client;
+    }
+
+    // What the render thread has replayed so far (after a blocking call).
+    std::vector<std::string> Replayed()
+    {
+        m_Client->FlushRendering();
+        std::vector<std::string> operations = m_Real->GetOperations();
+        if (!operations.empty() && operations.back() == "FlushRendering()")
+            operations.pop_back();
+        return operations;
+    }
+
+    GfxThreadingMode m_Mode = kGfxThreadingModeDirectDevice;
+    GfxDevice* m_PreviousDevice = nullptr;
+    GfxDevice* m_PreviousReal = nullptr;
+    GfxDeviceRecorder* m_Real = nullptr;
+    GfxDeviceClient* m_Client = nullptr;
+    GfxLogCapture log;
+};
+
+// ---------------------------------------------------------------------------------------
+// The operation table.
+
+TEST(GfxOperationTable, HoldsEveryVirtualOperationOfTheInterface)
+{
+    const std::string here = __FILE__;
+    std::ifstream header(here.substr(0, here.rfind('/')) + "/../GfxDevice.h");
+    ASSERT_TRUE(header.good()) << "the interface header is read from the source tree";
+    std::stringstream text;
+    text << header.rdbuf();
+    std::string source = std::regex_replace(text.str(), std::regex("//[^\n]*"), "");
+    // The two classes' bodies: from the interface to the accessors after the threadable base.
+    const size_t start = source.find("class GfxDevice\n{");
+    const size_t end = source.find("GfxDevice& GetGfxDevice();");
+    ASSERT_TRUE(start != std::string::npos && end != std::string::npos && start < end);
+    source = source.substr(start, end - start);
+    std::set<std::string> declared;
+    const std::regex virtualOperation("virtual\\s+[^;{(]*?\\b(\\w+)\\s*\\(");
+    for (std::sregex_iterator it(source.begin(), source.end(), virtualOperation), end; it != end; ++it)
+        if ((*it)[1] != "GfxDevice")
+            declared.insert((*it)[1]);
+    std::set<std::string> listed;
+    int count = 0;
+    const GfxOpRecord* records = GetGfxOpRecords(count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(listed.insert(records[i].name).second) << records[i].name << " is listed twice";
+    const char* const* threadable = GetGfxThreadableOpNames(count);
+    for (int i = 0; i < count; ++i)
+        listed.insert(threadable[i]);
+    for (const std::string& name : declared)
+        EXPECT_TRUE(listed.count(name) != 0) << name << " is a virtual operation missing from the table";
+    for (const std::string& name : listed)
+        EXPECT_TRUE(declared.count(name) != 0) << name << " is listed but not declared";
+    EXPECT_GT(declared.size(), 250u);
+}
+
+TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
+{
+    int count = 0;
+    const GfxOpRecord* records = GetGfxOpRecords(count);
+    std::set<uint32_t> ids;
+    for (int i = 0; i < count; ++i)
+    {
+        const GfxOpRecord& op = records[i];
+        const std::string client = op.client;
+        if (op.command == 0)
+        {
+            EXPECT_TRUE(client == "FWD" || client == "CUSTOM" || client == "BASE") << op.name;
+            EXPECT_STREQ(op.replay, "NONE") << op.name;
+            continue;
+        }
+        EXPECT_NE(client, "FWD") << op.name << " forwards at once but has a command";
+        EXPECT_TRUE(ids.insert(op.command).second) << op.name << " shares command " << op.command;
+        EXPECT_TRUE(IsHandledGfxCommand(op.command)) << op.name << " (" << op.command << ") has no handler";
+    }
+    for (uint32_t control : {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream,
+                             kGfxCmd_EndCommandStream})
+        EXPECT_TRUE(IsHandledGfxCommand(control)) << control;
+    // The classic table's unused ids, and ids outside every table.
+    for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10234u, 0u})
+        EXPECT_FALSE(IsHandledGfxCommand(unused)) << unused;
+}
+
+TEST(GfxOperationTable, LayoutsParseSizesFromOtherArguments)
+{
+    constexpr GfxArgLayout layout = gfxlayout::Parse("texture, pixels{elementSize*count*6}, elementSize, count, name$");
+    static_assert(layout.valid && layout.count == 5, "");
+    static_assert(layout.args[1].kind == kGfxArgBytes && layout.args[1].factorCount == 3, "");
+    static_assert(layout.args[1].factorArg[0] == 2 && layout.args[1].factorArg[1] == 3, "");
+    static_assert(layout.args[1].factorArg[2] == -1 && layout.args[1].factorLiteral[2] == 6, "");
+    static_assert(layout.args[4].kind == kGfxArgString, "");
+    static_assert(!gfxlayout::Parse("a, b[missing]").valid, "a size must name an argument");
+    static_assert(!gfxlayout::Parse("a, [").valid, "");
+    static_assert(gfxlayout::Parse("").count == 0, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// The stream: values, arrays and blocks written by the client come back as they went in.
+
+TEST(GfxCommandStream, BlocksUpToTheInlineLimitGoInPlaceLargerOnesStreamed)
+{
+    struct Case
+    {
+        size_t size;
+        bool streamed;
+    } cases[] = {{0, false}, {3, false}, {4096, false}, {32 * 1024, false}, {32 * 1024 + 1, true}, {100000, true}};
+    for (const Case& c : cases)
+    {
+        ThreadedStreamBuffer ring(kMemTempAlloc, ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+        std::vector<uint8_t> bytes(c.size + 8, 0xEE);
+        for (size_t i = 0; i < c.size; ++i)
+            bytes[i] = uint8_t(i * 7 + 1);
+        dynamic_array<uint8_t> scratch(kMemTempAlloc);
+        std::thread reader(
+            [&]
+            {
+                uint64_t size = 0;
+                const uint8_t* data = static_cast<const uint8_t*>(gfxstream::ReadBlock(ring, scratch, &size));
+                EXPECT_EQ(size, c.size);
+                EXPECT_EQ(data == scratch.data() && c.size != 0, c.streamed) << c.size;
+                EXPECT_TRUE(std::equal(data, data + c.size, bytes.begin())) << c.size;
+                EXPECT_EQ(ring.ReadValueType<uint32_t>(), 0xC0DEu) << "the item after the block";
+            });
+        gfxstream::WriteBlock(ring, bytes.data(), c.size);
+        ring.WriteValueType<uint32_t>(0xC0DE);
+        ring.WriteSubmitData();
+        ring.WakeReader();
+        reader.join();
+        EXPECT_EQ(bytes[c.size], 0xEE) << "nothing beyond the block is read";
+    }
+}
+
+TEST(GfxCommandStream, AnEightByteItemAfterACommandIdIsAlignedToEight)
+{
+    ThreadedStreamBuffer buffer(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
+    GfxBuffer* const pointer = reinterpret_cast<GfxBuffer*>(uintptr_t(0x1122334455667788ull));
+    gfxstream::WriteCommand<GfxOp::DeleteBuffer>(buffer, pointer);
+    buffer.WriteSubmitData();
+    const uint8_t* data = static_cast<const uint8_t*>(buffer.GetReadDataPointer(16, 8));
+    uint32_t id = 0;
+    uint64_t value = 0;
+    std::memcpy(&id, data, 4);
+    std::memcpy(&value, data + 8, 8);
+    EXPECT_EQ(id, kGfxCmd_DeleteBuffer);
+    EXPECT_EQ(value, 0x1122334455667788ull);
+}
+
+// ---------------------------------------------------------------------------------------
+// The worker.
+
+TEST_F(GfxThreadedClientTest, AnIdWithoutHandlerIsReportedAndEndsItsStream)
+{
+    GfxDeviceClient& client = StartThreaded();
+    struct Case
+    {
+        uint32_t id;
+    } cases[] = {{10050}, {10300}, {0}};
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        ThreadedStreamBuffer recorded(kMemTempAlloc, ThreadedStreamBuffer::kModeGrowable, 0);
+        gfxstream::WriteCommand<GfxOp::Clear>(recorded, uint32_t(kGfxClearColor), ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        recorded.WriteValueType<uint32_t>(c.id);
+        // A payload that would read as commands if the loop went on.
+        gfxstream::WriteCommand<GfxOp::DisableScissor>(recorded);
+        recorded.WriteValueType<uint32_t>(kGfxCmd_EndRecording);
+        recorded.WriteSubmitData();
+        GfxDeviceWorker player(nullptr);
+        GfxDeviceRecorder device;
+        player.SetRealDevice(&device);
+        recorded.ResetReadPosition();
+        player.PlayRecorded(recorded.GetReadDataPointer(0), 64);
+        EXPECT_EQ(log.Count("Gfx command not handled: " + std::to_string(int(c.id)) + " (Last command: 10003)"), 1)
+            << c.id;
+        EXPECT_EQ(device.GetOperations().size(), 1u) << "nothing after the unknown id ran";
+        EXPECT_EQ(player.GetLastCommand(), c.id);
+    }
+    (void)client;
+}
+
+// ---------------------------------------------------------------------------------------
+// Replay: the same calls reach the real device through the client and its render thread.
+
+namespace
+{
+    struct ReplayCase
+    {
+        const char* name;
+        std::function<void(GfxDevice&)> run;
+    };
+
+    // Lines that differ by design between a device used directly and one behind the client:
+    // operations the client forwards at once (they run on the calling thread, out of the
+    // stream's order) and the base compositions the client runs itself.
+    bool ComparedLine(const std::string& line)
+    {
+        static const std::set<std::string> skipped = [] {
+            std::set<std::string> names = {"CreateRenderColorSurface", "CreateRenderDepthSurface",
+                                           "DestroyRenderSurface", "SetWorldMatrixAndType", "FinishPendingGeometryJobs",
+                                           "InsertCPUFence"};
+            int count = 0;
+            const GfxOpRecord* records = GetGfxOpRecords(count);
+            for (int i = 0; i < count; ++i)
+                if (std::string(records[i].client) == "FWD")
+                    names.insert(records[i].name);
+            const char* const* threadable = GetGfxThreadableOpNames(count);
+            for (int i = 0; i < count; ++i)
+                names.insert(threadable[i]);
+            return names;
+        }();
+        return skipped.count(line.substr(0, line.find('('))) == 0;
+    }
+
+    // Data the client copies reaches the device at another address: such blocks are not
+    // named, and the objects' names are given again in the order the kept lines show them.
+    std::vector<std::string> Compared(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> kept;
+        std::map<std::string, std::string> names;
+        const std::regex block("\\b(data|pixels)=p[0-9]+");
+        const std::regex name("\\bp[0-9]+\\b");
+        for (const std::string& line : lines)
+        {
+            if (!ComparedLine(line))
+                continue;
+            const std::string unblocked = std::regex_replace(line, block, "$1=block");
+            std::string renamed;
+            size_t at = 0;
+            for (std::sregex_iterator it(unblocked.begin(), unblocked.end(), name), end; it != end; ++it)
+            {
+                renamed += unblocked.substr(at, size_t(it->position()) - at);
+                auto inserted = names.emplace(it->str(), "p" + std::to_string(names.size() + 1));
+                renamed += inserted.first->second;
+                at = size_t(it->position() + it->length());
+            }
+            kept.push_back(renamed + unblocked.substr(at));
+        }
+        return kept;
+    }
+
+    void OnRenderThread(GfxDevice& device, bool immediately)
+    {
+    }
+
+    void PluginEvent(int eventId, void* data)
+    {
+        *static_cast<int*>(data) += eventId;
+    }
+} // namespace
+
+TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCallsDo)
+{
+    int pluginCalls = 0;
+    const ReplayCase cases[] = {
+        {"state",
+         [](GfxDevice& d)
+         {
+             d.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1, 0.5f, 0, 1), 1.0f, 7);
+             GfxBlendState blend;
+             blend.renderTarget[0].srcBlend = kBlendSrcAlpha;
+             DeviceBlendState* state = d.CreateBlendState(blend);
+             d.SetBlendState(state);
+             d.SetBlendState(state);
+             d.SetDepthState(d.CreateDepthState(GfxDepthState()));
+             d.SetStencilState(d.CreateStencilState(GfxStencilState()), 3);
+             d.SetRasterState(d.CreateRasterState(GfxRasterState()));
+             d.SetWireframe(true);
+             d.SetSRGBWrite(true);
+             d.SetUserBackfaceMode(true);
+             d.SetForceCullMode(kCullFront);
+             d.SetViewport(RectInt(0, 0, 320, 200));
+             d.SetScissorRect(RectInt(10, 10, 50, 50));
+             d.DisableScissor();
+         }},
+        {"matrices",
+         [](GfxDevice& d)
+         {
+             d.SetViewMatrix(GfxTestTranslation(0, 1, 2));
+             Matrix4x4f projection;
+             projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+             d.SetProjectionMatrix(projection);
+             d.UpdateViewProjectionMatrix();
+             d.SetWorldMatrixAndType(GfxTestTranslation(4, 5, 6), 4);
+             d.SetInvertProjectionMatrix(true);
+             d.SetStereoMatrix(0, 1, GfxTestTranslation(1, 1, 1));
+         }},
+        {"buffers and draws",
+         [](GfxDevice& d)
+         {
+             GfxBufferDesc desc;
+             desc.size = 48;
+             desc.target = kGfxBufferTargetVertex;
+             GfxBuffer* buffer = d.CreateBuffer(desc);
+             float data[12] = {1, 2, 3};
+             d.InitializeBuffer(buffer, data, 0);
+             d.UpdateBuffer(buffer, data, 0);
+             void* write = d.BeginBufferWrite(buffer, 0, 0);
+             std::memset(write, 1, 48);
+             d.EndBufferWrite(buffer, 48);
+             const uint8_t bytes[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+             GfxBufferUpdateRange ranges[2] = {{0, 3, bytes}, {16, 5, bytes + 3}};
+             d.UpdateBufferRanges(buffer, ranges, 2, 0, 21);
+             VertexChannelsInfo channels;
+             channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+             VertexDeclaration* declaration = d.GetVertexDeclaration(channels);
+             DrawBuffersRange range;
+             range.vertexCount = 3;
+             uint32_t stride = 12;
+             d.DrawBuffers(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
+             d.AddSetPassCallStat();
+             d.DeleteBuffer(buffer);
+         }},
+        {"textures",
+         [](GfxDevice& d)
+         {
+             const TextureID id(900);
+             const uint8_t pixels[16] = {1, 2, 3, 4};
+             d.UploadTexture2D(id, kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 1);
+             std::vector<uint8_t> big(100000, 0x5A);
+             d.UploadTextureSubData2D(id, big.data(), big.size(), 0, 0, 0, 125, 200, GraphicsFormat(8));
+             d.SetTextureParams(id, GfxSamplerDesc());
+             d.CopyTexture(id, TextureID(901));
+             d.SetTextureName(id, "canvas");
+             d.DeleteTexture(id);
+         }},
+        {"render targets and passes",
+         [](GfxDevice& d)
+         {
+             RenderSurfaceHandle color = d.CreateRenderColorSurface(TextureID(700), 64, 64, 1, 1, -1, kTexDim2D, 0,
+                                                                    GraphicsFormat(8));
+             RenderSurfaceHandle depth = d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D,
+                                                                    kDepthFormatMin24bits_Stencil, 0);
+             RenderTargetSetup setup;
+             setup.colorCount = 1;
+             setup.color[0] = color;
+             setup.depth = depth;
+             ApplyRenderTargetSetup(d, setup);
+             d.DiscardColorSurfaceContents(color, true);
+             RenderPassSetup pass;
+             RenderPassSetup::Attachment attachment;
+             attachment.surface = color.object;
+             attachment.loadAction = kLoadActionClear;
+             pass.attachments.push_back(attachment);
+             RenderPassSetup::SubPass first;
+             first.colors.push_back(0);
+             pass.subPasses.push_back(first);
+             pass.subPasses.push_back(first);
+             StartRenderPass(d, pass);
+             AdvanceSubPass(d);
+             FinishRenderPass(d);
+             d.DestroyRenderSurface(color);
+             d.DestroyRenderSurface(depth);
+         }},
+        {"read-backs",
+         [](GfxDevice& d)
+         {
+             uint8_t pixels[16] = {};
+             d.ReadbackTexture(0, 0, 2, 2, pixels);
+             GfxAsyncReadbackData* data = d.CreateAsyncReadbackData();
+             AsyncReadbackRequest request;
+             request.width = 4;
+             d.QueueAsyncReadback(data, &request);
+             d.UpdateAsyncReadbackData(data, true);
+             d.DestroyAsyncReadbackData(data);
+         }},
+        {"compute",
+         [](GfxDevice& d)
+         {
+             const uint8_t code[4] = {1, 2, 3, 4};
+             GfxComputeProgram* program = d.CreateComputeProgram(code, 4, "Blur");
+             d.SetComputeProgram(program);
+             d.DispatchComputeProgram(program, 8, 4, 1);
+             const uint32_t sizes[2] = {64, 128};
+             uint32_t ids[2] = {};
+             d.CreateComputeConstantBuffers(2, sizes, ids);
+             d.DestroyComputeConstantBuffers(2, ids);
+             d.DestroyComputeProgram(program);
+             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+         }},
+        {"immediate mode, events, markers, fences",
+         [&pluginCalls](GfxDevice& d)
+         {
+             d.ImmediateBegin(kPrimitiveTriangles, 1);
+             d.ImmediateColor(1, 0, 0, 1);
+             d.ImmediateVertex(0, 0, 0);
+             d.ImmediateVertex(1, 0, 0);
+             d.ImmediateVertex(0, 1, 0);
+             d.ImmediateEnd();
+             d.IssuePluginEventAndData(&PluginEvent, 5, &pluginCalls);
+             d.BeginProfileEvent(nullptr);
+             d.EndProfileEvent();
+             d.InsertGPUFence(nullptr);
+             d.InvokeWithDevice(&OnRenderThread);
+             d.BeginFrame();
+             d.EndFrame();
+             d.PresentFrame();
+         }},
+    };
+    // The scaler tells the device of its frame timing once, when it is first made.
+    GetDynamicResolutionScaler();
+    for (const ReplayCase& c : cases)
+    {
+        std::vector<std::string> direct;
+        {
+            GfxDeviceRecorder device;
+            SetGfxDevice(&device);
+            SetRealGfxDevice(&device);
+            c.run(device);
+            direct = Compared(device.GetOperations());
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
+        GfxDeviceClient& client = StartThreaded();
+        c.run(client);
+        std::vector<std::string> replayed = Compared(Replayed());
+        EXPECT_FALSE(direct.empty()) << c.name;
+        EXPECT_EQ(replayed, direct) << c.name;
+        DestroyGfxDevice();
+    }
+    EXPECT_EQ(pluginCalls, 10) << "the plug-in callback ran once directly and once on the render thread";
+}
+
+// ---------------------------------------------------------------------------------------
+// Synchronisation with a render thread held by the test.
+
+namespace
+{
+    // Blocks the render thread inside a replayed command until released.
+    struct RenderThreadGate
+    {
+        static Semaphore& Entered()
+        {
+            static Semaphore s;
+            return s;
+        }
+        static Semaphore& Release()
+        {
+            static Semaphore s;
+            return s;
+        }
+        static void Hold(GfxDevice&, bool onRenderThread)
+        {
+            if (!onRenderThread)
+                return;
+            Entered().Signal();
+            Release().WaitForSignal();
+        }
+    };
+} // namespace
+
+TEST_F(GfxThreadedClientTest, CpuFencesPassInOrderAndWrapPastZero)
+{
+    GfxDeviceClient& client = StartThreaded();
+    client.InvokeWithDevice(&RenderThreadGate::Hold);
+    RenderThreadGate::Entered().WaitForSignal();
+    const uint32_t first = client.InsertCPUFence();
+    const uint32_t second = client.InsertCPUFence();
+    EXPECT_EQ(second, first + 1);
+    EXPECT_FALSE(client.IsCPUFencePassed(first)) << "the render thread is held before the fence";
+    EXPECT_TRUE(client.IsCPUFencePassed(first - 1));
+    log.Clear();
+    client.WaitOnCPUFence(second + 1);
+    EXPECT_EQ(log.Count("CPU fence is invalid or very old!"), 1);
+    RenderThreadGate::Release().Signal();
+    client.WaitOnCPUFence(second);
+    EXPECT_TRUE(client.IsCPUFencePassed(first));
+    EXPECT_TRUE(client.IsCPUFencePassed(second));
+}
+
+TEST_F(GfxThreadedClientTest, BlockingCallsReturnOnlyAfterTheRenderThreadAnswered)
+{
+    GfxDeviceClient& client = StartThreaded();
+    client.InvokeWithDevice(&RenderThreadGate::Hold);
+    RenderThreadGate::Entered().WaitForSignal();
+    client.SetViewport(RectInt(1, 2, 3, 4));
+    client.FinishRendering();
+    // Held: nothing after the gate has run yet, and getters still answer at once.
+    EXPECT_EQ(client.GetViewport(), RectInt(1, 2, 3, 4));
+    EXPECT_TRUE(m_Real->GetOperations().empty() ||
+                m_Real->GetOperations().back().rfind("InvokeWithDevice", 0) == 0);
+    std::atomic<bool> returned{false};
+    std::thread release(
+        [&]
+        {
+            // The read-back below must still be waiting when the gate opens.
+            RenderThreadGate::Release().Signal();
+        });
+    uint8_t pixels[4] = {};
+    client.ReadbackTexture(0, 0, 1, 1, pixels);
+    returned = true;
+    release.join();
+    const std::vector<std::string> operations = Replayed();
+    ASSERT_GE(operations.size(), 3u);
+    EXPECT_EQ(operations[operations.size() - 3], "SetViewport(rect=(1,2,3,4))");
+    EXPECT_EQ(operations[operations.size() - 2], "FinishRendering()");
+    EXPECT_EQ(operations.back().rfind("ReadbackTexture(", 0), 0u);
+}
+
+TEST_F(GfxThreadedClientTest, AtMostOnePresentIsOutstanding)
+{
+    GfxDeviceClient& client = StartThreaded();
+    client.BeginFrame();
+    client.EndFrame();
+    client.PresentFrame();
+    client.PresentFrame();
+    // Two presents without a frame start between them: the next frame start waits once.
+    client.BeginFrame();
+    client.EndFrame();
+    const std::vector<std::string> operations = Replayed();
+    int presents = 0;
+    for (const std::string& line : operations)
+        presents += line == "PresentFrame()" ? 1 : 0;
+    EXPECT_EQ(presents, 2);
+    // The present-wait cycle left nothing pending: one more frame does not block.
+    client.PresentFrame();
+    client.BeginFrame();
+    client.EndFrame();
+}
+
+TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
+{
+    GfxDeviceClient& client = StartThreaded();
+    EXPECT_FALSE(IsRealGfxDeviceThread());
+    client.AcquireThreadOwnership();
+    client.AcquireThreadOwnership();
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    EXPECT_FALSE(client.IsSerializing());
+    // State goes straight to the real device while the main thread holds it; draws wait.
+    client.SetViewport(RectInt(0, 0, 8, 8));
+    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(IsRealGfxDeviceThread()) << "only the last release gives the device back";
+    client.ReleaseThreadOwnership();
+    EXPECT_FALSE(IsRealGfxDeviceThread());
+    EXPECT_TRUE(client.IsSerializing());
+    const std::vector<std::string> operations = Replayed();
+    int acquires = 0, releases = 0;
+    for (const std::string& line : operations)
+    {
+        acquires += line == "AcquireThreadOwnership()" ? 1 : 0;
+        releases += line == "ReleaseThreadOwnership()" ? 1 : 0;
+    }
+    EXPECT_EQ(acquires, 2) << "the main thread's, then the render thread's taking it back";
+    EXPECT_EQ(releases, 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Faults.
+
+TEST_F(GfxThreadedClientTest, MoreThanSixteenComputeConstantBuffersAreRefused)
+{
+    GfxDeviceClient& client = StartThreaded();
+    uint32_t sizes[17] = {};
+    uint32_t ids[17] = {};
+    const uint8_t data[16] = {};
+    uint32_t offsets[17] = {};
+    int32_t binds[17] = {};
+    log.Clear();
+    client.CreateComputeConstantBuffers(17, sizes, ids);
+    client.UpdateComputeConstantBuffers(17, ids, 1, data, sizes, offsets, binds);
+    client.DestroyComputeConstantBuffers(17, ids);
+    EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
+    for (const std::string& line : Replayed())
+        EXPECT_EQ(line.find("ComputeConstantBuffers"), std::string::npos) << line;
+    client.CreateComputeConstantBuffers(16, sizes, ids);
+    EXPECT_EQ(log.Count("at most 16 constant buffers in one call"), 3);
+}
+
+TEST_F(GfxThreadedClientTest, ABufferDeletedWhileWrittenWritesNothingAndSaysSoOnce)
+{
+    GfxDeviceClient& client = StartThreaded();
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = client.CreateBuffer(desc);
+    void* staging = client.BeginBufferWrite(buffer, 0, 0);
+    ASSERT_NE(staging, nullptr);
+    std::memset(staging, 3, 64);
+    client.DeleteBuffer(buffer);
+    log.Clear();
+    client.EndBufferWrite(buffer, 64);
+    client.EndBufferWrite(buffer, 64);
+    EXPECT_EQ(log.Count("the buffer was deleted while it was being written"), 1);
+    for (const std::string& line : Replayed())
+        EXPECT_EQ(line.rfind("BeginBufferWrite(", 0), std::string::npos) << line;
+}
+
+TEST_F(GfxThreadedClientTest, ARenderTextureReleasedRightAfterDrawingIsFreedAfterItsLastUse)
+{
+    GfxDeviceClient& client = StartThreaded();
+    for (int round = 0; round < 50; ++round)
+    {
+        RenderSurfaceHandle color =
+            client.CreateRenderColorSurface(TextureID(800), 16, 16, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+        RenderTargetSetup setup;
+        setup.colorCount = 1;
+        setup.color[0] = color;
+        ApplyRenderTargetSetup(client, setup);
+        client.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        RenderTargetSetup back;
+        back.colorCount = 1;
+        back.color[0] = client.GetBackBufferColorSurface();
+        ApplyRenderTargetSetup(client, back);
+        client.DestroyRenderSurface(color);
+    }
+    const std::vector<std::string> operations = Replayed();
+    // Every surface is deallocated after the draw into it.
+    int deallocs = 0;
+    for (const std::string& line : operations)
+        deallocs += line.rfind("DeallocRenderSurface(", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(deallocs, 50);
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End-to-end tests of the threaded graphics device: each bundle runs once with the device
+# called directly (-force-gfx-direct) and once behind the device client whose render
+# thread "KolviGfxDeviceWorker" replays every call (-force-gfx-mt). The pictures must be
+# byte-identical and every frame's draw counts the same; the stroke scene's read-back of
+# its render texture must give its line unchanged. The Metal device (over the GPU layer,
+# which carries out clears and blits) runs the same way.
+# usage: run_threaded_tests.sh PLAYER BUNDLES_DIR WORKDIR
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+source "$(dirname "$0")/player_test_lib.sh"
+
+# Frame statistics only: the lines the two runs must share.
+frame_stats() { grep -E '^frame [0-9]+: draw calls' "$1"; }
+
+# compare NAME BUNDLE FRAMES ARGS...: the direct run, then the threaded one.
+compare() {
+    local name=$1 bundle=$2 frames=$3
+    shift 3
+    local shots="--screenshot 1:$WORK/$name-1-direct.png --screenshot $frames:$WORK/$name-last-direct.png"
+    run "$name-direct" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-direct" --frames "$frames" \
+        --frame-stats $shots "$@" -force-gfx-direct || return
+    expect_line ", threading mode 0"
+    expect_line "errors=0"
+    local direct=$out
+    shots="--screenshot 1:$WORK/$name-1-mt.png --screenshot $frames:$WORK/$name-last-mt.png"
+    run "$name-threaded" 0 --bundle "$BUNDLES/$bundle" --home "$WORK/$name-home-mt" --frames "$frames" \
+        --frame-stats $shots "$@" -force-gfx-mt || return
+    expect_line "GfxDevice: creating device client; threaded=1"
+    expect_line ", threading mode 2"
+    expect_line "errors=0"
+    [ -n "$(frame_stats "$out")" ] || fail "no frame statistics"
+    [ "$(frame_stats "$direct")" = "$(frame_stats "$out")" ] || fail "frame statistics differ from the direct run"
+    for shot in 1 last; do
+        cmp -s "$WORK/$name-$shot-direct.png" "$WORK/$name-$shot-mt.png" ||
+            fail "screenshot $shot differs from the direct run"
+    done
+}
+
+compare two-quads QuadsBundle.app 3 --screen 160x90@2
+compare lit LitBundle.app 3 --screen 160x90@2
+compare shadowed-quads ShadowBundle.app 3 --screen 160x90@2
+compare canvas-overlay CanvasBundle.app 5 --screen 160x90@2
+compare sprites SpriteBundle.app 3 --screen 160x90@2
+compare stroke StrokeBundle.app 5 --screen 160x90@2
+expect_line "[LineProbe] under=255,0,0,255 away=0,0,255,255 corner=0,0,255,255 checked=3220 wrong=0 png=same 64x64"
+# The Metal device records the same frames on its render thread as when called directly.
+compare two-quads-metal QuadsBundle.app 3 --screen 160x90@2 -force-metal
+
+# The render thread exists while the player runs: its name (the platform keeps 15
+# characters of it) is among the process's threads once the device is up.
+case=render-thread
+out="$WORK/$case.log"
+timeout "$E2E_RUN_SECONDS" "$PLAYER" --bundle "$BUNDLES/QuadsBundle.app" --home "$WORK/$case-home" --realtime \
+    --frames 100000 --screen 160x90@2 -force-gfx-mt >"$out" 2>&1 &
+pid=$!
+if wait_for_line "$out" ", threading mode 2" "$pid"; then
+    # The player is the child of the time limit.
+    player=$(pgrep -P "$pid" | head -1)
+    [ -n "$player" ] && grep -qx "KolviGfxDeviceW" /proc/"$player"/task/*/comm 2>/dev/null ||
+        fail "no thread KolviGfxDeviceWorker"
+else
+    fail "the player did not come up"
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
+finish_cases "threaded device: all cases passed"
