@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/RenderTextureFormatMapping.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"

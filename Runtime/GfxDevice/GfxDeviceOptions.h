@@ -1,0 +1,26 @@
+#pragma once
+// What a graphics device is created with besides its renderer: the launch options and
+// project settings its back ends follow. The engine's graphics start-up fills them
+// (GfxDeviceOptionsFromSettings, GfxDeviceSetup.h) from the command line, the player and
+// graphics settings and the environment; a back end keeps its copy for its life and
+// reads no settings of its own. The defaults are a device without any of them.
+
+struct GfxDeviceOptions
+{
+    // "-force-clamped": the context's level grants what it grants by itself; no extension
+    // adds to it.
+    bool forceClampedContext = false;
+    // "-no-extensions": no driver extension is looked at.
+    bool noExtensions = false;
+    // "-force-desktop-glcontext": a desktop context stands in for OpenGL ES.
+    bool forceDesktopContext = false;
+    // The project's active colour space (1 linear, 0 gamma) and the active tier's HDR mode.
+    int activeColorSpace = 0;
+    int hdrMode = 0;
+    // Player settings: the final blit keeps the framebuffer's alpha; frame-timing statistics.
+    bool preserveFramebufferAlpha = false;
+    bool frameTimingStats = false;
+    // Metal command buffers committed in parts ("KOLVI_METAL_SPLITTING_CB_COMMITS"): -1
+    // when unset, else 0 or 1.
+    int splitCommandBufferCommits = -1;
+};
