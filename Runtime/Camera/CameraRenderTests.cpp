@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -554,5 +555,87 @@ TEST_F(CameraRenderTest, SetupRenderNotesAFloatingPointTargetAsHDR)
         if (texture != nullptr)
             Object::DestroyAndFree(texture);
     }
+    SetRealGfxDevice(previousReal);
+}
+
+// Which depth textures a render makes, and the command buffers around each: a deferred path
+// always makes the depth texture and never the depth-normals one (its buffers hold the
+// normals); without depth textures on the device nothing is made.
+TEST_F(CameraRenderTest, DepthTexturesAndTheirEventsFollowTheModeAndThePath)
+{
+    ScopedTierSettings tiers;
+    GetGraphicsCaps().InitializeDefaultFormats(0, 0);
+    for (uint32_t& usage : GetGraphicsCaps().formatUsage)
+        usage = 1u << kUsageRender;
+    GetGraphicsCaps().supportsDeferredShading = true;
+    RegisterRenderTextureClass();
+    RegisterShaderClass();
+    GfxDevice* previousReal = GetRealGfxDeviceAlt();
+    SetRealGfxDevice(&m_Recorder);
+    RenderTextureMap::Initialize();
+    RenderBufferManager::Initialize();
+    Shader* shader = Object::Produce<Shader>();
+    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = shader;
+    std::vector<std::string> log;
+    for (int event = kCameraEventBeforeDepthTexture; event <= kCameraEventAfterDepthNormalsTexture; ++event)
+    {
+        CameraEventLog* buffer = KOLVI_NEW(CameraEventLog, kMemRenderer)(log, event);
+        m_Camera->GetRenderEvents().AddCommandBuffer(event, buffer, 0xFFFFFFFFu);
+        buffer->Release();
+    }
+    RenderTexture* depth = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    s_OnPostRender = [&](Camera& camera)
+    {
+        depth = camera.GetBuiltinRenderTexture(3);
+        depthNormals = camera.GetBuiltinRenderTexture(4);
+    };
+
+    const uint32_t kDepth = Camera::kDepthTexDepthBit, kNormals = Camera::kDepthTexDepthNormalsBit;
+    const std::vector<std::string> depthEvents = {"BeforeDepthTexture", "AfterDepthTexture"};
+    const std::vector<std::string> normalsEvents = {"BeforeDepthNormalsTexture", "AfterDepthNormalsTexture"};
+    std::vector<std::string> both = depthEvents;
+    both.insert(both.end(), normalsEvents.begin(), normalsEvents.end());
+    struct Case
+    {
+        const char* name;
+        int path;
+        uint32_t mode;
+        bool depthTextures;
+        std::vector<std::string> events;
+    } const cases[] = {
+        {"forward, nothing asked", 1, 0, true, {}},
+        {"forward, depth", 1, kDepth, true, depthEvents},
+        {"forward, depth and normals", 1, kNormals, true, normalsEvents},
+        {"forward, both", 1, kDepth | kNormals, true, both},
+        {"deferred, normals asked", 3, kNormals, true, depthEvents},
+        {"deferred, nothing asked", 3, 0, true, depthEvents},
+        {"no depth textures on the device", 1, kDepth | kNormals, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetGraphicsCaps().hasDepthTextures = c.depthTextures;
+        m_Camera->SetRenderingPath(c.path);
+        m_Camera->SetDepthTextureMode(c.mode);
+        log.clear();
+        depth = depthNormals = nullptr;
+        RenderOnce(m_Camera);
+        EXPECT_EQ(c.events, log);
+        const bool madeDepth = std::find(c.events.begin(), c.events.end(), "AfterDepthTexture") != c.events.end();
+        const bool madeNormals =
+            std::find(c.events.begin(), c.events.end(), "AfterDepthNormalsTexture") != c.events.end();
+        EXPECT_EQ(madeDepth, depth != nullptr);
+        if (depth != nullptr)
+            EXPECT_STREQ("Camera DepthTexture", depth->GetName());
+        EXPECT_EQ(madeNormals, depthNormals != nullptr);
+    }
+
+    m_Camera->GetRenderEvents().RemoveAllCommandBuffers();
+    m_Camera->SetDepthTextureMode(0);
+    tiers.settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = nullptr;
+    Object::DestroyAndFree(shader);
+    RenderBufferManager::Cleanup();
+    RenderTextureMap::Cleanup();
     SetRealGfxDevice(previousReal);
 }
