@@ -68,36 +68,11 @@ namespace ManagedRemapBackend
         }
     };
 
-    // Wrapper values: out of the wrapper, back in (a missing wrapper is created). Their
-    // native values hold no engine references (the style, which does, has its own row).
-    template <BuiltinManagedType T> struct RemapExecutors<T, BuiltinStorage::kWrapper>
-    {
-        using Codec = BuiltinCodec<T>;
-        using Native = typename Codec::Native;
-
-        static void Field(const SerializationCommand& command, CommandExecutionContext& context)
-        {
-            ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
-            Native value;
-            CopyFromManagedWrapper(command.valueClass, wrapper, value);
-            CopyToManagedWrapper(command.valueClass, value, wrapper);
-            StoreObjectInField(context, command.field.offset, wrapper);
-        }
-
-        static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
-                             ManagedArrayRef& elements)
-        {
-            std::vector<Native> values;
-            CopyFromManagedWrapperArray(values, elements);
-            CopyToManagedWrapperArray(values, elements, command.valueClass);
-        }
-
-        static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
-    };
-
-    // The style's references go through the functor in their stored order: the backgrounds
-    // of the eight states, then the font.
-    void RemapStyleReferences(RemapPPtrTransfer& transfer, uint32_t metaFlags, GUIStyle& style)
+    // What a wrapper's native value holds of engine references: nothing, but in a style,
+    // whose references go through the functor in their stored order: the backgrounds of the
+    // eight states, then the font.
+    template <class Native> void RemapWrappedReferences(RemapPPtrTransfer&, uint32_t, Native&) {}
+    void RemapWrappedReferences(RemapPPtrTransfer& transfer, uint32_t metaFlags, GUIStyle& style)
     {
         MetaFlagScope flags(transfer, metaFlags);
         GUIStyleState* const states[] = {&style.m_Normal,   &style.m_Hover,   &style.m_Active,   &style.m_Focused,
@@ -107,31 +82,40 @@ namespace ManagedRemapBackend
         transfer.TransferPPtr(style.m_Font);
     }
 
-    // The style row is used only while the immediate-mode GUI module names the style class
-    // (the traits table has no style entry otherwise).
-    template <> struct RemapExecutors<kBuiltinGUIStyle, BuiltinStorage::kNone>
+    // Wrapper values: out of the wrapper (a missing wrapper is created), their references
+    // remapped, back in.
+    template <class Native> struct WrapperRemapExecutors
     {
         static void Field(const SerializationCommand& command, CommandExecutionContext& context)
         {
             ScriptingObjectPtr wrapper = LoadObjectFromField(context, command.field.offset);
-            GUIStyle style;
-            CopyFromManagedWrapper(command.valueClass, wrapper, style);
-            RemapStyleReferences(RemapperOf(context), command.field.metaFlags, style);
-            CopyToManagedWrapper(command.valueClass, style, wrapper);
+            Native value;
+            CopyFromManagedWrapper(command.valueClass, wrapper, value);
+            RemapWrappedReferences(RemapperOf(context), command.field.metaFlags, value);
+            CopyToManagedWrapper(command.valueClass, value, wrapper);
             StoreObjectInField(context, command.field.offset, wrapper);
         }
 
         static void Elements(const SerializationCommand& command, CommandExecutionContext& context,
                              ManagedArrayRef& elements)
         {
-            std::vector<GUIStyle> styles;
-            CopyFromManagedWrapperArray(styles, elements);
-            for (GUIStyle& style : styles)
-                RemapStyleReferences(RemapperOf(context), command.field.metaFlags, style);
-            CopyToManagedWrapperArray(styles, elements, command.valueClass);
+            std::vector<Native> values;
+            CopyFromManagedWrapperArray(values, elements);
+            for (Native& value : values)
+                RemapWrappedReferences(RemapperOf(context), command.field.metaFlags, value);
+            CopyToManagedWrapperArray(values, elements, command.valueClass);
         }
 
         static BuiltinTypeExecutors Make() { return {&Field, &Elements, nullptr}; }
+    };
+    template <BuiltinManagedType T>
+    struct RemapExecutors<T, BuiltinStorage::kWrapper> : WrapperRemapExecutors<typename BuiltinCodec<T>::Native>
+    {
+    };
+    // The style row is used only while the immediate-mode GUI module names the style class
+    // (the traits table has no style entry otherwise).
+    template <> struct RemapExecutors<kBuiltinGUIStyle, BuiltinStorage::kNone> : WrapperRemapExecutors<GUIStyle>
+    {
     };
 
     void RemapCallback(const SerializationCommand& command, CommandExecutionContext& context)
