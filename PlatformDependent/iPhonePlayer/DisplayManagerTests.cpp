@@ -23,7 +23,6 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Profiler/FrameTimingRecord.h"
 
@@ -445,11 +444,6 @@ namespace display_manager_tests
         glGetIntegerv(GL_NUM_EXTENSIONS, &count);
         ASSERT_GT(count, 0);
         const char* some = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0));
-        const char* plain[] = {"kolvi-player"};
-        const char* noExt[] = {"kolvi-player", "-no-extensions"};
-        CommandLine::Initialize(2, noExt);
-        EXPECT_FALSE(KolviGLESHasExtension(some));
-        CommandLine::Initialize(1, plain);
         EXPECT_TRUE(KolviGLESHasExtension(some));
         EXPECT_FALSE(KolviGLESHasExtension("GL_KOLVI_not_an_extension"));
 

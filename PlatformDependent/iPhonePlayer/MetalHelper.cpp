@@ -363,7 +363,7 @@ void ResolveForPresentMTL(KolviDisplaySurfaceMTL* s)
         if (mtl::Texture* screen = KolviCurrentDrawableTexture(s))
         {
             MetalFinalBlit& blit = GetMetalFinalBlit();
-            if (PrepareFinalBlit(blit, screen))
+            if (PrepareFinalBlit(blit, screen, device->GetOptions().preserveFramebufferAlpha))
                 FinalBlitTexture(blit, *device, s->targetColorTexture.get(), 0, 0, 0, 0, true);
         }
     }

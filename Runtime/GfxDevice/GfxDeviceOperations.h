@@ -342,7 +342,7 @@ enum class GfxOp : uint16_t
 #define KOLVI_GFX_OP_INDEX(ret, name, params, args, cv, layout, cmd, client, replay, flags) name,
     KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_OP_INDEX)
 #undef KOLVI_GFX_OP_INDEX
-    Count
+        Count
 };
 
 // When a client operation writes its command instead of calling the real device.

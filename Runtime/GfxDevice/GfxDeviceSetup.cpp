@@ -19,6 +19,7 @@
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
@@ -26,6 +27,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <cstdlib>
 #include <strings.h>
 #include <thread>
 
@@ -161,7 +163,26 @@ GfxDeviceRenderer RendererFromRenderingAPI(int api)
     }
 }
 
-GfxDevice* CreateRealGfxDevice(int renderer)
+GfxDeviceOptions GfxDeviceOptionsFromSettings()
+{
+    GfxDeviceOptions options;
+    options.forceClampedContext = CommandLineHasOption("force-clamped");
+    options.noExtensions = CommandLineHasOption("no-extensions");
+    options.forceDesktopContext = CommandLineHasOption("force-desktop-glcontext");
+    options.activeColorSpace = GetActiveColorSpace() == 1 ? 1 : 0;
+    if (const TierGraphicsSettings* tier = GetActiveTierSettings())
+        options.hdrMode = tier->hdrMode;
+    if (const PlayerSettings* settings = GetPlayerSettingsOrNull())
+    {
+        options.preserveFramebufferAlpha = settings->preserveFramebufferAlpha;
+        options.frameTimingStats = settings->enableFrameTimingStats;
+    }
+    if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))
+        options.splitCommandBufferCommits = std::atoi(split) != 0 ? 1 : 0;
+    return options;
+}
+
+GfxDevice* CreateRealGfxDevice(int renderer, const GfxDeviceOptions& options)
 {
     SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
     switch (renderer)
@@ -169,9 +190,9 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     case kGfxRendererOpenGLES20:
     case kGfxRendererOpenGLES3x:
     case kGfxRendererOpenGLCore:
-        return s_BackEnds.createGLES != nullptr ? s_BackEnds.createGLES(renderer) : nullptr;
+        return s_BackEnds.createGLES != nullptr ? s_BackEnds.createGLES(renderer, options) : nullptr;
     case kGfxRendererMetal:
-        return s_BackEnds.createMetal != nullptr ? s_BackEnds.createMetal() : nullptr;
+        return s_BackEnds.createMetal != nullptr ? s_BackEnds.createMetal(options) : nullptr;
     case kGfxRendererNull:
         return KOLVI_NEW(GfxDeviceNull, kMemGfxDevice)(kMemGfxDevice);
     default:
@@ -179,12 +200,12 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     }
 }
 
-GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags)
+GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags, const GfxDeviceOptions& options)
 {
     GfxThreadingMode mode = GetGfxThreadingMode();
     if (!IsGfxClientMode(mode))
     {
-        GfxDevice* real = CreateRealGfxDevice(renderer);
+        GfxDevice* real = CreateRealGfxDevice(renderer, options);
         SetRealGfxDevice(real);
         SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
         return real;
@@ -192,7 +213,7 @@ GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags)
     const bool threaded = mode != kGfxThreadingModeUnthreadedClient;
     LogPrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     GfxDeviceClient* client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, clientFlags);
-    GfxDevice* real = CreateRealGfxDevice(renderer);
+    GfxDevice* real = CreateRealGfxDevice(renderer, options);
     if (real == nullptr)
     {
         KOLVI_DELETE(client, kMemGfxDevice);
@@ -209,11 +230,11 @@ GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags)
     return client;
 }
 
-GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags)
+GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags, const GfxDeviceOptions& options)
 {
     const GfxThreadingMode previous = GetGfxThreadingMode();
     SetGfxThreadingMode(AdjustGfxThreadingMode(previous, renderer));
-    GfxDevice* device = CreateGfxDeviceForMode(renderer, clientFlags);
+    GfxDevice* device = CreateGfxDeviceForMode(renderer, clientFlags, options);
     if (device == nullptr)
         SetGfxThreadingMode(previous);
     return device;
@@ -224,13 +245,14 @@ GfxDevice* InitializeGfxDevice(int renderingAPI)
     SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
     GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
     GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
-    GfxDevice* device = CreateGfxDeviceWithMode(renderer, 0);
+    const GfxDeviceOptions options = GfxDeviceOptionsFromSettings();
+    GfxDevice* device = CreateGfxDeviceWithMode(renderer, 0, options);
     if (device == nullptr && renderer != kGfxRendererNull)
     {
         LogPrintf("GfxDevice: the %s device could not be created; using the Null device\n",
                   GetGfxDeviceTypeName(renderer));
         renderer = kGfxRendererNull;
-        device = CreateGfxDeviceWithMode(renderer, 0);
+        device = CreateGfxDeviceWithMode(renderer, 0, options);
     }
     if (device == nullptr)
         return nullptr;

@@ -12,6 +12,7 @@
 // shutdown; OnFrameSyncPoint on the main thread every frame.
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/GfxDevice/GfxDeviceOptions.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
@@ -32,21 +33,29 @@ GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer);
 // other value gives the null renderer 4.
 GfxDeviceRenderer RendererFromRenderingAPI(int api);
 
+// The options the graphics start-up creates the device with: "-force-clamped",
+// "-no-extensions" and "-force-desktop-glcontext" from the command line, the active colour
+// space, the framebuffer-alpha and frame-timing flags of the player settings, the active
+// tier's HDR mode and "KOLVI_METAL_SPLITTING_CB_COMMITS" from the environment.
+GfxDeviceOptions GfxDeviceOptionsFromSettings();
+
 // Creates the real back end for the renderer (recording the calling thread as its
 // owner): 8, 11 and 17 the OpenGL ES device, 16 the Metal device, 4 the null device;
 // null for any other renderer or when the back end cannot be made.
-GfxDevice* CreateRealGfxDevice(int renderer);
+GfxDevice* CreateRealGfxDevice(int renderer, const GfxDeviceOptions& options = GfxDeviceOptions());
 // The factory for the current threading mode: the real device in modes 0 and 5, a
 // client in front of it in modes 1 to 4 (printing "GfxDevice: creating device client;
 // threaded=%i"), with the render thread "KolviGfxDeviceWorker" in modes 2 to 4. Null when
 // the real device cannot be made.
-GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags);
+GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags,
+                                  const GfxDeviceOptions& options = GfxDeviceOptions());
 // Adjusts the mode for the renderer and runs the factory; restores the previous mode
 // when that returns null.
-GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags);
+GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags,
+                                   const GfxDeviceOptions& options = GfxDeviceOptions());
 
 // Graphics start-up: the threading mode, the before-device callbacks, the device for the
-// shell's API (the null device, with a log line, when that API's back end cannot be
+// shell's API with the options of the settings (the null device, with a log line, when that API's back end cannot be
 // made), the frame synchronisation point, the current and real device, the capability
 // and render-texture start-up and the player-loop sync callbacks. Logs the renderer it
 // chose. Null only when not even the null device could be made.
@@ -85,8 +94,8 @@ GfxDeviceCallbacks& GetGfxDeviceCallbacks();
 // Back-end creation functions (each returns null when it cannot make its device).
 struct GfxDeviceBackEnds
 {
-    GfxDevice* (*createGLES)(int renderer) = nullptr;
-    GfxDevice* (*createMetal)() = nullptr;
+    GfxDevice* (*createGLES)(int renderer, const GfxDeviceOptions& options) = nullptr;
+    GfxDevice* (*createMetal)(const GfxDeviceOptions& options) = nullptr;
 };
 void SetGfxDeviceBackEnds(const GfxDeviceBackEnds& backEnds);
 const GfxDeviceBackEnds& GetGfxDeviceBackEnds();

@@ -21,7 +21,7 @@ namespace
 
     GfxDeviceRecorder* s_LastBackEnd = nullptr;
     bool s_BackEndFails = false;
-    GfxDevice* CreateRecordingBackEnd(int renderer)
+    GfxDevice* CreateRecordingBackEnd(int renderer, const GfxDeviceOptions&)
     {
         if (s_BackEndFails)
             return nullptr;

@@ -199,7 +199,7 @@ GfxDeviceMetal* GetRealMetalGfxDevice()
     return s_CurrentMetalDevice;
 }
 
-GfxDevice* CreateMetalGfxDevice()
+GfxDevice* CreateMetalGfxDevice(const GfxDeviceOptions& options)
 {
     LoadMetalClasses();
     GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
@@ -211,9 +211,11 @@ GfxDevice* CreateMetalGfxDevice()
         return nullptr;
     if (platform.patchDescriptorProperties != nullptr)
         platform.patchDescriptorProperties();
-    InitializeMetalCaps(*device);
+    InitializeMetalCaps(*device, options);
     void* memory = MemAlloc(sizeof(GfxDeviceMetal), 64, kMemGfxDevice, kAllocateOptionNone, __FILE__, __LINE__);
-    return new (memory) GfxDeviceMetal(kMemGfxDevice);
+    GfxDeviceMetal* metal = new (memory) GfxDeviceMetal(kMemGfxDevice);
+    metal->SetOptions(options);
+    return metal;
 }
 
 mtl::CommandBuffer* KolviCurrentMTLCommandBuffer()
@@ -230,9 +232,9 @@ void* InvokeInAutoreleasePool(void* object, void* (*function)(void*, void*), voi
 
 namespace
 {
-    GfxDevice* CreateMetalBackEnd()
+    GfxDevice* CreateMetalBackEnd(const GfxDeviceOptions& options)
     {
-        return CreateMetalGfxDevice();
+        return CreateMetalGfxDevice(options);
     }
 } // namespace
 

@@ -20,6 +20,7 @@
 // Threading: the thread that owns the real device; completion handlers on the GPU
 // timeline only publish frame indices, GPU times and read-back data.
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceOptions.h"
 #include "Runtime/GfxDevice/metal/MetalCommandContext.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/ScratchMemoryMetal.h"
@@ -73,6 +74,8 @@ struct MetalFinalBlit
     mtl::Ref<mtl::RenderPipelineState> pipeline;
     mtl::Ref<mtl::VertexDescriptor> vertexDescriptor;
     mtl::Ref<mtl::Texture> target;
+    // The pipeline blends with the target's alpha (the "preserve framebuffer alpha" option).
+    bool blendsAlpha = false;
     int pipelineBuilds = 0; // how often a pipeline was made (tests)
 };
 
@@ -178,6 +181,9 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
 {
   public:
     explicit GfxDeviceMetalBase(MemLabelId label);
+    // What the device was created with (GfxDeviceSetup.h); the defaults until then.
+    const GfxDeviceOptions& GetOptions() const { return m_Options; }
+    void SetOptions(const GfxDeviceOptions& options) { m_Options = options; }
     ~GfxDeviceMetalBase() override;
 
     // Key of the depth-stencil state cache (zero-filled before use).
@@ -449,6 +455,7 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
     MetalClearShader m_ClearShader;
     TexturesMetal* m_Textures;
     FixedSizeAllocator* m_AsyncReadbackPool;
+    GfxDeviceOptions m_Options;
 };
 
 class GfxDeviceMetal : public GfxDeviceMetalBase
@@ -579,7 +586,7 @@ class GfxDeviceMetal : public GfxDeviceMetalBase
 // A depth-stencil state object for a key (the cache's creator; the result is owned by the caller).
 mtl::DepthStencilState* CreateMetalDepthStencilState(const GfxDeviceMetalBase::DepthStencilKey& key);
 // The device factory (renderer 16): null when the shell has no Metal device.
-GfxDevice* CreateMetalGfxDevice();
+GfxDevice* CreateMetalGfxDevice(const GfxDeviceOptions& options = GfxDeviceOptions());
 GfxDeviceMetal* GetGfxDeviceMetal();
 // The real device when it is the Metal device (GetRealGfxDeviceAlt), else null.
 GfxDeviceMetal* GetRealMetalGfxDevice();
@@ -588,9 +595,10 @@ mtl::CommandBuffer* KolviCurrentMTLCommandBuffer();
 // Runs `function(object, argument)` inside an autorelease pool (the render thread's replay).
 void* InvokeInAutoreleasePool(void* object, void* (*function)(void*, void*), void* argument);
 MetalFinalBlit& GetMetalFinalBlit();
-// Builds the blit's functions, buffers and, for a new target pixel format, its pipeline;
-// remembers the target. False when the blit's vertex function is missing.
-bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target);
+// Builds the blit's functions, buffers and, for a new target pixel format or another
+// `blendAlpha`, its pipeline; remembers the target. False when the blit's vertex function
+// is missing.
+bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target, bool blendAlpha);
 // Draws `source` (one slice and mip of a 2D, 2D-array or cube texture) onto the prepared
 // target; with `keepAspect` the source is fitted and centred, the rest cleared to black.
 void FinalBlitTexture(MetalFinalBlit& blit, GfxDeviceMetalBase& device, mtl::Texture* source, int sourceSlice,

@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/utilities/GfxDeviceStateCache.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/metal/Descriptors.h"
 #include "platform/metal/Device.h"
@@ -265,7 +264,7 @@ MetalFinalBlit& GetMetalFinalBlit()
     return GetFinalBlit();
 }
 
-bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target)
+bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target, bool blendAlpha)
 {
     if (!blit.vertexFunction)
     {
@@ -288,7 +287,8 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target)
         layout->stepFunction = mtl::VertexStepFunctionPerVertex;
         layout->stepRate = 1;
     }
-    if (blit.pipeline && blit.target && target != nullptr && blit.target->pixelFormat() == target->pixelFormat())
+    if (blit.pipeline && blit.target && target != nullptr && blit.target->pixelFormat() == target->pixelFormat() &&
+        blit.blendsAlpha == blendAlpha)
     {
         blit.target = mtl::Ref<mtl::Texture>(target);
         return true;
@@ -302,8 +302,8 @@ bool PrepareFinalBlit(MetalFinalBlit& blit, mtl::Texture* target)
         d->sampleCount = 1;
         mtl::RenderPipelineColorAttachmentDescriptor* color = d->colorAttachments[0];
         color->pixelFormat = target->pixelFormat();
-        const PlayerSettings* settings = GetPlayerSettingsOrNull();
-        color->blendingEnabled = settings != nullptr && settings->preserveFramebufferAlpha;
+        color->blendingEnabled = blendAlpha;
+        blit.blendsAlpha = blendAlpha;
         d->vertexFunction = blit.vertexFunction;
         d->fragmentFunction = blit.fragmentFunction;
         d->vertexDescriptor = blit.vertexDescriptor;

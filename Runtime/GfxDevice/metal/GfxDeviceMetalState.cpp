@@ -2,7 +2,6 @@
 // programs and constants, texture bindings, random-write targets, the single-pass stereo
 // operations and the frame operations of the Metal device.
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/DateTime.h"
 
 #include "Runtime/Allocator/FixedSizeAllocator.h"
@@ -644,8 +643,7 @@ void GfxDeviceMetal::PresentFrame()
         platform.present(stats);
     SubmitFrame();
     const int64_t t1 = GetDateTimeTicksNow();
-    PlayerSettings* settings = GetPlayerSettingsOrNull();
-    if (settings != nullptr && settings->enableFrameTimingStats)
+    if (GetOptions().frameTimingStats)
     {
         if (FrameTimingManagerBuffered* timing = dynamic_cast<FrameTimingManagerBuffered*>(m_FrameTimingManager))
         {

@@ -939,7 +939,7 @@ namespace
         mtl::Ref<mtl::Texture> source = texture(1920, 1080);
         mtl::Ref<mtl::Texture> target = texture(1024, 1024);
         MetalFinalBlit& blit = GetMetalFinalBlit();
-        ASSERT_TRUE(PrepareFinalBlit(blit, target.get()));
+        ASSERT_TRUE(PrepareFinalBlit(blit, target.get(), false));
         // The blit outlives devices; whatever the first preparation built is the count from here.
         const int builds = blit.pipelineBuilds;
         EXPECT_GE(builds, 1);
@@ -961,7 +961,7 @@ namespace
         EXPECT_EQ(color->clearColor.alpha, 1.0);
         // A second blit onto a target of the same format builds no new pipeline.
         mtl::Ref<mtl::Texture> other = texture(64, 64);
-        ASSERT_TRUE(PrepareFinalBlit(blit, other.get()));
+        ASSERT_TRUE(PrepareFinalBlit(blit, other.get(), false));
         EXPECT_EQ(blit.pipelineBuilds, builds);
         blit.target = mtl::Ref<mtl::Texture>();
         device->FinishRendering();

@@ -165,7 +165,7 @@ void GfxDeviceMetal::RunTextureCopy(MetalCopyTexturePair& pair, const MetalTextu
         return;
     }
     MetalFinalBlit& blit = GetMetalFinalBlit();
-    if (!PrepareFinalBlit(blit, pair.destination.get()))
+    if (!PrepareFinalBlit(blit, pair.destination.get(), GetOptions().preserveFramebufferAlpha))
         return;
     for (uint32_t i = 0; i < r.elementCount; ++i)
         for (uint32_t j = 0; j < r.mipCount; ++j)

@@ -1,10 +1,9 @@
 #include "Runtime/GfxDevice/metal/GraphicsCapsMetal.h"
 
+#include "Runtime/GfxDevice/GfxDeviceOptions.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/PixelFormatsMetal.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GraphicsSettings.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "platform/metal/Device.h"
@@ -37,7 +36,7 @@ bool MetalCapsExtendedRangeFormats()
     return s_Caps.extendedRangeFormats;
 }
 
-void InitializeMetalCaps(mtl::Device& device)
+void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
     GraphicsCapsMetal& m = s_Caps;
@@ -90,7 +89,7 @@ void InitializeMetalCaps(mtl::Device& device)
     const int gamut = platform.activeColorGamut != nullptr ? platform.activeColorGamut() : 0;
     m.wideColorGamutDisplay = gamut == 3;
     const bool wide = f3v2 && gamut == 3;
-    const int colorSpace = GetActiveColorSpace();
+    const int colorSpace = options.activeColorSpace;
 
     caps.hasMirrorClampToEdge = false;
     caps.supports3DTextures = caps.hasSRGBTextures = caps.hasDepthTextures = caps.hasDepthStencilTextures = true;
@@ -124,15 +123,14 @@ void InitializeMetalCaps(mtl::Device& device)
         mtl::ProtocolDeclaresMethod("MTLBlitCommandEncoder", "optimizeContentsForGPUAccess:");
     m.depthClipMode = f2v1 && MetalOSAtLeast(11);
 
-    if (const char* split = std::getenv("KOLVI_METAL_SPLITTING_CB_COMMITS"))
+    if (options.splitCommandBufferCommits >= 0)
     {
-        m.splitCommandBufferCommits = std::atoi(split) != 0;
+        m.splitCommandBufferCommits = options.splitCommandBufferCommits != 0;
         LogPrintf("Metal command buffer splitting enabled: %d\n", m.splitCommandBufferCommits ? 1 : 0);
     }
 
     InitMetalFormatCaps(caps);
-    const TierGraphicsSettings* tier = GetActiveTierSettings();
-    caps.InitializeDefaultFormats(tier != nullptr ? tier->hdrMode : 0, colorSpace);
+    caps.InitializeDefaultFormats(options.hdrMode, colorSpace);
     caps.ldrFormatByColorSpace[0] = wide ? 84 : 59;
     caps.ldrFormatByColorSpace[1] = wide ? 83 : 57;
     caps.defaultFormats[kDefaultFormatLDR] = caps.ldrFormatByColorSpace[colorSpace == 1 ? 1 : 0];

@@ -5,6 +5,7 @@
 //
 // Storage: one static record. Threading: written once while the device is created,
 // read-only afterwards (tests may set flags before creating the device's objects).
+struct GfxDeviceOptions;
 namespace mtl
 {
     class Device;
@@ -37,5 +38,5 @@ GraphicsCapsMetal& GetGraphicsCapsMetal();
 
 // Fills GraphicsCaps and GraphicsCapsMetal for the device (prints the
 // "Initializing Metal device caps" line).
-void InitializeMetalCaps(mtl::Device& device);
+void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options);
 bool MetalCapsExtendedRangeFormats();

@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/metal/MetalGlobals.h"
 #include "Runtime/GfxDevice/metal/MetalPlatform.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
-#include "Runtime/Misc/PlayerSettings.h"
 
 #include "platform/metal/Device.h"
 
@@ -21,11 +20,6 @@ namespace
         return groups;
     }
 
-    bool FrameTimingStatsOn()
-    {
-        PlayerSettings* settings = GetPlayerSettingsOrNull();
-        return settings != nullptr && settings->enableFrameTimingStats;
-    }
 } // namespace
 
 size_t GetMetalDebugGroupDepth()
@@ -139,7 +133,7 @@ mtl::CommandBuffer* MetalCommandContext::GetCommandBuffer(bool create)
 
 void MetalCommandContext::AddGpuTimeHandler(mtl::CommandBuffer* buffer, bool compute)
 {
-    if (!FrameTimingStatsOn() || device == nullptr)
+    if (device == nullptr || !device->GetOptions().frameTimingStats)
         return;
     FrameTimingManagerMetal* timing = dynamic_cast<FrameTimingManagerMetal*>(device->GetFrameTimingManager());
     if (timing == nullptr)

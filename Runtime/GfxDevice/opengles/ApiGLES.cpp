@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
@@ -1275,7 +1274,7 @@ int ApiGLES::GetInteger(uint32_t parameter)
 
 bool ApiGLES::QueryExtension(const char* name)
 {
-    if (name == nullptr || CommandLineHasOption("no-extensions"))
+    if (name == nullptr || m_Options.noExtensions)
         return false;
     if (Caps().level == kGfxLevelES20)
     {

@@ -15,6 +15,7 @@
 // is valid for one context at a time: ResetState runs on every context activation.
 // Failure: GL errors are not read here except by CheckErrorGLES; a missing entry point
 // leaves its slot null and callers test capabilities first.
+#include "Runtime/GfxDevice/GfxDeviceOptions.h"
 #include "Runtime/GfxDevice/opengles/GLFunctionsGLES.h"
 
 #include <cstdint>
@@ -149,8 +150,10 @@ class ApiGLES
 
     // ---- Initialisation (entry points, extensions, capabilities, tables) ----
     // Records the native context, reads the extension list, loads the entry points for
-    // `level`, runs the capability detection (may lower `level`) and builds the tables.
-    void Init(int& level);
+    // `level`, runs the capability detection (may lower `level`) and builds the tables,
+    // following the device's options (kept for the api's life).
+    void Init(int& level, const GfxDeviceOptions& options = GfxDeviceOptions());
+    const GfxDeviceOptions& GetOptions() const { return m_Options; }
     ContextHandleGLES GetNativeContextHandle() const { return m_NativeContext; }
     const TranslateGLES& translate() const { return *m_Translate; }
     TranslateGLES& translate() { return *m_Translate; }
@@ -331,6 +334,7 @@ class ApiGLES
 
     std::unique_ptr<TranslateGLES> m_Translate;
     ContextHandleGLES m_NativeContext = kDeletedContextGLES;
+    GfxDeviceOptions m_Options;
     ContextHandleGLES m_CurrentContext = kDeletedContextGLES;
     uint64_t m_OwnerThread = 0;
     bool m_Caching = false;

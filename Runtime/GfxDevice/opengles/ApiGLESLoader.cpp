@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "platform/eagl/GLLoader.h"
@@ -276,8 +275,9 @@ void ApiGLES::LoadEntryPoints(int level)
     loader.LoadAll(level);
 }
 
-void ApiGLES::Init(int& level)
+void ApiGLES::Init(int& level, const GfxDeviceOptions& options)
 {
+    m_Options = options;
     // 1. The native context.
     m_NativeContext = QueryPlatformCurrentContextGLES();
     // 2. Publish.
@@ -291,7 +291,7 @@ void ApiGLES::Init(int& level)
 
     // 4. The extension list (views into the driver's own strings).
     std::vector<std::string_view> extensions;
-    if (!CommandLineHasOption("no-extensions"))
+    if (!options.noExtensions)
     {
         bool single = level == kGfxLevelES20;
         if (!single && IsESLevelGLES(level) && gl.glGetString)

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -33,6 +34,17 @@ namespace
         {
             m_API = 2;
             m_Level = 1;
+            ApiTest::SetUp();
+        }
+    };
+
+    // An api made with the device options of a "-no-extensions" launch.
+    class ApiGLESNoExtensionsTest : public ApiTest
+    {
+      protected:
+        void SetUp() override
+        {
+            m_Options.noExtensions = true;
             ApiTest::SetUp();
         }
     };
@@ -363,6 +375,28 @@ TEST_F(ApiGLESTest, TheDeletedContextIsRefused)
     EXPECT_FALSE(m_Api->SetCurrentContext(kDeletedContextGLES));
     EXPECT_EQ(before, m_Api->GetCurrentContext());
     EXPECT_TRUE(m_Api->SetCurrentContext(before));
+}
+
+TEST_F(ApiGLESNoExtensionsTest, NoExtensionIsReadNorAnsweredWithTheOption)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    ASSERT_GT(count, 0);
+    const char* listed = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0));
+    EXPECT_FALSE(m_Api->QueryExtension(listed));
+    EXPECT_FALSE(KolviGLESHasExtension(listed));
+    for (int e = 0; e < kGLExtensionCount; ++e)
+        EXPECT_FALSE(HasExtension(GLExtension(e))) << GetGLExtensionName(GLExtension(e));
+}
+
+TEST_F(ApiGLESTest, ExtensionsAreReadWithoutTheOption)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    ASSERT_GT(count, 0);
+    const char* listed = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0));
+    EXPECT_TRUE(m_Api->QueryExtension(listed));
+    EXPECT_TRUE(KolviGLESHasExtension(listed));
 }
 
 TEST_F(ApiGLESLevel1Test, ExtensionQueryNeedsTheWholeName)

@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
-#include "Runtime/Misc/CommandLine.h"
 
 #include "platform/eagl/Context.h"
 
@@ -136,7 +135,8 @@ namespace
 
 bool KolviGLESHasExtension(const char* name)
 {
-    if (CommandLineHasOption("no-extensions"))
+    const ApiGLES* api = GetCurrentApiGLES();
+    if (api != nullptr && api->GetOptions().noExtensions)
         return false;
     eagl::Context* context = eagl::Context::Current();
     if (context == nullptr || name == nullptr)

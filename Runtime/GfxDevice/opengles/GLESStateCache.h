@@ -39,8 +39,8 @@ enum GLESFramebufferBinding
     kGLESFramebuffer = 2, // both
 };
 
-// False when the command line holds "-no-extensions"; otherwise whether the current
-// context lists `name` (GLES 3: the indexed list; GLES 2: the extension string, a whole
+// False when the current api was made with the "no extensions" option; otherwise whether
+// the current context lists `name` (GLES 3: the indexed list; GLES 2: the extension string, a whole
 // word).
 bool KolviGLESHasExtension(const char* name);
 // Records that `color`/`depth` are drawn through `framebuffer` of the current context

@@ -148,7 +148,7 @@ namespace glestest
             int level = m_Level;
             {
                 LogCapture quiet; // the device description is not test output
-                m_Api->Init(level);
+                m_Api->Init(level, m_Options);
             }
             m_Level = level;
             m_Api->ResetState(HandleGLES(), HandleGLES());
@@ -163,6 +163,8 @@ namespace glestest
             ContextTest::TearDown();
         }
         int m_Level = 2;
+        // The device options the api is made with (a test sets them before SetUp).
+        GfxDeviceOptions m_Options;
         std::unique_ptr<ApiGLES> m_Api;
     };
 

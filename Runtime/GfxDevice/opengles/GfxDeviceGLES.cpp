@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -65,11 +64,11 @@ KOLVI_SEAMS(GfxDeviceGLESPlatform, "GfxDeviceGLESPlatform", &s_Platform,
             KOLVI_SEAM(GfxDeviceGLESPlatform, presentFrame, Subsystem::kShell),
             KOLVI_SEAM(GfxDeviceGLESPlatform, queryContextLost, Subsystem::kShell))
 
-const char* GetContextLevelName(int level)
+const char* GetContextLevelName(int level, bool clamped)
 {
     if (level <= 0 || level > 13)
         return kLevelNames[0];
-    return CommandLineHasOption("force-clamped") ? kClampedLevelNames[level] : kLevelNames[level];
+    return clamped ? kClampedLevelNames[level] : kLevelNames[level];
 }
 
 // ---------------------------------------------------------------------------------
@@ -126,7 +125,7 @@ GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
     m_FrameTimingManager = new FrameTimingManager();
 }
 
-GfxDevice* GfxDeviceCreateGLES(int renderer)
+GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
 {
     int level = kGfxLevelNone;
     if (renderer == kGfxRendererOpenGLCore)
@@ -144,7 +143,7 @@ GfxDevice* GfxDeviceCreateGLES(int renderer)
     if (level == kGfxLevelNone)
         return nullptr;
     GfxDeviceGLES* device = new GfxDeviceGLES(kMemGfxDevice);
-    if (!device->Init(level))
+    if (!device->Init(level, options))
     {
         delete device;
         return nullptr;
@@ -152,7 +151,7 @@ GfxDevice* GfxDeviceCreateGLES(int renderer)
     return device;
 }
 
-bool GfxDeviceGLES::Init(int level)
+bool GfxDeviceGLES::Init(int level, const GfxDeviceOptions& options)
 {
     // 1.-3.
     SetGfxContextLevelGLES(GfxContextLevelGLES(level));
@@ -163,7 +162,7 @@ bool GfxDeviceGLES::Init(int level)
     m_Renderer = level == kGfxLevelES20 ? kGfxRendererOpenGLES20
                                         : (IsDesktopLevelGLES(level) ? kGfxRendererOpenGLCore : kGfxRendererOpenGLES3x);
     // 6. Entry points, capabilities, tables (may lower the level).
-    m_Api.Init(level);
+    m_Api.Init(level, options);
     m_Level = level;
     SetCurrentApiGLES(&m_Api);
     m_State.api = &m_Api;
@@ -174,7 +173,8 @@ bool GfxDeviceGLES::Init(int level)
     // 8. The creation line.
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
     LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-              IsESLevelGLES(level) ? " ES " : " ", caps.majorVersion, caps.minorVersion, GetContextLevelName(level),
+              IsESLevelGLES(level) ? " ES " : " ", caps.majorVersion, caps.minorVersion,
+              GetContextLevelName(level, options.forceClampedContext),
               int32_t(uint32_t(m_Api.GetNativeContextHandle())));
     // 9.-11.
     InvalidateState();

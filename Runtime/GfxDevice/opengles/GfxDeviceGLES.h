@@ -148,7 +148,7 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     ~GfxDeviceGLES() override;
 
     // Initialises against the shell's master context at `level` (GfxContextLevelGLES).
-    bool Init(int level);
+    bool Init(int level, const GfxDeviceOptions& options = GfxDeviceOptions());
 
     // ---- Device as a whole ----
     void InvalidateState() override;
@@ -455,9 +455,9 @@ class GfxDeviceGLES : public GfxThreadableDevice,
 };
 
 // The back-end factory of the device layer: renderers 8, 11 and 17. Null when Init fails.
-GfxDevice* GfxDeviceCreateGLES(int renderer);
+GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options = GfxDeviceOptions());
 // " <OpenGL ES 3.0>" and the others; with "force-clamped" the "(no extensions)" names.
-const char* GetContextLevelName(int level);
+const char* GetContextLevelName(int level, bool clamped);
 // The current framebuffer of a device (the shell binds and copies its surfaces through it).
 FrameBufferGLES* GetCurrentFrameBufferGLES(GfxDevice& device);
 // The OpenGL ES device when it is the real device, else null.

@@ -6,8 +6,6 @@
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <algorithm>
@@ -372,7 +370,7 @@ namespace
         const int gamut = s_PlatformSeams.activeColorGamut ? s_PlatformSeams.activeColorGamut() : 0;
         if (gamut == 3 && s_PlatformSeams.isColorGamutSupported && s_PlatformSeams.isColorGamutSupported(3))
             caps.ldrFormatByColorSpace[0] = kFormatRGBA8_UNorm;
-        const int colorSpace = GetActiveColorSpace() == 1 ? 1 : 0;
+        const int colorSpace = api.GetOptions().activeColorSpace == 1 ? 1 : 0;
         caps.defaultFormats[kDefaultFormatLDR] = caps.ldrFormatByColorSpace[colorSpace];
         if (caps.formatUsage[kFormatRGBA16_SFloat] & Rn)
             caps.defaultFormats[kDefaultFormatHDR] = kFormatRGBA16_SFloat;
@@ -431,7 +429,7 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
     caps.vendorString = vendor.c_str();
     caps.rendererString = renderer.c_str();
     caps.driverVersionString = version.c_str();
-    g.forceClamped = CommandLineHasOption("force-clamped");
+    g.forceClamped = api.GetOptions().forceClampedContext;
     const bool c = g.forceClamped;
     caps.driverBuildString = "n/a";
     g.versionStringMajor = 0;
@@ -609,7 +607,7 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
                                (!c && (Ext(kGL_ARB_copy_image) || Ext(kGL_OES_copy_image) || Ext(kGL_EXT_copy_image))))
                                   ? 31u
                                   : 0u;
-    g.hasSeamlessCubemaps = D || (ES && CommandLineHasOption("force-desktop-glcontext"));
+    g.hasSeamlessCubemaps = D || (ES && api.GetOptions().forceDesktopContext);
     g.hasSamplerObjects = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
                           ((E1 || level == kGfxLevelCore32) && !c && Ext(kGL_ARB_sampler_objects));
 

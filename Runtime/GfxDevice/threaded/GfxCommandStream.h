@@ -309,7 +309,8 @@ namespace gfxstream
     void WriteString(ThreadedStreamBuffer& stream, const char* text);
     const char* ReadString(ThreadedStreamBuffer& stream);
 
-    template <GfxArgSpec Spec, class P> void WriteArg(ThreadedStreamBuffer& stream, const P& value, const uint64_t* counts)
+    template <GfxArgSpec Spec, class P>
+    void WriteArg(ThreadedStreamBuffer& stream, const P& value, const uint64_t* counts)
     {
         using T = GfxStored<P>;
         if constexpr (Spec.kind == kGfxArgValue)
@@ -342,7 +343,8 @@ namespace gfxstream
     // Where an empty array that was not null points.
     extern const uint64_t kEmptyArray[2];
 
-    template <GfxArgSpec Spec, class P> GfxStored<P> ReadArg(ThreadedStreamBuffer& stream, dynamic_array<uint8_t>& scratch)
+    template <GfxArgSpec Spec, class P>
+    GfxStored<P> ReadArg(ThreadedStreamBuffer& stream, dynamic_array<uint8_t>& scratch)
     {
         using T = GfxStored<P>;
         if constexpr (Spec.kind == kGfxArgValue)
@@ -360,8 +362,8 @@ namespace gfxstream
                 return nullptr;
             if (header[1] == 0)
                 return reinterpret_cast<T>(const_cast<uint64_t*>(kEmptyArray));
-            return static_cast<T>(const_cast<void*>(
-                stream.GetReadDataPointer(header[1] * sizeof(Element), ItemAlignment<Element>())));
+            return static_cast<T>(
+                const_cast<void*>(stream.GetReadDataPointer(header[1] * sizeof(Element), ItemAlignment<Element>())));
         }
     }
 

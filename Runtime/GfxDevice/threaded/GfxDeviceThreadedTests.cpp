@@ -17,7 +17,6 @@
 #include <sstream>
 #include <thread>
 
-
 // A recording device behind a threaded client whose render thread runs; the device globals
 // and the threading mode are put back afterwards.
 class GfxThreadedClientTest : public ::testing::Test
@@ -129,8 +128,8 @@ TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
         EXPECT_TRUE(ids.insert(op.command).second) << op.name << " shares command " << op.command;
         EXPECT_TRUE(IsHandledGfxCommand(op.command)) << op.name << " (" << op.command << ") has no handler";
     }
-    for (uint32_t control : {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream,
-                             kGfxCmd_EndCommandStream})
+    for (uint32_t control :
+         {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream, kGfxCmd_EndCommandStream})
         EXPECT_TRUE(IsHandledGfxCommand(control)) << control;
     // The classic table's unused ids, and ids outside every table.
     for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10234u, 0u})
@@ -250,10 +249,11 @@ namespace
     // stream's order) and the base compositions the client runs itself.
     bool ComparedLine(const std::string& line)
     {
-        static const std::set<std::string> skipped = [] {
-            std::set<std::string> names = {"CreateRenderColorSurface", "CreateRenderDepthSurface",
-                                           "DestroyRenderSurface", "SetWorldMatrixAndType", "FinishPendingGeometryJobs",
-                                           "InsertCPUFence"};
+        static const std::set<std::string> skipped = []
+        {
+            std::set<std::string> names = {"CreateRenderColorSurface",  "CreateRenderDepthSurface",
+                                           "DestroyRenderSurface",      "SetWorldMatrixAndType",
+                                           "FinishPendingGeometryJobs", "InsertCPUFence"};
             int count = 0;
             const GfxOpRecord* records = GetGfxOpRecords(count);
             for (int i = 0; i < count; ++i)
@@ -294,9 +294,7 @@ namespace
         return kept;
     }
 
-    void OnRenderThread(GfxDevice& device, bool immediately)
-    {
-    }
+    void OnRenderThread(GfxDevice& device, bool immediately) {}
 
     void PluginEvent(int eventId, void* data)
     {
@@ -382,10 +380,10 @@ TEST_F(GfxThreadedClientTest, EveryCommandGroupReachesTheRealDeviceAsDirectCalls
         {"render targets and passes",
          [](GfxDevice& d)
          {
-             RenderSurfaceHandle color = d.CreateRenderColorSurface(TextureID(700), 64, 64, 1, 1, -1, kTexDim2D, 0,
-                                                                    GraphicsFormat(8));
-             RenderSurfaceHandle depth = d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D,
-                                                                    kDepthFormatMin24bits_Stencil, 0);
+             RenderSurfaceHandle color =
+                 d.CreateRenderColorSurface(TextureID(700), 64, 64, 1, 1, -1, kTexDim2D, 0, GraphicsFormat(8));
+             RenderSurfaceHandle depth =
+                 d.CreateRenderDepthSurface(TextureID(701), 64, 64, 1, 1, kTexDim2D, kDepthFormatMin24bits_Stencil, 0);
              RenderTargetSetup setup;
              setup.colorCount = 1;
              setup.color[0] = color;
@@ -532,8 +530,7 @@ TEST_F(GfxThreadedClientTest, BlockingCallsReturnOnlyAfterTheRenderThreadAnswere
     client.FinishRendering();
     // Held: nothing after the gate has run yet, and getters still answer at once.
     EXPECT_EQ(client.GetViewport(), RectInt(1, 2, 3, 4));
-    EXPECT_TRUE(m_Real->GetOperations().empty() ||
-                m_Real->GetOperations().back().rfind("InvokeWithDevice", 0) == 0);
+    EXPECT_TRUE(m_Real->GetOperations().empty() || m_Real->GetOperations().back().rfind("InvokeWithDevice", 0) == 0);
     std::atomic<bool> returned{false};
     std::thread release(
         [&]

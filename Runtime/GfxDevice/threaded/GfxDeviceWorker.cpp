@@ -28,9 +28,9 @@ namespace
 
     uint64_t WorkerMonotonicTicks()
     {
-        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
+        return uint64_t(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     // The render thread's waits for commands, left out of the frames' render times.
@@ -75,7 +75,7 @@ struct GfxWorkerHandlerTable
 
     GfxWorkerHandlerTable()
     {
-#define KOLVI_GFX_WORKER_HANDLER(ret, name, params, args, cv, layout, cmd, client, replay, flags)                    \
+#define KOLVI_GFX_WORKER_HANDLER(ret, name, params, args, cv, layout, cmd, client, replay, flags)                      \
     KOLVI_GFX_WORKER_HANDLER_##replay(name, cmd)
 #define KOLVI_GFX_WORKER_HANDLER_GEN(name, cmd) Set(cmd, &ReplayGeneric<GfxOp::name>);
 #define KOLVI_GFX_WORKER_HANDLER_CUSTOM(name, cmd) Set(cmd, &GfxDeviceWorker::Replay##name);
@@ -317,8 +317,7 @@ void GfxDeviceWorker::ReplayCreateDepthState(GfxDeviceWorker& worker, ThreadedSt
 void GfxDeviceWorker::ReplayCreateStencilState(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
 {
     GfxDevice& real = worker.GetRealDevice();
-    ReplayCreateState<ClientStencilState>(stream,
-                                          [&](const GfxStencilState& s) { return real.CreateStencilState(s); });
+    ReplayCreateState<ClientStencilState>(stream, [&](const GfxStencilState& s) { return real.CreateStencilState(s); });
 }
 
 void GfxDeviceWorker::ReplayCreateRasterState(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
@@ -753,7 +752,8 @@ void GfxDeviceWorker::ReplayCreateComputeProgram(GfxDeviceWorker& worker, Thread
     std::string keptName = name != nullptr ? name : "";
     uint64_t size = 0;
     const uint8_t* code = static_cast<const uint8_t*>(gfxstream::ReadBlock(stream, worker.m_Scratch, &size));
-    cell->real = worker.GetRealDevice().CreateComputeProgram(code, size_t(size), name != nullptr ? keptName.c_str() : nullptr);
+    cell->real =
+        worker.GetRealDevice().CreateComputeProgram(code, size_t(size), name != nullptr ? keptName.c_str() : nullptr);
     worker.ReleaseScratch(stream);
 }
 

@@ -89,11 +89,12 @@ class GfxDeviceWorker
     void ReportUnhandledCommand(uint32_t id, ThreadedStreamBuffer& stream);
 
     // Hand-written replays (the rest are generated from the operation table).
-#define KOLVI_GFX_WORKER_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags)                       \
+#define KOLVI_GFX_WORKER_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags)                         \
     KOLVI_GFX_WORKER_DECL_##replay(name)
 #define KOLVI_GFX_WORKER_DECL_GEN(name)
 #define KOLVI_GFX_WORKER_DECL_NONE(name)
-#define KOLVI_GFX_WORKER_DECL_CUSTOM(name) static void Replay##name(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
+#define KOLVI_GFX_WORKER_DECL_CUSTOM(name)                                                                             \
+    static void Replay##name(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
     KOLVI_GFX_DEVICE_OPERATIONS(KOLVI_GFX_WORKER_DECL)
     static void ReplayQuitWorker(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
     static void ReplayEndStream(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
