@@ -106,8 +106,8 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
         layout.fontSize = start != 0 ? int32_t(std::floor(float(start) * ratio + 0.5f)) : font->m_FontSize;
         // Every probe lays out afresh: its vertices and records replace the last probe's.
         vertices.clear();
-        pass = std::make_unique<TextLayoutPass>(std::u16string_view(utf16.data(), utf16.size()), *font, layout,
-                                                vertices);
+        pass =
+            std::make_unique<TextLayoutPass>(std::u16string_view(utf16.data(), utf16.size()), *font, layout, vertices);
         pass->Prepare();
         fits = pass->Run();
         if (!(bestFit && low < high))

@@ -130,11 +130,9 @@ TEST_F(FontAssetTest, KerningPullsPairsTogetherAcrossSpacesButNotAfterQuads)
         bool rich;
         float kerned; // how much nearer the last character stands
     } const cases[] = {
-        {"AVx", false, -3.f},
-        {"AAx", false, 0.f},
+        {"AVx", false, -3.f},       {"AAx", false, 0.f},
         {"A Vx", false, -3.f}, // a space keeps the previous character
-        {"A<b></b>Vx", true, -3.f},
-        {"A<quad width=1 height=1>Vx", true, 0.f},
+        {"A<b></b>Vx", true, -3.f}, {"A<quad width=1 height=1>Vx", true, 0.f},
     };
     for (const Case& c : cases)
     {
@@ -149,8 +147,7 @@ TEST_F(FontAssetTest, KerningPullsPairsTogetherAcrossSpacesButNotAfterQuads)
         f.m_KerningValues = {{'A', 'V', -3.f}};
         ASSERT_TRUE(kerned.Populate(c.text, s, errors));
         const size_t last = std::string(c.text).size() - 1;
-        EXPECT_FLOAT_EQ(c.kerned,
-                        kerned.GetCharacters()[last].cursorPos.x - plain.GetCharacters()[last].cursorPos.x);
+        EXPECT_FLOAT_EQ(c.kerned, kerned.GetCharacters()[last].cursorPos.x - plain.GetCharacters()[last].cursorPos.x);
     }
     // At twice the font's size the pair kerns twice as much.
     TextGenerationSettings s = Settings(font, 0.f, 100.f);
@@ -175,7 +172,7 @@ TEST_F(FontAssetTest, BestFitShrinksTextThatDoesNotFit)
         int32_t laidOutAt; // 0: below the requested size
     } const cases[] = {
         {"A single enormously long word Supercalifragilistic", 120.f, 40.f, 4, 40, 30, 0},
-        {"ok", 300.f, 200.f, 4, 40, 30, 40},                // the largest size that fits
+        {"ok", 300.f, 200.f, 4, 40, 30, 40},                 // the largest size that fits
         {"Supercalifragilistic", 20.f, 20.f, 10, 4, 30, 10}, // the minimum above the maximum: only 10
     };
     for (const Case& c : cases)

@@ -214,8 +214,8 @@ int32_t TextMeshGenerator::GetCursorIndex(const Rectf& rect, const Vector2f& poi
             continue;
         }
         const int32_t nextIndex = std::min(mid + 1, count - 1);
-        const float nextX = m_Cursors[size_t(nextIndex)].y == y && nextIndex != mid ? m_Cursors[size_t(nextIndex)].x
-                                                                                     : 10000.f;
+        const float nextX =
+            m_Cursors[size_t(nextIndex)].y == y && nextIndex != mid ? m_Cursors[size_t(nextIndex)].x : 10000.f;
         if (p.x > (m_Cursors[size_t(mid)].x + nextX) * 0.5f)
         {
             low = mid + 1;

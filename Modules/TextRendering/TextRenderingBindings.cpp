@@ -74,16 +74,12 @@ namespace
         KOLVI_DELETE(g, kMemFont);
     }
 
-    int32_t TextGenerator_Populate_Internal_Injected(ScriptingObjectPtr self, ScriptingStringPtr text,
-                                                     ScriptingObjectPtr font, const ColorRGBAf* color,
-                                                     int32_t fontSize, float scaleFactor, float lineSpacing,
-                                                     int32_t style, int32_t richText, int32_t bestFit,
-                                                     int32_t bestFitMinSize, int32_t bestFitMaxSize,
-                                                     int32_t verticalOverflow, int32_t horizontalOverflow,
-                                                     int32_t updateBounds, int32_t anchor, float extentsX,
-                                                     float extentsY, float pivotX, float pivotY,
-                                                     int32_t generateOutOfBounds, int32_t alignByGeometry,
-                                                     uint32_t* error)
+    int32_t TextGenerator_Populate_Internal_Injected(
+        ScriptingObjectPtr self, ScriptingStringPtr text, ScriptingObjectPtr font, const ColorRGBAf* color,
+        int32_t fontSize, float scaleFactor, float lineSpacing, int32_t style, int32_t richText, int32_t bestFit,
+        int32_t bestFitMinSize, int32_t bestFitMaxSize, int32_t verticalOverflow, int32_t horizontalOverflow,
+        int32_t updateBounds, int32_t anchor, float extentsX, float extentsY, float pivotX, float pivotY,
+        int32_t generateOutOfBounds, int32_t alignByGeometry, uint32_t* error)
     {
         TextGenerator& generator = GeneratorOf(self);
         Marshalling::StringMarshaller utf8(text);
@@ -100,8 +96,7 @@ namespace
         settings.bestFitMinSize = bestFitMinSize;
         settings.bestFitMaxSize = bestFitMaxSize;
         settings.verticalOverflow = verticalOverflow == 1 ? TextOverflow::kOverflow : TextOverflow::kWrapOrTruncate;
-        settings.horizontalOverflow =
-            horizontalOverflow == 1 ? TextOverflow::kOverflow : TextOverflow::kWrapOrTruncate;
+        settings.horizontalOverflow = horizontalOverflow == 1 ? TextOverflow::kOverflow : TextOverflow::kWrapOrTruncate;
         settings.boundsFromText = updateBounds != 0;
         settings.anchor = anchor;
         settings.extents = Vector2f(extentsX, extentsY);

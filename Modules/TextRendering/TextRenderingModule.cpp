@@ -13,10 +13,10 @@ namespace
     {
       public:
         TextMeshGenerator* GetTextMeshGenerator(std::u16string_view text, TextRendering::Font& font, int32_t anchor,
-                                                int32_t alignment, bool richText, bool pixelCorrect,
-                                                ColorRGBA32 color, int32_t fontSize, int32_t fontStyle,
-                                                int32_t keepAliveFrames, float wrapWidth, float tabSize,
-                                                float lineSpacing, float pixelScale) override
+                                                int32_t alignment, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                                                int32_t fontSize, int32_t fontStyle, int32_t keepAliveFrames,
+                                                float wrapWidth, float tabSize, float lineSpacing,
+                                                float pixelScale) override
         {
             return TextMeshGenerator::Get(text, font.GetImpl(), anchor, alignment, richText, pixelCorrect, color,
                                           fontSize, fontStyle, keepAliveFrames, wrapWidth, tabSize, lineSpacing,

@@ -31,11 +31,11 @@ class ITextRendering
   public:
     virtual ~ITextRendering() = default;
     // `font` must not be null.
-    virtual TextMeshGenerator* GetTextMeshGenerator(std::u16string_view text, TextRendering::Font& font,
-                                                    int32_t anchor, int32_t alignment, bool richText,
-                                                    bool pixelCorrect, ColorRGBA32 color, int32_t fontSize,
-                                                    int32_t fontStyle, int32_t keepAliveFrames, float wrapWidth,
-                                                    float tabSize, float lineSpacing, float pixelScale) = 0;
+    virtual TextMeshGenerator* GetTextMeshGenerator(std::u16string_view text, TextRendering::Font& font, int32_t anchor,
+                                                    int32_t alignment, bool richText, bool pixelCorrect,
+                                                    ColorRGBA32 color, int32_t fontSize, int32_t fontStyle,
+                                                    int32_t keepAliveFrames, float wrapWidth, float tabSize,
+                                                    float lineSpacing, float pixelScale) = 0;
     virtual Vector2f GetCursorPosition(const TextMeshGenerator& generator, const Rectf& rect, int32_t index) = 0;
     virtual int32_t GetCursorIndex(const TextMeshGenerator& generator, const Rectf& rect, const Vector2f& point) = 0;
     virtual void ClearTextMeshGenerators() = 0;

@@ -67,7 +67,8 @@ TEST_F(FontAssetTest, AtlasGlyphsAreFreeTypesRenderingByteForByte)
             ASSERT_TRUE(Cache(f, std::u16string_view(&code, 1), size));
             const CharacterInfo* g = Glyph(f, code, size);
             ASSERT_NE(nullptr, g);
-            DirectGlyph ref = RenderDirect(m_Installed.RegularPath(), code, size, 1.f, FT_LOAD_NO_HINTING, false, false);
+            DirectGlyph ref =
+                RenderDirect(m_Installed.RegularPath(), code, size, 1.f, FT_LOAD_NO_HINTING, false, false);
             std::vector<uint8_t> expected = GlyphPixels(ref.bytes.data(), ref.width, ref.rows, ref.pitch);
             const bool wide = ref.rows < ref.width;
             EXPECT_EQ(wide, g->flipped);

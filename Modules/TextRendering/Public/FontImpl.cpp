@@ -125,8 +125,7 @@ bool FontImpl::InsertGlyph(const CharacterInfo& info)
     return true;
 }
 
-TextRenderInfo FontImpl::LookupCharacter(uint32_t code, int32_t size, uint32_t style, float scale,
-                                         int32_t& errorFlags)
+TextRenderInfo FontImpl::LookupCharacter(uint32_t code, int32_t size, uint32_t style, float scale, int32_t& errorFlags)
 {
     TextRenderInfo info;
     if (const CharacterInfo* glyph = FindGlyph(LookupKey(code, size, style, scale, &errorFlags)))
@@ -158,8 +157,7 @@ float FontImpl::CharacterAdvance(uint32_t code, int32_t size, uint32_t style, fl
     return glyph != nullptr ? glyph->advance * m_Tracking : 0.f;
 }
 
-int32_t FontImpl::CharacterIndexAtWidth(const char16_t* codes, int32_t count, int32_t size, uint32_t style,
-                                        float width)
+int32_t FontImpl::CharacterIndexAtWidth(const char16_t* codes, int32_t count, int32_t size, uint32_t style, float width)
 {
     CacheCharacters(codes, count, size, style, nullptr, 1.f);
     float sum = 0.f;
@@ -388,8 +386,8 @@ bool FontImpl::PackGlyph(int32_t code, int32_t size, uint32_t style, float scale
             m_SearchPosition = m_Candidates.begin();
             continue;
         }
-        if (m_BlockSide == 0 || uint64_t(m_BlockIndex) + 1 >= uint64_t(m_TexHeight / m_BlockSide) *
-                                                                   uint64_t(m_TexWidth / m_BlockSide))
+        if (m_BlockSide == 0 ||
+            uint64_t(m_BlockIndex) + 1 >= uint64_t(m_TexHeight / m_BlockSide) * uint64_t(m_TexWidth / m_BlockSide))
             return false;
         ++m_BlockIndex;
         m_Packed.clear();
@@ -575,10 +573,10 @@ void FontImpl::BuildGridFontCharacters(int32_t columns, int32_t rows,
 {
     if (columns < 1 || rows < 1 || int64_t(columns) * int64_t(rows) > 65536)
     {
-        ErrorStringObject(Format("The font's grid of %d x %d cells is not a usable size; it has no characters.",
-                                 columns, rows)
-                              .c_str(),
-                          m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
+        ErrorStringObject(
+            Format("The font's grid of %d x %d cells is not a usable size; it has no characters.", columns, rows)
+                .c_str(),
+            m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
         return;
     }
     m_PixelScale = -float(columns);

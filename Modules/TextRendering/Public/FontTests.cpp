@@ -207,7 +207,7 @@ TEST_F(FontAssetTest, OlderStoredVersionsAreBroughtUpToDate)
         float lineSpacing;
         float descent;
     } const cases[] = {
-        {5, 20.f, -4.f},       // as stored
+        {5, 20.f, -4.f},        // as stored
         {4, 20.f, 15.f - 20.f}, // the descent from ascent and line spacing
         {1, 21.f, 15.f - 21.f}, // line spacing one more
     };
@@ -287,9 +287,9 @@ TEST_F(FontAssetTest, CodesAreMappedByCaseConversionAndOffset)
         int32_t code;
         int32_t mapped;
     } const cases[] = {
-        {kLowerCase, 0, 'A', 'a'},   {kLowerCase, 0, 'a', 'a'},  {kLowerCase, 0, 0xE9, -23},
-        {kLowerCase, 0, 0x141, 'a'}, {kUpperCase, 0, 'z', 'Z'},  {kUpperCase, 32, 'a', 'A' - 32},
-        {0, 0, 0xE9, 0xE9},          {0, 32, 'A', 'A' - 32},     {kDynamicFont, 0, 0x4E00, 0x4E00},
+        {kLowerCase, 0, 'A', 'a'},   {kLowerCase, 0, 'a', 'a'}, {kLowerCase, 0, 0xE9, -23},
+        {kLowerCase, 0, 0x141, 'a'}, {kUpperCase, 0, 'z', 'Z'}, {kUpperCase, 32, 'a', 'A' - 32},
+        {0, 0, 0xE9, 0xE9},          {0, 32, 'A', 'A' - 32},    {kDynamicFont, 0, 0x4E00, 0x4E00},
     };
     for (const Case& c : cases)
     {
