@@ -1,0 +1,689 @@
+// The mixer seen from outside: a paced system is driven by a test clock, and a capture unit
+// at the head of the master group records every mixed frame (before the output).
+#include "platform/audiokit/AudioKit.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    using namespace ak;
+
+    std::atomic<double> g_TestSeconds{0.0};
+    double TestClock()
+    {
+        return g_TestSeconds.load();
+    }
+
+    struct Captured
+    {
+        std::mutex lock;
+        std::vector<float> frames;
+        int channels = 0;
+    };
+
+    Result CaptureRead(DSPState* state, float* in, float* out, unsigned int length, int inChannels, int outChannels)
+    {
+        void* user = nullptr;
+        state->instance->getUserData(&user);
+        Captured* c = static_cast<Captured*>(user);
+        std::lock_guard<std::mutex> guard(c->lock);
+        c->channels = inChannels;
+        c->frames.insert(c->frames.end(), in, in + size_t(length) * size_t(inChannels));
+        std::memcpy(out, in, sizeof(float) * size_t(length) * size_t(outChannels));
+        return kOK;
+    }
+
+    // Bytes of a WAV file made with libsndfile from interleaved samples.
+    std::vector<uint8_t> MakeFile(const std::vector<float>& samples, int channels, int rate, int format)
+    {
+        char path[] = "/tmp/akfileXXXXXX";
+        const int fd = mkstemp(path);
+        close(fd);
+        SF_INFO info = {};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* f = sf_open(path, SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+        if (f == nullptr)
+            return {};
+        sf_writef_float(f, samples.data(), sf_count_t(samples.size() / size_t(channels)));
+        sf_close(f);
+        std::vector<uint8_t> bytes;
+        FILE* in = std::fopen(path, "rb");
+        int ch;
+        while ((ch = std::fgetc(in)) != EOF)
+            bytes.push_back(uint8_t(ch));
+        std::fclose(in);
+        unlink(path);
+        return bytes;
+    }
+
+    std::vector<float> Ramp(size_t frames, int channels, float step)
+    {
+        std::vector<float> v(frames * size_t(channels));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = float(int(i % 200) - 100) * step;
+        return v;
+    }
+
+    class AudioKit : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            g_TestSeconds = 0.0;
+            SetPacingClock(&TestClock);
+            SetHostOutput(HostOutput{HostOutputKind::Null, ""});
+            ASSERT_EQ(System_Create(&system), kOK);
+        }
+        void TearDown() override
+        {
+            if (system != nullptr)
+                system->release();
+            SetPacingClock(nullptr);
+        }
+
+        void Start(int realVoices = 32, int maxVoices = 64)
+        {
+            ASSERT_EQ(system->setSoftwareChannels(realVoices), kOK);
+            ASSERT_EQ(system->init(maxVoices, 0, nullptr), kOK);
+            ChannelGroup* master = nullptr;
+            ASSERT_EQ(system->getMasterChannelGroup(&master), kOK);
+            DSPDescription d;
+            std::snprintf(d.name, sizeof(d.name), "Capture");
+            d.read = &CaptureRead;
+            d.userData = &captured;
+            ASSERT_EQ(system->createDSP(&d, &capture), kOK);
+            ASSERT_EQ(master->addDSP(capture, nullptr), kOK);
+        }
+
+        // Moves the test clock to `frames` mixed frames and updates.
+        void MixTo(uint64_t frames)
+        {
+            g_TestSeconds = double(frames) / 48000.0;
+            ASSERT_EQ(system->update(), kOK);
+        }
+
+        Sound* MemorySound(const std::vector<uint8_t>& bytes, Mode mode = kModeDefault)
+        {
+            CreateSoundExInfo info;
+            info.cbSize = sizeof(info);
+            info.length = unsigned(bytes.size());
+            Sound* sound = nullptr;
+            EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | kModeOpenMemory, &info,
+                                          &sound),
+                      kOK);
+            return sound;
+        }
+
+        // A float user sample of constant `value` (mono, 48 kHz).
+        Sound* ConstantSample(float value, unsigned frames)
+        {
+            CreateSoundExInfo info;
+            info.cbSize = sizeof(info);
+            info.numChannels = 1;
+            info.defaultFrequency = 48000;
+            info.format = SoundFormat::PCMFloat;
+            info.length = frames * 4;
+            Sound* sound = nullptr;
+            EXPECT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateSample | kMode2D | kModeLoopOff, &info,
+                                          &sound),
+                      kOK);
+            void *p1, *p2;
+            unsigned l1, l2;
+            EXPECT_EQ(sound->lock(0, frames * 4, &p1, &p2, &l1, &l2), kOK);
+            for (unsigned i = 0; i < l1 / 4; ++i)
+                static_cast<float*>(p1)[i] = value;
+            sound->unlock(p1, p2, l1, l2);
+            return sound;
+        }
+
+        std::vector<float> Left()
+        {
+            std::lock_guard<std::mutex> guard(captured.lock);
+            std::vector<float> left;
+            for (size_t i = 0; i < captured.frames.size(); i += size_t(captured.channels))
+                left.push_back(captured.frames[i]);
+            return left;
+        }
+
+        System* system = nullptr;
+        DSP* capture = nullptr;
+        Captured captured;
+    };
+
+    TEST_F(AudioKit, PacedOutputMixesExactlyTheFramesOfTheHostClock)
+    {
+        Start();
+        unsigned hi = 0, lo = 0;
+        // 30 frames a second at 48 kHz: 1600 frames each, in blocks of at most 1024.
+        for (uint64_t frame = 1; frame <= 60; ++frame)
+        {
+            g_TestSeconds = double(frame) / 30.0;
+            ASSERT_EQ(system->update(), kOK);
+            ASSERT_EQ(system->getDSPClock(&hi, &lo), kOK);
+            ASSERT_EQ((uint64_t(hi) << 32 | lo), frame * 1600) << "frame " << frame;
+        }
+        EXPECT_EQ(Left().size(), 96000u);
+    }
+
+    TEST_F(AudioKit, DelayedStartsAreSampleExact)
+    {
+        Start();
+        Sound* sound = ConstantSample(1.0f, 48000);
+        struct Case
+        {
+            uint64_t start;
+        };
+        // Inside a block, on a block boundary, and after two blocks.
+        for (Case c : {Case{700}, Case{1024}, Case{2500}})
+        {
+            {
+                std::lock_guard<std::mutex> guard(captured.lock);
+                captured.frames.clear();
+            }
+            unsigned hi, lo;
+            system->getDSPClock(&hi, &lo);
+            const uint64_t now = uint64_t(hi) << 32 | lo;
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
+            ASSERT_EQ(channel->setDelay(DelayType::DSPClockStart, unsigned((now + c.start) >> 32),
+                                        unsigned(now + c.start)),
+                      kOK);
+            ASSERT_EQ(channel->setPaused(false), kOK);
+            MixTo(now + 4000);
+            std::vector<float> left = Left();
+            ASSERT_EQ(left.size(), 4000u);
+            size_t first = 0;
+            while (first < left.size() && left[first] == 0.0f)
+                ++first;
+            EXPECT_EQ(first, c.start) << "start " << c.start;
+            EXPECT_FLOAT_EQ(left[first], 1.0f);
+            channel->stop();
+            system->update();
+        }
+    }
+
+    TEST_F(AudioKit, EndedVoicesCallBackOnceInUpdateThenAnswerInvalidHandle)
+    {
+        Start();
+        static int s_Ends = 0;
+        s_Ends = 0;
+        Sound* sound = ConstantSample(0.5f, 100);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+        ASSERT_EQ(channel->setCallback(
+                      [](Channel*, ChannelCallbackType type, void*, void*)
+                      {
+                          if (type == ChannelCallbackType::End)
+                              ++s_Ends;
+                          return kOK;
+                      }),
+                  kOK);
+        MixTo(1024);
+        EXPECT_EQ(s_Ends, 1);
+        bool playing = true;
+        EXPECT_EQ(channel->isPlaying(&playing), kErrInvalidHandle);
+        // 100 frames at 0.5, then silence.
+        std::vector<float> left = Left();
+        EXPECT_FLOAT_EQ(left[99], 0.5f);
+        EXPECT_FLOAT_EQ(left[100], 0.0f);
+        MixTo(2048);
+        EXPECT_EQ(s_Ends, 1);
+    }
+
+    TEST_F(AudioKit, VoicesMixAtTheirGainsAndGroupsScaleThem)
+    {
+        Start();
+        Sound* sound = ConstantSample(0.8f, 48000);
+        ChannelGroup* group = nullptr;
+        ASSERT_EQ(system->createChannelGroup("G", &group), kOK);
+        struct Case
+        {
+            float volume, pan, groupVolume;
+            bool groupMute;
+            float left, right;
+        };
+        const Case cases[] = {
+            {1.0f, 0.0f, 1.0f, false, 0.8f, 0.8f}, {0.5f, 0.0f, 1.0f, false, 0.4f, 0.4f},
+            {1.0f, 1.0f, 1.0f, false, 0.0f, 0.8f}, {1.0f, -0.5f, 1.0f, false, 0.8f, 0.4f},
+            {1.0f, 0.0f, 0.25f, false, 0.2f, 0.2f}, {1.0f, 0.0f, 1.0f, true, 0.0f, 0.0f},
+        };
+        uint64_t at = 0;
+        for (const Case& c : cases)
+        {
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
+            channel->setChannelGroup(group);
+            channel->setVolume(c.volume);
+            channel->setPan(c.pan);
+            group->setVolume(c.groupVolume);
+            group->setMute(c.groupMute);
+            channel->setPaused(false);
+            {
+                std::lock_guard<std::mutex> guard(captured.lock);
+                captured.frames.clear();
+            }
+            at += 512;
+            MixTo(at);
+            std::lock_guard<std::mutex> guard(captured.lock);
+            ASSERT_GE(captured.frames.size(), 2u);
+            EXPECT_NEAR(captured.frames[0], c.left, 1e-6) << c.volume << " " << c.pan;
+            EXPECT_NEAR(captured.frames[1], c.right, 1e-6) << c.volume << " " << c.pan;
+            channel->stop();
+        }
+    }
+
+    TEST_F(AudioKit, BypassedAndInactiveUnitsAndTheLowpass)
+    {
+        Start();
+        Sound* sound = ConstantSample(1.0f, 48000);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+        DSP* lowpass = nullptr;
+        ASSERT_EQ(system->createDSPByType(DSPType::Lowpass, &lowpass), kOK);
+        DSP* other = nullptr;
+        EXPECT_EQ(system->createDSPByType(DSPType::Echo, &other), kErrUnsupported);
+        ASSERT_EQ(channel->addDSP(lowpass, nullptr), kOK);
+        ASSERT_EQ(lowpass->setParameter(kLowpassCutoff, 100.0f), kOK);
+        // A step through a 100 Hz low-pass rises slowly.
+        MixTo(48);
+        std::vector<float> left = Left();
+        EXPECT_LT(left[10], 0.1f);
+        ASSERT_EQ(lowpass->setBypass(true), kOK);
+        MixTo(96);
+        EXPECT_FLOAT_EQ(Left().back(), 1.0f);
+        ASSERT_EQ(lowpass->setBypass(false), kOK);
+        ASSERT_EQ(lowpass->setActive(false), kOK);
+        MixTo(144);
+        EXPECT_FLOAT_EQ(Left().back(), 0.0f);
+    }
+
+    TEST_F(AudioKit, LockGivesTwoPartsWhenTheRangeWraps)
+    {
+        Start();
+        Sound* sound = ConstantSample(0.0f, 100);
+        void *p1, *p2;
+        unsigned l1, l2;
+        // 10 frames from frame 96: 4 at the end, then 6 from the start.
+        ASSERT_EQ(sound->lock(96 * 4, 10 * 4, &p1, &p2, &l1, &l2), kOK);
+        EXPECT_EQ(l1, 16u);
+        EXPECT_EQ(l2, 24u);
+        EXPECT_NE(p2, nullptr);
+        EXPECT_EQ(sound->unlock(p1, p2, l1, l2), kOK);
+        ASSERT_EQ(sound->lock(0, 40, &p1, &p2, &l1, &l2), kOK);
+        EXPECT_EQ(l1, 40u);
+        EXPECT_EQ(l2, 0u);
+        EXPECT_EQ(sound->unlock(p1, p2, l1, l2), kOK);
+        EXPECT_EQ(sound->lock(400, 4, &p1, &p2, &l1, &l2), kErrInvalidPosition);
+    }
+
+    TEST_F(AudioKit, DecodedFilesKeepTheirSamples)
+    {
+        Start();
+        const std::vector<float> ramp = Ramp(3000, 2, 1.0f / 128.0f);
+        struct Case
+        {
+            const char* name;
+            int format;
+            SoundFormat stored;
+            float tolerance;
+        };
+        const Case cases[] = {
+            {"wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, SoundFormat::PCM16, 0.0f},
+            {"wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, SoundFormat::PCM24, 0.0f},
+            {"wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT, SoundFormat::PCMFloat, 0.0f},
+            {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SoundFormat::PCM16, 0.0f},
+            {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, SoundFormat::PCM16, 0.2f},
+            {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, SoundFormat::PCM16, 0.2f},
+        };
+        for (const Case& c : cases)
+        {
+            const std::vector<uint8_t> bytes = MakeFile(ramp, 2, 44100, c.format);
+            Sound* sound = MemorySound(bytes, kModeCreateSample);
+            ASSERT_NE(sound, nullptr) << c.name;
+            SoundFormat format;
+            int channels = 0, bits = 0;
+            ASSERT_EQ(sound->getFormat(nullptr, &format, &channels, &bits), kOK);
+            EXPECT_EQ(format, c.stored) << c.name;
+            EXPECT_EQ(channels, 2) << c.name;
+            unsigned length = 0;
+            sound->getLength(&length, TimeUnit::PCM);
+            EXPECT_EQ(length, 3000u) << c.name;
+            float rate = 0;
+            sound->getDefaults(&rate, nullptr, nullptr, nullptr);
+            EXPECT_EQ(rate, 44100.0f) << c.name;
+            if (c.tolerance == 0.0f && format == SoundFormat::PCM16)
+            {
+                void *p1, *p2;
+                unsigned l1, l2;
+                ASSERT_EQ(sound->lock(0, 3000 * 4, &p1, &p2, &l1, &l2), kOK);
+                const int16_t* s = static_cast<const int16_t*>(p1);
+                EXPECT_EQ(s[0], int16_t(std::lrint(ramp[0] * 32767.0f))) << c.name;
+                EXPECT_EQ(s[201], int16_t(std::lrint(ramp[201] * 32767.0f))) << c.name;
+                sound->unlock(p1, p2, l1, l2);
+            }
+            sound->release();
+        }
+    }
+
+    TEST_F(AudioKit, SoundBytesOutsideTheLimitsAreFormatErrors)
+    {
+        Start();
+        struct Case
+        {
+            const char* name;
+            int channels, rate;
+        };
+        const Case cases[] = {{"nine channels", 9, 48000}, {"500 Hz", 1, 500}, {"200 kHz", 1, 200000}};
+        for (const Case& c : cases)
+        {
+            // Written raw so that libsndfile's own writer limits do not interfere.
+            std::vector<uint8_t> bytes = MakeFile(std::vector<float>(size_t(c.channels) * 10, 0.0f), 1, 48000,
+                                                  SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            ASSERT_GE(bytes.size(), 44u);
+            // Patch the header: channels at 22, rate at 24.
+            bytes[22] = uint8_t(c.channels);
+            for (int i = 0; i < 4; ++i)
+                bytes[24 + i] = uint8_t(unsigned(c.rate) >> (8 * i));
+            CreateSoundExInfo info;
+            info.cbSize = sizeof(info);
+            info.length = unsigned(bytes.size());
+            Sound* sound = nullptr;
+            EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), kModeOpenMemory, &info, &sound),
+                      kErrFormat)
+                << c.name;
+            EXPECT_EQ(sound, nullptr);
+        }
+        // Tracker modules are recognised and refused.
+        std::vector<uint8_t> module(2000, 0);
+        std::memcpy(module.data(), "Extended Module: ", 17);
+        Sound* sound = nullptr;
+        CreateSoundExInfo info;
+        info.cbSize = sizeof(info);
+        info.length = unsigned(module.size());
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(module.data()), kModeOpenMemory, &info, &sound),
+                  kErrFormat);
+        info.cbSize = 100;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(module.data()), kModeOpenMemory, &info, &sound),
+                  kErrInvalidParam);
+    }
+
+    TEST_F(AudioKit, BanksHoldSubSoundsAndABankMismatchIsAFormatError)
+    {
+        Start();
+        const std::vector<uint8_t> a = MakeFile(Ramp(100, 1, 0.001f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        const std::vector<uint8_t> b = MakeFile(Ramp(250, 2, 0.001f), 2, 22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        const std::vector<uint8_t> bank = WriteClipContainer({a, b}, {SoundType::WAV, SoundType::Unknown});
+        CreateSoundExInfo info;
+        info.cbSize = sizeof(info);
+        info.length = unsigned(bank.size());
+        info.suggestedSoundType = SoundType::Bank;
+        Sound* sound = nullptr;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bank.data()), kModeOpenMemory, &info, &sound),
+                  kOK);
+        int count = 0;
+        ASSERT_EQ(sound->getNumSubSounds(&count), kOK);
+        ASSERT_EQ(count, 2);
+        Sound* second = nullptr;
+        ASSERT_EQ(sound->getSubSound(1, &second), kOK);
+        unsigned length = 0;
+        second->getLength(&length, TimeUnit::PCM);
+        EXPECT_EQ(length, 250u);
+        Sound* none = nullptr;
+        EXPECT_EQ(sound->getSubSound(2, &none), kErrInvalidParam);
+        // A sub-sound goes with its bank.
+        EXPECT_EQ(second->release(), kErrInvalidParam);
+        EXPECT_EQ(sound->release(), kOK);
+        // Plain WAV bytes asked for as a bank: a format error, and fine without the hint.
+        info.length = unsigned(a.size());
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(a.data()), kModeOpenMemory, &info, &sound),
+                  kErrFormat);
+        info.suggestedSoundType = SoundType::Unknown;
+        EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(a.data()), kModeOpenMemory, &info, &sound), kOK);
+    }
+
+    TEST_F(AudioKit, CompressedSamplesAndStreamsPlayTheirFrames)
+    {
+        Start();
+        std::vector<float> ramp(4000);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = float(i % 100) / 128.0f;
+        const std::vector<uint8_t> wav = MakeFile(ramp, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        for (Mode mode : {kModeCreateCompressedSample, kModeCreateStream})
+        {
+            Sound* sound = MemorySound(wav, mode | kMode2D | kModeLoopOff);
+            ASSERT_NE(sound, nullptr);
+            SoundFormat format;
+            sound->getFormat(nullptr, &format, nullptr, nullptr);
+            EXPECT_EQ(format, mode == kModeCreateStream ? SoundFormat::PCM16 : SoundFormat::Encoded);
+            void *p1, *p2;
+            unsigned l1, l2;
+            EXPECT_EQ(sound->lock(0, 4, &p1, &p2, &l1, &l2), kErrUnsupported);
+            {
+                std::lock_guard<std::mutex> guard(captured.lock);
+                captured.frames.clear();
+            }
+            unsigned hi, lo;
+            system->getDSPClock(&hi, &lo);
+            const uint64_t now = uint64_t(hi) << 32 | lo;
+            Channel* channel = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+            MixTo(now + 5000);
+            std::vector<float> left = Left();
+            ASSERT_EQ(left.size(), 5000u);
+            for (size_t i : {size_t(0), size_t(1), size_t(57), size_t(3999)})
+                EXPECT_NEAR(left[i], ramp[i], 1.0 / 32768.0) << "frame " << i << " mode " << mode;
+            EXPECT_EQ(left[4000], 0.0f);
+            sound->release();
+        }
+    }
+
+    TEST_F(AudioKit, UserSoundsFillThroughTheirCallbacks)
+    {
+        Start();
+        static std::vector<unsigned> s_Asked;
+        s_Asked.clear();
+        CreateSoundExInfo info;
+        info.cbSize = sizeof(info);
+        info.numChannels = 1;
+        info.defaultFrequency = 48000;
+        info.format = SoundFormat::PCMFloat;
+        info.length = 2000 * 4;
+        info.pcmReadCallback = [](Sound*, void* data, unsigned int bytes)
+        {
+            s_Asked.push_back(bytes);
+            for (unsigned i = 0; i < bytes / 4; ++i)
+                static_cast<float*>(data)[i] = 0.25f;
+            return kOK;
+        };
+        Sound* sample = nullptr;
+        ASSERT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateSample, &info, &sample), kOK);
+        unsigned total = 0;
+        for (unsigned n : s_Asked)
+            total += n;
+        EXPECT_EQ(total, 8000u);
+        void *p1, *p2;
+        unsigned l1, l2;
+        ASSERT_EQ(sample->lock(0, 8000, &p1, &p2, &l1, &l2), kOK);
+        EXPECT_EQ(static_cast<float*>(p1)[1999], 0.25f);
+        sample->unlock(p1, p2, l1, l2);
+
+        Sound* stream = nullptr;
+        ASSERT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateStream | kMode2D, &info, &stream), kOK);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, stream, false, &channel), kOK);
+        MixTo(1000);
+        EXPECT_FLOAT_EQ(Left()[999], 0.25f);
+        // Bad user shapes are refused.
+        info.numChannels = 0;
+        EXPECT_EQ(system->createSound(nullptr, kModeOpenUser, &info, &sample), kErrInvalidParam);
+        info.numChannels = 1;
+        info.length = 0;
+        EXPECT_EQ(system->createSound(nullptr, kModeOpenUser, &info, &sample), kErrInvalidParam);
+    }
+
+    TEST_F(AudioKit, VoicesBeyondTheRealCountPlayVirtually)
+    {
+        Start(2, 8);
+        Sound* sound = ConstantSample(0.1f, 48000);
+        std::vector<Channel*> channels;
+        for (int i = 0; i < 4; ++i)
+        {
+            Channel* c = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, true, &c), kOK);
+            c->setPriority(i == 3 ? 0 : 128);
+            c->setPaused(false);
+            channels.push_back(c);
+        }
+        MixTo(256);
+        bool v = false;
+        channels[3]->isVirtual(&v);
+        EXPECT_FALSE(v);
+        int virtualCount = 0;
+        for (Channel* c : channels)
+        {
+            c->isVirtual(&v);
+            virtualCount += v ? 1 : 0;
+        }
+        EXPECT_EQ(virtualCount, 2);
+        EXPECT_NEAR(Left().back(), 0.2f, 1e-6);
+        // The pool of 8 voices runs out.
+        for (int i = 0; i < 4; ++i)
+        {
+            Channel* c = nullptr;
+            ASSERT_EQ(system->playSound(-1, sound, true, &c), kOK);
+        }
+        Channel* none = nullptr;
+        EXPECT_EQ(system->playSound(-1, sound, true, &none), kErrChannelAlloc);
+    }
+
+    TEST_F(AudioKit, TheReverbUnitSitsBesideTheMasterGroup)
+    {
+        Start();
+        ChannelGroup* master = nullptr;
+        system->getMasterChannelGroup(&master);
+        DSP* head = nullptr;
+        ASSERT_EQ(master->getDSPHead(&head), kOK);
+        EXPECT_EQ(head, capture);
+        DSP* parent = nullptr;
+        ASSERT_EQ(head->getOutput(0, &parent, nullptr), kOK);
+        int inputs = 0;
+        parent->getNumInputs(&inputs);
+        bool found = false;
+        for (int i = 0; i < inputs; ++i)
+        {
+            DSP* in = nullptr;
+            parent->getInput(i, &in, nullptr);
+            char name[32];
+            in->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+            found = found || std::strcmp(name, "SFX Reverb") == 0;
+        }
+        EXPECT_TRUE(found);
+    }
+
+    TEST_F(AudioKit, NonBlockingSoundsLoadOnTheStreamThread)
+    {
+        Start();
+        const std::vector<uint8_t> wav = MakeFile(Ramp(500, 1, 0.001f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        Sound* sound = MemorySound(wav, kModeNonBlocking | kModeCreateSample);
+        ASSERT_NE(sound, nullptr);
+        OpenState state = OpenState::Loading;
+        for (int i = 0; i < 100000 && state == OpenState::Loading; ++i)
+        {
+            sound->getOpenState(&state, nullptr, nullptr, nullptr);
+            if (state == OpenState::Loading)
+                usleep(100);
+        }
+        EXPECT_EQ(state, OpenState::Ready);
+        unsigned length = 0;
+        EXPECT_EQ(sound->getLength(&length, TimeUnit::PCM), kOK);
+        EXPECT_EQ(length, 500u);
+    }
+
+    TEST_F(AudioKit, WavOutputWritesEveryMixedFrame)
+    {
+        char path[] = "/tmp/akwavXXXXXX";
+        close(mkstemp(path));
+        SetHostOutput(HostOutput{HostOutputKind::Wav, path});
+        Start();
+        Sound* sound = ConstantSample(0.5f, 48000);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+        MixTo(3000);
+        system->close();
+        SF_INFO info = {};
+        SNDFILE* f = sf_open(path, SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(info.frames, 3000);
+        EXPECT_EQ(info.samplerate, 48000);
+        EXPECT_EQ(info.channels, 2);
+        std::vector<float> frames(6000);
+        sf_readf_float(f, frames.data(), 3000);
+        sf_close(f);
+        EXPECT_FLOAT_EQ(frames[0], 0.5f);
+        EXPECT_FLOAT_EQ(frames[5999], 0.5f);
+        unlink(path);
+    }
+
+    TEST_F(AudioKit, AlsaNullDeviceRunsAndStops)
+    {
+        SetHostOutput(HostOutput{HostOutputKind::Alsa, "null"});
+        Start();
+        Sound* sound = ConstantSample(0.5f, 4800);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+        // The mixer thread runs on its own; the clock moves without updates.
+        unsigned hi = 0, lo = 0;
+        for (int i = 0; i < 100000 && lo < 4096; ++i)
+        {
+            system->getDSPClock(&hi, &lo);
+            if (lo < 4096)
+                usleep(100);
+        }
+        EXPECT_GE(lo, 4096u);
+        EXPECT_EQ(system->close(), kOK);
+    }
+
+    TEST_F(AudioKit, HostOutputOptionsParse)
+    {
+        struct Case
+        {
+            const char* text;
+            bool ok;
+            HostOutputKind kind;
+            const char* target;
+        };
+        const Case cases[] = {
+            {"alsa", true, HostOutputKind::Alsa, ""},      {"alsa:null", true, HostOutputKind::Alsa, "null"},
+            {"null", true, HostOutputKind::Null, ""},      {"wav:out.wav", true, HostOutputKind::Wav, "out.wav"},
+            {"wav", false, HostOutputKind::Null, ""},      {"wav:", false, HostOutputKind::Null, ""},
+            {"alsa:", false, HostOutputKind::Null, ""},    {"null:x", false, HostOutputKind::Null, ""},
+            {"pulse", false, HostOutputKind::Null, ""},    {"", false, HostOutputKind::Null, ""},
+        };
+        for (const Case& c : cases)
+        {
+            HostOutput out;
+            std::string error;
+            EXPECT_EQ(ParseHostOutput(c.text, out, error), c.ok) << c.text;
+            if (c.ok)
+            {
+                EXPECT_EQ(out.kind, c.kind) << c.text;
+                EXPECT_EQ(out.target, c.target) << c.text;
+            }
+            else
+                EXPECT_FALSE(error.empty()) << c.text;
+        }
+    }
+} // namespace
