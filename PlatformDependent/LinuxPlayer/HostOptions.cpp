@@ -27,7 +27,7 @@ const char* HostOptionsUsage()
 {
     return "usage: kolvi-player --bundle DIR [--home DIR] [--device MODEL] [--screen WxH@SCALE] [--window] "
            "[--realtime] [--frames N] [--script FILE] [--screenshot N:PATH]... [--list-unwired] [--frame-stats] "
-           "[--rss-at N]... [engine options]";
+           "[--rss-at N]... [--audio alsa[:DEVICE]|null|wav:PATH] [engine options]";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::vector<std::string>& engineArgs,
@@ -62,7 +62,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         bool isFlag =
             name == "window" || name == "realtime" || name == "help" || name == "list-unwired" || name == "frame-stats";
         bool known = isFlag || name == "bundle" || name == "home" || name == "device" || name == "screen" ||
-                     name == "frames" || name == "script" || name == "screenshot" || name == "rss-at";
+                     name == "frames" || name == "script" || name == "screenshot" || name == "rss-at" ||
+                     name == "audio";
         if (!known)
         {
             error = "unknown option '--" + name + "'";
@@ -111,6 +112,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
             out.screen = value;
         else if (name == "script")
             out.script = value;
+        else if (name == "audio")
+            out.audio = value;
         else if (name == "frames")
         {
             if (!ParseCount(value, out.frames))

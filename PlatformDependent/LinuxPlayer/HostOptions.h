@@ -2,7 +2,7 @@
 // The host options of kolvi-player, removed from argv before the engine sees it:
 //   --bundle DIR, --home DIR, --device MODEL, --screen WxH@SCALE, --window, --realtime,
 //   --frames N, --script FILE, --screenshot N:PATH (repeatable), --list-unwired,
-//   --frame-stats, --rss-at N (repeatable).
+//   --frame-stats, --rss-at N (repeatable), --audio alsa[:DEVICE]|null|wav:PATH.
 // Each takes its value as the next argument or after '='. Arguments that do not begin
 // with "--" go to the engine unchanged ("-key value" boot options); "--" ends the host
 // options (everything after it goes to the engine). Unknown "--" options are errors.
@@ -31,6 +31,9 @@ struct HostOptions
     bool frameStats = false;
     // After the present of each of these frames, print the process's resident memory.
     std::vector<uint64_t> rssFrames;
+    // Where the mixed sound goes (alsa[:DEVICE], null or wav:PATH); empty: ALSA with
+    // --window or --realtime, else null.
+    std::string audio;
     bool help = false;
 };
 

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/ProcessClock.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
+#include "platform/audiokit/Host.h"
 #include "platform/eagl/EglDisplay.h"
 #include "platform/eagl/Layer.h"
 #include "platform/hostkit/HostKit.h"
@@ -120,6 +121,17 @@ namespace
         return ok ? resident * (unsigned long long)sysconf(_SC_PAGESIZE) / 1024 : 0;
     }
 
+    // The shell whose display-link frames pace an output without a device: a frame's sound is
+    // mixed up to the link's target time, the end of that frame.
+    const KolviAppController* s_PacingController = nullptr;
+    double AudioPacingSeconds()
+    {
+        const hk::DisplayLink* link = s_PacingController != nullptr ? s_PacingController->kolviDisplayLink() : nullptr;
+        if (link != nullptr && link->frameCount() > 0)
+            return link->targetTimestamp();
+        return hk::HostTimeSeconds();
+    }
+
     core::string HostBundleDir()
     {
         return core::string(hk::Bundle::Main().path().c_str());
@@ -186,6 +198,17 @@ int main(int argc, char** argv)
     }
     if (!options.screen.empty() && !hk::ApplyScreenSpec(options.screen, config.device, &error))
         return Fail(3, "bad --screen '" + options.screen + "': " + error);
+
+    // Sound goes to ALSA when a person may be listening (a window, real time), else it is
+    // mixed without a device, paced by the frame clock.
+    ak::HostOutput audio;
+    const std::string audioChoice = !options.audio.empty()               ? options.audio
+                                    : options.window || options.realtime ? "alsa"
+                                                                         : "null";
+    if (!ak::ParseHostOutput(audioChoice, audio, error))
+        return Fail(3, "bad --audio: " + error);
+    ak::SetHostOutput(audio);
+    ak::SetPacingClock(&AudioPacingSeconds);
 
     HostScript script;
     if (!options.script.empty())
@@ -311,6 +334,7 @@ int main(int argc, char** argv)
         [&](KolviAppController& controller, hk::Application& app)
         {
             controller.quitHandler = [&app] { app.requestExit(0); };
+            s_PacingController = &controller;
             script.attach(app);
             controller.beforePresent = [&](uint64_t frame)
             {
@@ -381,6 +405,7 @@ int main(int argc, char** argv)
                 }
             };
         });
+    s_PacingController = nullptr;
     if (const char* failure = iphone::StartupFailure(); failure != nullptr)
         Fail(1, std::string("start-up failed: ") + failure);
     if (code == 0 && scriptStatus != 0)

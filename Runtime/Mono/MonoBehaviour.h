@@ -139,6 +139,8 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     int32_t GetGUILayoutFlag() const { return m_GUILayoutFlag; }
     void* GetOrCreateAudioCustomFilter();
     void* GetAudioCustomFilterDSP();
+    // The filter the audio module made for the behaviour, or null (nothing is created).
+    void* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     void SetAudioCustomFilterBypass(bool bypass);
     BehaviourListNode& GetOnRenderObjectNode() { return m_OnRenderObjectNode; }
     BehaviourListNode& GetOnGUINode() { return m_OnGUINode; }

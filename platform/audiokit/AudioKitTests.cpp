@@ -121,9 +121,9 @@ namespace
             info.cbSize = sizeof(info);
             info.length = unsigned(bytes.size());
             Sound* sound = nullptr;
-            EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | kModeOpenMemory, &info,
-                                          &sound),
-                      kOK);
+            EXPECT_EQ(
+                system->createSound(reinterpret_cast<const char*>(bytes.data()), mode | kModeOpenMemory, &info, &sound),
+                kOK);
             return sound;
         }
 
@@ -137,9 +137,9 @@ namespace
             info.format = SoundFormat::PCMFloat;
             info.length = frames * 4;
             Sound* sound = nullptr;
-            EXPECT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateSample | kMode2D | kModeLoopOff, &info,
-                                          &sound),
-                      kOK);
+            EXPECT_EQ(
+                system->createSound(nullptr, kModeOpenUser | kModeCreateSample | kMode2D | kModeLoopOff, &info, &sound),
+                kOK);
             void *p1, *p2;
             unsigned l1, l2;
             EXPECT_EQ(sound->lock(0, frames * 4, &p1, &p2, &l1, &l2), kOK);
@@ -198,9 +198,9 @@ namespace
             const uint64_t now = uint64_t(hi) << 32 | lo;
             Channel* channel = nullptr;
             ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
-            ASSERT_EQ(channel->setDelay(DelayType::DSPClockStart, unsigned((now + c.start) >> 32),
-                                        unsigned(now + c.start)),
-                      kOK);
+            ASSERT_EQ(
+                channel->setDelay(DelayType::DSPClockStart, unsigned((now + c.start) >> 32), unsigned(now + c.start)),
+                kOK);
             ASSERT_EQ(channel->setPaused(false), kOK);
             MixTo(now + 4000);
             std::vector<float> left = Left();
@@ -256,8 +256,8 @@ namespace
             float left, right;
         };
         const Case cases[] = {
-            {1.0f, 0.0f, 1.0f, false, 0.8f, 0.8f}, {0.5f, 0.0f, 1.0f, false, 0.4f, 0.4f},
-            {1.0f, 1.0f, 1.0f, false, 0.0f, 0.8f}, {1.0f, -0.5f, 1.0f, false, 0.8f, 0.4f},
+            {1.0f, 0.0f, 1.0f, false, 0.8f, 0.8f},  {0.5f, 0.0f, 1.0f, false, 0.4f, 0.4f},
+            {1.0f, 1.0f, 1.0f, false, 0.0f, 0.8f},  {1.0f, -0.5f, 1.0f, false, 0.8f, 0.4f},
             {1.0f, 0.0f, 0.25f, false, 0.2f, 0.2f}, {1.0f, 0.0f, 1.0f, true, 0.0f, 0.0f},
         };
         uint64_t at = 0;
@@ -390,8 +390,8 @@ namespace
         for (const Case& c : cases)
         {
             // Written raw so that libsndfile's own writer limits do not interfere.
-            std::vector<uint8_t> bytes = MakeFile(std::vector<float>(size_t(c.channels) * 10, 0.0f), 1, 48000,
-                                                  SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            std::vector<uint8_t> bytes =
+                MakeFile(std::vector<float>(size_t(c.channels) * 10, 0.0f), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
             ASSERT_GE(bytes.size(), 44u);
             // Patch the header: channels at 22, rate at 24.
             bytes[22] = uint8_t(c.channels);
@@ -431,8 +431,7 @@ namespace
         info.length = unsigned(bank.size());
         info.suggestedSoundType = SoundType::Bank;
         Sound* sound = nullptr;
-        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bank.data()), kModeOpenMemory, &info, &sound),
-                  kOK);
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bank.data()), kModeOpenMemory, &info, &sound), kOK);
         int count = 0;
         ASSERT_EQ(sound->getNumSubSounds(&count), kOK);
         ASSERT_EQ(count, 2);
@@ -666,11 +665,11 @@ namespace
             const char* target;
         };
         const Case cases[] = {
-            {"alsa", true, HostOutputKind::Alsa, ""},      {"alsa:null", true, HostOutputKind::Alsa, "null"},
-            {"null", true, HostOutputKind::Null, ""},      {"wav:out.wav", true, HostOutputKind::Wav, "out.wav"},
-            {"wav", false, HostOutputKind::Null, ""},      {"wav:", false, HostOutputKind::Null, ""},
-            {"alsa:", false, HostOutputKind::Null, ""},    {"null:x", false, HostOutputKind::Null, ""},
-            {"pulse", false, HostOutputKind::Null, ""},    {"", false, HostOutputKind::Null, ""},
+            {"alsa", true, HostOutputKind::Alsa, ""},   {"alsa:null", true, HostOutputKind::Alsa, "null"},
+            {"null", true, HostOutputKind::Null, ""},   {"wav:out.wav", true, HostOutputKind::Wav, "out.wav"},
+            {"wav", false, HostOutputKind::Null, ""},   {"wav:", false, HostOutputKind::Null, ""},
+            {"alsa:", false, HostOutputKind::Null, ""}, {"null:x", false, HostOutputKind::Null, ""},
+            {"pulse", false, HostOutputKind::Null, ""}, {"", false, HostOutputKind::Null, ""},
         };
         for (const Case& c : cases)
         {

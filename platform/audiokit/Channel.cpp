@@ -29,7 +29,9 @@ namespace ak
     Result Channel::stop()
     {
         AK_VOICE_GUARD();
+        // A stopped voice hears of its end at once; voices that run out hear of it in update.
         system.EndVoice(voice);
+        system.DeliverEnd(voice);
         return kOK;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // ak::Channel: one voice. Found through the pointer playSound/playDSP gave until the voice
 // ends (stopped, or its sound ran out without looping); after that every call answers
-// kErrInvalidHandle. The end callback runs in the next System::update.
+// kErrInvalidHandle. The end callback runs inside stop, or, for a voice whose sound ran out,
+// in the next System::update.
 //
 // Gains: volume × (mute ? 0 : 1) × the groups above it; the 2-D pan and the 3-D pan are
 // blended by the 3-D pan level (0 = 2-D). A 3-D voice's distance gain comes from the

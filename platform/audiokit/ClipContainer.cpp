@@ -26,8 +26,8 @@ namespace ak
             {
                 if (!Need(4))
                     return 0;
-                uint32_t v = uint32_t(cur[0]) | (uint32_t(cur[1]) << 8) | (uint32_t(cur[2]) << 16) |
-                             (uint32_t(cur[3]) << 24);
+                uint32_t v =
+                    uint32_t(cur[0]) | (uint32_t(cur[1]) << 8) | (uint32_t(cur[2]) << 16) | (uint32_t(cur[3]) << 24);
                 cur += 4;
                 return v;
             }
@@ -56,8 +56,7 @@ namespace ak
         return data != nullptr && size >= sizeof(kMagic) && std::memcmp(data, kMagic, sizeof(kMagic)) == 0;
     }
 
-    bool ReadClipContainer(const void* data, size_t size, std::vector<ClipContainerEntry>& entries,
-                           std::string& error)
+    bool ReadClipContainer(const void* data, size_t size, std::vector<ClipContainerEntry>& entries, std::string& error)
     {
         entries.clear();
         if (!LooksLikeClipContainer(data, size))
@@ -103,8 +102,8 @@ namespace ak
             // Offsets are checked before they are added, so no sum can wrap.
             if (e.size == 0 || e.offset < tableEnd || e.offset > size || e.size > size - e.offset)
             {
-                error = "sound " + std::to_string(i) + " of the bank lies outside its " + std::to_string(size) +
-                        " bytes";
+                error =
+                    "sound " + std::to_string(i) + " of the bank lies outside its " + std::to_string(size) + " bytes";
                 return false;
             }
             read.push_back(e);

@@ -41,8 +41,7 @@ namespace ak
 
     // Reads the table of a bank of `size` bytes. False with a reason when the bytes are not a
     // bank or the table does not fit them; `entries` is then empty.
-    bool ReadClipContainer(const void* data, size_t size, std::vector<ClipContainerEntry>& entries,
-                           std::string& error);
+    bool ReadClipContainer(const void* data, size_t size, std::vector<ClipContainerEntry>& entries, std::string& error);
 
     // Lays the given files out as a bank; `types` (one per file, or empty for Unknown).
     std::vector<uint8_t> WriteClipContainer(const std::vector<std::vector<uint8_t>>& files,

@@ -49,13 +49,19 @@ namespace
             {"cut header", [](std::vector<uint8_t>& b) { b.resize(10); }},
             {"version", [](std::vector<uint8_t>& b) { b[4] = 2; }},
             {"no entries", [](std::vector<uint8_t>& b) { std::memset(&b[8], 0, 4); }},
-            {"too many entries", [](std::vector<uint8_t>& b) { b[8] = 0x01; b[9] = 0x10; }},
+            {"too many entries",
+             [](std::vector<uint8_t>& b)
+             {
+                 b[8] = 0x01;
+                 b[9] = 0x10;
+             }},
             {"cut table", [](std::vector<uint8_t>& b) { b.resize(kClipContainerHeaderSize + 30); }},
             {"offset past end", [&](std::vector<uint8_t>& b) { PutU64At(b, entry1, b.size() + 1); }},
             {"size past end", [&](std::vector<uint8_t>& b) { PutU64At(b, entry1 + 8, 3); }},
             {"size zero", [&](std::vector<uint8_t>& b) { PutU64At(b, entry0 + 8, 0); }},
             {"offset in the table", [&](std::vector<uint8_t>& b) { PutU64At(b, entry0, 4); }},
-            {"wrapping sum", [&](std::vector<uint8_t>& b)
+            {"wrapping sum",
+             [&](std::vector<uint8_t>& b)
              {
                  PutU64At(b, entry0, 60);
                  PutU64At(b, entry0 + 8, ~uint64_t(0) - 10);

@@ -16,7 +16,7 @@ namespace ak
     class Reverb;
     class OutputInstance;
 
-    // Every call answers one of these; 0 is success. ErrorString gives the kit's text for
+    // Every call answers one of these; 0 is success. ResultText gives the kit's text for
     // codes 0..95 and "Unknown error." for any other.
     enum Result : int
     {
@@ -41,7 +41,7 @@ namespace ak
         kErrUninitialized = 73,
         kErrUnsupported = 80,
     };
-    const char* ErrorString(int result);
+    const char* ResultText(int result);
 
     // Sound and channel mode bits.
     typedef uint32_t Mode;

@@ -363,8 +363,7 @@ namespace ak
             return 0;
         SNDFILE* file = static_cast<SNDFILE*>(m_File);
         const int64_t frameBytes = int64_t(bytes) * m_Channels;
-        const int64_t limit =
-            std::min<int64_t>(int64_t(m_Rate) * kMaxDecodedSeconds, kMaxDecodedBytes / frameBytes);
+        const int64_t limit = std::min<int64_t>(int64_t(m_Rate) * kMaxDecodedSeconds, kMaxDecodedBytes / frameBytes);
         // The declared length is a hint only: reserve what the bytes vouch for, grow on.
         out.reserve(size_t(std::min(m_Frames, limit) * frameBytes));
         constexpr int64_t kChunk = 4096;

@@ -115,8 +115,8 @@ namespace ak
                     m_Pcm = nullptr;
                     return r;
                 }
-                r = snd_pcm_set_params(m_Pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(channels),
-                                       unsigned(rate), 1, 100000);
+                r = snd_pcm_set_params(m_Pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                       unsigned(channels), unsigned(rate), 1, 100000);
                 if (r < 0)
                     return r;
                 m_Rate = rate;
@@ -312,7 +312,7 @@ namespace ak
         return std::make_unique<NullOutput>();
     }
 
-    const char* ErrorString(int result)
+    const char* ResultText(int result)
     {
         // One text per result code; the kit answers only the codes of Common.h.
         static const char* const kTexts[96] = {

@@ -368,6 +368,8 @@ namespace ak
         ChannelState* AllocateVoice();
         // Ends a voice now: it stops sounding and its end callback is queued.
         void EndVoice(ChannelState* voice);
+        // Runs an ended voice's end callback and frees its slot (the caller holds `lock`).
+        void DeliverEnd(ChannelState* voice);
         SoundState* AdoptSound(std::unique_ptr<SoundState> sound);
         void FreeSound(SoundState* sound);
         // Whether the object is one this system made and has not freed.

@@ -46,8 +46,8 @@ namespace ak
                 if (system.rolloff != nullptr)
                     distanceGain = system.rolloff(&voice, distance);
                 else if (voice.minDistance > 0.0f)
-                    distanceGain = voice.minDistance /
-                                   std::clamp(distance, voice.minDistance, std::max(voice.minDistance, voice.maxDistance));
+                    distanceGain = voice.minDistance / std::clamp(distance, voice.minDistance,
+                                                                  std::max(voice.minDistance, voice.maxDistance));
                 if (!std::isfinite(distanceGain))
                     distanceGain = 0.0f;
                 distanceGain = std::clamp(distanceGain, 0.0f, 1.0f);
@@ -228,8 +228,7 @@ namespace ak
             case SoundFormat::PCM32:
                 return MixSample<SoundFormat::PCM32>(s, voice, out, outChannels, begin, end, ratio, g, loop, silent);
             case SoundFormat::PCMFloat:
-                return MixSample<SoundFormat::PCMFloat>(s, voice, out, outChannels, begin, end, ratio, g, loop,
-                                                        silent);
+                return MixSample<SoundFormat::PCMFloat>(s, voice, out, outChannels, begin, end, ratio, g, loop, silent);
             default:
                 return false;
             }
@@ -639,8 +638,8 @@ namespace ak
             if (unit.description.read != nullptr)
             {
                 std::fill(unit.buffer.begin(), unit.buffer.end(), 0.0f);
-                if (unit.description.read(&unit.state, unit.inputBuffer.data(), out, frames, inChannels,
-                                          outChannels) != kOK)
+                if (unit.description.read(&unit.state, unit.inputBuffer.data(), out, frames, inChannels, outChannels) !=
+                    kOK)
                     passThrough();
             }
             else

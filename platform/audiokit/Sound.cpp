@@ -256,7 +256,8 @@ namespace ak
         else
         {
             Result r = kOK;
-            source = OpenFileSource(request.path.c_str(), request.info.fileOffset, request.info.length, system.files, r);
+            source =
+                OpenFileSource(request.path.c_str(), request.info.fileOffset, request.info.length, system.files, r);
             if (source == nullptr)
                 return r;
         }
@@ -413,7 +414,8 @@ namespace ak
                             v = float(int16_t(uint16_t(p[0] | (p[1] << 8)))) * (1.0f / 32768.0f);
                             break;
                         case SoundFormat::PCM24:
-                            v = float(int32_t(uint32_t(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 8) * (1.0f / 8388608.0f);
+                            v = float(int32_t(uint32_t(p[0] << 8 | p[1] << 16 | p[2] << 24)) >> 8) *
+                                (1.0f / 8388608.0f);
                             break;
                         case SoundFormat::PCM32:
                             v = float(double(int32_t(uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24))) /

@@ -235,6 +235,21 @@ namespace ak
         endedChannels.push_back(voice);
     }
 
+    void SystemState::DeliverEnd(ChannelState* voice)
+    {
+        EraseValue(endedChannels, voice);
+        if (!voice->inUse)
+            return;
+        ChannelCallback callback = voice->callback;
+        voice->callback = nullptr;
+        if (callback != nullptr)
+            callback(voice, ChannelCallbackType::End, nullptr, nullptr);
+        voice->inUse = false;
+        voice->sound = nullptr;
+        voice->userData = nullptr;
+        freeChannels.push_back(voice);
+    }
+
     ChannelState* SystemState::LiveVoice(const Channel* channel) const
     {
         const ChannelState* voice = static_cast<const ChannelState*>(channel);
@@ -339,9 +354,11 @@ namespace ak
             std::unique_lock<std::mutex> guard(s->lock);
             // What the voice reads in `frames` at up to eight times its rate, within the ring.
             const uint64_t need = std::min<uint64_t>(frames * 8 + 2, s->capacityFrames);
-            s->changed.wait(guard, [&]
-                            { return !s->playing || s->released || s->endOfData || (!s->seekPending &&
-                                     s->writeIndex - s->readIndex >= need); });
+            s->changed.wait(guard,
+                            [&] {
+                                return !s->playing || s->released || s->endOfData ||
+                                       (!s->seekPending && s->writeIndex - s->readIndex >= need);
+                            });
         }
     }
 
@@ -358,8 +375,7 @@ namespace ak
             {
                 std::unique_lock<std::mutex> guard(system.streamLock);
                 system.streamChanged.wait_for(guard, std::chrono::milliseconds(20),
-                                              [&]
-                                              {
+                                              [&] {
                                                   return system.streamQuit || !system.pendingCreations.empty() ||
                                                          system.streamRounds != seenRounds;
                                               });
@@ -560,12 +576,11 @@ namespace ak
         return kOK;
     }
 
-    Result System::setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels,
-                                     int)
+    Result System::setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels, int)
     {
         AK_BEFORE_INIT();
-        if (sampleRate < 8000 || sampleRate > kMaxSoundRate || outputChannels < 0 ||
-            outputChannels > kMaxMixChannels || maxInputChannels < 0 || maxInputChannels > kMaxMixChannels)
+        if (sampleRate < 8000 || sampleRate > kMaxSoundRate || outputChannels < 0 || outputChannels > kMaxMixChannels ||
+            maxInputChannels < 0 || maxInputChannels > kMaxMixChannels)
             return kErrInvalidParam;
         if (format != SoundFormat::PCMFloat && format != SoundFormat::PCM16 && format != SoundFormat::None)
             return kErrUnsupported;
@@ -576,8 +591,8 @@ namespace ak
         return kOK;
     }
 
-    Result System::getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outputChannels,
-                                     int* maxInputChannels, int* resampleMethod, int* bits)
+    Result System::getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outputChannels, int* maxInputChannels,
+                                     int* resampleMethod, int* bits)
     {
         AK_SYSTEM_GUARD();
         if (sampleRate != nullptr)
@@ -816,7 +831,9 @@ namespace ak
             if (paced)
             {
                 const double elapsed = std::max(0.0, PacingClockSeconds() - self.pacingStart);
-                const uint64_t target = uint64_t(std::floor(elapsed * double(self.sampleRate) + 1e-6));
+                // Nearest frame: clock readings in whole nanoseconds fall just short of a
+                // frame boundary (60 × 33333333 ns is 2 s less 20 ns).
+                const uint64_t target = uint64_t(std::floor(elapsed * double(self.sampleRate) + 0.5));
                 std::lock_guard<std::mutex> work(self.workLock);
                 if (target > self.framesRequested)
                     request = target - self.framesRequested;
@@ -834,27 +851,11 @@ namespace ak
             self.workChanged.wait(work, [&] { return self.quit || self.framesDone >= self.framesRequested; });
             request -= chunk;
         }
+        std::lock_guard<std::recursive_mutex> guard(self.lock);
         std::vector<ChannelState*> ended;
-        {
-            std::lock_guard<std::recursive_mutex> guard(self.lock);
-            ended.swap(self.endedChannels);
-        }
+        ended.swap(self.endedChannels);
         for (ChannelState* voice : ended)
-        {
-            ChannelCallback callback = nullptr;
-            {
-                std::lock_guard<std::recursive_mutex> guard(self.lock);
-                callback = voice->callback;
-            }
-            if (callback != nullptr)
-                callback(voice, ChannelCallbackType::End, nullptr, nullptr);
-            std::lock_guard<std::recursive_mutex> guard(self.lock);
-            voice->inUse = false;
-            voice->sound = nullptr;
-            voice->callback = nullptr;
-            voice->userData = nullptr;
-            self.freeChannels.push_back(voice);
-        }
+            self.DeliverEnd(voice);
         return kOK;
     }
 

@@ -1,5 +1,7 @@
 #include "tools/bake/Baker.h"
 
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -25,6 +27,9 @@
 #include "tools/bake/FieldEncoder.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
+#include "platform/audiokit/ClipContainer.h"
+#include "platform/audiokit/Decoder.h"
+
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -45,6 +50,8 @@ void RegisterTransformModule();
 namespace
 {
     namespace fs = std::filesystem;
+    // The file that holds every baked clip's sound, beside the shared assets.
+    constexpr const char kSoundResourceName[] = "sharedassets0.resource";
     using Value = rapidjson::Value;
 
     // Internal references written by the bake itself: this prefix, then an instance ID.
@@ -164,8 +171,10 @@ namespace
         // every name would be written as the uninitialised one.
         InitializeShaderRegistries();
         RegisterPlayerDataClasses();
-        // Scenes hold canvases, canvas renderers and canvas groups of the UI module.
+        // Scenes hold canvases, canvas renderers and canvas groups of the UI module, and audio
+        // sources, listeners and clips of the audio module (whose manager every bundle gets).
         UIModule::RegisterClasses();
+        AudioModule::RegisterClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
         GetManagerContext().InitializeClasses();
@@ -244,6 +253,9 @@ namespace
             for (size_t i = 0; i < m_Files.size(); ++i)
                 if (int(i) != m_BuiltinFile)
                     WriteFile(int(i), (fs::path(partial) / "Data" / m_Files[i].name).string());
+            if (!m_SoundResource.empty())
+                WriteText((fs::path(partial) / "Data" / kSoundResourceName).string(),
+                          std::string(m_SoundResource.begin(), m_SoundResource.end()));
             fs::remove_all(outputApp, ec);
             fs::rename(partial, outputApp, ec);
             if (ec)
@@ -371,7 +383,7 @@ namespace
                 std::string path = JsonPathIndex("/assets", i);
                 if (!a.IsObject())
                     Fail(m_BundleFile, path, "expected an object");
-                CheckKeys(a, m_BundleFile, path, {"name", "class", "fields"});
+                CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound"});
                 std::string name = RequireString(a, "name", m_BundleFile, path);
                 const Kolvi::Type* type = ConcreteClass(RequireString(a, "class", m_BundleFile, path), m_BundleFile,
                                                         JsonPathMember(path, "class"));
@@ -382,8 +394,58 @@ namespace
                 Value fields = CopyFields(Member(a, "fields"), m_BundleFile, JsonPathMember(path, "fields"), {}, "");
                 if (!fields.HasMember("m_Name") && HasField(object, "m_Name"))
                     AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
+                if (const Value* sound = Member(a, "sound"))
+                    AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
                 m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
             }
+        }
+
+        // An audio clip's sound: the encoded file goes into the bundle's sound resource as a
+        // bank of its own, and the clip's stored shape (rate, channels, bits, length) comes
+        // from the file, so the clip names exactly the bytes it plays.
+        void AddSound(const Value& sound, const Kolvi::Type* type, Value& fields, const std::string& path)
+        {
+            if (!type->IsDerivedFrom(TypeOf<AudioClip>()))
+                Fail(m_BundleFile, path, "only audio clips take a sound file");
+            if (!sound.IsString() || sound.GetStringLength() == 0)
+                Fail(m_BundleFile, path, "expected a sound file name");
+            const std::string file = (fs::path(m_Folder) / sound.GetString()).string();
+            std::vector<uint8_t> bytes;
+            {
+                FILE* f = fopen(file.c_str(), "rb");
+                if (f == nullptr)
+                    Fail(m_BundleFile, path, std::string("cannot read ") + file + ": " + strerror(errno));
+                uint8_t buffer[65536];
+                size_t n;
+                while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+                fclose(f);
+            }
+            std::unique_ptr<ak::Decoder> decoder;
+            if (ak::Decoder::Open(ak::MakeMemorySource(bytes.data(), bytes.size()), decoder) != ak::kOK)
+                Fail(m_BundleFile, path,
+                     file + " is not a sound the engine decodes (WAV, AIFF, FLAC, Ogg/Vorbis or MP3 of 1000-192000 Hz "
+                            "and 1-8 channels)");
+            const bool pcm = decoder->Type() == ak::SoundType::WAV || decoder->Type() == ak::SoundType::AIFF;
+            const std::vector<uint8_t> bank = ak::WriteClipContainer({bytes}, {decoder->Type()});
+            Value resource(rapidjson::kObjectType);
+            resource.AddMember("m_Source", Value(kSoundResourceName, m_Alloc), m_Alloc);
+            resource.AddMember("m_Offset", Value(uint64_t(m_SoundResource.size())), m_Alloc);
+            resource.AddMember("m_Size", Value(uint64_t(bank.size())), m_Alloc);
+            m_SoundResource.insert(m_SoundResource.end(), bank.begin(), bank.end());
+            const auto set = [&](const char* field, Value value)
+            {
+                if (fields.HasMember(field))
+                    Fail(m_BundleFile, path, std::string("\"") + field + "\" comes from the sound file");
+                AddField(fields, field, std::move(value));
+            };
+            set("m_Resource", std::move(resource));
+            set("m_Frequency", Value(decoder->Rate()));
+            set("m_Channels", Value(decoder->Channels()));
+            set("m_BitsPerSample", Value(ak::BitsOfFormat(decoder->NativeFormat())));
+            set("m_Length", Value(double(decoder->Frames()) / double(decoder->Rate())));
+            set("m_SubsoundIndex", Value(0));
+            set("m_CompressionFormat", Value(pcm ? 0 : 1));
         }
 
         static bool HasField(Object* object, const char* name)
@@ -977,6 +1039,8 @@ namespace
         static constexpr const char* kBuiltinResourceFile = "library/kolvi default resources";
 
         std::string m_Folder;
+        // The bytes of the bundle's sound resource (a bank per clip, end to end).
+        std::vector<uint8_t> m_SoundResource;
         BakeScriptChecks m_Checks;
         std::vector<std::string> m_ShaderFolders;
         int m_BuiltinFile = -1;

@@ -10,7 +10,10 @@
 //
 // bundle.json: {"info": {... copied to Info.json}, "bootConfig": {"key": "value"},
 //   "managers": {"ClassName": {fields}}, "scenes": ["file.json"], "assets": [{"name", "class",
-//   "fields"}], "scriptAssembly": "Name.dll"}
+//   "fields", "sound"}], "scriptAssembly": "Name.dll"}
+// An AudioClip asset's "sound" names a sound file of the folder (WAV, AIFF, FLAC, Ogg/Vorbis,
+// MP3): its bytes go into <Name>.app/Data/sharedassets0.resource as a bank of their own, and
+// the clip's resource range, rate, channels, bits and length are filled from the file.
 // Scene file: {"path": "Assets/Scenes/X.kolvi", "gameObjects": [{"name", "fields",
 //   "components": [{"class", "fields"} | {"script": "Namespace.Class", "fields"}],
 //   "children": [...]}]}

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 
+#include "Modules/Audio/AudioModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
@@ -29,7 +30,7 @@ namespace
     StaticModule g_Modules[] = {
         {"Core", 18, 0},
         {"Animation", 6, 0},
-        {"Audio", 9, 0},
+        {"Audio", 9, 0, &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup},
         {"ParticleSystem", 4, 0},
         {"Physics", 14, 0},
         {"Physics2D", 32, 0},

@@ -1,0 +1,364 @@
+#include "Modules/Audio/AudioModule.h"
+
+#include "Modules/Audio/AudioBindings.h"
+#include "Modules/Audio/AudioClip.h"
+#include "Modules/Audio/AudioCustomFilter.h"
+#include "Modules/Audio/AudioListener.h"
+#include "Modules/Audio/AudioManager.h"
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/IAudio.h"
+#include "Modules/Audio/SoundManager.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/PlayerFrameServices.h"
+#include "Runtime/Misc/PlayerServiceSeams.h"
+#include "Runtime/Misc/PlayerStartup.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourHooks.h"
+#include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
+#include "Runtime/PreloadManager/SceneLoadHooks.h"
+
+#include "platform/audiokit/DSP.h"
+#include "platform/audiokit/System.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    // The file type of a URL's extension (after the last '.' that follows the last '/');
+    // 0 when unknown.
+    int AudioTypeOfURL(const char* url)
+    {
+        if (url == nullptr)
+            return 0;
+        const std::string text(url);
+        const size_t slash = text.rfind('/');
+        const size_t dot = text.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            return 0;
+        std::string ext = text.substr(dot + 1);
+        for (char& c : ext)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == "ogg")
+            return 14;
+        if (ext == "mp2" || ext == "mp3")
+            return 13;
+        if (ext == "wav")
+            return 20;
+        if (ext == "it")
+            return 10;
+        if (ext == "xm")
+            return 21;
+        if (ext == "s3m")
+            return 17;
+        if (ext == "mod")
+            return 12;
+        return 0;
+    }
+
+    AudioManager* Manager()
+    {
+        return GetAudioManagerPtr();
+    }
+
+    class AudioModuleImpl final : public IAudio
+    {
+      public:
+        void SetPause(bool paused) override
+        {
+            if (AudioManager* m = Manager())
+                m->SetPause(paused);
+        }
+        void SetPlayerPause(bool paused) override
+        {
+            if (AudioManager* m = Manager())
+                m->SetPlayerPause(paused);
+        }
+        void FixedUpdate() override
+        {
+            if (AudioManager* m = Manager())
+                m->FixedUpdate();
+        }
+        void Update() override
+        {
+            AudioManager* m = Manager();
+            if (m == nullptr)
+                return;
+            m->Update();
+            if (SoundManager* sounds = m->GetSoundManager())
+                sounds->Update();
+        }
+        uint64_t GetDSPClock() override
+        {
+            AudioManager* m = Manager();
+            return m != nullptr ? m->GetDSPClock() : 0;
+        }
+        int32_t GetOutputSampleRate() override
+        {
+            AudioManager* m = Manager();
+            return m != nullptr ? m->GetOutputSampleRate() : 0;
+        }
+        int32_t GetDSPBufferSize() override
+        {
+            AudioManager* m = Manager();
+            return m != nullptr ? int32_t(m->GetDSPBufferSize()) : 0;
+        }
+        // Video textures come with the video module: there are none to drive yet.
+        void VideoTexturesFrameBegin() override {}
+        void VideoTexturesUpdate() override {}
+        void VideoTexturesBroadcastC() override {}
+        void VideoTexturesBroadcastD() override {}
+        void VideoTexturesBroadcastE() override {}
+        AudioClip* CreateClipFromStream(void*, const char*, bool, bool, int32_t) override { return nullptr; }
+        bool IsLoadableURL(const char* url) override
+        {
+            const int type = AudioTypeOfURL(url);
+            return type != 0 && type != 13;
+        }
+        ak::DSP* GetOrCreateScriptFilterDSP(AudioCustomFilter* filter) override
+        {
+            return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
+        }
+        AudioCustomFilter* CreateScriptFilter(MonoBehaviour* behaviour) override
+        {
+            return KOLVI_NEW(AudioCustomFilter, kMemAudio)(behaviour);
+        }
+        void DestroyScriptFilter(AudioCustomFilter* filter) override
+        {
+            if (filter != nullptr)
+                KOLVI_DELETE(filter, kMemAudio);
+        }
+        ak::DSP* GetScriptFilterDSP(AudioCustomFilter* filter) override
+        {
+            return filter != nullptr ? filter->GetDSP() : nullptr;
+        }
+        int32_t SetDSPBypass(ak::DSP* dsp, bool bypass) override
+        {
+            return dsp != nullptr ? int32_t(dsp->setBypass(bypass)) : int32_t(ak::kErrInvalidParam);
+        }
+        void Reserved1() override {}
+        void Reserved2() override {}
+        void Reserved3() override {}
+        void ApplySettings(int32_t) override
+        {
+            if (AudioManager* m = Manager())
+                m->ApplySettings();
+        }
+        bool SetOutputDevice(const ak::Guid* guid) override
+        {
+            AudioManager* m = Manager();
+            return m != nullptr && m->SetOutputDevice(guid);
+        }
+        void SetPreferredOutputDevice(const ak::Guid* guid) override
+        {
+            if (AudioManager* m = Manager())
+                m->SetPreferredRecordingDevice(guid);
+        }
+        bool FindSampleProvider(uint32_t id, AudioSampleProvider** provider) override
+        {
+            return AudioSampleProvider::Acquire(id, provider);
+        }
+        bool SampleProviderExists(uint32_t id) override { return AudioSampleProvider::Exists(id); }
+        void SetSampleProviderConnected(AudioSampleProvider* provider, bool connected) override
+        {
+            if (provider != nullptr)
+                provider->SetConnected(connected);
+        }
+        uint32_t ConsumeSampleFrames(AudioSampleProvider* provider, float* buffer, uint32_t sampleCount) override
+        {
+            return provider != nullptr ? provider->ConsumeSampleFrames(buffer, sampleCount) : 0;
+        }
+        uint32_t GetProviderChannelCount(AudioSampleProvider* provider) override
+        {
+            return provider != nullptr ? provider->GetChannelCount() : 0;
+        }
+        uint32_t GetProviderSampleRate(AudioSampleProvider* provider) override
+        {
+            return provider != nullptr ? provider->GetSampleRate() : 0;
+        }
+        bool IsAudioAvailable() override { return Manager() != nullptr; }
+        int32_t GetOutputDriverCount() override
+        {
+            AudioManager* m = Manager();
+            return m != nullptr ? m->GetNumOutputDrivers() : 0;
+        }
+        bool IsAudioDisabled() override
+        {
+            AudioManager* m = Manager();
+            return m == nullptr || m->IsAudioDisabled();
+        }
+    };
+
+    bool g_Registered = false;
+    bool g_Initialized = false;
+    AudioModuleImpl* g_Module = nullptr;
+
+    void StepAudioFixedUpdate()
+    {
+        if (IsPlayingThisFrame() && GetIAudio() != nullptr)
+            GetIAudio()->FixedUpdate();
+    }
+
+    void StepUpdateAudio()
+    {
+        if (GetIAudio() != nullptr)
+            GetIAudio()->Update();
+    }
+
+    void StepUpdateVideoTextures()
+    {
+        if (IsInteractiveSession() && GetIAudio() != nullptr)
+            GetIAudio()->VideoTexturesUpdate();
+    }
+
+    const struct
+    {
+        const char* name;
+        PlayerLoopStepFunction function;
+    } kSteps[] = {
+        {"FixedUpdate/AudioFixedUpdate", &StepAudioFixedUpdate},
+        {"PostLateUpdate/UpdateAudio", &StepUpdateAudio},
+        {"PostLateUpdate/UpdateVideoTextures", &StepUpdateVideoTextures},
+    };
+
+    // --- Seams of the subsystems that reach audio ---
+
+    void PauseAudio(bool paused)
+    {
+        if (GetIAudio() != nullptr)
+            GetIAudio()->SetPlayerPause(paused);
+    }
+
+    // The player's quit: every source stops and the kit closes, so its output is complete
+    // (a WAV output's header is written then).
+    void StopAudio()
+    {
+        std::vector<Object*> sources;
+        Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources);
+        for (Object* o : sources)
+            static_cast<AudioSource*>(o)->Stop(true);
+        if (AudioManager* m = Manager())
+            m->ShutdownAudio();
+    }
+
+    // A single load is about to replace the scenes: finished and disposed sounds go first.
+    void LevelWillChange()
+    {
+        if (AudioManager* m = Manager())
+            if (SoundManager* sounds = m->GetSoundManager())
+                sounds->Update();
+    }
+
+    void* CreateFilterHook(MonoBehaviour& behaviour)
+    {
+        return GetIAudio() != nullptr ? GetIAudio()->CreateScriptFilter(&behaviour) : nullptr;
+    }
+    void* FilterHandleHook(void* filter)
+    {
+        return GetIAudio() != nullptr ? GetIAudio()->GetOrCreateScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
+                                      : nullptr;
+    }
+    void* FilterDSPHook(void* filter)
+    {
+        return GetIAudio() != nullptr ? GetIAudio()->GetScriptFilterDSP(static_cast<AudioCustomFilter*>(filter))
+                                      : nullptr;
+    }
+    void FilterBypassHook(void* handle, bool bypass)
+    {
+        if (GetIAudio() != nullptr)
+            GetIAudio()->SetDSPBypass(static_cast<ak::DSP*>(handle), bypass);
+    }
+    void ReleaseFilterHook(void* filter)
+    {
+        if (GetIAudio() != nullptr)
+            GetIAudio()->DestroyScriptFilter(static_cast<AudioCustomFilter*>(filter));
+    }
+
+    void InstallSeams(bool install)
+    {
+        GetPlayerServiceSeams().audioSetPaused = install ? &PauseAudio : nullptr;
+        GetPlayerStartupSeams().audioStop = install ? &StopAudio : nullptr;
+        SceneLoadHooks hooks = GetSceneLoadHooks();
+        hooks.audioLevelWillChange = install ? &LevelWillChange : nullptr;
+        SetSceneLoadHooks(hooks);
+        if (install)
+        {
+            MonoBehaviourAudioHooks audio;
+            audio.createFilter = &CreateFilterHook;
+            audio.getHandle = &FilterHandleHook;
+            audio.getDSP = &FilterDSPHook;
+            audio.setBypass = &FilterBypassHook;
+            audio.releaseFilter = &ReleaseFilterHook;
+            SetMonoBehaviourAudioHooks(&audio);
+        }
+        else
+            SetMonoBehaviourAudioHooks(nullptr);
+    }
+} // namespace
+
+namespace AudioModule
+{
+    void RegisterClasses()
+    {
+        if (!TypeOf<AudioManager>()->IsRegistered())
+            RegisterClass_AudioManager();
+        if (!TypeOf<SampleClip>()->IsRegistered())
+            RegisterClass_SampleClip();
+        if (!TypeOf<AudioClip>()->IsRegistered())
+            RegisterClass_AudioClip();
+        if (!TypeOf<AudioBehaviour>()->IsRegistered())
+            RegisterClass_AudioBehaviour();
+        if (!TypeOf<AudioSource>()->IsRegistered())
+            RegisterClass_AudioSource();
+        if (!TypeOf<AudioListener>()->IsRegistered())
+            RegisterClass_AudioListener();
+    }
+
+    void Register()
+    {
+        RegisterClasses();
+        if (g_Registered)
+            return;
+        g_Registered = true;
+        RegisterAudioBindings();
+    }
+
+    void Initialize()
+    {
+        if (g_Initialized)
+            return;
+        g_Initialized = true;
+        g_Module = KOLVI_NEW(AudioModuleImpl, kMemAudio)();
+        SetIAudio(g_Module);
+        for (const auto& step : kSteps)
+            PlayerLoop::SetStepFunction(step.name, step.function);
+        InstallSeams(true);
+    }
+
+    void Cleanup()
+    {
+        if (!g_Initialized)
+            return;
+        g_Initialized = false;
+        InstallSeams(false);
+        for (const auto& step : kSteps)
+        {
+            const int index = PlayerLoop::FindStep(step.name);
+            if (PlayerLoop::GetStepFunction(index) == step.function)
+                PlayerLoop::SetStepFunction(index, nullptr);
+        }
+        SetIAudio(nullptr);
+        KOLVI_DELETE(g_Module, kMemAudio);
+    }
+
+    IAudio* GetModule()
+    {
+        return g_Module;
+    }
+} // namespace AudioModule

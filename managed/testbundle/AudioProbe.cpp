@@ -1,0 +1,86 @@
+#include "AudioProbe.h"
+
+#include "KolviEngine/AudioSettings.h"
+#include "TestLogText.h"
+#include "xk/array.h"
+#include "xk/exception.h"
+#include "xk/register.h"
+
+#include <cmath>
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::AudioToneProbe, "Assembly-CSharp.dll", "", "AudioToneProbe", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::AudioScheduleProbe, "Assembly-CSharp.dll", "", "AudioScheduleProbe", xk::TA_Public)
+    XK_FIELD(startTime, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    using namespace xk::literals;
+    using KolviEngine::AudioClip;
+    using KolviEngine::AudioSource;
+
+    void AudioToneProbe::Start()
+    {
+        constexpr int32_t kFrames = 48000;
+        Ref<AudioClip> clip = AudioClip::Create(u"Tone"_s, kFrames, 1, 48000, false);
+        Ref<xk::Array<float>> data = xk::Array<float>::New(kFrames);
+        float* samples = data->data();
+        for (int32_t i = 0; i < kFrames; ++i)
+            samples[i] = float(0.5 * std::sin(2.0 * 3.14159265358979323846 * 440.0 * double(i) / 48000.0));
+        const bool set = clip->SetData(data, 0);
+        Ref<xk::Array<float>> back = xk::Array<float>::New(kFrames);
+        const bool got = clip->GetData(back, 0);
+        bool same = true;
+        for (int32_t i = 0; i < kFrames && same; ++i)
+            same = back->data()[i] == samples[i];
+        LogLine("[Audio] tone samples=")
+            .Int(clip->get_samples())
+            .Text(" channels=")
+            .Int(clip->get_channels())
+            .Text(" frequency=")
+            .Int(clip->get_frequency())
+            .Text(" set=")
+            .Bool(set)
+            .Text(" get=")
+            .Bool(got)
+            .Text(" same=")
+            .Bool(same)
+            .Post();
+        try
+        {
+            AudioClip::Create(u"Wide"_s, 100, 9, 48000, false);
+            LogLine("[Audio] create channels=9 accepted").Post();
+        }
+        catch (const xk::Thrown<System::ArgumentException>&)
+        {
+            LogLine("[Audio] create channels=9 ArgumentException").Post();
+        }
+        Ref<AudioSource> source = GetComponent<AudioSource>();
+        source->set_clip(clip);
+        source->Play();
+        LogLine("[Audio] tone playing=").Bool(source->get_isPlaying()).Post();
+    }
+
+    void AudioScheduleProbe::Start()
+    {
+        Ref<AudioSource> source = GetComponent<AudioSource>();
+        source->PlayScheduled(startTime);
+        Ref<AudioClip> clip = source->get_clip();
+        LogLine("[Audio] scheduled clip=")
+            .Str(clip ? clip->get_name() : Ref<System::String>())
+            .Text(" at=")
+            .Fixed(startTime, 2)
+            .Text(" dspTime=")
+            .Fixed(KolviEngine::AudioSettings::get_dspTime(), 3)
+            .Text(" playing=")
+            .Bool(source->get_isPlaying())
+            .Post();
+    }
+} // namespace TestBundle

@@ -1,0 +1,32 @@
+#pragma once
+// AudioToneProbe: on Start, makes a 1 s, 48 kHz mono clip of a 440 Hz sine at amplitude 0.5
+// with AudioClip.Create and SetData, reads it back with GetData and plays it through the
+// AudioSource of its game object. AudioScheduleProbe: on Start, schedules its source's clip
+// at `startTime` seconds of the engine's DSP time line. Logs:
+//   [Audio] tone samples=<n> channels=<n> frequency=<n> set=<bool> get=<bool> same=<bool>
+//   [Audio] tone playing=<bool>
+//   [Audio] scheduled clip=<name> at=<seconds> dspTime=<seconds> playing=<bool>
+//   [Audio] create channels=9 <exception class>      (Create's argument check)
+
+#include "KolviEngine/AudioSource.h"
+#include "KolviEngine/MonoBehaviour.h"
+
+namespace TestBundle
+{
+    using xk::Ref;
+
+    class AudioToneProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AudioToneProbe, KolviEngine::MonoBehaviour)
+      public:
+        void Start();
+    };
+
+    class AudioScheduleProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AudioScheduleProbe, KolviEngine::MonoBehaviour)
+      public:
+        double startTime = 0.0;
+        void Start();
+    };
+} // namespace TestBundle
