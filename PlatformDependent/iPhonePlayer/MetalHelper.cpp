@@ -305,6 +305,8 @@ void ReleaseEngineSurfacesMTL(KolviDisplaySurfaceMTL* s)
 void RecreateSurfaceMTL(KolviDisplaySurfaceMTL* s, const RenderingSurfaceParams& p, uint32_t systemWidth,
                         uint32_t systemHeight)
 {
+    // The engine surfaces are the device's records: a render thread lends the device meanwhile.
+    GfxRealDeviceScope borrow;
     s->systemWidth = systemWidth;
     s->systemHeight = systemHeight;
     s->targetWidth = p.renderW > 0 ? uint32_t(p.renderW) : systemWidth;

@@ -23,6 +23,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+#include <atomic>
 #include <cstdint>
 
 class RenderNodeQueue;
@@ -250,7 +251,14 @@ class BaseRenderer
     virtual uint64_t GetSortingData() const;
     virtual void SetSortingData(uint64_t value);
 
-    RendererType GetRendererType() const { return RendererType(m_RendererData.flags & kRendererTypeMask); }
+    // Culling jobs read the type while the main thread sets the visibility bits of the same
+    // word (RendererBecameVisible): both sides reach the word atomically.
+    RendererType GetRendererType() const
+    {
+        return RendererType(
+            std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_RendererData.flags)).load(std::memory_order_relaxed) &
+            kRendererTypeMask);
+    }
     const RendererData& GetRendererData() const { return m_RendererData; }
     RendererData& GetWritableRendererData() { return m_RendererData; }
     // The stored information, as it stands (Renderer::GetTransformInfo brings it up to date).

@@ -862,6 +862,19 @@ ThreadId GetRealGfxDeviceThread()
     return s_RealGfxDeviceThread.load(std::memory_order_acquire);
 }
 
+GfxRealDeviceScope::GfxRealDeviceScope()
+    : m_Borrowed(s_GfxDevice != nullptr && s_GfxDevice->IsDeviceClient() && !IsRealGfxDeviceThread())
+{
+    if (m_Borrowed)
+        s_GfxDevice->AcquireThreadOwnership();
+}
+
+GfxRealDeviceScope::~GfxRealDeviceScope()
+{
+    if (m_Borrowed && s_GfxDevice != nullptr)
+        s_GfxDevice->ReleaseThreadOwnership();
+}
+
 void SwitchGfxDeviceToDirect()
 {
     if (s_GfxDevice != nullptr && s_GfxDevice->IsDeviceClient())

@@ -777,6 +777,21 @@ void DestroyGfxDevice();
 // Stops a threaded client's render thread; the calling thread owns the real device from
 // then on (engine shutdown). Nothing for a direct device.
 void SwitchGfxDeviceToDirect();
+
+// For a scope in which code calls the real device itself: while a render thread owns the
+// device, the calling thread borrows it (the client's thread-ownership hand-over) and gives
+// it back on leaving; otherwise nothing happens.
+class GfxRealDeviceScope
+{
+  public:
+    GfxRealDeviceScope();
+    ~GfxRealDeviceScope();
+    GfxRealDeviceScope(const GfxRealDeviceScope&) = delete;
+    GfxRealDeviceScope& operator=(const GfxRealDeviceScope&) = delete;
+
+  private:
+    bool m_Borrowed;
+};
 void DestroyRealGfxDevice();
 // Runs a shader variant's destructor and frees it; defined by the shader code, which owns
 // the type (the device only decides when).

@@ -15,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
+#include <atomic>
 #include <algorithm>
 #include <unordered_map>
 
@@ -305,7 +306,7 @@ void Renderer::SetEnabled(bool enabled)
 
 void Renderer::RendererBecameVisible()
 {
-    m_RendererData.flags |= kRendererVisibleBit;
+    std::atomic_ref<uint32_t>(m_RendererData.flags).fetch_or(kRendererVisibleBit, std::memory_order_relaxed);
     InvokeEvent(kObjectEventBecameVisible);
     if (GetGameObjectPtr() != nullptr)
     {
@@ -316,7 +317,8 @@ void Renderer::RendererBecameVisible()
 
 void Renderer::RendererBecameInvisible()
 {
-    m_RendererData.flags &= ~kRendererVisibleBit;
+    std::atomic_ref<uint32_t>(m_RendererData.flags)
+        .fetch_and(~uint32_t(kRendererVisibleBit), std::memory_order_relaxed);
     if (GetGameObjectPtr() != nullptr)
     {
         MessageData data;
