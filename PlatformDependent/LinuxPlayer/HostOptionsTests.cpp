@@ -17,7 +17,7 @@ namespace hostoptionstests
         std::string error;
         ASSERT_TRUE(Parse({"-force-gfx-direct", "--bundle", "B.app", "--frames=3", "-key", "v", "--window",
                            "--screenshot", "2:/tmp/a.png", "--screenshot=5:b.png", "--list-unwired", "--frame-stats",
-                           "--rss-at", "100", "--rss-at=600", "--", "--bundle"},
+                           "--rss-at", "100", "--rss-at=600", "--audio", "wav:/tmp/o.wav", "--", "--bundle"},
                           o, engine, error))
             << error;
         EXPECT_EQ(o.bundle, "B.app");
@@ -27,6 +27,7 @@ namespace hostoptionstests
         EXPECT_TRUE(o.listUnwired);
         EXPECT_TRUE(o.frameStats);
         EXPECT_EQ(o.rssFrames, (std::vector<uint64_t>{100, 600}));
+        EXPECT_EQ(o.audio, "wav:/tmp/o.wav");
         ASSERT_EQ(o.screenshots.size(), 2u);
         EXPECT_EQ(o.screenshots[0].first, 2u);
         EXPECT_EQ(o.screenshots[0].second, "/tmp/a.png");
@@ -55,6 +56,8 @@ namespace hostoptionstests
             {{"--frame", "3"}, "unknown option '--frame'"},
             {{"--rss-at", "0"}, "needs a frame from 1"},
             {{"--rss-at", "x"}, "needs a frame from 1"},
+            {{"--audio"}, "needs a value"},
+            {{"--audio="}, "needs a value"},
         };
         for (const Case& c : cases)
         {

@@ -6,6 +6,7 @@
 #include "xk/exception.h"
 #include "xk/register.h"
 
+#include <algorithm>
 #include <cmath>
 
 // clang-format off
@@ -62,6 +63,33 @@ namespace TestBundle
         {
             LogLine("[Audio] create channels=9 ArgumentException").Post();
         }
+        // A clip fed by its reader: the kit asks for the whole 20,000-sample clip at once and
+        // the reader sees it in parts of at most 4,096 samples, in order.
+        static int32_t s_Calls, s_Longest, s_Position;
+        s_Calls = s_Longest = s_Position = 0;
+        Ref<AudioClip::PCMReaderCallback> reader = xk::MakeDelegate<AudioClip::PCMReaderCallback>(
+            [](Ref<xk::Array<float>> part)
+            {
+                ++s_Calls;
+                s_Longest = std::max(s_Longest, part->get_Length());
+                for (int32_t i = 0; i < part->get_Length(); ++i)
+                    part->data()[i] = float(s_Position++ % 1000) / 1000.0f;
+            });
+        constexpr int32_t kRamp = 20000;
+        Ref<AudioClip> ramp = AudioClip::Create(u"Ramp"_s, kRamp, 1, 48000, false, reader, nullptr);
+        Ref<xk::Array<float>> read = xk::Array<float>::New(kRamp);
+        bool inOrder = ramp->GetData(read, 0);
+        for (int32_t i = 0; i < kRamp && inOrder; ++i)
+            inOrder = read->data()[i] == float(i % 1000) / 1000.0f;
+        LogLine("[Audio] reader calls=")
+            .Int(s_Calls)
+            .Text(" longest=")
+            .Int(s_Longest)
+            .Text(" samples=")
+            .Int(s_Position)
+            .Text(" same=")
+            .Bool(inOrder)
+            .Post();
         Ref<AudioSource> source = GetComponent<AudioSource>();
         source->set_clip(clip);
         source->Play();

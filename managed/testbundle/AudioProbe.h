@@ -7,6 +7,8 @@
 //   [Audio] tone playing=<bool>
 //   [Audio] scheduled clip=<name> at=<seconds> dspTime=<seconds> playing=<bool>
 //   [Audio] create channels=9 <exception class>      (Create's argument check)
+//   [Audio] reader calls=<n> longest=<n> samples=<n> same=<bool>
+//     (a 20,000-sample clip filled by its reader, read back with GetData)
 
 #include "KolviEngine/AudioSource.h"
 #include "KolviEngine/MonoBehaviour.h"

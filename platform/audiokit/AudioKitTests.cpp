@@ -500,19 +500,47 @@ namespace
         info.defaultFrequency = 48000;
         info.format = SoundFormat::PCMFloat;
         info.length = 2000 * 4;
-        info.pcmReadCallback = [](Sound*, void* data, unsigned int bytes)
+        static int s_Marker;
+        static bool s_SawUserData;
+        s_SawUserData = true;
+        info.userData = &s_Marker;
+        info.pcmReadCallback = [](Sound* sound, void* data, unsigned int bytes)
         {
+            // The sound being made answers for its user data.
+            void* userData = nullptr;
+            s_SawUserData = s_SawUserData && sound->getUserData(&userData) == kOK && userData == &s_Marker;
             s_Asked.push_back(bytes);
             for (unsigned i = 0; i < bytes / 4; ++i)
                 static_cast<float*>(data)[i] = 0.25f;
             return kOK;
         };
+        // A sample is filled as it is made, in reads of up to 256 KiB of whole frames.
+        const struct
+        {
+            unsigned channels, frames;
+            std::vector<unsigned> reads;
+        } fills[] = {
+            {1, 20000, {80000}},
+            {1, 100000, {262144, 137856}},
+            {3, 30000, {262140, 97860}},
+        };
+        for (const auto& f : fills)
+        {
+            s_Asked.clear();
+            info.numChannels = int(f.channels);
+            info.length = f.channels * f.frames * 4;
+            Sound* filled = nullptr;
+            ASSERT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateSample, &info, &filled), kOK);
+            EXPECT_EQ(s_Asked, f.reads) << f.channels << " x " << f.frames;
+            filled->release();
+        }
+        info.numChannels = 1;
+        info.length = 2000 * 4;
+        s_Asked.clear();
         Sound* sample = nullptr;
         ASSERT_EQ(system->createSound(nullptr, kModeOpenUser | kModeCreateSample, &info, &sample), kOK);
-        unsigned total = 0;
-        for (unsigned n : s_Asked)
-            total += n;
-        EXPECT_EQ(total, 8000u);
+        EXPECT_EQ(s_Asked, std::vector<unsigned>{8000u});
+        EXPECT_TRUE(s_SawUserData);
         void *p1, *p2;
         unsigned l1, l2;
         ASSERT_EQ(sample->lock(0, 8000, &p1, &p2, &l1, &l2), kOK);

@@ -61,6 +61,8 @@ namespace ak
                     m_Error = sf_strerror(nullptr);
                     return false;
                 }
+                // No peak chunk: it holds the time of writing, and two runs write the same file.
+                sf_command(m_File, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
                 m_Channels = channels;
                 return true;
             }

@@ -9,7 +9,8 @@ namespace ak
 {
     namespace
     {
-        constexpr size_t kUserFillChunkBytes = 16384;
+        // A user sample is filled in reads of up to this many bytes (whole frames).
+        constexpr size_t kUserFillChunkBytes = 262144;
         // A stream buffers about this much ahead of its voice.
         constexpr double kStreamAheadSeconds = 1.0;
 
@@ -339,9 +340,13 @@ namespace ak
             *out = made;
             return kOK;
         }
+        // The sound answers calls while it is built: a user sample's read callback asks it
+        // for its user data.
+        system.liveObjects.insert(static_cast<const Sound*>(made));
         const Result r = BuildSound(system, *made, *request);
         if (r != kOK)
         {
+            system.liveObjects.erase(static_cast<const Sound*>(made));
             for (SoundState* sub : made->subSounds)
                 system.FreeSound(sub);
             return r;

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# End-to-end test of sound: the audio bundle (content/AudioBundle) has a listener on the
+# camera and two sources. On Start one behaviour makes a one-second, 48 kHz mono clip of a
+# 440 Hz sine at amplitude 0.5 (create, set the samples, read them back) and plays it, and
+# makes a 20,000-sample clip its reader fills (asked for whole, the reader sees parts of at
+# most 4,096 samples); the other plays the baked WAV clip (a quarter second of 1 kHz at
+# amplitude 0.8) scheduled at DSP time 1.5 s. Sixty headless frames are two seconds of the
+# virtual clock: the WAV output holds 96,000 frames at 48 kHz (within one 1,024-frame
+# block), the tone in the first second, silence from 1.15 s to 1.45 s and the scheduled
+# clip from 1.5 s on (within one block: the start is sample-exact on the DSP clock).
+# usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
+set -u
+PLAYER=$1
+APP=$2/AudioBundle.app
+WORK=$3
+WAV_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked audio bundle at $APP"; exit 1; }
+
+# in_range VALUE LOW HIGH: LOW <= VALUE <= HIGH (decimals allowed).
+in_range() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+
+# answer NAME: the value of NAME=... in the probe's answers.
+answer() { sed -n "s/^$1=\([^ ]*\).*/\1/p" <<<"$probe" | head -1; }
+
+if run wav-output 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav:$WORK/out.wav"; then
+    expect_line "[Audio] tone samples=48000 channels=1 frequency=48000 set=True get=True same=True"
+    expect_line "[Audio] create channels=9 ArgumentException"
+    expect_line "[Audio] reader calls=5 longest=4096 samples=20000 same=True"
+    expect_line "[Audio] tone playing=True"
+    expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=True"
+    expect_line "errors=0"
+    if probe=$("$WAV_PROBE" "$WORK/out.wav" info freq:0.1:0.9 peak:0.1:0.9 peak:1.15:1.45 onset:1.15:0.05 \
+        freq:1.52:1.74 peak:1.52:1.74 peak:1.8:2.0 2>&1); then
+        frames=$(answer frames)
+        in_range "$frames" 94976 97024 || fail "frames $frames: $probe"
+        grep -qx "frames=[0-9]* rate=48000 channels=2" <<<"$probe" || fail "format: $probe"
+        tone=$(sed -n 2p <<<"$probe" | cut -d= -f2)
+        in_range "$tone" 435 445 || fail "tone frequency $tone: $probe"
+        peak=$(sed -n 3p <<<"$probe" | cut -d= -f2)
+        in_range "$peak" 0.2 0.5 || fail "tone peak $peak: $probe"
+        quiet=$(sed -n 4p <<<"$probe" | cut -d= -f2)
+        [ "$quiet" = "0.000" ] || fail "not silent from 1.15 s to 1.45 s: $probe"
+        onset=$(answer onset)
+        in_range "$onset" 72000 73023 || fail "scheduled clip starts at frame $onset: $probe"
+        beep=$(sed -n 6p <<<"$probe" | cut -d= -f2)
+        in_range "$beep" 990 1010 || fail "scheduled clip frequency $beep: $probe"
+        after=$(sed -n 8p <<<"$probe" | cut -d= -f2)
+        [ "$after" = "0.000" ] || fail "not silent after the scheduled clip: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+
+# Two runs write the same samples: the null pacing follows the virtual clock.
+if run wav-repeat 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav:$WORK/again.wav"; then
+    cmp -s "$WORK/out.wav" "$WORK/again.wav" || fail "a second run wrote other samples"
+fi
+
+# ALSA's "null" device opens and takes the mix; the run ends cleanly.
+if run alsa-null 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio alsa:null; then
+    expect_line "[Audio] tone playing=True"
+    expect_line "errors=0"
+    expect_no_line "mixing without output"
+fi
+
+# A device that does not open falls back to mixing without output, with one line.
+if run alsa-missing 0 --bundle "$APP" --home "$WORK/home" --frames 30 --audio alsa:no-such-device; then
+    expect_count "audio: the ALSA device 'no-such-device' did not open" 1
+    expect_line "[Audio] tone playing=True"
+    expect_line "errors=0"
+fi
+
+# The null output: no file, the same behaviour.
+if run null-output 0 --bundle "$APP" --home "$WORK/home" --frames 30 --audio null; then
+    expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=True"
+    expect_line "errors=0"
+fi
+
+# Bad option values are refused before anything starts.
+for value in "" bogus wav: alsa: "wav" "null:x"; do
+    if run "bad-audio-option-${value:-empty}" 3 --bundle "$APP" --home "$WORK/home" --frames 1 --audio "$value"; then
+        expect_line "--audio"
+    fi
+done
+
+# An unwritable WAV path: the player says so and mixes without output.
+if run wav-unwritable 0 --bundle "$APP" --home "$WORK/home" --frames 10 --audio "wav:$WORK/no/such/folder/out.wav"; then
+    expect_count "no/such/folder/out.wav' did not open" 1
+    expect_line "[Audio] tone playing=True"
+fi
+
+# No audio seam is left unwired.
+if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then
+    expect_no_line "audio"
+fi
+
+finish_cases "all audio cases passed"
