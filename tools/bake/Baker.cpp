@@ -2,6 +2,8 @@
 
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioModule.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -10,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -19,12 +22,15 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tools/bake/BakeError.h"
 #include "tools/bake/BakeJson.h"
 #include "tools/bake/FieldEncoder.h"
+#include "tools/shaderpack/BuiltinFont.h"
 #include "tools/shaderpack/ShaderPacker.h"
 
 #include "platform/audiokit/ClipContainer.h"
@@ -172,9 +178,11 @@ namespace
         InitializeShaderRegistries();
         RegisterPlayerDataClasses();
         // Scenes hold canvases, canvas renderers and canvas groups of the UI module, and audio
-        // sources, listeners and clips of the audio module (whose manager every bundle gets).
+        // sources, listeners and clips of the audio module (whose manager every bundle gets);
+        // bundles hold fonts of the text rendering module.
         UIModule::RegisterClasses();
         AudioModule::RegisterClasses();
+        TextRenderingModule::RegisterClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
         GetManagerContext().InitializeClasses();
@@ -234,6 +242,7 @@ namespace
             MakeAssets();
             MakeScenes();
             MakeBuiltinShaders();
+            MakeFontMaterials();
             MakeManagers();
             // The manager written to the file took the script manager's slot; the domain's
             // manager keeps serving class look-ups while the fields are set.
@@ -383,14 +392,20 @@ namespace
                 std::string path = JsonPathIndex("/assets", i);
                 if (!a.IsObject())
                     Fail(m_BundleFile, path, "expected an object");
-                CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound"});
                 std::string name = RequireString(a, "name", m_BundleFile, path);
                 const Kolvi::Type* type = ConcreteClass(RequireString(a, "class", m_BundleFile, path), m_BundleFile,
                                                         JsonPathMember(path, "class"));
+                const bool fontForm = type == TypeOf<TextRendering::Font>() && Member(a, "family") != nullptr;
+                if (fontForm)
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields"});
+                else
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound"});
                 if (m_Assets.count(name))
                     Fail(m_BundleFile, JsonPathMember(path, "name"), "a second asset named '" + name + "'");
                 Object* object = Produce(type, kSharedAssets);
                 m_Assets[name] = object;
+                if (fontForm)
+                    MakeDynamicFontAsset(static_cast<TextRendering::Font&>(*object), name, a, path);
                 Value fields = CopyFields(Member(a, "fields"), m_BundleFile, JsonPathMember(path, "fields"), {}, "");
                 if (!fields.HasMember("m_Name") && HasField(object, "m_Name"))
                     AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
@@ -446,6 +461,51 @@ namespace
             set("m_Length", Value(double(decoder->Frames()) / double(decoder->Rate())));
             set("m_SubsoundIndex", Value(0));
             set("m_CompressionFormat", Value(pcm ? 0 : 1));
+        }
+
+        // --- Fonts ---
+
+        // A font asset of an installed family: the family's file in m_FontData (found as the
+        // player finds installed fonts, the family mandatory), its metrics and kerning at
+        // "size" pixels (16 when not given), and an atlas texture of its own; its material
+        // on the built-in font shader follows once the built-in shaders are known.
+        void MakeDynamicFontAsset(TextRendering::Font& font, const std::string& name, const Value& asset,
+                                  const std::string& path)
+        {
+            const std::string family = RequireString(asset, "family", m_BundleFile, path);
+            int32_t size = 16;
+            if (const Value* v = Member(asset, "size"))
+            {
+                if (!v->IsInt() || v->GetInt() < 1 || v->GetInt() > 500)
+                    Fail(m_BundleFile, JsonPathMember(path, "size"), "expected a size of 1 to 500 pixels");
+                size = v->GetInt();
+            }
+            InstalledFontFile file;
+            std::string error;
+            if (!FindInstalledFontFamily(family, file, error) || !MakeDynamicFont(font, file, size, error))
+                Fail(m_BundleFile, JsonPathMember(path, "family"), error);
+            font.SetName(name.c_str());
+            Texture2D* texture = static_cast<Texture2D*>(Produce(TypeOf<Texture2D>(), kSharedAssets));
+            texture->InitTexture(1, 1, kTexFormatAlpha8, kTextureCreationNone, 1, 1);
+            texture->SetName((name + " Texture").c_str());
+            font.SetTexture(PPtr<Texture>(texture));
+            m_FontsWanting.push_back(&font);
+        }
+
+        // Each baked font's material: the built-in font shader drawing its atlas.
+        void MakeFontMaterials()
+        {
+            auto shader = m_BuiltinShaders.find(kBuiltinFontShaderName);
+            for (TextRendering::Font* font : m_FontsWanting)
+            {
+                if (shader == m_BuiltinShaders.end())
+                    continue;
+                Material* material = static_cast<Material*>(Produce(TypeOf<Material>(), kSharedAssets));
+                material->SetName((std::string(font->GetName()) + " Material").c_str());
+                material->SetShader(static_cast<Shader*>(shader->second));
+                material->SetSavedTexture(FastPropertyName("_MainTex"), font->GetTexture().GetInstanceID());
+                font->SetMaterial(PPtr<Material>(material));
+            }
         }
 
         static bool HasField(Object* object, const char* name)
@@ -1061,6 +1121,8 @@ namespace
         std::vector<PendingFields> m_Pending;
         std::vector<HierarchyEntry> m_Hierarchy;
         std::map<std::string, Object*> m_Assets;
+        std::vector<TextRendering::Font*> m_FontsWanting;
+        static constexpr const char* kBuiltinFontShaderName = "Text/Font";
         std::map<std::string, Object*> m_Scripts;
         std::map<Object*, std::pair<std::string, std::string>> m_ScriptNames;
         std::map<Object*, Object*> m_BehaviourScripts;

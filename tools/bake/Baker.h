@@ -17,6 +17,10 @@
 // Scene file: {"path": "Assets/Scenes/X.kolvi", "gameObjects": [{"name", "fields",
 //   "components": [{"class", "fields"} | {"script": "Namespace.Class", "fields"}],
 //   "children": [...]}]}
+// A font asset may be given by an installed family instead of its fields: {"name", "class":
+// "Font", "family": "DejaVu Sans", "size": 16} holds that family's file as a dynamic font
+// at that size (16 when not given), with an atlas texture "<name> Texture" and a material
+// "<name> Material" on the built-in font shader; "fields" may still set stored fields.
 // A script component's "fields" may set the script's serialized fields too (when the tool
 // links the managed images): numbers, strings, vectors as [x, y, z], arrays, nested
 // serializable classes as objects and references as below.

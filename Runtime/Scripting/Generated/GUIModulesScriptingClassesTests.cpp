@@ -1,6 +1,8 @@
 #include "Runtime/Scripting/Generated/GUIModulesManagedProxies.h"
 #include "Runtime/Scripting/Generated/GUIModulesScriptingClasses.h"
 
+#include "KolviEngine/Font.h"
+
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
@@ -14,7 +16,8 @@
 #include <string>
 
 // The tests run against stand-ins of the modules' managed classes (test scripts image),
-// which give every logged entry of the three tables.
+// which give every logged entry of the three tables, and against the text rendering
+// module's own Font, whose rebuild event they subscribe to.
 
 namespace
 {
@@ -73,7 +76,7 @@ TEST_F(GUIModulesTest, TablesHoldTheModulesClassesAndMethodsInEntryOrder)
     entries = GetTextRenderingScriptingClassEntries(&count);
     ExpectSlotsMatchEntries(GetTextRenderingScriptingClasses(), entries, count, "KolviEngine.TextRenderingModule.dll");
     EXPECT_NE(GetIMGUIScriptingClasses().gUIStyle, nullptr);
-    EXPECT_EQ(GetTextRenderingScriptingClasses().textGenerator, nullptr);
+    EXPECT_NE(GetTextRenderingScriptingClasses().textGenerator, nullptr);
     EXPECT_EQ(Logs().size(), 0u);
 }
 
@@ -94,7 +97,16 @@ TEST_F(GUIModulesTest, WrappersPassTheirArgumentsInOrder)
         {"MarkGUIChanged", [] { InvokeGUIUtilityMarkGUIChanged(); }, "GUI.MarkGUIChanged"},
         {"RemoveCapture", [] { InvokeGUIUtilityRemoveCapture(); }, "GUI.RemoveCapture"},
         {"SendWillRenderCanvases", [] { InvokeCanvasSendWillRenderCanvases(); }, "GUI.SendWillRenderCanvases"},
-        {"TextureRebuilt", [] { InvokeFontTextureRebuilt(ScriptingStringNew("font")); }, "GUI.TextureRebuilt:font"},
+        {"TextureRebuilt",
+         []
+         {
+             KolviEngine::Font::textureRebuilt = xk::MakeDelegate<System::Action1<xk::Ref<KolviEngine::Font>>>(
+                 [](xk::Ref<KolviEngine::Font> font)
+                 { TestScriptEvents().push_back(font.raw() ? "GUI.TextureRebuilt:font" : "GUI.TextureRebuilt:null"); });
+             InvokeFontTextureRebuilt(nullptr);
+             KolviEngine::Font::textureRebuilt = nullptr;
+         },
+         "GUI.TextureRebuilt:null"},
     };
     for (const Case& c : cases)
     {

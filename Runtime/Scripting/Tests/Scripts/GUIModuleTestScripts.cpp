@@ -42,9 +42,6 @@ XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::GUIModule::Canvas, "KolviEngine.UIModule.dll", "KolviEngine", "Canvas", xk::TA_Public)
     XK_METHOD(SendWillRenderCanvases, xk::MA_Public | xk::MA_Static)
 XK_END_CLASS()
-XK_BEGIN_CLASS(KolviTests::GUIModule::Font, "KolviEngine.TextRenderingModule.dll", "KolviEngine", "Font", xk::TA_Public)
-    XK_METHOD(InvokeTextureRebuilt_Internal, xk::MA_Public | xk::MA_Static)
-XK_END_CLASS()
 // clang-format on
 
 namespace KolviTests::GUIModule
@@ -132,10 +129,5 @@ namespace KolviTests::GUIModule
     void Canvas::SendWillRenderCanvases()
     {
         Record("SendWillRenderCanvases");
-    }
-
-    void Font::InvokeTextureRebuilt_Internal(Ref<System::Object> font)
-    {
-        Record(font.raw() ? "TextureRebuilt:font" : "TextureRebuilt:null");
     }
 } // namespace KolviTests::GUIModule

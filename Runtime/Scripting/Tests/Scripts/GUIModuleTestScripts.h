@@ -82,13 +82,5 @@ namespace KolviTests
           public:
             static void SendWillRenderCanvases();
         };
-
-        class Font : public System::Object
-        {
-            XK_CLASS(Font, System::Object)
-          public:
-            // Records whether a font object came.
-            static void InvokeTextureRebuilt_Internal(Ref<System::Object> font);
-        };
     } // namespace GUIModule
 } // namespace KolviTests

@@ -1,0 +1,194 @@
+#include "Modules/TextRendering/TextMeshGenerator.h"
+
+#include "Modules/TextRendering/Public/FontAssetTestFixture.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+
+using font_tests::FontAssetTest;
+
+namespace
+{
+    // The cache's settings: a text, a font and everything Get compares.
+    struct MeshText
+    {
+        std::u16string text = u"Hello";
+        int32_t anchor = 0;
+        int32_t alignment = 0;
+        bool richText = true;
+        bool pixelCorrect = true;
+        ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255);
+        int32_t fontSize = 16;
+        int32_t fontStyle = 0;
+        int32_t keepAlive = 5;
+        float wrapWidth = 0.f;
+        float tabSize = 4.f;
+        float lineSpacing = 1.f;
+        float pixelScale = 1.f;
+
+        TextMeshGenerator* Get(FontImpl* font) const
+        {
+            return TextMeshGenerator::Get(text, font, anchor, alignment, richText, pixelCorrect, color, fontSize,
+                                          fontStyle, keepAlive, wrapWidth, tabSize, lineSpacing, pixelScale);
+        }
+    };
+
+    class TextMeshGeneratorTest : public FontAssetTest
+    {
+      protected:
+        void SetUp() override
+        {
+            FontAssetTest::SetUp();
+            RegisterClass_TimeManager();
+            m_Time = Object::Produce<TimeManager>();
+            m_Time->Reset();
+            SetManagerInContext(kTimeManager, m_Time);
+            m_Font = NewDynamicFont(16);
+        }
+        void TearDown() override
+        {
+            TextMeshGenerator::DeleteAll();
+            SetManagerInContext(kTimeManager, nullptr);
+            Object::DestroyAndFree(m_Time);
+            FontAssetTest::TearDown();
+        }
+        FontImpl* Font() { return m_Font->GetImpl(); }
+
+        TimeManager* m_Time = nullptr;
+        TextRendering::Font* m_Font = nullptr;
+    };
+} // namespace
+
+TEST_F(TextMeshGeneratorTest, EqualSettingsShareAGeneratorAndAnyOtherMakesOne)
+{
+    const MeshText base;
+    TextMeshGenerator* first = base.Get(Font());
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, base.Get(Font()));
+    struct Case
+    {
+        const char* what;
+        void (*change)(MeshText&);
+        bool shared;
+    } const cases[] = {
+        {"colour", [](MeshText& t) { t.color.g = 0; }, false},
+        {"text", [](MeshText& t) { t.text = u"Hello!"; }, false},
+        {"size", [](MeshText& t) { t.fontSize = 20; }, false},
+        {"style", [](MeshText& t) { t.fontStyle = 1; }, false},
+        {"wrap", [](MeshText& t) { t.wrapWidth = 50.f; }, false},
+        {"anchor", [](MeshText& t) { t.anchor = 4; }, false},
+        {"alignment", [](MeshText& t) { t.alignment = 2; }, false},
+        {"keep-alive only", [](MeshText& t) { t.keepAlive = 99; }, true},
+        {"any anchor", [](MeshText& t) { t.anchor = 9; }, true},
+        {"size above 500 as 500", [](MeshText& t) { t.fontSize = 600; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MeshText changed = base;
+        c.change(changed);
+        EXPECT_EQ(c.shared, changed.Get(Font()) == first);
+    }
+    MeshText big = base;
+    big.fontSize = 500;
+    MeshText bigger = base;
+    bigger.fontSize = 700;
+    EXPECT_EQ(big.Get(Font()), bigger.Get(Font()));
+    EXPECT_EQ(500, big.Get(Font())->GetFontSize());
+    // Alignment 3 follows the anchor's column.
+    MeshText byAnchor = base;
+    byAnchor.anchor = 5;
+    byAnchor.alignment = 3;
+    EXPECT_EQ(2, byAnchor.Get(Font())->GetAlignment());
+}
+
+TEST_F(TextMeshGeneratorTest, GeneratorsNobodyAskedForGoAfterTheirKeepAlive)
+{
+    const MeshText text;
+    text.Get(Font());
+    ASSERT_EQ(1u, TextMeshGenerator::CachedCount());
+    for (int frame = 1; frame <= 6; ++frame)
+    {
+        m_Time->AdvanceFrameTime();
+        TextMeshGenerator::CleanupUnused();
+        EXPECT_EQ(frame <= 5 ? 1u : 0u, TextMeshGenerator::CachedCount()) << "frame " << frame;
+    }
+    // A lookup keeps it alive.
+    TextMeshGenerator* kept = text.Get(Font());
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        m_Time->AdvanceFrameTime();
+        EXPECT_EQ(kept, text.Get(Font()));
+        TextMeshGenerator::CleanupUnused();
+    }
+    EXPECT_EQ(1u, TextMeshGenerator::CachedCount());
+}
+
+TEST_F(TextMeshGeneratorTest, CursorsIndicesPlainTextAndLinksFollowTheLayout)
+{
+    MeshText text;
+    text.text = u"ab <b>cd</b>\nef <a>link</a>";
+    TextMeshGenerator* g = text.Get(Font());
+    const std::vector<Vector2f>& cursors = g->GetCursors();
+    ASSERT_EQ(text.text.size() + 1, cursors.size());
+    const Rectf rect(RectT<float>(100.f, 50.f, 200.f, 80.f));
+    const Vector2f offset = g->GetTextOffset(rect);
+    EXPECT_EQ(Vector2f(100.f, 50.f), offset);
+    struct Position
+    {
+        int32_t index;
+        size_t cursor;
+    } const positions[] = {{-3, 0}, {0, 0}, {4, 4}, {1000, text.text.size()}};
+    for (const Position& p : positions)
+        EXPECT_EQ(cursors[p.cursor] + offset, g->GetCursorPosition(rect, p.index)) << p.index;
+
+    // Points on the first line: left of it, on a character, right of its end.
+    const float lineY = cursors[0].y + offset.y + 4.f;
+    EXPECT_EQ(0, g->GetCursorIndex(rect, Vector2f(offset.x - 30.f, lineY)));
+    EXPECT_EQ(1, g->GetCursorIndex(rect, Vector2f(cursors[1].x + offset.x + 1.f, lineY)));
+    const size_t newline = text.text.find(u'\n');
+    EXPECT_EQ(int32_t(newline), g->GetCursorIndex(rect, Vector2f(offset.x + 500.f, lineY)));
+
+    EXPECT_EQ("ab cd\nef link", g->GetPlainText(0, int32_t(text.text.size())));
+    EXPECT_EQ("cd", g->GetPlainText(int32_t(text.text.find(u"<b>")), int32_t(text.text.find(u"</b>"))));
+    EXPECT_EQ(g->GetPlainText(2, 6), g->GetPlainText(6, 2));
+
+    const std::vector<Rectf> links = g->GetLinkRects(rect);
+    ASSERT_EQ(1u, links.size());
+    EXPECT_FLOAT_EQ(cursors[text.text.find(u"<a>")].x + offset.x, links[0].x);
+    EXPECT_GT(links[0].width, 0.f);
+    EXPECT_EQ(std::floor(Font()->m_LineSpacing + 0.5f), links[0].height);
+}
+
+TEST_F(TextMeshGeneratorTest, QuadIndicesReachSixtyFiveThousandVerticesAndNoFurther)
+{
+    MeshText text;
+    text.text = std::u16string(16384, u'x');
+    TextMeshGenerator* g = text.Get(Font());
+    ASSERT_EQ(16384u * 4, g->GetVertices().size());
+    std::vector<uint16_t> indices;
+    EXPECT_TRUE(g->AppendQuadIndices(indices, 0));
+    ASSERT_EQ(16384u * 6, indices.size());
+    EXPECT_EQ((std::vector<uint16_t>{1, 2, 0, 2, 3, 0}), std::vector<uint16_t>(indices.begin(), indices.begin() + 6));
+    EXPECT_EQ(65535, indices[indices.size() - 2]) << "the last quad's last vertex";
+    log.Clear();
+    std::vector<uint16_t> more;
+    EXPECT_FALSE(g->AppendQuadIndices(more, 1));
+    EXPECT_TRUE(more.empty());
+    EXPECT_EQ(1, log.Count("Text mesh generation is limited to 64K vertices!"));
+}
+
+TEST_F(TextMeshGeneratorTest, StaticFontsWarnOfOverridesOncePerLayout)
+{
+    TextRendering::Font* font = NewFont();
+    font->GetImpl()->m_FontSize = 12;
+    font->AwakeFromLoad(kDidLoadFromDisk);
+    MeshText text;
+    text.fontSize = 20;
+    log.Clear();
+    TextMeshGenerator* g = text.Get(font->GetImpl());
+    text.Get(font->GetImpl());
+    EXPECT_EQ(1, log.Count("Font size and style overrides are only supported for dynamic fonts."));
+    EXPECT_EQ(0, g->GetFontSize());
+    text.fontSize = 0;
+    EXPECT_EQ(g, text.Get(font->GetImpl())) << "a static font's size does not take part";
+}

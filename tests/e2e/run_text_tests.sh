@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# End-to-end test of text: the text bundle (content/TextBundle) has a black camera and a
+# pixel-perfect overlay canvas with two labels whose behaviour (TextLabel) lays its text out
+# with a TextGenerator, hands the vertices to its canvas renderer with the font's atlas and
+# logs the generator's line, character and advance figures and every glyph's quad. One
+# label uses a font baked from the installed DejaVu Sans at 32 pixels, with rich text (a
+# size tag) and the kerned pair "AV"; the other the built-in "Arial.ttf" (DejaVu Sans too).
+# The screenshot must show each glyph as FreeType renders it and nothing else.
+# usage: run_text_tests.sh PLAYER BUNDLES_DIR WORKDIR GLYPH_PROBE
+set -u
+PLAYER=$1
+APP=$2/TextBundle.app
+WORK=$3
+GLYPH_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked text bundle at $APP"; exit 1; }
+
+# The pair's width (kerned) is less than the two advances.
+check_pair() {
+    local label=$1 line
+    line=$(grep -F "[Text] $label AV=" "$out" | head -1)
+    [ -n "$line" ] || { fail "$label: no AV figures"; return; }
+    local av a v
+    av=$(sed -E 's/.* AV=([0-9-]+) .*/\1/' <<<"$line")
+    a=$(sed -E 's/.* A=([0-9-]+) .*/\1/' <<<"$line")
+    v=$(sed -E 's/.* V=([0-9-]+).*/\1/' <<<"$line")
+    [ "$av" -lt $((a + v)) ] || fail "$label: AV=$av is not narrower than A=$a plus V=$v"
+}
+
+# Both labels log their glyphs in the same frame, the second after the canvas placed them.
+cat >"$WORK/text.ks" <<SCRIPT
+wait log "Label ready"
+wait 1
+screenshot $WORK/text.png
+wait 1
+quit
+SCRIPT
+if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 240x360@1 --script "$WORK/text.ks"; then
+    expect_line "[Text] Label lines=1 characters=30 visible=29"
+    expect_line "[Text] Default Label lines=1 characters=12 visible=11"
+    check_pair "Label"
+    check_pair "Default Label"
+    expect_count "[Glyph] Label U+" 11
+    expect_count "[Glyph] Label U+0057 size=20" 1
+    expect_count "[Glyph] Default Label U+" 10
+    expect_no_line "Failed to update dynamic font"
+    expect_line "errors=0"
+    glyphs=$(grep -F "[Glyph] " "$out" | sed -E 's/^\[Glyph\] .*(U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/')
+    probe=$("$GLYPH_PROBE" "$WORK/text.png" "DejaVu Sans" 0 0 0 <<<"$glyphs" 2>&1) ||
+        fail "glyph check: $probe"
+fi
+
+finish_cases "all text cases passed"
