@@ -5,8 +5,13 @@
 //     sheets, uniform cache, device states).
 //   BM_GlUniformsByHand: the same 20 vec4 values given to the same linked program with one
 //     glUniform4fv each (the program in use, locations looked up once).
+//   BM_ApplyTwoMaterialsAlternately: two materials of that pass with different values,
+//     applied one after the other: every apply uploads its 20 values (the uniform cache
+//     skips only unchanged ones), against
+//   BM_GlUniformsByHandTwice: both value sets given by hand, 40 glUniform4fv.
 // The ratio of the two times per iteration is the cost of the general path. Run with
-// --benchmark_repetitions: the "min" rows are the least disturbed by other work.
+// --benchmark_repetitions (and --benchmark_enable_random_interleaving on a busy machine):
+// the "min" rows are the least disturbed by other work.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -76,6 +81,7 @@ namespace
         GfxDeviceGLES* device = nullptr;
         Shader* shader = nullptr;
         Material* material = nullptr;
+        Material* other = nullptr;
         ShaderPassContext passContext;
         bool ok = false;
 
@@ -127,9 +133,14 @@ namespace
             ReadObjectFromVector(*shader, WriteShaderObjectBytes("Bench/Twenty", parsed, {gles3}));
             shader->AwakeFromLoad(kDefaultAwakeFromLoad);
             material = Material::CreateMaterialFromShader(shader, 0);
+            other = Material::CreateMaterialFromShader(shader, 0);
             for (int i = 0; i < kProperties; ++i)
+            {
                 material->SetVector(FastPropertyName(PropertyName(i).c_str()), Vector4f(float(i), 1, 2, 3));
-            ok = shader->IsSupported() && material->SetPass(0, passContext) != -1;
+                other->SetVector(FastPropertyName(PropertyName(i).c_str()), Vector4f(float(i), 4, 5, 6));
+            }
+            ok = shader->IsSupported() && material->SetPass(0, passContext) != -1 &&
+                 other->SetPass(0, passContext) != -1;
         }
     };
 
@@ -157,7 +168,24 @@ namespace
     }
     BENCHMARK(BM_ApplyPassWith20Properties)->ComputeStatistics("min", Min);
 
-    void BM_GlUniformsByHand(benchmark::State& state)
+    void BM_ApplyTwoMaterialsAlternately(benchmark::State& state)
+    {
+        Scene& scene = GetScene();
+        if (!scene.ok)
+        {
+            state.SkipWithError("no OpenGL ES device or the shader did not build");
+            return;
+        }
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(scene.material->SetPass(0, scene.passContext));
+            benchmark::DoNotOptimize(scene.other->SetPass(0, scene.passContext));
+        }
+    }
+    BENCHMARK(BM_ApplyTwoMaterialsAlternately)->ComputeStatistics("min", Min);
+
+    // The pass's linked program in use and its 20 locations; 0 when there is none.
+    GLuint UseBenchProgram(GLint (&locations)[kProperties])
     {
         Scene& scene = GetScene();
         ShaderSubProgram* programs[6] = {};
@@ -168,19 +196,25 @@ namespace
         }
         GpuProgram* gpu = programs[1] != nullptr ? programs[1]->GetGpuProgram() : nullptr;
         if (gpu == nullptr || gpu->GetKind() != kGpuProgramKindGLSL)
+            return 0;
+        const GLuint program = static_cast<GlslGpuProgramGLES*>(gpu)->GetGLProgram();
+        glUseProgram(program);
+        for (int i = 0; i < kProperties; ++i)
+            locations[i] = glGetUniformLocation(program, PropertyName(i).c_str());
+        return program;
+    }
+
+    void BM_GlUniformsByHand(benchmark::State& state)
+    {
+        GLint locations[kProperties];
+        if (UseBenchProgram(locations) == 0)
         {
             state.SkipWithError("no OpenGL ES device or the shader did not build");
             return;
         }
-        const GLuint program = static_cast<GlslGpuProgramGLES*>(gpu)->GetGLProgram();
-        glUseProgram(program);
-        GLint locations[kProperties];
         Vector4f values[kProperties];
         for (int i = 0; i < kProperties; ++i)
-        {
-            locations[i] = glGetUniformLocation(program, PropertyName(i).c_str());
             values[i] = Vector4f(float(i), 1, 2, 3);
-        }
         for (auto _ : state)
         {
             for (int i = 0; i < kProperties; ++i)
@@ -189,4 +223,29 @@ namespace
         }
     }
     BENCHMARK(BM_GlUniformsByHand)->ComputeStatistics("min", Min);
+
+    void BM_GlUniformsByHandTwice(benchmark::State& state)
+    {
+        GLint locations[kProperties];
+        if (UseBenchProgram(locations) == 0)
+        {
+            state.SkipWithError("no OpenGL ES device or the shader did not build");
+            return;
+        }
+        Vector4f first[kProperties], second[kProperties];
+        for (int i = 0; i < kProperties; ++i)
+        {
+            first[i] = Vector4f(float(i), 1, 2, 3);
+            second[i] = Vector4f(float(i), 4, 5, 6);
+        }
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kProperties; ++i)
+                glUniform4fv(locations[i], 1, &first[i].x);
+            for (int i = 0; i < kProperties; ++i)
+                glUniform4fv(locations[i], 1, &second[i].x);
+            benchmark::ClobberMemory();
+        }
+    }
+    BENCHMARK(BM_GlUniformsByHandTwice)->ComputeStatistics("min", Min);
 } // namespace

@@ -78,10 +78,27 @@ class JSONWriteStream
         return m_Scalar;
     }
 
+    // Field names are plain words: one that needs no escape is copied between its quotes.
     void WriteKey(const char* name)
     {
-        Scalar().String(name, rapidjson::SizeType(std::strlen(name)));
-        Put(':');
+        const size_t length = std::strlen(name);
+        bool plain = true;
+        for (size_t i = 0; i < length && plain; ++i)
+        {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+        }
+        if (!plain)
+        {
+            Scalar().String(name, rapidjson::SizeType(length));
+            Put(':');
+            return;
+        }
+        char* out = text.Push(length + 3);
+        out[0] = '"';
+        std::memcpy(out + 1, name, length);
+        out[length + 1] = '"';
+        out[length + 2] = ':';
     }
 
     // A new value under the current one: its separator and name are written now, its text

@@ -82,6 +82,35 @@ TEST(JSONWrite, StringsStopAtNulAndAreEscaped)
               "{\"v\":\"q\\\"b\\\\s/\\b\\t\\n\\f\\r\\u0001\\u001F\xc3\xa9\"}");
 }
 
+TEST(JSONWrite, FieldNamesAreEscapedLikeStrings)
+{
+    struct Case
+    {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain_Name1", R"({"plain_Name1":1})"},
+        {"", R"({"":1})"},
+        {"q\"b", R"({"q\"b":1})"},
+        {"back\\slash", R"({"back\\slash":1})"},
+        {"tab\tx", R"({"tab\tx":1})"},
+        {"\x01", R"({"\u0001":1})"},
+        {"caf\xc3\xa9", "{\"caf\xc3\xa9\":1}"},
+        {"del\x7f", "{\"del\x7f\":1}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int32_t value = 1;
+        JSONWrite writer(0);
+        writer.Transfer(value, c.name);
+        core::string text;
+        writer.OutputToString(text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 TEST(JSONWrite, ValueTypesHaveTheirFixedForms)
 {
     EXPECT_EQ(WriteJSONField(RectOffset(1, 2, 3, 4)), R"({"v":{"m_Left":1,"m_Right":2,"m_Top":3,"m_Bottom":4}})");

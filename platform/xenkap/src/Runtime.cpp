@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 
 #if XK_LEAK_CHECKED
@@ -32,6 +33,8 @@ namespace xk
         thread_local bool tAttached = false;
         std::once_flag gInitOnce;
         XkLogCallback gLogCallback = nullptr;
+        // The heap the collector starts with.
+        constexpr size_t kInitialHeapBytes = size_t(8) << 20;
 
         void NotifyFinalizers()
         {
@@ -85,6 +88,12 @@ namespace xk
             GC_set_finalizer_notifier(&NotifyFinalizers);
             GC_set_warn_proc(&WarnProc);
             GC_INIT();
+            // The collector's own start is a few hundred kilobytes, which a loading burst
+            // (a project file's frames, a scene's objects) outgrows at once, collecting
+            // after every few hundred kilobytes allocated. An explicit initial size in the
+            // environment is the collector's own and stays.
+            if (std::getenv("GC_INITIAL_HEAP_SIZE") == nullptr)
+                GC_expand_hp(kInitialHeapBytes);
             GC_allow_register_threads();
             tAttached = true;
             // Created through the collector's pthread_create: registered from its start.

@@ -16,6 +16,11 @@ namespace xk
         for (int32_t i = 0; i < n; ++i)
         {
             uint32_t c = s[i];
+            if (c < 0x80)
+            {
+                out[o++] = char(c);
+                continue;
+            }
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
             {
                 c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
@@ -125,6 +130,19 @@ namespace xk
     {
         if (!utf8)
             return nullptr;
+        // ASCII text (names, numbers, most keys) widens byte by byte without decoding.
+        size_t ascii = 0;
+        while (ascii < n && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        if (ascii == n)
+        {
+            if (n > size_t(INT32_MAX))
+                throw std::bad_alloc();
+            Ref<String> s = AllocString(int32_t(n));
+            for (size_t i = 0; i < n; ++i)
+                s->chars_[i] = char16_t(static_cast<unsigned char>(utf8[i]));
+            return s;
+        }
         size_t units = Utf8ToUtf16(utf8, n, nullptr);
         if (units > size_t(INT32_MAX))
             throw std::bad_alloc();
