@@ -24,8 +24,8 @@ namespace
         mtl::Ref<mtl::Device> device = mtl::Make<mtl::Device>();
         SetMetalDevice(device.get());
         ResetMetalFrameIndices();
+        MetalRetiredChunks retired;
         {
-            MetalRetiredChunks retired;
             MetalScratchBuffer scratch(0, 4194304, 16, 4, 0, &retired);
             for (auto _ : state)
             {
@@ -40,8 +40,10 @@ namespace
                 AdvanceMetalCurrentFrameIndex();
                 scratch.Update();
             }
-            ReleaseRetiredScratchChunks(retired, true);
         }
+        // Going, the scratch buffer retires its chunk of the frame still in flight: freed
+        // here, after it, as the device does.
+        ReleaseRetiredScratchChunks(retired, true);
         SetMetalDevice(nullptr);
     }
     BENCHMARK(BM_MetalScratchConstants)->Unit(benchmark::kMillisecond);

@@ -44,6 +44,7 @@ int main()
         return Fail("glGetString");
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    eglTerminate(display);
+    // The display stays initialised until the process ends, as the player's does:
+    // terminating it unloads the driver, which leaves a block the leak checker reports.
     return 0;
 }
