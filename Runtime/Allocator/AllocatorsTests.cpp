@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <vector>
 
 namespace
 {

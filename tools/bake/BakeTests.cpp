@@ -333,6 +333,38 @@ namespace baketests
         EXPECT_FLOAT_EQ(trail->GetParameters().widthMultiplier, 0.5f);
     }
 
+    // The bake writes components through their stored forms, so a scene may hold any
+    // component class of the player, not only those a scene of the content sets up: one
+    // game object per class, with nothing but its defaults, reads back as that class on
+    // its game object.
+    TEST_F(BakeTest, ScenesHoldEveryComponentClassOfThePlayerWithItsDefaults)
+    {
+        const char* const classes[] = {"Camera",       "Light",          "GUILayer",      "MeshFilter",
+                                       "MeshRenderer", "LineRenderer",   "TrailRenderer", "SpriteRenderer",
+                                       "Canvas",       "CanvasRenderer", "CanvasGroup"};
+        std::string objects;
+        for (const char* name : classes)
+            objects += std::string(objects.empty() ? "" : ",") + R"({"name": ")" + name +
+                       R"(", "components": [{"class": "Transform"}, {"class": ")" + name + R"("}]})";
+        WriteFile(content + "/main.json", R"({"path": "Assets/Scenes/Every.kolvi", "gameObjects": [)" + objects + "]}");
+        ASSERT_EQ(BakeMessage(), "");
+        // Local IDs follow the scene: each game object, its Transform, then the component.
+        int64_t id = 1;
+        for (const char* name : classes)
+        {
+            SCOPED_TRACE(name);
+            GameObject* gameObject = Load<GameObject>("level0", id);
+            Load<Transform>("level0", id + 1);
+            Kolvi::Component* component = Load<Kolvi::Component>("level0", id + 2);
+            id += 3;
+            ASSERT_NE(gameObject, nullptr);
+            ASSERT_NE(component, nullptr);
+            EXPECT_STREQ(component->GetType()->GetName(), name);
+            EXPECT_STREQ(gameObject->GetName(), name);
+            EXPECT_EQ(component->GetGameObjectPtr(), gameObject);
+        }
+    }
+
     TEST_F(BakeTest, MeshesStoreTheBoundsOfWhatTheirSubMeshesIndex)
     {
         // Two triangles of a quad from -0.5 to 0.5 in x and y, and from 0 to 1 in z for the
