@@ -1,12 +1,14 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -223,6 +225,9 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t 
     InitClientSurface(*m_ClientBackBufferDepth, false, true);
     m_BackBufferColor = m_ClientBackBufferColor;
     m_BackBufferDepth = m_ClientBackBufferDepth;
+    // Threaded, chunks of dynamic geometry cross the stream into the real device's buffer.
+    if (m_Threaded)
+        m_DynamicVBO = KOLVI_NEW(ThreadedDynamicVBO, label)(*this);
 }
 
 GfxDeviceClient::~GfxDeviceClient()
@@ -235,6 +240,12 @@ GfxDeviceClient::~GfxDeviceClient()
     }
     if (!m_WorkerNotOwned)
         delete m_Worker;
+    // The client's own dynamic buffer, when no hook is there to destroy it.
+    if (m_DynamicVBO != nullptr && GetGfxDeviceHooks().destroyDynamicVBO == nullptr)
+    {
+        KOLVI_DELETE(m_DynamicVBO, m_MemoryLabel);
+        m_DynamicVBO = nullptr;
+    }
     for (RecordingContext& context : m_Contexts)
         if (context.stream != nullptr)
             KOLVI_DELETE(context.stream, kMemGfxThread);

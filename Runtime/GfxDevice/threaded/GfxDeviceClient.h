@@ -73,6 +73,8 @@ class GfxDeviceClient : public GfxDevice
 
     // The main ring (null unthreaded).
     ThreadedStreamBuffer* GetMainStream() const { return m_Contexts[0].stream; }
+    // Where commands go now (valid while serializing).
+    ThreadedStreamBuffer& GetCurrentStream() const { return *m_CurrentStream; }
     // The process-wide time the main thread waited for room in the ring, in ticks.
     static uint64_t GetWriterWaitTicks();
 

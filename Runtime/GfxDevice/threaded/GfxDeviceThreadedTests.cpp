@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -663,4 +665,74 @@ TEST_F(GfxThreadedClientTest, ARenderTextureReleasedRightAfterDrawingIsFreedAfte
     for (const std::string& line : operations)
         deallocs += line.rfind("DeallocRenderSurface(", 0) == 0 ? 1 : 0;
     EXPECT_EQ(deallocs, 50);
+}
+
+// ---------------------------------------------------------------------------------------
+// The dynamic geometry buffer: chunks written on the main thread reach the real device's
+// buffer on the render thread with the counts written.
+
+TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
+{
+    const GfxDeviceHooks savedHooks = GetGfxDeviceHooks();
+    InstallDynamicVBOHooks();
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices, indices; // asked for
+        uint32_t vertexWritten, indexWritten;
+        // What the render thread's buffer receives: the bytes written, and the draw.
+        std::vector<std::string> writes;
+        const char* draw; // null: nothing drawn
+    } cases[] = {
+        {"vertices and indices",
+         8,
+         12,
+         8,
+         12,
+         {"bytesWritten=96", "bytesWritten=24"},
+         "indices=12 base=0 firstVertex=0 vertices=8"},
+        {"fewer written than asked",
+         8,
+         12,
+         4,
+         6,
+         {"bytesWritten=48", "bytesWritten=12"},
+         "indices=6 base=0 firstVertex=0 vertices=4"},
+        {"indices asked, none written: dropped", 8, 12, 8, 0, {}, nullptr},
+        {"no indices asked", 8, 0, 8, 0, {"bytesWritten=96"}, "indices=0 base=0 firstVertex=0 vertices=8"},
+        {"nothing written", 8, 0, 0, 0, {}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        GfxDeviceClient& client = StartThreaded();
+        DynamicVBO* vbo = client.GetDynamicVBO();
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(vbo->GetChunkIndex16(12, c.vertices, c.indices, kPrimitiveTriangles, &vertices, &indices));
+        ASSERT_NE(vertices, nullptr);
+        EXPECT_EQ(indices != nullptr, c.indices != 0);
+        std::memset(vertices, 1, size_t(c.vertices) * 12);
+        if (indices != nullptr)
+            std::memset(indices, 0, size_t(c.indices) * 2);
+        vbo->ReleaseChunk(c.vertexWritten, c.indexWritten);
+        vbo->DrawChunk(nullptr);
+        std::vector<std::string> writes;
+        int draws = 0;
+        for (const std::string& line : Replayed())
+        {
+            if (line.rfind("EndBufferWrite(", 0) == 0)
+                writes.push_back(line.substr(line.find("bytesWritten="), line.size() - line.find("bytesWritten=") - 1));
+            if (line.rfind("DrawBuffers(", 0) == 0)
+            {
+                ++draws;
+                EXPECT_NE(c.draw, nullptr) << c.name << ": " << line;
+                if (c.draw != nullptr)
+                    EXPECT_NE(line.find(c.draw), std::string::npos) << c.name << ": " << line;
+            }
+        }
+        EXPECT_EQ(writes, c.writes) << c.name;
+        EXPECT_EQ(draws, c.draw != nullptr ? 1 : 0) << c.name;
+        DestroyGfxDevice();
+    }
+    GetGfxDeviceHooks() = savedHooks;
 }

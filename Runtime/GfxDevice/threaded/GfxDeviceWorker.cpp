@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/AtomicQueue.h"
@@ -85,6 +86,9 @@ struct GfxWorkerHandlerTable
         Set(kGfxCmd_EndRecording, &GfxDeviceWorker::ReplayEndStream);
         Set(kGfxCmd_EndCommandStream, &GfxDeviceWorker::ReplayEndStream);
         Set(kGfxCmd_ExecuteCommandStream, &GfxDeviceWorker::ReplayExecuteCommandStream);
+        Set(kGfxCmd_DynamicVBOReleaseChunk, &ThreadedDynamicVBO::ReplayReleaseChunk);
+        Set(kGfxCmd_DynamicVBODrawChunk, &ThreadedDynamicVBO::ReplayDrawChunk);
+        Set(kGfxCmd_DynamicVBOResetBuffers, &ThreadedDynamicVBO::ReplayResetBuffers);
     }
 
     void Set(uint32_t command, GfxDeviceWorker::Handler handler)
