@@ -13,6 +13,9 @@
 //     and divided by the frames: the reference.
 // The frame cost of the quads is BM_PlayerFrame/1000 - BM_PlayerFrame/0, compared with
 // BM_RawGLFrame/1000.
+//   BM_PlayerFrameByThreadingMode/0 and /2: the 1,000-quad bundle with the device called
+//     directly and behind the threaded device client, side by side; main thread processor
+//     time and wall time per frame as the player reports them (--frame-stats).
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
@@ -213,6 +216,93 @@ namespace
         state.counters["quads"] = count;
     }
     BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+    // The player's own per-frame figures (--frame-stats: "host: frame N main thread cpu C ms,
+    // wall W ms") averaged over the frames after the first ten; false when the run failed.
+    bool PlayerFrameFigures(const std::string& app, int frames, const char* threadingOption, double& cpuMs,
+                            double& wallMs)
+    {
+        const std::string home = app + ".home";
+        const std::string log = app + std::string(threadingOption) + ".log";
+        std::vector<std::string> args = {
+            KOLVI_BENCH_PLAYER,     "--bundle", app,         "--home",        home,           "--frames",
+            std::to_string(frames), "--screen", "667x375@2", "--frame-stats", threadingOption};
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        std::ifstream in(log);
+        std::string line;
+        double cpu = 0.0, wall = 0.0;
+        int counted = 0;
+        while (std::getline(in, line))
+        {
+            unsigned long long frame = 0;
+            double c = 0.0, w = 0.0;
+            if (std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &c, &w) != 3)
+                continue;
+            if (frame <= 10)
+                continue;
+            cpu += c;
+            wall += w;
+            ++counted;
+        }
+        if (counted == 0)
+            return false;
+        cpuMs = cpu / counted;
+        wallMs = wall / counted;
+        return true;
+    }
+
+    // The 1,000-quad scene run with the device called directly (threading mode 0) and behind
+    // the device client with its render thread (mode 2), side by side: the main thread's
+    // processor time per frame (main_cpu_ms) and the wall time per frame (wall_ms, also the
+    // reported time). Compare main_cpu_ms of /2 with /0.
+    void BM_PlayerFrameByThreadingMode(benchmark::State& state)
+    {
+        const int mode = int(state.range(0));
+        const std::string app = MakeBundle(1000);
+        if (app.empty())
+        {
+            state.SkipWithError("the bundle could not be baked");
+            return;
+        }
+        double cpuTotal = 0.0, wallTotal = 0.0;
+        for (auto _ : state)
+        {
+            double cpu = 0.0, wall = 0.0;
+            if (!PlayerFrameFigures(app, 130, mode == 2 ? "-force-gfx-mt" : "-force-gfx-direct", cpu, wall))
+            {
+                state.SkipWithError("kolvi-player failed");
+                return;
+            }
+            cpuTotal += cpu;
+            wallTotal += wall;
+            state.SetIterationTime(wall / 1000.0);
+        }
+        const double runs = double(state.iterations());
+        state.counters["main_cpu_ms"] = runs > 0 ? cpuTotal / runs : 0.0;
+        state.counters["wall_ms"] = runs > 0 ? wallTotal / runs : 0.0;
+        state.counters["mode"] = mode;
+        state.counters["quads"] = 1000;
+    }
+    BENCHMARK(BM_PlayerFrameByThreadingMode)
+        ->Arg(0)
+        ->Arg(2)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
 
     const char* const kVertexShader =
         "#version 300 es\n"

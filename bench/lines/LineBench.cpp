@@ -335,3 +335,126 @@ namespace
     }
     BENCHMARK(BM_SubmitRawGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// The whole stroke frame (strip preparation, a clear and the 1,000 strip draws, then
+// waiting for the rasteriser) through the device called directly (threading mode 0) and
+// through the device client whose render thread replays the calls (mode 2), side by side:
+//   BM_StrokeFrameByThreadingMode/0 and /2: wall time per frame, and as counters the main
+//   thread's own processor time per frame (CLOCK_THREAD_CPUTIME_ID) and the wall time.
+// Compare main_cpu_ms of /2 with /0 (the work the main thread no longer does itself).
+
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace
+{
+    eagl::Context* s_BenchContext = nullptr;
+    GpuProgram* s_BenchProgram = nullptr;
+    const GpuProgramParamRecord* s_BenchRecord = nullptr;
+
+    double ThreadCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
+    // The render thread binds the program and waits for the rasteriser itself.
+    void BindBenchProgram(GfxDevice& device, bool onDevice)
+    {
+        if (!onDevice)
+            return;
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, s_BenchProgram};
+        const GpuProgramParamRecord* params[kShaderTypeCount] = {nullptr, s_BenchRecord};
+        const uint8_t* values[kShaderTypeCount] = {};
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, params, values);
+    }
+
+    void FinishBenchFrame(GfxDevice&, bool onDevice)
+    {
+        if (onDevice)
+            glFinish();
+    }
+
+    void BM_StrokeFrameByThreadingMode(benchmark::State& state)
+    {
+        const bool threaded = state.range(0) == 2;
+        Scene scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        s_BenchContext = scene.context.get();
+        s_BenchProgram = scene.program;
+        s_BenchRecord = scene.record;
+        GfxDeviceGLESPlatform& platform = GetGfxDeviceGLESPlatform();
+        const GfxDeviceGLESPlatform savedPlatform = platform;
+        GfxDeviceClient* client = nullptr;
+        const GfxThreadingMode savedMode = GetGfxThreadingMode();
+        if (threaded)
+        {
+            // The context moves to the render thread and back through the device's hooks.
+            platform.acquireThreadOwnership = [] { eagl::Context::SetCurrent(s_BenchContext); };
+            platform.releaseThreadOwnership = [] { eagl::Context::SetCurrent(nullptr); };
+            SetGfxThreadingMode(kGfxThreadingModeThreadedClient);
+            client = new GfxDeviceClient(kMemGfxDevice, 0);
+            client->AdoptRealDevice(scene.device);
+            SetGfxDevice(client);
+            client->GetWorker()->StartThread();
+        }
+        GfxDevice& device = threaded ? static_cast<GfxDevice&>(*client) : *scene.device;
+        device.InvokeWithDevice(&BindBenchProgram);
+        auto frame = [&]
+        {
+            LineRenderer::ScheduleGeometryJobs(scene.list.data(), int32_t(scene.list.size()), &scene.pass);
+            device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            for (LineRenderer* line : scene.lines)
+            {
+                const LinePreparedGeometry& prepared = line->GetPreparedGeometry();
+                DrawBuffersRange range;
+                range.topology = kPrimitiveTriangleStrip;
+                range.firstVertex = prepared.vertexByteOffset / 24;
+                range.vertexCount = uint32_t(prepared.vertexCount);
+                range.instanceCount = 1;
+                device.DrawGeometryJobBuffers(prepared.buffer, 24, GeometryBufferRef(), 0, prepared.fence, &range, 1,
+                                              scene.layout);
+            }
+            GeometryJobTable::EndFrame(device);
+            device.InvokeWithDevice(&FinishBenchFrame);
+            device.FlushRendering();
+            RecycleFrameGeometryBuffers();
+        };
+        frame();
+        double cpu = 0.0, wall = 0.0;
+        for (auto _ : state)
+        {
+            const double cpuStart = ThreadCpuSeconds();
+            const auto wallStart = std::chrono::steady_clock::now();
+            frame();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            cpu += ThreadCpuSeconds() - cpuStart;
+            wall += seconds;
+            state.SetIterationTime(seconds);
+        }
+        const double frames = double(state.iterations());
+        state.counters["main_cpu_ms"] = frames > 0 ? cpu / frames * 1000.0 : 0.0;
+        state.counters["wall_ms"] = frames > 0 ? wall / frames * 1000.0 : 0.0;
+        state.counters["mode"] = double(state.range(0));
+        if (client != nullptr)
+        {
+            // The device goes back to this thread; the scene then tears it down as usual.
+            client->SwitchToDirect();
+            SetGfxDevice(scene.device);
+            delete client;
+        }
+        SetGfxThreadingMode(savedMode);
+        platform = savedPlatform;
+        eagl::Context::SetCurrent(scene.context.get());
+    }
+    BENCHMARK(BM_StrokeFrameByThreadingMode)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
