@@ -504,7 +504,7 @@ namespace
     };
 } // namespace
 
-TEST_F(GfxThreadedClientTest, CpuFencesPassInOrderAndWrapPastZero)
+TEST_F(GfxThreadedClientTest, CpuFencesPassInOrderAndAFenceNotYetIssuedIsRefused)
 {
     GfxDeviceClient& client = StartThreaded();
     client.InvokeWithDevice(&RenderThreadGate::Hold);
