@@ -218,7 +218,10 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t clientFlags, size_t 
         KOLVI_NEW(ThreadedStreamBuffer, kMemGfxThread)(label, ThreadedStreamBuffer::kModeGrowable, 0);
     m_CurrentStream = m_Contexts[0].stream;
     if (m_Worker == nullptr)
+    {
         m_Worker = new GfxDeviceWorker(m_Contexts[0].stream);
+        m_MadeWorker = true;
+    }
     m_ClientBackBufferColor = new ClientRenderSurface;
     InitClientSurface(*m_ClientBackBufferColor, true, true);
     m_ClientBackBufferDepth = new ClientRenderSurface;
@@ -238,7 +241,7 @@ GfxDeviceClient::~GfxDeviceClient()
         WriteControl(kGfxCmd_QuitWorker);
         m_Worker->WaitForCommandSignal();
     }
-    if (!m_WorkerNotOwned)
+    if (!m_WorkerNotOwned || m_MadeWorker)
         delete m_Worker;
     // The client's own dynamic buffer, when no hook is there to destroy it.
     if (m_DynamicVBO != nullptr && GetGfxDeviceHooks().destroyDynamicVBO == nullptr)

@@ -134,6 +134,8 @@ class GfxDeviceClient : public GfxDevice
     bool m_Threaded;
     bool m_Serialize;
     bool m_WorkerNotOwned;
+    // A worker this client made for itself is its own, whatever the flags say of a given one.
+    bool m_MadeWorker = false;
     RecordingContext m_Contexts[2];
     int m_RecordingDepth;
     RecordingContext* m_CurrentContext;
