@@ -137,7 +137,8 @@ namespace managed_text_tests
         const size_t before = Logs().size();
         EXPECT_TRUE(g->Populate(u"abc"_s, s));
         ASSERT_EQ(before + 1, Logs().size());
-        EXPECT_NE(std::string::npos, Logs().back().message.find("Font 'Bitmap' is not dynamic")) << Logs().back().message;
+        EXPECT_NE(std::string::npos, Logs().back().message.find("Font 'Bitmap' is not dynamic"))
+            << Logs().back().message;
         g->Populate(u"abc"_s, s);
         EXPECT_EQ(before + 1, Logs().size()) << "a cache hit warns no more";
     }

@@ -125,8 +125,8 @@ int main(int argc, char** argv)
         const bool shapeOk = covered > 0 && coveredDrawn * 10 >= covered * 9;
         if (!sumOk || !shapeOk)
         {
-            std::printf("glyph U+%04X at %d,%d: coverage %.1f of %.1f, %d of %d covered pixels drawn\n", g.code,
-                        g.x, g.y, seen, expected, coveredDrawn, covered);
+            std::printf("glyph U+%04X at %d,%d: coverage %.1f of %.1f, %d of %d covered pixels drawn\n", g.code, g.x,
+                        g.y, seen, expected, coveredDrawn, covered);
             ++failures;
         }
     }

@@ -62,7 +62,7 @@ namespace
             return 0;
         return std::min(sound.first.size(), static_cast<size_t>(frame));
     }
-}
+} // namespace
 
 int main(int argc, char** argv)
 {

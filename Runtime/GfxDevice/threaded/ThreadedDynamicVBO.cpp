@@ -19,8 +19,8 @@ DynamicVBO* ThreadedDynamicVBO::RealVBO() const
     return real != nullptr ? real->GetDynamicVBO() : nullptr;
 }
 
-bool ThreadedDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize,
-                                  uint32_t indexCount, int renderMode, void** outVertices, void** outIndices)
+bool ThreadedDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount,
+                                  int renderMode, void** outVertices, void** outIndices)
 {
     *outVertices = nullptr;
     *outIndices = nullptr;
@@ -67,7 +67,8 @@ void ThreadedDynamicVBO::ReleaseChunk(uint32_t actualVertexCount, uint32_t actua
     m_Chunk.vertexCount = actualVertexCount;
     m_Chunk.indexCount = actualIndexCount;
     // A chunk without vertices, or without the indices it asked for, draws nothing.
-    const bool sent = m_Chunk.renderMode >= 0 && actualVertexCount != 0 && (actualIndexCount != 0 || !m_IndicesRequested);
+    const bool sent =
+        m_Chunk.renderMode >= 0 && actualVertexCount != 0 && (actualIndexCount != 0 || !m_IndicesRequested);
     if (sent)
     {
         ThreadedStreamBuffer& stream = m_Client.GetCurrentStream();

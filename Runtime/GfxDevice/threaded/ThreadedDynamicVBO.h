@@ -21,8 +21,8 @@ class ThreadedDynamicVBO : public DynamicVBO
     explicit ThreadedDynamicVBO(GfxDeviceClient& client);
     ~ThreadedDynamicVBO() override;
 
-    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount,
-                  int renderMode, void** outVertices, void** outIndices) override;
+    bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexSize, uint32_t indexCount, int renderMode,
+                  void** outVertices, void** outIndices) override;
     void ReleaseChunk(uint32_t actualVertexCount, uint32_t actualIndexCount) override;
     void DrawChunk(VertexDeclaration* declaration) override;
     void ReleaseTransientBuffers() override;

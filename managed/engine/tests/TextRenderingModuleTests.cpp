@@ -99,9 +99,9 @@ namespace TextRenderingModuleTest
                 s_Registered = true;
                 xk::AddInternalCall("KolviEngine.TextGenerator::Internal_Create", (const void*)&FakeCreate);
                 xk::AddInternalCall("KolviEngine.TextGenerator::Internal_Destroy", (const void*)&FakeDestroy);
-                xk::AddInternalCall("KolviEngine.TextGenerator::Populate_Internal_Injected", (const void*)&FakePopulate);
-                xk::AddInternalCall("KolviEngine.TextGenerator::get_characterCount",
-                                    (const void*)&FakeCharacterCount);
+                xk::AddInternalCall("KolviEngine.TextGenerator::Populate_Internal_Injected",
+                                    (const void*)&FakePopulate);
+                xk::AddInternalCall("KolviEngine.TextGenerator::get_characterCount", (const void*)&FakeCharacterCount);
                 xk::AddInternalCall("KolviEngine.TextGenerator::GetVerticesInternal", (const void*)&FakeGetVertices);
                 xk::AddInternalCall("KolviEngine.Font::Internal_CreateFont", (const void*)&FakeCreateFont);
                 xk::AddInternalCall("KolviEngine.Font::get_dynamic", (const void*)&FakeDynamic);
@@ -238,9 +238,7 @@ namespace TextRenderingModuleTest
     {
         Ref<Font> font = xk::New<Font>();
         auto note = [](const char* name)
-        {
-            return xk::MakeDelegate<System::Action1<Ref<Font>>>([name](Ref<Font>) { g_Fake.rebuilt += name; });
-        };
+        { return xk::MakeDelegate<System::Action1<Ref<Font>>>([name](Ref<Font>) { g_Fake.rebuilt += name; }); };
         Font::InvokeTextureRebuilt_Internal(font);
         EXPECT_EQ("", g_Fake.rebuilt) << "no subscriber, nothing runs";
         Ref<System::Action1<Ref<Font>>> a = note("a");

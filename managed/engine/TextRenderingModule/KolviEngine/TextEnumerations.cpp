@@ -17,4 +17,4 @@ XK_END_CLASS()
 XK_BEGIN_ENUM(KolviEngine::VerticalWrapMode, "KolviEngine.TextRenderingModule.dll", "KolviEngine", "VerticalWrapMode", xk::TA_Public)
     XK_ENUM_VALUE(Truncate) XK_ENUM_VALUE(Overflow)
 XK_END_CLASS()
-// clang-format on
+    // clang-format on

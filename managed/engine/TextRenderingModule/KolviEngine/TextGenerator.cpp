@@ -152,7 +152,8 @@ namespace KolviEngine
         {
             if (settings.font.raw() != nullptr)
                 Debug::LogWarningFormatted(
-                    settings.font, u"Font size and style overrides are only supported for dynamic fonts. Font '{0}' is not dynamic."_s,
+                    settings.font,
+                    u"Font size and style overrides are only supported for dynamic fonts. Font '{0}' is not dynamic."_s,
                     FontNameArgument(settings.font));
             settings.fontSize = 0;
             settings.fontStyle = FontStyle::Normal;
@@ -178,12 +179,12 @@ namespace KolviEngine
         if (!KolviEngine::Object::op_Implicit(s.font))
             return kNoFontError;
         uint32_t error = 0;
-        XK_CALL(Populate_Internal_Injected)(
-            this, str, s.font, &s.color, s.fontSize, s.scaleFactor, s.lineSpacing, int32_t(s.fontStyle),
-            s.richText ? 1 : 0, s.resizeTextForBestFit ? 1 : 0, s.resizeTextMinSize, s.resizeTextMaxSize,
-            int32_t(s.verticalOverflow), int32_t(s.horizontalOverflow), s.updateBounds ? 1 : 0, int32_t(s.textAnchor),
-            s.generationExtents.x, s.generationExtents.y, s.pivot.x, s.pivot.y, s.generateOutOfBounds ? 1 : 0,
-            s.alignByGeometry ? 1 : 0, &error);
+        XK_CALL(Populate_Internal_Injected)
+        (this, str, s.font, &s.color, s.fontSize, s.scaleFactor, s.lineSpacing, int32_t(s.fontStyle),
+         s.richText ? 1 : 0, s.resizeTextForBestFit ? 1 : 0, s.resizeTextMinSize, s.resizeTextMaxSize,
+         int32_t(s.verticalOverflow), int32_t(s.horizontalOverflow), s.updateBounds ? 1 : 0, int32_t(s.textAnchor),
+         s.generationExtents.x, s.generationExtents.y, s.pivot.x, s.pivot.y, s.generateOutOfBounds ? 1 : 0,
+         s.alignByGeometry ? 1 : 0, &error);
         return int32_t(error);
     }
 

@@ -47,8 +47,7 @@ namespace KolviEngine
         bool Populate(Ref<System::String> str, TextGenerationSettings settings);
         // As Populate, logging the errors of sizes and styles the font cannot honour with
         // `context`.
-        bool PopulateWithErrors(Ref<System::String> str, TextGenerationSettings settings,
-                                Ref<GameObject> context);
+        bool PopulateWithErrors(Ref<System::String> str, TextGenerationSettings settings, Ref<GameObject> context);
         float GetPreferredWidth(Ref<System::String> str, TextGenerationSettings settings);
         float GetPreferredHeight(Ref<System::String> str, TextGenerationSettings settings);
 
