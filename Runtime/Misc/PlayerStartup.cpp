@@ -14,6 +14,7 @@
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+#include "Modules/StaticModules/StaticModules.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -274,6 +275,7 @@ bool InitializeEngine()
     InstallPostLevelLoadHousekeeping();
     InstallRuntimeInitializeOnLoadMethods();
     RegisterLegacyInputModule();
+    InstallStaticModuleHooks();
     SetUpStaticallyLinkedModules();
     ModuleRegistry::Get().InitializeModules();
     ModuleRegistry::Get().registerTypes.Invoke();

@@ -1,10 +1,5 @@
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 
-#include "Modules/Audio/AudioModule.h"
-#include "Modules/ImageConversion/ImageConversion.h"
-#include "Modules/JSONSerialize/JSONSerializeModule.h"
-#include "Modules/TextRendering/TextRenderingModule.h"
-#include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 
@@ -19,8 +14,9 @@ namespace
         int32_t typeCount;
         // 1 while the module is initialised.
         uint8_t initialized;
-        // The module's own work: at registration (before the managed runtime starts), in its
-        // initialise hook and in its cleanup hook; null where a module has none.
+        // The module's own work, which it hands in (SetStaticModuleHooks): at registration
+        // (before the managed runtime starts), in its initialise hook and in its cleanup
+        // hook; null where a module has none.
         void (*registration)() = nullptr;
         void (*startUp)() = nullptr;
         void (*shutDown)() = nullptr;
@@ -30,20 +26,18 @@ namespace
     StaticModule g_Modules[] = {
         {"Core", 18, 0},
         {"Animation", 6, 0},
-        {"Audio", 9, 0, &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup},
+        {"Audio", 9, 0},
         {"ParticleSystem", 4, 0},
         {"Physics", 14, 0},
         {"Physics2D", 32, 0},
-        {"TextRendering", 3, 0, &TextRenderingModule::Register, &TextRenderingModule::Initialize,
-         &TextRenderingModule::Cleanup},
-        {"UI", 1, 0, &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup},
+        {"TextRendering", 3, 0},
+        {"UI", 1, 0},
         {"KolviConnect", 0, 0},
         {"Video", 1, 0},
         {"Unnamed11", 0, 0},
-        {"JSONSerialize", 0, 0, &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
-         &JSONSerializeModule::Cleanup},
+        {"JSONSerialize", 0, 0},
         {"IMGUI", 0, 0},
-        {"ImageConversion", 0, 0, &ImageConversionModule::Register},
+        {"ImageConversion", 0, 0},
         {"Unnamed15", 0, 0},
         {"XR", 0, 0},
         {"KolviWebRequest", 0, 0},
@@ -221,6 +215,19 @@ namespace
     };
     Kolvi::Type g_NonObjectTypes[sizeof(kNonObjectTypes) / sizeof(kNonObjectTypes[0])];
 } // namespace
+
+bool SetStaticModuleHooks(const char* moduleName, void (*registration)(), void (*startUp)(), void (*shutDown)())
+{
+    for (StaticModule& module : g_Modules)
+        if (std::strcmp(module.name, moduleName) == 0)
+        {
+            module.registration = registration;
+            module.startUp = startUp;
+            module.shutDown = shutDown;
+            return true;
+        }
+    return false;
+}
 
 void RegisterStaticallyLinkedModules(ModuleRegistry& registry)
 {

@@ -3,9 +3,10 @@
 //
 // RegisterStaticallyLinkedModules appends the 25 modules of this build to the registry in
 // their fixed order (each record with its count of type records) and gives each its
-// initialise and cleanup hooks, which keep the module's initialised flag and run the module's
-// own start-up and shutdown work (module 12, "JSONSerialize", hooks the JSON back ends into
-// the managed-field transfer; its registration adds its internal calls). Once per process
+// initialise and cleanup hooks, which keep the module's initialised flag and run the
+// module's own start-up and shutdown work. The modules hand that work in by name
+// (SetStaticModuleHooks; Modules/StaticModules/StaticModules.h does it for this build):
+// the core includes no module. Once per process
 // the registry's set-up first registers the TLS module and the job-system module, so the
 // registry ends up with 27 records (the TLS module twice; its hooks guard themselves).
 //
@@ -17,6 +18,10 @@
 
 class ModuleRegistry;
 
+// The module's own work at its registration, in its initialise hook and in its cleanup
+// hook (each may be null). Before the registry is set up; false for a name that is not a
+// module of this build.
+bool SetStaticModuleHooks(const char* moduleName, void (*registration)(), void (*startUp)(), void (*shutDown)());
 void RegisterStaticallyLinkedModules(ModuleRegistry& registry);
 // The registry's one-time set-up (TLS and job-system modules, then the 25); later calls do
 // nothing.

@@ -1,13 +1,13 @@
-#include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 TEST(StaticallyLinkedModules, TwentySevenRecordsInOrderWithTheirTypeCountsAndFlags)
 {
@@ -44,12 +44,44 @@ TEST(StaticallyLinkedModules, TwentySevenRecordsInOrderWithTheirTypeCountsAndFla
     registry.InitializeModules();
     EXPECT_TRUE(IsStaticModuleInitialized("Audio"));
     EXPECT_TRUE(IsStaticModuleInitialized("JSONSerialize"));
-    // The JSON module's start-up hooks its traits tables into the managed-field transfer.
-    EXPECT_TRUE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
     registry.CleanupModules();
     EXPECT_FALSE(IsStaticModuleInitialized("Audio"));
-    EXPECT_FALSE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
     EXPECT_FALSE(IsStaticModuleInitialized("NoSuchModule"));
+}
+
+namespace
+{
+    std::vector<std::string>& ModuleWork()
+    {
+        static std::vector<std::string> work;
+        return work;
+    }
+} // namespace
+
+// A module's own work runs at its registration, in its initialise hook (once until its
+// cleanup) and in its cleanup hook; the core knows the module only by name.
+TEST(StaticallyLinkedModules, AModulesHandedInWorkRunsAtItsThreeMoments)
+{
+    EXPECT_FALSE(SetStaticModuleHooks("NoSuchModule", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(SetStaticModuleHooks(
+        "Unnamed11", [] { ModuleWork().push_back("register"); }, [] { ModuleWork().push_back("start"); },
+        [] { ModuleWork().push_back("stop"); }));
+    ModuleWork().clear();
+    ModuleRegistry registry;
+    RegisterStaticallyLinkedModules(registry);
+    EXPECT_EQ(ModuleWork(), std::vector<std::string>{"register"});
+    registry.InitializeModules();
+    registry.InitializeModules();
+    registry.CleanupModules();
+    registry.CleanupModules();
+    EXPECT_EQ(ModuleWork(), (std::vector<std::string>{"register", "start", "stop"}));
+    // A module without work of its own only keeps its flag.
+    ASSERT_TRUE(SetStaticModuleHooks("Unnamed11", nullptr, nullptr, nullptr));
+    ModuleWork().clear();
+    registry.InitializeModules();
+    EXPECT_TRUE(IsStaticModuleInitialized("Unnamed11"));
+    registry.CleanupModules();
+    EXPECT_TRUE(ModuleWork().empty());
 }
 
 TEST(StaticallyLinkedModules, ClassesGetTheirModuleNamesAndNonObjectTypesTheirIDs)

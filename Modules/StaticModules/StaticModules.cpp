@@ -1,0 +1,19 @@
+#include "Modules/StaticModules/StaticModules.h"
+
+#include "Modules/Audio/AudioModule.h"
+#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/JSONSerialize/JSONSerializeModule.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
+#include "Modules/UI/UIModule.h"
+#include "Runtime/Core/Modules/StaticallyLinkedModules.h"
+
+void InstallStaticModuleHooks()
+{
+    SetStaticModuleHooks("Audio", &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup);
+    SetStaticModuleHooks("TextRendering", &TextRenderingModule::Register, &TextRenderingModule::Initialize,
+                         &TextRenderingModule::Cleanup);
+    SetStaticModuleHooks("UI", &UIModule::Register, &UIModule::Initialize, &UIModule::Cleanup);
+    SetStaticModuleHooks("JSONSerialize", &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
+                         &JSONSerializeModule::Cleanup);
+    SetStaticModuleHooks("ImageConversion", &ImageConversionModule::Register, nullptr, nullptr);
+}
