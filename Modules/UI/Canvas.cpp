@@ -99,12 +99,12 @@ namespace UI
         return GetRootCanvas().m_Camera;
     }
 
-    int Canvas::GetRenderMode()
+    CanvasRenderMode Canvas::GetRenderMode()
     {
         Canvas& root = GetRootCanvas();
         if (root.m_RenderMode == kRenderModeCamera && static_cast<Camera*>(root.m_Camera) == nullptr)
             return kRenderModeOverlay;
-        return root.m_RenderMode;
+        return CanvasRenderMode(root.m_RenderMode);
     }
 
     bool Canvas::GetPixelPerfect()
@@ -117,7 +117,7 @@ namespace UI
 
     // ---- setters ----
 
-    void Canvas::SetRenderMode(int mode)
+    void Canvas::SetRenderMode(CanvasRenderMode mode)
     {
         Canvas& root = GetRootCanvas();
         if (root.m_RenderMode == mode)

@@ -66,7 +66,7 @@ namespace UI
         bool IsRootCanvas() const { return m_Parent == nullptr; }
         Canvas& GetSortingRoot();
         // The root's mode; a camera canvas without a resolvable camera counts as overlay.
-        int GetRenderMode();
+        CanvasRenderMode GetRenderMode();
         Camera* GetCamera();
         bool GetPixelPerfect();
         float GetScaleFactor() { return GetRootCanvas().m_ScaleFactor; }
@@ -82,7 +82,7 @@ namespace UI
         const std::vector<Canvas*>& GetChildren() const { return m_Children; }
 
         // --- Setters (as the managed API gives them) ---
-        void SetRenderMode(int mode);
+        void SetRenderMode(CanvasRenderMode mode);
         void SetScaleFactor(float value);
         void SetReferencePixelsPerUnit(float value);
         void SetPlaneDistance(float value);

@@ -138,7 +138,7 @@ namespace UI
         void Canvas_set_renderMode(ScriptingObjectPtr self, int32_t mode)
         {
             Canvas& canvas = Self<Canvas>(self);
-            canvas.SetRenderMode(mode);
+            canvas.SetRenderMode(CanvasRenderMode(mode));
             if (mode == kRenderModeOverlay)
                 canvas.GetRootCanvas().SetSortingLayerIDRaw(0);
         }

@@ -157,7 +157,7 @@ class UITest : public TransformTest::Fixture
         UI::Canvas* canvas =
             static_cast<UI::Canvas*>(GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<UI::Canvas>()));
         if (renderMode >= 0)
-            canvas->SetRenderMode(renderMode);
+            canvas->SetRenderMode(UI::CanvasRenderMode(renderMode));
         return canvas;
     }
     // An element showing a w x h quad at (x, y) of its parent's space with one material.

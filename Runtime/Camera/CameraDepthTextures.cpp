@@ -124,8 +124,9 @@ void Camera::UpdateDepthTextures(CullResults& cullResults, ShaderPassContext& pa
     }
     if (made && HasGfxDevice())
     {
-        int renderer = GetGfxDevice().GetRenderer();
-        if (renderer == 8 || renderer == 11 || renderer == 17)
+        const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
+        if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+            renderer == kGfxRendererOpenGLCore)
             RenderTexture::SetActive(GetCurrentTargetTexture());
     }
 }

@@ -630,8 +630,10 @@ void Camera::Clear(bool colorOnly)
     else if (HasGfxDevice())
     {
         GfxDevice& device = GetGfxDevice();
-        int renderer = device.GetRenderer();
-        bool convert = (renderer == 11 || renderer == 16) ? GetActiveColorSpace() == 1 : device.GetSRGBWrite();
+        const GfxDeviceRenderer renderer = device.GetRenderer();
+        bool convert = (renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal)
+                           ? GetActiveColorSpace() == 1
+                           : device.GetSRGBWrite();
         if (convert)
             color = ColorRGBAf(SheetGammaToLinear(color.r), SheetGammaToLinear(color.g), SheetGammaToLinear(color.b),
                                color.a);

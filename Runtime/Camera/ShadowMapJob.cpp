@@ -893,9 +893,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& passCon
     if (manager == nullptr || !HasGfxDevice() || h.width <= 0)
         return nullptr;
     GfxDevice& device = GetGfxDevice();
-    const int renderer = device.GetRenderer();
-    const bool precisionMatters =
-        renderer == 2 || renderer == 13 || renderer == 16 || renderer == 18 || renderer == 22 || renderer == 23;
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    const bool precisionMatters = renderer == kGfxRendererD3D11 || renderer == kGfxRendererPS4 ||
+                                  renderer == kGfxRendererMetal || renderer == kGfxRendererD3D12 ||
+                                  renderer == kGfxRendererSwitch || renderer == kGfxRendererXboxOneD3D12;
     RenderTextureDesc desc;
     desc.width = h.width;
     desc.height = h.height;

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 #include <cstdio>
@@ -159,13 +161,13 @@ core::string GetGraphicsRequirementsError(const GraphicsCaps& caps, int renderer
     char text[512];
     const char* gpu = caps.rendererString.c_str();
     const int major = caps.glMajorVersion, minor = caps.glMinorVersion;
-    if (!caps.supportsLinearRendering && renderer != 4 && linearColorSpace)
+    if (!caps.supportsLinearRendering && renderer != kGfxRendererNull && linearColorSpace)
     {
         snprintf(text, sizeof(text), "Your GPU (%s) or driver doesn't support linear rendering", gpu);
         return core::string(text);
     }
     const int v = 10 * major + minor;
-    if (renderer == 8 || renderer == 11)
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x)
     {
         const char* required = nullptr;
         switch (caps.glesLevel)
@@ -198,7 +200,7 @@ core::string GetGraphicsRequirementsError(const GraphicsCaps& caps, int renderer
             return core::string(text);
         }
     }
-    else if (renderer == 17 && v < 32)
+    else if (renderer == kGfxRendererOpenGLCore && v < 32)
     {
         snprintf(text, sizeof(text),
                  "OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i", gpu, major,

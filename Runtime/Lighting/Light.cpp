@@ -222,7 +222,7 @@ void Light::SetCullingMask(uint32_t mask)
     MarkChanged();
 }
 
-void Light::SetRenderMode(int mode)
+void Light::SetRenderMode(LightRenderMode mode)
 {
     UnshareLightData();
     m_LightData->m_RenderMode = mode;

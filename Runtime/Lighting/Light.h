@@ -52,7 +52,7 @@ class Light : public Behaviour
     void SetRange(float range);
     void SetSpotAngle(float angle);
     void SetCullingMask(uint32_t mask);
-    void SetRenderMode(int mode);
+    void SetRenderMode(LightRenderMode mode);
     void SetShadowType(int type);
     // Stored as given; callers that take outside values clamp them to 0..1 first.
     void SetShadowStrength(float strength);

@@ -127,7 +127,9 @@ namespace
         {
             int renderer = Renderer();
             uint32_t mask = sub.channels.sourceMap;
-            if (renderer == 2 || renderer == 14 || renderer == 19 || renderer == 23)
+            // 19: a renderer that no longer has a back end.
+            if (renderer == kGfxRendererD3D11 || renderer == kGfxRendererXboxOne || renderer == 19 ||
+                renderer == kGfxRendererXboxOneD3D12)
             {
                 mask = 0;
                 bool warned = false;

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderProgramContainer.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Compression/Decompressor.h"
 
@@ -9,27 +10,27 @@ uint32_t GetShaderCompilerPlatform(int renderer)
 {
     switch (renderer)
     {
-    case 2:
-    case 18:
-        return 4;
-    case 8:
+    case kGfxRendererD3D11:
+    case kGfxRendererD3D12:
+        return kShaderCompPlatformD3D11;
+    case kGfxRendererOpenGLES20:
         return kShaderCompPlatformGLES20;
-    case 11:
+    case kGfxRendererOpenGLES3x:
         return kShaderCompPlatformGLES3Plus;
-    case 13:
-        return 11;
-    case 14:
-        return 12;
-    case 16:
+    case kGfxRendererPS4:
+        return kShaderCompPlatformPS4;
+    case kGfxRendererXboxOne:
+        return kShaderCompPlatformXboxOne;
+    case kGfxRendererMetal:
         return kShaderCompPlatformMetal;
-    case 17:
-        return 15;
-    case 21:
-        return 18;
-    case 22:
-        return 19;
-    case 23:
-        return 20;
+    case kGfxRendererOpenGLCore:
+        return kShaderCompPlatformOpenGLCore;
+    case kGfxRendererVulkan:
+        return kShaderCompPlatformVulkan;
+    case kGfxRendererSwitch:
+        return kShaderCompPlatformSwitch;
+    case kGfxRendererXboxOneD3D12:
+        return kShaderCompPlatformXboxOneD3D12;
     default:
         return kShaderCompPlatformNone;
     }
@@ -37,7 +38,7 @@ uint32_t GetShaderCompilerPlatform(int renderer)
 
 uint32_t FindPlatformBlobIndex(const std::vector<uint32_t>& platforms, int renderer)
 {
-    if (renderer == 4)
+    if (renderer == kGfxRendererNull)
         return 0;
     uint32_t platform = GetShaderCompilerPlatform(renderer);
     for (size_t i = 0; i < platforms.size(); ++i)

@@ -25,9 +25,16 @@ struct ShaderProgramContainer
 
 enum ShaderCompilerPlatform : uint32_t
 {
+    kShaderCompPlatformD3D11 = 4,
     kShaderCompPlatformGLES20 = 5,
     kShaderCompPlatformGLES3Plus = 9,
+    kShaderCompPlatformPS4 = 11,
+    kShaderCompPlatformXboxOne = 12,
     kShaderCompPlatformMetal = 14,
+    kShaderCompPlatformOpenGLCore = 15,
+    kShaderCompPlatformVulkan = 18,
+    kShaderCompPlatformSwitch = 19,
+    kShaderCompPlatformXboxOneD3D12 = 20,
     kShaderCompPlatformNone = 21,
 };
 

@@ -10,36 +10,37 @@ bool IsValidImageSize(int width, int height, TextureFormat format)
 {
     if (width <= 0 || height <= 0)
         return false;
-    const int f = int(format);
-    return (f >= 1 && f <= 9) || (f >= 13 && f <= 23) || f == 62 || f == 63 || f == 1000 || f == 1002;
+    return (format >= kTexFormatAlpha8 && format <= kTexFormatR16) ||
+           (format >= kTexFormatRGBA4444 && format <= kTexFormatRGBFloat) || format == kTexFormatRG16 ||
+           format == kTexFormatR8 || format == kTexFormatABGR32 || format == kTexFormatARGB1555;
 }
 
 bool HasAlphaTextureFormat(TextureFormat format)
 {
-    const int f = int(format);
-    switch (f)
+    switch (format)
     {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 17:
-    case 20:
-    case 25:
-    case 29:
-    case 31:
-    case 33:
-    case 46:
-    case 47:
-    case 65:
+    case kTexFormatAlpha8:
+    case kTexFormatBGRA4444:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatARGBFloat:
+    case kTexFormatDXT3:
+    case kTexFormatDXT5:
+    case kTexFormatRGBA4444:
+    case kTexFormatBGRA32:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGBAFloat:
+    case kTexFormatBC7:
+    case kTexFormatDXT5Crunched:
+    case kTexFormatPVRTC_RGBA2:
+    case kTexFormatPVRTC_RGBA4:
+    case kTexFormatETC2_RGBA1:
+    case kTexFormatETC2_RGBA8:
+    case kTexFormatETC2_RGBA8Crunched:
         return true;
     default:
-        return (f >= 48 && f <= 53) || (f >= 66 && f <= 71);
+        return (format >= kTexFormatASTC_4x4 && format <= kTexFormatASTC_12x12) ||
+               (format >= kTexFormatASTC_HDR_4x4 && format <= kTexFormatASTC_HDR_12x12);
     }
 }
 

@@ -58,28 +58,28 @@ namespace
 
     bool GetScaleLayout(TextureFormat format, ScaleLayout& out)
     {
-        switch (int(format))
+        switch (format)
         {
-        case 1:
+        case kTexFormatAlpha8:
             out = {kChannelU8, 1};
             return true;
-        case 3:
-        case 8:
+        case kTexFormatRGB24:
+        case kTexFormatBGR24:
             out = {kChannelU8, 3};
             return true;
-        case 4:
-        case 5:
-        case 14:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatBGRA32:
             out = {kChannelU8, 4};
             return true;
-        case 9:
+        case kTexFormatR16:
             out = {kChannelU16, 1};
             return true;
-        case 23:
+        case kTexFormatRGBFloat:
             out = {kChannelF32, 3};
             return true;
-        case 6:
-        case 20:
+        case kTexFormatARGBFloat:
+        case kTexFormatRGBAFloat:
             out = {kChannelF32, 4};
             return true;
         default:

@@ -111,32 +111,32 @@ void UnpackRGB9E5(uint32_t word, float& r, float& g, float& b)
 
 bool CanReadPixelFormat(TextureFormat format)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 22:
-    case 23:
-    case 62:
-    case 63:
-    case 1000:
-    case 1001:
-    case 1002:
+    case kTexFormatAlpha8:
+    case kTexFormatBGRA4444:
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatARGBFloat:
+    case kTexFormatRGB565:
+    case kTexFormatBGR24:
+    case kTexFormatR16:
+    case kTexFormatRGBA4444:
+    case kTexFormatBGRA32:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGB9e5Float:
+    case kTexFormatRGBFloat:
+    case kTexFormatRG16:
+    case kTexFormatR8:
+    case kTexFormatABGR32:
+    case kTexFormatL8:
+    case kTexFormatARGB1555:
         return true;
     default:
         return false;
@@ -150,18 +150,18 @@ bool CanWritePixelFormat(TextureFormat format)
 
 bool IsHighPrecisionPixelFormat(TextureFormat format)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 6:
-    case 9:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 22:
-    case 23:
+    case kTexFormatARGBFloat:
+    case kTexFormatR16:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGB9e5Float:
+    case kTexFormatRGBFloat:
         return true;
     default:
         return false;
@@ -170,74 +170,74 @@ bool IsHighPrecisionPixelFormat(TextureFormat format)
 
 bool ReadPixelToColor32(const uint8_t* p, TextureFormat format, ColorRGBA32& out)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 1:
+    case kTexFormatAlpha8:
         out = ColorRGBA32(255, 255, 255, p[0]);
         return true;
-    case 2:
+    case kTexFormatBGRA4444:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBA32(Expand4(w >> 8), Expand4(w >> 4), Expand4(w), Expand4(w >> 12));
         return true;
     }
-    case 13:
+    case kTexFormatRGBA4444:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBA32(Expand4(w >> 12), Expand4(w >> 8), Expand4(w >> 4), Expand4(w));
         return true;
     }
-    case 3:
+    case kTexFormatRGB24:
         out = ColorRGBA32(p[0], p[1], p[2], 255);
         return true;
-    case 8:
+    case kTexFormatBGR24:
         out = ColorRGBA32(p[2], p[1], p[0], 255);
         return true;
-    case 4:
+    case kTexFormatRGBA32:
         out = ColorRGBA32(p[0], p[1], p[2], p[3]);
         return true;
-    case 5:
+    case kTexFormatARGB32:
         out = ColorRGBA32(p[1], p[2], p[3], p[0]);
         return true;
-    case 14:
+    case kTexFormatBGRA32:
         out = ColorRGBA32(p[2], p[1], p[0], p[3]);
         return true;
-    case 1000:
+    case kTexFormatABGR32:
         out = ColorRGBA32(p[3], p[2], p[1], p[0]);
         return true;
-    case 7:
+    case kTexFormatRGB565:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBA32(Expand5(w >> 11), Expand6(w >> 5), Expand5(w), 255);
         return true;
     }
-    case 9:
+    case kTexFormatR16:
         out = ColorRGBA32(uint8_t(Load16(p) >> 8), 255, 255, 255);
         return true;
-    case 62:
+    case kTexFormatRG16:
         out = ColorRGBA32(p[0], p[1], 255, 255);
         return true;
-    case 63:
+    case kTexFormatR8:
         out = ColorRGBA32(p[0], 255, 255, 255);
         return true;
-    case 1001:
+    case kTexFormatL8:
         out = ColorRGBA32(p[0], p[0], p[0], 255);
         return true;
-    case 1002:
+    case kTexFormatARGB1555:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBA32(Expand5(w >> 10), Expand5(w >> 5), Expand5(w), (w & 0x8000) ? 255 : 0);
         return true;
     }
-    case 6:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 22:
-    case 23:
+    case kTexFormatARGBFloat:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGB9e5Float:
+    case kTexFormatRGBFloat:
     {
         ColorRGBAf c;
         ReadPixelToColor(p, format, c);
@@ -251,69 +251,69 @@ bool ReadPixelToColor32(const uint8_t* p, TextureFormat format, ColorRGBA32& out
 
 bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 8:
-    case 14:
-    case 62:
-    case 63:
-    case 1000:
-    case 1001:
+    case kTexFormatAlpha8:
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatBGR24:
+    case kTexFormatBGRA32:
+    case kTexFormatRG16:
+    case kTexFormatR8:
+    case kTexFormatABGR32:
+    case kTexFormatL8:
     {
         ColorRGBA32 c;
         ReadPixelToColor32(p, format, c);
         out = c.ToColorRGBAf();
         return true;
     }
-    case 2:
+    case kTexFormatBGRA4444:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBAf(((w >> 8) & 0xF) / 15.0f, ((w >> 4) & 0xF) / 15.0f, (w & 0xF) / 15.0f,
                          ((w >> 12) & 0xF) / 15.0f);
         return true;
     }
-    case 13:
+    case kTexFormatRGBA4444:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBAf(((w >> 12) & 0xF) / 15.0f, ((w >> 8) & 0xF) / 15.0f, ((w >> 4) & 0xF) / 15.0f,
                          (w & 0xF) / 15.0f);
         return true;
     }
-    case 6:
+    case kTexFormatARGBFloat:
         out = ColorRGBAf(LoadPixelFloat(p, 1), LoadPixelFloat(p, 2), LoadPixelFloat(p, 3), LoadPixelFloat(p, 0));
         return true;
-    case 7:
+    case kTexFormatRGB565:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBAf(((w >> 11) & 0x1F) / 31.0f, ((w >> 5) & 0x3F) / 63.0f, (w & 0x1F) / 31.0f, 1.0f);
         return true;
     }
-    case 9:
+    case kTexFormatR16:
         out = ColorRGBAf(Load16(p) / 65535.0f, 1.0f, 1.0f, 1.0f);
         return true;
-    case 15:
+    case kTexFormatRHalf:
         out = ColorRGBAf(LoadHalf(p, 0), 1.0f, 1.0f, 1.0f);
         return true;
-    case 16:
+    case kTexFormatRGHalf:
         out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), 1.0f, 1.0f);
         return true;
-    case 17:
+    case kTexFormatRGBAHalf:
         out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), LoadHalf(p, 2), LoadHalf(p, 3));
         return true;
-    case 18:
+    case kTexFormatRFloat:
         out = ColorRGBAf(LoadPixelFloat(p, 0), 1.0f, 1.0f, 1.0f);
         return true;
-    case 19:
+    case kTexFormatRGFloat:
         out = ColorRGBAf(LoadPixelFloat(p, 0), LoadPixelFloat(p, 1), 1.0f, 1.0f);
         return true;
-    case 20:
+    case kTexFormatRGBAFloat:
         out = ColorRGBAf(LoadPixelFloat(p, 0), LoadPixelFloat(p, 1), LoadPixelFloat(p, 2), LoadPixelFloat(p, 3));
         return true;
-    case 22:
+    case kTexFormatRGB9e5Float:
     {
         uint32_t word;
         std::memcpy(&word, p, 4);
@@ -322,10 +322,10 @@ bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
         out = ColorRGBAf(r, g, b, 1.0f);
         return true;
     }
-    case 23:
+    case kTexFormatRGBFloat:
         out = ColorRGBAf(LoadPixelFloat(p, 0), LoadPixelFloat(p, 1), LoadPixelFloat(p, 2), 1.0f);
         return true;
-    case 1002:
+    case kTexFormatARGB1555:
     {
         const uint32_t w = Load16(p);
         out = ColorRGBAf(((w >> 10) & 0x1F) / 31.0f, ((w >> 5) & 0x1F) / 31.0f, (w & 0x1F) / 31.0f,
@@ -339,78 +339,78 @@ bool ReadPixelToColor(const uint8_t* p, TextureFormat format, ColorRGBAf& out)
 
 bool WriteColor32ToPixel(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 1:
+    case kTexFormatAlpha8:
         p[0] = c.a;
         return true;
-    case 2:
+    case kTexFormatBGRA4444:
         Store16(p, ((c.a & 0xF0u) << 8) | ((uint32_t(c.r) >> 4) << 8) | (c.g & 0xF0u) | (uint32_t(c.b) >> 4));
         return true;
-    case 3:
+    case kTexFormatRGB24:
         p[0] = c.r;
         p[1] = c.g;
         p[2] = c.b;
         return true;
-    case 4:
+    case kTexFormatRGBA32:
         p[0] = c.r;
         p[1] = c.g;
         p[2] = c.b;
         p[3] = c.a;
         return true;
-    case 5:
+    case kTexFormatARGB32:
         p[0] = c.a;
         p[1] = c.r;
         p[2] = c.g;
         p[3] = c.b;
         return true;
-    case 8:
+    case kTexFormatBGR24:
         p[0] = c.b;
         p[1] = c.g;
         p[2] = c.r;
         return true;
-    case 14:
+    case kTexFormatBGRA32:
         p[0] = c.b;
         p[1] = c.g;
         p[2] = c.r;
         p[3] = c.a;
         return true;
-    case 62:
+    case kTexFormatRG16:
         p[0] = c.r;
         p[1] = c.g;
         return true;
-    case 63:
+    case kTexFormatR8:
         p[0] = c.r;
         return true;
-    case 1000:
+    case kTexFormatABGR32:
         p[0] = c.a;
         p[1] = c.b;
         p[2] = c.g;
         p[3] = c.r;
         return true;
-    case 7:
+    case kTexFormatRGB565:
         Store16(p, ((c.r & 0xF8u) << 8) | ((uint32_t(c.g) >> 2) << 5) | (uint32_t(c.b) >> 3));
         return true;
-    case 9:
+    case kTexFormatR16:
         Store16(p, uint32_t(c.r) << 8);
         return true;
-    case 13:
+    case kTexFormatRGBA4444:
         Store16(p, ((c.r & 0xF0u) << 8) | ((uint32_t(c.g) >> 4) << 8) | (c.b & 0xF0u) | (uint32_t(c.a) >> 4));
         return true;
-    case 6:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 22:
-    case 23:
+    case kTexFormatARGBFloat:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGB9e5Float:
+    case kTexFormatRGBFloat:
         return WriteColorToPixel(p, c.ToColorRGBAf(), format);
-    case 1001:
+    case kTexFormatL8:
         p[0] = uint8_t(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
         return true;
-    case 1002:
+    case kTexFormatARGB1555:
         Store16(p, ((uint32_t(c.r) >> 3) << 10) | ((c.a & 0x80u) << 8) | ((uint32_t(c.g) >> 3) << 5) |
                        (uint32_t(c.b) >> 3));
         return true;
@@ -421,82 +421,82 @@ bool WriteColor32ToPixel(uint8_t* p, const ColorRGBA32& c, TextureFormat format)
 
 bool WriteColorToPixel(uint8_t* p, const ColorRGBAf& c, TextureFormat format)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 1:
+    case kTexFormatAlpha8:
         p[0] = ChannelToByte(c.a);
         return true;
-    case 2:
+    case kTexFormatBGRA4444:
         Store16(p, (QuantizeChannel(c.a, 4) << 12) | (QuantizeChannel(c.r, 4) << 8) | (QuantizeChannel(c.g, 4) << 4) |
                        QuantizeChannel(c.b, 4));
         return true;
-    case 13:
+    case kTexFormatRGBA4444:
         Store16(p, (QuantizeChannel(c.r, 4) << 12) | (QuantizeChannel(c.g, 4) << 8) | (QuantizeChannel(c.b, 4) << 4) |
                        QuantizeChannel(c.a, 4));
         return true;
-    case 3:
-    case 4:
-    case 5:
-    case 8:
-    case 14:
-    case 62:
-    case 63:
-    case 1000:
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatBGR24:
+    case kTexFormatBGRA32:
+    case kTexFormatRG16:
+    case kTexFormatR8:
+    case kTexFormatABGR32:
         return WriteColor32ToPixel(
             p, ColorRGBA32(ChannelToByte(c.r), ChannelToByte(c.g), ChannelToByte(c.b), ChannelToByte(c.a)), format);
-    case 6:
+    case kTexFormatARGBFloat:
         StorePixelFloat(p, 0, c.a);
         StorePixelFloat(p, 1, c.r);
         StorePixelFloat(p, 2, c.g);
         StorePixelFloat(p, 3, c.b);
         return true;
-    case 7:
+    case kTexFormatRGB565:
         Store16(p, (QuantizeChannel(c.r, 5) << 11) | (QuantizeChannel(c.g, 6) << 5) | QuantizeChannel(c.b, 5));
         return true;
-    case 9:
+    case kTexFormatR16:
         Store16(p, QuantizeChannel(c.r, 16));
         return true;
-    case 15:
+    case kTexFormatRHalf:
         StoreHalf(p, 0, c.r);
         return true;
-    case 16:
+    case kTexFormatRGHalf:
         StoreHalf(p, 0, c.r);
         StoreHalf(p, 1, c.g);
         return true;
-    case 17:
+    case kTexFormatRGBAHalf:
         StoreHalf(p, 0, c.r);
         StoreHalf(p, 1, c.g);
         StoreHalf(p, 2, c.b);
         StoreHalf(p, 3, c.a);
         return true;
-    case 18:
+    case kTexFormatRFloat:
         StorePixelFloat(p, 0, c.r);
         return true;
-    case 19:
+    case kTexFormatRGFloat:
         StorePixelFloat(p, 0, c.r);
         StorePixelFloat(p, 1, c.g);
         return true;
-    case 20:
+    case kTexFormatRGBAFloat:
         StorePixelFloat(p, 0, c.r);
         StorePixelFloat(p, 1, c.g);
         StorePixelFloat(p, 2, c.b);
         StorePixelFloat(p, 3, c.a);
         return true;
-    case 23:
+    case kTexFormatRGBFloat:
         StorePixelFloat(p, 0, c.r);
         StorePixelFloat(p, 1, c.g);
         StorePixelFloat(p, 2, c.b);
         return true;
-    case 22:
+    case kTexFormatRGB9e5Float:
     {
         const uint32_t word = PackRGB9E5(c.r, c.g, c.b);
         std::memcpy(p, &word, 4);
         return true;
     }
-    case 1001:
+    case kTexFormatL8:
         p[0] = ChannelToByte(0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
         return true;
-    case 1002:
+    case kTexFormatARGB1555:
         Store16(p, (QuantizeChannel(c.r, 5) << 10) | (c.a >= 0.5f ? 0x8000u : 0u) | (QuantizeChannel(c.g, 5) << 5) |
                        QuantizeChannel(c.b, 5));
         return true;
@@ -524,8 +524,8 @@ int AddressPixel(int c, int size, bool clamp)
 
 bool IsDecodableByRegions(TextureFormat format)
 {
-    const int f = int(format);
-    return f == 34 || (f >= 41 && f <= 53) || f == 64 || f == 65 || (f >= 66 && f <= 71);
+    return format == kTexFormatETC_RGB4 || (format >= kTexFormatEAC_R && format <= kTexFormatASTC_12x12) ||
+           (format >= kTexFormatETC_RGB4Crunched && format <= kTexFormatASTC_HDR_12x12);
 }
 
 namespace

@@ -190,50 +190,50 @@ namespace
 
     SizeRule GetSizeRule(int width, int height, TextureFormat format)
     {
-        switch (int(format))
+        switch (format)
         {
-        case 10:
-        case 26:
-        case 34:
-        case 41:
-        case 42:
-        case 45:
-        case 46:
+        case kTexFormatDXT1:
+        case kTexFormatBC4:
+        case kTexFormatETC_RGB4:
+        case kTexFormatEAC_R:
+        case kTexFormatEAC_R_SIGNED:
+        case kTexFormatETC2_RGB:
+        case kTexFormatETC2_RGBA1:
             return {CeilDiv(width, 4), CeilDiv(height, 4), 8};
-        case 11:
-        case 12:
-        case 24:
-        case 25:
-        case 27:
-        case 43:
-        case 44:
-        case 47:
-        case 48:
-        case 66:
+        case kTexFormatDXT3:
+        case kTexFormatDXT5:
+        case kTexFormatBC6H:
+        case kTexFormatBC7:
+        case kTexFormatBC5:
+        case kTexFormatEAC_RG:
+        case kTexFormatEAC_RG_SIGNED:
+        case kTexFormatETC2_RGBA8:
+        case kTexFormatASTC_4x4:
+        case kTexFormatASTC_HDR_4x4:
             return {CeilDiv(width, 4), CeilDiv(height, 4), 16};
-        case 30:
-        case 31:
+        case kTexFormatPVRTC_RGB2:
+        case kTexFormatPVRTC_RGBA2:
             // Stored at least 16 x 8, at 2 bits per pixel: W bytes per four rows.
             return {(uint64_t(std::max(width, 16)) + 7) / 8 * 8, CeilDiv(std::max(height, 8), 4), 1};
-        case 32:
-        case 33:
+        case kTexFormatPVRTC_RGB4:
+        case kTexFormatPVRTC_RGBA4:
             return {CeilDiv(std::max(width, 8), 4), CeilDiv(std::max(height, 8), 4), 8};
-        case 49:
-        case 67:
+        case kTexFormatASTC_5x5:
+        case kTexFormatASTC_HDR_5x5:
             return {CeilDiv(width, 5), CeilDiv(height, 5), 16};
-        case 50:
-        case 68:
+        case kTexFormatASTC_6x6:
+        case kTexFormatASTC_HDR_6x6:
             return {CeilDiv(width, 6), CeilDiv(height, 6), 16};
-        case 51:
-        case 69:
+        case kTexFormatASTC_8x8:
+        case kTexFormatASTC_HDR_8x8:
             return {CeilDiv(width, 8), CeilDiv(height, 8), 16};
-        case 52:
-        case 70:
+        case kTexFormatASTC_10x10:
+        case kTexFormatASTC_HDR_10x10:
             return {CeilDiv(width, 10), CeilDiv(height, 10), 16};
-        case 53:
-        case 71:
+        case kTexFormatASTC_12x12:
+        case kTexFormatASTC_HDR_12x12:
             return {CeilDiv(width, 12), CeilDiv(height, 12), 16};
-        case 21:
+        case kTexFormatYUY2:
             return {uint64_t(width), uint64_t(height), 2};
         default:
             return {uint64_t(width), uint64_t(height), GetBytesFromTextureFormat(format)};
@@ -303,7 +303,7 @@ TextureFormat GetCrunchedFormat(TextureFormat format)
 
 const char* GetTextureFormatName(TextureFormat format)
 {
-    switch (int(format))
+    switch (format)
     {
     case kTexFormatABGR32:
         return "ABGR32";
@@ -329,39 +329,39 @@ bool IsHalfTextureFormat(TextureFormat format)
 
 uint32_t GetBytesFromTextureFormat(TextureFormat format)
 {
-    switch (int(format))
+    switch (format)
     {
-    case 1:
-    case 63:
-    case 1001:
+    case kTexFormatAlpha8:
+    case kTexFormatR8:
+    case kTexFormatL8:
         return 1;
-    case 2:
-    case 7:
-    case 9:
-    case 13:
-    case 15:
-    case 21:
-    case 62:
-    case 1002:
+    case kTexFormatBGRA4444:
+    case kTexFormatRGB565:
+    case kTexFormatR16:
+    case kTexFormatRGBA4444:
+    case kTexFormatRHalf:
+    case kTexFormatYUY2:
+    case kTexFormatRG16:
+    case kTexFormatARGB1555:
         return 2;
-    case 3:
-    case 8:
+    case kTexFormatRGB24:
+    case kTexFormatBGR24:
         return 3;
-    case 4:
-    case 5:
-    case 14:
-    case 16:
-    case 18:
-    case 22:
-    case 1000:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatBGRA32:
+    case kTexFormatRGHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGB9e5Float:
+    case kTexFormatABGR32:
         return 4;
-    case 17:
-    case 19:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGFloat:
         return 8;
-    case 23:
+    case kTexFormatRGBFloat:
         return 12;
-    case 6:
-    case 20:
+    case kTexFormatARGBFloat:
+    case kTexFormatRGBAFloat:
         return 16;
     default:
         return 0;

@@ -77,14 +77,14 @@ namespace
 
     bool IsPooledRenderer(GfxDeviceRenderer renderer)
     {
-        switch (int(renderer))
+        switch (renderer)
         {
-        case 13: // PS4
-        case 16: // Metal
-        case 18: // Direct3D 12
-        case 21: // Vulkan
-        case 22: // Nintendo Switch
-        case 23: // Xbox One Direct3D 12
+        case kGfxRendererPS4:
+        case kGfxRendererMetal:
+        case kGfxRendererD3D12:
+        case kGfxRendererVulkan:
+        case kGfxRendererSwitch:
+        case kGfxRendererXboxOneD3D12:
             return true;
         default:
             return false;
@@ -99,8 +99,9 @@ namespace
         int32_t undecided = kTransientBufferUndecided;
         if (!g_Mode.compare_exchange_strong(undecided, kTransientBufferAppend))
             return;
-        const int renderer = int(device.GetRenderer());
-        if (renderer == 8 || renderer == 11 || renderer == 17 || IsPooledRenderer(device.GetRenderer()))
+        const GfxDeviceRenderer renderer = device.GetRenderer();
+        if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+            renderer == kGfxRendererOpenGLCore || IsPooledRenderer(renderer))
             g_Mode.store(kTransientBufferRestart);
     }
 
