@@ -67,6 +67,182 @@ void AddLightToSH(const AABB& bounds, const SharedLightData& light, SphericalHar
     SHAddDirectionalLight(sh, direction, color * weight);
 }
 
+namespace
+{
+    // The lights one renderer's forward passes take, as the choice goes along.
+    struct ForwardLightChoice
+    {
+        const VisibleLight* mainLight = nullptr;
+        const VisibleLight* pixelLights[64];
+        const VisibleLight* vertexLights[kMaxVertexLitLights + 1];
+        dynamic_array<const VisibleLight*> extraPixelLights{kMemTempAlloc};
+        int pixelCount = 0;
+        int vertexCount = 0;
+        float lastPixelFade = 1.0f;
+        float lastVertexFade = 1.0f;
+        SphericalHarmonicsL2 sh;
+
+        void AddPixel(const VisibleLight* light)
+        {
+            if (pixelCount < 64)
+                pixelLights[pixelCount] = light;
+            else
+                extraPixelLights.push_back(light);
+            ++pixelCount;
+        }
+    };
+
+    // Vertex-lit passes: the first eight lights in list order, no main light, no SH.
+    void ChooseVertexLitLights(const LightScore* list, int count, const ForwardActiveLights& active,
+                               ForwardLightChoice& choice)
+    {
+        choice.vertexCount = std::min(count, kMaxVertexLitLights);
+        for (int i = 0; i < choice.vertexCount; ++i)
+            choice.vertexLights[i] = &active.lights[list[i].index];
+    }
+
+    // The main light, then pixel lights up to the limit, vertex lights and the rest into
+    // the SH. Returns the list position of the last pixel light taken by the limit (-1: none).
+    int ClassifyForwardLights(const LightScore* list, int count, const ForwardActiveLights& active,
+                              const ForwardRendererData& renderer, const ForwardLightSettings& settings,
+                              ForwardLightChoice& choice)
+    {
+        const uint32_t flags = settings.flags;
+        int boundaryPixel = -1;
+        const int limit = settings.pixelLightLimit;
+        for (int i = 0; i < count; ++i)
+        {
+            const VisibleLight& light = active.lights[list[i].index];
+            // The main light is never listed twice.
+            if (&light == choice.mainLight)
+                continue;
+            if (choice.mainLight == nullptr && light.type == kLightDirectional &&
+                light.renderMode != kLightRenderModeNotImportant && !light.hasCookie)
+            {
+                choice.mainLight = &light;
+                continue;
+            }
+            bool pixel = light.renderMode == kLightRenderModeImportant ||
+                         (light.renderMode == kLightRenderModeAuto && choice.pixelCount < limit);
+            if (flags & kForwardNoPixelLights)
+                pixel = false;
+            if (pixel)
+            {
+                choice.AddPixel(&light);
+                if (choice.pixelCount == limit && light.renderMode == kLightRenderModeAuto)
+                    boundaryPixel = i;
+                continue;
+            }
+            if (flags & kForwardLightmapped)
+                continue;
+            if (light.type == kLightDirectional || choice.vertexCount == kMaxVertexLights)
+                AddLightToSH(renderer.worldBounds, *light.light, choice.sh, 1.0f);
+            else
+                choice.vertexLights[choice.vertexCount++] = &light;
+        }
+        return boundaryPixel;
+    }
+
+    // The last pixel light fades into the next class (the SH for a directional light, the
+    // front of the vertex lights otherwise); then the last vertex light fades out.
+    void FadeClassBoundaries(const LightScore* list, int count, int boundaryPixel, const ForwardActiveLights& active,
+                             const ForwardRendererData& renderer, uint32_t flags, ForwardLightChoice& choice)
+    {
+        const int pixelBefore = choice.pixelCount;
+        const int vertexBefore = choice.vertexCount;
+        bool vertexFellOff = false;
+        if (ComputeBoundaryFade(list, boundaryPixel, count, choice.lastPixelFade) && (flags & kForwardLightmapped) == 0)
+        {
+            const VisibleLight& faded = active.lights[list[boundaryPixel].index];
+            if (faded.type == kLightDirectional)
+                AddLightToSH(renderer.worldBounds, *faded.light, choice.sh, 1.0f - choice.lastPixelFade);
+            else
+            {
+                vertexFellOff = choice.vertexCount == kMaxVertexLights;
+                const int moved = std::min(choice.vertexCount, kMaxVertexLights - 1);
+                for (int v = moved; v > 0; --v)
+                    choice.vertexLights[v] = choice.vertexLights[v - 1];
+                choice.vertexLights[0] = &faded;
+                choice.vertexCount = moved + 1;
+            }
+        }
+        if (choice.vertexCount > 0)
+        {
+            const int w = pixelBefore + vertexBefore - 1 - (vertexFellOff ? 1 : 0);
+            ComputeBoundaryFade(list, w, count, choice.lastVertexFade);
+        }
+    }
+
+    // Forward passes: the frame's main light when this renderer's layer sees it and it has
+    // no cookie, the scene's ambient SH for ambient modes 0 and 1, then the light classes.
+    void ChooseForwardLights(const LightScore* list, int count, const ForwardActiveLights& active,
+                             const ForwardRendererData& renderer, const ForwardLightSettings& settings, uint32_t mode,
+                             ForwardLightChoice& choice)
+    {
+        const uint32_t layerBit = 1u << (renderer.layer & 31);
+        if (active.hasMainLight && active.count > 0 && (active.lights[0].cullingMask & layerBit) != 0 &&
+            !active.lights[0].hasCookie)
+            choice.mainLight = &active.lights[0];
+        if ((mode & 6u) == 0)
+            choice.sh = settings.ambientSH;
+        if ((settings.flags & kForwardNoAdditionalLights) != 0)
+            return;
+        const int boundaryPixel = ClassifyForwardLights(list, count, active, renderer, settings, choice);
+        FadeClassBoundaries(list, count, boundaryPixel, active, renderer, settings.flags, choice);
+    }
+
+    // The shader's SH vectors: none for vertex-lit passes, the instance's for mode 5.
+    void WriteSHConstants(ForwardLightList& out, const ForwardLightChoice& choice, const ForwardRendererData& renderer,
+                          bool vertexLit, uint32_t mode)
+    {
+        if (vertexLit)
+            for (Vector4f& v : out.shConstants)
+                v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        else if (mode == 5)
+        {
+            for (int i = 0; i < 7; ++i)
+                out.shConstants[i] =
+                    renderer.instanceSHConstants != nullptr ? renderer.instanceSHConstants[i] : Vector4f(0, 0, 0, 0);
+        }
+        else
+            SHGetShaderConstants(choice.sh, out.shConstants);
+    }
+
+    // The occlusion of every chosen light: the probes' occlusion (the sheet's for mode 5)
+    // in the light's baked channel, plus the bias; 1 without an occlusion source.
+    void WriteOcclusion(ForwardLightList& out, const ShaderPropertySheet* sheet, const ForwardRendererData& renderer,
+                        const ForwardLightSettings& settings, uint32_t mode, float occlusionBias)
+    {
+        const uint32_t lightCount = out.pixelLightCount + out.vertexLightCount;
+        const VisibleLight* const* lights = out.GetLights();
+        float* occlusion = const_cast<float*>(out.GetLightOcclusion());
+        for (uint32_t i = 0; i < lightCount; ++i)
+            occlusion[i] = 1.0f;
+        const Vector4f* occlusionSource = nullptr;
+        Vector4f sheetOcclusion;
+        if (sheet != nullptr && mode == 5)
+        {
+            static const FastPropertyName kProbesOcclusion("kolvi_ProbesOcclusion");
+            const int index = sheet->FindPropertyIndex(kProbesOcclusion, kShaderPropVector);
+            sheetOcclusion = index >= 0 ? sheet->GetVector(index) : Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+            occlusionSource = &sheetOcclusion;
+        }
+        else if ((mode & 6u) != 0 && (settings.ambientFlags & 2u) != 0 && renderer.probeOcclusion != nullptr)
+            occlusionSource = renderer.probeOcclusion;
+        if (occlusionSource == nullptr)
+            return;
+        auto value = [&](const VisibleLight* light)
+        {
+            const float v =
+                light != nullptr ? ChannelValue(*occlusionSource, light->bakingOutput.occlusionMaskChannel) : 1.0f;
+            return ForwardClamp01(v + occlusionBias);
+        };
+        out.mainLightOcclusion = value(out.mainLight);
+        for (uint32_t i = 0; i < lightCount; ++i)
+            occlusion[i] = value(lights[i]);
+    }
+} // namespace
+
 size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* sorted, size_t sortedCount,
                              const ForwardActiveLights& active, const ForwardRendererData& renderer,
                              const ShaderPropertySheet* sheet, bool filter, const ForwardLightSettings& settings,
@@ -76,7 +252,7 @@ size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* s
     const bool vertexLit = (flags & kForwardVertexLit) != 0;
     const uint32_t mode = (flags & kForwardModeMask) >> kForwardModeShift;
 
-    // 1. The pass may leave some lights out.
+    // The pass may leave some lights out.
     dynamic_array<LightScore> filtered(kMemTempAlloc);
     const LightScore* list = sorted;
     int count = int(sortedCount);
@@ -90,172 +266,32 @@ size_t BuildForwardLightList(dynamic_array<uint8_t>& buffer, const LightScore* s
         count = int(filtered.size());
     }
 
-    // 2. Defaults.
-    const VisibleLight* mainLight = nullptr;
-    const VisibleLight* pixelLights[64];
-    const VisibleLight* vertexLights[kMaxVertexLitLights + 1];
-    dynamic_array<const VisibleLight*> extraPixelLights(kMemTempAlloc);
-    int pixelCount = 0;
-    int vertexCount = 0;
-    float lastPixelFade = 1.0f;
-    float lastVertexFade = 1.0f;
-    SphericalHarmonicsL2 sh;
-
-    auto addPixel = [&](const VisibleLight* light)
-    {
-        if (pixelCount < 64)
-            pixelLights[pixelCount] = light;
-        else
-            extraPixelLights.push_back(light);
-        ++pixelCount;
-    };
-
+    ForwardLightChoice choice;
     if (vertexLit)
-    {
-        // 3. The first eight lights in list order, no main light, no SH.
-        vertexCount = std::min(count, kMaxVertexLitLights);
-        for (int i = 0; i < vertexCount; ++i)
-            vertexLights[i] = &active.lights[list[i].index];
-    }
+        ChooseVertexLitLights(list, count, active, choice);
     else
-    {
-        // 4. The frame's main light, when this renderer's layer sees it and it has no cookie.
-        const uint32_t layerBit = 1u << (renderer.layer & 31);
-        if (active.hasMainLight && active.count > 0 && (active.lights[0].cullingMask & layerBit) != 0 &&
-            !active.lights[0].hasCookie)
-            mainLight = &active.lights[0];
-
-        // 5. Ambient modes 0 and 1 start from the scene's ambient SH.
-        if ((mode & 6u) == 0)
-            sh = settings.ambientSH;
-
-        // 6. Classify the lights.
-        int boundaryPixel = -1;
-        const int limit = settings.pixelLightLimit;
-        const bool walk = (flags & kForwardNoAdditionalLights) == 0;
-        if (walk)
-            for (int i = 0; i < count; ++i)
-            {
-                const VisibleLight& light = active.lights[list[i].index];
-                // The main light is never listed twice.
-                if (&light == mainLight)
-                    continue;
-                if (mainLight == nullptr && light.type == kLightDirectional &&
-                    light.renderMode != kLightRenderModeNotImportant && !light.hasCookie)
-                {
-                    mainLight = &light;
-                    continue;
-                }
-                bool pixel = light.renderMode == kLightRenderModeImportant ||
-                             (light.renderMode == kLightRenderModeAuto && pixelCount < limit);
-                if (flags & kForwardNoPixelLights)
-                    pixel = false;
-                if (pixel)
-                {
-                    addPixel(&light);
-                    if (pixelCount == limit && light.renderMode == kLightRenderModeAuto)
-                        boundaryPixel = i;
-                    continue;
-                }
-                if (flags & kForwardLightmapped)
-                    continue;
-                if (light.type == kLightDirectional || vertexCount == kMaxVertexLights)
-                    AddLightToSH(renderer.worldBounds, *light.light, sh, 1.0f);
-                else
-                    vertexLights[vertexCount++] = &light;
-            }
-
-        // 7. The last pixel light fades into the next class.
-        const int walked = walk ? count : 0;
-        const int pixelBefore = pixelCount;
-        const int vertexBefore = vertexCount;
-        bool vertexFellOff = false;
-        if (walk && ComputeBoundaryFade(list, boundaryPixel, walked, lastPixelFade) &&
-            (flags & kForwardLightmapped) == 0)
-        {
-            const VisibleLight& faded = active.lights[list[boundaryPixel].index];
-            if (faded.type == kLightDirectional)
-                AddLightToSH(renderer.worldBounds, *faded.light, sh, 1.0f - lastPixelFade);
-            else
-            {
-                vertexFellOff = vertexCount == kMaxVertexLights;
-                const int moved = std::min(vertexCount, kMaxVertexLights - 1);
-                for (int v = moved; v > 0; --v)
-                    vertexLights[v] = vertexLights[v - 1];
-                vertexLights[0] = &faded;
-                vertexCount = moved + 1;
-            }
-        }
-
-        // 8. The last vertex light fades out.
-        if (walk && vertexCount > 0)
-        {
-            const int w = pixelBefore + vertexBefore - 1 - (vertexFellOff ? 1 : 0);
-            ComputeBoundaryFade(list, w, walked, lastVertexFade);
-        }
-    }
-
-    // 9. Probe lighting of modes 2-4.
+        ChooseForwardLights(list, count, active, renderer, settings, mode, choice);
+    // Probe lighting of modes 2-4.
     if (!vertexLit && mode >= 2 && mode <= 4 && renderer.probeSH != nullptr)
-        SHAdd(sh, *renderer.probeSH);
+        SHAdd(choice.sh, *renderer.probeSH);
 
-    // Write the record.
-    const uint32_t lightCount = uint32_t(pixelCount + vertexCount);
+    const uint32_t lightCount = uint32_t(choice.pixelCount + choice.vertexCount);
     const size_t offset = buffer.size();
     buffer.resize_uninitialized(offset + ForwardLightList::GetRecordSize(lightCount));
     ForwardLightList& out = *reinterpret_cast<ForwardLightList*>(buffer.data() + offset);
     out.mode = mode;
-    out.mainLight = mainLight;
+    out.mainLight = choice.mainLight;
     out.mainLightOcclusion = 1.0f;
-    out.pixelLightCount = uint32_t(pixelCount);
-    out.vertexLightCount = uint32_t(vertexCount);
-    out.lastPixelLightFade = lastPixelFade;
-    out.lastVertexLightFade = lastVertexFade;
+    out.pixelLightCount = uint32_t(choice.pixelCount);
+    out.vertexLightCount = uint32_t(choice.vertexCount);
+    out.lastPixelLightFade = choice.lastPixelFade;
+    out.lastVertexLightFade = choice.lastVertexFade;
     const VisibleLight** lights = const_cast<const VisibleLight**>(out.GetLights());
-    for (int i = 0; i < pixelCount; ++i)
-        lights[i] = i < 64 ? pixelLights[i] : extraPixelLights[size_t(i - 64)];
-    for (int i = 0; i < vertexCount; ++i)
-        lights[pixelCount + i] = vertexLights[i];
-
-    // 10. Shader SH vectors.
-    if (vertexLit)
-        for (Vector4f& v : out.shConstants)
-            v = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    else if (mode == 5)
-    {
-        for (int i = 0; i < 7; ++i)
-            out.shConstants[i] =
-                renderer.instanceSHConstants != nullptr ? renderer.instanceSHConstants[i] : Vector4f(0, 0, 0, 0);
-    }
-    else
-        SHGetShaderConstants(sh, out.shConstants);
-
-    // 11. Occlusion of every chosen light.
-    float* occlusion = const_cast<float*>(out.GetLightOcclusion());
-    for (uint32_t i = 0; i < lightCount; ++i)
-        occlusion[i] = 1.0f;
-    const Vector4f* occlusionSource = nullptr;
-    Vector4f sheetOcclusion;
-    if (sheet != nullptr && mode == 5)
-    {
-        static const FastPropertyName kProbesOcclusion("kolvi_ProbesOcclusion");
-        const int index = sheet->FindPropertyIndex(kProbesOcclusion, kShaderPropVector);
-        sheetOcclusion = index >= 0 ? sheet->GetVector(index) : Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
-        occlusionSource = &sheetOcclusion;
-    }
-    else if ((mode & 6u) != 0 && (settings.ambientFlags & 2u) != 0 && renderer.probeOcclusion != nullptr)
-        occlusionSource = renderer.probeOcclusion;
-    if (occlusionSource != nullptr)
-    {
-        auto value = [&](const VisibleLight* light)
-        {
-            const float v =
-                light != nullptr ? ChannelValue(*occlusionSource, light->bakingOutput.occlusionMaskChannel) : 1.0f;
-            return ForwardClamp01(v + occlusionBias);
-        };
-        out.mainLightOcclusion = value(mainLight);
-        for (uint32_t i = 0; i < lightCount; ++i)
-            occlusion[i] = value(lights[i]);
-    }
+    for (int i = 0; i < choice.pixelCount; ++i)
+        lights[i] = i < 64 ? choice.pixelLights[i] : choice.extraPixelLights[size_t(i - 64)];
+    for (int i = 0; i < choice.vertexCount; ++i)
+        lights[choice.pixelCount + i] = choice.vertexLights[i];
+    WriteSHConstants(out, choice, renderer, vertexLit, mode);
+    WriteOcclusion(out, sheet, renderer, settings, mode, occlusionBias);
     return offset;
 }

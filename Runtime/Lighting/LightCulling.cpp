@@ -444,6 +444,136 @@ void CalculateLightScreenRects(const LightCullingCameraData& camera, const Vecto
     }
 }
 
+namespace
+{
+    // The lights the camera may see, in light-list order: directional lights apart, local
+    // lights with their bounding spheres into the job (each with a reference).
+    void GatherCameraLights(LightManager& manager, const LightCullingCameraData& camera, LightCullingJob* job,
+                            dynamic_array<SharedLightData*>& directional)
+    {
+        for (const LightListNode* node = manager.GetListHead().next; node != &manager.GetListHead(); node = node->next)
+        {
+            Light& owner = *node->owner;
+            const SharedLightData& data = owner.GetLightData();
+            if (!IsLightActiveForCulling(data, camera.cullingMask))
+                continue;
+            const GameObject* object = owner.GetGameObjectPtr();
+            if (object != nullptr && (GetSceneCullingMask(*object) & camera.sceneCullingMask) == 0)
+                continue;
+            switch (data.m_Type)
+            {
+            case kLightDirectional:
+                directional.push_back(owner.GetSharedLightData());
+                break;
+            case kLightSpot:
+            case kLightPoint:
+            {
+                Light::EnsureTransformUpToDate(owner);
+                SharedLightData* light = owner.GetSharedLightData();
+                Vector4f sphere;
+                if (light->m_UseBoundingSphereOverride)
+                {
+                    const Vector4f& o = light->m_BoundingSphereOverride;
+                    const Vector3f c = light->m_LightToWorld.MultiplyPoint3(Vector3f(o.x, o.y, o.z));
+                    sphere = Vector4f(c.x, c.y, c.z, o.w);
+                }
+                else
+                {
+                    const Vector3f c = light->GetWorldPosition();
+                    float radius = light->m_Range;
+                    if (light->m_Type == kLightSpot)
+                        radius *= light->m_InvCosHalfSpotAngle;
+                    sphere = Vector4f(c.x, c.y, c.z, radius);
+                }
+                light->AddRef();
+                job->local.push_back(light);
+                job->spheres.push_back(sphere);
+                job->fullStrengthShadows.push_back(
+                    uint8_t(light->m_Shadows.m_Type != kShadowNone && light->m_Shadows.m_Strength >= 1.0f));
+                break;
+            }
+            case kLightRectangle:
+            {
+                SharedLightData* light = owner.GetSharedLightData();
+                const Vector3f c = light->GetWorldPosition();
+                light->AddRef();
+                job->local.push_back(light);
+                job->spheres.push_back(Vector4f(c.x, c.y, c.z, light->m_AreaBoundingRange));
+                job->fullStrengthShadows.push_back(0);
+                break;
+            }
+            default:
+                ErrorStringObject("Unsupported light type", owner.GetInstanceID());
+                break;
+            }
+        }
+    }
+
+    // The main light first, then the other directional lights, all visible everywhere.
+    void AddDirectionalLights(const LightCullingCameraData& camera, const dynamic_array<SharedLightData*>& directional,
+                              LightCullingJob* job, VisibleLightSet& out,
+                              dynamic_array<uint8_t>* fullStrengthShadowFlags)
+    {
+        out.lights.reserve(directional.size() + job->local.size());
+        const int main = FindMainLightIndex(directional.data(), int(directional.size()));
+        auto addDirectional = [&](SharedLightData& light)
+        {
+            VisibleLight& v = out.Add(light);
+            FillCommon(v, light);
+            v.shadowCandidate = v.onScreen = true;
+            v.boundsCentre = Vector3f(0, 0, 0);
+            v.boundsExtents = Vector3f(kCullingInfinity, kCullingInfinity, kCullingInfinity);
+            v.screenRects[0] = v.screenRects[1] = Rectf(0, 0, 1, 1);
+            v.stereo = camera.stereo;
+            v.position = light.GetWorldPosition();
+            v.range = light.m_Range;
+            v.offScreen = 0;
+            v.fade = 1.0f;
+        };
+        if (main >= 0)
+        {
+            addDirectional(*directional[size_t(main)]);
+            out.hasMainLight = true;
+            out.directionalMixedMode2 = IsMixedMode2(*directional[size_t(main)]);
+        }
+        for (size_t i = 0; i < directional.size(); ++i)
+        {
+            if (directional[i]->m_Shadows.m_Type != kShadowNone)
+                out.directionalShadows = true;
+            if (int(i) == main)
+                continue;
+            addDirectional(*directional[i]);
+            if (IsMixedMode2(*directional[i]))
+                out.directionalMixedMode2 = true;
+        }
+        out.directionalCount = int64_t(out.lights.size());
+        if (fullStrengthShadowFlags != nullptr)
+            fullStrengthShadowFlags->assign(job->fullStrengthShadows.begin(), job->fullStrengthShadows.end());
+    }
+
+    // The distance tests of the local lights as range jobs, then the visible set.
+    JobFence ScheduleLocalLightCulling(LightCullingJob* job)
+    {
+        const size_t localCount = job->local.size();
+        job->fade.resize_initialized(localCount, 0.0f);
+        job->visible.resize_initialized(localCount, -1);
+        job->nearView.resize_initialized(localCount, -1);
+        job->rects.resize_initialized(localCount * 2, Rectf(0, 0, 0, 0));
+        job->rectMasks.resize_initialized(localCount, 0);
+        JobFence fence;
+        if (localCount == 0)
+        {
+            ScheduleJob(fence, &BuildVisibleLightSet, job);
+            return fence;
+        }
+        job->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(job->ranges, int(localCount), kMinLightsPerJob);
+        JobFence ranges;
+        ScheduleJobForEach(ranges, &CullLightRange, job, unsigned(job->rangeCount), &CombineLightRanges);
+        ScheduleJobDepends(fence, &BuildVisibleLightSet, job, ranges);
+        return fence;
+    }
+} // namespace
+
 JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out,
                     dynamic_array<uint8_t>* fullStrengthShadowFlags, const void* pass)
 {
@@ -458,101 +588,9 @@ JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out,
         Vector4f(camera.forward.x, camera.forward.y, camera.forward.z, -Dot(camera.forward, camera.position));
     job->shadowsBeyondNear = camera.shadowDistance > camera.nearDistance;
 
-    // 1. Gather, in light-list order.
     dynamic_array<SharedLightData*> directional(kMemTempAlloc);
-    for (const LightListNode* node = manager.GetListHead().next; node != &manager.GetListHead(); node = node->next)
-    {
-        Light& owner = *node->owner;
-        const SharedLightData& data = owner.GetLightData();
-        if (!IsLightActiveForCulling(data, camera.cullingMask))
-            continue;
-        const GameObject* object = owner.GetGameObjectPtr();
-        if (object != nullptr && (GetSceneCullingMask(*object) & camera.sceneCullingMask) == 0)
-            continue;
-        switch (data.m_Type)
-        {
-        case kLightDirectional:
-            directional.push_back(owner.GetSharedLightData());
-            break;
-        case kLightSpot:
-        case kLightPoint:
-        {
-            Light::EnsureTransformUpToDate(owner);
-            SharedLightData* light = owner.GetSharedLightData();
-            Vector4f sphere;
-            if (light->m_UseBoundingSphereOverride)
-            {
-                const Vector4f& o = light->m_BoundingSphereOverride;
-                const Vector3f c = light->m_LightToWorld.MultiplyPoint3(Vector3f(o.x, o.y, o.z));
-                sphere = Vector4f(c.x, c.y, c.z, o.w);
-            }
-            else
-            {
-                const Vector3f c = light->GetWorldPosition();
-                float radius = light->m_Range;
-                if (light->m_Type == kLightSpot)
-                    radius *= light->m_InvCosHalfSpotAngle;
-                sphere = Vector4f(c.x, c.y, c.z, radius);
-            }
-            light->AddRef();
-            job->local.push_back(light);
-            job->spheres.push_back(sphere);
-            job->fullStrengthShadows.push_back(
-                uint8_t(light->m_Shadows.m_Type != kShadowNone && light->m_Shadows.m_Strength >= 1.0f));
-            break;
-        }
-        case kLightRectangle:
-        {
-            SharedLightData* light = owner.GetSharedLightData();
-            const Vector3f c = light->GetWorldPosition();
-            light->AddRef();
-            job->local.push_back(light);
-            job->spheres.push_back(Vector4f(c.x, c.y, c.z, light->m_AreaBoundingRange));
-            job->fullStrengthShadows.push_back(0);
-            break;
-        }
-        default:
-            ErrorStringObject("Unsupported light type", owner.GetInstanceID());
-            break;
-        }
-    }
-
-    // 2-3. The main light, then the other directional lights.
-    out.lights.reserve(directional.size() + job->local.size());
-    const int main = FindMainLightIndex(directional.data(), int(directional.size()));
-    auto addDirectional = [&](SharedLightData& light)
-    {
-        VisibleLight& v = out.Add(light);
-        FillCommon(v, light);
-        v.shadowCandidate = v.onScreen = true;
-        v.boundsCentre = Vector3f(0, 0, 0);
-        v.boundsExtents = Vector3f(kCullingInfinity, kCullingInfinity, kCullingInfinity);
-        v.screenRects[0] = v.screenRects[1] = Rectf(0, 0, 1, 1);
-        v.stereo = camera.stereo;
-        v.position = light.GetWorldPosition();
-        v.range = light.m_Range;
-        v.offScreen = 0;
-        v.fade = 1.0f;
-    };
-    if (main >= 0)
-    {
-        addDirectional(*directional[size_t(main)]);
-        out.hasMainLight = true;
-        out.directionalMixedMode2 = IsMixedMode2(*directional[size_t(main)]);
-    }
-    for (size_t i = 0; i < directional.size(); ++i)
-    {
-        if (directional[i]->m_Shadows.m_Type != kShadowNone)
-            out.directionalShadows = true;
-        if (int(i) == main)
-            continue;
-        addDirectional(*directional[i]);
-        if (IsMixedMode2(*directional[i]))
-            out.directionalMixedMode2 = true;
-    }
-    out.directionalCount = int64_t(out.lights.size());
-    if (fullStrengthShadowFlags != nullptr)
-        fullStrengthShadowFlags->assign(job->fullStrengthShadows.begin(), job->fullStrengthShadows.end());
+    GatherCameraLights(manager, camera, job, directional);
+    AddDirectionalLights(camera, directional, job, out, fullStrengthShadowFlags);
 
     // Lights that other systems add (particle lights), spot lights first, then point lights.
     CallbackArrayT<const void*, const void*, void*, int32_t>& callbacks = GlobalCallbacks::Get().lightCulling;
@@ -565,24 +603,7 @@ JobFence CullLights(const LightCullingCameraData& camera, VisibleLightSet& out,
         record.pointCount = int64_t(record.lights.lights.size()) - record.spotCount;
     }
 
-    // 4-7. Distance tests of the local lights as range jobs, then the set.
-    const size_t localCount = job->local.size();
-    job->fade.resize_initialized(localCount, 0.0f);
-    job->visible.resize_initialized(localCount, -1);
-    job->nearView.resize_initialized(localCount, -1);
-    job->rects.resize_initialized(localCount * 2, Rectf(0, 0, 0, 0));
-    job->rectMasks.resize_initialized(localCount, 0);
-    JobFence fence;
-    if (localCount == 0)
-    {
-        ScheduleJob(fence, &BuildVisibleLightSet, job);
-        return fence;
-    }
-    job->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(job->ranges, int(localCount), kMinLightsPerJob);
-    JobFence ranges;
-    ScheduleJobForEach(ranges, &CullLightRange, job, unsigned(job->rangeCount), &CombineLightRanges);
-    ScheduleJobDepends(fence, &BuildVisibleLightSet, job, ranges);
-    return fence;
+    return ScheduleLocalLightCulling(job);
 }
 
 Light* FindBrightestDirectionalLight(bool onlyActive, uint64_t sceneMask)

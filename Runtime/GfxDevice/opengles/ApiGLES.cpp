@@ -1298,15 +1298,10 @@ bool ApiGLES::QueryExtension(const char* name)
     return false;
 }
 
-void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES& defaultVertexArray)
+// The enabled capabilities: everything off but dithering and what the level keeps on.
+void ApiGLES::ResetCapabilities()
 {
     const GraphicsCapsGLES& caps = Caps();
-    // 1.
-    m_CurrentContext = QueryPlatformCurrentContextGLES();
-    m_OwnerThread = CurrentThreadID();
-    m_Caching = false;
-    m_EnabledCaps = 0;
-    // 2.
     gl.glDisable(GL_DEPTH_TEST);
     Disable(kGLCapBlend);
     Disable(kGLCapSampleAlphaToCoverage);
@@ -1320,14 +1315,22 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
         Enable(kGLCapTextureCubeMapSeamless);
     if (caps.hasProgramPointSize)
         Enable(kGLCapProgramPointSize);
-    // 3.
+}
+
+// Depth writes off, depth test always passing, every colour written, blending replacing.
+void ApiGLES::ResetDepthColorAndBlend()
+{
     gl.glDepthMask(GL_FALSE);
     Enable(kGLCapDepthTest);
     gl.glDepthFunc(GL_ALWAYS);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
     gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-    // 4.
+}
+
+// Stencil tests always passing and keeping, both faces.
+void ApiGLES::ResetStencil()
+{
     for (GLenum face : {GLenum(GL_FRONT), GLenum(GL_BACK)})
     {
         gl.glStencilFuncSeparate(face, GL_ALWAYS, 0, 0xFF);
@@ -1336,12 +1339,21 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
     gl.glStencilMask(0xFF);
     m_StencilIdentity = nullptr;
     m_StencilRef = 0;
-    // 5.
+}
+
+// Culling, winding, fill and clip distances.
+void ApiGLES::ResetRasterizer()
+{
     SetCullMode(2);
     gl.glFrontFace(GL_CW);
     SetPolygonMode(false);
     SetClipDistances(0);
-    // 6.
+}
+
+// No sampler object bound to any unit.
+void ApiGLES::ResetSamplers()
+{
+    const GraphicsCapsGLES& caps = Caps();
     for (uint32_t i = 0; i < kMaxTextureUnits; ++i)
         m_UnitSampler[i] = 0xFFFFFFFFu;
     if (caps.hasSamplerObjects && gl.glBindSampler)
@@ -1354,7 +1366,12 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
             m_UnitSampler[i] = 0;
         }
     }
-    // 7.
+}
+
+// No buffer bound to the plain targets.
+void ApiGLES::ResetBufferBindings()
+{
+    const GraphicsCapsGLES& caps = Caps();
     for (uint32_t& b : m_Buffer)
         b = 0xFFFFFFFFu;
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -1374,7 +1391,12 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
         m_Buffer[kBufferTargetCopyWrite] = 0;
     }
     elementArrayChanged = true;
-    // 8.
+}
+
+// No buffer bound at any indexed binding (uniform, transform feedback, storage, counters).
+void ApiGLES::ResetIndexedBufferBindings()
+{
+    const GraphicsCapsGLES& caps = Caps();
     for (RangeBinding& b : m_UniformBuffers)
         b = RangeBinding{0xFFFFFFFFu, 0, 0};
     if (caps.hasUniformBuffers)
@@ -1398,24 +1420,41 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
         gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
         m_Buffer[kBufferTargetDispatchIndirect] = 0;
     }
-    // 9.
+}
+
+// No program in use.
+void ApiGLES::ResetProgram()
+{
     m_PatchVertices = -1;
     m_Program = 0;
     m_ProgramTessellated = false;
     gl.glUseProgram(0);
-    // 10. With caching off every bind is issued; the sweep ends with unit 0 active.
+}
+
+// With caching off every bind is issued; the sweep ends with unit 0 active.
+void ApiGLES::ResetTextureUnits()
+{
     m_ActiveUnit = 0xFFFFFFFFu;
     for (int unit = int(kMaxTextureUnits) - 1; unit >= 0; --unit)
     {
         m_UnitTexture[unit] = 0;
         BindTexture(uint32_t(unit), 0, GL_TEXTURE_2D);
     }
-    // 11.
+}
+
+// Tightly packed pixel rows both ways.
+void ApiGLES::ResetPixelStorage()
+{
+    const GraphicsCapsGLES& caps = Caps();
     if (caps.level != kGfxLevelES20)
         gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // 12.
+}
+
+// The default framebuffer bound for drawing (and reading where the targets are separate).
+void ApiGLES::ResetFramebuffers(const HandleGLES& defaultFramebuffer)
+{
     m_Framebuffer[kFramebufferDraw] = HandleGLES::Deleted();
     m_Framebuffer[kFramebufferRead] = HandleGLES::Deleted();
     BindFramebuffer(kFramebufferDraw, defaultFramebuffer);
@@ -1424,7 +1463,11 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
         m_Framebuffer[kFramebufferRead] = HandleGLES();
         gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
-    // 13.
+}
+
+// The default vertex array bound.
+void ApiGLES::ResetVertexArray(const HandleGLES& defaultVertexArray)
+{
     m_DefaultVertexArray = defaultVertexArray;
     m_VertexArray = HandleGLES::Deleted();
     if (gl.glBindVertexArray)
@@ -1432,13 +1475,38 @@ void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES&
         m_VertexArray = defaultVertexArray;
         gl.glBindVertexArray(NameForCurrentContext(defaultVertexArray));
     }
-    // 14.
+}
+
+// Every vertex attribute disabled.
+void ApiGLES::ResetVertexAttributes()
+{
+    const GraphicsCapsGLES& caps = Caps();
     for (uint32_t i = 0; i < kMaxVertexAttributes; ++i)
         m_Attribs[i] = VertexAttrib{0, 0, 0, 0xFFFFFFFFu, 0};
     const uint32_t attributes = uint32_t(std::min<int>(std::max(caps.maxVertexAttributes, 0), kMaxVertexAttributes));
     for (uint32_t i = 0; i < attributes; ++i)
         gl.glDisableVertexAttribArray(i);
     m_EnabledAttribs = 0;
-    // 15.
+}
+
+void ApiGLES::ResetState(const HandleGLES& defaultFramebuffer, const HandleGLES& defaultVertexArray)
+{
+    m_CurrentContext = QueryPlatformCurrentContextGLES();
+    m_OwnerThread = CurrentThreadID();
+    m_Caching = false;
+    m_EnabledCaps = 0;
+    ResetCapabilities();
+    ResetDepthColorAndBlend();
+    ResetStencil();
+    ResetRasterizer();
+    ResetSamplers();
+    ResetBufferBindings();
+    ResetIndexedBufferBindings();
+    ResetProgram();
+    ResetTextureUnits();
+    ResetPixelStorage();
+    ResetFramebuffers(defaultFramebuffer);
+    ResetVertexArray(defaultVertexArray);
+    ResetVertexAttributes();
     m_Caching = true;
 }

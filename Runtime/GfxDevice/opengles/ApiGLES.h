@@ -327,6 +327,22 @@ class ApiGLES
     };
     uint32_t RunTargetQuery(TargetQuery query, int dimension, uint32_t name);
     void CalibrateTargetQuery(int dimension);
+    // The three entry points that inspect the driver (strings and integers), before the rest.
+    void LoadDriverInspection();
+    // The parts of ResetState, in its order.
+    void ResetCapabilities();
+    void ResetDepthColorAndBlend();
+    void ResetStencil();
+    void ResetRasterizer();
+    void ResetSamplers();
+    void ResetBufferBindings();
+    void ResetIndexedBufferBindings();
+    void ResetProgram();
+    void ResetTextureUnits();
+    void ResetPixelStorage();
+    void ResetFramebuffers(const HandleGLES& defaultFramebuffer);
+    void ResetVertexArray(const HandleGLES& defaultVertexArray);
+    void ResetVertexAttributes();
     void LoadEntryPoints(int level);
     bool Cached() const { return m_Caching; }
     uint32_t MinFilterFor(uint32_t target, int filter, bool mipmaps) const;

@@ -275,24 +275,13 @@ void ApiGLES::LoadEntryPoints(int level)
     loader.LoadAll(level);
 }
 
-void ApiGLES::Init(int& level, const GfxDeviceOptions& options)
+namespace
 {
-    m_Options = options;
-    // 1. The native context.
-    m_NativeContext = QueryPlatformCurrentContextGLES();
-    // 2. Publish.
-    SetCurrentApiGLES(this);
-    GraphicsCapsGLES& gles = GetGraphicsCapsGLES();
-    gles.level = level;
-    // 3. The three entry points that inspect the driver.
-    gl.glGetString = reinterpret_cast<decltype(gl.glGetString)>(GetProcAddressGLES("glGetString"));
-    gl.glGetIntegerv = reinterpret_cast<decltype(gl.glGetIntegerv)>(GetProcAddressGLES("glGetIntegerv"));
-    gl.glGetStringi = reinterpret_cast<decltype(gl.glGetStringi)>(GetProcAddressGLES("glGetStringi"));
-
-    // 4. The extension list (views into the driver's own strings).
-    std::vector<std::string_view> extensions;
-    if (!options.noExtensions)
+    // The driver's extension list as views into its own strings: the single string on
+    // OpenGL ES 2 contexts and on the Adreno 3xx drivers, the indexed list elsewhere.
+    std::vector<std::string_view> ReadDriverExtensions(const GLFunctionsGLES& gl, int level)
     {
+        std::vector<std::string_view> extensions;
         bool single = level == kGfxLevelES20;
         if (!single && IsESLevelGLES(level) && gl.glGetString)
         {
@@ -327,18 +316,33 @@ void ApiGLES::Init(int& level, const GfxDeviceOptions& options)
                 extensions.push_back(e ? std::string_view(e) : std::string_view());
             }
         }
+        return extensions;
     }
-    // 5. The two sets.
+} // namespace
+
+void ApiGLES::LoadDriverInspection()
+{
+    gl.glGetString = reinterpret_cast<decltype(gl.glGetString)>(GetProcAddressGLES("glGetString"));
+    gl.glGetIntegerv = reinterpret_cast<decltype(gl.glGetIntegerv)>(GetProcAddressGLES("glGetIntegerv"));
+    gl.glGetStringi = reinterpret_cast<decltype(gl.glGetStringi)>(GetProcAddressGLES("glGetStringi"));
+}
+
+void ApiGLES::Init(int& level, const GfxDeviceOptions& options)
+{
+    m_Options = options;
+    m_NativeContext = QueryPlatformCurrentContextGLES();
+    SetCurrentApiGLES(this);
+    GraphicsCapsGLES& gles = GetGraphicsCapsGLES();
+    gles.level = level;
+    LoadDriverInspection();
+    const std::vector<std::string_view> extensions =
+        options.noExtensions ? std::vector<std::string_view>() : ReadDriverExtensions(gl, level);
     RebuildExtensionSets(extensions);
-    // 6. Entry points for the requested level.
     LoadEntryPoints(level);
-    // 7. Capabilities (may lower the level).
+    // May lower the level.
     InitGraphicsCapsGLES(*this, GetGraphicsCaps(), gles, level, extensions);
-    // 8. Translation tables.
     m_Translate->Init(gles, GetGraphicsCaps(), level);
-    // 9. Multisample usage.
     AddMultisampleUsage(*this, GetGraphicsCaps());
-    // 10.
     for (uint32_t i = 0; i < kMaxTextureUnits; ++i)
         m_UnitTarget[i] = GL_TEXTURE_2D;
 }

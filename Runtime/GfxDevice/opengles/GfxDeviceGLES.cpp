@@ -153,41 +153,38 @@ GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
 
 bool GfxDeviceGLES::Init(int level, const GfxDeviceOptions& options)
 {
-    // 1.-3.
     SetGfxContextLevelGLES(GfxContextLevelGLES(level));
     if (s_Platform.initializeMasterContext)
         s_Platform.initializeMasterContext();
     SetCurrentDeviceStateGLES(&m_State);
-    // 4. The renderer type (corrected below once the level is final).
+    // The renderer type (corrected below once the level is final).
     m_Renderer = level == kGfxLevelES20 ? kGfxRendererOpenGLES20
                                         : (IsDesktopLevelGLES(level) ? kGfxRendererOpenGLCore : kGfxRendererOpenGLES3x);
-    // 6. Entry points, capabilities, tables (may lower the level).
+    // Entry points, capabilities, tables (may lower the level).
     m_Api.Init(level, options);
     m_Level = level;
     SetCurrentApiGLES(&m_Api);
     m_State.api = &m_Api;
     SetComputeBufferRegistryGLES(this);
-    // 7. The master context becomes current in the framebuffer layer.
+    // The master context becomes current in the framebuffer layer.
     m_State.Init(m_Api);
     ActivateGraphicsContext(ContextManagerGLES::kPlatformContext);
-    // 8. The creation line.
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
     LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
               IsESLevelGLES(level) ? " ES " : " ", caps.majorVersion, caps.minorVersion,
               GetContextLevelName(level, options.forceClampedContext),
               int32_t(uint32_t(m_Api.GetNativeContextHandle())));
-    // 9.-11.
     InvalidateState();
     m_Initialised = true;
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
     m_UserBackfaceMode = false;
     m_StateChanged = true;
-    // 12. Single-pass stereo (creates the two stereo constant buffers).
+    // Single-pass stereo (creates the two stereo constant buffers).
     m_Stereo.Initialize(this);
-    // 13. Shared buffers of the device layer.
+    // Shared buffers of the device layer.
     CreateDefaultVertexBuffers();
     s_RealDeviceGLES = this;
-    // 14. Native plug-ins hear of the device.
+    // Native plug-ins hear of the device.
     SendDeviceEvent(*this, 0);
     return true;
 }

@@ -390,406 +390,602 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // What the detection steps share: the records it fills, the final level and its kind,
+    // the clamped flag and the driver's strings.
+    struct CapsDetection
+    {
+        CapsDetection(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g, int level,
+                      const std::vector<std::string_view>& extensions)
+            : api(api), caps(caps), g(g), level(level), D(IsDesktopLevelGLES(level)), ES(IsESLevelGLES(level)),
+              E3(IsES3LevelGLES(level)), E1(level == kGfxLevelES20), extensions(extensions)
+        {
+        }
+        ApiGLES& api;
+        GraphicsCaps& caps;
+        GraphicsCapsGLES& g;
+        const int level;
+        const bool D, ES, E3, E1;
+        const std::vector<std::string_view>& extensions;
+        bool c = false;
+        std::string vendor, renderer, version;
+    };
+
+    // The context's version, and the level lowered to what the version supports.
+    void DetectVersionAndLevel(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g, int& level)
+    {
+        if (level == kGfxLevelES20)
+        {
+            g.majorVersion = 2;
+            g.minorVersion = 0;
+        }
+        else
+        {
+            g.majorVersion = GetInt(api, GL_MAJOR_VERSION);
+            g.minorVersion = GetInt(api, GL_MINOR_VERSION);
+        }
+        level = LowerContextLevelGLES(level, g.majorVersion, g.minorVersion);
+        g.level = level;
+        SetGfxContextLevelGLES(GfxContextLevelGLES(level));
+        caps.glesLevel = level;
+        caps.glMajorVersion = g.majorVersion;
+        caps.glMinorVersion = g.minorVersion;
+    }
+
+    // What the level alone decides.
+    void SetLevelDefaults(CapsDetection& d)
+    {
+        GraphicsCaps& caps = d.caps;
+        const int level = d.level;
+        const bool ES = d.ES;
+        caps.isESLevel = ES;
+        caps.shaderCaps = ShaderCapsForLevelGLES(level);
+        caps.deviceID = 0;
+        caps.vendorID = 0;
+    }
+
+    // The driver's vendor, renderer and version strings, and the version the strings give.
+    void ReadDriverStrings(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const std::string& renderer = d.renderer;
+        d.vendor = GetString(api, GL_VENDOR);
+        d.renderer = GetString(api, GL_RENDERER);
+        d.version = GetString(api, GL_VERSION);
+        const std::string& vendor = d.vendor;
+        const std::string& version = d.version;
+        caps.vendorString = vendor.c_str();
+        caps.rendererString = renderer.c_str();
+        caps.driverVersionString = version.c_str();
+        g.forceClamped = api.GetOptions().forceClampedContext;
+        d.c = g.forceClamped;
+        caps.driverBuildString = "n/a";
+        g.versionStringMajor = 0;
+        const std::vector<std::string> parts = SplitWords(version, 4);
+        if (parts.size() >= 3 && parts[0] == "OpenGL" && parts[1] == "ES")
+        {
+            g.versionStringMajor = std::atoi(parts[2].c_str());
+            if (parts.size() == 4)
+                caps.driverBuildString = parts[3].c_str();
+        }
+        if (!parts.empty() && parts[0] == "OpenGL")
+            caps.fixedVersionString = version.c_str();
+        else
+            caps.fixedVersionString = ("OpenGL " + version).c_str();
+    }
+
+    // Clip depth from -1 to 1.
+    void SetClipDepthConvention(CapsDetection& d)
+    {
+        GraphicsCaps& caps = d.caps;
+        caps.hasMinusOneToOneClipDepth = true;
+        caps.clipDepthConvention = 1;
+    }
+
+    // The GPU family by its renderer string, and the tile-based workaround.
+    void DetectGpuFamily(CapsDetection& d)
+    {
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const bool E1 = d.E1;
+        const std::string& vendor = d.vendor;
+        const std::string& renderer = d.renderer;
+        g.isVideoCore = Contains(renderer, "VideoCore");
+        g.isPowerVR = Contains(renderer, "PowerVR");
+        g.isMali = Contains(renderer, "Mali");
+        g.isAdreno = Contains(renderer, "Adreno");
+        g.isTegra = Contains(renderer, "Tegra");
+        g.isIntel = Contains(renderer, "Intel");
+        g.isNvidia = Contains(renderer, "NVIDIA");
+        g.isAMD = Contains(renderer, "AMD") || Contains(renderer, "ATI");
+        {
+            std::string lower = renderer;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return char(std::tolower(ch)); });
+            g.isAMDVega = Contains(lower, "vega");
+        }
+        g.isVivante = Contains(vendor, "Vivante");
+        if (E1)
+        {
+            for (const char* name :
+                 {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3",
+                  "Tegra 4", "Vivante GC1000", "GC1000 core", "VideoCore IV", "Bluestacks"})
+                if (Contains(renderer, name))
+                {
+                    g.isLegacyES2GPU = true;
+                    break;
+                }
+        }
+        caps.isTileBased = g.isPowerVR || g.isAdreno || g.isMali || g.isVivante;
+        caps.hasHiddenSurfaceRemoval = g.isPowerVR;
+        caps.allowsDynamicIndexing = E1 ? !(g.isVivante || g.isTegra) : true;
+        caps.canClearPartialViewport = false;
+        g.isPowerVR = true;
+        caps.isTileBased = true;
+        caps.hasHiddenSurfaceRemoval = true;
+    }
+
+    // Framebuffer load workaround (every GPU counts as PowerVR).
+    void SetFramebufferLoadWorkaround(CapsDetection& d)
+    {
+        GraphicsCapsGLES& g = d.g;
+        g.clearAllDontCareAttachments = true;
+        g.invalidateDontCareAttachments = false;
+    }
+
+    // Rendering into mip levels, the video memory estimate, stereo, debug labels.
+    void DetectMipRenderingAndMemory(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const bool D = d.D;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        g.canRenderToMipLevels = E1 ? Ext(kGL_OES_fbo_render_mipmap) : true;
+        caps.videoMemoryMB =
+            float(s_PlatformSeams.estimateGraphicsMemoryMB ? s_PlatformSeams.estimateGraphicsMemoryMB() : 0);
+        caps.hasStereo = D && GetInt(api, 0x0C33 /* GL_STEREO */) == 1;
+        g.hasDebugLabel = Ext(kGL_EXT_debug_label);
+        g.hasNonlinearDepth = !c && Ext(kGL_NV_depth_nonlinear);
+        g.hasCoverageSample = !c && Ext(kGL_NV_coverage_sample);
+    }
+
+    // Compute shaders, storage buffers, atomic counters and random-write targets.
+    void DetectCompute(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool c = d.c;
+        const bool compute = InLevels(level, {3, 4, 5, 11, 12, 13}) ||
+                             (!c && Ext(kGL_ARB_compute_shader) && Ext(kGL_ARB_shader_image_load_store) &&
+                              Ext(kGL_ARB_shader_storage_buffer_object));
+        if (compute)
+        {
+            caps.shaderCaps |= 0x4000;
+            g.maxShaderStorageBufferBindings = std::min(GetInt(api, GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
+            g.maxAtomicCounterBufferBindings = std::min(GetInt(api, GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
+            caps.maxRandomWriteTargets = std::min(g.maxShaderStorageBufferBindings, GetInt(api, GL_MAX_IMAGE_UNITS));
+            if (caps.maxRandomWriteTargets >= 1)
+                caps.shaderCaps |= 0x8000;
+            else
+                caps.shaderCaps &= ~0x8000u;
+        }
+        else
+            caps.maxRandomWriteTargets = 0;
+    }
+
+    // Indirect draws and base-vertex draws.
+    void DetectIndirectDrawing(CapsDetection& d)
+    {
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool D = d.D;
+        const bool c = d.c;
+        g.hasDrawIndirect = InLevels(level, {3, 4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+                            (!c && Ext(kGL_ARB_draw_indirect));
+        g.hasDrawBaseVertex =
+            D || level == kGfxLevelES32 ||
+            (!c && (Ext(kGL_EXT_draw_elements_base_vertex) || Ext(kGL_OES_draw_elements_base_vertex) ||
+                    Ext(kGL_ARB_draw_elements_base_vertex)));
+    }
+
+    // The device description in the log.
+    void LogDeviceDescription(CapsDetection& d)
+    {
+        GraphicsCapsGLES& g = d.g;
+        const std::string& vendor = d.vendor;
+        const std::string& renderer = d.renderer;
+        const std::string& version = d.version;
+        const std::vector<std::string_view>& extensions = d.extensions;
+        LogPrintf("Renderer: %s\n", renderer.c_str());
+        LogPrintf("Vendor:   %s\n", vendor.c_str());
+        LogPrintf("Version:  %s\n", version.c_str());
+        LogPrintf("GLES:     %d\n", g.versionStringMajor);
+        if (extensions.empty())
+            LogPrintf("%s", "glGetString(GL_EXTENSIONS) - failure");
+        else
+        {
+            std::string joined;
+            for (std::string_view e : extensions)
+            {
+                joined += ' ';
+                joined.append(e.data(), e.size());
+            }
+            PrintLongText(joined.c_str(), int(joined.size()));
+        }
+    }
+
+    // Staging buffers and multisampling.
+    void DetectMultisampling(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const bool D = d.D;
+        const bool E3 = d.E3;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        g.bufferStagingTarget = (D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer))) ? 2 : 1;
+        caps.hasMultisampledRenderToTexture =
+            !c && (Ext(kGL_EXT_multisampled_render_to_texture) || Ext(kGL_IMG_multisampled_render_to_texture));
+        caps.hasMSAA = D || E3 ||
+                       (E1 && !c &&
+                        (Ext(kGL_EXT_multisampled_render_to_texture) || Ext(kGL_IMG_multisampled_render_to_texture) ||
+                         Ext(kGL_ARB_framebuffer_object) || Ext(kGL_APPLE_framebuffer_multisample) ||
+                         (Ext(kGL_NV_framebuffer_multisample) && Ext(kGL_NV_framebuffer_blit))));
+        if (!caps.hasMSAA && !caps.hasMultisampledRenderToTexture)
+            g.maxSamples = 1;
+        else
+        {
+            g.maxSamples = GetInt(api, Ext(kGL_IMG_multisampled_render_to_texture) ? 0x9135 /* MAX_SAMPLES_IMG */
+                                                                                   : GL_MAX_SAMPLES);
+            if (g.maxSamples == 0)
+            {
+                caps.hasMSAA = false;
+                caps.hasMultisampledRenderToTexture = false;
+                g.maxSamples = 1;
+            }
+        }
+    }
+
+    // Textures.
+    void DetectTextureFeatures(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool D = d.D;
+        const bool ES = d.ES;
+        const bool E3 = d.E3;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        const std::string& renderer = d.renderer;
+        g.hasSRGBDecode = InLevels(level, {4, 5}) || (!c && Ext(kGL_EXT_texture_sRGB_decode));
+        caps.hasSRGBTextures = level != kGfxLevelES20 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
+        g.hasTextureView =
+            (level >= kGfxLevelCore43 && level <= kGfxLevelCore45) ||
+            (!c && (Ext(kGL_ARB_texture_view) || Ext(kGL_OES_texture_view) || Ext(kGL_EXT_texture_view)));
+        caps.hasTextureLodBias = D;
+        caps.hasMipMaxLevel = !E1 || (!c && Ext(kGL_APPLE_texture_max_level));
+        g.isAboveES2 = !E1;
+        if (!E1)
+            caps.npotSupport = 2;
+        else if (c || g.isVideoCore)
+            caps.npotSupport = 1;
+        else
+            caps.npotSupport = Ext(kGL_OES_texture_npot) ? 2 : 1;
+        caps.hasMirrorClampToEdge =
+            InLevels(level, {12, 13}) ||
+            (!c && (Ext(kGL_EXT_texture_mirror_clamp_to_edge) || Ext(kGL_ARB_texture_mirror_clamp_to_edge) ||
+                    Ext(kGL_EXT_texture_mirror_clamp) || Ext(kGL_ATI_texture_mirror_once)));
+        g.hasTextureStorage = HasTextureStorageGLES(g, level, c);
+        caps.hasSparseTextures = c ? 0 : (Ext(kGL_ARB_sparse_texture) ? 1 : (Ext(kGL_EXT_sparse_texture) ? 1 : 0));
+        g.hasTextureBuffer =
+            InLevels(level, {4, 5, 11, 12, 13}) || (level == kGfxLevelES31 && !c && Ext(kGL_EXT_texture_buffer));
+        if (Contains(renderer, "Radeon HD 2") || Contains(renderer, "Radeon HD 3") || Contains(renderer, "Radeon HD 4"))
+            g.hasTextureSwizzle = false;
+        else
+            g.hasTextureSwizzle = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
+                                  ((E1 || level == kGfxLevelCore32) && !c &&
+                                   (Ext(kGL_ARB_texture_swizzle) || Ext(kGL_EXT_texture_swizzle)));
+        g.hasTextureRG = D || E3 || (E1 && !c && Ext(kGL_EXT_texture_rg));
+        caps.supports3DTextures = E1 ? Ext(kGL_OES_texture_3D) : true;
+        caps.hasDepthCubemaps = !E1;
+        if (!E1 && !g.isVivante)
+            caps.shaderCaps |= 0x400;
+        if (InLevels(level, {4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+            (!E1 && !c &&
+             (Ext(kGL_ARB_texture_cube_map_array) || Ext(kGL_OES_texture_cube_map_array) ||
+              Ext(kGL_EXT_texture_cube_map_array))))
+            caps.shaderCaps |= 0x2000;
+        g.hasDirectStateAccess =
+            level == kGfxLevelCore45 || (!c && (Ext(kGL_EXT_direct_state_access) || Ext(kGL_ARB_direct_state_access)));
+        caps.copyTextureSupport =
+            (InLevels(level, {4, 5, 11, 12, 13}) ||
+             (!c && (Ext(kGL_ARB_copy_image) || Ext(kGL_OES_copy_image) || Ext(kGL_EXT_copy_image))))
+                ? 31u
+                : 0u;
+        g.hasSeamlessCubemaps = D || (ES && api.GetOptions().forceDesktopContext);
+        g.hasSamplerObjects = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
+                              ((E1 || level == kGfxLevelCore32) && !c && Ext(kGL_ARB_sampler_objects));
+    }
+
+    // Texture units, sizes, array slices and anisotropy.
+    void DetectTextureLimits(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const bool c = d.c;
+        caps.maxTextureUnits = std::min(GetInt(api, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
+        g.hasVertexTextures = GetInt(api, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
+        caps.maxTextureSize = GetInt(api, GL_MAX_TEXTURE_SIZE);
+        caps.maxCubemapSize = GetInt(api, GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+        caps.maxTextureArraySlices = (caps.shaderCaps & 0x400) ? GetInt(api, GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+        if (!c && (Ext(kGL_EXT_texture_filter_anisotropic) ||
+                   HasWebGLExtension(kWebGL_WEBKIT_EXT_texture_filter_anisotropic)))
+        {
+            GLfloat a = 0;
+            if (api.gl.glGetIntegerv)
+            {
+                GLint v = 0;
+                api.gl.glGetIntegerv(0x84FF /* MAX_TEXTURE_MAX_ANISOTROPY */, &v);
+                a = GLfloat(v);
+            }
+            caps.maxAnisotropy = a;
+        }
+        else
+            caps.maxAnisotropy = 1.0f;
+        caps.hasAnisotropicFiltering = caps.maxAnisotropy > 1.0f;
+        caps.hasRenderTo3DTextures = caps.supports3DTextures && (caps.shaderCaps & 0x400) != 0;
+    }
+
+    // Depth textures, framebuffer operations and render targets.
+    void DetectDepthAndFramebufferFeatures(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool D = d.D;
+        const bool ES = d.ES;
+        const bool E3 = d.E3;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        g.isAdrenoLegacyES2 = E1 && g.isAdreno && g.isLegacyES2GPU;
+        caps.hasDepthTextures = !E1 || Ext(kGL_OES_depth_texture) || Ext(kGL_GOOGLE_depth_texture) ||
+                                Ext(kGL_WEBGL_depth_texture) || Ext(kGL_ARB_depth_texture) ||
+                                HasWebGLExtension(kWebGL_WEBGL_depth_texture);
+        g.hasPackedDepthStencil = !E1 || Ext(kGL_OES_packed_depth_stencil) || Ext(kGL_EXT_packed_depth_stencil);
+        caps.hasDepthStencilTextures = caps.hasDepthTextures && g.hasPackedDepthStencil && !g.isAdrenoLegacyES2;
+        g.hasInvalidateFramebuffer = HasInvalidateFramebufferGLES(level, c);
+        g.hasBlitFramebuffer =
+            D || E3 ||
+            (E1 && !c && ((Ext(kGL_NV_framebuffer_blit) && Ext(kGL_NV_read_buffer)) || Ext(kGL_ARB_framebuffer_blit)));
+        g.hasSeparateReadDrawFramebuffers = g.hasBlitFramebuffer || Ext(kGL_APPLE_framebuffer_multisample);
+        g.hasMultisampleBlitScaled = !c && Ext(kGL_EXT_framebuffer_multisample_blit_scaled);
+        g.needsDrawBufferNone = D && (!Ext(kGL_ARB_ES2_compatibility) || g.isIntel || g.isAMD);
+        g.hasMRT = HasMRTGLES(level);
+        g.hasDepth24 = E1 ? Ext(kGL_OES_depth24) : true;
+        if (g.hasMRT)
+            caps.maxRenderTargets = std::clamp(GetInt(api, GL_MAX_COLOR_ATTACHMENTS), 1, 8);
+        else
+            caps.maxRenderTargets = 1;
+        if (caps.maxRenderTargets >= 4)
+            caps.shaderCaps |= 0x8;
+        if (caps.maxRenderTargets == 8)
+            caps.shaderCaps |= 0x18;
+        caps.isES2 = E1;
+        caps.isDesktopGL = D;
+        g.drawFramebufferTarget =
+            (g.isVivante && g.hasSeparateReadDrawFramebuffers) ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+        g.hasClearDepthf =
+            ES || (level >= kGfxLevelCore41 && level <= kGfxLevelCore45) || (!c && Ext(kGL_ARB_ES2_compatibility));
+        caps.maxRenderTextureSize = GetInt(api, GL_MAX_RENDERBUFFER_SIZE);
+        // Comparison sampling of depth textures is core from OpenGL ES 3.0 on; contexts of those
+        // levels need not list the ES 2 extension as well.
+        caps.hasShadows = caps.hasShadowSamplers = caps.hasNativeShadowMaps = !E1 || Ext(kGL_EXT_shadow_samplers);
+    }
+
+    // Vertex formats, indices, buffer mapping, precision, multiview and instancing.
+    void DetectVertexAndDrawFeatures(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool D = d.D;
+        const bool ES = d.ES;
+        const bool E3 = d.E3;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        {
+            const uint8_t half = (D || E3 || (E1 && !c && Ext(kGL_OES_vertex_half_float))) ? 10 : 0;
+            const uint8_t dims[12] = {15, half, 8, 8, 8, 8, 10, 10, 10, 10, 15, 15};
+            std::memcpy(caps.vertexFormatDimensions, dims, sizeof(dims));
+        }
+        caps.builtinBufferFlags = 5;
+        caps.hasIndex32 = D || E3 || (E1 && !c && Ext(kGL_OES_element_index_uint));
+        g.hasMapBufferRange = D || E3 || (E1 && !c && (Ext(kGL_EXT_map_buffer_range) || Ext(kGL_ARB_map_buffer_range)));
+        g.hasCopyBuffer = D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer));
+        g.hasProgramInterfaceQuery = level >= kGfxLevelES31;
+        {
+            const int generation = s_PlatformSeams.deviceGeneration ? s_PlatformSeams.deviceGeneration() : 0;
+            caps.activeTier = generation > 17 ? 1 : 0;
+        }
+        if (E1)
+        {
+            GLint range[2] = {0, 0}, precision = 0;
+            if (api.gl.glGetShaderPrecisionFormat)
+                api.gl.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+            g.hasHighPrecisionFragment = range[0] != 0 || range[1] != 0 || precision != 0;
+        }
+        else
+            g.hasHighPrecisionFragment = true;
+        caps.isGLES = ES;
+        g.hasShaderTextureLod = E1 ? Ext(kGL_EXT_shader_texture_lod) : true;
+        g.hasSyncObjects = level >= kGfxLevelES30;
+        caps.hasLayerFromVertexShader =
+            Ext(kGL_NV_viewport_array2) || Ext(kGL_AMD_vertex_shader_layer) || Ext(kGL_ARB_shader_viewport_layer_array);
+        g.hasOVRMultiview = E3 && !c && Ext(kGL_OVR_multiview);
+        caps.hasOVRMultiviewMultisample = E3 && !c && Ext(kGL_OVR_multiview_multisampled_render_to_texture);
+        caps.hasMultisampledTextureArrays = level >= kGfxLevelES31AEP || caps.hasOVRMultiviewMultisample;
+        g.vivanteS3TCWorkaround = g.isVivante;
+        g.instancingBatchLimit = g.isAdreno ? 128 : -1;
+        g.instancingArraySize = g.isAdreno ? 128 : 2;
+        g.hasTextureMaxLevel = !E1 || (!c && Ext(kGL_APPLE_texture_max_level));
+    }
+
+    // Program types, geometry and tessellation stages, uniforms and vertex attributes.
+    void DetectProgramFeatures(CapsDetection& d)
+    {
+        ApiGLES& api = d.api;
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool D = d.D;
+        const bool E3 = d.E3;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        g.gpuProgramTypeCount = 0;
+        auto addType = [&g](int type) { g.gpuProgramTypes[g.gpuProgramTypeCount++] = type; };
+        if (D)
+        {
+            addType(6);
+            if (level >= kGfxLevelCore41)
+                addType(7);
+            if (level >= kGfxLevelCore43)
+                addType(8);
+        }
+        else if (E1)
+            addType(5);
+        else if (E3)
+        {
+            addType(4);
+            if (level >= kGfxLevelES31)
+                addType(3);
+            if (level >= kGfxLevelES31AEP)
+                addType(2);
+        }
+        const bool levels3to5 = level >= kGfxLevelES31 && level <= kGfxLevelES32;
+        if (level >= kGfxLevelES31AEP ||
+            ((levels3to5 || !c) &&
+             (Ext(kGL_ARB_geometry_shader4) || Ext(kGL_OES_geometry_shader) || Ext(kGL_EXT_geometry_shader))))
+            caps.shaderCaps |= 0x1000;
+        g.hasProgramPointSize = D;
+        if (InLevels(level, {4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+            ((levels3to5 || !c) && (Ext(kGL_ARB_tessellation_shader) || Ext(kGL_OES_tessellation_shader) ||
+                                    Ext(kGL_EXT_tessellation_shader))))
+            caps.shaderCaps |= 0x30000;
+        if (E1)
+            g.maxTransformFeedbackBuffers = 0;
+        else if (level <= kGfxLevelCore33)
+            g.maxTransformFeedbackBuffers = 1;
+        else
+            g.maxTransformFeedbackBuffers = std::min(GetInt(api, 0x8E70 /* MAX_TRANSFORM_FEEDBACK_BUFFERS */), 4);
+        g.minBufferPoolSize = 64;
+        g.maxVertexUniformComponents =
+            E1 ? GetInt(api, GL_MAX_VERTEX_UNIFORM_VECTORS) * 4 : GetInt(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+        g.hasUniformBuffers = D || E3 || (E1 && !c && Ext(kGL_ARB_uniform_buffer_object));
+        if (g.hasUniformBuffers)
+        {
+            g.maxUniformBufferBindings = std::min(GetInt(api, GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
+            g.maxUniformBlockSize = GetInt(api, GL_MAX_UNIFORM_BLOCK_SIZE);
+            g.uniformBufferOffsetAlignment = GetInt(api, GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT);
+        }
+        caps.maxConstantBufferSize = g.maxUniformBlockSize;
+        caps.supportsConstantBuffers = g.hasUniformBuffers;
+        caps.minConstantBufferOffsetAlignment = g.uniformBufferOffsetAlignment;
+        caps.shaderCaps &= ~0x800u;
+        if (g.hasUniformBuffers &&
+            (D || E3 ||
+             (E1 && !c &&
+              (Ext(kGL_NV_draw_instanced) || Ext(kGL_EXT_draw_instanced) || Ext(kGL_ARB_draw_instanced) ||
+               HasWebGLExtension(kWebGL_ANGLE_instanced_arrays)))))
+            caps.shaderCaps |= 0x800;
+        g.maxVertexAttributes = std::min(GetInt(api, GL_MAX_VERTEX_ATTRIBS), 15);
+        g.bindBuffersToOwnTargets = g.isMali;
+    }
+
+    // Blending, timer queries, clipping and the level's core features the wrappers read.
+    void DetectBlendAndQueryFeatures(CapsDetection& d)
+    {
+        GraphicsCaps& caps = d.caps;
+        GraphicsCapsGLES& g = d.g;
+        const int level = d.level;
+        const bool D = d.D;
+        const bool E1 = d.E1;
+        const bool c = d.c;
+        caps.supportsSeparateRenderTargetBlend =
+            InLevels(level, {5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
+            ((level == kGfxLevelCore32 || level == kGfxLevelCore33) && Ext(kGL_ARB_draw_buffers_blend));
+        caps.supportsBlendMinMax = E1 ? Ext(kGL_EXT_blend_minmax) : true;
+        caps.supportsAdvancedBlendOps =
+            InLevels(level, {4, 5}) ||
+            (!c && (Ext(kGL_KHR_blend_equation_advanced) || Ext(kGL_NV_blend_equation_advanced)));
+        caps.supportsAdvancedBlendOpsCoherent =
+            !c && (Ext(kGL_KHR_blend_equation_advanced_coherent) || Ext(kGL_NV_blend_equation_advanced_coherent));
+        g.hasPolygonMode = D;
+        g.hasDisjointTimerQuery = HasDisjointTimerQueryGLES(g, c);
+        caps.hasTimerQuery = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) ||
+                             (!c && (Ext(kGL_ARB_timer_query) || Ext(kGL_NV_timer_query) || g.hasDisjointTimerQuery));
+        g.hasClipDistance = D || (!c && Ext(kGL_EXT_clip_cull_distance));
+        g.hasDepthClamp = D || (!c && Ext(kGL_ARB_depth_clamp));
+        if (level >= kGfxLevelES31)
+            caps.shaderCaps |= 0x100000;
+        g.hasExplicitLocations = InLevels(level, {3, 4, 5, 11, 12, 13});
+        caps.hasGPUFences = true;
+
+        // The level's core features the wrappers read.
+        g.hasTransformFeedback = !E1;
+        g.hasMultisampleTextures = level >= kGfxLevelES31;
+        g.hasImmutableFormatQuery = !E1;
+        g.hasTextureBaseLevel = !E1;
+        g.hasTexture3DWrap = !E1 || caps.supports3DTextures;
+        g.hasGeometryShaders = (caps.shaderCaps & 0x1000) != 0;
+        g.hasTessellation = (caps.shaderCaps & 0x30000) == 0x30000;
+        g.hasCompute = (caps.shaderCaps & 0x4000) != 0;
+        g.hasImageCopy = caps.copyTextureSupport != 0;
+        g.needsExplicitDrawBuffers = g.hasMRT && caps.maxRenderTargets > 1;
+    }
+
+    void DetectLimitsAndFeatures(CapsDetection& d)
+    {
+        DetectTextureLimits(d);
+        DetectDepthAndFramebufferFeatures(d);
+        DetectVertexAndDrawFeatures(d);
+        DetectProgramFeatures(d);
+        DetectBlendAndQueryFeatures(d);
+    }
+} // namespace
+
 void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g, int& level,
                           const std::vector<std::string_view>& extensions)
 {
-    // 1. Publish.
     g = GraphicsCapsGLES();
     s_CurrentCaps = &g;
-
-    // 2. Versions, 3. lowering.
-    if (level == kGfxLevelES20)
-    {
-        g.majorVersion = 2;
-        g.minorVersion = 0;
-    }
-    else
-    {
-        g.majorVersion = GetInt(api, GL_MAJOR_VERSION);
-        g.minorVersion = GetInt(api, GL_MINOR_VERSION);
-    }
-    level = LowerContextLevelGLES(level, g.majorVersion, g.minorVersion);
-    g.level = level;
-    SetGfxContextLevelGLES(GfxContextLevelGLES(level));
-    const bool D = IsDesktopLevelGLES(level), ES = IsESLevelGLES(level), E3 = IsES3LevelGLES(level),
-               E1 = level == kGfxLevelES20;
-    caps.glesLevel = level;
-    caps.glMajorVersion = g.majorVersion;
-    caps.glMinorVersion = g.minorVersion;
-
-    // 4.
-    caps.isESLevel = ES;
-    caps.shaderCaps = ShaderCapsForLevelGLES(level);
-    caps.deviceID = 0;
-    caps.vendorID = 0;
-
-    // 5. Strings.
-    const std::string vendor = GetString(api, GL_VENDOR), renderer = GetString(api, GL_RENDERER),
-                      version = GetString(api, GL_VERSION);
-    caps.vendorString = vendor.c_str();
-    caps.rendererString = renderer.c_str();
-    caps.driverVersionString = version.c_str();
-    g.forceClamped = api.GetOptions().forceClampedContext;
-    const bool c = g.forceClamped;
-    caps.driverBuildString = "n/a";
-    g.versionStringMajor = 0;
-    const std::vector<std::string> parts = SplitWords(version, 4);
-    if (parts.size() >= 3 && parts[0] == "OpenGL" && parts[1] == "ES")
-    {
-        g.versionStringMajor = std::atoi(parts[2].c_str());
-        if (parts.size() == 4)
-            caps.driverBuildString = parts[3].c_str();
-    }
-    if (!parts.empty() && parts[0] == "OpenGL")
-        caps.fixedVersionString = version.c_str();
-    else
-        caps.fixedVersionString = ("OpenGL " + version).c_str();
-
-    // 6.
-    caps.hasMinusOneToOneClipDepth = true;
-    caps.clipDepthConvention = 1;
-
-    // 7. GPU family and the tile-based workaround.
-    g.isVideoCore = Contains(renderer, "VideoCore");
-    g.isPowerVR = Contains(renderer, "PowerVR");
-    g.isMali = Contains(renderer, "Mali");
-    g.isAdreno = Contains(renderer, "Adreno");
-    g.isTegra = Contains(renderer, "Tegra");
-    g.isIntel = Contains(renderer, "Intel");
-    g.isNvidia = Contains(renderer, "NVIDIA");
-    g.isAMD = Contains(renderer, "AMD") || Contains(renderer, "ATI");
-    {
-        std::string lower = renderer;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char ch) { return char(std::tolower(ch)); });
-        g.isAMDVega = Contains(lower, "vega");
-    }
-    g.isVivante = Contains(vendor, "Vivante");
-    if (E1)
-    {
-        for (const char* name :
-             {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3",
-              "Tegra 4", "Vivante GC1000", "GC1000 core", "VideoCore IV", "Bluestacks"})
-            if (Contains(renderer, name))
-            {
-                g.isLegacyES2GPU = true;
-                break;
-            }
-    }
-    caps.isTileBased = g.isPowerVR || g.isAdreno || g.isMali || g.isVivante;
-    caps.hasHiddenSurfaceRemoval = g.isPowerVR;
-    caps.allowsDynamicIndexing = E1 ? !(g.isVivante || g.isTegra) : true;
-    caps.canClearPartialViewport = false;
-    g.isPowerVR = true;
-    caps.isTileBased = true;
-    caps.hasHiddenSurfaceRemoval = true;
-
-    // 8. Framebuffer load workaround (every GPU counts as PowerVR).
-    g.clearAllDontCareAttachments = true;
-    g.invalidateDontCareAttachments = false;
-
-    // 9.
-    g.canRenderToMipLevels = E1 ? Ext(kGL_OES_fbo_render_mipmap) : true;
-    caps.videoMemoryMB =
-        float(s_PlatformSeams.estimateGraphicsMemoryMB ? s_PlatformSeams.estimateGraphicsMemoryMB() : 0);
-    caps.hasStereo = D && GetInt(api, 0x0C33 /* GL_STEREO */) == 1;
-    g.hasDebugLabel = Ext(kGL_EXT_debug_label);
-    g.hasNonlinearDepth = !c && Ext(kGL_NV_depth_nonlinear);
-    g.hasCoverageSample = !c && Ext(kGL_NV_coverage_sample);
-
-    // 10. Compute.
-    const bool compute = InLevels(level, {3, 4, 5, 11, 12, 13}) ||
-                         (!c && Ext(kGL_ARB_compute_shader) && Ext(kGL_ARB_shader_image_load_store) &&
-                          Ext(kGL_ARB_shader_storage_buffer_object));
-    if (compute)
-    {
-        caps.shaderCaps |= 0x4000;
-        g.maxShaderStorageBufferBindings = std::min(GetInt(api, GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
-        g.maxAtomicCounterBufferBindings = std::min(GetInt(api, GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
-        caps.maxRandomWriteTargets = std::min(g.maxShaderStorageBufferBindings, GetInt(api, GL_MAX_IMAGE_UNITS));
-        if (caps.maxRandomWriteTargets >= 1)
-            caps.shaderCaps |= 0x8000;
-        else
-            caps.shaderCaps &= ~0x8000u;
-    }
-    else
-        caps.maxRandomWriteTargets = 0;
-
-    // 11.
-    g.hasDrawIndirect = InLevels(level, {3, 4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
-                        (!c && Ext(kGL_ARB_draw_indirect));
-    g.hasDrawBaseVertex = D || level == kGfxLevelES32 ||
-                          (!c && (Ext(kGL_EXT_draw_elements_base_vertex) || Ext(kGL_OES_draw_elements_base_vertex) ||
-                                  Ext(kGL_ARB_draw_elements_base_vertex)));
-
-    // 12. The device description.
-    LogPrintf("Renderer: %s\n", renderer.c_str());
-    LogPrintf("Vendor:   %s\n", vendor.c_str());
-    LogPrintf("Version:  %s\n", version.c_str());
-    LogPrintf("GLES:     %d\n", g.versionStringMajor);
-    if (extensions.empty())
-        LogPrintf("%s", "glGetString(GL_EXTENSIONS) - failure");
-    else
-    {
-        std::string joined;
-        for (std::string_view e : extensions)
-        {
-            joined += ' ';
-            joined.append(e.data(), e.size());
-        }
-        PrintLongText(joined.c_str(), int(joined.size()));
-    }
-
-    // 13.
-    g.bufferStagingTarget = (D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer))) ? 2 : 1;
-    caps.hasMultisampledRenderToTexture =
-        !c && (Ext(kGL_EXT_multisampled_render_to_texture) || Ext(kGL_IMG_multisampled_render_to_texture));
-    caps.hasMSAA = D || E3 ||
-                   (E1 && !c &&
-                    (Ext(kGL_EXT_multisampled_render_to_texture) || Ext(kGL_IMG_multisampled_render_to_texture) ||
-                     Ext(kGL_ARB_framebuffer_object) || Ext(kGL_APPLE_framebuffer_multisample) ||
-                     (Ext(kGL_NV_framebuffer_multisample) && Ext(kGL_NV_framebuffer_blit))));
-    if (!caps.hasMSAA && !caps.hasMultisampledRenderToTexture)
-        g.maxSamples = 1;
-    else
-    {
-        g.maxSamples = GetInt(api, Ext(kGL_IMG_multisampled_render_to_texture) ? 0x9135 /* MAX_SAMPLES_IMG */
-                                                                               : GL_MAX_SAMPLES);
-        if (g.maxSamples == 0)
-        {
-            caps.hasMSAA = false;
-            caps.hasMultisampledRenderToTexture = false;
-            g.maxSamples = 1;
-        }
-    }
-
-    // 14. Textures.
-    g.hasSRGBDecode = InLevels(level, {4, 5}) || (!c && Ext(kGL_EXT_texture_sRGB_decode));
-    caps.hasSRGBTextures = level != kGfxLevelES20 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
-    g.hasTextureView = (level >= kGfxLevelCore43 && level <= kGfxLevelCore45) ||
-                       (!c && (Ext(kGL_ARB_texture_view) || Ext(kGL_OES_texture_view) || Ext(kGL_EXT_texture_view)));
-    caps.hasTextureLodBias = D;
-    caps.hasMipMaxLevel = !E1 || (!c && Ext(kGL_APPLE_texture_max_level));
-    g.isAboveES2 = !E1;
-    if (!E1)
-        caps.npotSupport = 2;
-    else if (c || g.isVideoCore)
-        caps.npotSupport = 1;
-    else
-        caps.npotSupport = Ext(kGL_OES_texture_npot) ? 2 : 1;
-    caps.hasMirrorClampToEdge =
-        InLevels(level, {12, 13}) ||
-        (!c && (Ext(kGL_EXT_texture_mirror_clamp_to_edge) || Ext(kGL_ARB_texture_mirror_clamp_to_edge) ||
-                Ext(kGL_EXT_texture_mirror_clamp) || Ext(kGL_ATI_texture_mirror_once)));
-    g.hasTextureStorage = HasTextureStorageGLES(g, level, c);
-    caps.hasSparseTextures = c ? 0 : (Ext(kGL_ARB_sparse_texture) ? 1 : (Ext(kGL_EXT_sparse_texture) ? 1 : 0));
-    g.hasTextureBuffer =
-        InLevels(level, {4, 5, 11, 12, 13}) || (level == kGfxLevelES31 && !c && Ext(kGL_EXT_texture_buffer));
-    if (Contains(renderer, "Radeon HD 2") || Contains(renderer, "Radeon HD 3") || Contains(renderer, "Radeon HD 4"))
-        g.hasTextureSwizzle = false;
-    else
-        g.hasTextureSwizzle =
-            (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
-            ((E1 || level == kGfxLevelCore32) && !c && (Ext(kGL_ARB_texture_swizzle) || Ext(kGL_EXT_texture_swizzle)));
-    g.hasTextureRG = D || E3 || (E1 && !c && Ext(kGL_EXT_texture_rg));
-    caps.supports3DTextures = E1 ? Ext(kGL_OES_texture_3D) : true;
-    caps.hasDepthCubemaps = !E1;
-    if (!E1 && !g.isVivante)
-        caps.shaderCaps |= 0x400;
-    if (InLevels(level, {4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
-        (!E1 && !c &&
-         (Ext(kGL_ARB_texture_cube_map_array) || Ext(kGL_OES_texture_cube_map_array) ||
-          Ext(kGL_EXT_texture_cube_map_array))))
-        caps.shaderCaps |= 0x2000;
-    g.hasDirectStateAccess =
-        level == kGfxLevelCore45 || (!c && (Ext(kGL_EXT_direct_state_access) || Ext(kGL_ARB_direct_state_access)));
-    caps.copyTextureSupport = (InLevels(level, {4, 5, 11, 12, 13}) ||
-                               (!c && (Ext(kGL_ARB_copy_image) || Ext(kGL_OES_copy_image) || Ext(kGL_EXT_copy_image))))
-                                  ? 31u
-                                  : 0u;
-    g.hasSeamlessCubemaps = D || (ES && api.GetOptions().forceDesktopContext);
-    g.hasSamplerObjects = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) || E3 ||
-                          ((E1 || level == kGfxLevelCore32) && !c && Ext(kGL_ARB_sampler_objects));
-
-    // 15. Limits and the rest.
-    caps.maxTextureUnits = std::min(GetInt(api, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
-    g.hasVertexTextures = GetInt(api, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
-    caps.maxTextureSize = GetInt(api, GL_MAX_TEXTURE_SIZE);
-    caps.maxCubemapSize = GetInt(api, GL_MAX_CUBE_MAP_TEXTURE_SIZE);
-    caps.maxTextureArraySlices = (caps.shaderCaps & 0x400) ? GetInt(api, GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
-    if (!c &&
-        (Ext(kGL_EXT_texture_filter_anisotropic) || HasWebGLExtension(kWebGL_WEBKIT_EXT_texture_filter_anisotropic)))
-    {
-        GLfloat a = 0;
-        if (api.gl.glGetIntegerv)
-        {
-            GLint v = 0;
-            api.gl.glGetIntegerv(0x84FF /* MAX_TEXTURE_MAX_ANISOTROPY */, &v);
-            a = GLfloat(v);
-        }
-        caps.maxAnisotropy = a;
-    }
-    else
-        caps.maxAnisotropy = 1.0f;
-    caps.hasAnisotropicFiltering = caps.maxAnisotropy > 1.0f;
-    caps.hasRenderTo3DTextures = caps.supports3DTextures && (caps.shaderCaps & 0x400) != 0;
-    g.isAdrenoLegacyES2 = E1 && g.isAdreno && g.isLegacyES2GPU;
-    caps.hasDepthTextures = !E1 || Ext(kGL_OES_depth_texture) || Ext(kGL_GOOGLE_depth_texture) ||
-                            Ext(kGL_WEBGL_depth_texture) || Ext(kGL_ARB_depth_texture) ||
-                            HasWebGLExtension(kWebGL_WEBGL_depth_texture);
-    g.hasPackedDepthStencil = !E1 || Ext(kGL_OES_packed_depth_stencil) || Ext(kGL_EXT_packed_depth_stencil);
-    caps.hasDepthStencilTextures = caps.hasDepthTextures && g.hasPackedDepthStencil && !g.isAdrenoLegacyES2;
-    g.hasInvalidateFramebuffer = HasInvalidateFramebufferGLES(level, c);
-    g.hasBlitFramebuffer =
-        D || E3 ||
-        (E1 && !c && ((Ext(kGL_NV_framebuffer_blit) && Ext(kGL_NV_read_buffer)) || Ext(kGL_ARB_framebuffer_blit)));
-    g.hasSeparateReadDrawFramebuffers = g.hasBlitFramebuffer || Ext(kGL_APPLE_framebuffer_multisample);
-    g.hasMultisampleBlitScaled = !c && Ext(kGL_EXT_framebuffer_multisample_blit_scaled);
-    g.needsDrawBufferNone = D && (!Ext(kGL_ARB_ES2_compatibility) || g.isIntel || g.isAMD);
-    g.hasMRT = HasMRTGLES(level);
-    g.hasDepth24 = E1 ? Ext(kGL_OES_depth24) : true;
-    if (g.hasMRT)
-        caps.maxRenderTargets = std::clamp(GetInt(api, GL_MAX_COLOR_ATTACHMENTS), 1, 8);
-    else
-        caps.maxRenderTargets = 1;
-    if (caps.maxRenderTargets >= 4)
-        caps.shaderCaps |= 0x8;
-    if (caps.maxRenderTargets == 8)
-        caps.shaderCaps |= 0x18;
-    caps.isES2 = E1;
-    caps.isDesktopGL = D;
-    g.drawFramebufferTarget = (g.isVivante && g.hasSeparateReadDrawFramebuffers) ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
-    g.hasClearDepthf =
-        ES || (level >= kGfxLevelCore41 && level <= kGfxLevelCore45) || (!c && Ext(kGL_ARB_ES2_compatibility));
-    caps.maxRenderTextureSize = GetInt(api, GL_MAX_RENDERBUFFER_SIZE);
-    // Comparison sampling of depth textures is core from OpenGL ES 3.0 on; contexts of those
-    // levels need not list the ES 2 extension as well.
-    caps.hasShadows = caps.hasShadowSamplers = caps.hasNativeShadowMaps = !E1 || Ext(kGL_EXT_shadow_samplers);
-    {
-        const uint8_t half = (D || E3 || (E1 && !c && Ext(kGL_OES_vertex_half_float))) ? 10 : 0;
-        const uint8_t dims[12] = {15, half, 8, 8, 8, 8, 10, 10, 10, 10, 15, 15};
-        std::memcpy(caps.vertexFormatDimensions, dims, sizeof(dims));
-    }
-    caps.builtinBufferFlags = 5;
-    caps.hasIndex32 = D || E3 || (E1 && !c && Ext(kGL_OES_element_index_uint));
-    g.hasMapBufferRange = D || E3 || (E1 && !c && (Ext(kGL_EXT_map_buffer_range) || Ext(kGL_ARB_map_buffer_range)));
-    g.hasCopyBuffer = D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer));
-    g.hasProgramInterfaceQuery = level >= kGfxLevelES31;
-    {
-        const int generation = s_PlatformSeams.deviceGeneration ? s_PlatformSeams.deviceGeneration() : 0;
-        caps.activeTier = generation > 17 ? 1 : 0;
-    }
-    if (E1)
-    {
-        GLint range[2] = {0, 0}, precision = 0;
-        if (api.gl.glGetShaderPrecisionFormat)
-            api.gl.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
-        g.hasHighPrecisionFragment = range[0] != 0 || range[1] != 0 || precision != 0;
-    }
-    else
-        g.hasHighPrecisionFragment = true;
-    caps.isGLES = ES;
-    g.hasShaderTextureLod = E1 ? Ext(kGL_EXT_shader_texture_lod) : true;
-    g.hasSyncObjects = level >= kGfxLevelES30;
-    caps.hasLayerFromVertexShader =
-        Ext(kGL_NV_viewport_array2) || Ext(kGL_AMD_vertex_shader_layer) || Ext(kGL_ARB_shader_viewport_layer_array);
-    g.hasOVRMultiview = E3 && !c && Ext(kGL_OVR_multiview);
-    caps.hasOVRMultiviewMultisample = E3 && !c && Ext(kGL_OVR_multiview_multisampled_render_to_texture);
-    caps.hasMultisampledTextureArrays = level >= kGfxLevelES31AEP || caps.hasOVRMultiviewMultisample;
-    g.vivanteS3TCWorkaround = g.isVivante;
-    g.instancingBatchLimit = g.isAdreno ? 128 : -1;
-    g.instancingArraySize = g.isAdreno ? 128 : 2;
-    g.hasTextureMaxLevel = !E1 || (!c && Ext(kGL_APPLE_texture_max_level));
-    g.gpuProgramTypeCount = 0;
-    auto addType = [&g](int type) { g.gpuProgramTypes[g.gpuProgramTypeCount++] = type; };
-    if (D)
-    {
-        addType(6);
-        if (level >= kGfxLevelCore41)
-            addType(7);
-        if (level >= kGfxLevelCore43)
-            addType(8);
-    }
-    else if (E1)
-        addType(5);
-    else if (E3)
-    {
-        addType(4);
-        if (level >= kGfxLevelES31)
-            addType(3);
-        if (level >= kGfxLevelES31AEP)
-            addType(2);
-    }
-    const bool levels3to5 = level >= kGfxLevelES31 && level <= kGfxLevelES32;
-    if (level >= kGfxLevelES31AEP ||
-        ((levels3to5 || !c) &&
-         (Ext(kGL_ARB_geometry_shader4) || Ext(kGL_OES_geometry_shader) || Ext(kGL_EXT_geometry_shader))))
-        caps.shaderCaps |= 0x1000;
-    g.hasProgramPointSize = D;
-    if (InLevels(level, {4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
-        ((levels3to5 || !c) &&
-         (Ext(kGL_ARB_tessellation_shader) || Ext(kGL_OES_tessellation_shader) || Ext(kGL_EXT_tessellation_shader))))
-        caps.shaderCaps |= 0x30000;
-    if (E1)
-        g.maxTransformFeedbackBuffers = 0;
-    else if (level <= kGfxLevelCore33)
-        g.maxTransformFeedbackBuffers = 1;
-    else
-        g.maxTransformFeedbackBuffers = std::min(GetInt(api, 0x8E70 /* MAX_TRANSFORM_FEEDBACK_BUFFERS */), 4);
-    g.minBufferPoolSize = 64;
-    g.maxVertexUniformComponents =
-        E1 ? GetInt(api, GL_MAX_VERTEX_UNIFORM_VECTORS) * 4 : GetInt(api, GL_MAX_VERTEX_UNIFORM_COMPONENTS);
-    g.hasUniformBuffers = D || E3 || (E1 && !c && Ext(kGL_ARB_uniform_buffer_object));
-    if (g.hasUniformBuffers)
-    {
-        g.maxUniformBufferBindings = std::min(GetInt(api, GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
-        g.maxUniformBlockSize = GetInt(api, GL_MAX_UNIFORM_BLOCK_SIZE);
-        g.uniformBufferOffsetAlignment = GetInt(api, GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT);
-    }
-    caps.maxConstantBufferSize = g.maxUniformBlockSize;
-    caps.supportsConstantBuffers = g.hasUniformBuffers;
-    caps.minConstantBufferOffsetAlignment = g.uniformBufferOffsetAlignment;
-    caps.shaderCaps &= ~0x800u;
-    if (g.hasUniformBuffers && (D || E3 ||
-                                (E1 && !c &&
-                                 (Ext(kGL_NV_draw_instanced) || Ext(kGL_EXT_draw_instanced) ||
-                                  Ext(kGL_ARB_draw_instanced) || HasWebGLExtension(kWebGL_ANGLE_instanced_arrays)))))
-        caps.shaderCaps |= 0x800;
-    g.maxVertexAttributes = std::min(GetInt(api, GL_MAX_VERTEX_ATTRIBS), 15);
-    g.bindBuffersToOwnTargets = g.isMali;
-    caps.supportsSeparateRenderTargetBlend =
-        InLevels(level, {5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
-        ((level == kGfxLevelCore32 || level == kGfxLevelCore33) && Ext(kGL_ARB_draw_buffers_blend));
-    caps.supportsBlendMinMax = E1 ? Ext(kGL_EXT_blend_minmax) : true;
-    caps.supportsAdvancedBlendOps =
-        InLevels(level, {4, 5}) ||
-        (!c && (Ext(kGL_KHR_blend_equation_advanced) || Ext(kGL_NV_blend_equation_advanced)));
-    caps.supportsAdvancedBlendOpsCoherent =
-        !c && (Ext(kGL_KHR_blend_equation_advanced_coherent) || Ext(kGL_NV_blend_equation_advanced_coherent));
-    g.hasPolygonMode = D;
-    g.hasDisjointTimerQuery = HasDisjointTimerQueryGLES(g, c);
-    caps.hasTimerQuery = (level >= kGfxLevelCore33 && level <= kGfxLevelCore45) ||
-                         (!c && (Ext(kGL_ARB_timer_query) || Ext(kGL_NV_timer_query) || g.hasDisjointTimerQuery));
-    g.hasClipDistance = D || (!c && Ext(kGL_EXT_clip_cull_distance));
-    g.hasDepthClamp = D || (!c && Ext(kGL_ARB_depth_clamp));
-    if (level >= kGfxLevelES31)
-        caps.shaderCaps |= 0x100000;
-    g.hasExplicitLocations = InLevels(level, {3, 4, 5, 11, 12, 13});
-    caps.hasGPUFences = true;
-
-    // The level's core features the wrappers read.
-    g.hasTransformFeedback = !E1;
-    g.hasMultisampleTextures = level >= kGfxLevelES31;
-    g.hasImmutableFormatQuery = !E1;
-    g.hasTextureBaseLevel = !E1;
-    g.hasTexture3DWrap = !E1 || caps.supports3DTextures;
-    g.hasGeometryShaders = (caps.shaderCaps & 0x1000) != 0;
-    g.hasTessellation = (caps.shaderCaps & 0x30000) == 0x30000;
-    g.hasCompute = (caps.shaderCaps & 0x4000) != 0;
-    g.hasImageCopy = caps.copyTextureSupport != 0;
-    g.needsExplicitDrawBuffers = g.hasMRT && caps.maxRenderTargets > 1;
-
-    // 16.
+    DetectVersionAndLevel(api, caps, g, level);
+    CapsDetection d(api, caps, g, level, extensions);
+    SetLevelDefaults(d);
+    ReadDriverStrings(d);
+    SetClipDepthConvention(d);
+    DetectGpuFamily(d);
+    SetFramebufferLoadWorkaround(d);
+    DetectMipRenderingAndMemory(d);
+    DetectCompute(d);
+    DetectIndirectDrawing(d);
+    LogDeviceDescription(d);
+    DetectMultisampling(d);
+    DetectTextureFeatures(d);
+    DetectLimitsAndFeatures(d);
+    const bool D = d.D;
     InitFormatUsage(api, caps, g, level);
     caps.hasExplicitLocationsGeneral = g.hasExplicitLocations;
     if (D)
