@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -50,7 +51,6 @@ KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
             KOLVI_SEAM(PlayerServiceSeams, vrPauseChanged, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, vrPresentFrame, Subsystem::kXR),
             KOLVI_SEAM(PlayerServiceSeams, audioSetPaused, Subsystem::kAudio),
-            KOLVI_SEAM(PlayerServiceSeams, directorSetPaused, Subsystem::kAnimation),
             KOLVI_SEAM(PlayerServiceSeams, gameControllersRefresh, Subsystem::kGameControllers),
             KOLVI_SEAM(PlayerServiceSeams, endScriptableRenderPipelineFrame, Subsystem::kRenderPipeline),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
@@ -84,8 +84,8 @@ void SetPlayerPause(int state, bool invokeCallbacks)
     const bool pausing = state != kPlayerRunning;
     if (seams.audioSetPaused != nullptr)
         seams.audioSetPaused(pausing);
-    if (seams.directorSetPaused != nullptr)
-        seams.directorSetPaused(pausing);
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        director->SetPlayerPaused(pausing);
     TimeManagerPauseChanged();
     if (state == kPlayerPaused)
         ScreenManagerResetCursorForPause();

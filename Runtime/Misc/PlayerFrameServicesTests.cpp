@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/PlayerLoop/PlayerLoopTestSupport.h"
@@ -21,6 +22,14 @@ namespace
         PauseNotices().push_back(paused);
     }
 
+    // A playable of a playing graph: the director tells it of every pause change.
+    class PauseNotingPlayable : public Playable
+    {
+      public:
+        explicit PauseNotingPlayable(int32_t kind) : Playable(kind) {}
+        void OnPlayerPause(bool) override { Note("director"); }
+    };
+
     class FrameServicesFixture : public PlayerStateFixture
     {
       protected:
@@ -34,12 +43,20 @@ namespace
             GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPauseNotice);
             PlayerServiceSeams& s = GetPlayerServiceSeams();
             s.audioSetPaused = [](bool paused) { Note(paused ? "audioPause" : "audioResume"); };
-            s.directorSetPaused = [](bool) { Note("director"); };
+            DirectorManager& director = CreateDirectorManager();
+            m_Graph = director.CreateGraph("PauseGraph");
+            CreatePlayable<PauseNotingPlayable>(*m_Graph, kAnyOutputKind, 0);
+            director.SetUpdateMode(*m_Graph, kDirectorUpdateScaledFrameTime);
+            director.Play(*m_Graph);
+            // The graph has no output: its first pass warns; that is not what is tested here.
+            director.FlushCommands();
+            Errors().clear();
             Screen();
             SetPlayerPauseState(kPlayerRunning);
         }
         void TearDown() override
         {
+            DestroyDirectorManager();
             GlobalCallbacks::Get().playerPauseChanged.Unregister(&RecordPauseNotice);
             SetManagerInContext(kBuildSettings, m_SavedBuildSettings);
             if (m_SavedBuildSettings == nullptr)
@@ -51,6 +68,7 @@ namespace
         void RestoreBuildSettings() { SetManagerInContext(kBuildSettings, m_BuildSettings); }
         BuildSettings* m_SavedBuildSettings = nullptr;
         BuildSettings* m_BuildSettings = nullptr;
+        PlayableGraph* m_Graph = nullptr;
     };
 } // namespace
 

@@ -20,9 +20,8 @@ struct PlayerServiceSeams
     // True when the VR device presented the frame itself.
     bool (*vrPresentFrame)() = nullptr;
 
-    // --- Audio, playable graphs, game controllers ---
+    // --- Audio, game controllers ---
     void (*audioSetPaused)(bool paused) = nullptr;
-    void (*directorSetPaused)(bool paused) = nullptr;
     void (*gameControllersRefresh)() = nullptr;
 
     // --- Rendering ---

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Modules/StaticModules/StaticModules.h"
 #include "Runtime/Core/Seams/Seams.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileUtilities.h"
@@ -216,6 +217,7 @@ void StartEngineRuntime()
     RegisterShadersModule();
     RegisterRendererModule();
     RegisterCameraModule();
+    RegisterDirectorModule();
     SetActiveColorSpaceFunction([] { return static_cast<int>(GetActiveColorSpace()); });
     RunRuntimeInitializers();
 }

@@ -817,7 +817,7 @@ namespace
 
     // ---- The conversion matrix ----
 
-    struct FormatPair
+    struct BlitFormatPair
     {
         TextureFormat source;
         TextureFormat destination;
@@ -834,21 +834,21 @@ namespace
     constexpr size_t kDirectPairCount = CountDirectPairs();
     static_assert(kDirectPairCount == 129, "129 format pairs convert directly");
 
-    constexpr std::array<FormatPair, kDirectPairCount> FlattenDirectPairs()
+    constexpr std::array<BlitFormatPair, kDirectPairCount> FlattenDirectPairs()
     {
-        std::array<FormatPair, kDirectPairCount> out{};
+        std::array<BlitFormatPair, kDirectPairCount> out{};
         size_t n = 0;
         for (const DirectPairs& pairs : kDirectPairs)
             for (TextureFormat d : pairs.destinations)
                 if (d != kTexFormatNone)
-                    out[n++] = FormatPair{pairs.source, d};
+                    out[n++] = BlitFormatPair{pairs.source, d};
         return out;
     }
-    constexpr std::array<FormatPair, kDirectPairCount> kFlatPairs = FlattenDirectPairs();
+    constexpr std::array<BlitFormatPair, kDirectPairCount> kFlatPairs = FlattenDirectPairs();
 
     template <size_t I> constexpr ConversionKernelCell CellAt()
     {
-        constexpr FormatPair pair = kFlatPairs[I];
+        constexpr BlitFormatPair pair = kFlatPairs[I];
         constexpr VectorCell vector = kVectorCell<pair.source, pair.destination>;
         return ConversionKernelCell{&PairKernel<pair.source, pair.destination>, vector.kernel, vector.blockWidth,
                                     vector.guard};

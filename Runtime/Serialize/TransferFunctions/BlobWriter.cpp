@@ -78,6 +78,21 @@ void BlobWriter::WriteField(const void* bytes, size_t size)
     top.fieldCursor = position + size - top.start;
 }
 
+void BlobWriter::WriteAlignedBytes(const void* bytes, size_t size, size_t alignment)
+{
+    if (m_Blocks.empty())
+    {
+        AssertMsg(false, "BlobWriter field written outside a block");
+        return;
+    }
+    BlockRecord& top = m_Blocks.back();
+    const size_t position = BlobRoundUp(top.start + top.fieldCursor, alignment);
+    if (!FitsInTopBlock(position, size))
+        return;
+    std::memcpy(m_Output.data() + position, bytes, size);
+    top.fieldCursor = position + size - top.start;
+}
+
 void BlobWriter::WriteOffset(size_t fieldPosition, int64_t offset)
 {
     if (m_Offsets64)

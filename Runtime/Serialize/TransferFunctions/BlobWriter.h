@@ -74,34 +74,39 @@ class BlobWriter : public TransferBase
     }
 
     // Writes the root struct into a block of blobSize bytes at the start of the blob.
-    template <class T> void TransferRoot(T& root, size_t blobSize)
+    template <class T> void TransferRoot(T& root, size_t blobSize, size_t alignment = 8)
     {
-        PushAligned(blobSize, 8);
+        PushAligned(blobSize, alignment);
         Transfer(root, "Base");
         PopBlock();
     }
 
     // A pointer field to count consecutive T (null or count 0 writes a null pointer);
-    // pointeeBlobSize is their total size in the blob.
-    template <class T> void TransferOffsetPtr(T* pointee, size_t count, size_t pointeeBlobSize, const char* name)
+    // pointeeBlobSize is their total size in the blob, placed at `alignment`.
+    template <class T>
+    void TransferOffsetPtr(T* pointee, size_t count, size_t pointeeBlobSize, const char* name, size_t alignment = 8)
     {
         const bool nonNull = pointee != nullptr && count != 0;
         const bool ownBlock = BeginOffsetPtr();
         OffsetPtrRecord record;
-        PopOffsetPtr(nonNull, record, 8);
+        PopOffsetPtr(nonNull, record, alignment);
         if (nonNull)
         {
-            PushAligned(pointeeBlobSize, 8);
+            PushAligned(pointeeBlobSize, alignment);
             for (size_t i = 0; i < count; ++i)
                 Transfer(pointee[i], name);
             PopBlock();
         }
-        ReuseIdenticalBlock(record, 8);
+        ReuseIdenticalBlock(record, alignment);
         if (ownBlock)
             PopBlock();
     }
 
     void Align() {}
+
+    // A field of `size` bytes at the next multiple of `alignment` inside the current block
+    // (16-byte vector slots: all four components are written).
+    void WriteAlignedBytes(const void* bytes, size_t size, size_t alignment);
 
   private:
     bool BeginOffsetPtr();

@@ -1,9 +1,12 @@
 #pragma once
 // KolviEngine.Playables.PlayableHandle and PlayableOutputHandle: 16-byte values naming a
-// playable (or playable output) of a graph: the native pointer and its version. Two handles
-// are equal when both fields are. The graphs themselves come with the animation system.
+// playable (or playable output) of a graph: the native handle node and its version. Two
+// handles are equal when both fields are. Validity and the playable's managed type are
+// answered by the director through internal calls; GetPlayableType raises
+// ArgumentNullException for the null handle and ArgumentException for any other invalid one.
 
 #include "xk/object.h"
+#include "xk/type.h"
 
 #include <cstdint>
 
@@ -14,6 +17,9 @@ namespace KolviEngine::Playables
         XK_STRUCT(PlayableHandle)
         void* m_Handle = nullptr;
         uint32_t m_Version = 0;
+
+        bool IsValid();
+        xk::Ref<System::Type> GetPlayableType();
 
         bool operator==(const PlayableHandle& other) const
         {

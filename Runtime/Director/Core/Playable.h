@@ -1,0 +1,343 @@
+#pragma once
+// A playable: one node of a playable graph with its own local time, speed, delay,
+// duration, wrap mode and play state, a list of weighted inputs (other playables) and a
+// list of output ports. Outputs (PlayableOutput) pull from one source playable each. The
+// graph's prepare pass (PlayableGraph.h) walks each output's tree every frame, advances the
+// local times, reports play-state changes and calls the per-frame script callbacks.
+//
+// Script playables are plain Playables carrying a managed script instance; animation
+// playables derive from Playable (Modules/Animation/Director).
+//
+// Ownership: the graph owns its playables and outputs; they are made with CreatePlayable
+// and freed by the director when the graph processes its pending destroys. Outside code
+// holds handles (PlayableHandle.h).
+//
+// Threading: structure changes on the main thread only; a job-safe graph's prepare pass
+// may run on a job worker (no managed code runs there).
+
+#include "Runtime/Director/Core/PlayableHandle.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cfloat>
+#include <cstdint>
+
+class Object;
+class PlayableGraph;
+class PlayableOutput;
+struct DirectorConnections;
+
+enum PlayableWrapMode : int32_t
+{
+    kPlayableWrapHold = 0,
+    kPlayableWrapLoop = 1,
+    kPlayableWrapNone = 2
+};
+
+enum PlayState : int32_t
+{
+    kPlayStatePaused = 0,
+    kPlayStatePlaying = 1,
+    kPlayStateDelayed = 2
+};
+
+// What one prepare pass is for.
+enum DirectorEvaluationKind : int32_t
+{
+    kEvaluateFrameUpdate = 0,
+    kEvaluateGraphStarted = 1,
+    kEvaluateGraphStopped = 2,
+    kEvaluateExplicit = 3,
+    kEvaluateGraphDestroyed = 4
+};
+
+// The output kind a playable may feed; kAnyOutputKind feeds every output.
+enum
+{
+    kAnimationOutputKind = 0,
+    kAnyOutputKind = 3
+};
+
+struct PlayableInput
+{
+    Playable* child = nullptr;
+    float weight = 1.0f;
+    int32_t sourceOutputPort = 0;
+};
+
+// One record per output and prepare pass, changed as the pass descends.
+struct DirectorFrameData
+{
+    uint64_t frameID = 0;
+    double deltaTime = 0.0;
+    uint64_t samplePosition = 0;
+    int32_t sampleRate = 0;
+    ScriptingObjectPtr userObject = nullptr;
+    float effectiveWeight = 1.0f;
+    float weight = 1.0f;
+    double effectiveParentDelay = 0.0;
+    float effectiveParentSpeed = 1.0f;
+    int32_t parentPlayState = kPlayStatePlaying;
+    float effectiveSpeed = 1.0f;
+    int32_t effectivePlayState = kPlayStatePlaying;
+    int32_t evaluationKind = kEvaluateFrameUpdate;
+    int32_t onJobThread = 0;
+    PlayableOutput* output = nullptr;
+};
+
+// The per-playable view of a pass.
+struct DirectorVisitorInfo
+{
+    DirectorFrameData* frame = nullptr;
+    Playable* playable = nullptr;
+    Playable* parent = nullptr;
+    int32_t port = 0;
+    double delta = 0.0;
+    float weight = 1.0f;
+    bool dirty = false;
+};
+
+// The 64-byte frame data handed to script callbacks.
+struct ScriptFrameData
+{
+    enum Flags : int32_t
+    {
+        kEvaluate = 1,
+        kSeek = 2,
+        kLooped = 4,
+        kHeld = 8,
+        kDelayed = 16,
+        kPlaying = 32
+    };
+    uint64_t frameID;
+    double deltaTime;
+    float weight;
+    float effectiveWeight;
+    double effectiveParentDelay;
+    float effectiveParentSpeed;
+    float effectiveSpeed;
+    int32_t flags;
+    int32_t reserved;
+    HPlayableOutput output;
+};
+static_assert(sizeof(ScriptFrameData) == 64, "script frame data is 64 bytes");
+
+class Playable
+{
+  public:
+    // Flag bits.
+    enum : uint32_t
+    {
+        kJobSafeFlag = 1u << 0,
+        kDestroyedFlag = 1u << 1,
+        kTimeSetFlag = 1u << 2,
+        kPropagateSetTimeFlag = 1u << 3,
+        kGraphStartSentFlag = 1u << 4,
+        kGraphStopSentFlag = 1u << 5,
+        kDoneFlag = 1u << 6,
+        kNormalAdvanceFlag = 1u << 7,
+        kDirtyFlag = 1u << 8,
+        kLoopedFlag = 1u << 9,
+        kHeldFlag = 1u << 10,
+        kSingleInputTraversalFlag = 1u << 11,
+        kInitialFlags = 0x101
+    };
+
+    explicit Playable(int32_t kind);
+    virtual ~Playable();
+    Playable(const Playable&) = delete;
+    Playable& operator=(const Playable&) = delete;
+
+    // --- Virtual operations ---
+    virtual void SetInputCount(int32_t count);
+    virtual void SetInputWeight(int32_t index, float weight);
+    virtual void PrepareFrame(const DirectorVisitorInfo& info);
+    virtual void SetTime(double time);
+    virtual Object* GetAnimationClip() const { return nullptr; }
+    virtual void ProcessFrame(const DirectorFrameData& frame);
+    // The managed type of the playable: its script class, else the managed Playable type
+    // (null when the managed runtime has none).
+    virtual ScriptingClassPtr GetPlayableType() const;
+    virtual bool IsPlayableOfType(ScriptingClassPtr klass) const;
+    virtual void OnPlayerPause(bool paused) {}
+    virtual void OnPlayStateChanged(int32_t state) {}
+    virtual void OnDestroy();
+    virtual void AdvanceTime(double delta);
+    virtual bool SetInput(Playable* child, int32_t index, int32_t sourceOutputPort);
+    virtual void DisconnectOutput(int32_t port);
+
+    // --- Graph and handle ---
+    PlayableGraph* GetGraph() const { return m_Graph; }
+    void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
+    HPlayable GetHandle();
+    int32_t GetKind() const { return m_Kind; }
+
+    // --- Connections ---
+    int32_t GetInputCount() const;
+    const PlayableInput& GetInput(int32_t index) const;
+    PlayableInput& GetInput(int32_t index);
+    int32_t GetOutputCount() const;
+    Playable* GetOutput(int32_t port) const;
+    // -1 when index is not below the input count.
+    float GetInputWeight(int32_t index) const;
+    // SetOutput of the connect operation (logs and fails on a bad or occupied port).
+    bool SetOutput(int32_t port, Playable* target);
+    void ClearOutputSlot(int32_t port);
+    void SetOutputCount(int32_t count);
+
+    // --- State ---
+    void Play();
+    void Pause();
+    // kPlayStateDelayed while a delay remains.
+    int32_t GetPlayState() const;
+    void SetPlayStateField(int32_t state) { m_PlayState = state; }
+    double GetTime() const { return m_Time; }
+    double GetPreviousTime() const { return m_PreviousTime; }
+    double GetDuration() const { return m_Duration; }
+    void SetDuration(double duration) { m_Duration = duration; }
+    double GetSpeed() const { return m_Speed; }
+    void SetSpeed(double speed) { m_Speed = speed; }
+    double GetDelay() const { return m_Delay; }
+    void SetDelay(double delay) { m_Delay = delay; }
+    int32_t GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    float GetPreparationWindow() const { return m_PreparationWindow; }
+    void SetPreparationWindow(float seconds) { m_PreparationWindow = seconds; }
+
+    uint32_t GetFlags() const { return m_Flags; }
+    bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
+    void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
+    bool IsDestroyed() const { return HasFlag(kDestroyedFlag); }
+    // Flag 0 (main-thread playables clear it); rechecks the graph's job set on a change.
+    void SetJobSafe(bool jobSafe);
+    // Flag 0 set and no script callbacks.
+    bool IsJobSafe() const;
+
+    int32_t GetAnimationKind() const { return m_AnimationKind; }
+    void SetAnimationKind(int32_t kind) { m_AnimationKind = kind; }
+    void SetExtraData(void* first, void* second)
+    {
+        m_ExtraData[0] = first;
+        m_ExtraData[1] = second;
+    }
+    void* GetExtraData(int index) const { return m_ExtraData[index]; }
+
+    // --- Script instance and callbacks ---
+    void SetScriptInstance(ScriptingObjectPtr instance);
+    ScriptingObjectPtr GetScriptInstance() const { return m_ScriptInstance.Resolve(); }
+    // The cached callback index, looked up on first use (0: none yet).
+    int16_t GetScriptCallbackIndex();
+    bool HasScriptCallbacks() const;
+
+    // Prepare pass bookkeeping.
+    uint64_t m_LastFrameID = ~uint64_t(0);
+    uint8_t m_LastPlayState = 255;
+    uint8_t m_LastEffectivePlayState = 255;
+
+    // The intrusive list link of the graph's playable list.
+    Playable* m_ListPrev = nullptr;
+    Playable* m_ListNext = nullptr;
+
+  protected:
+    int32_t m_Kind;
+    PlayableGraph* m_Graph = nullptr;
+    DirectorHandleNode* m_HandleNode = nullptr;
+    DirectorConnections* m_Connections = nullptr;
+    uint32_t m_Flags = kInitialFlags;
+    int32_t m_AnimationKind = 0;
+    int32_t m_WrapMode = kPlayableWrapNone;
+    void* m_PropertyEvaluator = nullptr;
+    double m_Delay = 0.0;
+    double m_Time = 0.0;
+    double m_PreviousTime = 0.0;
+    double m_Duration = DBL_MAX;
+    double m_Speed = 1.0;
+    float m_PreparationWindow = 0.0f;
+    int32_t m_PlayState = kPlayStatePlaying;
+    ScriptingGCHandle m_ScriptInstance;
+    int16_t m_ScriptCallbackIndex = 0;
+    void* m_ExtraData[2] = {nullptr, nullptr};
+};
+
+// The script frame data of a playable in a pass; `delta` is what is left of the frame for it.
+ScriptFrameData MakeScriptFrameData(const Playable& playable, const DirectorFrameData& frame, double delta);
+
+// The sink of a graph: pulls from one source playable.
+class PlayableOutput
+{
+  public:
+    // One stage callback request: the callback runs once per stage for all outputs that
+    // asked for it (grouped by function).
+    typedef void (*StageCallback)(const dynamic_array<PlayableOutput*>& outputs);
+    struct StageCallbackRequest
+    {
+        StageCallback callback;
+        int32_t stage;
+    };
+
+    PlayableOutput(int32_t kind, PlayableGraph* graph);
+    virtual ~PlayableOutput() = 0;
+    PlayableOutput(const PlayableOutput&) = delete;
+    PlayableOutput& operator=(const PlayableOutput&) = delete;
+
+    virtual ScriptingClassPtr GetOutputType() const { return nullptr; }
+    virtual bool IsOutputOfType(ScriptingClassPtr klass) const;
+    virtual void RegisterStageCallbacks(dynamic_array<StageCallbackRequest>& requests) = 0;
+    // Refuses a playable whose kind is neither kAnyOutputKind nor this output's kind.
+    virtual bool SetSourcePlayable(Playable* source);
+    virtual void OnTargetDestroyed(Object* object) {}
+    virtual void SetSourceOutputPort(int32_t port) { m_SourceOutputPort = port; }
+    virtual void OnSourceChanged() = 0;
+    virtual void Detach() {}
+    virtual void BeforePrepare(const DirectorFrameData& frame) {}
+
+    // The source while its handle is valid and it is not destroyed.
+    Playable* GetSourcePlayable() const;
+    Playable* GetSourcePlayableIgnoringDestroyed() const;
+    const HPlayable& GetSourceHandle() const { return m_Source; }
+    int32_t GetSourceOutputPort() const { return m_SourceOutputPort; }
+    float GetWeight() const { return m_Weight; }
+    void SetWeight(float weight) { m_Weight = weight; }
+    int32_t GetKind() const { return m_Kind; }
+    PlayableGraph* GetGraph() const { return m_Graph; }
+    HPlayableOutput GetHandle();
+    // A source that became invalid or destroyed is dropped (SetSourcePlayable(null)).
+    void ClearInvalidSource();
+
+    bool IsDirty() const { return m_Dirty; }
+    void SetDirty(bool dirty) { m_Dirty = dirty; }
+
+    // Notifications and their receivers (managed objects): delivered and emptied by
+    // DeliverNotifications.
+    struct Notification
+    {
+        HPlayable origin;
+        ScriptingGCHandle notification;
+        ScriptingGCHandle context;
+    };
+    void PushNotification(const HPlayable& origin, ScriptingObjectPtr notification, ScriptingObjectPtr context);
+    void AddReceiver(ScriptingObjectPtr receiver, ScriptingMethodPtr method);
+    void DeliverNotifications();
+    size_t GetNotificationCount() const { return m_Notifications.size(); }
+    size_t GetReceiverCount() const { return m_Receivers.size(); }
+
+    // Called by the graph when the output goes: handle, reference object, notifications.
+    void ReleaseAll();
+
+    PlayableOutput* m_ListPrev = nullptr;
+    PlayableOutput* m_ListNext = nullptr;
+
+  protected:
+    int32_t m_Kind;
+    DirectorHandleNode* m_HandleNode = nullptr;
+    PlayableGraph* m_Graph;
+    HPlayable m_Source;
+    float m_Weight = 1.0f;
+    int32_t m_SourceOutputPort = 0;
+    ScriptingGCHandle m_ReferenceObject;
+    bool m_Dirty = false;
+    bool m_Delivering = false;
+    dynamic_array<Notification*> m_Notifications{kMemDirector};
+    dynamic_array<ScriptingGCHandle*> m_Receivers{kMemDirector};
+    dynamic_array<ScriptingMethodPtr> m_ReceiverMethods{kMemDirector};
+};
