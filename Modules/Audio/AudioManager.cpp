@@ -218,20 +218,23 @@ AudioManager& GetAudioManager()
     return *GetAudioManagerPtr();
 }
 
+// A new configuration resizes the script callback buffers to the new DSP buffer length.
+void AudioManager::ResizeScriptBuffersOnConfigurationChange()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        if (manager->m_ScriptBuffers != nullptr)
+            manager->m_ScriptBuffers->Resize();
+}
+
 AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     m_ListenerMatrix.SetIdentity();
-    GlobalCallbacks::Get().audioConfigurationChanged.Register(
-        []
-        {
-            if (AudioManager* manager = GetAudioManagerPtr())
-                if (manager->m_ScriptBuffers != nullptr)
-                    manager->m_ScriptBuffers->Resize();
-        });
+    GlobalCallbacks::Get().audioConfigurationChanged.Register(&ResizeScriptBuffersOnConfigurationChange);
 }
 
 AudioManager::~AudioManager()
 {
+    GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&ResizeScriptBuffersOnConfigurationChange);
     ShutdownAudio();
     m_Sources.clear();
     m_PendingSources.clear();

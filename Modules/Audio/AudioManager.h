@@ -164,6 +164,7 @@ class AudioManager : public GlobalGameManager
     ~AudioManager() override;
 
   private:
+    static void ResizeScriptBuffersOnConfigurationChange();
     bool SetupOutput(bool forceDriverRate, ak::OutputType output);
     void UpdatePauseState();
     void DeliverConfigurationChanged();

@@ -169,12 +169,16 @@ uint32_t AudioSampleProvider::GetAvailableSampleFrameCount() const
     return uint32_t((write - read) / m_Channels);
 }
 
-void AudioSampleProvider::InvokeManaged(ScriptingMethodPtr method, uint32_t frames)
+void AudioSampleProvider::InvokeManaged(ScriptingMethodPtr AudioScriptingClasses::*slot, uint32_t frames)
 {
-    if (method == nullptr || m_Managed == nullptr)
+    // The class table is looked up only for a provider with a managed object.
+    if (m_Managed == nullptr)
         return;
     ScriptingObjectPtr object = m_Managed->handle.Resolve();
     if (object == nullptr)
+        return;
+    ScriptingMethodPtr method = GetAudioScriptingClasses().*slot;
+    if (method == nullptr)
         return;
     ScriptingThreadAttachScope attach(ScriptingGetDomain());
     ScriptingInvocation invocation(object, method);
@@ -202,7 +206,7 @@ void AudioSampleProvider::NotifyAvailable(uint32_t freeBefore, uint32_t freeAfte
     if (m_Available != nullptr)
         m_Available(m_CallbackUserData, m_Id, uint32_t(n));
     if (m_ManagedEvents)
-        InvokeManaged(GetAudioScriptingClasses().audioSampleProvider_InvokeSampleFramesAvailable, uint32_t(n));
+        InvokeManaged(&AudioScriptingClasses::audioSampleProvider_InvokeSampleFramesAvailable, uint32_t(n));
 }
 
 uint32_t AudioSampleProvider::QueueSampleFrames(const float* samples, size_t sampleCount)
@@ -240,7 +244,7 @@ uint32_t AudioSampleProvider::QueueSampleFrames(const float* samples, uint32_t f
         const uint32_t discarded = uint32_t((total - written) / m_Channels);
         if (m_Overflow != nullptr)
             m_Overflow(m_CallbackUserData, m_Id, discarded);
-        InvokeManaged(GetAudioScriptingClasses().audioSampleProvider_InvokeSampleFramesOverflow, discarded);
+        InvokeManaged(&AudioScriptingClasses::audioSampleProvider_InvokeSampleFramesOverflow, discarded);
         char text[128];
         std::snprintf(text, sizeof(text), "AudioSampleProvider buffer overflow. %u sample frames discarded.",
                       discarded);

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+struct AudioScriptingClasses;
+
 class AudioSampleProvider
 {
   public:
@@ -72,7 +74,7 @@ class AudioSampleProvider
     size_t ReadAtSpeed(float* out, size_t frames);
     size_t Discard(size_t frames);
     void NotifyAvailable(uint32_t freeBefore, uint32_t freeAfter);
-    void InvokeManaged(ScriptingMethodPtr method, uint32_t frames);
+    void InvokeManaged(ScriptingMethodPtr AudioScriptingClasses::*slot, uint32_t frames);
 
     std::atomic<int32_t> m_RefCount{1};
     uint32_t m_Id = 0;

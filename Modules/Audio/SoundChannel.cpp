@@ -9,6 +9,23 @@
 
 #include <algorithm>
 
+namespace
+{
+    // What the voice takes of a spread and a distance range, set live or applied from the
+    // buffer alike: the spread within [0, 360], the minimum at least 0 and the maximum at
+    // least the minimum.
+    float VoiceSpread(float degrees)
+    {
+        return std::clamp(degrees, 0.0f, 360.0f);
+    }
+    ak::Result SetVoiceDistances(ak::Channel* channel, float minDistance, float maxDistance)
+    {
+        const float lo = std::max(minDistance, 0.0f);
+        const float hi = std::max(lo, maxDistance);
+        return AUDIO_CALL(channel->set3DMinMaxDistance(lo, hi));
+    }
+} // namespace
+
 // --- SoundChannel ---
 
 SoundChannel::SoundChannel(const SoundChannel& other) : m_Record(other.m_Record)
@@ -171,12 +188,12 @@ void SoundChannelInstance::ParameterBuffer::Apply(ak::Channel* channel)
     }
     if (pending0 & (kMinDist | kMaxDist))
     {
-        AUDIO_CALL(channel->set3DMinMaxDistance(minDist, maxDist));
+        SetVoiceDistances(channel, minDist, maxDist);
         pending0 &= uint16_t(~(kMinDist | kMaxDist));
     }
     if (pending0 & kSpread)
     {
-        AUDIO_CALL(channel->set3DSpread(spread));
+        AUDIO_CALL(channel->set3DSpread(VoiceSpread(spread)));
         pending0 &= uint16_t(~kSpread);
     }
 }
@@ -230,19 +247,14 @@ ak::Result SoundChannelInstance::set3DMinMaxDistance(float minDistance, float ma
     m_Buffer.minDist = minDistance;
     m_Buffer.maxDist = maxDistance;
     return Buffered(ParameterBuffer::kMinDist | ParameterBuffer::kMaxDist, 0,
-                    [&](ak::Channel* c)
-                    {
-                        const float lo = std::max(minDistance, 0.0f);
-                        const float hi = std::max(lo, maxDistance);
-                        return AUDIO_CALL(c->set3DMinMaxDistance(lo, hi));
-                    });
+                    [&](ak::Channel* c) { return SetVoiceDistances(c, minDistance, maxDistance); });
 }
 
 ak::Result SoundChannelInstance::set3DSpread(float degrees)
 {
     m_Buffer.spread = degrees;
     return Buffered(ParameterBuffer::kSpread, 0,
-                    [&](ak::Channel* c) { return AUDIO_CALL(c->set3DSpread(std::clamp(degrees, 0.0f, 360.0f))); });
+                    [&](ak::Channel* c) { return AUDIO_CALL(c->set3DSpread(VoiceSpread(degrees))); });
 }
 
 ak::Result SoundChannelInstance::setChannelGroup(ak::ChannelGroup* group)

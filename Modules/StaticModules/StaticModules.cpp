@@ -3,6 +3,7 @@
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
+#include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
@@ -16,4 +17,6 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("JSONSerialize", &JSONSerializeModule::Register, &JSONSerializeModule::Initialize,
                          &JSONSerializeModule::Cleanup);
     SetStaticModuleHooks("ImageConversion", &ImageConversionModule::Register, nullptr, nullptr);
+    SetStaticModuleHooks("ScreenCapture", &ScreenCaptureModule::Register, &ScreenCaptureModule::Initialize,
+                         &ScreenCaptureModule::Cleanup);
 }

@@ -3,6 +3,8 @@
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/PlatformQueries.h"
 #include "PlatformDependent/iPhonePlayer/RenderPluginDelegate.h"
+#include "Modules/ScreenCapture/Public/ICaptureScreenshot.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -439,7 +441,15 @@ void PreparePresentGLES(KolviDisplaySurfaceGLES* surface)
                 fn();
             }
         }
-        // Frame captures are read from the layer when its renderbuffer is presented.
+        // A pending file capture reads the resolved frame.
+        ICaptureScreenshot* capture = GetCaptureScreenshotImplementation();
+        if (surface->captureEnabled != 0 && capture != nullptr && capture->IsScreenshotRequested())
+        {
+            KolviGLESBindFramebuffer(kGLESReadFramebuffer, surface->targetFramebuffer != 0
+                                                               ? surface->targetFramebuffer
+                                                               : surface->systemFramebuffer);
+            capture->CaptureRequestedScreenshot();
+        }
     }
 
     // Outside the surface's scope: the delegate may use its own context.

@@ -277,10 +277,13 @@ namespace
             }
             at += 512;
             MixTo(at);
-            std::lock_guard<std::mutex> guard(captured.lock);
-            ASSERT_GE(captured.frames.size(), 2u);
-            EXPECT_NEAR(captured.frames[0], c.left, 1e-6) << c.volume << " " << c.pan;
-            EXPECT_NEAR(captured.frames[1], c.right, 1e-6) << c.volume << " " << c.pan;
+            {
+                // Not held across kit calls: the mixer holds the kit while it records.
+                std::lock_guard<std::mutex> guard(captured.lock);
+                ASSERT_GE(captured.frames.size(), 2u);
+                EXPECT_NEAR(captured.frames[0], c.left, 1e-6) << c.volume << " " << c.pan;
+                EXPECT_NEAR(captured.frames[1], c.right, 1e-6) << c.volume << " " << c.pan;
+            }
             channel->stop();
         }
     }
@@ -681,6 +684,47 @@ namespace
         }
         EXPECT_GE(lo, 4096u);
         EXPECT_EQ(system->close(), kOK);
+    }
+
+    // Writes under a lock while the mixer thread plays the sample on its own: a block is
+    // mixed wholly before or wholly after a write, never from half-written samples (and the
+    // thread sanitizer sees the lock order the two threads keep).
+    TEST_F(AudioKit, WritesUnderALockNeverReachTheMixerHalfDone)
+    {
+        SetHostOutput(HostOutput{HostOutputKind::Alsa, "null"});
+        Start();
+        constexpr unsigned kFrames = 4096;
+        Sound* sound = ConstantSample(0.25f, kFrames);
+        Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, sound, true, &channel), kOK);
+        ASSERT_EQ(channel->setMode(kModeLoopNormal), kOK);
+        ASSERT_EQ(channel->setPaused(false), kOK);
+        // Until the capture unit has recorded twenty blocks (the mixer's own signal; blocks
+        // mixed before the voice started may have passed without it).
+        auto capturedBlocks = [&]
+        {
+            std::lock_guard<std::mutex> guard(captured.lock);
+            return captured.channels > 0 ? captured.frames.size() / (1024 * size_t(captured.channels)) : 0;
+        };
+        int writes = 0;
+        while (capturedBlocks() < 20)
+        {
+            void *p1, *p2;
+            unsigned l1, l2;
+            ASSERT_EQ(sound->lock(0, kFrames * 4, &p1, &p2, &l1, &l2), kOK);
+            const float value = writes % 2 == 0 ? 0.5f : 0.25f;
+            for (unsigned i = 0; i < l1 / 4; ++i)
+                static_cast<float*>(p1)[i] = value;
+            EXPECT_EQ(sound->unlock(p1, p2, l1, l2), kOK);
+            ++writes;
+        }
+        EXPECT_EQ(system->close(), kOK);
+        std::lock_guard<std::mutex> guard(captured.lock);
+        const size_t blockSamples = 1024 * size_t(captured.channels);
+        for (size_t block = 0; block + blockSamples <= captured.frames.size(); block += blockSamples)
+            for (size_t i = block; i < block + blockSamples; ++i)
+                ASSERT_EQ(captured.frames[i], captured.frames[block]) << "block " << block / blockSamples;
+        EXPECT_GT(writes, 20);
     }
 
     TEST_F(AudioKit, HostOutputOptionsParse)

@@ -322,6 +322,15 @@ namespace ak
         return kOK;
     }
 
+    Result Channel::get3DSpread(float* angle)
+    {
+        AK_VOICE_GUARD();
+        if (angle == nullptr)
+            return kErrInvalidParam;
+        *angle = voice->spread;
+        return kOK;
+    }
+
     Result Channel::set3DPanLevel(float level)
     {
         AK_VOICE_GUARD();

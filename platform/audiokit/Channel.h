@@ -43,6 +43,7 @@ namespace ak
         Result get3DMinMaxDistance(float* minDistance, float* maxDistance);
         // Degrees, 0..360: how far a 3-D voice spreads over the speakers.
         Result set3DSpread(float angle);
+        Result get3DSpread(float* angle);
         // 0 (2-D) .. 1 (3-D panning).
         Result set3DPanLevel(float level);
         Result addDSP(DSP* dsp, DSPConnection** connection);

@@ -1,0 +1,545 @@
+// The audio module over the kit's null output, paced by the test's clock: the settings'
+// ranges, scheduled starts on the engine's DSP time line (which leaves out paused time),
+// sample data read and written through clips and sounds (wrapping, clamping, refusals),
+// a source's pause, seek and time, the source maths, buffered channel parameters and what a
+// failed play leaves behind.
+#include "Modules/Audio/AudioModuleTestFixture.h"
+#include "Modules/Audio/SoundChannel.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Math/AnimationCurve.h"
+
+#include "platform/audiokit/Channel.h"
+#include "platform/audiokit/Sound.h"
+#include "platform/audiokit/System.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace audio_module_tests
+{
+    using AudioTest::ManagerFixture;
+
+    constexpr int kRate = 48000;
+
+    TEST(AudioManagerSettings, LoadedSettingsAreClampedToTheirRanges)
+    {
+        RegisterObjectModelClasses();
+        AudioModule::RegisterClasses();
+        AudioManager* m = Object::Produce<AudioManager>();
+        m->Reset();
+        const struct
+        {
+            const char* name;
+            float AudioManager::*field;
+            float set, kept;
+        } floats[] = {
+            {"volume", &AudioManager::m_Volume, 2.0f, 1.0f},
+            {"volume", &AudioManager::m_Volume, -0.5f, 0.0f},
+            {"volume", &AudioManager::m_Volume, NAN, 0.0f},
+            {"volume", &AudioManager::m_Volume, 0.3f, 0.3f},
+            {"rolloff", &AudioManager::m_RolloffScale, 11.0f, 10.0f},
+            {"rolloff", &AudioManager::m_RolloffScale, -1.0f, 0.0f},
+            {"rolloff", &AudioManager::m_RolloffScale, 2.5f, 2.5f},
+            {"doppler", &AudioManager::m_DopplerFactor, 10.5f, 10.0f},
+            {"doppler", &AudioManager::m_DopplerFactor, -3.0f, 0.0f},
+        };
+        for (const auto& c : floats)
+        {
+            m->*c.field = c.set;
+            m->CheckConsistency();
+            if (std::isnan(c.kept))
+                EXPECT_TRUE(std::isnan(m->*c.field));
+            else
+                EXPECT_EQ(m->*c.field, c.kept) << c.name << " " << c.set;
+        }
+        const struct
+        {
+            const char* name;
+            int32_t AudioManager::*field;
+            int32_t set, kept;
+        } ints[] = {
+            {"speaker mode", &AudioManager::m_DefaultSpeakerMode, 0, 1},
+            {"speaker mode", &AudioManager::m_DefaultSpeakerMode, 8, 7},
+            {"speaker mode", &AudioManager::m_DefaultSpeakerMode, 2, 2},
+            {"sample rate", &AudioManager::m_SampleRate, -5, 0},
+            {"sample rate", &AudioManager::m_SampleRate, 200000, 96000},
+            {"sample rate", &AudioManager::m_SampleRate, 44100, 44100},
+            {"buffer", &AudioManager::m_DSPBufferSize, 0, 0},
+            {"buffer", &AudioManager::m_DSPBufferSize, 9000, 8192},
+            {"requested buffer", &AudioManager::m_RequestedDSPBufferSize, 100000, 8192},
+            {"requested buffer", &AudioManager::m_RequestedDSPBufferSize, -1, 0},
+            {"virtual voices", &AudioManager::m_VirtualVoiceCount, 0, 1},
+            {"virtual voices", &AudioManager::m_VirtualVoiceCount, 5000, 4095},
+            {"real voices", &AudioManager::m_RealVoiceCount, 0, 1},
+            {"real voices", &AudioManager::m_RealVoiceCount, 256, 255},
+            {"real voices", &AudioManager::m_RealVoiceCount, 64, 64},
+        };
+        for (const auto& c : ints)
+        {
+            m->*c.field = c.set;
+            m->CheckConsistency();
+            EXPECT_EQ(m->*c.field, c.kept) << c.name << " " << c.set;
+        }
+        Object::DestroyAndFree(m);
+    }
+
+    using AudioModuleTest = ManagerFixture;
+
+    TEST_F(AudioModuleTest, TheKitRunsAtTheRateAndBlockOfTheNullOutput)
+    {
+        EXPECT_EQ(manager->GetOutputSampleRate(), kRate);
+        EXPECT_EQ(manager->GetDSPBufferSize(), 1024u);
+        EXPECT_EQ(manager->GetDSPClock(), 0u);
+        Advance(1.0 / 30.0);
+        EXPECT_EQ(manager->GetDSPClock(), 1600u) << "one engine frame at 30 fps";
+        Advance(0.5);
+        EXPECT_EQ(manager->GetDSPClock(), 1600u + 24000u);
+        EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 25600.0 / kRate);
+    }
+
+    // A start at t seconds is the kit frame t × rate plus the frames spent paused before
+    // it; a listener pause moves a start that waits by its length (unless the source
+    // ignores that pause); a negative value starts that many seconds from now.
+    TEST_F(AudioModuleTest, ScheduledStartsAreOnTheTimeLineWithoutPausedTime)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        AudioSource* early = AddSource("early", clip);
+        AudioSource* ignoring = AddSource("ignoring", clip);
+        ignoring->SetIgnoreListenerPause(true);
+        Advance(0.1); // clock 4800
+        early->Play(0.5);
+        ignoring->Play(0.5);
+        Advance(0.0);
+        EXPECT_EQ(StartDelay(*early), 24000u);
+        EXPECT_EQ(StartDelay(*ignoring), 24000u);
+
+        manager->SetPause(true);
+        Advance(0.25); // clock 16800, of which 12000 paused
+        EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 0.1) << "paused time does not count";
+        manager->SetPause(false);
+        EXPECT_EQ(manager->GetPausedTotal(), 12000u);
+
+        AudioSource* late = AddSource("late", clip);
+        late->Play(0.5);
+        AudioSource* delayed = AddSource("delayed", clip);
+        delayed->Play(-0.1);
+        Advance(0.0);
+        const struct
+        {
+            const char* name;
+            AudioSource* source;
+            uint64_t start;
+        } starts[] = {
+            {"scheduled before the pause waits for it", early, 36000},
+            {"scheduled after the pause counts it", late, 36000},
+            {"a source ignoring the pause keeps its start", ignoring, 24000},
+            {"a delay counts from now", delayed, 16800 + 4800},
+        };
+        for (const auto& s : starts)
+            EXPECT_EQ(StartDelay(*s.source), s.start) << s.name;
+
+        // The voices start there: 0.1 s after its start a source has played 0.1 s.
+        Advance(0.5); // clock 40800
+        const struct
+        {
+            AudioSource* source;
+            float time;
+        } times[] = {{early, 0.1f}, {late, 0.1f}, {ignoring, 0.35f}, {delayed, 0.4f}};
+        for (const auto& t : times)
+        {
+            EXPECT_TRUE(t.source->IsPlaying());
+            EXPECT_FLOAT_EQ(t.source->GetTime(), t.time);
+        }
+    }
+
+    TEST_F(AudioModuleTest, ThePlayerPauseIsLeftOutOfTheTimeLineToo)
+    {
+        Advance(0.5);
+        manager->SetPlayerPause(true);
+        Advance(1.0);
+        EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 0.5);
+        manager->SetPlayerPause(false);
+        Advance(0.25);
+        EXPECT_DOUBLE_EQ(manager->GetDSPTime(), 0.75);
+        EXPECT_EQ(manager->GetPausedTotal(), uint64_t(kRate));
+    }
+
+    // Time is the voice's position; a seek stores (frequency × seconds, truncated) and
+    // moves a live voice; every new play starts at the stored position.
+    TEST_F(AudioModuleTest, PauseSeekAndTimeFollowTheVoice)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        AudioSource* source = AddSource("source", clip);
+        source->Play();
+        Advance(0.0);
+        const struct
+        {
+            const char* step;
+            double advance;
+            float time;
+            bool playing;
+        } steps[] = {
+            {"play", 0.25, 0.25f, true},        {"pause", 0.25, 0.25f, false},
+            {"unpause", 0.25, 0.5f, true},      {"seek", 0.0, 0.75f, true},
+            {"past the end", 0.3, 0.0f, false}, {"loop from the seek", 0.35, 0.1f, true},
+            {"play again", 0.0, 0.75f, true},   {"seek back and play", 0.0, 0.0f, true},
+        };
+        for (const auto& s : steps)
+        {
+            const std::string step = s.step;
+            if (step == "pause")
+                source->Pause();
+            else if (step == "unpause")
+                source->UnPause();
+            else if (step == "seek")
+                source->SetTime(0.75f);
+            else if (step == "loop from the seek")
+            {
+                source->SetLoop(true);
+                source->Play();
+                Advance(0.0);
+                EXPECT_FLOAT_EQ(source->GetTime(), 0.75f) << "a new play starts at the seek";
+            }
+            else if (step == "play again")
+                source->Play();
+            else if (step == "seek back and play")
+            {
+                source->SetTime(0.0f);
+                source->Play();
+            }
+            Advance(s.advance);
+            EXPECT_EQ(source->IsPlaying(), s.playing) << s.step;
+            EXPECT_NEAR(source->GetTime(), s.time, 1e-6f) << s.step;
+        }
+        // Seconds are truncated to whole frames; a seek before the start goes to the start,
+        // one that is no time leaves the voice where it is.
+        const struct
+        {
+            float seek, time;
+        } seeks[] = {
+            {0.9f, 43199.0f / kRate}, {-1.0f, 0.0f}, {NAN, 0.5f}, {INFINITY, 0.5f}, {0.25f, 0.25f},
+        };
+        for (const auto& k : seeks)
+        {
+            source->SetTime(0.5f);
+            Advance(0.0);
+            source->SetTime(k.seek);
+            Advance(0.0);
+            EXPECT_FLOAT_EQ(source->GetTime(), k.time) << k.seek;
+        }
+    }
+
+    // Reading wraps past the end of the sound; asking for more than it holds copies what
+    // it holds; a start outside the sound is refused and copies nothing.
+    TEST_F(AudioModuleTest, GetDataWrapsAndRefusesStartsOutsideTheClip)
+    {
+        for (int channels : {1, 2})
+        {
+            SCOPED_TRACE(channels);
+            AudioClip* clip = MakeClip(100, channels, kRate, [](uint32_t f, int c) { return float(f) / 100.0f + c; });
+            const struct
+            {
+                uint32_t frames, offset;
+                bool ok;
+                std::vector<uint32_t> sourceFrames; // which frame each frame read holds
+            } reads[] = {
+                {10, 96, true, {96, 97, 98, 99, 0, 1, 2, 3, 4, 5}},
+                {3, 0, true, {0, 1, 2}},
+                {4, 99, true, {99, 0, 1, 2}},
+                {100, 0, true, {}},
+                {1, 100, false, {}},
+                {1, 250, false, {}},
+            };
+            for (const auto& r : reads)
+            {
+                SCOPED_TRACE(testing::Message() << r.frames << " at " << r.offset);
+                std::vector<float> out(size_t(r.frames + 1) * size_t(channels), -7.0f);
+                TransformTest::LoggedErrors().clear();
+                EXPECT_EQ(clip->GetData(out.data(), r.frames, r.offset), r.ok);
+                for (size_t i = 0; i < r.sourceFrames.size(); ++i)
+                    for (int c = 0; c < channels; ++c)
+                        EXPECT_FLOAT_EQ(out[i * size_t(channels) + size_t(c)], float(r.sourceFrames[i]) / 100.0f + c)
+                            << "frame " << i;
+                if (r.frames == 100)
+                    EXPECT_FLOAT_EQ(out[size_t(99 * channels)], 0.99f);
+                if (!r.ok)
+                    EXPECT_EQ(out[0], -7.0f) << "nothing copied";
+                EXPECT_EQ(out[size_t(r.frames) * size_t(channels)], -7.0f) << "nothing past the frames asked for";
+            }
+            AudioTest::LogCapture log;
+            std::vector<float> longer(size_t(150 * channels), -7.0f);
+            EXPECT_TRUE(clip->GetData(longer.data(), 150, 0));
+            EXPECT_EQ(log.Count("Data longer than the AudioClip: clip. 100 sample(s) copied"), 1);
+            EXPECT_FLOAT_EQ(longer[size_t(99 * channels)], 0.99f);
+            EXPECT_EQ(longer[size_t(100 * channels)], -7.0f);
+
+            // Writing wraps the same way.
+            const std::vector<float> ones(size_t(6 * channels), 1.0f);
+            EXPECT_TRUE(clip->SetData(ones.data(), 6, 97));
+            std::vector<float> back(size_t(8 * channels));
+            EXPECT_TRUE(clip->GetData(back.data(), 8, 96));
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(back[size_t(i * channels)], i >= 1 && i <= 6 ? 1.0f : (i == 0 ? 0.96f : 0.03f)) << i;
+        }
+    }
+
+    // A sound of each stored format: floats written are clamped to [-1, 1] and saturate at
+    // the largest sample; what is read back is the stored sample over its full scale.
+    TEST_F(AudioModuleTest, SamplesAreClampedAndSaturateInEachFormat)
+    {
+        const float in[] = {-2.0f, -1.0f, -0.5f, 0.0f, 0.5f, 0.99999f, 1.0f, 2.0f, NAN};
+        const struct
+        {
+            ak::SoundFormat format;
+            int bytes;
+            std::vector<float> out;
+        } formats[] = {
+            {ak::SoundFormat::PCM8,
+             1,
+             {-1.0f, -1.0f, -0.5f, 0.0f, 0.5f, 127.0f / 128, 127.0f / 128, 127.0f / 128, 0.0f}},
+            {ak::SoundFormat::PCM16,
+             2,
+             {-1.0f, -1.0f, -0.5f, 0.0f, 0.5f, 32767.0f / 32768, 32767.0f / 32768, 32767.0f / 32768, 0.0f}},
+            {ak::SoundFormat::PCM24,
+             3,
+             {-1.0f, -1.0f, -0.5f, 0.0f, 0.5f, 8388523.0f / 8388608, 8388607.0f / 8388608, 8388607.0f / 8388608, 0.0f}},
+            {ak::SoundFormat::PCMFloat, 4, {-2.0f, -1.0f, -0.5f, 0.0f, 0.5f, 0.99999f, 1.0f, 2.0f, NAN}},
+        };
+        for (const auto& f : formats)
+        {
+            SCOPED_TRACE(f.bytes);
+            ak::CreateSoundExInfo info;
+            info.cbSize = sizeof(info);
+            info.numChannels = 1;
+            info.defaultFrequency = kRate;
+            info.format = f.format;
+            info.length = unsigned(std::size(in)) * unsigned(f.bytes);
+            SoundHandle sound;
+            ASSERT_EQ(manager->GetSoundManager()->CreateSoundInternal(
+                          "formats", ak::kModeOpenUser | ak::kModeCreateSample | ak::kMode2D | ak::kModeLoopOff, &info,
+                          sound, 0, nullptr),
+                      ak::kOK);
+            ASSERT_TRUE(sound.IsValid());
+            EXPECT_TRUE(sound->SetData(in, uint32_t(std::size(in)), 0));
+            std::vector<float> out(std::size(in));
+            EXPECT_TRUE(sound->GetData(out.data(), uint32_t(out.size()), 0));
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                if (std::isnan(f.out[i]))
+                    EXPECT_TRUE(std::isnan(out[i])) << i;
+                else
+                    EXPECT_FLOAT_EQ(out[i], f.out[i]) << "in " << in[i];
+            }
+        }
+    }
+
+    // Every 16-bit sample written as its float value reads back unchanged.
+    TEST_F(AudioModuleTest, EverySixteenBitSampleRoundTrips)
+    {
+        ak::CreateSoundExInfo info;
+        info.cbSize = sizeof(info);
+        info.numChannels = 1;
+        info.defaultFrequency = kRate;
+        info.format = ak::SoundFormat::PCM16;
+        info.length = 65536 * 2;
+        SoundHandle sound;
+        ASSERT_EQ(manager->GetSoundManager()->CreateSoundInternal(
+                      "all", ak::kModeOpenUser | ak::kModeCreateSample | ak::kMode2D, &info, sound, 0, nullptr),
+                  ak::kOK);
+        std::vector<float> values(65536);
+        for (int i = 0; i < 65536; ++i)
+            values[size_t(i)] = float(i - 32768) / 32768.0f;
+        ASSERT_TRUE(sound->SetData(values.data(), 65536, 0));
+        std::vector<float> back(65536);
+        ASSERT_TRUE(sound->GetData(back.data(), 65536, 0));
+        EXPECT_EQ(back, values);
+    }
+
+    TEST(AudioSourceMaths, AttenuationFollowsTheRolloffRules)
+    {
+        // A straight line from 1 at the source to 0 at the maximum distance.
+        AnimationCurve curve;
+        AnimationCurve::Keyframe near(0.0f, 1.0f), far(1.0f, 0.0f);
+        near.outSlope = far.inSlope = -1.0f;
+        curve.AddKey(near);
+        curve.AddKey(far);
+        const struct
+        {
+            int mode;
+            float distance, minDistance, maxDistance, scale, gain;
+        } cases[] = {
+            {AudioSource::kRolloffLogarithmic, 0.5f, 1, 500, 1, 1.0f},
+            {AudioSource::kRolloffLogarithmic, 2.0f, 1, 500, 1, 0.5f},
+            {AudioSource::kRolloffLogarithmic, 10.0f, 1, 500, 1, 0.1f},
+            {AudioSource::kRolloffLogarithmic, 3.0f, 1, 500, 2, 0.2f},
+            {AudioSource::kRolloffLogarithmic, 0.0f, 0, 500, 1, 0.0f},
+            {AudioSource::kRolloffLinear, 0.0f, 1, 11, 1, 1.0f},
+            {AudioSource::kRolloffLinear, 6.0f, 1, 11, 1, 0.5f},
+            {AudioSource::kRolloffLinear, 20.0f, 1, 11, 1, 0.0f},
+            {AudioSource::kRolloffLinear, 5.0f, 3, 3, 1, 1.0f},
+            {AudioSource::kRolloffCustom, 25.0f, 1, 100, 1, 0.75f},
+            {AudioSource::kRolloffCustom, 200.0f, 1, 100, 1, 0.0f},
+        };
+        for (const auto& c : cases)
+            EXPECT_NEAR(
+                AudioSource::ComputeAttenuation(c.mode, c.distance, c.minDistance, c.maxDistance, c.scale, curve),
+                c.gain, 1e-5f)
+                << c.mode << " at " << c.distance;
+    }
+
+    TEST(AudioSourceMaths, ReverbMixAndLevel)
+    {
+        const struct
+        {
+            float curve;
+            bool bypass;
+            float mix;
+            int32_t level;
+        } cases[] = {
+            {1.0f, false, 1.0f, 0},     {0.1f, false, 0.1f, -2000}, {0.0f, false, 0.0f, -10000},
+            {1.05f, false, 1.05f, 500}, {2.0f, false, 1.1f, 1000},  {-0.5f, false, 0.0f, -10000},
+            {1.0f, true, 0.0f, -10000}, {NAN, false, 0.0f, -10000},
+        };
+        for (const auto& c : cases)
+        {
+            float mix = -1;
+            int32_t level = 1;
+            AudioSource::ComputeReverbMix(c.curve, c.bypass, mix, level);
+            EXPECT_NEAR(mix, c.mix, 1e-6f) << c.curve;
+            EXPECT_NEAR(level, c.level, 1) << c.curve;
+        }
+    }
+
+    TEST(AudioSourceMaths, DopplerRaisesApproachingAndLowersLeavingSources)
+    {
+        const Vector3f ahead(0, 0, 10);
+        const struct
+        {
+            const char* name;
+            float level, factor, blend;
+            Vector3f velocity;
+            float pitch;
+        } cases[] = {
+            {"still", 1, 1, 1, Vector3f(0, 0, 0), 1.0f},
+            {"leaving at 34 m/s", 1, 1, 1, Vector3f(0, 0, 34), 0.9f},
+            {"approaching at 34 m/s", 1, 1, 1, Vector3f(0, 0, -34), 1.1f},
+            {"sideways", 1, 1, 1, Vector3f(34, 0, 0), 1.0f},
+            {"half level", 0.5f, 1, 1, Vector3f(0, 0, 34), 0.95f},
+            {"half 3-D", 1, 1, 0.5f, Vector3f(0, 0, 34), 0.95f},
+            {"2-D", 1, 1, 0, Vector3f(0, 0, 34), 1.0f},
+            {"no doppler", 0, 1, 1, Vector3f(0, 0, 34), 1.0f},
+        };
+        for (const auto& c : cases)
+            EXPECT_NEAR(AudioSource::ComputeDoppler(c.level, c.factor, c.blend, c.velocity, ahead), c.pitch, 1e-5f)
+                << c.name;
+        EXPECT_NEAR(AudioSource::ComputeDoppler(1, 1, 1, Vector3f(0, 0, 1), Vector3f::zero), 1.0f, 1e-6f)
+            << "a source at the listener";
+    }
+
+    // A spread or distance range set before the voice exists reaches it as one set live
+    // would: clamped, not refused.
+    TEST_F(AudioModuleTest, BufferedChannelParametersReachTheVoiceAsLiveOnesDo)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        const struct
+        {
+            float spread, minDistance, maxDistance;
+            float voiceSpread, voiceMin, voiceMax;
+        } cases[] = {
+            {400, -1, 5, 360, 0, 5},
+            {-5, 3, 1, 0, 3, 3},
+            {90, 2, 50, 90, 2, 50},
+        };
+        for (bool buffered : {false, true})
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(testing::Message() << (buffered ? "buffered " : "live ") << c.spread);
+                TransformTest::LoggedErrors().clear();
+                SoundChannel channel =
+                    buffered ? SoundChannel::Create(clip->GetSoundHandle(), true) : clip->CreateClipChannel(true);
+                ASSERT_TRUE(channel.IsValid());
+                channel->set3DSpread(c.spread);
+                channel->set3DMinMaxDistance(c.minDistance, c.maxDistance);
+                if (buffered)
+                {
+                    EXPECT_EQ(channel->GetFMODChannel(), nullptr);
+                    ak::Channel* voice = nullptr;
+                    ASSERT_EQ(manager->GetFMODSystem()->playSound(-1, clip->GetSoundHandle().GetInstance()->m_Sound,
+                                                                  true, &voice),
+                              ak::kOK);
+                    channel->SetFMODChannel(voice);
+                    channel->ApplyBufferedParameters();
+                }
+                ak::Channel* voice = channel->GetFMODChannel();
+                ASSERT_NE(voice, nullptr);
+                float spread = -1, lo = -1, hi = -1;
+                EXPECT_EQ(voice->get3DSpread(&spread), ak::kOK);
+                EXPECT_EQ(voice->get3DMinMaxDistance(&lo, &hi), ak::kOK);
+                EXPECT_EQ(spread, c.voiceSpread);
+                EXPECT_EQ(lo, c.voiceMin);
+                EXPECT_EQ(hi, c.voiceMax);
+                EXPECT_TRUE(TransformTest::LoggedErrors().empty())
+                    << (TransformTest::LoggedErrors().empty() ? "" : TransformTest::LoggedErrors().front());
+                channel->Stop();
+                Advance(0.0);
+            }
+    }
+
+    // More plays than the virtual voices: the play that finds no voice warns, leaves no
+    // channel behind and the others keep theirs.
+    class OneVoiceTest : public ManagerFixture
+    {
+      protected:
+        void Configure(AudioManager& m) override
+        {
+            m.m_VirtualVoiceCount = 1;
+            m.m_RealVoiceCount = 1;
+        }
+    };
+
+    TEST_F(OneVoiceTest, AFailedPlayLeavesNoChannel)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        SoundManager* sounds = manager->GetSoundManager();
+        const size_t before = sounds->ChannelCount();
+        SoundChannel first = clip->CreateClipChannel(true);
+        ASSERT_TRUE(first.IsValid());
+        EXPECT_EQ(sounds->ChannelCount(), before + 1);
+        AudioTest::LogCapture log;
+        SoundChannel second = clip->CreateClipChannel(true);
+        EXPECT_FALSE(second.IsValid());
+        EXPECT_EQ(log.Count("Ran out of virtual channels. Sound will not be played."), 1);
+        EXPECT_EQ(sounds->ChannelCount(), before + 1) << "the attempt's channel is gone";
+        EXPECT_EQ(clip->GetSoundHandle().GetInstance()->m_ChannelList.size(), 1u);
+        first->Stop();
+        Advance(0.0);
+        EXPECT_EQ(sounds->ChannelCount(), before);
+        SoundChannel third = clip->CreateClipChannel(true);
+        EXPECT_TRUE(third.IsValid()) << "the freed voice plays again";
+    }
+
+    // A channel the kit deferred on a sound that had loaded already starts at the next
+    // update.
+    TEST_F(AudioModuleTest, DeferredChannelsOfLoadedSoundsStartAtTheNextUpdate)
+    {
+        AudioClip* clip = MakeConstantClip(kRate);
+        SoundHandle::Instance* sound = clip->GetSoundHandle().GetInstance();
+        ASSERT_EQ(sound->GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+        SoundChannel deferred = SoundChannel::Create(clip->GetSoundHandle(), true);
+        deferred->SetPending(true);
+        sound->m_PendingChannels.push_back(deferred.Get());
+        sound->m_ChannelList.push_back(deferred.Get());
+        deferred->set3DSpread(45);
+        Advance(0.0);
+        ASSERT_NE(deferred->GetFMODChannel(), nullptr);
+        EXPECT_FALSE(deferred->IsPending());
+        EXPECT_TRUE(sound->m_PendingChannels.empty());
+        float spread = 0;
+        deferred->GetFMODChannel()->get3DSpread(&spread);
+        EXPECT_EQ(spread, 45.0f) << "with what was set meanwhile";
+        deferred->Stop();
+    }
+} // namespace audio_module_tests
