@@ -4,6 +4,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
+#include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
@@ -19,4 +20,5 @@ void InstallStaticModuleHooks()
     SetStaticModuleHooks("ImageConversion", &ImageConversionModule::Register, nullptr, nullptr);
     SetStaticModuleHooks("ScreenCapture", &ScreenCaptureModule::Register, &ScreenCaptureModule::Initialize,
                          &ScreenCaptureModule::Cleanup);
+    SetStaticModuleHooks("TextCore", &TextCore::RegisterFontEngineInternalCalls, nullptr, nullptr);
 }

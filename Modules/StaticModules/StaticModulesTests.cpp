@@ -4,8 +4,13 @@
 #include "Runtime/Core/Modules/ModuleRegistry.h"
 #include "Runtime/Core/Modules/StaticallyLinkedModules.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 // The JSON module's start-up, once handed in, hooks its traits tables into the
 // managed-field transfer; its cleanup takes them out again.
@@ -19,4 +24,34 @@ TEST(StaticModules, TheJSONModulesWorkRunsThroughTheCoresHooks)
     EXPECT_TRUE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
     registry.CleanupModules();
     EXPECT_FALSE(GetModuleTransferTraitsBuilders().IsRegistered(&BuildJSONTraitsCaches));
+}
+
+// The font engine's registration, handed in, registers its internal calls with the module
+// list, before any managed code runs.
+TEST(StaticModules, TheFontEnginesInternalCallsAreRegisteredWithTheModules)
+{
+    static std::vector<std::string> s_Names;
+    s_Names.clear();
+    Scripting::AddInternalCallObserver([](const char* name, const void*) { s_Names.emplace_back(name); });
+    InstallStaticModuleHooks();
+    ModuleRegistry registry;
+    RegisterStaticallyLinkedModules(registry);
+    Scripting::ClearInternalCallObservers();
+    const char* const expected[] = {"InitializeFontEngine_Internal",
+                                    "LoadFontFace_With_Size_FromFont_Internal",
+                                    "GetFaceInfo_Internal",
+                                    "GetGlyphIndex",
+                                    "TryGetGlyphWithUnicodeValue_Internal",
+                                    "TryGetGlyphWithIndexValue_Internal",
+                                    "TryPackGlyphInAtlas_Internal",
+                                    "RenderGlyphsToTexture_Internal",
+                                    "TryAddGlyphToTexture_Internal",
+                                    "TryAddGlyphsToTexture_Internal",
+                                    "GetGlyphPairAdjustmentTable_Internal",
+                                    "ResetAtlasTexture"};
+    for (const char* method : expected)
+    {
+        const std::string name = std::string("KolviEngine.TextCore.LowLevel.FontEngine::") + method;
+        EXPECT_EQ(1, std::count(s_Names.begin(), s_Names.end(), name)) << name;
+    }
 }

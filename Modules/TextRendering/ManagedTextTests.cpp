@@ -68,7 +68,7 @@ namespace managed_text_tests
             {
                 f.m_ConvertCase = kDynamicFont;
                 f.m_FontData = font_tests::ReadFileBytes(m_Installed.RegularPath());
-                Texture2D* texture = ::Object::Produce<Texture2D>();
+                ::Texture2D* texture = ::Object::Produce<::Texture2D>();
                 texture->InitTexture(1, 1, kTexFormatAlpha8, 0, 1, 1);
                 m_Natives.push_back(texture);
                 font->SetTexture(PPtr<::Texture>(texture));

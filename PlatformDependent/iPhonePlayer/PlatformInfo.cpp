@@ -9,9 +9,11 @@
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/SystemServices.h"
 #include "platform/hostkit/UserDefaults.h"
+#include "platform/fontkit/FontCatalog.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,24 +109,12 @@ namespace
         return true;
     }
 
-    const char* const kFallbackTail[] = {".Sukhumvit Set UI", "AppleGothic",   "Noto Sans Yi",        "Helvetica",
-                                         "Helvetica Neue",    "Arial Hebrew",  "Kohinoor Devanagari", "Kohinoor Bangla",
-                                         "Kohinoor Telugu",   "Lao Sangam MN", "Geeza Pro",           "Kailasa",
-                                         ".PhoneFallback",    ".LastResort"};
-
+    // A language's fallback families, null-terminated, kept for the life of the process
+    // (callers hold the pointers).
     struct FallbackList
     {
-        const char* names[19];
-        FallbackList(const char* a, const char* b, const char* c, const char* d)
-        {
-            names[0] = a;
-            names[1] = b;
-            names[2] = c;
-            names[3] = d;
-            for (int i = 0; i < 14; ++i)
-                names[4 + i] = kFallbackTail[i];
-            names[18] = nullptr;
-        }
+        std::vector<std::string> families;
+        std::vector<const char*> names;
     };
 } // namespace
 
@@ -234,14 +224,24 @@ namespace iphone
 
     const char* const* FontFallbackListForLanguage(const char* language)
     {
-        static const FallbackList kKorean("Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC");
-        static const FallbackList kChinese("Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo");
-        static const FallbackList kOther("Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo");
-        if (language != nullptr && strncmp(language, "ko", 2) == 0)
-            return kKorean.names;
-        if (language != nullptr && strncmp(language, "zh", 2) == 0)
-            return kChinese.names;
-        return kOther.names;
+        // The primary subtag ("zh" of "zh-Hans-CN") is what the font catalogue's languages
+        // are keyed by.
+        std::string primary = language != nullptr ? language : "";
+        primary = primary.substr(0, primary.find_first_of("-_"));
+        for (char& c : primary)
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        static std::map<std::string, FallbackList>* s_Lists = new std::map<std::string, FallbackList>();
+        auto found = s_Lists->find(primary);
+        if (found == s_Lists->end())
+        {
+            FallbackList list;
+            list.families = fontkit::FontCatalog::System().FallbackFamilies(primary);
+            for (const std::string& family : list.families)
+                list.names.push_back(family.c_str());
+            list.names.push_back(nullptr);
+            found = s_Lists->emplace(primary, std::move(list)).first;
+        }
+        return found->second.names.data();
     }
 
     void ResetPlatformInfoCaches()

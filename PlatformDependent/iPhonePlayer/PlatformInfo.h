@@ -57,7 +57,9 @@ namespace iphone
     float DeviceDPIForGeneration(int generation);
     bool DeviceSupportsUpsideDownForGeneration(int generation);
     int DeviceOrientationMaskForGeneration(int generation);
-    // The fallback list for a language code (null or empty: the default order).
+    // The fallback families for a language code (null or empty: any language), as the
+    // machine's font catalogue sorts its sans-serif faces for the code's primary subtag:
+    // each family once, "DejaVu Sans" always among them, ended by a null entry.
     const char* const* FontFallbackListForLanguage(const char* language);
     // Forgets every kept answer (tests change the device between cases).
     void ResetPlatformInfoCaches();

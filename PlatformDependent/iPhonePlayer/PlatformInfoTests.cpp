@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,26 +87,27 @@ TEST(DeviceTables, DPIUpsideDownAndMaskByGeneration)
 
 TEST_F(PlatformInfoTest, FontFallbackListFollowsTheFirstPreferredLanguage)
 {
-    const struct
+    const char* const kLanguages[] = {"zh-Hans-CN", "ko-KR", "en", nullptr};
+    for (const char* language : kLanguages)
     {
-        const char* language;
-        const char* first;
-    } kCases[] = {{"zh-Hans-CN", "Heiti TC"},
-                  {"ko-KR", "Apple SD Gothic Neo"},
-                  {"en", "Hiragino Kaku Gothic ProN"},
-                  {nullptr, "Hiragino Kaku Gothic ProN"}};
-    for (const auto& c : kCases)
-    {
-        const char* const* list = iphone::FontFallbackListForLanguage(c.language);
-        EXPECT_STREQ(c.first, list[0]);
-        EXPECT_STREQ(".LastResort", list[17]);
-        EXPECT_EQ(nullptr, list[18]);
+        SCOPED_TRACE(language != nullptr ? language : "none");
+        const char* const* list = iphone::FontFallbackListForLanguage(language);
+        std::vector<std::string> names;
+        for (; *list != nullptr; ++list)
+            names.push_back(*list);
+        EXPECT_EQ(1, std::count(names.begin(), names.end(), "DejaVu Sans"));
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "a family twice";
     }
+    // The same language, however it is written, gives the same list.
+    EXPECT_EQ(iphone::FontFallbackListForLanguage("ko"), iphone::FontFallbackListForLanguage("KO-kr"));
     SetLanguage("ko-KR");
-    EXPECT_STREQ("Apple SD Gothic Neo", KolviFontFallbackList()[0]);
+    const char* const* first = KolviFontFallbackList();
+    EXPECT_EQ(iphone::FontFallbackListForLanguage("ko"), first);
     // Built once: a later language change does not rebuild it.
     SetLanguage("zh-Hant");
-    EXPECT_STREQ("Apple SD Gothic Neo", KolviFontFallbackList()[0]);
+    EXPECT_EQ(first, KolviFontFallbackList());
 }
 
 TEST_F(PlatformInfoTest, SystemLanguageIsNullWhileThereIsNoPreferredLanguage)

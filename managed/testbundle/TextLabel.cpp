@@ -97,6 +97,8 @@ namespace TestBundle
         Ref<xk::List<UICharInfo>> characters = m_Generator->get_characters();
         LogLine("[Text] ")
             .Str(objectName)
+            .Text(" font=")
+            .Str(used ? used->get_name() : nullptr)
             .Text(" lines=")
             .Int(m_Generator->get_lineCount())
             .Text(" characters=")

@@ -4,7 +4,7 @@
 // `fontSize` in `color`, hands the vertices to its canvas renderer as a mesh with the
 // canvas's default material and the font's atlas texture, and logs what the generator
 // reports:
-//   [Text] <game object> lines=<n> characters=<n> visible=<n>
+//   [Text] <game object> font=<font name> lines=<n> characters=<n> visible=<n>
 //   [Text] <game object> AV=<width of the pair> A=<advance> V=<advance>   (when the text has "AV")
 // On its second Update, once the canvas placed it:
 //   [Glyph] <game object> U+<code> size=<pixels> quad=<x>,<y>,<w>,<h>     (one per glyph)

@@ -71,23 +71,15 @@ namespace fontkit
             return d;
         }
 
-        // Family names compare as fontconfig compares them: ASCII case and blanks ignored.
+        // Family names compare ignoring ASCII case: a match whose family differs otherwise
+        // (fontconfig also ignores blanks) is another family.
         bool SameFamily(const char* a, const char* b)
         {
             auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-            while (true)
-            {
-                while (*a == ' ')
-                    ++a;
-                while (*b == ' ')
-                    ++b;
+            for (; *a != 0 && *b != 0; ++a, ++b)
                 if (fold(*a) != fold(*b))
                     return false;
-                if (*a == 0)
-                    return true;
-                ++a;
-                ++b;
-            }
+            return *a == *b;
         }
 
         bool HasFamily(FcPattern* pattern, const std::string& family)
@@ -232,5 +224,38 @@ namespace fontkit
         if (match.p == nullptr || result != FcResultMatch || !HasFamily(match.p, family))
             return std::nullopt;
         return Describe(match.p);
+    }
+
+    std::vector<std::string> FontCatalog::FallbackFamilies(const std::string& language) const
+    {
+        std::vector<std::string> families;
+        if (m_Config->config != nullptr)
+        {
+            PatternOwner request(FcPatternCreate());
+            if (request.p != nullptr)
+            {
+                FcPatternAddString(request.p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+                if (!language.empty())
+                    FcPatternAddString(request.p, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+                FcConfigSubstitute(m_Config->config, request.p, FcMatchPattern);
+                FcDefaultSubstitute(request.p);
+                FcResult result = FcResultNoMatch;
+                FontSetOwner sorted(FcFontSort(m_Config->config, request.p, FcTrue, nullptr, &result));
+                for (int i = 0; sorted.set != nullptr && i < sorted.set->nfont; ++i)
+                {
+                    const std::string family = StringOf(sorted.set->fonts[i], FC_FAMILY);
+                    const bool seen =
+                        std::any_of(families.begin(), families.end(),
+                                    [&](const std::string& f) { return SameFamily(f.c_str(), family.c_str()); });
+                    if (!family.empty() && !seen)
+                        families.push_back(family);
+                }
+            }
+        }
+        const char* const kAlways = "DejaVu Sans";
+        if (std::none_of(families.begin(), families.end(),
+                         [&](const std::string& f) { return SameFamily(f.c_str(), kAlways); }))
+            families.emplace_back(kAlways);
+        return families;
     }
 } // namespace fontkit

@@ -3,8 +3,8 @@
 //
 // Roles implemented: listing family names and the font names of a family, a descriptor
 // for an installed font name, the best installed face of a family for bold/italic traits
-// with the family mandatory, and each descriptor's file path, family, font and style
-// names and symbolic traits.
+// with the family mandatory, each descriptor's file path, family, font and style names and
+// symbolic traits, and the families a text falls back to for a language.
 // Roles not implemented: font descriptors by other attributes, font cascades, font
 // registration at run time, variation axes.
 //
@@ -57,6 +57,10 @@ namespace fontkit
         // that family is installed (family names compare ignoring case and blanks, so the
         // answer's family may be spelled otherwise than the request).
         std::optional<FontDescriptor> MatchingDescriptor(const std::string& family, uint32_t traits) const;
+        // The installed families in the order text falls back to them for `language` (an
+        // ISO 639 code such as "en"; empty: any), as fontconfig sorts its sans-serif faces:
+        // each family once, "DejaVu Sans" always among them (last when nothing lists it).
+        std::vector<std::string> FallbackFamilies(const std::string& language) const;
         // How many MatchingDescriptor questions this catalogue has answered.
         uint64_t MatchQueryCount() const { return m_MatchQueries; }
 

@@ -35,8 +35,10 @@ TEST(FontCatalog, MatchesFamiliesByTraitsAndRefusesOtherFamilies)
         {"DejaVu Sans", fontkit::kTraitBold, true, "DejaVuSans-Bold", fontkit::kTraitBold},
         {"DejaVu Sans", fontkit::kTraitBold | fontkit::kTraitItalic, true, "DejaVuSans-BoldOblique",
          fontkit::kTraitBold | fontkit::kTraitItalic},
-        // Spelled otherwise: the answer carries the installed spelling.
-        {"dejavusans", fontkit::kTraitNone, true, "DejaVuSans", fontkit::kTraitNone},
+        // Another case: the answer carries the installed spelling; other blanks are another
+        // family.
+        {"dejavu sans", fontkit::kTraitNone, true, "DejaVuSans", fontkit::kTraitNone},
+        {"dejavusans", fontkit::kTraitNone, false, "", 0},
         {"Arial", fontkit::kTraitNone, false, "", 0},
         {"", fontkit::kTraitNone, false, "", 0},
     };
@@ -83,4 +85,31 @@ TEST(FontCatalog, AnEmptyFolderListKnowsNoFonts)
     fontkit::FontCatalog catalog(std::vector<std::string>{});
     EXPECT_TRUE(catalog.FamilyNames().empty());
     EXPECT_FALSE(catalog.MatchingDescriptor("DejaVu Sans", fontkit::kTraitNone).has_value());
+}
+
+TEST(FontCatalog, FallbackFamiliesAreSortedOnceEachWithDejaVuSansAmongThem)
+{
+    std::string folder = DejaVuFolder();
+    ASSERT_FALSE(folder.empty()) << "DejaVu Sans is not installed";
+    fontkit::FontCatalog dejaVu({folder});
+    fontkit::FontCatalog nothing(std::vector<std::string>{});
+    struct Case
+    {
+        fontkit::FontCatalog* catalog;
+        const char* language;
+    } const cases[] = {{&dejaVu, "en"}, {&dejaVu, "ko"}, {&dejaVu, ""}, {&nothing, "en"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        const std::vector<std::string> families = c.catalog->FallbackFamilies(c.language);
+        ASSERT_FALSE(families.empty());
+        EXPECT_EQ(1, std::count(families.begin(), families.end(), "DejaVu Sans"));
+        std::vector<std::string> sorted = families;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << "a family twice";
+        if (c.catalog == &dejaVu)
+            for (const std::string& family : families)
+                EXPECT_EQ(0u, family.rfind("DejaVu", 0)) << family << " is not one of the folder's";
+    }
+    EXPECT_EQ(std::vector<std::string>{"DejaVu Sans"}, nothing.FallbackFamilies("en"));
 }

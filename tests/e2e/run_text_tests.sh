@@ -5,7 +5,9 @@
 # logs the generator's line, character and advance figures and every glyph's quad. One
 # label uses a font baked from the installed DejaVu Sans at 32 pixels, with rich text (a
 # size tag) and the kerned pair "AV"; the other the built-in "Arial.ttf" (DejaVu Sans too).
-# The screenshot must show each glyph as FreeType renders it and nothing else.
+# The screenshot must show each glyph as FreeType renders it and nothing else. A probe
+# (GlyphAtlasProbe) drives the low-level font engine on the baked font: a face loaded, six
+# glyphs added to an Alpha8 atlas as distance fields and read back, the pair table of "AV".
 # usage: run_text_tests.sh PLAYER BUNDLES_DIR WORKDIR GLYPH_PROBE
 set -u
 PLAYER=$1
@@ -36,13 +38,15 @@ wait 1
 quit
 SCRIPT
 if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 240x360@1 --script "$WORK/text.ks"; then
-    expect_line "[Text] Label lines=1 characters=30 visible=29"
-    expect_line "[Text] Default Label lines=1 characters=12 visible=11"
+    expect_line "[Text] Label font=Label Font lines=1 characters=30 visible=29"
+    expect_line "[Text] Default Label font=Arial lines=1 characters=12 visible=11"
     check_pair "Label"
     check_pair "Default Label"
     expect_count "[Glyph] Label U+" 11
     expect_count "[Glyph] Label U+0057 size=20" 1
     expect_count "[Glyph] Default Label U+" 10
+    expect_line "[FontEngine] init=0 null=4 load=0 family=DejaVu Sans size=48"
+    expect_line "[FontEngine] added=True glyphs=6 used=5 inside=5 outside=5 AV=closer"
     expect_no_line "Failed to update dynamic font"
     expect_line "errors=0"
     glyphs=$(grep -F "[Glyph] " "$out" | sed -E 's/^\[Glyph\] .*(U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/')

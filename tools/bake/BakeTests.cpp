@@ -568,6 +568,55 @@ namespace baketests
         }
     }
 
+    std::vector<std::string> g_DomainModules;
+    std::string g_DomainAssembly;
+    bool FakeOpenScriptDomain(const char* assembly, const std::vector<std::string>& modules)
+    {
+        g_DomainAssembly = assembly;
+        g_DomainModules = modules;
+        return false;
+    }
+
+    // The bake's domain loads the engine modules the bundle's own domain lists (a script field
+    // may refer to a font, whose managed class is the text rendering module's), without the
+    // core module and the script assembly, which it always has.
+    TEST_F(BakeTest, TheScriptDomainLoadsTheEngineModulesTheBundleLists)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* managers;
+            std::vector<std::string> modules;
+        } const cases[] = {
+            {"no domain settings", "", {}},
+            {"the core module and the scripts",
+             R"("managers": {"MonoManager": {"m_AssemblyNames":
+                 ["KolviEngine.CoreModule.dll", "Game.dll"], "m_AssemblyTypes": [1, 2]}},)",
+             {}},
+            {"two engine modules",
+             R"("managers": {"MonoManager": {"m_AssemblyNames":
+                 ["KolviEngine.CoreModule.dll", "KolviEngine.UIModule.dll", "KolviEngine.TextRenderingModule.dll",
+                  "Game.dll"], "m_AssemblyTypes": [1, 1, 1, 2]}},)",
+             {"KolviEngine.UIModule.dll", "KolviEngine.TextRenderingModule.dll"}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            WriteFile(content + "/bundle.json",
+                      Edit(kScriptBundle, "\"scenes\"", std::string(c.managers) + "\"scenes\""));
+            WriteFile(content + "/main.json", kScriptScene);
+            BakeScriptChecks checks;
+            checks.hasBehaviourClass = &FakeHasBehaviourClass;
+            checks.hasMethod = &FakeHasMethod;
+            checks.openScriptDomain = &FakeOpenScriptDomain;
+            g_DomainAssembly.clear();
+            g_DomainModules = {"unset"};
+            EXPECT_EQ(BakeMessage(checks), "");
+            EXPECT_EQ("Game.dll", g_DomainAssembly);
+            EXPECT_EQ(c.modules, g_DomainModules);
+        }
+    }
+
     TEST(BakeScriptChecksTest, TheLinkedClassTablesAnswerForClassesAndMethods)
     {
         BakeScriptChecks checks = GetManagedScriptChecks();

@@ -373,7 +373,19 @@ namespace
             const Value* assembly = Member(m_Bundle, "scriptAssembly");
             if (assembly == nullptr || !assembly->IsString() || m_Checks.openScriptDomain == nullptr)
                 return;
-            if (m_Checks.openScriptDomain(assembly->GetString()))
+            // The engine modules the bundle's domain loads: a field may refer to one of their
+            // classes (a font), whose objects need their managed class to be referred to.
+            std::vector<std::string> modules;
+            const Value* managers = Member(m_Bundle, "managers");
+            const Value* domain =
+                managers != nullptr && managers->IsObject() ? Member(*managers, "MonoManager") : nullptr;
+            const Value* names = domain != nullptr && domain->IsObject() ? Member(*domain, "m_AssemblyNames") : nullptr;
+            if (names != nullptr && names->IsArray())
+                for (const Value& name : names->GetArray())
+                    if (name.IsString() && std::strcmp(name.GetString(), assembly->GetString()) != 0 &&
+                        std::strcmp(name.GetString(), "KolviEngine.CoreModule.dll") != 0)
+                        modules.emplace_back(name.GetString(), name.GetStringLength());
+            if (m_Checks.openScriptDomain(assembly->GetString(), modules))
                 m_ScriptDomain = GetManagerFromContext(kMonoManager);
         }
 

@@ -50,10 +50,12 @@ struct BakeScriptChecks
     bool (*hasBehaviourClass)(const char* assembly, const char* nameSpace, const char* name) = nullptr;
     // True when the class (or a base) has a method of that name.
     bool (*hasMethod)(const char* assembly, const char* nameSpace, const char* name, const char* method) = nullptr;
-    // Opens a managed domain over the engine's core module and the bundle's script
-    // assembly for the length of the bake, so that behaviours get their script instances
-    // and their serialized fields are set from the JSON; false when it cannot.
-    bool (*openScriptDomain)(const char* assembly) = nullptr;
+    // Opens a managed domain over the engine's core module, the engine modules the bundle's
+    // script domain lists (its MonoManager's assembly names other than the script assembly)
+    // and the bundle's script assembly for the length of the bake, so that behaviours get
+    // their script instances and their serialized fields are set from the JSON, references
+    // to engine objects of those modules included; false when it cannot.
+    bool (*openScriptDomain)(const char* assembly, const std::vector<std::string>& engineModules) = nullptr;
     void (*closeScriptDomain)() = nullptr;
 };
 

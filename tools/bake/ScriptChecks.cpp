@@ -9,7 +9,7 @@ namespace
 {
     MonoManager* g_Domain = nullptr;
 
-    bool OpenScriptDomain(const char* assembly)
+    bool OpenScriptDomain(const char* assembly, const std::vector<std::string>& engineModules)
     {
         if (g_Domain != nullptr)
             return true;
@@ -18,7 +18,16 @@ namespace
             return false;
         g_Domain = Object::Produce<MonoManager>();
         g_Domain->Reset();
-        g_Domain->SetAssemblies({core::string("KolviEngine.CoreModule.dll"), core::string(assembly)}, {1, 2});
+        std::vector<core::string> names = {core::string("KolviEngine.CoreModule.dll")};
+        std::vector<int32_t> types = {1};
+        for (const std::string& module : engineModules)
+        {
+            names.emplace_back(module.c_str());
+            types.push_back(1);
+        }
+        names.emplace_back(assembly);
+        types.push_back(2);
+        g_Domain->SetAssemblies(names, types);
         g_Domain->AwakeFromLoad(kDefaultAwakeFromLoad);
         return true;
     }

@@ -205,7 +205,10 @@ TEST_F(GUIModulesTest, ProxiesFollowTheClearAndRebuildPasses)
         Scripting::FindGUIModulesManagedProxy("::Scripting::KolviEngine::TextCore::LowLevel::GlyphValueRecordProxy");
     ASSERT_NE(content, nullptr);
     ASSERT_NE(vertex, nullptr);
+    const Scripting::ManagedClassProxy* yoga =
+        Scripting::FindGUIModulesManagedProxy("::Scripting::KolviEngine::Yoga::NativeProxy");
     ASSERT_NE(glyph, nullptr);
+    ASSERT_NE(yoga, nullptr);
     EXPECT_EQ(vertex->elementSize, 1);
     EXPECT_EQ(content->elementSize, int(sizeof(void*)));
 
@@ -220,9 +223,11 @@ TEST_F(GUIModulesTest, ProxiesFollowTheClearAndRebuildPasses)
         EXPECT_EQ(fields.tooltip.offset, ScriptingFieldGetOffset(ScriptingClassGetField(klass, "m_Tooltip")));
         EXPECT_STREQ(fields.text.name, "Text");
         EXPECT_NE(Scripting::GetGUIStyleProxyClass(), nullptr);
-        // The engine's text image gives UIVertex; modules nobody gives leave their proxies empty.
+        // The engine's text images give UIVertex and the font engine's records; modules nobody
+        // gives leave their proxies empty.
         EXPECT_NE(vertex->klass, nullptr);
-        EXPECT_EQ(glyph->klass, nullptr);
+        EXPECT_NE(glyph->klass, nullptr);
+        EXPECT_EQ(yoga->klass, nullptr);
     };
     expectFilled();
 
@@ -236,6 +241,23 @@ TEST_F(GUIModulesTest, ProxiesFollowTheClearAndRebuildPasses)
     RebuildScriptingClasses(common, 0);
     expectFilled();
     EXPECT_EQ(Logs().size(), 0u);
+}
+
+// Every proxy of the font engine's records names a class its image has.
+TEST_F(GUIModulesTest, TheFontEngineImageFillsEveryProxyOfItsRecords)
+{
+    size_t count = 0;
+    const Scripting::ModuleClassProxy* proxies = Scripting::GetGUIModulesManagedProxies(&count);
+    int found = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Scripting::ManagedClassProxy& proxy = proxies[i].proxy;
+        if (std::string(proxy.ns).rfind("KolviEngine.TextCore", 0) != 0)
+            continue;
+        ++found;
+        EXPECT_NE(proxy.klass, nullptr) << proxy.ns << "." << proxy.className;
+    }
+    EXPECT_EQ(found, 11);
 }
 
 TEST_F(GUIModulesTest, ProxyRegistrationNamesFollowTheNamespaces)

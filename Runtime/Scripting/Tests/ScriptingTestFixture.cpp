@@ -83,7 +83,9 @@ void ScriptingTest::SetUpTestSuite()
         names.push_back(core::string("KolviEngine.IMGUIModule.dll"));
         names.push_back(core::string("KolviEngine.UIModule.dll"));
         names.push_back(core::string("KolviEngine.TextRenderingModule.dll"));
-        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0});
+        // The font engine's records (the managed font engine tests).
+        names.push_back(core::string("KolviEngine.TextCoreModule.dll"));
+        manager->SetAssemblies(names, std::vector<int32_t>{0, 2, 2, 0, 0, 0, 0});
         manager->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
     SetScriptingStackTraceCallback(&Scripting::ExtractStackTraceForLog);

@@ -144,6 +144,13 @@ namespace TextCore
             return g;
         }
 
+        GlyphMarshallingStruct EmptyGlyph(uint32_t glyphIndex)
+        {
+            GlyphMarshallingStruct g;
+            g.index = glyphIndex;
+            return g;
+        }
+
         struct AtlasView
         {
             uint8_t* texels = nullptr;
@@ -395,6 +402,11 @@ namespace TextCore
             FT_Face face = s_Engine.currentFace;
             if (!(face->face_flags & FT_FACE_FLAG_KERNING))
                 return kFontEngineNoKerningTable;
+            // Every ordered pair: the table grows with the square of the glyph count.
+            const uint64_t pairs = uint64_t(glyphIndices.size()) * uint64_t(glyphIndices.size());
+            if (glyphIndices.size() > kMaxPairTableGlyphs)
+                return kFontEngineTooManyGlyphs;
+            out.reserve(size_t(std::min<uint64_t>(pairs, 1u << 16)));
             const int32_t ratio =
                 s_Engine.currentPointSize != 0 ? int32_t(face->size->metrics.x_ppem) / s_Engine.currentPointSize : 0;
             const float k = ratio != 0 ? float(ratio) : 1.f;
@@ -490,8 +502,11 @@ namespace TextCore
                         WriteGlyph(atlas, mode, bitmap, out.glyphRect, padding);
                 }
             }
-            else if (renderMode != kGlyphRenderSmoothHinted)
+            else
             {
+                // A glyph that did not load is reported in every mode and comes back empty:
+                // the slot may still hold the previous glyph's bitmap.
+                out = EmptyGlyph(glyphIndex);
                 ok = false;
             }
             texture.Apply();
@@ -524,7 +539,11 @@ namespace TextCore
                 auto job = std::make_unique<GlyphJob>();
                 FT_Glyph_Metrics metrics;
                 if (!LoadGlyph(glyphIndices[i], mode, job->bitmap, metrics))
+                {
+                    out.push_back(EmptyGlyph(glyphIndices[i]));
+                    all = false;
                     continue;
+                }
                 GlyphMarshallingStruct g = MeasureGlyph(glyphIndices[i], mode, job->bitmap, metrics);
                 if (g.glyphRect.width != 0 && g.glyphRect.height != 0)
                 {

@@ -24,7 +24,13 @@ namespace TextCore
         kFontEngineNoLibrary = 33,
         kFontEngineMissingCachedFace = 35,
         kFontEngineNoFace = 41,
+        // A pair table of more glyphs than kMaxPairTableGlyphs was asked for (no FreeType code
+        // uses it: theirs stop below 0x100).
+        kFontEngineTooManyGlyphs = 0x7FFF0001,
     };
+    // The most glyphs a pair table is built for: their square of records must stay in the
+    // managed side's one buffer.
+    constexpr size_t kMaxPairTableGlyphs = 4096;
 
     struct FaceInfo
     {
@@ -98,6 +104,8 @@ namespace TextCore
         uint32_t GetGlyphIndex(uint32_t unicode);
         bool TryGetGlyphWithUnicodeValue(uint32_t unicode, uint32_t loadFlags, GlyphMarshallingStruct& out);
         bool TryGetGlyphWithIndexValue(uint32_t glyphIndex, uint32_t loadFlags, GlyphMarshallingStruct& out);
+        // Records of every ordered pair of the glyphs with kerning (8 without a kerning
+        // table, kFontEngineTooManyGlyphs above kMaxPairTableGlyphs glyphs).
         int32_t GetGlyphPairAdjustmentTable(const std::vector<uint32_t>& glyphIndices,
                                             std::vector<GlyphPairAdjustmentRecord>& out, int32_t& count);
         void ResetAtlasTexture(AtlasTexture& texture);

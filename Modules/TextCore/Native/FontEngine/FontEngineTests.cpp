@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -299,4 +300,234 @@ TEST_F(FontEngineTest, RectanglesBeyondTheAtlasAndUnknownModesWriteNothingOutsid
     for (int32_t r = 0; r < 32; ++r)
         for (int32_t c = 0; c < 32; ++c)
             ASSERT_EQ(0, atlas.At(r, c));
+}
+
+// A glyph FreeType cannot load is a failure in every mode, and its record comes back empty
+// rather than holding what the caller passed in.
+TEST_F(FontEngineTest, AGlyphThatDoesNotLoadIsReportedEmptyInEveryMode)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
+    const uint32_t missing = 0x7FFFFF;
+    const GlyphRenderMode modes[] = {kGlyphRenderSmoothHinted, kGlyphRenderSmoothNoHinting,
+                                     kGlyphRenderRasterHinted, kGlyphRenderRasterNoHinting,
+                                     kGlyphRenderSDF,          kGlyphRenderSDF8,
+                                     kGlyphRenderSDFAA,        kGlyphRenderSDFAANoHinting};
+    for (GlyphRenderMode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        BufferAtlas atlas(32, 32);
+        atlas.Clear();
+        GlyphMarshallingStruct g;
+        ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('M', 4, g));
+        std::vector<GlyphRect> freeRects = {{0, 0, 32, 32}}, used;
+        int32_t freeCount = 1, usedCount = 0;
+        EXPECT_FALSE(FontEngine::TryAddGlyphToTexture(missing, 1, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                      freeCount, used, usedCount, mode, atlas, g));
+        EXPECT_EQ(missing, g.index);
+        EXPECT_EQ(GlyphRect{}, g.glyphRect);
+        EXPECT_EQ(0.f, g.metrics.horizontalAdvance);
+        EXPECT_EQ(0.f, g.metrics.width);
+        EXPECT_EQ(0, usedCount);
+        EXPECT_EQ(1, freeCount);
+        EXPECT_NE(0, FontEngine::GetLastError());
+        for (int32_t r = 0; r < 32; ++r)
+            for (int32_t c = 0; c < 32; ++c)
+                ASSERT_EQ(0, atlas.At(r, c));
+    }
+}
+
+// In a list, the glyph that does not load keeps its place as an empty record; the others
+// are packed and drawn.
+TEST_F(FontEngineTest, AGlyphThatDoesNotLoadKeepsItsPlaceInAList)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
+    const uint32_t missing = 0x7FFFFF;
+    struct Case
+    {
+        GlyphRenderMode mode;
+        size_t missingAt;
+    };
+    const Case cases[] = {
+        {kGlyphRenderSmoothHinted, 0}, {kGlyphRenderSmoothHinted, 1}, {kGlyphRenderSDFAA, 2}, {kGlyphRenderSDF, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << int(c.mode) << " at " << c.missingAt);
+        std::vector<uint32_t> indices = {IndexOf('H'), IndexOf('E'), IndexOf('L')};
+        indices[c.missingAt] = missing;
+        // A good load first: the brute-force mode refuses to start over an earlier error.
+        GlyphMarshallingStruct probe;
+        ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('M', 4, probe));
+        BufferAtlas atlas(128, 128);
+        atlas.Clear();
+        std::vector<GlyphRect> freeRects = {{0, 0, 127, 127}}, used;
+        int32_t freeCount = 1, usedCount = 0;
+        std::vector<GlyphMarshallingStruct> glyphs;
+        int32_t glyphCount = 0;
+        EXPECT_FALSE(FontEngine::TryAddGlyphsToTexture(indices, 3, 2, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                       freeCount, used, usedCount, c.mode, atlas, glyphs, glyphCount));
+        ASSERT_EQ(3, glyphCount);
+        ASSERT_EQ(3u, glyphs.size());
+        EXPECT_EQ(2, usedCount);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(indices[i], glyphs[i].index);
+            if (i == c.missingAt)
+            {
+                EXPECT_EQ(GlyphRect{}, glyphs[i].glyphRect);
+                EXPECT_EQ(0.f, glyphs[i].metrics.horizontalAdvance);
+            }
+            else
+            {
+                EXPECT_GT(glyphs[i].glyphRect.width, 0);
+                EXPECT_GT(glyphs[i].metrics.horizontalAdvance, 0.f);
+            }
+        }
+        EXPECT_TRUE(atlas.GuardsIntact());
+    }
+}
+
+// The pair table is every ordered pair of the list: past kMaxPairTableGlyphs glyphs it is
+// refused with its own code and an empty table instead of growing with the square.
+TEST_F(FontEngineTest, PairTablesAreRefusedPastTheirGlyphLimit)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 20));
+    std::vector<GlyphPairAdjustmentRecord> records(5);
+    int32_t count = -1;
+    const std::vector<uint32_t> av = {IndexOf('A'), IndexOf('V')};
+    if (FontEngine::GetGlyphPairAdjustmentTable(av, records, count) == kFontEngineNoKerningTable)
+        GTEST_SKIP() << "this DejaVu build has no kerning table";
+
+    struct Case
+    {
+        size_t glyphs;
+        int32_t expected;
+    };
+    const Case cases[] = {{kMaxPairTableGlyphs + 1, kFontEngineTooManyGlyphs},
+                          {100000, kFontEngineTooManyGlyphs},
+                          {kMaxPairTableGlyphs, kFontEngineSuccess}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.glyphs);
+        // The font's first glyphs in order ('A' and 'V' among them); past the font's own
+        // count the indices only have no kerning.
+        std::vector<uint32_t> indices(c.glyphs);
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = uint32_t(i + 1);
+        records.assign(3, GlyphPairAdjustmentRecord{});
+        count = -1;
+        EXPECT_EQ(c.expected, FontEngine::GetGlyphPairAdjustmentTable(indices, records, count));
+        EXPECT_EQ(int32_t(records.size()), count);
+        if (c.expected == kFontEngineTooManyGlyphs)
+        {
+            EXPECT_TRUE(records.empty());
+            continue;
+        }
+        bool foundAV = false;
+        for (const GlyphPairAdjustmentRecord& r : records)
+            foundAV |= r.firstAdjustmentRecord.glyphIndex == av[0] && r.secondAdjustmentRecord.glyphIndex == av[1];
+        EXPECT_TRUE(foundAV);
+    }
+}
+
+// The anti-aliased distance field of a large glyph against FreeType's own signed distance
+// renderer (spread 8, 128 on the outline, inside above). Both are aligned by their bitmap
+// origins; wherever FreeType puts a texel 1.5 texels or more from the outline the two agree
+// on the side, and their distances agree within a texel until either saturates.
+TEST_F(FontEngineTest, CoverageDistanceFieldsAgreeWithFreeTypesDistanceRenderer)
+{
+    constexpr int32_t kSize = 90, kPadding = 8, kSpread = 8;
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, kSize));
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(0, FT_Init_FreeType(&library));
+    ASSERT_EQ(0, FT_New_Face(library, path.c_str(), 0, &face));
+    FT_Set_Pixel_Sizes(face, 0, kSize);
+    for (char16_t code : std::u16string(u"Ag@"))
+    {
+        SCOPED_TRACE(char(code));
+        BufferAtlas atlas(256, 256);
+        GlyphMarshallingStruct g;
+        ASSERT_TRUE(AddGlyph(code, kPadding, kGlyphRenderSDFAANoHinting, atlas, 256, g));
+
+        // The coverage bitmap the field was made from: its origin.
+        ASSERT_EQ(0, FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING | FT_LOAD_RENDER));
+        const int32_t coverageLeft = face->glyph->bitmap_left, coverageTop = face->glyph->bitmap_top;
+        ASSERT_EQ(int32_t(face->glyph->bitmap.width), g.glyphRect.width);
+        ASSERT_EQ(int32_t(face->glyph->bitmap.rows), g.glyphRect.height);
+
+        ASSERT_EQ(0, FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_HINTING));
+        ASSERT_EQ(0, FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF));
+        const FT_Bitmap& b = face->glyph->bitmap;
+        const int32_t dx = face->glyph->bitmap_left - coverageLeft;
+        const int32_t dy = coverageTop - face->glyph->bitmap_top;
+        int compared = 0, sideMismatches = 0, distanceMismatches = 0;
+        float worst = 0.f;
+        for (int32_t r = 0; r < int32_t(b.rows); ++r)
+        {
+            for (int32_t c = 0; c < int32_t(b.width); ++c)
+            {
+                // Row i, column j of the coverage bitmap (negative in the padding).
+                const int32_t i = r + dy, j = c + dx;
+                if (i < -kPadding || j < -kPadding || i >= g.glyphRect.height + kPadding ||
+                    j >= g.glyphRect.width + kPadding)
+                    continue;
+                const float reference = (float(b.buffer[r * b.pitch + c]) - 128.f) * float(kSpread) / 128.f;
+                if (std::fabs(reference) < 1.5f)
+                    continue;
+                const uint8_t ours = atlas.At(g.glyphRect.y + g.glyphRect.height - 1 - i, g.glyphRect.x + j);
+                const float distance = (float(ours) - 127.5f) * float(2 * kPadding + 2) / 255.f;
+                ++compared;
+                if ((reference > 0.f) != (distance > 0.f))
+                    ++sideMismatches;
+                if (std::fabs(reference) < float(kSpread) - 1.f && ours != 0 && ours != 255)
+                {
+                    worst = std::max(worst, std::fabs(reference - distance));
+                    if (std::fabs(reference - distance) > 1.f)
+                        ++distanceMismatches;
+                }
+            }
+        }
+        EXPECT_GT(compared, 1000);
+        EXPECT_EQ(0, sideMismatches);
+        EXPECT_EQ(0, distanceMismatches) << "worst " << worst;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+// The brute-force mode without upsampling starts only when the last FreeType call
+// succeeded: after a failed load it fails at once, writing nothing, until a load succeeds.
+TEST_F(FontEngineTest, TheUnsampledBruteForceModeRefusesToStartOverAnEarlierError)
+{
+    ASSERT_EQ(kFontEngineSuccess, FontEngine::LoadFontFace(&font, 24));
+    GlyphMarshallingStruct placed, g;
+    ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('M', 4, placed));
+    placed.glyphRect.x = 4;
+    placed.glyphRect.y = 4;
+    EXPECT_FALSE(FontEngine::TryGetGlyphWithIndexValue(0x7FFFFF, 4, g));
+    const int32_t error = FontEngine::GetLastError();
+    ASSERT_NE(0, error);
+
+    BufferAtlas atlas(64, 64);
+    atlas.Clear();
+    std::vector<GlyphRect> freeRects = {{0, 0, 64, 64}}, used;
+    int32_t freeCount = 1, usedCount = 0;
+    EXPECT_FALSE(FontEngine::TryAddGlyphToTexture(IndexOf('M'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                  freeCount, used, usedCount, kGlyphRenderSDF, atlas, g));
+    EXPECT_EQ(0, usedCount);
+    EXPECT_EQ(error, FontEngine::RenderGlyphsToTexture(&placed, 1, 2, kGlyphRenderSDF, atlas));
+    for (int32_t r = 0; r < 64; ++r)
+        for (int32_t c = 0; c < 64; ++c)
+            ASSERT_EQ(0, atlas.At(r, c));
+
+    // The anti-aliased modes are not held back by it.
+    EXPECT_TRUE(FontEngine::TryAddGlyphToTexture(IndexOf('M'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                 freeCount, used, usedCount, kGlyphRenderSDFAA, atlas, g));
+    EXPECT_EQ(1, usedCount);
+    // After a good load the brute-force mode runs.
+    ASSERT_TRUE(FontEngine::TryGetGlyphWithUnicodeValue('M', 4, g));
+    EXPECT_TRUE(FontEngine::TryAddGlyphToTexture(IndexOf('N'), 2, GlyphPackingMode::kBestShortSideFit, freeRects,
+                                                 freeCount, used, usedCount, kGlyphRenderSDF, atlas, g));
+    EXPECT_EQ(2, usedCount);
+    EXPECT_TRUE(atlas.GuardsIntact());
 }

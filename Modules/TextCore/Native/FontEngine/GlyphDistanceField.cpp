@@ -1,5 +1,8 @@
 #include "Modules/TextCore/Native/FontEngine/GlyphDistanceField.h"
 
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobSystem.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -225,8 +228,21 @@ namespace TextCore
                 inverted[size_t(y) * size_t(w) + size_t(x)].coverage = 1.f - a;
             }
         }
-        AntiAliasedDistanceTransform(normal, w, h);
-        AntiAliasedDistanceTransform(inverted, w, h);
+        // The glyph and its complement are transformed side by side.
+        struct Transform
+        {
+            std::vector<EdtTexel>* texels;
+            int32_t w, h;
+            static void Run(void* data)
+            {
+                Transform& t = *static_cast<Transform*>(data);
+                AntiAliasedDistanceTransform(*t.texels, t.w, t.h);
+            }
+        } transforms[2] = {{&normal, w, h}, {&inverted, w, h}};
+        JobFence fences[2];
+        for (int k = 0; k < 2; ++k)
+            ScheduleJob(fences[k], &Transform::Run, &transforms[k]);
+        CompleteFences(fences, 2);
         const float s = 255.f / float(2 * p + 2);
         for (size_t i = 0; i < normal.size(); ++i)
         {
