@@ -410,6 +410,24 @@ namespace
         const std::vector<std::string_view>& extensions;
         bool c = false;
         std::string vendor, renderer, version;
+
+        void SetLevelDefaults();
+        void ReadDriverStrings();
+        void SetClipDepthConvention();
+        void DetectGpuFamily();
+        void SetFramebufferLoadWorkaround();
+        void DetectMipRenderingAndMemory();
+        void DetectCompute();
+        void DetectIndirectDrawing();
+        void LogDeviceDescription();
+        void DetectMultisampling();
+        void DetectTextureFeatures();
+        void DetectTextureLimits();
+        void DetectDepthAndFramebufferFeatures();
+        void DetectVertexAndDrawFeatures();
+        void DetectProgramFeatures();
+        void DetectBlendAndQueryFeatures();
+        void DetectLimitsAndFeatures();
     };
 
     // The context's version, and the level lowered to what the version supports.
@@ -434,11 +452,8 @@ namespace
     }
 
     // What the level alone decides.
-    void SetLevelDefaults(CapsDetection& d)
+    void CapsDetection::SetLevelDefaults()
     {
-        GraphicsCaps& caps = d.caps;
-        const int level = d.level;
-        const bool ES = d.ES;
         caps.isESLevel = ES;
         caps.shaderCaps = ShaderCapsForLevelGLES(level);
         caps.deviceID = 0;
@@ -446,22 +461,16 @@ namespace
     }
 
     // The driver's vendor, renderer and version strings, and the version the strings give.
-    void ReadDriverStrings(CapsDetection& d)
+    void CapsDetection::ReadDriverStrings()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const std::string& renderer = d.renderer;
-        d.vendor = GetString(api, GL_VENDOR);
-        d.renderer = GetString(api, GL_RENDERER);
-        d.version = GetString(api, GL_VERSION);
-        const std::string& vendor = d.vendor;
-        const std::string& version = d.version;
+        vendor = GetString(api, GL_VENDOR);
+        renderer = GetString(api, GL_RENDERER);
+        version = GetString(api, GL_VERSION);
         caps.vendorString = vendor.c_str();
         caps.rendererString = renderer.c_str();
         caps.driverVersionString = version.c_str();
         g.forceClamped = api.GetOptions().forceClampedContext;
-        d.c = g.forceClamped;
+        c = g.forceClamped;
         caps.driverBuildString = "n/a";
         g.versionStringMajor = 0;
         const std::vector<std::string> parts = SplitWords(version, 4);
@@ -478,21 +487,15 @@ namespace
     }
 
     // Clip depth from -1 to 1.
-    void SetClipDepthConvention(CapsDetection& d)
+    void CapsDetection::SetClipDepthConvention()
     {
-        GraphicsCaps& caps = d.caps;
         caps.hasMinusOneToOneClipDepth = true;
         caps.clipDepthConvention = 1;
     }
 
     // The GPU family by its renderer string, and the tile-based workaround.
-    void DetectGpuFamily(CapsDetection& d)
+    void CapsDetection::DetectGpuFamily()
     {
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const bool E1 = d.E1;
-        const std::string& vendor = d.vendor;
-        const std::string& renderer = d.renderer;
         g.isVideoCore = Contains(renderer, "VideoCore");
         g.isPowerVR = Contains(renderer, "PowerVR");
         g.isMali = Contains(renderer, "Mali");
@@ -529,22 +532,15 @@ namespace
     }
 
     // Framebuffer load workaround (every GPU counts as PowerVR).
-    void SetFramebufferLoadWorkaround(CapsDetection& d)
+    void CapsDetection::SetFramebufferLoadWorkaround()
     {
-        GraphicsCapsGLES& g = d.g;
         g.clearAllDontCareAttachments = true;
         g.invalidateDontCareAttachments = false;
     }
 
     // Rendering into mip levels, the video memory estimate, stereo, debug labels.
-    void DetectMipRenderingAndMemory(CapsDetection& d)
+    void CapsDetection::DetectMipRenderingAndMemory()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const bool D = d.D;
-        const bool E1 = d.E1;
-        const bool c = d.c;
         g.canRenderToMipLevels = E1 ? Ext(kGL_OES_fbo_render_mipmap) : true;
         caps.videoMemoryMB =
             float(s_PlatformSeams.estimateGraphicsMemoryMB ? s_PlatformSeams.estimateGraphicsMemoryMB() : 0);
@@ -555,13 +551,8 @@ namespace
     }
 
     // Compute shaders, storage buffers, atomic counters and random-write targets.
-    void DetectCompute(CapsDetection& d)
+    void CapsDetection::DetectCompute()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool c = d.c;
         const bool compute = InLevels(level, {3, 4, 5, 11, 12, 13}) ||
                              (!c && Ext(kGL_ARB_compute_shader) && Ext(kGL_ARB_shader_image_load_store) &&
                               Ext(kGL_ARB_shader_storage_buffer_object));
@@ -581,12 +572,8 @@ namespace
     }
 
     // Indirect draws and base-vertex draws.
-    void DetectIndirectDrawing(CapsDetection& d)
+    void CapsDetection::DetectIndirectDrawing()
     {
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool D = d.D;
-        const bool c = d.c;
         g.hasDrawIndirect = InLevels(level, {3, 4, 5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
                             (!c && Ext(kGL_ARB_draw_indirect));
         g.hasDrawBaseVertex =
@@ -596,13 +583,8 @@ namespace
     }
 
     // The device description in the log.
-    void LogDeviceDescription(CapsDetection& d)
+    void CapsDetection::LogDeviceDescription()
     {
-        GraphicsCapsGLES& g = d.g;
-        const std::string& vendor = d.vendor;
-        const std::string& renderer = d.renderer;
-        const std::string& version = d.version;
-        const std::vector<std::string_view>& extensions = d.extensions;
         LogPrintf("Renderer: %s\n", renderer.c_str());
         LogPrintf("Vendor:   %s\n", vendor.c_str());
         LogPrintf("Version:  %s\n", version.c_str());
@@ -622,15 +604,8 @@ namespace
     }
 
     // Staging buffers and multisampling.
-    void DetectMultisampling(CapsDetection& d)
+    void CapsDetection::DetectMultisampling()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const bool D = d.D;
-        const bool E3 = d.E3;
-        const bool E1 = d.E1;
-        const bool c = d.c;
         g.bufferStagingTarget = (D || E3 || (E1 && !c && Ext(kGL_ARB_copy_buffer))) ? 2 : 1;
         caps.hasMultisampledRenderToTexture =
             !c && (Ext(kGL_EXT_multisampled_render_to_texture) || Ext(kGL_IMG_multisampled_render_to_texture));
@@ -655,18 +630,8 @@ namespace
     }
 
     // Textures.
-    void DetectTextureFeatures(CapsDetection& d)
+    void CapsDetection::DetectTextureFeatures()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool D = d.D;
-        const bool ES = d.ES;
-        const bool E3 = d.E3;
-        const bool E1 = d.E1;
-        const bool c = d.c;
-        const std::string& renderer = d.renderer;
         g.hasSRGBDecode = InLevels(level, {4, 5}) || (!c && Ext(kGL_EXT_texture_sRGB_decode));
         caps.hasSRGBTextures = level != kGfxLevelES20 || (Ext(kGL_EXT_sRGB) && Ext(kGL_EXT_pvrtc_sRGB));
         g.hasTextureView =
@@ -718,12 +683,8 @@ namespace
     }
 
     // Texture units, sizes, array slices and anisotropy.
-    void DetectTextureLimits(CapsDetection& d)
+    void CapsDetection::DetectTextureLimits()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const bool c = d.c;
         caps.maxTextureUnits = std::min(GetInt(api, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
         g.hasVertexTextures = GetInt(api, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0 ? 1 : 0;
         caps.maxTextureSize = GetInt(api, GL_MAX_TEXTURE_SIZE);
@@ -748,17 +709,8 @@ namespace
     }
 
     // Depth textures, framebuffer operations and render targets.
-    void DetectDepthAndFramebufferFeatures(CapsDetection& d)
+    void CapsDetection::DetectDepthAndFramebufferFeatures()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool D = d.D;
-        const bool ES = d.ES;
-        const bool E3 = d.E3;
-        const bool E1 = d.E1;
-        const bool c = d.c;
         g.isAdrenoLegacyES2 = E1 && g.isAdreno && g.isLegacyES2GPU;
         caps.hasDepthTextures = !E1 || Ext(kGL_OES_depth_texture) || Ext(kGL_GOOGLE_depth_texture) ||
                                 Ext(kGL_WEBGL_depth_texture) || Ext(kGL_ARB_depth_texture) ||
@@ -795,17 +747,8 @@ namespace
     }
 
     // Vertex formats, indices, buffer mapping, precision, multiview and instancing.
-    void DetectVertexAndDrawFeatures(CapsDetection& d)
+    void CapsDetection::DetectVertexAndDrawFeatures()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool D = d.D;
-        const bool ES = d.ES;
-        const bool E3 = d.E3;
-        const bool E1 = d.E1;
-        const bool c = d.c;
         {
             const uint8_t half = (D || E3 || (E1 && !c && Ext(kGL_OES_vertex_half_float))) ? 10 : 0;
             const uint8_t dims[12] = {15, half, 8, 8, 8, 8, 10, 10, 10, 10, 15, 15};
@@ -844,18 +787,10 @@ namespace
     }
 
     // Program types, geometry and tessellation stages, uniforms and vertex attributes.
-    void DetectProgramFeatures(CapsDetection& d)
+    void CapsDetection::DetectProgramFeatures()
     {
-        ApiGLES& api = d.api;
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool D = d.D;
-        const bool E3 = d.E3;
-        const bool E1 = d.E1;
-        const bool c = d.c;
         g.gpuProgramTypeCount = 0;
-        auto addType = [&g](int type) { g.gpuProgramTypes[g.gpuProgramTypeCount++] = type; };
+        auto addType = [this](int type) { g.gpuProgramTypes[g.gpuProgramTypeCount++] = type; };
         if (D)
         {
             addType(6);
@@ -915,14 +850,8 @@ namespace
     }
 
     // Blending, timer queries, clipping and the level's core features the wrappers read.
-    void DetectBlendAndQueryFeatures(CapsDetection& d)
+    void CapsDetection::DetectBlendAndQueryFeatures()
     {
-        GraphicsCaps& caps = d.caps;
-        GraphicsCapsGLES& g = d.g;
-        const int level = d.level;
-        const bool D = d.D;
-        const bool E1 = d.E1;
-        const bool c = d.c;
         caps.supportsSeparateRenderTargetBlend =
             InLevels(level, {5}) || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45) ||
             ((level == kGfxLevelCore32 || level == kGfxLevelCore33) && Ext(kGL_ARB_draw_buffers_blend));
@@ -956,13 +885,13 @@ namespace
         g.needsExplicitDrawBuffers = g.hasMRT && caps.maxRenderTargets > 1;
     }
 
-    void DetectLimitsAndFeatures(CapsDetection& d)
+    void CapsDetection::DetectLimitsAndFeatures()
     {
-        DetectTextureLimits(d);
-        DetectDepthAndFramebufferFeatures(d);
-        DetectVertexAndDrawFeatures(d);
-        DetectProgramFeatures(d);
-        DetectBlendAndQueryFeatures(d);
+        DetectTextureLimits();
+        DetectDepthAndFramebufferFeatures();
+        DetectVertexAndDrawFeatures();
+        DetectProgramFeatures();
+        DetectBlendAndQueryFeatures();
     }
 } // namespace
 
@@ -972,20 +901,20 @@ void InitGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, GraphicsCapsGLES& g,
     g = GraphicsCapsGLES();
     s_CurrentCaps = &g;
     DetectVersionAndLevel(api, caps, g, level);
-    CapsDetection d(api, caps, g, level, extensions);
-    SetLevelDefaults(d);
-    ReadDriverStrings(d);
-    SetClipDepthConvention(d);
-    DetectGpuFamily(d);
-    SetFramebufferLoadWorkaround(d);
-    DetectMipRenderingAndMemory(d);
-    DetectCompute(d);
-    DetectIndirectDrawing(d);
-    LogDeviceDescription(d);
-    DetectMultisampling(d);
-    DetectTextureFeatures(d);
-    DetectLimitsAndFeatures(d);
-    const bool D = d.D;
+    CapsDetection detection(api, caps, g, level, extensions);
+    detection.SetLevelDefaults();
+    detection.ReadDriverStrings();
+    detection.SetClipDepthConvention();
+    detection.DetectGpuFamily();
+    detection.SetFramebufferLoadWorkaround();
+    detection.DetectMipRenderingAndMemory();
+    detection.DetectCompute();
+    detection.DetectIndirectDrawing();
+    detection.LogDeviceDescription();
+    detection.DetectMultisampling();
+    detection.DetectTextureFeatures();
+    detection.DetectLimitsAndFeatures();
+    const bool D = detection.D;
     InitFormatUsage(api, caps, g, level);
     caps.hasExplicitLocationsGeneral = g.hasExplicitLocations;
     if (D)
