@@ -272,13 +272,15 @@ void ReleaseAllThreadTransientBuffers(GfxDevice& device)
     ThreadTransientBuffers* last = first;
     for (ThreadTransientBuffers* record = first; record != nullptr; record = record->next)
     {
-        if (record->device == &device)
-            for (TransientBufferHandle& slot : record->slot)
-                DestroyHandle(device, slot);
+        last = record;
+        // Another device's buffers stay with their record until that device releases them.
+        if (record->device != &device)
+            continue;
+        for (TransientBufferHandle& slot : record->slot)
+            DestroyHandle(device, slot);
         ThreadTransientBuffers* next = record->next;
         *record = ThreadTransientBuffers();
         record->next = next;
-        last = record;
     }
     PushRecords(first, last);
 }

@@ -62,8 +62,9 @@ TransientBufferHandle AllocateFrameGeometryBuffer(GfxDevice& device, uint32_t ta
 bool UsesPooledGeometryBuffers(const GfxDevice& device);
 // End of frame: pooled buffers back to their pool, the others to the render-buffer manager.
 void RecycleFrameGeometryBuffers();
-// Recycles, destroys the pools and every thread's transient buffers.
+// Recycles, destroys the pools and every thread's transient buffers made by the device.
 void ReleaseGeometryBufferPools(GfxDevice& device);
+// Every thread's transient buffers made by the device; those of other devices are kept.
 void ReleaseAllThreadTransientBuffers(GfxDevice& device);
 
 class DynamicVBO

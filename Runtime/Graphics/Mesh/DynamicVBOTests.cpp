@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -33,7 +34,13 @@ namespace
             for (int i = 0; i < rangeCount; ++i)
                 draws.push_back({indexBuffer, indexStride, vertexBuffers[0], ranges[i]});
         }
+        void DeleteBuffer(GfxBuffer* buffer) override
+        {
+            ++deletedBuffers;
+            GfxDeviceNull::DeleteBuffer(buffer);
+        }
         std::vector<Draw> draws;
+        int deletedBuffers = 0;
     };
 } // namespace
 
@@ -203,6 +210,47 @@ TEST_F(DynamicVBOTest, ReservationsAppendOrRestartByMode)
     const TransientBufferHandle indices = GetThreadTransientBuffer(*capturing, kGfxBufferTargetIndex, 1, 2);
     ASSERT_NE(indices.buffer, nullptr);
     EXPECT_EQ(indices.buffer->GetBufferSize(), 131072u);
+}
+
+TEST_F(DynamicVBOTest, ReleasingADevicesTransientBuffersKeepsThoseOfOtherDevices)
+{
+    // The render thread's buffers belong to the real device; the client releasing its own
+    // first must leave them for the real device to delete.
+    struct Case
+    {
+        const char* name;
+        bool onAnotherThread;
+        bool otherDeviceReleasedFirst;
+    } const cases[] = {
+        {"this thread", false, false},
+        {"this thread, other device first", false, true},
+        {"another thread", true, false},
+        {"another thread, other device first", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        DrawCapturingDevice* owner = KOLVI_NEW(DrawCapturingDevice, kMemGfxDevice)();
+        bool reserved = false;
+        auto reserve = [&]
+        {
+            reserved = ReserveTransientBuffer(*owner, kGfxBufferTargetVertex, 10, 12) &&
+                       ReserveTransientBuffer(*owner, kGfxBufferTargetIndex, 6, 2);
+        };
+        if (c.onAnotherThread)
+            std::thread(reserve).join();
+        else
+            reserve();
+        ASSERT_TRUE(reserved) << c.name;
+        if (c.otherDeviceReleasedFirst)
+            ReleaseAllThreadTransientBuffers(*capturing);
+        EXPECT_EQ(owner->deletedBuffers, 0) << c.name;
+        ReleaseAllThreadTransientBuffers(*owner);
+        EXPECT_EQ(owner->deletedBuffers, 2) << c.name;
+        // Released once: a second release finds nothing of the device.
+        ReleaseAllThreadTransientBuffers(*owner);
+        EXPECT_EQ(owner->deletedBuffers, 2) << c.name;
+        KolviDeleteImpl(owner, kMemGfxDevice);
+    }
 }
 
 TEST_F(DynamicVBOTest, FrameBuffersAreRoundedAndGoBackAtTheEndOfTheFrame)
