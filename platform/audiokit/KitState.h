@@ -91,6 +91,13 @@ namespace ak
         int bufferChannels = 0;
         // The sum of the inputs, before the unit's processing.
         std::vector<float> inputBuffer;
+        // Voices mixed straight into this unit's input in the current pass (Pull).
+        struct DirectVoice
+        {
+            UnitState* voice;
+            float mix;
+        };
+        std::vector<DirectVoice> directVoices;
     };
 
     struct GroupState final : ChannelGroup
@@ -382,7 +389,10 @@ namespace ak
         // Mixes `frames` (at most blockFrames) into mixBuffer and advances the clock.
         void MixBlock(unsigned frames);
         const float* Pull(UnitState& unit, unsigned frames, int& channels);
-        void RenderVoice(ChannelState& voice, float* out, unsigned frames);
+        // A voice unit with no units of its own feeding one unit only: mixed into it directly.
+        bool RendersInPlace(const UnitState& unit) const;
+        // Adds the voice's frames, at its gains times `scale`, into `out`.
+        void RenderVoice(ChannelState& voice, float* out, unsigned frames, float scale = 1.0f);
         // The product of the pitches of the voice's groups.
         float GroupPitch(const GroupState* group) const;
         float GroupGain(const GroupState* group) const;

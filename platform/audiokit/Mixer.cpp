@@ -390,6 +390,15 @@ namespace ak
             return !finished;
         }
 
+        void ScaleGains(VoiceGains& g, float scale)
+        {
+            if (scale == 1.0f)
+                return;
+            for (auto& row : g.m)
+                for (float& v : row)
+                    v *= scale;
+        }
+
         void AddChannels(float* dst, int dstChannels, const float* src, int srcChannels, unsigned frames, float gain)
         {
             if (gain == 0.0f)
@@ -454,7 +463,7 @@ namespace ak
         }
     } // namespace
 
-    void SystemState::RenderVoice(ChannelState& voice, float* out, unsigned frames)
+    void SystemState::RenderVoice(ChannelState& voice, float* out, unsigned frames, float scale)
     {
         const uint64_t clock = dspClock;
         if (voice.ended || voice.paused)
@@ -493,6 +502,7 @@ namespace ak
             {
                 VoiceGains g;
                 ComputeGains(*this, voice, channels, outputChannels, g);
+                ScaleGains(g, scale);
                 for (unsigned i = begin; i < end; ++i)
                     MixFrame(g, in + size_t(i) * size_t(channels), out + size_t(i) * size_t(outputChannels));
             }
@@ -508,6 +518,7 @@ namespace ak
                 return;
             VoiceGains g;
             ComputeGains(*this, voice, s.channels, outputChannels, g);
+            ScaleGains(g, scale);
             if (s.kind == SoundKind::Sample)
             {
                 if (s.frames == 0)
@@ -530,6 +541,17 @@ namespace ak
         }
         if (endAfter || !more)
             voice.finishAfterPass = true;
+    }
+
+    bool SystemState::RendersInPlace(const UnitState& unit) const
+    {
+        if (unit.kind != UnitKind::Voice || unit.voice == nullptr || !unit.active || unit.bypass ||
+            unit.processedPass == pass || unit.outputs.size() != 1)
+            return false;
+        for (const ConnectionState* c : unit.inputs)
+            if (c->input != unit.voice->sourceUnit)
+                return false;
+        return true;
     }
 
     const float* SystemState::Pull(UnitState& unit, unsigned frames, int& channels)
@@ -560,10 +582,22 @@ namespace ak
         std::vector<Pulled> more;
         int inChannels = 0;
         size_t count = 0;
+        // Voices with no units of their own that feed only this unit are mixed straight into
+        // its input (their frames are needed nowhere else): one pass over each voice's frames.
+        const bool mixesAtOutputWidth =
+            unit.kind == UnitKind::Mixer || unit.kind == UnitKind::Output || unit.kind == UnitKind::Voice;
+        using Direct = UnitState::DirectVoice;
+        std::vector<Direct>& direct = unit.directVoices;
+        direct.clear();
         for (ConnectionState* c : inputs)
         {
             if (unit.kind == UnitKind::Voice && c->input == unit.voice->sourceUnit)
                 continue;
+            if (mixesAtOutputWidth && RendersInPlace(*c->input))
+            {
+                direct.push_back(Direct{c->input, c->mix});
+                continue;
+            }
             int ch = 0;
             const float* data = Pull(*c->input, frames, ch);
             const Pulled p{data, ch, c->mix};
@@ -579,6 +613,14 @@ namespace ak
         if (unit.kind == UnitKind::Mixer || unit.kind == UnitKind::Output || unit.kind == UnitKind::Voice)
             inChannels = outputChannels;
         unit.inputBuffer.assign(size_t(frames) * size_t(inChannels), 0.0f);
+        for (const Direct& d : direct)
+        {
+            UnitState& voiceUnit = *d.voice;
+            voiceUnit.processedPass = pass;
+            voiceUnit.bufferChannels = outputChannels;
+            if (d.mix != 0.0f)
+                RenderVoice(*voiceUnit.voice, unit.inputBuffer.data(), frames, d.mix);
+        }
         for (size_t i = 0; i < count; ++i)
         {
             const Pulled& p = i < 16 ? pulled[i] : more[i - 16];
