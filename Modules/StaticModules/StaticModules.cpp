@@ -1,5 +1,6 @@
 #include "Modules/StaticModules/StaticModules.h"
 
+#include "Modules/Animation/AnimationModule.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONSerializeModule.h"
@@ -11,6 +12,8 @@
 
 void InstallStaticModuleHooks()
 {
+    SetStaticModuleHooks("Animation", &AnimationModule::Register, &AnimationModule::Initialize,
+                         &AnimationModule::Cleanup);
     SetStaticModuleHooks("Audio", &AudioModule::Register, &AudioModule::Initialize, &AudioModule::Cleanup);
     SetStaticModuleHooks("TextRendering", &TextRenderingModule::Register, &TextRenderingModule::Initialize,
                          &TextRenderingModule::Cleanup);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 
 namespace
@@ -26,9 +27,18 @@ void MonoBehaviourPropertyBinding::SetFloatValue(const BoundCurve& bind, float v
         behaviour->SetEnabled(value > 0.001f || value < -0.001f);
 }
 
-bool MonoBehaviourPropertyBinding::GenerateBinding(const core::string& attribute, bool pptrCurve) const
+bool MonoBehaviourPropertyBinding::GenerateBinding(const core::string& attribute, bool pptrCurve,
+                                                   GenericBinding& binding) const
 {
-    return !pptrCurve && attribute == "m_Enabled";
+    if (pptrCurve || attribute != "m_Enabled")
+        return false;
+    binding.attribute = 0;
+    return true;
+}
+
+const Kolvi::Type* MonoBehaviourPropertyBinding::BindValue(Object&, const GenericBinding&, BoundCurve&) const
+{
+    return Kolvi::Type::FindTypeByPersistentTypeID(100001);
 }
 
 void RegisterMonoBehaviourAnimationBinding()

@@ -273,9 +273,12 @@ TEST_F(BehaviourHooksTest, AnimatingEnabledUsesTheThreshold)
         EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
         EXPECT_EQ(binding.GetFloatValue(bind), c.enabled ? 1.0f : 0.0f) << c.value;
     }
-    EXPECT_TRUE(binding.GenerateBinding(core::string("m_Enabled"), false));
-    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Enabled"), true));
-    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Name"), false));
-    EXPECT_EQ(binding.BindValueType(), kAnimationBindBool);
+    GenericBinding generic;
+    EXPECT_TRUE(binding.GenerateBinding(core::string("m_Enabled"), false, generic));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Enabled"), true, generic));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("m_Name"), false, generic));
+    const Kolvi::Type* valueType = binding.BindValue(*behaviour, generic, bind);
+    ASSERT_NE(valueType, nullptr);
+    EXPECT_STREQ(valueType->GetName(), "bool");
     EXPECT_EQ(binding.GetPPtrValue(bind), 0);
 }

@@ -230,12 +230,11 @@ namespace ravelon
                     *reason = why;
                 return false;
             };
+            // No curve data at all (an older file without the constant) is an empty clip.
             const Clip* clip = constant.m_Clip.Get();
-            if (clip == nullptr)
-                return fail("it has no curve data");
-            if (!IsClipWellFormed(*clip, reason))
+            if (clip != nullptr && !IsClipWellFormed(*clip, reason))
                 return false;
-            const uint32_t curves = ClipCurveCount(*clip);
+            const uint32_t curves = clip != nullptr ? ClipCurveCount(*clip) : 0;
             if (constant.m_ValueArrayDeltaCount != curves)
                 return fail("its value deltas are not one per curve");
             if (constant.m_ValueArrayReferencePoseCount != 0 && constant.m_ValueArrayReferencePoseCount != curves)

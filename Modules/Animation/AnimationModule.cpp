@@ -1,0 +1,57 @@
+#include "Modules/Animation/AnimationModule.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/Motion.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+
+namespace
+{
+    // Older files store the controller's records under earlier field names.
+    void RegisterControllerRecordRenames()
+    {
+        static bool s_Registered = false;
+        if (s_Registered)
+            return;
+        s_Registered = true;
+        RegisterFieldRename("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+        RegisterFieldRename("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+        RegisterFieldRename("LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex");
+        RegisterFieldRename("StateConstant", "m_ID", "m_PathID");
+        RegisterFieldRename("StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+        RegisterFieldRename("StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount");
+    }
+} // namespace
+
+namespace AnimationModule
+{
+    void RegisterClasses()
+    {
+        if (!TypeOf<Motion>()->IsRegistered())
+            RegisterClass_Motion();
+        if (!TypeOf<AnimationClip>()->IsRegistered())
+            RegisterClass_AnimationClip();
+        if (!TypeOf<RuntimeAnimatorController>()->IsRegistered())
+            RegisterClass_RuntimeAnimatorController();
+        if (!TypeOf<AnimatorOverrideController>()->IsRegistered())
+            RegisterClass_AnimatorOverrideController();
+        RegisterAnimationClipFieldRenames();
+        RegisterControllerRecordRenames();
+    }
+
+    void Register()
+    {
+        RegisterClasses();
+    }
+
+    void Initialize()
+    {
+        if (GenericAnimationBindingCache::Get() == nullptr)
+            GenericAnimationBindingCache::Create();
+    }
+
+    void Cleanup()
+    {
+        GenericAnimationBindingCache::Destroy();
+    }
+} // namespace AnimationModule

@@ -1,0 +1,237 @@
+#include "Modules/Animation/AnimationTestSupport.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/UI/CanvasGroup.h"
+#include "Modules/UI/UIModule.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Transform/TransformTestFixture.h"
+#include "Runtime/Utilities/CRC32.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace animation_binding_cache_tests
+{
+    using namespace animation_test;
+
+    uint32_t Hash(const char* text)
+    {
+        return CRC32::Compute(text, std::strlen(text));
+    }
+
+    // A custom binding that animates one attribute ("glow") and notes what it was given.
+    class GlowBinding final : public IAnimationBinding
+    {
+      public:
+        mutable float stored = 0.0f;
+        float GetFloatValue(const BoundCurve&) const override { return stored; }
+        void SetFloatValue(const BoundCurve&, float value) const override { stored = value; }
+        void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+        int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+        bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& binding) const override
+        {
+            if (attribute != "glow" || isPPtrCurve)
+                return false;
+            binding.attribute = 1234;
+            return true;
+        }
+        const Kolvi::Type* BindValue(Object&, const GenericBinding&, BoundCurve&) const override
+        {
+            return Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Float);
+        }
+    };
+
+    class AnimationBindingCache : public TransformTest::Fixture
+    {
+      protected:
+        void SetUp() override
+        {
+            TransformTest::Fixture::SetUp();
+            AnimationModule::RegisterClasses();
+            UIModule::RegisterClasses();
+            CapturedLog().clear();
+            RegisterLogCallback(&CaptureAnimationLog);
+            SetLogConsoleOutputEnabled(false);
+        }
+        void TearDown() override
+        {
+            SetLogConsoleOutputEnabled(true);
+            UnregisterLogCallback(&CaptureAnimationLog);
+            TransformTest::Fixture::TearDown();
+        }
+
+        UI::CanvasGroup* AddGroup(Transform* t)
+        {
+            return static_cast<UI::CanvasGroup*>(
+                GameObjectUtility::AddComponent(*t->GetGameObjectPtr(), TypeOf<UI::CanvasGroup>()));
+        }
+
+        GenericAnimationBindingCache cache;
+    };
+
+    TEST_F(AnimationBindingCache, CustomBindingNumbersOutsideTheTableAreRefused)
+    {
+        GlowBinding glow;
+        struct Case
+        {
+            int32_t number;
+            bool accepted;
+        };
+        for (const Case& c : {Case{-1, false}, Case{41, false}, Case{1000, false}, Case{21, true}, Case{40, true}})
+        {
+            CapturedLog().clear();
+            EXPECT_EQ(cache.RegisterIAnimationBinding(TypeOf<UI::CanvasGroup>(), c.number, &glow), c.accepted)
+                << c.number;
+            if (c.accepted)
+            {
+                EXPECT_TRUE(CapturedLog().empty());
+                EXPECT_EQ(cache.GetCustomBinding(c.number), &glow);
+            }
+            else
+            {
+                ASSERT_EQ(CapturedLog().size(), 1u) << c.number;
+                EXPECT_EQ(CapturedLog()[0], "error: Custom animation binding number " + std::to_string(c.number) +
+                                                " is outside 0 to 40; the binding is not registered.");
+                EXPECT_EQ(cache.GetCustomBinding(c.number), nullptr);
+            }
+        }
+    }
+
+    TEST_F(AnimationBindingCache, GeneratedBindingsTakeTheFirstCustomBindingThatAccepts)
+    {
+        GlowBinding glow;
+        ASSERT_TRUE(cache.RegisterIAnimationBinding(TypeOf<UI::CanvasGroup>(), 25, &glow));
+        struct Case
+        {
+            const char* attribute;
+            const Kolvi::Type* type;
+            uint8_t customType;
+            uint32_t attributeHash;
+        };
+        const Case cases[] = {
+            {"glow", TypeOf<UI::CanvasGroup>(), 25, 1234},
+            {"m_Alpha", TypeOf<UI::CanvasGroup>(), 0, Hash("m_Alpha")},
+            {"glow", TypeOf<GameObject>(), 0, Hash("glow")},
+        };
+        for (const Case& c : cases)
+        {
+            GenericBinding binding;
+            cache.CreateGenericBinding("a/b", c.type, 0, c.attribute, false, binding);
+            EXPECT_EQ(binding.customType, c.customType) << c.attribute;
+            EXPECT_EQ(binding.attribute, c.attributeHash) << c.attribute;
+            EXPECT_EQ(binding.path, Hash("a/b"));
+            EXPECT_EQ(binding.typeID, c.type->GetPersistentTypeID());
+        }
+    }
+
+    TEST_F(AnimationBindingCache, NativeFieldsBindByTheirDottedPathAndKind)
+    {
+        Transform* root = Make("root");
+        Transform* child = Make("child", root);
+        UI::CanvasGroup* group = AddGroup(child);
+        group->SetAlpha(0.5f);
+        struct Case
+        {
+            const char* attribute;
+            uint32_t kind;
+            bool bound;
+        };
+        const Case cases[] = {
+            {"m_Alpha", kBindFloat, true},
+            {"m_Interactable", kBindBool, true},
+            {"m_Missing", kUnbound, false},
+        };
+        for (const Case& c : cases)
+        {
+            GenericBinding binding;
+            cache.CreateGenericBinding("child", TypeOf<UI::CanvasGroup>(), 0, c.attribute, false, binding);
+            BoundCurve bound;
+            const Kolvi::Type* type = cache.BindFloatCurve(binding, *child, bound);
+            EXPECT_EQ(type != nullptr, c.bound) << c.attribute;
+            EXPECT_EQ(bound.targetType, c.kind) << c.attribute;
+            if (c.bound)
+                EXPECT_EQ(bound.targetObject, group) << c.attribute;
+        }
+
+        GenericBinding alpha;
+        cache.CreateGenericBinding("child", TypeOf<UI::CanvasGroup>(), 0, "m_Alpha", false, alpha);
+        BoundCurve bound;
+        ASSERT_NE(cache.BindFloatCurve(alpha, *child, bound), nullptr);
+        EXPECT_EQ(GenericAnimationBindingCache::GetFloatValue(bound), 0.5f);
+        EXPECT_TRUE(GenericAnimationBindingCache::SetFloatValue(bound, 0.25f));
+        EXPECT_EQ(group->GetAlpha(), 0.25f);
+        EXPECT_FALSE(GenericAnimationBindingCache::SetFloatValue(bound, 0.25f)) << "same value, no change";
+        EXPECT_TRUE(GenericAnimationBindingCache::SetFloatValue(bound, NAN)) << "NaN always counts as a change";
+
+        BoundCurve onRoot;
+        EXPECT_EQ(cache.BindFloatCurve(alpha, *root, onRoot), nullptr) << "no group on the root";
+    }
+
+    // Writes through a bound value of each kind: booleans by the 0.001 rule, integers
+    // rounded half up.
+    TEST_F(AnimationBindingCache, ValuesAreWrittenByTheirKind)
+    {
+        struct Case
+        {
+            uint32_t kind;
+            float value;
+            int32_t stored;
+            bool changed;
+        };
+        const Case cases[] = {
+            {kBindBool, 0.0005f, 0, false}, {kBindBool, 0.002f, 1, true}, {kBindBool, -0.002f, 1, true},
+            {kBindInt, 2.5f, 3, true},      {kBindInt, -2.5f, -2, true},  {kBindInt, 0.49f, 0, false},
+            {kBindEnum, 1.6f, 2, true},
+        };
+        for (const Case& c : cases)
+        {
+            int32_t storage = 0;
+            BoundCurve bound;
+            bound.targetType = c.kind;
+            bound.targetPtr = &storage;
+            const bool changed = GenericAnimationBindingCache::SetFloatValue(bound, c.value);
+            const int32_t stored = c.kind == kBindBool ? int32_t(*reinterpret_cast<uint8_t*>(&storage)) : storage;
+            EXPECT_EQ(stored, c.stored) << c.kind << " <- " << c.value;
+            EXPECT_EQ(changed, c.changed) << c.kind << " <- " << c.value;
+        }
+    }
+
+    TEST_F(AnimationBindingCache, TheActiveStateBindsBelowTheRootOnly)
+    {
+        Transform* root = Make("root");
+        Transform* child = Make("child", root);
+        for (const char* path : {"child", ""})
+        {
+            GenericBinding binding;
+            cache.CreateGenericBinding(path, TypeOf<GameObject>(), 0, "m_IsActive", false, binding);
+            Transform& target = *path == 0 ? *root : *child;
+            BoundCurve bound;
+            const Kolvi::Type* type = cache.BindFloatCurve(binding, target, bound);
+            if (*path == 0)
+            {
+                EXPECT_EQ(type, nullptr) << "the animated root's own active state is never bound";
+                continue;
+            }
+            ASSERT_EQ(type, Kolvi::Type::FindTypeByPersistentTypeID(kPersistentTypeID_Bool));
+            EXPECT_EQ(bound.targetType, kBindGameObjectActive);
+            EXPECT_FALSE(GenericAnimationBindingCache::SetFloatValue(bound, 0.0f));
+            EXPECT_FALSE(child->GetGameObject().IsSelfActive());
+            GenericAnimationBindingCache::SetFloatValue(bound, 1.0f);
+            EXPECT_TRUE(child->GetGameObject().IsSelfActive());
+        }
+    }
+
+    TEST_F(AnimationBindingCache, TransformBindingsCarryTheirKind)
+    {
+        for (int32_t kind : {1, 2, 3, 4})
+        {
+            GenericBinding binding;
+            GenericAnimationBindingCache::CreateTransformBinding("a/b", kind, binding);
+            EXPECT_EQ(binding.attribute, uint32_t(kind));
+            EXPECT_TRUE(GenericAnimationBindingCache::IsTransformBinding(binding));
+            EXPECT_FALSE(GenericAnimationBindingCache::IsMuscleBinding(binding));
+        }
+    }
+} // namespace animation_binding_cache_tests
