@@ -426,8 +426,10 @@ GfxGPUFence* GfxDevice::CreateAndInsertGPUFence()
 
 void GfxDevice::DestroyDynamicVBO()
 {
-    if (m_DynamicVBO != nullptr && s_Hooks.destroyDynamicVBO != nullptr)
-        s_Hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
+    // Without the hook, a buffer here was made by a derived device itself, which deletes it.
+    if (m_DynamicVBO == nullptr || s_Hooks.destroyDynamicVBO == nullptr)
+        return;
+    s_Hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
     m_DynamicVBO = nullptr;
 }
 
