@@ -301,75 +301,111 @@ float SoundHandleAPI::GetFrequency() const
     return frequency;
 }
 
+namespace
+{
+    // What one sample access reaches: the stored format and the byte range of `frames`
+    // frames from `offset` (frames cut to the sound's length, with the warning).
+    struct SampleAccess
+    {
+        ak::SoundFormat format = ak::SoundFormat::None;
+        uint64_t bytesPerSample = 0;
+        uint64_t lengthBytes = 0;
+        uint64_t offsetBytes = 0;
+    };
+
+    // False (with the reason logged) when the sound's samples cannot be read (or written).
+    // Threads: main thread.
+    bool PrepareSampleAccess(const SoundHandle::Instance* instance, bool write, uint32_t frames, uint32_t offset,
+                             SampleAccess& access)
+    {
+        if ((instance->m_Mode & ak::kModeCreateStream) != 0)
+        {
+            ErrorWithClip(
+                instance,
+                write ? "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create "
+                        "and no PCM read callback was provided, the 'stream' argument must be false. For a "
+                        "disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
+                        "allow modification of the data."
+                      : "Cannot get data from streamed samples. If the AudioClip was created via "
+                        "AudioClip.Create and no PCM read callback was provided, the 'stream' argument must be "
+                        "false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the "
+                        "AudioClip will allow modification of the data.");
+            return false;
+        }
+        if (write && (instance->m_Exclusive & 1) != 0)
+        {
+            ErrorWithClip(instance, "Cannot set data on shared sample");
+            return false;
+        }
+        int numChannels = 0, bitsPerSample = 0;
+        AUDIO_CALL(instance->m_Sound->getFormat(NULL, &access.format, &numChannels, &bitsPerSample));
+        if (!IsAcceptedFormat(access.format))
+        {
+            ErrorWithClip(instance, write ? "Cannot set data on compressed samples. Changing the load type to "
+                                            "DecompressOnLoad on the AudioClip will fix this."
+                                          : "Cannot get data on compressed samples. Changing the load type to "
+                                            "DecompressOnLoad on the AudioClip will fix this.");
+            return false;
+        }
+        unsigned int clipSampleCount = 0;
+        AUDIO_CALL(instance->m_Sound->getLength(&clipSampleCount, ak::TimeUnit::PCM));
+        if (clipSampleCount < frames)
+        {
+            char text[512];
+            if (write)
+                std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded",
+                              ClipNameOf(instance), int(frames - clipSampleCount));
+            else
+                std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied",
+                              ClipNameOf(instance), int(clipSampleCount));
+            WarningWithClip(instance, text);
+            frames = clipSampleCount;
+        }
+        access.bytesPerSample = uint64_t(bitsPerSample / 8);
+        access.lengthBytes = uint64_t(frames) * uint64_t(numChannels) * access.bytesPerSample;
+        access.offsetBytes = uint64_t(offset) * uint64_t(numChannels) * access.bytesPerSample;
+        // Nothing to copy is a success; a range the kit's 32-bit lock cannot name is not.
+        return access.lengthBytes == 0 || (access.lengthBytes <= 0xFFFFFFFFu && access.offsetBytes <= 0xFFFFFFFFu);
+    }
+} // namespace
+
 bool SoundHandleAPI::GetData(float* destination, uint32_t frames, uint32_t offset) const
 {
     AUDIO_MAIN_THREAD_ONLY();
     const SoundHandle::Instance* instance = AsInstance(this);
     if (instance == nullptr || instance->m_Sound == nullptr)
         return false;
-    if ((instance->m_Mode & ak::kModeCreateStream) != 0)
-    {
-        ErrorWithClip(instance,
-                      "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no "
-                      "PCM read callback was provided, the 'stream' argument must be false. For a disk-based AudioClip "
-                      "changing the load type to DecompressOnLoad on the AudioClip will allow modification of the "
-                      "data.");
+    SampleAccess access;
+    if (!PrepareSampleAccess(instance, false, frames, offset, access))
         return false;
-    }
-    ak::SoundFormat format = ak::SoundFormat::None;
-    int numChannels = 0, bitsPerSample = 0;
-    AUDIO_CALL(instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample));
-    if (!IsAcceptedFormat(format))
-    {
-        ErrorWithClip(instance,
-                      "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the "
-                      "AudioClip will fix this.");
-        return false;
-    }
-    unsigned int clipSampleCount = 0;
-    AUDIO_CALL(instance->m_Sound->getLength(&clipSampleCount, ak::TimeUnit::PCM));
-    if (clipSampleCount < frames)
-    {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied",
-                      ClipNameOf(instance), int(clipSampleCount));
-        WarningWithClip(instance, text);
-        frames = clipSampleCount;
-    }
-    unsigned int totalLengthBytes = 0;
-    AUDIO_CALL(instance->m_Sound->getLength(&totalLengthBytes, ak::TimeUnit::PCMBytes));
-    const uint64_t bytesPerSample = uint64_t(bitsPerSample / 8);
-    const uint64_t lengthBytes = uint64_t(frames) * uint64_t(numChannels) * bytesPerSample;
-    const uint64_t offsetBytes = uint64_t(offset) * uint64_t(numChannels) * bytesPerSample;
-    if (lengthBytes == 0)
+    if (access.lengthBytes == 0)
         return true;
-    if (lengthBytes > 0xFFFFFFFFu || offsetBytes > 0xFFFFFFFFu)
-        return false;
+    const uint64_t bytesPerSample = access.bytesPerSample;
     void *ptr1 = nullptr, *ptr2 = nullptr;
     unsigned int len1 = 0, len2 = 0;
     ak::Result result =
-        instance->m_Sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &ptr1, &ptr2, &len1, &len2);
+        instance->m_Sound->lock(unsigned(access.offsetBytes), unsigned(access.lengthBytes), &ptr1, &ptr2, &len1, &len2);
     if (AUDIO_CALL(result) != ak::kOK)
         return false;
     if (ptr2 != nullptr)
     {
-        if (uint64_t(len1) + len2 > lengthBytes)
+        if (uint64_t(len1) + len2 > access.lengthBytes)
         {
             char text[128];
             std::snprintf(text, sizeof(text), "Array can not hold the number of samples (%d)",
-                          int(uint64_t(len1) + len2 - lengthBytes));
+                          int(uint64_t(len1) + len2 - access.lengthBytes));
             WarningWithClip(instance, text);
         }
         else
         {
-            ToFloat(format, static_cast<const uint8_t*>(ptr1), destination, len1 / bytesPerSample);
-            ToFloat(format, static_cast<const uint8_t*>(ptr2), destination + len1 / bytesPerSample,
+            ToFloat(access.format, static_cast<const uint8_t*>(ptr1), destination, len1 / bytesPerSample);
+            ToFloat(access.format, static_cast<const uint8_t*>(ptr2), destination + len1 / bytesPerSample,
                     len2 / bytesPerSample);
         }
     }
     else
-        ToFloat(format, static_cast<const uint8_t*>(ptr1), destination,
-                std::min<uint64_t>(len1, lengthBytes) / bytesPerSample);
+        ToFloat(access.format, static_cast<const uint8_t*>(ptr1), destination,
+                std::min<uint64_t>(len1, access.lengthBytes) / bytesPerSample);
     AUDIO_CALL(instance->m_Sound->unlock(ptr1, ptr2, len1, len2));
     return true;
 }
@@ -380,62 +416,27 @@ bool SoundHandleAPI::SetData(const float* source, uint32_t frames, uint32_t offs
     const SoundHandle::Instance* instance = AsInstance(this);
     if (instance == nullptr || instance->m_Sound == nullptr)
         return false;
-    if ((instance->m_Mode & ak::kModeCreateStream) != 0)
-    {
-        ErrorWithClip(instance,
-                      "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create and no "
-                      "PCM read callback was provided, the 'stream' argument must be false. For a disk-based AudioClip "
-                      "changing the load type to DecompressOnLoad on the AudioClip will allow modification of the "
-                      "data.");
+    SampleAccess access;
+    if (!PrepareSampleAccess(instance, true, frames, offset, access))
         return false;
-    }
-    if ((instance->m_Exclusive & 1) != 0)
-    {
-        ErrorWithClip(instance, "Cannot set data on shared sample");
-        return false;
-    }
-    ak::SoundFormat format = ak::SoundFormat::None;
-    int numChannels = 0, bitsPerSample = 0;
-    AUDIO_CALL(instance->m_Sound->getFormat(NULL, &format, &numChannels, &bitsPerSample));
-    if (!IsAcceptedFormat(format))
-    {
-        ErrorWithClip(instance,
-                      "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the "
-                      "AudioClip will fix this.");
-        return false;
-    }
-    unsigned int clipSampleCount = 0;
-    AUDIO_CALL(instance->m_Sound->getLength(&clipSampleCount, ak::TimeUnit::PCM));
-    if (clipSampleCount < frames)
-    {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded",
-                      ClipNameOf(instance), int(frames - clipSampleCount));
-        WarningWithClip(instance, text);
-        frames = clipSampleCount;
-    }
-    const uint64_t bytesPerSample = uint64_t(bitsPerSample / 8);
-    const uint64_t lengthBytes = uint64_t(frames) * uint64_t(numChannels) * bytesPerSample;
-    const uint64_t offsetBytes = uint64_t(offset) * uint64_t(numChannels) * bytesPerSample;
-    if (lengthBytes == 0)
+    if (access.lengthBytes == 0)
         return true;
-    if (lengthBytes > 0xFFFFFFFFu || offsetBytes > 0xFFFFFFFFu)
-        return false;
+    const uint64_t bytesPerSample = access.bytesPerSample;
     void *ptr1 = nullptr, *ptr2 = nullptr;
     unsigned int len1 = 0, len2 = 0;
     ak::Result result =
-        instance->m_Sound->lock(unsigned(offsetBytes), unsigned(lengthBytes), &ptr1, &ptr2, &len1, &len2);
+        instance->m_Sound->lock(unsigned(access.offsetBytes), unsigned(access.lengthBytes), &ptr1, &ptr2, &len1, &len2);
     if (AUDIO_CALL(result) != ak::kOK)
         return false;
     if (ptr2 != nullptr)
     {
         const size_t first = len1 / bytesPerSample;
-        FromFloat(format, source, static_cast<uint8_t*>(ptr1), first);
-        FromFloat(format, source + first, static_cast<uint8_t*>(ptr2), len2 / bytesPerSample);
+        FromFloat(access.format, source, static_cast<uint8_t*>(ptr1), first);
+        FromFloat(access.format, source + first, static_cast<uint8_t*>(ptr2), len2 / bytesPerSample);
     }
     else
-        FromFloat(format, source, static_cast<uint8_t*>(ptr1),
-                  size_t(std::min<uint64_t>(len1, lengthBytes) / bytesPerSample));
+        FromFloat(access.format, source, static_cast<uint8_t*>(ptr1),
+                  size_t(std::min<uint64_t>(len1, access.lengthBytes) / bytesPerSample));
     AUDIO_CALL(instance->m_Sound->unlock(ptr1, ptr2, len1, len2));
     return true;
 }
