@@ -644,16 +644,20 @@ namespace
     }
 
     // Byte moves: each output byte is an input byte (index < 16) or 255 (index >= 16).
+    // Shuffles take constant indices (__builtin_shufflevector), the form g++ and clang (the
+    // fuzz build's compiler) both know.
     template <int W, int InBytes, int OutBytes, uint8_t... M> void ShuffleKernel(const ScanlineJob& job)
     {
         static_assert(sizeof...(M) == 16, "one index per output byte");
         const V16B ones = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-        const V16B mask = {M...};
         const uint8_t* s = job.src0;
         uint8_t* d = job.dst;
         const size_t srcStep = size_t(W) * job.srcBytes, dstStep = size_t(W) * job.dstBytes;
         for (uint64_t i = 0; i < job.count; i += W, s += srcStep, d += dstStep)
-            StoreBytes<OutBytes>(d, __builtin_shuffle(LoadBytes<InBytes, V16B>(s), ones, mask));
+        {
+            const V16B shuffled = __builtin_shufflevector(LoadBytes<InBytes, V16B>(s), ones, M...);
+            StoreBytes<OutBytes>(d, shuffled);
+        }
     }
 
     // Four bytes to four floats scaled by 1/255 (in single precision, as the scalar rule).
@@ -682,12 +686,13 @@ namespace
     // ARGB32 to a float format whose four components take the bytes in `M` order.
     template <uint8_t... M> void BytesToFloatKernel(const ScanlineJob& job)
     {
-        const V16B mask = {M...};
+        static_assert(sizeof...(M) == 16, "one index per byte");
         const uint8_t* s = job.src0;
         uint8_t* d = job.dst;
         for (uint64_t i = 0; i < job.count; i += 4, s += 16, d += 64)
         {
-            const V16B ordered = __builtin_shuffle(LoadBytes<16, V16B>(s), mask);
+            const V16B bytes = LoadBytes<16, V16B>(s);
+            const V16B ordered = __builtin_shufflevector(bytes, bytes, M...);
             for (int p = 0; p < 4; ++p)
             {
                 V4B bytes;
@@ -719,13 +724,14 @@ namespace
     void RFloatToARGB32Kernel(const ScanlineJob& job)
     {
         const V16B ones = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-        const V16B mask = {16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16};
         for (uint64_t i = 0; i < job.count; i += 4)
         {
             V16B r = {};
             const V4B bytes = NarrowBytes(FloatsToBytes(LoadBytes<16, V4F>(job.src0 + 4 * i)));
             std::memcpy(&r, &bytes, 4);
-            StoreBytes<16>(job.dst + 4 * i, __builtin_shuffle(r, ones, mask));
+            const V16B argb =
+                __builtin_shufflevector(r, ones, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3, 16, 16);
+            StoreBytes<16>(job.dst + 4 * i, argb);
         }
     }
 

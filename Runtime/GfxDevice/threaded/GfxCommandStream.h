@@ -309,6 +309,17 @@ namespace gfxstream
     void WriteString(ThreadedStreamBuffer& stream, const char* text);
     const char* ReadString(ThreadedStreamBuffer& stream);
 
+    // Bytes per counted element of a byte block's pointer type (void* counts bytes). Not
+    // `is_void ? 1 : sizeof`: clang evaluates sizeof(void) in the branch not taken.
+    template <class Pointer> constexpr size_t BlockElementSize()
+    {
+        using Element = std::remove_cv_t<std::remove_pointer_t<Pointer>>;
+        if constexpr (std::is_void_v<Element>)
+            return 1;
+        else
+            return sizeof(Element);
+    }
+
     template <GfxArgSpec Spec, class P>
     void WriteArg(ThreadedStreamBuffer& stream, const P& value, const uint64_t* counts)
     {
@@ -319,9 +330,7 @@ namespace gfxstream
             WriteString(stream, value);
         else if constexpr (Spec.kind == kGfxArgBytes)
         {
-            using Element = std::remove_cv_t<std::remove_pointer_t<T>>;
-            constexpr size_t elementSize = std::is_void_v<Element> ? 1 : sizeof(Element);
-            WriteBlock(stream, value, value != nullptr ? Size(Spec, counts) * elementSize : 0);
+            WriteBlock(stream, value, value != nullptr ? Size(Spec, counts) * BlockElementSize<T>() : 0);
         }
         else if constexpr (Spec.kind == kGfxArgArray || Spec.kind == kGfxArgRecord)
         {
