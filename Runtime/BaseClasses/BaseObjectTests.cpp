@@ -240,6 +240,28 @@ TEST_F(ObjectModel, LateRegistrationRenumbersLiveObjects)
     Object::DestroyAndFree(texture);
 }
 
+// A reference field's type string asked for before its class is registered (a tree built
+// while a module was not yet up) must not stay "PPtr<>" once the class is there.
+TEST_F(ObjectModel, NamesAskedBeforeRegistrationFollowTheRegisteredName)
+{
+    static Kolvi::Type s_Early;
+    if (!s_Early.IsRegistered())
+    {
+        EXPECT_STREQ(s_Early.GetPPtrTypeName(), "PPtr<>");
+        EXPECT_STREQ(s_Early.GetFullName(), "");
+        TypeRegistrationDesc desc;
+        desc.type = &s_Early;
+        desc.base = TypeOf<Object>();
+        desc.className = "EarlyNamedTest";
+        desc.classNamespace = "Tests";
+        desc.persistentTypeID = 91011;
+        desc.isAbstract = true;
+        ASSERT_TRUE(RegisterObjectType(desc));
+    }
+    EXPECT_STREQ(s_Early.GetPPtrTypeName(), "PPtr<EarlyNamedTest>");
+    EXPECT_STREQ(s_Early.GetFullName(), "Tests.EarlyNamedTest");
+}
+
 TEST_F(ObjectModel, RegistrationRefusesDuplicates)
 {
     static Kolvi::Type s_Duplicate;

@@ -129,6 +129,10 @@ const char* Kolvi::Type::GetPPtrTypeName() const
 {
     TypeRegistry& registry = GetTypeRegistry();
     Mutex::AutoLock lock(registry.mutex);
+    // An unregistered class has no name yet: its string is not kept, or it would outlive
+    // the registration that names the class.
+    if (m_Name[0] == 0)
+        return "PPtr<>";
     if (m_PPtrTypeName == nullptr)
     {
         std::string* text = new std::string(std::string("PPtr<") + m_Name + ">");
