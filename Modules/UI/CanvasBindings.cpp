@@ -401,6 +401,18 @@ namespace UI
         {
             return Self<CanvasGroup>(self).GetInteractable() ? 1 : 0;
         }
+        void CanvasGroup_set_interactable(ScriptingObjectPtr self, int32_t value)
+        {
+            Self<CanvasGroup>(self).SetInteractable(value != 0);
+        }
+        void CanvasGroup_set_blocksRaycasts(ScriptingObjectPtr self, int32_t value)
+        {
+            Self<CanvasGroup>(self).SetBlocksRaycasts(value != 0);
+        }
+        void CanvasGroup_set_ignoreParentGroups(ScriptingObjectPtr self, int32_t value)
+        {
+            Self<CanvasGroup>(self).SetIgnoreParentGroups(value != 0);
+        }
         int32_t CanvasGroup_get_blocksRaycasts(ScriptingObjectPtr self)
         {
             return Self<CanvasGroup>(self).GetBlocksRaycasts() ? 1 : 0;
@@ -496,7 +508,11 @@ namespace UI
             RegisterInternalCall("KolviEngine.CanvasGroup::get_alpha", &CanvasGroup_get_alpha);
             RegisterInternalCall("KolviEngine.CanvasGroup::set_alpha", &CanvasGroup_set_alpha);
             RegisterInternalCall("KolviEngine.CanvasGroup::get_interactable", &CanvasGroup_get_interactable);
+            RegisterInternalCall("KolviEngine.CanvasGroup::set_interactable", &CanvasGroup_set_interactable);
             RegisterInternalCall("KolviEngine.CanvasGroup::get_blocksRaycasts", &CanvasGroup_get_blocksRaycasts);
+            RegisterInternalCall("KolviEngine.CanvasGroup::set_blocksRaycasts", &CanvasGroup_set_blocksRaycasts);
+            RegisterInternalCall("KolviEngine.CanvasGroup::set_ignoreParentGroups",
+                                 &CanvasGroup_set_ignoreParentGroups);
             RegisterInternalCall("KolviEngine.CanvasGroup::get_ignoreParentGroups",
                                  &CanvasGroup_get_ignoreParentGroups);
 

@@ -74,6 +74,33 @@ namespace UI
             NotifyChanged();
     }
 
+    void CanvasGroup::SetInteractable(bool value)
+    {
+        if (value == m_Interactable)
+            return;
+        m_Interactable = value;
+        if (GetEnabled())
+            NotifyChanged();
+    }
+
+    void CanvasGroup::SetBlocksRaycasts(bool value)
+    {
+        if (value == m_BlocksRaycasts)
+            return;
+        m_BlocksRaycasts = value;
+        if (GetEnabled())
+            NotifyChanged();
+    }
+
+    void CanvasGroup::SetIgnoreParentGroups(bool value)
+    {
+        if (value == m_IgnoreParentGroups)
+            return;
+        m_IgnoreParentGroups = value;
+        if (GetEnabled())
+            NotifyChanged();
+    }
+
     void CanvasGroup::NotifyChanged()
     {
         GameObject* gameObject = GetGameObjectPtr();

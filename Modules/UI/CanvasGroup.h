@@ -35,9 +35,11 @@ namespace UI
         bool GetInteractable() const { return m_Interactable; }
         bool GetBlocksRaycasts() const { return m_BlocksRaycasts; }
         bool GetIgnoreParentGroups() const { return m_IgnoreParentGroups; }
-        void SetInteractable(bool value) { m_Interactable = value; }
-        void SetBlocksRaycasts(bool value) { m_BlocksRaycasts = value; }
-        void SetIgnoreParentGroups(bool value) { m_IgnoreParentGroups = value; }
+        // Each setter does nothing for an unchanged value and notifies the subtree (the
+        // widgets re-evaluate their interactability) when enabled.
+        void SetInteractable(bool value);
+        void SetBlocksRaycasts(bool value);
+        void SetIgnoreParentGroups(bool value);
 
         // Broadcasts "OnCanvasGroupChanged" to the subtree when the game object is active.
         void NotifyChanged();

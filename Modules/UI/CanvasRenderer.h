@@ -72,6 +72,8 @@ namespace UI
         void SetCull(bool cull);
         void EnableRectClipping(const Rectf& rect);
         void DisableRectClipping();
+        bool HasRectClipping() const { return m_ClipEnabled; }
+        const Rectf& GetClipRect() const { return m_ClipRect; }
         void SetHasPopInstruction(bool value);
         bool GetHasPopInstruction() const { return m_HasPopInstruction; }
         bool GetCullTransparentMesh() const { return m_CullTransparentMesh; }

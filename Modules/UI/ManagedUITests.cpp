@@ -250,8 +250,8 @@ namespace managed_ui_tests
         for (bool blocks : {true, false})
         {
             native->SetBlocksRaycasts(blocks);
-            EXPECT_EQ(blocks, group->AcceptsRaycast(Vector2(5, 5), Ref<KolviEngine::Camera>()));
-            EXPECT_EQ(blocks, group->AcceptsRaycast(Vector2(-1e9f, 3), Ref<KolviEngine::Camera>()));
+            EXPECT_EQ(blocks, group->IsRaycastLocationValid(Vector2(5, 5), Ref<KolviEngine::Camera>()));
+            EXPECT_EQ(blocks, group->IsRaycastLocationValid(Vector2(-1e9f, 3), Ref<KolviEngine::Camera>()));
         }
     }
 

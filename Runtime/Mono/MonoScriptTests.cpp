@@ -13,12 +13,14 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializableManagedRef.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/DeferredBehaviourReferences.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Mono/Tests/Scripts/MonoTestScriptsLink.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Tests/Scripts/TestScriptEvents.h"
+#include "Runtime/Scripting/Tests/Scripts/TestScripts.h"
 #include "Runtime/Scripting/Tests/ScriptingTestFixture.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
@@ -369,6 +371,64 @@ TEST_F(MonoScriptFileTest, BehaviourReadFromAFileBindsItsScriptAndReceivesItsMes
     TestScriptEvents().clear();
     RunFrame();
     EXPECT_EQ(TestScriptEventsJoined(), "A.Start A.Update A.LateUpdate");
+    EXPECT_EQ(Logs().size(), 0u);
+}
+
+// A behaviour's fields may name behaviours read after it (whose managed instances do not
+// exist yet when its fields are read) as well as ones read before it; either way every
+// reference is there when the first of them wakes.
+TEST_F(MonoScriptFileTest, BehavioursReferringToLaterAndEarlierOnesOfTheFileFindThemWhenTheyWake)
+{
+    MonoScript* script = MakeScript(TestClass("PartnerHolder"));
+    std::vector<Object*> objects = {script};
+    std::vector<MonoBehaviour*> behaviours;
+    std::vector<GameObject*> owners;
+    for (const char* name : {"First", "Second", "Third"})
+    {
+        GameObject* go = GameObjectUtility::CreateGameObject(name, nullptr);
+        MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+        behaviour->Reset();
+        ASSERT_TRUE(behaviour->SetScript(script));
+        go->AddComponentInternal(behaviour);
+        owners.push_back(go);
+        behaviours.push_back(behaviour);
+        objects.push_back(go);
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            objects.push_back(go->GetComponentPtrAtIndex(i));
+    }
+    auto holder = [&](int i)
+    { return xk::Ref<KolviTests::PartnerHolder>::FromRaw(behaviours[size_t(i)]->GetInstance()); };
+    const char* labels[] = {"First", "Second", "Third"};
+    for (int i = 0; i < 3; ++i)
+        holder(i)->label = xk::NewStringUtf8(labels[i]);
+    // First names the two after it; Second the one before and the one after; Third, itself.
+    holder(0)->partner = holder(1);
+    holder(0)->partners = xk::Array<xk::Ref<KolviTests::PartnerHolder>>::New(2);
+    holder(0)->partners->at_unchecked(0) = holder(2);
+    holder(0)->partners->at_unchecked(1) = holder(1);
+    holder(0)->link = xk::New<KolviTests::PartnerHolder::Link>();
+    holder(0)->link->target = holder(2);
+    holder(1)->partner = holder(0);
+    holder(1)->partners = xk::Array<xk::Ref<KolviTests::PartnerHolder>>::New(1);
+    holder(1)->partners->at_unchecked(0) = holder(2);
+    holder(2)->link = xk::New<KolviTests::PartnerHolder::Link>();
+    holder(2)->link->target = holder(2);
+    WriteFile(objects);
+    for (GameObject* go : owners)
+        GameObjectUtility::DestroyObjectHighLevel(go);
+    Object::DestroyAndFree(script);
+    TestScriptEvents().clear();
+
+    LoadFileAsScene(int(objects.size()));
+    std::vector<std::string> woken = TestScriptEvents();
+    std::sort(woken.begin(), woken.end());
+    const std::vector<std::string> expected = {
+        "Partner.Awake First partner=Second partners=Third,Second link=Third",
+        "Partner.Awake Second partner=First partners=Third link=null",
+        "Partner.Awake Third partner=null partners= link=Third",
+    };
+    EXPECT_EQ(woken, expected);
+    EXPECT_EQ(ManagedTransfer::GetDeferredBehaviourReferenceCount(), 0u);
     EXPECT_EQ(Logs().size(), 0u);
 }
 

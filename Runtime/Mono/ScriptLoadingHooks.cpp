@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/DeferredBehaviourReferences.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ThreadScriptContext.h"
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
@@ -86,6 +87,7 @@ void InstallScriptLoadingHooks()
     awake.scriptExecutionOrder = &ScriptExecutionOrder;
     awake.saveAndClearScriptContext = &SaveAndClearThreadScriptContext;
     awake.restoreScriptContext = &RestoreThreadScriptContext;
+    awake.resolveDeferredReferences = &ManagedTransfer::ResolveDeferredBehaviourReferences;
     AwakeFromLoadQueue::SetScriptingHooks(awake);
 
     TypeTreeCache::ScriptingHooks trees;

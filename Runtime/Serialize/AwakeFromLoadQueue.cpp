@@ -74,6 +74,11 @@ void AwakeFromLoadQueue::SetScriptingHooks(const ScriptingHooks& hooks)
     AwakeScriptingHooks() = hooks;
 }
 
+const AwakeFromLoadQueue::ScriptingHooks& AwakeFromLoadQueue::GetScriptingHooks()
+{
+    return AwakeScriptingHooks();
+}
+
 int AwakeFromLoadQueue::GetQueueIndex(const Kolvi::Type* type)
 {
     if (type == nullptr)
@@ -177,6 +182,8 @@ void AwakeFromLoadQueue::CheckConsistencyOfLoaded(int mode)
 
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int mode)
 {
+    if (AwakeScriptingHooks().resolveDeferredReferences)
+        AwakeScriptingHooks().resolveDeferredReferences();
     CheckConsistencyOfLoaded(mode);
     for (int i = 0; i < kMaxQueues; ++i)
     {
@@ -222,6 +229,8 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder(ItemArray& queue)
 
 void AwakeFromLoadQueue::AwakeFromLoad(int mode)
 {
+    if ((mode & kDidLoadFromDisk) != 0 && AwakeScriptingHooks().resolveDeferredReferences)
+        AwakeScriptingHooks().resolveDeferredReferences();
     CheckConsistencyOfLoaded(mode);
     for (int i = 0; i < kMaxQueues; ++i)
     {
@@ -236,6 +245,8 @@ void AwakeFromLoadQueue::AwakeSingleObject(Object& object, int mode)
 {
     if ((mode & kDidLoadFromDisk) != 0)
     {
+        if (AwakeScriptingHooks().resolveDeferredReferences)
+            AwakeScriptingHooks().resolveDeferredReferences();
         uint32_t previous = SetObjectOperationRestrictions(GetObjectOperationRestrictions() | kDisallowSendMessage);
         object.CheckConsistency();
         SetObjectOperationRestrictions(previous);
@@ -254,4 +265,5 @@ void AwakeFromLoadQueue::Clear()
 KOLVI_SEAMS(AwakeFromLoadQueue::ScriptingHooks, "AwakeFromLoadQueue.ScriptingHooks", &AwakeScriptingHooks(),
             KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, scriptExecutionOrder, Subsystem::kScripting),
             KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, saveAndClearScriptContext, Subsystem::kScripting),
-            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, restoreScriptContext, Subsystem::kScripting))
+            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, restoreScriptContext, Subsystem::kScripting),
+            KOLVI_SEAM(AwakeFromLoadQueue::ScriptingHooks, resolveDeferredReferences, Subsystem::kScripting))

@@ -70,9 +70,13 @@ class AwakeFromLoadQueue
         int32_t (*scriptExecutionOrder)(Object& script) = nullptr;
         void* (*saveAndClearScriptContext)() = nullptr;
         void (*restoreScriptContext)(void* saved) = nullptr;
+        // Before loaded objects wake (their IDs registered): fills the references to script
+        // components that earlier objects of the load read before those had instances.
+        void (*resolveDeferredReferences)() = nullptr;
     };
     // Main thread, at start-up.
     static void SetScriptingHooks(const ScriptingHooks& hooks);
+    static const ScriptingHooks& GetScriptingHooks();
 
   private:
     void CheckConsistencyOfLoaded(int mode);

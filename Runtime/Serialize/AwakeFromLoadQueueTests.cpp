@@ -120,6 +120,9 @@ namespace
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQRigidbody>(), 11);
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQScript>(), AwakeFromLoadQueue::kScriptQueue);
             AwakeFromLoadQueue::RegisterQueueIndex(TypeOf<AFQWatcherObject>(), 1);
+            // The hooks the process installed come back afterwards (other suites of the
+            // binary load through them).
+            m_SavedHooks = AwakeFromLoadQueue::GetScriptingHooks();
             AwakeFromLoadQueue::ScriptingHooks hooks;
             hooks.scriptExecutionOrder = &AFQExecutionOrder;
             AwakeFromLoadQueue::SetScriptingHooks(hooks);
@@ -128,7 +131,7 @@ namespace
         }
         void TearDown() override
         {
-            AwakeFromLoadQueue::SetScriptingHooks(AwakeFromLoadQueue::ScriptingHooks());
+            AwakeFromLoadQueue::SetScriptingHooks(m_SavedHooks);
             for (int32_t id : created)
                 if (Object* o = Object::IDToPointer(id))
                     Object::DestroyAndFree(o);
@@ -140,6 +143,7 @@ namespace
             return o;
         }
         std::vector<int32_t> created;
+        AwakeFromLoadQueue::ScriptingHooks m_SavedHooks;
     };
 
     TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheirQueues)

@@ -197,11 +197,13 @@ TEST_F(ShaderBuildTest, EveryContentShaderPacks)
 }
 
 // A pass whose shader.json says nothing of stencil or depth clipping must not test the
-// stencil (compare always with full masks) and must clip depth.
+// stencil (compare always with full masks) and must clip depth. (The canvas shader names
+// material properties for its stencil state instead: see the next test; the text shader
+// beside it states none.)
 TEST_F(ShaderBuildTest, PackedPassesLeaveStencilOffAndClipDepthUnlessToldOtherwise)
 {
     LoadErrorShader();
-    for (const char* folder : {"UnlitTexture", "UIDefault", "BlitCopy"})
+    for (const char* folder : {"UnlitTexture", "Font", "BlitCopy"})
     {
         SCOPED_TRACE(folder);
         ShaderPass* pass = LoadContentShader(folder)->GetShaderImpl()->GetActiveSubShader().GetPass(0);
@@ -215,6 +217,41 @@ TEST_F(ShaderBuildTest, PackedPassesLeaveStencilOffAndClipDepthUnlessToldOtherwi
         EXPECT_EQ(255.0f, state.stencilWriteMask.value);
         EXPECT_EQ(1.0f, state.zClip.value);
     }
+}
+
+// The canvas shader takes its stencil test and colour mask from material properties (the
+// stencil variants of materials set them), named in shader.json as state values; the
+// property defaults are the "no test, write everything" state.
+TEST_F(ShaderBuildTest, CanvasShaderReadsStencilAndColourMaskFromItsProperties)
+{
+    LoadErrorShader();
+    Shader* shader = LoadContentShader("UIDefault");
+    const ShaderState& state = shader->GetShaderImpl()->GetActiveSubShader().GetPass(0)->state;
+    struct Case
+    {
+        const ShaderStateValue* value;
+        const char* property;
+        float fallback;
+    };
+    const Case cases[] = {
+        {&state.stencilRef, "_Stencil", 0.0f},
+        {&state.stencilOp.comp, "_StencilComp", float(kFuncAlways)},
+        {&state.stencilOp.pass, "_StencilOp", 0.0f},
+        {&state.stencilReadMask, "_StencilReadMask", 255.0f},
+        {&state.stencilWriteMask, "_StencilWriteMask", 255.0f},
+        {&state.blend[0][6], "_ColorMask", 15.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.property);
+        EXPECT_EQ(FastPropertyName(c.property).index, c.value->property);
+        const ShaderPropertySheet* defaults = shader->GetShaderImpl()->defaultProperties;
+        const int index = defaults->FindPropertyIndex(FastPropertyName(c.property), 0);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(c.fallback, defaults->GetFloat(index));
+    }
+    // The alpha-clip variant exists beside the plain one.
+    EXPECT_EQ(2u, state.programs[1]->GetSubProgramCount());
 }
 
 TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)

@@ -373,20 +373,35 @@ namespace
             const Value* assembly = Member(m_Bundle, "scriptAssembly");
             if (assembly == nullptr || !assembly->IsString() || m_Checks.openScriptDomain == nullptr)
                 return;
-            // The engine modules the bundle's domain loads: a field may refer to one of their
-            // classes (a font), whose objects need their managed class to be referred to.
+            // The engine modules and packages the bundle's domain loads (its script manager's
+            // other assemblies): a field may refer to one of their classes (a font), and
+            // scenes may use their behaviours (the UI library's widgets).
             std::vector<std::string> modules;
-            const Value* managers = Member(m_Bundle, "managers");
-            const Value* domain =
-                managers != nullptr && managers->IsObject() ? Member(*managers, "MonoManager") : nullptr;
-            const Value* names = domain != nullptr && domain->IsObject() ? Member(*domain, "m_AssemblyNames") : nullptr;
-            if (names != nullptr && names->IsArray())
-                for (const Value& name : names->GetArray())
-                    if (name.IsString() && std::strcmp(name.GetString(), assembly->GetString()) != 0 &&
-                        std::strcmp(name.GetString(), "KolviEngine.CoreModule.dll") != 0)
-                        modules.emplace_back(name.GetString(), name.GetStringLength());
+            for (const std::string& name : ScriptAssemblies())
+                if (name != assembly->GetString() && name != "KolviEngine.CoreModule.dll")
+                    modules.push_back(name);
             if (m_Checks.openScriptDomain(assembly->GetString(), modules))
                 m_ScriptDomain = GetManagerFromContext(kMonoManager);
+        }
+
+        // Where script classes are looked up: the script assembly, then the other
+        // assemblies the bundle's script manager lists (the engine's packages, such as the
+        // UI library), in their order.
+        std::vector<std::string> ScriptAssemblies() const
+        {
+            std::vector<std::string> names;
+            const Value* assembly = Member(m_Bundle, "scriptAssembly");
+            if (assembly != nullptr && assembly->IsString() && assembly->GetStringLength() != 0)
+                names.push_back(assembly->GetString());
+            const Value* managers = Member(m_Bundle, "managers");
+            const Value* mono = managers != nullptr ? Member(*managers, "MonoManager") : nullptr;
+            const Value* listed = mono != nullptr ? Member(*mono, "m_AssemblyNames") : nullptr;
+            if (listed != nullptr && listed->IsArray())
+                for (rapidjson::SizeType i = 0; i < listed->Size(); ++i)
+                    if ((*listed)[i].IsString() &&
+                        std::find(names.begin(), names.end(), (*listed)[i].GetString()) == names.end())
+                        names.push_back((*listed)[i].GetString());
+            return names;
         }
 
         // --- Assets ---
@@ -548,10 +563,21 @@ namespace
             std::string name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
             if (name.empty())
                 Fail(file, path, "expected a script class name");
-            if (m_Checks.hasBehaviourClass != nullptr &&
-                !m_Checks.hasBehaviourClass(assembly->GetString(), ns.c_str(), name.c_str()))
-                Fail(file, path,
-                     "no script class '" + fullName + "' deriving from MonoBehaviour in " + assembly->GetString());
+            std::string owner = assembly->GetString();
+            if (m_Checks.hasBehaviourClass != nullptr)
+            {
+                owner.clear();
+                for (const std::string& candidate : ScriptAssemblies())
+                    if (m_Checks.hasBehaviourClass(candidate.c_str(), ns.c_str(), name.c_str()))
+                    {
+                        owner = candidate;
+                        break;
+                    }
+                if (owner.empty())
+                    Fail(file, path,
+                         "no script class '" + fullName + "' deriving from MonoBehaviour in " + assembly->GetString() +
+                             " or the bundle's other assemblies");
+            }
             Object* script = Produce(scriptType, kSharedAssets);
             if (m_ScriptDomain != nullptr)
             {
@@ -559,17 +585,18 @@ namespace
                 MonoScript* record = static_cast<MonoScript*>(script);
                 record->SetClassName(name.c_str());
                 record->SetNameSpace(ns.c_str());
-                record->SetAssemblyName(assembly->GetString());
+                record->SetAssemblyName(owner.c_str());
                 record->RebuildFromAwake();
             }
             Value fields(rapidjson::kObjectType);
             AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
             AddField(fields, "m_ClassName", Value(name.c_str(), m_Alloc));
             AddField(fields, "m_Namespace", Value(ns.c_str(), m_Alloc));
-            AddField(fields, "m_AssemblyName", Value(assembly->GetString(), m_Alloc));
+            AddField(fields, "m_AssemblyName", Value(owner.c_str(), m_Alloc));
             m_Pending.push_back({script, std::move(fields), file, path, nullptr});
             m_Scripts[fullName] = script;
             m_ScriptNames[script] = {ns, name};
+            m_ScriptAssemblies[script] = owner;
             return script;
         }
 
@@ -879,6 +906,11 @@ namespace
                 Fail(pending.file, path, kReferenceForms);
             std::string text(value.GetString(), value.GetStringLength());
             std::string wanted = ClassOfPPtr(pptrType);
+            // A field of a script class: the referred behaviour must run that class (or one
+            // derived from it).
+            std::string wantedScript;
+            if (pptrType.compare(0, 6, "PPtr<$") == 0 && wanted == "MonoBehaviour")
+                wantedScript = pptrType.substr(6, pptrType.size() - 7);
             const Kolvi::Type* wantedType = Kolvi::Type::FindTypeByName(wanted.c_str());
             if (wantedType == nullptr)
                 Fail(pending.file, path, "the field refers to class '" + wanted + "', which this build does not have");
@@ -922,17 +954,30 @@ namespace
                 else
                 {
                     const Kolvi::Type* find = wantedType;
+                    std::string script = wantedScript;
                     if (!cls.empty())
                     {
                         find = Kolvi::Type::FindTypeByName(cls.c_str());
+                        // Not an engine class: a script class, by its full or its short name.
+                        if (find == nullptr && m_Checks.isScriptSubclass != nullptr)
+                        {
+                            find = TypeOf<MonoBehaviour>();
+                            script = cls;
+                        }
                         if (find == nullptr)
                             Fail(pending.file, path,
                                  "unresolved reference '" + text + "': unknown class '" + cls + "'");
                     }
-                    target = FindComponent(go, find);
+                    target = FindComponent(go, find, script);
                     if (target == nullptr)
                         Fail(pending.file, path,
-                             "unresolved reference '" + text + "': '" + goPath + "' has no " + find->GetName());
+                             "unresolved reference '" + text + "': '" + goPath + "' has no " +
+                                 (script.empty() ? std::string(find->GetName())
+                                                 : "script component of class " + script));
+                    if (!wantedScript.empty() && !script.empty() && script != wantedScript &&
+                        !IsScriptOf(target, wantedScript))
+                        Fail(pending.file, path,
+                             "reference '" + text + "' is a " + script + ", the field wants a " + wantedScript);
                 }
             }
             else
@@ -945,7 +990,9 @@ namespace
             return target->GetInstanceID();
         }
 
-        Object* FindComponent(GameObject* go, const Kolvi::Type* type)
+        // The first component of the game object of that engine class and, when `script` is
+        // given, a behaviour running that script class or one derived from it.
+        Object* FindComponent(GameObject* go, const Kolvi::Type* type, const std::string& script = std::string())
         {
             for (const PendingFields& p : m_Pending)
             {
@@ -955,10 +1002,24 @@ namespace
                 if (owner == p.fields.MemberEnd() || !owner->value.IsString())
                     continue;
                 if (std::stol(std::string(owner->value.GetString() + 1)) == go->GetInstanceID() &&
-                    p.object->IsDerivedFrom(type))
+                    p.object->IsDerivedFrom(type) && (script.empty() || IsScriptOf(p.object, script)))
                     return p.object;
             }
             return nullptr;
+        }
+
+        // Whether the behaviour runs the script class `script` (a full or short name) or a
+        // class derived from it; true when the bake cannot tell.
+        bool IsScriptOf(Object* behaviour, const std::string& script)
+        {
+            auto record = m_BehaviourScripts.find(behaviour);
+            if (record == m_BehaviourScripts.end())
+                return false;
+            if (m_Checks.isScriptSubclass == nullptr)
+                return true;
+            const auto& [ns, name] = m_ScriptNames[record->second];
+            return m_Checks.isScriptSubclass(m_ScriptAssemblies[record->second].c_str(), ns.c_str(), name.c_str(),
+                                             script.c_str());
         }
 
         void SetFields(PendingFields& pending)
@@ -1023,8 +1084,8 @@ namespace
             if (script == m_BehaviourScripts.end() || m_Checks.hasMethod == nullptr)
                 return;
             const auto& [ns, name] = m_ScriptNames[script->second];
-            const char* assembly = Member(m_Bundle, "scriptAssembly")->GetString();
-            if (!m_Checks.hasMethod(assembly, ns.c_str(), name.c_str(), method->GetString()))
+            const std::string& assembly = m_ScriptAssemblies[script->second];
+            if (!m_Checks.hasMethod(assembly.c_str(), ns.c_str(), name.c_str(), method->GetString()))
                 Fail(pending.file, JsonPathMember(path, "m_MethodName"),
                      std::string("no method '") + method->GetString() + "' on script class '" +
                          (ns.empty() ? name : ns + "." + name) + "'");
@@ -1137,6 +1198,7 @@ namespace
         static constexpr const char* kBuiltinFontShaderName = "Text/Font";
         std::map<std::string, Object*> m_Scripts;
         std::map<Object*, std::pair<std::string, std::string>> m_ScriptNames;
+        std::map<Object*, std::string> m_ScriptAssemblies;
         std::map<Object*, Object*> m_BehaviourScripts;
     };
 } // namespace

@@ -48,6 +48,9 @@ struct BakeScriptChecks
 {
     // True when the class exists in the assembly and derives from the behaviour base.
     bool (*hasBehaviourClass)(const char* assembly, const char* nameSpace, const char* name) = nullptr;
+    // True when the class is the named class (full or short name) or derives from it.
+    bool (*isScriptSubclass)(const char* assembly, const char* nameSpace, const char* name,
+                             const char* baseName) = nullptr;
     // True when the class (or a base) has a method of that name.
     bool (*hasMethod)(const char* assembly, const char* nameSpace, const char* name, const char* method) = nullptr;
     // Opens a managed domain over the engine's core module, the engine modules the bundle's

@@ -5,6 +5,9 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "tools/bake/Baker.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
     MonoManager* g_Domain = nullptr;
@@ -56,6 +59,20 @@ namespace
         return klass != nullptr && base != nullptr && ScriptingClassIsSubclassOf(klass, base);
     }
 
+    bool IsScriptSubclass(const char* assembly, const char* nameSpace, const char* name, const char* baseName)
+    {
+        const std::string wanted = baseName;
+        for (ScriptingClassPtr klass = FindClass(assembly, nameSpace, name); klass != nullptr;
+             klass = ScriptingClassGetParent(klass))
+        {
+            const std::string shortName = ScriptingClassGetName(klass);
+            const std::string ns = ScriptingClassGetNamespace(klass);
+            if (wanted == shortName || wanted == (ns.empty() ? shortName : ns + "." + shortName))
+                return true;
+        }
+        return false;
+    }
+
     bool HasMethod(const char* assembly, const char* nameSpace, const char* name, const char* method)
     {
         ScriptingClassPtr klass = FindClass(assembly, nameSpace, name);
@@ -68,6 +85,7 @@ BakeScriptChecks GetManagedScriptChecks()
     BakeScriptChecks checks;
     checks.hasBehaviourClass = &HasBehaviourClass;
     checks.hasMethod = &HasMethod;
+    checks.isScriptSubclass = &IsScriptSubclass;
     checks.openScriptDomain = &OpenScriptDomain;
     checks.closeScriptDomain = &CloseScriptDomain;
     return checks;

@@ -180,6 +180,13 @@ namespace
         value("cull", out.culling);
         value("colorMask", out.rtBlend[0].colMask);
         value("stencilRef", out.stencilRef);
+        value("stencilReadMask", out.stencilReadMask);
+        value("stencilWriteMask", out.stencilWriteMask);
+        // One stencil operation for both faces.
+        value("stencilComp", out.stencilOp.comp);
+        value("stencilPass", out.stencilOp.pass);
+        value("stencilFail", out.stencilOp.fail);
+        value("stencilZFail", out.stencilOp.zFail);
         return true;
     }
 

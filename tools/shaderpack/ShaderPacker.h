@@ -17,6 +17,11 @@
 //                     "variants": [ {"keywords": [], "gles3": "color.glsl",
 //                                    "gles2": "color_es2.glsl", "metal": "color.metal"} ] } ] } ] }
 //
+// Render state values are numbers or the names of float properties a material sets
+// ("zWrite", "zTest", "cull", "colorMask", and the stencil test of both faces:
+// "stencilRef", "stencilReadMask", "stencilWriteMask", "stencilComp", "stencilPass",
+// "stencilFail", "stencilZFail"); what a pass leaves out tests no stencil.
+//
 // Every shader has a fixed local ID in the resource file, so that bundles baked apart from
 // the resource file can refer to it: "resource" names an entry of the engine's resource
 // table (whose ID it takes), otherwise "localID" gives it.

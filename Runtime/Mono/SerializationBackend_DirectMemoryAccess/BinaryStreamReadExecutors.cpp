@@ -260,8 +260,7 @@ namespace ManagedBinaryReadBackend
         BinaryStreamRead& reader = ReaderOf(context);
         int32_t instanceID = 0;
         reader.TransferPPtr(instanceID);
-        StoreObjectInField(context, command.field.offset,
-                           GetWrapperOfClass(instanceID, command.valueClass, reader.GetFlags()));
+        StoreReadReferenceInField(context, command.field.offset, instanceID, command.valueClass, reader.GetFlags());
     }
 
     void ReadObjectReferenceElements(const SerializationCommand& command, CommandExecutionContext& context,
@@ -275,7 +274,7 @@ namespace ManagedBinaryReadBackend
         for (int32_t& id : ids)
             reader.TransferPPtr(id);
         reader.Align();
-        ManagedArrayFromInstanceIDs(ids, elements, command.valueClass, reader.GetFlags());
+        StoreReadReferencesInArray(ids, elements, command.valueClass, reader.GetFlags());
     }
 
     ManagedTypeTriple ReadTypeTriple(BinaryStreamRead& reader)

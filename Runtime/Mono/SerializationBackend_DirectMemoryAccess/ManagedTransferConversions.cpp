@@ -1,5 +1,6 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedTransferConversions.h"
 
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/DeferredBehaviourReferences.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -191,6 +192,28 @@ namespace ManagedTransfer
         ResizeManagedArray(elements, elementClass, int32_t(ids.size()));
         for (size_t i = 0; i < ids.size(); ++i)
             SetArrayReference(elements.array, int32_t(i), GetWrapperOfClass(ids[i], elementClass, transferFlags));
+    }
+
+    void StoreReadReferenceInField(const CommandExecutionContext& context, int32_t offset, int32_t instanceID,
+                                   ScriptingClassPtr klass, uint32_t transferFlags)
+    {
+        ScriptingObjectPtr wrapper = GetWrapperOfClass(instanceID, klass, transferFlags);
+        if (wrapper == nullptr)
+            DeferBehaviourFieldReference(instanceID, klass, context, offset);
+        StoreObjectInField(context, offset, wrapper);
+    }
+
+    void StoreReadReferencesInArray(const std::vector<int32_t>& ids, ManagedArrayRef& elements,
+                                    ScriptingClassPtr elementClass, uint32_t transferFlags)
+    {
+        ResizeManagedArray(elements, elementClass, int32_t(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            ScriptingObjectPtr wrapper = GetWrapperOfClass(ids[i], elementClass, transferFlags);
+            if (wrapper == nullptr)
+                DeferBehaviourElementReference(ids[i], elementClass, elements.array, int32_t(i));
+            SetArrayReference(elements.array, int32_t(i), wrapper);
+        }
     }
 
     ScriptingClassPtr GetTerminusClass()

@@ -112,6 +112,13 @@ namespace ManagedTransfer
                                      ScriptingClassPtr elementClass, uint32_t transferFlags);
     // The wrapper of an instance ID when its class is `klass` or derives from it, else null.
     ScriptingObjectPtr GetWrapperOfClass(int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags);
+    // What the readers store for a read reference: the wrapper as above; a script component
+    // of the load still without its instance is stored as null and its site deferred (see
+    // DeferredBehaviourReferences.h).
+    void StoreReadReferenceInField(const CommandExecutionContext& context, int32_t offset, int32_t instanceID,
+                                   ScriptingClassPtr klass, uint32_t transferFlags);
+    void StoreReadReferencesInArray(const std::vector<int32_t>& ids, ManagedArrayRef& elements,
+                                    ScriptingClassPtr elementClass, uint32_t transferFlags);
 
     // Class name ("Outer/Inner" for nested classes), namespace (the outermost class's) and
     // assembly name without extension; the terminus triple for the terminus class; three

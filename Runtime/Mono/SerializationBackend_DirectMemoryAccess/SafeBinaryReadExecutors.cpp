@@ -341,8 +341,7 @@ namespace ManagedSafeReadBackend
         int32_t instanceID = 0;
         reader.TransferPPtr(instanceID);
         reader.EndTransfer();
-        StoreObjectInField(context, command.field.offset,
-                           GetWrapperOfClass(instanceID, command.valueClass, reader.GetFlags()));
+        StoreReadReferenceInField(context, command.field.offset, instanceID, command.valueClass, reader.GetFlags());
     }
 
     void SafeReadObjectReferenceElements(const SerializationCommand& command, CommandExecutionContext& context,
@@ -357,7 +356,7 @@ namespace ManagedSafeReadBackend
             [&](int32_t i) { reader.TransferPPtr(ids[size_t(i)]); });
         reader.EndTransfer();
         if (read)
-            ManagedArrayFromInstanceIDs(ids, elements, command.valueClass, reader.GetFlags());
+            StoreReadReferencesInArray(ids, elements, command.valueClass, reader.GetFlags());
     }
 
     ScriptingClassPtr ReadTypeTriple(SafeBinaryRead& reader)

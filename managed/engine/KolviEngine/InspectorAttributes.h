@@ -46,6 +46,25 @@ namespace KolviEngine
         void ctor() { lines = 3; }
     };
 
+    // A string edited as a text area from minLines to maxLines tall (3 and 3 by default).
+    class TextAreaAttribute : public PropertyAttribute
+    {
+        XK_CLASS(TextAreaAttribute, PropertyAttribute)
+      public:
+        int32_t minLines = 0;
+        int32_t maxLines = 0;
+        void ctor()
+        {
+            minLines = 3;
+            maxLines = 3;
+        }
+        void ctor(int32_t min, int32_t max)
+        {
+            minLines = min;
+            maxLines = max;
+        }
+    };
+
     class ComponentMenuAttribute : public System::Attribute
     {
         XK_CLASS(ComponentMenuAttribute, System::Attribute)

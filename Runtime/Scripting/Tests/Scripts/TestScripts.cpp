@@ -142,6 +142,24 @@ namespace KolviTests
         Record("E.Update");
     }
 
+    void PartnerHolder::Awake()
+    {
+        auto nameOf = [](Ref<PartnerHolder> behaviour)
+        {
+            if (!behaviour.raw() || !behaviour->label.raw())
+                return std::string("null");
+            Ref<System::String> name = behaviour->label;
+            std::string utf8(size_t(name->get_Length()) * 3, '\0');
+            utf8.resize(xk::Utf16ToUtf8(name->data(), name->get_Length(), utf8.data()));
+            return utf8;
+        };
+        std::string text = "Partner.Awake " + nameOf(this) + " partner=" + nameOf(partner) + " partners=";
+        for (int32_t i = 0; partners.raw() && i < partners->get_Length(); ++i)
+            text += (i ? "," : "") + nameOf(partners->at_unchecked(i));
+        text += " link=" + nameOf(link.raw() ? link->target : nullptr);
+        TestScriptEvents().push_back(text);
+    }
+
     void CallsMissing::Run()
     {
         XK_CALL(NobodyRegisteredThis)();
@@ -208,6 +226,19 @@ XK_BEGIN_CLASS(KolviTests::RequiringPlain, "KolviTestScripts.dll", "KolviTests",
 XK_END_CLASS()
 XK_BEGIN_CLASS(KolviTests::CachedHolder, "KolviTestScripts.dll", "KolviTests", "CachedHolder", xk::TA_Public)
     XK_FIELD(m_Holder, xk::FA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::PartnerHolder::Link, "KolviTestScripts.dll", "", "Link", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(KolviTests::PartnerHolder)
+    XK_FIELD(target, xk::FA_Public)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(KolviTests::PartnerHolder, "KolviTestScripts.dll", "KolviTests", "PartnerHolder", xk::TA_Public)
+    XK_FIELD(label, xk::FA_Public)
+    XK_FIELD(partner, xk::FA_Public)
+    XK_FIELD(partners, xk::FA_Public)
+    XK_FIELD(link, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
 XK_END_CLASS()
 XK_BEGIN_STRUCT(KolviTests::Span, "KolviTestScripts.dll", "KolviTests", "Span", xk::TA_Public)
     XK_FIELD(from, xk::FA_Public)

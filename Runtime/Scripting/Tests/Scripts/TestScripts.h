@@ -107,6 +107,29 @@ namespace KolviTests
         void* m_Holder;
     };
 
+    // Holds references to other behaviours of its kind, directly, in an array and through
+    // a nested object; records them when it wakes as
+    // "Partner.Awake <own> partner=<label> partners=<label,...> link=<label>" (the
+    // behaviours' labels, "null" for none).
+    class PartnerHolder : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(PartnerHolder, KolviEngine::MonoBehaviour)
+      public:
+        class Link : public System::Object
+        {
+            XK_CLASS(Link, System::Object)
+          public:
+            Ref<PartnerHolder> target;
+        };
+
+        Ref<System::String> label;
+        Ref<PartnerHolder> partner;
+        Ref<xk::Array<Ref<PartnerHolder>>> partners;
+        Ref<Link> link;
+
+        void Awake();
+    };
+
     // A value type with an instance method: calls reach it through the unboxed data.
     struct Span
     {

@@ -5,22 +5,26 @@
 
 #include "KolviEngine/Camera.h"
 #include "KolviEngine/Component.h"
+#include "KolviEngine/ICanvasRaycastFilter.h"
 #include "KolviEngine/Vector2.h"
 
 namespace KolviEngine
 {
     using xk::Ref;
 
-    class CanvasGroup : public Behaviour
+    class CanvasGroup : public Behaviour, public ICanvasRaycastFilter
     {
         XK_CLASS(CanvasGroup, Behaviour)
       public:
         float get_alpha();
         void set_alpha(float value);
         bool get_interactable();
+        void set_interactable(bool value);
         bool get_blocksRaycasts();
+        void set_blocksRaycasts(bool value);
         bool get_ignoreParentGroups();
+        void set_ignoreParentGroups(bool value);
         // The widget library's raycast filter: blocksRaycasts, whatever the point and camera.
-        bool AcceptsRaycast(Vector2 screenPoint, Ref<Camera> eventCamera);
+        bool IsRaycastLocationValid(Vector2 sp, Ref<Camera> eventCamera) override;
     };
 } // namespace KolviEngine

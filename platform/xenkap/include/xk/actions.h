@@ -1,8 +1,8 @@
 #pragma once
 // The class library's general delegate types: System.Action (no arguments),
-// System.Action`1 to `4 and System.Func`1 to `2, and the descriptor helper that gives
-// any generic delegate template its own instantiated class (`Name`N with the type
-// arguments), as List<T> has.
+// System.Action`1 to `4, System.Func`1 to `2, System.Comparison`1 and
+// System.Predicate`1, and the descriptor helper that gives any generic delegate
+// template its own instantiated class (`Name`N with the type arguments), as List<T> has.
 //
 //   template <class T> class KolviAction1 : public xk::DelegateOf<void(T)>
 //   {
@@ -76,5 +76,16 @@ namespace System
     {
       public:
         XK_GENERIC_DELEGATE(Func2, "mscorlib.dll", "System", "Func`2", T1, TResult)
+    };
+    // The order of two values: negative when x comes first, 0 when equal, positive after.
+    template <class T> class Comparison : public xk::DelegateOf<int32_t(T, T)>
+    {
+      public:
+        XK_GENERIC_DELEGATE(Comparison, "mscorlib.dll", "System", "Comparison`1", T)
+    };
+    template <class T> class Predicate : public xk::DelegateOf<bool(T)>
+    {
+      public:
+        XK_GENERIC_DELEGATE(Predicate, "mscorlib.dll", "System", "Predicate`1", T)
     };
 } // namespace System

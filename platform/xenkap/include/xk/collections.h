@@ -154,24 +154,64 @@ namespace xk
                             sizeof(T) * size_t(_size));
             return a;
         }
-        // Unstable (the class library's sort makes no promise for equal elements).
+        // O(n log n) merge sort. The class library's sort makes no promise for equal
+        // elements; this one keeps their order. A comparison that is not a consistent
+        // order gives some permutation of the elements, never a read outside the list.
         template <class Less> void Sort(Less less)
         {
             if (_size < 2)
                 return;
-            T* d = _items->data();
-            for (int32_t i = 1; i < _size; ++i)
+            Ref<Array<T>> scratch = Array<T>::New(_size);
+            T* a = _items->data();
+            T* b = scratch->data();
+            for (int32_t width = 1; width < _size; width *= 2)
             {
-                T v = d[i];
-                int32_t j = i - 1;
-                while (j >= 0 && less(v, d[j]))
+                for (int32_t lo = 0; lo < _size; lo += 2 * width)
                 {
-                    d[j + 1] = d[j];
-                    --j;
+                    int32_t mid = lo + width < _size ? lo + width : _size;
+                    int32_t hi = lo + 2 * width < _size ? lo + 2 * width : _size;
+                    int32_t i = lo, j = mid, k = lo;
+                    while (i < mid && j < hi)
+                        b[k++] = less(a[j], a[i]) ? a[j++] : a[i++];
+                    while (i < mid)
+                        b[k++] = a[i++];
+                    while (j < hi)
+                        b[k++] = a[j++];
                 }
-                d[j + 1] = v;
+                T* t = a;
+                a = b;
+                b = t;
             }
+            if (a != _items->data())
+                std::memcpy(static_cast<void*>(_items->data()), static_cast<const void*>(a), sizeof(T) * size_t(_size));
             ++_version;
+        }
+        // Sort(Comparison<T>): a negative answer puts the first argument first. A null
+        // comparison raises ArgumentNullException.
+        template <class D> void Sort(Ref<D> comparison)
+        {
+            if (!comparison.raw())
+                ThrowArgumentNull("comparison");
+            Sort([&comparison](const T& x, const T& y) { return comparison->Invoke(x, y) < 0; });
+        }
+        // RemoveAll(Predicate<T>): the number removed; the others keep their order.
+        template <class D> int32_t RemoveAll(Ref<D> match)
+        {
+            if (!match.raw())
+                ThrowArgumentNull("match");
+            int32_t kept = 0;
+            T* d = _items.raw() ? _items->data() : nullptr;
+            for (int32_t i = 0; i < _size; ++i)
+                if (!match->Invoke(d[i]))
+                    d[kept++] = d[i];
+            int32_t removed = _size - kept;
+            if (removed > 0)
+            {
+                std::memset(static_cast<void*>(d + kept), 0, sizeof(T) * size_t(removed));
+                _size = kept;
+                ++_version;
+            }
+            return removed;
         }
 
         struct Iter
