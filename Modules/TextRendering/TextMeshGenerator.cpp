@@ -1,6 +1,10 @@
 #include "Modules/TextRendering/TextMeshGenerator.h"
 
 #include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/UTF8.h"
@@ -8,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -41,7 +46,108 @@ namespace
     }
 } // namespace
 
-TextMeshGenerator::~TextMeshGenerator() = default;
+TextMeshGenerator::~TextMeshGenerator()
+{
+    if ((m_VertexBuffer != nullptr || m_IndexBuffer != nullptr) && HasGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (m_VertexBuffer != nullptr)
+            device.DeleteBuffer(m_VertexBuffer);
+        if (m_IndexBuffer != nullptr)
+            device.DeleteBuffer(m_IndexBuffer);
+    }
+}
+
+namespace
+{
+    constexpr uint32_t kTextVertexStride = sizeof(TextVertex);
+
+    // The text vertex: position, colour bytes, one texture coordinate.
+    VertexFormat& TextVertexFormat()
+    {
+        static VertexFormat* s_Format = []
+        {
+            VertexChannelsInfo channels;
+            channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+            channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
+            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
+            return new VertexFormat(channels);
+        }();
+        return *s_Format;
+    }
+} // namespace
+
+bool TextMeshGenerator::CreateBuffers(GfxDevice& device)
+{
+    const size_t vertexCount = m_Vertices.size();
+    if (vertexCount > kMaxVertices || vertexCount == 0)
+        return false;
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = uint64_t(vertexCount) * kTextVertexStride;
+    vertexDesc.stride = kTextVertexStride;
+    vertexDesc.target = kGfxBufferTargetVertex;
+    vertexDesc.mode = kGfxBufferModeImmutable;
+    GfxBuffer* vertices = device.CreateBuffer(vertexDesc);
+    if (vertices == nullptr)
+        return false;
+    device.InitializeBuffer(vertices, m_Vertices.data(), 0);
+    std::vector<uint16_t> indices;
+    indices.reserve(vertexCount / 4 * 6);
+    for (uint32_t v = 0; v + 3 < vertexCount; v += 4)
+        for (uint32_t corner : {1u, 2u, 0u, 2u, 3u, 0u})
+            indices.push_back(uint16_t(v + corner));
+    GfxBufferDesc indexDesc;
+    indexDesc.size = uint64_t(indices.size()) * sizeof(uint16_t);
+    indexDesc.stride = sizeof(uint16_t);
+    indexDesc.target = kGfxBufferTargetIndex;
+    indexDesc.mode = kGfxBufferModeImmutable;
+    GfxBuffer* indexBuffer = indices.empty() ? nullptr : device.CreateBuffer(indexDesc);
+    if (indexBuffer == nullptr)
+    {
+        device.DeleteBuffer(vertices);
+        return false;
+    }
+    device.InitializeBuffer(indexBuffer, indices.data(), 0);
+    m_VertexBuffer = vertices;
+    m_IndexBuffer = indexBuffer;
+    return true;
+}
+
+void TextMeshGenerator::Render(GfxDevice& device, uint32_t channels, int32_t material)
+{
+    if (material < 0 || size_t(material) >= m_MaterialCounts.size() || m_MaterialCounts[size_t(material)] <= 0)
+        return;
+    const uint32_t before = uint32_t(CharactersBefore(material));
+    const uint32_t characters = uint32_t(m_MaterialCounts[size_t(material)]);
+    const uint32_t firstVertex = 4 * before, vertexCount = 4 * characters;
+    if (size_t(firstVertex) + vertexCount > m_Vertices.size())
+        return;
+    VertexDeclaration* declaration = TextVertexFormat().GetVertexDeclaration(device, channels);
+    if (m_DrawnBefore && (HasOwnBuffers() || CreateBuffers(device)))
+    {
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = 12 * before;
+        range.indexCount = 6 * characters;
+        range.firstVertex = firstVertex;
+        range.vertexCount = vertexCount;
+        range.instanceCount = 1;
+        const uint32_t stride = kTextVertexStride;
+        device.DrawBuffers(m_IndexBuffer, sizeof(uint16_t), &m_VertexBuffer, &stride, 1, &range, 1, declaration);
+        return;
+    }
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (vbo == nullptr ||
+        !vbo->GetChunkIndex16(kTextVertexStride, vertexCount, 0, kPrimitiveQuads, &vertices, &indices) ||
+        vertices == nullptr)
+        return;
+    std::memcpy(vertices, m_Vertices.data() + firstVertex, size_t(vertexCount) * kTextVertexStride);
+    vbo->ReleaseChunk(vertexCount, 0);
+    vbo->DrawChunk(declaration);
+    m_DrawnBefore = true;
+}
 
 size_t TextMeshGenerator::CachedCount()
 {

@@ -21,6 +21,8 @@
 #include <vector>
 
 class FontImpl;
+class GfxBuffer;
+class GfxDevice;
 
 class TextMeshGenerator
 {
@@ -52,6 +54,19 @@ class TextMeshGenerator
     // Appends six 16-bit indices per quad (first vertex `firstVertex`); false, with an
     // error, when the quads would reach past 65,536 vertices.
     bool AppendQuadIndices(std::vector<uint16_t>& indices, uint32_t firstVertex) const;
+
+    // Draws one material's quads with the bound shader, which reads `channels` (a mask of
+    // shader channels). The first draw goes through the device's dynamic vertex buffer;
+    // from the second on the generator draws from buffers of its own (made on that draw),
+    // or from the dynamic buffer again when they cannot be made. Nothing is drawn for a
+    // material without characters, or when the dynamic buffer has no room (the next draw
+    // is then a first one again).
+    void Render(GfxDevice& device, uint32_t channels, int32_t material);
+    // The generator's own vertex and index buffers; false (nothing kept) above 65,536
+    // vertices or when the device makes no buffer.
+    bool CreateBuffers(GfxDevice& device);
+    bool HasOwnBuffers() const { return m_VertexBuffer != nullptr && m_IndexBuffer != nullptr; }
+    bool WasDrawnBefore() const { return m_DrawnBefore; }
 
     const std::vector<TextVertex>& GetVertices() const { return m_Vertices; }
     const std::vector<int32_t>& GetMaterialCounts() const { return m_MaterialCounts; }
@@ -96,4 +111,9 @@ class TextMeshGenerator
     int32_t m_KeepAliveFrames = 0;
     // The font's line height at the generator's size (GetCursorIndex).
     float m_LineHeight = 0.f;
+    bool m_DrawnBefore = false;
+    // Deleted through the device with the generator (the cache is emptied before the
+    // device goes).
+    GfxBuffer* m_VertexBuffer = nullptr;
+    GfxBuffer* m_IndexBuffer = nullptr;
 };

@@ -2,6 +2,9 @@
 
 #include "Modules/TextRendering/Public/FontAssetTestFixture.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/TimeManager.h"
 
 using font_tests::FontAssetTest;
@@ -191,4 +194,134 @@ TEST_F(TextMeshGeneratorTest, StaticFontsWarnOfOverridesOncePerLayout)
     EXPECT_EQ(0, g->GetFontSize());
     text.fontSize = 0;
     EXPECT_EQ(g, text.Get(font->GetImpl())) << "a static font's size does not take part";
+}
+
+namespace
+{
+    // The text in the recorder's words: "key=value" of a recorded operation.
+    bool Holds(const std::string& line, const std::string& text)
+    {
+        return line.find(text) != std::string::npos;
+    }
+
+    // The recording device's dynamic vertex buffer while it lives (the engine's own, over the
+    // render-buffer manager's transient buffers).
+    class DynamicBufferScope
+    {
+      public:
+        explicit DynamicBufferScope(GfxDevice& device) : m_Device(device), m_Hooks(GetGfxDeviceHooks())
+        {
+            InstallDynamicVBOHooks();
+            RenderBufferManager::Initialize();
+        }
+        ~DynamicBufferScope()
+        {
+            RecycleFrameGeometryBuffers();
+            RenderBufferManager::Cleanup();
+            ReleaseAllThreadTransientBuffers(m_Device);
+            GetGfxDeviceHooks() = m_Hooks;
+        }
+
+      private:
+        GfxDevice& m_Device;
+        GfxDeviceHooks m_Hooks;
+    };
+
+    // The buffers made for a generator are immutable; the dynamic buffer's are not.
+    std::vector<std::string> ImmutableOnly(const std::vector<std::string>& created)
+    {
+        std::vector<std::string> own;
+        for (const std::string& line : created)
+            if (Holds(line, "mode=0"))
+                own.push_back(line);
+        return own;
+    }
+} // namespace
+
+// The first draw of a material goes through the dynamic buffer; the second makes the
+// generator's own vertex and index buffers and draws their range with one indexed draw, as
+// does every later one.
+TEST_F(TextMeshGeneratorTest, TextDrawnAgainMovesToBuffersOfItsOwn)
+{
+    DynamicBufferScope dynamicBuffer(*device);
+    MeshText text;
+    text.text = u"ab<material=1>cde</material>f";
+    TextMeshGenerator* g = text.Get(Font());
+    ASSERT_EQ((std::vector<int32_t>{3, 3}), g->GetMaterialCounts());
+    const uint32_t channels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    struct Draw
+    {
+        int32_t material;
+        bool ownBuffers; // after the draw
+        int creates;     // buffers made by the draw
+        const char* range;
+    } const draws[] = {
+        // The first draw of all: the material's 12 vertices from the dynamic buffer.
+        {1, false, 0, "vertices=12"},
+        // The second: both buffers (all 24 vertices, 36 indices), then material 0's range.
+        {0, true, 2, "first=0 indices=18 base=0 firstVertex=0 vertices=12"},
+        {1, true, 0, "first=36 indices=18 base=0 firstVertex=12 vertices=12"},
+    };
+    for (const Draw& d : draws)
+    {
+        SCOPED_TRACE(d.range);
+        device->ClearLog();
+        g->Render(*device, channels, d.material);
+        const std::vector<std::string> drawn = Recorded("DrawBuffers");
+        ASSERT_EQ(1u, drawn.size());
+        EXPECT_TRUE(Holds(drawn[0], d.range)) << drawn[0];
+        EXPECT_EQ(d.ownBuffers, g->HasOwnBuffers());
+        EXPECT_TRUE(g->WasDrawnBefore());
+        const std::vector<std::string> created = ImmutableOnly(Recorded("CreateBuffer"));
+        ASSERT_EQ(size_t(d.creates), created.size());
+        if (d.creates == 2)
+        {
+            EXPECT_TRUE(Holds(created[0], "size=576 stride=24 target=1")) << created[0];
+            EXPECT_TRUE(Holds(created[1], "size=72 stride=2 target=2")) << created[1];
+        }
+    }
+    // Materials without characters or out of range draw nothing.
+    for (int32_t material : {-1, 2, 7})
+    {
+        device->ClearLog();
+        g->Render(*device, channels, material);
+        EXPECT_TRUE(Recorded("DrawBuffers").empty()) << material;
+    }
+    // The buffers go with the generator.
+    device->ClearLog();
+    TextMeshGenerator::DeleteAll();
+    EXPECT_EQ(2u, Recorded("DeleteBuffer").size());
+}
+
+TEST_F(TextMeshGeneratorTest, OwnBuffersAreRefusedPastSixtyFiveThousandVertices)
+{
+    DynamicBufferScope dynamicBuffer(*device);
+    struct Case
+    {
+        size_t characters;
+        bool made;
+    } const cases[] = {{16384, true}, {16385, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.characters);
+        MeshText text;
+        text.text = std::u16string(c.characters, u'x');
+        TextMeshGenerator* g = text.Get(Font());
+        ASSERT_EQ(c.characters * 4, g->GetVertices().size());
+        device->ClearLog();
+        EXPECT_EQ(c.made, g->CreateBuffers(*device));
+        EXPECT_EQ(c.made, g->HasOwnBuffers());
+        EXPECT_EQ(c.made ? 2u : 0u, ImmutableOnly(Recorded("CreateBuffer")).size());
+        // Drawn twice: the second draw has buffers of its own only when they could be made.
+        const uint32_t channels = 1u << kShaderChannelVertex;
+        g->Render(*device, channels, 0);
+        device->ClearLog();
+        g->Render(*device, channels, 0);
+        const std::vector<std::string> drawn = Recorded("DrawBuffers");
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(c.made, drawn.size() == 1 && Holds(drawn[0], "indices=" + std::to_string(c.characters * 6)))
+            << drawn[0];
+        EXPECT_EQ(c.made, g->HasOwnBuffers());
+    }
 }

@@ -1,3 +1,4 @@
+#include "Modules/TextRendering/FontFuzzHarness.h"
 #include "Modules/TextRendering/Public/FontAssetTestFixture.h"
 
 #include "Runtime/Graphics/StripGeometryTestFixture.h"
@@ -9,6 +10,7 @@
 #include <map>
 
 using font_tests::FontAssetTest;
+using FontFuzz::StoredOldFont;
 
 namespace
 {
@@ -21,61 +23,6 @@ namespace
         c.advance = advance;
         return c;
     }
-
-    // An older font as it was stored: the layout of `version`, with a grid of cells when
-    // columns and rows are given (version 3 and below).
-    struct StoredOldFont
-    {
-        int version = 5;
-        float lineSpacing = 20.f;
-        float fontSize = 16.f;
-        int32_t convertCase = 0;
-        std::vector<CharacterInfo> rects;
-        float pixelScale = 0.1f;
-        float ascent = 15.f;
-        float descent = -4.f;
-        bool grid = false;
-        int32_t columns = 0, rows = 0;
-        std::vector<std::pair<int32_t, float>> gridKerning;
-
-        static const char* GetTypeString() { return "Font"; }
-        template <class TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(version);
-            core::string name("Old");
-            transfer.Transfer(name, "m_Name");
-            transfer.Transfer(lineSpacing, "m_LineSpacing");
-            PPtr<Material> material;
-            transfer.Transfer(material, "m_DefaultMaterial");
-            transfer.Transfer(fontSize, "m_FontSize");
-            PPtr<Texture> texture;
-            transfer.Transfer(texture, "m_Texture");
-            int32_t offset = 0, spacing = 0, padding = 1;
-            float tracking = 1.f;
-            transfer.Transfer(offset, "m_AsciiStartOffset");
-            transfer.Transfer(tracking, "m_Tracking");
-            transfer.Transfer(spacing, "m_CharacterSpacing");
-            transfer.Transfer(padding, "m_CharacterPadding");
-            transfer.Transfer(convertCase, "m_ConvertCase");
-            transfer.Transfer(rects, "m_CharacterRects");
-            std::map<std::pair<uint16_t, uint16_t>, float> kerning;
-            transfer.Transfer(kerning, "m_KerningValues");
-            transfer.Transfer(pixelScale, "m_PixelScale");
-            transfer.Transfer(ascent, "m_Ascent");
-            if (version > 4)
-                transfer.Transfer(descent, "m_Descent");
-            int32_t mode = 0;
-            transfer.Transfer(mode, "m_FontRenderingMode");
-            if (version <= 3)
-            {
-                transfer.Transfer(grid, "m_GridFont");
-                transfer.Align();
-                transfer.Transfer(columns, "m_FontCountX");
-                transfer.Transfer(rows, "m_FontCountY");
-                transfer.Transfer(gridKerning, "m_PerCharacterKerning");
-            }
-        }
-    };
 
     // A glyph record as stored before its advance had a field of its own.
     struct StoredOldCharacter
