@@ -63,17 +63,26 @@ namespace
     constexpr uint32_t kTextVertexStride = sizeof(TextVertex);
 
     // The text vertex: position, colour bytes, one texture coordinate.
-    VertexFormat& TextVertexFormat()
+    VertexChannelsInfo TextVertexChannels()
     {
-        static VertexFormat* s_Format = []
-        {
-            VertexChannelsInfo channels;
-            channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
-            channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
-            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
-            return new VertexFormat(channels);
-        }();
-        return *s_Format;
+        VertexChannelsInfo channels;
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, 2, 4};
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
+        return channels;
+    }
+
+    const VertexFormat& TextVertexFormat()
+    {
+        static const VertexFormat s_Format(TextVertexChannels());
+        return s_Format;
+    }
+
+    // Asked of the drawing device every time: a declaration belongs to the device that made
+    // it, and a process-wide cache would hand one device's declaration to the next.
+    VertexDeclaration* TextVertexDeclaration(GfxDevice& device, uint32_t channels)
+    {
+        return device.GetVertexDeclaration(TextVertexFormat().BuildDeclarationChannels(channels, nullptr));
     }
 } // namespace
 
@@ -122,7 +131,7 @@ void TextMeshGenerator::Render(GfxDevice& device, uint32_t channels, int32_t mat
     const uint32_t firstVertex = 4 * before, vertexCount = 4 * characters;
     if (size_t(firstVertex) + vertexCount > m_Vertices.size())
         return;
-    VertexDeclaration* declaration = TextVertexFormat().GetVertexDeclaration(device, channels);
+    VertexDeclaration* declaration = TextVertexDeclaration(device, channels);
     if (m_DrawnBefore && (HasOwnBuffers() || CreateBuffers(device)))
     {
         DrawBuffersRange range;

@@ -271,6 +271,9 @@ TEST_F(TextMeshGeneratorTest, TextDrawnAgainMovesToBuffersOfItsOwn)
         const std::vector<std::string> drawn = Recorded("DrawBuffers");
         ASSERT_EQ(1u, drawn.size());
         EXPECT_TRUE(Holds(drawn[0], d.range)) << drawn[0];
+        // Every draw takes its declaration from the device it draws on (a declaration kept
+        // from an earlier draw may belong to a device that is gone).
+        EXPECT_EQ(1u, Recorded("GetVertexDeclaration").size());
         EXPECT_EQ(d.ownBuffers, g->HasOwnBuffers());
         EXPECT_TRUE(g->WasDrawnBefore());
         const std::vector<std::string> created = ImmutableOnly(Recorded("CreateBuffer"));

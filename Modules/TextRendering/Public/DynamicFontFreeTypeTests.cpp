@@ -334,6 +334,8 @@ TEST(FontFallbackNames, FixedNamesThePlatformsThenLastResortFilledOnce)
         {[] { return empty; }, 10},
         {nullptr, 10},
     };
+    // A font type initialised by an earlier test may have left its list, filled.
+    DestroyFontNameLists();
     for (const Case& c : cases)
     {
         GetFontFallbackSeams().platformFallbackList = c.list;
