@@ -204,9 +204,15 @@ void AudioClip::LoadSound()
 {
     if (AudioOff() || m_Resource.m_Source.empty())
         return;
+    // Bytes that did not decode once will not the next time: every play would repeat the error.
+    if (m_LoadFailed)
+        return;
     if (SoundManager* manager = GetSoundManager())
+    {
         m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, ComputeFMODMode(), IsExclusivePlayback() ? 1 : 0,
                                      this, false);
+        m_LoadFailed = m_Sound.GetInstance() == nullptr;
+    }
 }
 
 bool AudioClip::LoadClipData()
@@ -300,6 +306,7 @@ bool AudioClip::ReloadClipSound()
     if (AudioOff())
         return false;
     ReleaseClipSound();
+    m_LoadFailed = false;
     if (m_LegacyData != nullptr)
         SetupScriptCallbacks();
     m_Sound = CreateClipSound();
@@ -367,8 +374,9 @@ void AudioClip::AwakeFromLoadThreaded()
     if (AudioOff() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
         return;
     if (SoundManager* manager = GetSoundManager())
-        manager->CreateSoundInstance(&m_PendingInstance, m_Resource.m_Source.c_str(), ComputeFMODMode(), this,
-                                     uint32_t(m_Resource.m_Size), uint32_t(m_Resource.m_Offset), nullptr);
+        m_LoadFailed = manager->CreateSoundInstance(&m_PendingInstance, m_Resource.m_Source.c_str(), ComputeFMODMode(),
+                                                    this, uint32_t(m_Resource.m_Size), uint32_t(m_Resource.m_Offset),
+                                                    nullptr) != ak::kOK;
 }
 
 void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)

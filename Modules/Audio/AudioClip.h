@@ -140,6 +140,8 @@ class AudioClip : public SampleClip
 
     ScriptRecord* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingInstance = nullptr;
+    // The stored bytes made no sound; set until the sound is made again from scratch.
+    bool m_LoadFailed = false;
 };
 
 // The frame count Create allows at most: one hour at the clip's frequency.

@@ -4,7 +4,10 @@
 // a source's pause, seek and time, the source maths, buffered channel parameters and what a
 // failed play leaves behind.
 #include "Modules/Audio/AudioModuleTestFixture.h"
+#include "Modules/Audio/AudioSampleProvider.h"
+#include "Modules/Audio/AudioSampleProviderChannel.h"
 #include "Modules/Audio/SoundChannel.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Math/AnimationCurve.h"
 
@@ -541,5 +544,128 @@ namespace audio_module_tests
         deferred->GetFMODChannel()->get3DSpread(&spread);
         EXPECT_EQ(spread, 45.0f) << "with what was set meanwhile";
         deferred->Stop();
+    }
+    // Play resumes a paused source where it stopped, restarts a playing one from the stored
+    // position, and a negative value starts that many seconds later (the deprecated delay
+    // of 44,100 samples is -1).
+    TEST_F(AudioModuleTest, PlayResumesPausedSourcesAndRestartsPlayingOnes)
+    {
+        AudioClip* clip = MakeConstantClip(2 * kRate);
+        AudioSource* source = AddSource("source", clip);
+        const struct
+        {
+            const char* step;
+            double advance;
+            float time;
+            bool playing;
+        } steps[] = {
+            {"play", 0.25, 0.25f, true},
+            {"pause", 0.25, 0.25f, false},
+            {"play while paused resumes", 0.25, 0.5f, true},
+            {"play while playing restarts", 0.25, 0.25f, true},
+            {"play a second later", 0.5, 0.0f, true},
+            {"and it starts", 0.75, 0.25f, true},
+        };
+        for (const auto& s : steps)
+        {
+            const std::string step = s.step;
+            if (step == "pause")
+                source->Pause();
+            else if (step == "play a second later")
+                source->Play(-44100.0 / 44100.0);
+            else if (step != "and it starts")
+                source->Play();
+            Advance(s.advance);
+            EXPECT_EQ(source->IsPlaying(), s.playing) << s.step;
+            EXPECT_NEAR(source->GetTime(), s.time, 1e-6f) << s.step;
+            EXPECT_FALSE(source->IsUserPaused() && s.playing) << s.step;
+        }
+    }
+
+    // A handler of the configuration change that reloads audio each time is called twice,
+    // nested, and the third change is refused with the recursion error.
+    TEST_F(AudioModuleTest, ConfigurationChangesNestAtMostTwice)
+    {
+        static int calls = 0;
+        static AudioManager* reloading = nullptr;
+        calls = 0;
+        reloading = manager;
+        auto reload = []()
+        {
+            ++calls;
+            reloading->ShutdownReinitialize();
+        };
+        // Without a managed runtime (another test may have left its manager behind): the
+        // engine's callbacks are what this counts.
+        Object* mono = GetManagerFromContext(kMonoManager);
+        SetManagerInContext(kMonoManager, nullptr);
+        GlobalCallbacks::Get().audioConfigurationChanged.Register(reload);
+        TransformTest::LoggedErrors().clear();
+        manager->ShutdownReinitialize();
+        GlobalCallbacks::Get().audioConfigurationChanged.Unregister(reload);
+        SetManagerInContext(kMonoManager, mono);
+        EXPECT_EQ(calls, 2);
+        int recursion = 0;
+        for (const std::string& e : TransformTest::LoggedErrors())
+            recursion +=
+                e.find("It appears that OnAudioConfigurationChanged is being called recursively") != std::string::npos
+                    ? 1
+                    : 0;
+        EXPECT_EQ(recursion, 1);
+        ASSERT_NE(manager->GetFMODSystem(), nullptr) << "audio runs on after the reloads";
+        AudioSource* source = AddSource("after", MakeConstantClip(kRate));
+        source->Play();
+        Advance(0.1);
+        EXPECT_TRUE(source->IsPlaying());
+    }
+
+    // A provider's channel: none for an unknown id (and nothing registered), the volume
+    // clamped, stop-all silences every channel but keeps it registered, and destroying a
+    // stopped one releases nothing twice.
+    TEST_F(AudioModuleTest, SampleProviderChannelsPlayWhatTheProviderQueues)
+    {
+        const size_t registered = AudioSampleProviderChannel::RegisteredCount();
+        EXPECT_EQ(AudioSampleProviderChannel::Create(987654u), nullptr);
+        EXPECT_EQ(AudioSampleProviderChannel::RegisteredCount(), registered);
+
+        const uint32_t id = AudioSampleProvider::Create(1, uint32_t(kRate), uint32_t(kRate));
+        ASSERT_NE(id, 0u);
+        AudioSampleProviderChannel* channel = AudioSampleProviderChannel::Create(id);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(AudioSampleProviderChannel::RegisteredCount(), registered + 1);
+        const struct
+        {
+            float set, stored;
+        } volumes[] = {{2.0f, 1.0f}, {-1.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
+        for (const auto& v : volumes)
+        {
+            channel->SetVolume(v.set);
+            EXPECT_EQ(channel->GetSoundChannel()->m_SourceVolume, v.stored) << v.set;
+        }
+
+        // What is queued is consumed as the kit mixes.
+        AudioSampleProvider* provider = nullptr;
+        ASSERT_TRUE(AudioSampleProvider::Acquire(id, &provider));
+        const std::vector<float> queued(4800, 0.5f);
+        EXPECT_EQ(provider->QueueSampleFrames(queued.data(), uint32_t(4800)), 4800u);
+        Advance(0.1);
+        EXPECT_LT(provider->GetAvailableSampleFrameCount(), 4800u);
+        bool playing = false;
+        EXPECT_EQ(channel->GetSoundChannel()->isPlaying(&playing), ak::kOK);
+        EXPECT_TRUE(playing);
+
+        AudioSampleProviderChannel::StopAll();
+        EXPECT_FALSE(channel->HasSoundChannel());
+        EXPECT_EQ(AudioSampleProviderChannel::RegisteredCount(), registered + 1);
+        channel->SetVolume(0.5f); // nothing to set, nothing breaks
+        TransformTest::LoggedErrors().clear();
+        AudioSampleProviderChannel::Destroy(channel);
+        EXPECT_EQ(channel, nullptr);
+        EXPECT_TRUE(TransformTest::LoggedErrors().empty())
+            << (TransformTest::LoggedErrors().empty() ? "" : TransformTest::LoggedErrors().front());
+        EXPECT_EQ(AudioSampleProviderChannel::RegisteredCount(), registered);
+        provider->Release();
+        EXPECT_TRUE(AudioSampleProvider::Destroy(id));
+        Advance(0.0);
     }
 } // namespace audio_module_tests

@@ -1,5 +1,6 @@
 #include "Modules/Audio/AudioScriptingClasses.h"
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Generated/ScriptingClassTable.h"
 #include "Runtime/Scripting/ModuleMethodInvocation.h"
 
@@ -40,6 +41,9 @@ const ScriptingClassTableEntry* GetAudioScriptingClassEntries(size_t* count)
 
 void InvokeAudioSettingsConfigurationChanged(bool deviceWasChanged)
 {
+    // Without a managed runtime there is no handler to tell, and no table to look up.
+    if (GetMonoManagerPtr() == nullptr)
+        return;
     ModuleMethodInvocation call(GetAudioScriptingClasses().audioSettings_InvokeOnAudioConfigurationChanged,
                                 "KolviEngine.AudioSettings::InvokeOnAudioConfigurationChanged");
     call.Arguments().AddBoolean(deviceWasChanged);

@@ -90,6 +90,26 @@ if run wav-unwritable 0 --bundle "$APP" --home "$WORK/home" --frames 10 --audio 
     expect_line "[Audio] tone playing=True"
 fi
 
+# A damaged sound bank: the clip stored in it loads empty with one error naming it and the
+# scheduled play makes no voice; the clip made by script still plays.
+rm -rf "$WORK/damaged.app"
+cp -r "$APP" "$WORK/damaged.app"
+dd if=/dev/zero of="$WORK/damaged.app/Data/sharedassets0.resource" bs=64 count=1 conv=notrunc status=none
+if run damaged-bank 0 --bundle "$WORK/damaged.app" --home "$WORK/home" --frames 60 --audio "wav:$WORK/damaged.wav"; then
+    expect_count "the AudioClip 'Beep' plays nothing" 1
+    expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=False"
+    expect_line "[Audio] tone playing=True"
+    if probe=$("$WAV_PROBE" "$WORK/damaged.wav" info freq:0.1:0.9 peak:1.52:1.74 2>&1); then
+        tone=$(sed -n 2p <<<"$probe" | cut -d= -f2)
+        in_range "$tone" 435 445 || fail "tone frequency $tone: $probe"
+        quiet=$(sed -n 3p <<<"$probe" | cut -d= -f2)
+        [ "$quiet" = "0.000" ] || fail "the damaged clip was heard: $probe"
+    else
+        fail "wav probe: $probe"
+    fi
+fi
+rm -rf "$WORK/damaged.app"
+
 # No audio seam is left unwired.
 if run list-unwired 0 --bundle "$APP" --home "$WORK/home" --frames 2 --list-unwired; then
     expect_no_line "audio"
