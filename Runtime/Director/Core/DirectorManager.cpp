@@ -22,6 +22,11 @@
 namespace
 {
     RuntimeStatic<DirectorManager> s_Director(kMemDirector, 64);
+    // The holder forgets its object before destroying it, but the director's teardown
+    // destroys playables, graphs and outputs that return their records and handle nodes to
+    // it (and may finish prepare jobs that look it up): while the destructor runs, look-ups
+    // answer the director being destroyed instead of none, or a new one.
+    std::atomic<DirectorManager*> s_DirectorInTeardown{nullptr};
     bool s_DirectorRegistered = false;
 
     constexpr int kDirectorConnectionClasses = 5;
@@ -163,11 +168,15 @@ namespace
 
 DirectorManager* GetDirectorManagerPtr()
 {
+    if (DirectorManager* dying = s_DirectorInTeardown.load(std::memory_order_acquire))
+        return dying;
     return s_Director.GetIfExists();
 }
 
 DirectorManager& GetDirectorManager()
 {
+    if (DirectorManager* dying = s_DirectorInTeardown.load(std::memory_order_acquire))
+        return *dying;
     return *s_Director.Get();
 }
 
@@ -227,6 +236,7 @@ DirectorManager::DirectorManager(MemLabelId label) : m_Label(label)
 
 DirectorManager::~DirectorManager()
 {
+    s_DirectorInTeardown.store(this, std::memory_order_release);
     m_JobFence.Complete();
     for (const auto& step : kDirectorSteps)
     {
@@ -271,6 +281,7 @@ DirectorManager::~DirectorManager()
     for (int s = 0; s < kDirectorStageCount; ++s)
         for (StageCallbackEntry* entry : m_StageCallbacks[s])
             KOLVI_DELETE(entry, kMemDirector);
+    s_DirectorInTeardown.store(nullptr, std::memory_order_release);
 }
 
 // --- Graphs ---

@@ -221,6 +221,53 @@ namespace director_tests
         }
     }
 
+    // Counts its destructions: the director's teardown must destroy what its graphs hold.
+    int g_CountedDestructions = 0;
+    class CountedPlayable : public Playable
+    {
+      public:
+        explicit CountedPlayable(int32_t kind) : Playable(kind) {}
+        ~CountedPlayable() override { ++g_CountedDestructions; }
+    };
+
+    TEST_F(DirectorFixture, DestroyingTheDirectorDestroysEveryGraphsPlayablesAndCreatesNoOther)
+    {
+        const bool ownJobs = !IsJobSystemCreated();
+        if (ownJobs)
+            CreateJobSystem(2);
+        g_CountedDestructions = 0;
+        struct Case
+        {
+            const char* name;
+            bool played;
+            int frames;
+        };
+        // Created only (its creation still queued), stopped after frames, playing with
+        // prepare jobs possibly in flight.
+        const Case cases[] = {{"never played", false, 0}, {"played", true, 0}, {"playing", true, 3}};
+        int made = 0;
+        for (const Case& c : cases)
+        {
+            PlayableGraph& graph = MakeGraph();
+            CountedPlayable* root = CreatePlayable<CountedPlayable>(graph, kAnyOutputKind, 0);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(Connect(CreatePlayable<CountedPlayable>(graph, kAnyOutputKind, 0), 0, root, -1)) << c.name;
+            root->GetHandle();
+            Output(graph, root);
+            made += 4;
+            if (c.played)
+                director->Play(graph);
+            for (int f = 0; f < c.frames; ++f)
+                Frame(0.02f);
+        }
+        DestroyDirectorManager();
+        EXPECT_EQ(g_CountedDestructions, made);
+        EXPECT_EQ(GetDirectorManagerPtr(), nullptr) << "the teardown made a new director";
+        director = &CreateDirectorManager();
+        if (ownJobs)
+            ShutdownJobSystem();
+    }
+
     TEST_F(DirectorFixture, FailedInputConnectionClearsTheSourceSlot)
     {
         PlayableGraph& graph = MakeGraph();
