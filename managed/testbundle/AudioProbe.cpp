@@ -7,6 +7,7 @@
 #include "xk/register.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // clang-format off
@@ -18,6 +19,11 @@ XK_BEGIN_CLASS(TestBundle::AudioScheduleProbe, "Assembly-CSharp.dll", "", "Audio
     XK_FIELD(startTime, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+XK_BEGIN_CLASS(TestBundle::AudioFilterProbe, "Assembly-CSharp.dll", "", "AudioFilterProbe", xk::TA_Public)
+    XK_CTOR()
+    XK_METHOD(OnAudioFilterRead, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
 XK_END_CLASS()
 // clang-format on
 
@@ -109,6 +115,36 @@ namespace TestBundle
             .Fixed(KolviEngine::AudioSettings::get_dspTime(), 3)
             .Text(" playing=")
             .Bool(source->get_isPlaying())
+            .Post();
+    }
+
+    namespace
+    {
+        // Written on the mixer thread, read on the main thread.
+        std::atomic<int32_t> s_FilterCalls{0};
+        std::atomic<int32_t> s_FilterChannels{0};
+        std::atomic<int32_t> s_FilterSamples{0};
+        bool s_FilterLogged = false;
+    } // namespace
+
+    void AudioFilterProbe::OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels)
+    {
+        s_FilterChannels.store(channels, std::memory_order_relaxed);
+        const int32_t samples = data ? data->get_Length() : -1;
+        if (samples > s_FilterSamples.load(std::memory_order_relaxed))
+            s_FilterSamples.store(samples, std::memory_order_relaxed);
+        s_FilterCalls.fetch_add(1, std::memory_order_release);
+    }
+
+    void AudioFilterProbe::Update()
+    {
+        if (s_FilterLogged || s_FilterCalls.load(std::memory_order_acquire) == 0)
+            return;
+        s_FilterLogged = true;
+        LogLine("[Audio] filter ran channels=")
+            .Int(s_FilterChannels.load(std::memory_order_relaxed))
+            .Text(" longest=")
+            .Int(s_FilterSamples.load(std::memory_order_relaxed))
             .Post();
     }
 } // namespace TestBundle

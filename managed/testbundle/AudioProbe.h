@@ -9,9 +9,14 @@
 //   [Audio] create channels=9 <exception class>      (Create's argument check)
 //   [Audio] reader calls=<n> longest=<n> samples=<n> same=<bool>
 //     (a 20,000-sample clip filled by its reader, read back with GetData)
+// AudioFilterProbe: a script filter on the listener's game object; OnAudioFilterRead (on the
+// mixer thread) passes the samples on unchanged, counts its calls and keeps the longest
+// array it was handed; the first Update after a call logs, once:
+//   [Audio] filter ran channels=<n> longest=<samples>
 
 #include "KolviEngine/AudioSource.h"
 #include "KolviEngine/MonoBehaviour.h"
+#include "xk/array.h"
 
 namespace TestBundle
 {
@@ -30,5 +35,13 @@ namespace TestBundle
       public:
         double startTime = 0.0;
         void Start();
+    };
+
+    class AudioFilterProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(AudioFilterProbe, KolviEngine::MonoBehaviour)
+      public:
+        void OnAudioFilterRead(Ref<xk::Array<float>> data, int32_t channels);
+        void Update();
     };
 } // namespace TestBundle

@@ -7,7 +7,9 @@
 # amplitude 0.8) scheduled at DSP time 1.5 s. Sixty headless frames are two seconds of the
 # virtual clock: the WAV output holds 96,000 frames at 48 kHz (within one 1,024-frame
 # block), the tone in the first second, silence from 1.15 s to 1.45 s and the scheduled
-# clip from 1.5 s on (within one block: the start is sample-exact on the DSP clock).
+# clip from 1.5 s on (within one block: the start is sample-exact on the DSP clock). A
+# script filter on the listener is handed the mixed blocks (two channels, at most 1,024
+# frames) on the mixer thread and passes them on unchanged.
 # usage: run_audio_tests.sh PLAYER BUNDLES_DIR WORKDIR WAV_PROBE
 set -u
 PLAYER=$1
@@ -29,6 +31,7 @@ if run wav-output 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav
     expect_line "[Audio] reader calls=5 longest=4096 samples=20000 same=True"
     expect_line "[Audio] tone playing=True"
     expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=True"
+    expect_count "[Audio] filter ran channels=2 longest=2048" 1
     expect_line "errors=0"
     if probe=$("$WAV_PROBE" "$WORK/out.wav" info freq:0.1:0.9 peak:0.1:0.9 peak:1.15:1.45 onset:1.15:0.05 \
         freq:1.52:1.74 peak:1.52:1.74 peak:1.8:2.0 2>&1); then
