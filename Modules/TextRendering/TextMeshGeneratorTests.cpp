@@ -217,6 +217,9 @@ namespace
         ~DynamicBufferScope()
         {
             RecycleFrameGeometryBuffers();
+            // While the hooks that made it are installed: without them the device leaves
+            // the buffer alone.
+            m_Device.DestroyDynamicVBO();
             RenderBufferManager::Cleanup();
             ReleaseAllThreadTransientBuffers(m_Device);
             GetGfxDeviceHooks() = m_Hooks;

@@ -149,18 +149,55 @@ namespace
         return vertices;
     }
 
+    // FreeType on its own over the font's bytes: a library and the face at a pixel size,
+    // both released with the owner.
+    class ReferenceFace
+    {
+      public:
+        ReferenceFace(const std::vector<uint8_t>& bytes, int32_t pixelSize)
+        {
+            if (FT_Init_FreeType(&m_Library) != 0)
+            {
+                m_Library = nullptr;
+                return;
+            }
+            if (FT_New_Memory_Face(m_Library, bytes.data(), FT_Long(bytes.size()), 0, &m_Face) != 0)
+                m_Face = nullptr;
+            else
+                FT_Set_Pixel_Sizes(m_Face, 0, FT_UInt(pixelSize));
+        }
+        ~ReferenceFace()
+        {
+            if (m_Face != nullptr)
+                FT_Done_Face(m_Face);
+            if (m_Library != nullptr)
+                FT_Done_FreeType(m_Library);
+        }
+        ReferenceFace(const ReferenceFace&) = delete;
+        ReferenceFace& operator=(const ReferenceFace&) = delete;
+
+        // False (and the benchmark skipped) when FreeType did not open the face.
+        bool Opened(benchmark::State& state) const
+        {
+            if (m_Face == nullptr)
+                state.SkipWithError("FreeType did not open DejaVu Sans");
+            return m_Face != nullptr;
+        }
+        FT_Library Library() const { return m_Library; }
+        FT_Face Face() const { return m_Face; }
+
+      private:
+        FT_Library m_Library = nullptr;
+        FT_Face m_Face = nullptr;
+    };
+
     void BM_FreeTypeLabelGlyphs(benchmark::State& state)
     {
         Environment& env = Env();
-        FT_Library library;
-        FT_Face face;
-        if (FT_Init_FreeType(&library) != 0 ||
-            FT_New_Memory_Face(library, env.bytes.data(), FT_Long(env.bytes.size()), 0, &face) != 0)
-        {
-            state.SkipWithError("FreeType did not open DejaVu Sans");
+        ReferenceFace reference(env.bytes, kLabelSize);
+        if (!reference.Opened(state))
             return;
-        }
-        FT_Set_Pixel_Sizes(face, 0, kLabelSize);
+        const FT_Face face = reference.Face();
         uint64_t pixels = 0;
         double seconds = 0;
         int64_t runs = 0;
@@ -177,8 +214,6 @@ namespace
         benchmark::DoNotOptimize(pixels);
         env.freeTypeLabels = seconds / double(runs);
         state.counters["glyphs"] = double(kLabels * kLabelLength);
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
     }
 
     void BM_PopulateLabels(benchmark::State& state)
@@ -231,17 +266,12 @@ namespace
     void BM_FreeTypeDistanceFields(benchmark::State& state)
     {
         Environment& env = Env();
-        FT_Library library;
-        FT_Face face;
-        if (FT_Init_FreeType(&library) != 0 ||
-            FT_New_Memory_Face(library, env.bytes.data(), FT_Long(env.bytes.size()), 0, &face) != 0)
-        {
-            state.SkipWithError("FreeType did not open DejaVu Sans");
+        ReferenceFace reference(env.bytes, kAtlasGlyphSize);
+        if (!reference.Opened(state))
             return;
-        }
+        const FT_Face face = reference.Face();
         FT_Int spread = kAtlasPadding;
-        FT_Property_Set(library, "sdf", "spread", &spread);
-        FT_Set_Pixel_Sizes(face, 0, kAtlasGlyphSize);
+        FT_Property_Set(reference.Library(), "sdf", "spread", &spread);
         uint64_t texels = 0;
         double seconds = 0;
         int64_t runs = 0;
@@ -257,8 +287,6 @@ namespace
         }
         benchmark::DoNotOptimize(texels);
         env.freeTypeFields = seconds / double(runs);
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
     }
 
     void BM_AddGlyphsToTexture(benchmark::State& state)
