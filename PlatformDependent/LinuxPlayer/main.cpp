@@ -342,10 +342,10 @@ int main(int argc, char** argv)
                 {
                     // The frame's counters, before the device starts the next frame.
                     const DeviceFrameStats::Counters& c = GetRealGfxDevice().GetFrameStats().counters;
-                    printf("frame %llu: draw calls %llu, batches %llu, triangles %llu, vertices %llu\n",
+                    printf("frame %llu: draw calls %llu, batches %llu, triangles %llu, vertices %llu, instances %llu\n",
                            static_cast<unsigned long long>(frame), static_cast<unsigned long long>(c.drawCalls),
                            static_cast<unsigned long long>(c.batches), static_cast<unsigned long long>(c.triangles),
-                           static_cast<unsigned long long>(c.vertices));
+                           static_cast<unsigned long long>(c.vertices), static_cast<unsigned long long>(c.instances));
                 }
                 bool want = script.wantsScreenshot(frame);
                 for (auto& shot : options.screenshots)

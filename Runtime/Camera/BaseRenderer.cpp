@@ -133,12 +133,16 @@ void BaseRenderer::FillRenderNodeBasics(uint32_t lodFade, RenderNode& node) cons
     node.materials = nullptr;
     node.rendererTypeData = nullptr;
     node.drawCallback = nullptr;
+    node.drawBatchCallback = nullptr;
     node.drawUserData = nullptr;
     node.cleanupCallback = nullptr;
     node.cleanupUserData = nullptr;
     node.queueCallback = nullptr;
     node.extraData = nullptr;
     node.frameStateD = 0;
+    node.meshID = 0;
+    node.batchFlags = 0;
+    node.batchKey = 0;
     node.instanceID = 0;
     node.renderer = const_cast<BaseRenderer*>(this);
 }

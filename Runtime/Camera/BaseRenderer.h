@@ -169,6 +169,25 @@ struct LightProbeSamplingCoordinates
 typedef void (*RenderNodeDrawCallback)(const RenderNode& node, int materialIndex, uint32_t channelMask);
 // Releases what a renderer kind hung from its node; called by RenderNodeQueue::Clear.
 typedef void (*RenderNodeCleanupCallback)(RenderNodeQueue& queue, uint32_t nodeIndex);
+// A run of draws that a render loop submits together (Runtime/RenderLoop/BatchRenderer.h):
+// 16-byte records {node index, material index, two words}; when `instancing` is set, each
+// draw's record is followed by the per-instance vectors the instancing layout asks for.
+class InstancingBatcher;
+class ShaderPropertySheet;
+struct RenderNodeBatch
+{
+    const void* items = nullptr;
+    uint32_t itemCount = 0;
+    // The pass allows dynamic batching of small meshes.
+    bool dynamicBatching = false;
+    uint8_t instancingFlags = 0;
+    // Non-null: the run is drawn instanced through this batcher.
+    InstancingBatcher* instancing = nullptr;
+    // The material's values, the defaults of instanced properties.
+    const ShaderPropertySheet* materialProperties = nullptr;
+};
+// Draws a run of nodes of one kind sharing the pass just set up.
+typedef void (*RenderNodeBatchDrawCallback)(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask);
 // Draws a callback node (one that draws itself) when a render loop reaches its queue.
 typedef void (*RenderNodeQueueCallback)(RenderNodeQueue& queue, uint32_t nodeIndex, ShaderPassContext& passContext);
 
@@ -209,6 +228,8 @@ struct RenderNode
     // the kind: its geometry record, its draw callback and its cleanup callback.
     void* rendererTypeData;
     RenderNodeDrawCallback drawCallback;
+    // Draws a run of nodes of this kind; null: the run is drawn node by node.
+    RenderNodeBatchDrawCallback drawBatchCallback;
     void* drawUserData;
     RenderNodeCleanupCallback cleanupCallback;
     void* cleanupUserData;
@@ -217,6 +238,12 @@ struct RenderNode
     RenderNodeQueueCallback queueCallback;
     void* extraData;
     uint64_t frameStateD;
+    // What instanced runs compare: the mesh the node draws (0: none).
+    uintptr_t meshID;
+    // Batching flags of the kind (BatchNodeFlags beyond "batchable") and its batching word:
+    // nodes of different words never share a run.
+    uint32_t batchFlags;
+    uint32_t batchKey;
     int32_t instanceID;
     BaseRenderer* renderer;
 

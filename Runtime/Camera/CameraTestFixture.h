@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/ShadersModule.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ class CameraTestFixture : public ::testing::Test
         RegisterObjectModelClasses();
         RegisterTransformModule();
         RegisterCameraClass();
+        // The camera names shader properties: without the registry a name made on the stack
+        // would be queued for a registry made later, and replayed after it is gone.
+        InitializeShaderRegistries();
         m_Object = GameObjectUtility::CreateGameObject("Eye", "Transform", "Camera", nullptr);
         ASSERT_NE(nullptr, m_Object);
         m_Transform = m_Object->QueryComponent<Transform>();

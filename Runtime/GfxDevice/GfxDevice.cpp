@@ -614,6 +614,7 @@ void GfxDevice::AddDrawCallStats(int topology, uint32_t indexOrVertexCount, uint
     counters.primitives += primitives;
     counters.triangles += primitives;
     counters.vertices += instanceCount * vertexCount;
+    counters.instances += instanceCount;
     if (firstRange)
         ++counters.batches;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -243,6 +244,7 @@ GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags, const Gfx
 GfxDevice* InitializeGfxDevice(int renderingAPI)
 {
     SetGfxThreadingMode(GetGfxThreadingModeFromOptions());
+    RegisterInstancingCapabilitiesCallback();
     GlobalCallbacks::Get().beforeGraphicsDeviceCreation.Invoke();
     GfxDeviceRenderer renderer = RendererFromRenderingAPI(renderingAPI);
     const GfxDeviceOptions options = GfxDeviceOptionsFromSettings();

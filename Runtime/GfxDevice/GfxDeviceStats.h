@@ -41,6 +41,8 @@ struct DeviceFrameStats
         uint64_t setPassCalls;
         // Time spent in dynamic batching, in ProcessClock ticks.
         uint64_t dynamicBatchingTicks;
+        // Instances drawn (a draw of instance count 0 or 1 counts one): AddDrawCallStats.
+        uint64_t instances;
     };
 
     Counters counters;

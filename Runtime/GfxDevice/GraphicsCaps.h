@@ -68,6 +68,12 @@ struct GraphicsCaps
     int32_t maxRenderTargets = 1;
     int32_t maxRandomWriteTargets = 0;
     int32_t maxConstantBufferSize = 0;
+    // Draws of quad topology without an index buffer, and draws whose arguments come from a
+    // buffer.
+    bool hasNativeQuad = false;
+    bool hasIndirectDraw = false;
+    // Instances one instanced draw may carry; 0: no limit of the device's own.
+    int32_t maxInstancesPerBatch = 0;
     float maxAnisotropy = 1.0f;
     bool hasAnisotropicFiltering = false;
     bool hasTextureLodBias = false;

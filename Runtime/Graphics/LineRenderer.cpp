@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/LineParametersTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
@@ -36,16 +37,6 @@ namespace
         int32_t pointCount;
         float shadowBias;
         bool loop;
-    };
-
-    // The draw block of a line node, carved from the queue's pages.
-    struct LineStripDrawData
-    {
-        GeometryJobFenceNumber fence;
-        GeometryBufferRef buffer;
-        uint32_t vertexByteOffset;
-        bool lightingData;
-        uint64_t vertexCount;
     };
 
     LineRenderer& LineOf(const BaseRenderer* renderer)
@@ -104,24 +95,6 @@ namespace
         PrepareLineRendererNodes(context, true);
     }
 
-    VertexDeclaration* LineVertexDeclaration(GfxDevice& device, bool lightingData)
-    {
-        VertexChannelsInfo channels;
-        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat32, 3};
-        if (lightingData)
-        {
-            channels.channels[kShaderChannelNormal] = ChannelInfo{0, 12, kChannelFormatFloat32, 3};
-            channels.channels[kShaderChannelTangent] = ChannelInfo{0, 24, kChannelFormatFloat32, 4};
-            channels.channels[kShaderChannelColor] = ChannelInfo{0, 40, kChannelFormatUNorm8, 4};
-            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 44, kChannelFormatFloat32, 2};
-        }
-        else
-        {
-            channels.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatUNorm8, 4};
-            channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat32, 2};
-        }
-        return device.GetVertexDeclaration(channels);
-    }
 } // namespace
 
 // ---- positions record ----
@@ -489,19 +462,18 @@ void LineRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareReque
 {
     RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
     FillRendererNode(node, request, threaded);
-    AttachStripDrawData(node, request, m_Prepared);
+    AttachStripDrawData(node, request, m_Prepared, kLineStripBatchKey);
 }
 
 void AttachStripDrawData(RenderNode& node, const RenderNodePrepareRequest& request,
-                         const LinePreparedGeometry& prepared)
+                         const LinePreparedGeometry& prepared, uint32_t batchKey)
 {
     // Strip positions are world positions.
     node.worldMatrix = Matrix4x4f::identity;
     node.transformType = kNoScaleTransform;
-    LineStripDrawData* data = nullptr;
+    LineNodeData* data = nullptr;
     if (request.allocator != nullptr)
-        data = static_cast<LineStripDrawData*>(
-            request.allocator->Allocate(sizeof(LineStripDrawData), alignof(LineStripDrawData)));
+        data = static_cast<LineNodeData*>(request.allocator->Allocate(sizeof(LineNodeData), alignof(LineNodeData)));
     if (data == nullptr)
         return;
     data->fence = prepared.fence;
@@ -510,7 +482,10 @@ void AttachStripDrawData(RenderNode& node, const RenderNodePrepareRequest& reque
     data->lightingData = prepared.lightingData;
     data->vertexCount = prepared.vertexCount;
     node.rendererTypeData = data;
-    node.drawCallback = &DrawLineRendererNode;
+    node.drawCallback = &DrawUtil::DrawLineNode;
+    node.drawBatchCallback = &DrawUtil::DrawLineNodesBatched;
+    // Runs break between kinds and between strips with and without lighting data.
+    node.batchKey = batchKey | (prepared.lightingData ? 1u : 0u);
 }
 
 int LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
@@ -524,23 +499,6 @@ int LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepar
 void PrepareLineRendererNodes(RenderNodePrepareContext& context, bool threaded)
 {
     PrepareStripRendererNodes<LineRenderer>(context, threaded, kRendererLine);
-}
-
-void DrawLineRendererNode(const RenderNode& node, int, uint32_t)
-{
-    const LineStripDrawData* data = static_cast<const LineStripDrawData*>(node.rendererTypeData);
-    if (data == nullptr || data->vertexCount == 0 || data->buffer.buffer == nullptr || !HasGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    const uint32_t stride = data->lightingData ? 52 : 24;
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangleStrip;
-    range.firstVertex = (data->vertexByteOffset + stride - 1) / stride;
-    range.vertexCount = uint32_t(data->vertexCount);
-    range.instanceCount = 1;
-    device.DrawGeometryJobBuffers(data->buffer, stride, GeometryBufferRef(), 0, data->fence, &range, 1,
-                                  LineVertexDeclaration(device, data->lightingData));
 }
 
 void RegisterLineRendererClass()

@@ -150,12 +150,15 @@ class LineRenderer : public Renderer
 
 // The line renderers' node preparation over a run of the context (main thread or worker).
 void PrepareLineRendererNodes(RenderNodePrepareContext& context, bool threaded);
-// Draws a line or trail node's strip (the render loops' draw hook).
-void DrawLineRendererNode(const RenderNode& node, int materialIndex, uint32_t channelMask);
+// Batching words of strip nodes (the lighting flag is added): a line and a trail never share
+// a run.
+const uint32_t kLineStripBatchKey = 12;
+const uint32_t kTrailStripBatchKey = 10;
 // Makes a filled node of a line or trail draw its prepared strip: identity world matrix, the
-// strip's location in a draw block carved from the request's pages, the strip draw hook.
+// strip's location in a draw block carved from the request's pages, the strip draw hooks
+// (one node, or a run of nodes with one range each) and the kind's batching word.
 void AttachStripDrawData(RenderNode& node, const RenderNodePrepareRequest& request,
-                         const LinePreparedGeometry& prepared);
+                         const LinePreparedGeometry& prepared, uint32_t batchKey);
 
 // Registers the LineRenderer class (persistent type 120). Idempotent.
 void RegisterLineRendererClass();

@@ -625,7 +625,7 @@ void TrailRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequ
 {
     RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
     FillRendererNode(node, request, threaded);
-    AttachStripDrawData(node, request, m_Prepared);
+    AttachStripDrawData(node, request, m_Prepared, kTrailStripBatchKey);
 }
 
 int TrailRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)

@@ -16,7 +16,9 @@ enum TransformType
 {
     kNoScaleTransform = 0,
     kUniformScaleTransform = 1,
-    kNonUniformScaleTransform = 2
+    kNonUniformScaleTransform = 2,
+    // Flag bit: the matrix mirrors (an odd number of negative scale axes).
+    kOddNegativeScaleTransform = 4
 };
 
 class Matrix4x4f

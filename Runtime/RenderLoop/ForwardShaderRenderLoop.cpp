@@ -640,10 +640,10 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         const ForwardLightList& block = GetLightBlock(entry.objectIndex);
 
         const bool isAdd = passType == kPassForwardAdd;
-        bool stateStays =
-            !isAdd && !previousWasAdd && previousBlock != nullptr && key == previousKey &&
-            LightBlocksEqual(block, *previousBlock) &&
-            batcher.CanAppend(GetNodeSlotPropertiesHash(node, materialIndex), GetBatchNodeFlags(node), 0) == 0;
+        bool stateStays = !isAdd && !previousWasAdd && previousBlock != nullptr && key == previousKey &&
+                          LightBlocksEqual(block, *previousBlock) &&
+                          batcher.CanAppend(GetNodeSlotPropertiesHash(node, materialIndex), GetBatchNodeFlags(node),
+                                            node.batchKey, node.GetCustomProperties(materialIndex)) == 0;
         if (!stateStays)
         {
             batcher.Flush();

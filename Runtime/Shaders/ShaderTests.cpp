@@ -181,7 +181,10 @@ TEST_F(ShaderBuildTest, PackedShaderReadsBackAndBuilds)
     EXPECT_TRUE(impl->defaultProperties->HasProperty(FastPropertyName("_MainTex_ST")));
     ShaderPass* pass = impl->GetActiveSubShader().GetPass(0);
     ASSERT_NE(nullptr, pass->state.programs[1]);
-    EXPECT_EQ(1u, pass->state.programs[1]->GetSubProgramCount());
+    // The plain variant and the instanced one.
+    EXPECT_EQ(2u, pass->state.programs[1]->GetSubProgramCount());
+    EXPECT_TRUE(pass->hasInstancingVariant);
+    EXPECT_FALSE(pass->hasProceduralInstancingVariant);
     EXPECT_EQ(kPassAlways, pass->state.lightMode);
 }
 
@@ -250,8 +253,8 @@ TEST_F(ShaderBuildTest, CanvasShaderReadsStencilAndColourMaskFromItsProperties)
         ASSERT_GE(index, 0);
         EXPECT_EQ(c.fallback, defaults->GetFloat(index));
     }
-    // The alpha-clip variant exists beside the plain one.
-    EXPECT_EQ(2u, state.programs[1]->GetSubProgramCount());
+    // The alpha-clip and the instanced variants exist beside the plain one.
+    EXPECT_EQ(3u, state.programs[1]->GetSubProgramCount());
 }
 
 TEST_F(ShaderBuildTest, ADamagedContainerLoadsAsTheErrorShader)

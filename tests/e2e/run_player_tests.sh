@@ -261,7 +261,8 @@ if run sprites 0 --bundle "$SPRITES" --home "$WORK/home5i" --frames 3 --screen 1
     expect_no_line "Setting to default shader"
     expect_no_line "Incomplete mesh data in Sprite"
     expect_line "[SpriteRenderer] sprite=PixelSprite"
-    expect_line "frame 1: draw calls 2, batches 2, triangles 4, vertices 8"
+    # Both sprites share one material and are small: one dynamic batch of 8 vertices.
+    expect_line "frame 1: draw calls 1, batches 1, triangles 4, vertices 8"
     probe=$("$PNG_PROBE" "$WORK/sprites.png" 58 48 122 48 58 112 122 112 58 208 122 208 58 272 122 272 \
         10 80 170 80 90 8 90 160 10 240 90 315 2>&1)
     expected="180x320

@@ -46,6 +46,8 @@ compare canvas-overlay CanvasBundle.app 5 --screen 160x90@2
 compare sprites SpriteBundle.app 3 --screen 160x90@2
 compare stroke StrokeBundle.app 5 --screen 160x90@2
 expect_line "[LineProbe] under=255,0,0,255 away=0,0,255,255 corner=0,0,255,255 checked=3220 wrong=0 png=same 64x64"
+# Instanced sprites and quads, dynamic batches and batched strips through the render thread.
+compare batched BatchBundle.app 3 --screen 1280x720@1
 # The Metal device records the same frames on its render thread as when called directly.
 compare two-quads-metal QuadsBundle.app 3 --screen 160x90@2 -force-metal
 

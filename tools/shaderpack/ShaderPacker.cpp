@@ -56,6 +56,73 @@ namespace
     }
 
     // A Metal stand-in blob: header, entry name, source.
+    // A variant's "metalBuffers" (see the header); absent is none.
+    bool ReadMetalBuffers(const rapidjson::Value* list, std::vector<ShaderEntryBuffer>& out, std::string& error)
+    {
+        out.clear();
+        if (list == nullptr)
+            return true;
+        auto number = [](const rapidjson::Value& object, const char* key, uint32_t& value)
+        {
+            auto it = object.FindMember(key);
+            if (it == object.MemberEnd() || !it->value.IsUint())
+                return false;
+            value = it->value.GetUint();
+            return true;
+        };
+        auto text = [](const rapidjson::Value& object, const char* key, std::string& value)
+        {
+            auto it = object.FindMember(key);
+            if (it == object.MemberEnd() || !it->value.IsString())
+                return false;
+            value = it->value.GetString();
+            return true;
+        };
+        if (!list->IsArray())
+        {
+            error = "\"metalBuffers\" must be an array";
+            return false;
+        }
+        for (const rapidjson::Value& b : list->GetArray())
+        {
+            ShaderEntryBuffer buffer;
+            if (!b.IsObject() || !text(b, "name", buffer.name) || !number(b, "size", buffer.size) ||
+                !number(b, "bind", buffer.bind))
+            {
+                error = "a Metal buffer needs \"name\", \"size\" and \"bind\"";
+                return false;
+            }
+            auto structs = b.FindMember("structs");
+            if (structs != b.MemberEnd() && structs->value.IsArray())
+                for (const rapidjson::Value& st : structs->value.GetArray())
+                {
+                    ShaderEntryStruct s;
+                    if (!st.IsObject() || !text(st, "name", s.name) || !number(st, "index", s.index) ||
+                        !number(st, "arraySize", s.arraySize) || !number(st, "structSize", s.structSize))
+                    {
+                        error = "a Metal buffer struct needs \"name\", \"index\", \"arraySize\" and \"structSize\"";
+                        return false;
+                    }
+                    auto members = st.FindMember("members");
+                    if (members != st.MemberEnd() && members->value.IsArray())
+                        for (const rapidjson::Value& mv : members->value.GetArray())
+                        {
+                            ShaderEntryMember m;
+                            if (!mv.IsObject() || !text(mv, "name", m.name) || !number(mv, "index", m.index) ||
+                                !number(mv, "rows", m.rows) || !number(mv, "columns", m.columns))
+                            {
+                                error = "a Metal struct member needs \"name\", \"index\", \"rows\" and \"columns\"";
+                                return false;
+                            }
+                            s.members.push_back(m);
+                        }
+                    buffer.structs.push_back(std::move(s));
+                }
+            out.push_back(std::move(buffer));
+        }
+        return true;
+    }
+
     std::string MetalBlob(const std::string& source, bool vertex)
     {
         const std::string entry = vertex ? "vs_main" : "fs_main";
@@ -216,12 +283,46 @@ std::vector<uint8_t> EncodeProgramEntry(const ShaderProgramEntrySource& entry)
     PutString(out, entry.code);
     PutU32(out, 0); // source map: the OpenGL ES device reads the inputs from the linked program
     PutU32(out, 0); // channels
-    PutU32(out, 1); // constant buffers: only the loose parameters, reflected at link time
+    // Constant buffers: first the loose parameters (the OpenGL ES device reflects them at
+    // link time), then the declared ones.
+    PutU32(out, 1 + uint32_t(entry.buffers.size()));
     PutString(out, "");
     PutU32(out, 0);
     PutU32(out, 0);
     PutU32(out, 0); // structs
-    PutU32(out, 0); // bindings
+    for (const ShaderEntryBuffer& buffer : entry.buffers)
+    {
+        PutString(out, buffer.name);
+        PutU32(out, buffer.size);
+        PutU32(out, 0); // members outside structs
+        PutU32(out, uint32_t(buffer.structs.size()));
+        for (const ShaderEntryStruct& s : buffer.structs)
+        {
+            PutString(out, s.name);
+            PutU32(out, s.index);
+            PutU32(out, s.arraySize);
+            PutU32(out, s.structSize);
+            PutU32(out, uint32_t(s.members.size()));
+            for (const ShaderEntryMember& m : s.members)
+            {
+                PutString(out, m.name);
+                PutU32(out, 0); // float
+                PutU32(out, m.rows);
+                PutU32(out, m.columns);
+                PutU32(out, m.rows > 1 ? 1u : 0u);
+                PutU32(out, 0); // not an array
+                PutU32(out, m.index);
+            }
+        }
+    }
+    PutU32(out, uint32_t(entry.buffers.size())); // bindings
+    for (const ShaderEntryBuffer& buffer : entry.buffers)
+    {
+        PutString(out, buffer.name);
+        PutU32(out, 1); // constant buffer
+        PutU32(out, buffer.bind);
+        PutU32(out, 0);
+    }
     return out;
 }
 
@@ -448,6 +549,20 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
                         return false;
                     }
                 }
+                std::vector<ShaderEntryBuffer> metalBuffers;
+                if (!ReadMetalBuffers(Member(v, "metalBuffers"), metalBuffers, error))
+                {
+                    error = folder + "/shader.json: " + error;
+                    return false;
+                }
+                for (const std::string& k : keywords)
+                {
+                    // The render loops ask a pass whether it can draw instanced.
+                    if (k == "INSTANCING_ON")
+                        pass.hasInstancingVariant = true;
+                    else if (k == "PROCEDURAL_INSTANCING_ON")
+                        pass.hasProceduralInstancingVariant = true;
+                }
                 ShaderKeywordSet set;
                 for (const std::string& k : keywords)
                     EnableKeyword(localKeywords, set, k.c_str());
@@ -463,7 +578,8 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
                     platforms[2].entries.push_back({stage == 1 ? kTypeMetalVertex : kTypeMetalFragment,
                                                     keywords,
                                                     {},
-                                                    MetalBlob(sources[2], stage == 1)});
+                                                    MetalBlob(sources[2], stage == 1),
+                                                    stage == 1 ? metalBuffers : std::vector<ShaderEntryBuffer>()});
                 }
             }
             sub.passes.push_back(pass);

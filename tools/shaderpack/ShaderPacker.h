@@ -21,6 +21,13 @@
 // ("zWrite", "zTest", "cull", "colorMask", and the stencil test of both faces:
 // "stencilRef", "stencilReadMask", "stencilWriteMask", "stencilComp", "stencilPass",
 // "stencilFail", "stencilZFail"); what a pass leaves out tests no stencil.
+// A variant's "metalBuffers" lists the constant buffers of its Metal stand-in (the GLSL
+// programs are reflected when linked; the stand-ins are not compiled for real):
+//   "metalBuffers": [ {"name": "KolviInstancing_PerDraw0", "size": 16384, "bind": 1,
+//     "structs": [ {"name": "kolvi_PerDraw0Array", "index": 0, "arraySize": 128,
+//       "structSize": 128, "members": [ {"name": "kolvi_ObjectToWorldArray", "index": 0,
+//                                        "rows": 4, "columns": 4} ] } ] } ]
+// (a member of more than one row is a matrix).
 //
 // Every shader has a fixed local ID in the resource file, so that bundles baked apart from
 // the resource file can refer to it: "resource" names an entry of the engine's resource
@@ -55,12 +62,36 @@ bool PackShaderFolder(const std::string& folder, PackedShader& out, std::string&
 // The Shader object's stored form from its parts (a parsed form and one program entry
 // list per platform); used by PackShaderFolder and by tests that build damaged inputs.
 struct SerializedShader;
+struct ShaderEntryMember
+{
+    std::string name;
+    uint32_t index = 0;
+    uint32_t rows = 1;
+    uint32_t columns = 1;
+};
+struct ShaderEntryStruct
+{
+    std::string name;
+    uint32_t index = 0;
+    uint32_t arraySize = 0;
+    uint32_t structSize = 0;
+    std::vector<ShaderEntryMember> members;
+};
+struct ShaderEntryBuffer
+{
+    std::string name;
+    uint32_t size = 0;
+    uint32_t bind = 0;
+    std::vector<ShaderEntryStruct> structs;
+};
 struct ShaderProgramEntrySource
 {
     uint32_t programType = 0;
     std::vector<std::string> globalKeywords;
     std::vector<std::string> localKeywords;
     std::string code;
+    // Constant buffers after the loose parameters' buffer, with their bindings.
+    std::vector<ShaderEntryBuffer> buffers;
 };
 struct ShaderPlatformPrograms
 {

@@ -2,24 +2,31 @@
 
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
     constexpr uint32_t kSkinChannelsMask = (1u << kShaderChannelBlendWeights) | (1u << kShaderChannelBlendIndices);
     constexpr uint32_t kTexCoordChannelsMask =
         ((1u << (kShaderChannelTexCoord7 + 1)) - 1u) & ~((1u << kShaderChannelTexCoord0) - 1u);
+
+    bool SpriteInstanceAccessor(const RenderNode& node, InstancedSpriteData& out);
 
     void SpriteMainThreadPrepare(RenderNodePrepareContext& context)
     {
@@ -59,6 +66,7 @@ void RegisterSpriteRendererPrepareCallbacks()
 {
     RegisterRenderNodePrepareCallbacks(kRendererSprite, &SpriteMainThreadPrepare, &SpriteWorkerPrepare, nullptr,
                                        nullptr, nullptr);
+    SetInstancedSpriteAccessor(&SpriteInstanceAccessor);
 }
 
 uint32_t PackSpriteColor(const ColorRGBAf& color)
@@ -204,9 +212,162 @@ bool SpriteRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareReq
     MeshDrawBuffers::FromMeshBuffers(renderData->GetBuffers(), data->buffers);
     node.rendererTypeData = data;
     node.drawCallback = &DrawSpriteNode;
+    node.drawBatchCallback = &DrawSpriteNodeBatch;
     node.cleanupCallback = &ReleaseSpriteRenderNodeData;
+    node.meshID = reinterpret_cast<uintptr_t>(mesh);
+    node.batchFlags = kBatchNodeInstancingRequest;
     return true;
 }
+
+namespace
+{
+    // How a sprite's mesh is copied for a shader that reads `channelMask`: the transform
+    // flags (flips, synthesised channels, colour), the copied non-position bytes and the
+    // packed output layout.
+    struct SpriteCopyLayout
+    {
+        uint64_t flags = 0;
+        uint32_t extraOffset = 0;
+        uint32_t extraStride = 0;
+        uint32_t extraBytes = 0;
+        uint32_t positionStride = 0;
+        uint32_t positionOffset = 0;
+        uint32_t meshChannels = 0;
+        VertexChannelsInfo layout;
+        uint32_t stride = 0;
+    };
+
+    bool BuildSpriteCopyLayout(const SpriteRenderNodeData& data, uint32_t channelMask, SpriteCopyLayout& out)
+    {
+        if (data.mesh == nullptr || !IsCompleteSpriteMesh(*data.mesh))
+            return false;
+        const SharedMeshData& mesh = *data.mesh;
+        const VertexData& vertices = mesh.vertexData;
+        const SubMesh& subMesh = mesh.subMeshes[0];
+        const uint32_t meshChannels = vertices.GetChannelMask() & ~kSkinChannelsMask;
+        if (vertices.GetVertexCount() == 0 || vertices.GetDataPtr() == nullptr ||
+            !vertices.HasChannel(kShaderChannelVertex) || vertices.GetChannel(kShaderChannelVertex).stream != 0 ||
+            subMesh.firstByte + size_t(subMesh.indexCount) * 2 > mesh.indexBuffer.size())
+            return false;
+        // What the shader wants and the mesh lacks is synthesised.
+        uint64_t flags = kSynthesizedPointBack;
+        uint32_t outputChannels = meshChannels;
+        const bool hasNormal = vertices.HasChannel(kShaderChannelNormal);
+        const bool hasTangent = vertices.HasChannel(kShaderChannelTangent);
+        if (hasNormal)
+            flags |= kTransformNormal;
+        if (hasTangent)
+            flags |= kTransformTangent;
+        if ((channelMask & (1u << kShaderChannelNormal)) != 0 && !hasNormal)
+        {
+            flags |= kSynthesizeNormal;
+            outputChannels |= 1u << kShaderChannelNormal;
+        }
+        if ((channelMask & (1u << kShaderChannelTangent)) != 0 && !hasTangent)
+        {
+            flags |= kSynthesizeTangent;
+            outputChannels |= 1u << kShaderChannelTangent;
+        }
+        if ((channelMask & (1u << kShaderChannelColor)) != 0 && !vertices.HasChannel(kShaderChannelColor))
+        {
+            flags |= kWriteColor | VertexTransformColor(PackSpriteColor(data.color));
+            outputChannels |= 1u << kShaderChannelColor;
+        }
+        if ((channelMask & kTexCoordChannelsMask) != 0 && !vertices.HasChannel(kShaderChannelTexCoord0))
+        {
+            flags |= kWriteZeroUV;
+            outputChannels |= 1u << kShaderChannelTexCoord0;
+        }
+        if (data.flipX != 0)
+            flags |= kFlipX;
+        if (data.flipY != 0)
+            flags |= kFlipY;
+
+        // The non-position channels the copy carries: every channel of the second stream,
+        // which holds them back to back.
+        out.extraOffset = out.extraStride = out.extraBytes = 0;
+        const uint32_t extraChannels = meshChannels & ~((1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
+                                                        (1u << kShaderChannelTangent));
+        if (extraChannels != 0)
+        {
+            uint32_t first = 0xFFFFFFFFu, end = 0;
+            int stream = -1;
+            for (int c = 0; c < kShaderChannelCount; ++c)
+            {
+                if ((extraChannels & (1u << c)) == 0)
+                    continue;
+                const ChannelInfo& info = vertices.GetChannel(c);
+                if (stream >= 0 && info.stream != stream)
+                    return false;
+                stream = info.stream;
+                first = std::min<uint32_t>(first, info.offset);
+                end = std::max<uint32_t>(end, info.offset + GetChannelSize(info));
+            }
+            const VertexStream& extra = vertices.GetStream(stream);
+            out.extraOffset = extra.offset + first;
+            out.extraStride = extra.stride;
+            out.extraBytes = end - first;
+        }
+        // Normals and tangents travel with the positions in the first stream.
+        if ((hasNormal && vertices.GetChannel(kShaderChannelNormal).stream != 0) ||
+            (hasTangent && vertices.GetChannel(kShaderChannelTangent).stream != 0))
+            return false;
+        const VertexStream& positions = vertices.GetStream(0);
+        out.positionOffset = positions.offset;
+        out.positionStride = positions.stride;
+
+        // The output layout: the channels in channel order, packed into one stream.
+        VertexChannelFormats formats = kDefaultChannelFormats;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if (vertices.HasChannel(c))
+                formats.channels[c] = VertexChannelFormatDimension{vertices.GetChannel(c).format,
+                                                                   uint8_t(vertices.GetChannel(c).dimension & 0xF)};
+        out.layout = VertexChannelsInfo();
+        out.stride = BuildPackedChannelLayout(out.layout.channels, formats, outputChannels, 0);
+        out.flags = flags;
+        out.meshChannels = meshChannels;
+        return out.stride != 0;
+    }
+
+    // The node's sheet, its stencil state and the neutral colour and flip every copied sprite
+    // draws with (the copy applied both).
+    void ApplySpriteDrawState(GfxDevice& device, const SpriteRenderNodeData& data)
+    {
+        if (data.properties != nullptr)
+            device.SetShaderPropertiesShared(*data.properties);
+        if (data.maskInteraction != kSpriteMaskInteractionNone)
+            if (const DeviceStencilState* state = SpriteRenderer::GetMaskInteractionStencilState(data.maskInteraction))
+                device.SetStencilState(state, 1);
+        ShaderPropertySheet neutral(kMemTempJobAlloc);
+        neutral.SetVector(RendererColorName(), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+        neutral.SetVector(FlipName(), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+        device.SetShaderPropertiesCopied(neutral);
+    }
+
+    const SpriteRenderNodeData* SpriteDataOf(const RenderNode& node)
+    {
+        return node.drawCallback == &DrawSpriteNode ? static_cast<const SpriteRenderNodeData*>(node.rendererTypeData)
+                                                    : nullptr;
+    }
+
+    bool SpriteInstanceAccessor(const RenderNode& node, InstancedSpriteData& out)
+    {
+        const SpriteRenderNodeData* data = SpriteDataOf(node);
+        if (data == nullptr)
+            return false;
+        out.color = data->color;
+        out.flipX = data->flipX;
+        out.flipY = data->flipY;
+        return true;
+    }
+
+    struct SpriteRunItem
+    {
+        uint32_t nodeIndex;
+        int32_t materialIndex;
+        uint32_t words[2];
+    };
+} // namespace
 
 void DrawSpriteNode(const RenderNode& node, int materialIndex, uint32_t channelMask)
 {
@@ -214,123 +375,209 @@ void DrawSpriteNode(const RenderNode& node, int materialIndex, uint32_t channelM
     const SpriteRenderNodeData* data = static_cast<const SpriteRenderNodeData*>(node.rendererTypeData);
     if (data == nullptr || data->mesh == nullptr || !HasGfxDevice())
         return;
-    const SharedMeshData& mesh = *data->mesh;
-    if (!IsCompleteSpriteMesh(mesh))
+    SpriteCopyLayout copy;
+    if (!BuildSpriteCopyLayout(*data, channelMask, copy))
         return;
+    const SharedMeshData& mesh = *data->mesh;
     const VertexData& vertices = mesh.vertexData;
     const SubMesh& subMesh = mesh.subMeshes[0];
     const uint32_t vertexCount = vertices.GetVertexCount();
     const uint32_t indexCount = subMesh.indexCount;
-    const uint32_t meshChannels = vertices.GetChannelMask() & ~kSkinChannelsMask;
-    if (vertexCount == 0 || vertices.GetDataPtr() == nullptr || !vertices.HasChannel(kShaderChannelVertex) ||
-        vertices.GetChannel(kShaderChannelVertex).stream != 0 ||
-        subMesh.firstByte + size_t(indexCount) * 2 > mesh.indexBuffer.size())
-        return;
-
-    // What the shader wants and the mesh lacks is synthesised.
-    uint64_t flags = kSynthesizedPointBack;
-    uint32_t outputChannels = meshChannels;
-    const bool hasNormal = vertices.HasChannel(kShaderChannelNormal);
-    const bool hasTangent = vertices.HasChannel(kShaderChannelTangent);
-    if (hasNormal)
-        flags |= kTransformNormal;
-    if (hasTangent)
-        flags |= kTransformTangent;
-    if ((channelMask & (1u << kShaderChannelNormal)) != 0 && !hasNormal)
-    {
-        flags |= kSynthesizeNormal;
-        outputChannels |= 1u << kShaderChannelNormal;
-    }
-    if ((channelMask & (1u << kShaderChannelTangent)) != 0 && !hasTangent)
-    {
-        flags |= kSynthesizeTangent;
-        outputChannels |= 1u << kShaderChannelTangent;
-    }
-    if ((channelMask & (1u << kShaderChannelColor)) != 0 && !vertices.HasChannel(kShaderChannelColor))
-    {
-        flags |= kWriteColor | VertexTransformColor(PackSpriteColor(data->color));
-        outputChannels |= 1u << kShaderChannelColor;
-    }
-    if ((channelMask & kTexCoordChannelsMask) != 0 && !vertices.HasChannel(kShaderChannelTexCoord0))
-    {
-        flags |= kWriteZeroUV;
-        outputChannels |= 1u << kShaderChannelTexCoord0;
-    }
-    if (data->flipX != 0)
-        flags |= kFlipX;
-    if (data->flipY != 0)
-        flags |= kFlipY;
-
-    // The non-position channels the copy carries: every channel of the second stream,
-    // which holds them back to back.
-    const uint8_t* extraSource = nullptr;
-    uint32_t extraStride = 0, extraBytes = 0;
-    uint32_t extraChannels =
-        meshChannels & ~((1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent));
-    if (extraChannels != 0)
-    {
-        uint32_t first = 0xFFFFFFFFu, end = 0;
-        int stream = -1;
-        for (int c = 0; c < kShaderChannelCount; ++c)
-        {
-            if ((extraChannels & (1u << c)) == 0)
-                continue;
-            const ChannelInfo& info = vertices.GetChannel(c);
-            if (stream >= 0 && info.stream != stream)
-                return;
-            stream = info.stream;
-            first = std::min<uint32_t>(first, info.offset);
-            end = std::max<uint32_t>(end, info.offset + GetChannelSize(info));
-        }
-        const VertexStream& extra = vertices.GetStream(stream);
-        extraSource = vertices.GetDataPtr() + extra.offset + first;
-        extraStride = extra.stride;
-        extraBytes = end - first;
-    }
-    const VertexStream& positions = vertices.GetStream(0);
-    // Normals and tangents travel with the positions in the first stream.
-    if ((hasNormal && vertices.GetChannel(kShaderChannelNormal).stream != 0) ||
-        (hasTangent && vertices.GetChannel(kShaderChannelTangent).stream != 0))
-        return;
-
-    // The output layout: the channels in channel order, packed into one stream.
-    VertexChannelFormats formats = kDefaultChannelFormats;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if (vertices.HasChannel(c))
-            formats.channels[c] = VertexChannelFormatDimension{vertices.GetChannel(c).format,
-                                                               uint8_t(vertices.GetChannel(c).dimension & 0xF)};
-    VertexChannelsInfo layout;
-    const uint32_t stride = BuildPackedChannelLayout(layout.channels, formats, outputChannels, 0);
     GfxDevice& device = GetGfxDevice();
     DynamicVBO* vbo = device.GetDynamicVBO();
-    if (vbo == nullptr || stride == 0)
+    if (vbo == nullptr)
         return;
     void* vertexOut = nullptr;
     void* indexOut = nullptr;
-    if (!vbo->GetChunkIndex16(stride, vertexCount, indexCount, kPrimitiveTriangles, &vertexOut, &indexOut) ||
+    if (!vbo->GetChunkIndex16(copy.stride, vertexCount, indexCount, kPrimitiveTriangles, &vertexOut, &indexOut) ||
         vertexOut == nullptr || indexOut == nullptr)
         return;
     std::memcpy(indexOut, mesh.indexBuffer.data() + subMesh.firstByte, size_t(indexCount) * 2);
+    const uint8_t* extra = copy.extraBytes != 0 ? vertices.GetDataPtr() + copy.extraOffset : nullptr;
     const size_t written = TransformVertices(static_cast<uint8_t*>(vertexOut), Matrix4x4f::identity, vertexCount,
-                                             vertices.GetDataPtr() + positions.offset, positions.stride, extraSource,
-                                             extraStride, extraBytes, flags);
+                                             vertices.GetDataPtr() + copy.positionOffset, copy.positionStride, extra,
+                                             copy.extraStride, copy.extraBytes, copy.flags);
     // A layout the copy did not fill exactly would draw garbage.
-    if (written != size_t(stride) * vertexCount)
+    if (written != size_t(copy.stride) * vertexCount)
     {
         vbo->ReleaseChunk(0, 0);
         return;
     }
     vbo->ReleaseChunk(vertexCount, indexCount);
+    ApplySpriteDrawState(device, *data);
+    vbo->DrawChunk(device.GetVertexDeclaration(copy.layout));
+}
 
-    if (data->properties != nullptr)
-        device.SetShaderPropertiesShared(*data->properties);
-    if (data->maskInteraction != kSpriteMaskInteractionNone)
-        if (const DeviceStencilState* state = SpriteRenderer::GetMaskInteractionStencilState(data->maskInteraction))
-            device.SetStencilState(state, 1);
-    // The copy already applied the colour and the flips.
-    ShaderPropertySheet neutral(kMemTempJobAlloc);
-    neutral.SetVector(RendererColorName(), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-    neutral.SetVector(FlipName(), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
-    device.SetShaderPropertiesCopied(neutral);
-    vbo->DrawChunk(device.GetVertexDeclaration(layout));
+bool PrepareSpriteInstanceDraw(const RenderNode& node, uint32_t channelMask, int, InstancingPreparedDraw& out)
+{
+    const SpriteRenderNodeData* data = SpriteDataOf(node);
+    if (data == nullptr || data->mesh == nullptr || data->vertexFormat == nullptr || !HasGfxDevice() ||
+        !IsCompleteSpriteMesh(*data->mesh))
+        return false;
+    const SharedMeshData& mesh = *data->mesh;
+    const uint32_t vertexCount = mesh.vertexData.GetVertexCount();
+    if (vertexCount == 0 || data->buffers.indexBuffer == nullptr || data->buffers.vertexBufferCount == 0)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    MeshDrawBuffers buffers = data->buffers;
+    AppendDefaultVertexStream(device, buffers, vertexCount, channelMask, data->vertexFormat->GetAvailableChannels());
+    out.indexBuffer = buffers.indexBuffer;
+    out.indexStride = mesh.GetIndexSize();
+    out.streamCount = std::min(buffers.vertexBufferCount, 8);
+    for (int i = 0; i < out.streamCount; ++i)
+    {
+        out.vertexBuffers[i] = buffers.vertexBuffers[i];
+        out.vertexStrides[i] = buffers.vertexBuffers[i] != nullptr ? buffers.vertexBuffers[i]->GetStride() : 0;
+    }
+    out.declaration = data->vertexFormat->GetVertexDeclaration(device, channelMask);
+    const SubMesh& s = mesh.subMeshes[0];
+    DrawBuffersRange range;
+    range.topology = s.topology;
+    range.firstIndexByte = s.firstByte;
+    range.indexCount = s.indexCount;
+    if (s.topology == kPrimitiveQuads)
+    {
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = s.triangulatedFirstByte;
+        range.indexCount = s.triangulatedIndexCount;
+    }
+    range.baseVertex = int32_t(s.baseVertex);
+    range.firstVertex = s.firstVertex;
+    range.vertexCount = s.vertexCount;
+    out.range = range;
+    return true;
+}
+
+int DrawSpritesBatched(RenderNodeQueue& queue, const uint32_t* nodeIndices, size_t count, uint32_t channelMask)
+{
+    if (count == 0 || !HasGfxDevice())
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    const SpriteRenderNodeData* firstData = SpriteDataOf(queue.GetNode(nodeIndices[0]));
+    SpriteCopyLayout layout;
+    if (firstData == nullptr || !BuildSpriteCopyLayout(*firstData, channelMask, layout))
+        return 0;
+    std::vector<DynamicBatchItem> items;
+    items.reserve(count);
+    // The meshes stay referenced until the draws are issued; the device gives them back after
+    // its own use.
+    std::vector<SharedMeshData*> references;
+    references.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = queue.GetNode(nodeIndices[i]);
+        const SpriteRenderNodeData* data = SpriteDataOf(node);
+        SpriteCopyLayout copy;
+        if (data == nullptr || !BuildSpriteCopyLayout(*data, channelMask, copy) || copy.stride != layout.stride)
+            continue;
+        data->mesh->Retain();
+        references.push_back(data->mesh);
+        const SharedMeshData& mesh = *data->mesh;
+        const SubMesh& s = mesh.subMeshes[0];
+        DynamicBatchItem item;
+        item.matrix = node.worldMatrix;
+        item.indexSource = mesh.indexBuffer.data() + s.firstByte;
+        item.vertexSource = mesh.vertexData.GetDataPtr();
+        item.indexCount = s.indexCount;
+        item.firstVertex = 0;
+        item.vertexCount = mesh.vertexData.GetVertexCount();
+        // Positions are read from their stream's start; the extra channels from theirs.
+        item.vertexSource += copy.positionOffset;
+        const uint32_t extraOffset = copy.extraBytes != 0 ? copy.extraOffset - copy.positionOffset : 0;
+        item.extraDescriptor = uint64_t(extraOffset) | (uint64_t(copy.extraBytes & 0xFFu) << 32) |
+                               (uint64_t(copy.extraStride & 0xFFu) << 40) |
+                               (uint64_t(copy.positionStride & 0xFFu) << 48);
+        item.transformFlags = copy.flags;
+        items.push_back(item);
+    }
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
+    const int passes = DrawDynamicBatch(device, items.data(), items.size(), kPrimitiveTriangles, layout.stride,
+                                        device.GetVertexDeclaration(layout.layout));
+    for (SharedMeshData* mesh : references)
+        device.ReleaseSharedMeshData(mesh);
+    return passes;
+}
+
+void DrawSpriteNodeBatch(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+{
+    if (batch.items == nullptr || batch.itemCount == 0 || !HasGfxDevice())
+        return;
+    if (batch.instancing != nullptr)
+    {
+        batch.instancing->RenderInstances(queue, batch.items, batch.itemCount, channelMask, &PrepareSpriteInstanceDraw,
+                                          batch.materialProperties);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const SpriteRunItem* items = static_cast<const SpriteRunItem*>(batch.items);
+    const size_t count = batch.itemCount;
+    const SpriteRenderNodeData* firstData = SpriteDataOf(queue.GetNode(items[0].nodeIndex));
+    if (firstData == nullptr)
+        return;
+    ApplySpriteDrawState(device, *firstData);
+    const uint32_t filled = FillBatchChannelMask(channelMask);
+    const uint32_t k = uint32_t(__builtin_popcount(filled));
+    std::vector<uint32_t> run;
+    size_t i = 0;
+    while (i < count)
+    {
+        const RenderNode& node = queue.GetNode(items[i].nodeIndex);
+        const SpriteRenderNodeData* data = SpriteDataOf(node);
+        if (data == nullptr || data->mesh == nullptr || !IsCompleteSpriteMesh(*data->mesh))
+        {
+            ++i;
+            continue;
+        }
+        const SharedMeshData& mesh = *data->mesh;
+        const uint32_t vertices = mesh.vertexData.GetVertexCount();
+        const uint32_t indices = mesh.subMeshes[0].indexCount;
+        const bool starts = batch.dynamicBatching && vertices < 301 && indices != 0 &&
+                            indices < kDynamicBatchMaxIndices && vertices * k <= 900;
+        if (!starts)
+        {
+            SetDeviceWorldMatrixAndType(node.worldMatrix, node.transformType);
+            DrawSpriteNode(node, items[i].materialIndex, channelMask);
+            ++i;
+            continue;
+        }
+        // Later sprites join on their totals and layout; the per-sprite limits hold for the
+        // first one only.
+        run.clear();
+        run.push_back(items[i].nodeIndex);
+        uint32_t vertexTotal = vertices, indexTotal = indices;
+        const uint32_t expected = mesh.vertexData.GetChannelMask() & filled;
+        size_t end = i + 1;
+        for (; end < count; ++end)
+        {
+            const RenderNode& other = queue.GetNode(items[end].nodeIndex);
+            const SpriteRenderNodeData* od = SpriteDataOf(other);
+            if (od == nullptr || od->mesh == nullptr || !IsCompleteSpriteMesh(*od->mesh) ||
+                od->maskInteraction != data->maskInteraction)
+                break;
+            const SharedMeshData& om = *od->mesh;
+            const uint32_t v = om.vertexData.GetVertexCount(), n = om.subMeshes[0].indexCount;
+            if (vertexTotal + v > kDynamicBatchMaxVertices || indexTotal + n > kDynamicBatchMaxIndices ||
+                (om.vertexData.GetChannelMask() & filled) != expected)
+                break;
+            bool sameFormats = true;
+            for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7 && sameFormats; ++c)
+                if ((filled & (1u << c)) != 0)
+                {
+                    const ChannelInfo& a = mesh.vertexData.GetChannel(c);
+                    const ChannelInfo& b = om.vertexData.GetChannel(c);
+                    sameFormats = a.format == b.format && (a.dimension & 0xF) == (b.dimension & 0xF);
+                }
+            if (!sameFormats)
+                break;
+            vertexTotal += v;
+            indexTotal += n;
+            run.push_back(items[end].nodeIndex);
+        }
+        if (data->maskInteraction != kSpriteMaskInteractionNone)
+            if (const DeviceStencilState* state = SpriteRenderer::GetMaskInteractionStencilState(data->maskInteraction))
+                device.SetStencilState(state, 1);
+        if (vertexTotal != 0 && indexTotal != 0)
+            DrawSpritesBatched(queue, run.data(), run.size(), channelMask);
+        i = end;
+    }
 }

@@ -7,7 +7,7 @@
 // properties) until the queue is cleared. A worker defers renderers whose render data or
 // materials are not ready to the main thread, which prepares (and uploads) them.
 //
-// Drawing: the sprite's vertices are copied into the device's dynamic vertex buffer with
+// Drawing alone: the sprite's vertices are copied into the device's dynamic vertex buffer with
 // the renderer's flips applied and its colour written into a colour channel added for
 // shaders that want one (sprite meshes carry none), then drawn with the world matrix the
 // render loop set for the node. "_RendererColor" and "_Flip" are set to neutral values,
@@ -26,7 +26,9 @@ class ShaderPropertySheet;
 class SharedMeshData;
 class SpriteRenderer;
 class VertexFormat;
+struct InstancingPreparedDraw;
 struct RenderNode;
+struct RenderNodeBatch;
 struct RenderNodePrepareContext;
 
 struct SpriteRenderNodeData
@@ -48,6 +50,16 @@ void PrepareSpriteRendererNodes(RenderNodePrepareContext& context, bool threaded
 
 // Draws a sprite node through the dynamic vertex buffer (the render loops' draw hook).
 void DrawSpriteNode(const RenderNode& node, int materialIndex, uint32_t channelMask);
+// Draws a run of sprite nodes sharing the pass (the render loops' batch hook): instanced
+// through the pass's instancing batcher, or in dynamic batches of small sprites written by
+// geometry jobs, or node by node.
+void DrawSpriteNodeBatch(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask);
+// One dynamic batch of the sprite nodes at `nodeIndices` (world-space copies with the flips
+// and colours applied); returns the draws issued.
+int DrawSpritesBatched(RenderNodeQueue& queue, const uint32_t* nodeIndices, size_t count, uint32_t channelMask);
+// The instancing batcher's preparation of a sprite node: its own GPU buffers, the default
+// stream for channels the sprite lacks, and the range of its sub-mesh.
+bool PrepareSpriteInstanceDraw(const RenderNode& node, uint32_t channelMask, int subMesh, InstancingPreparedDraw& out);
 // Releases the node's mesh and sheet references (the queue's cleanup hook).
 void ReleaseSpriteRenderNodeData(RenderNodeQueue& queue, uint32_t nodeIndex);
 

@@ -15,7 +15,7 @@
 
 namespace
 {
-    GraphicsCapsMetal s_Caps;
+    GraphicsCapsMetal s_MetalCaps;
 
     bool ContainsIgnoringCase(const std::string& text, const char* word)
     {
@@ -28,18 +28,18 @@ namespace
 
 GraphicsCapsMetal& GetGraphicsCapsMetal()
 {
-    return s_Caps;
+    return s_MetalCaps;
 }
 
 bool MetalCapsExtendedRangeFormats()
 {
-    return s_Caps.extendedRangeFormats;
+    return s_MetalCaps.extendedRangeFormats;
 }
 
 void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
-    GraphicsCapsMetal& m = s_Caps;
+    GraphicsCapsMetal& m = s_MetalCaps;
     m = GraphicsCapsMetal();
     const GfxDeviceMetalPlatform& platform = GetGfxDeviceMetalPlatform();
 
@@ -70,6 +70,7 @@ void InitializeMetalCaps(mtl::Device& device, const GfxDeviceOptions& options)
     caps.maxAnisotropy = 16.0f;
     caps.maxTextureUnits = 31;
     caps.maxConstantBufferSize = 65536;
+    caps.hasIndirectDraw = true;
     const int maxSize = f1v3 && !f3v1 ? 8192 : 16384;
     caps.maxTextureSize = caps.maxCubemapSize = caps.maxRenderTextureSize = maxSize;
     caps.maxTextureArraySlices = 2048;

@@ -845,6 +845,9 @@ namespace
               (Ext(kGL_NV_draw_instanced) || Ext(kGL_EXT_draw_instanced) || Ext(kGL_ARB_draw_instanced) ||
                HasWebGLExtension(kWebGL_ANGLE_instanced_arrays)))))
             caps.shaderCaps |= 0x800;
+        // An instance's values take at least one vector of a uniform block; no draw can read
+        // more instances than the largest block holds.
+        caps.maxInstancesPerBatch = (caps.shaderCaps & 0x800u) != 0 ? std::max(g.maxUniformBlockSize / 16, 0) : 0;
         g.maxVertexAttributes = std::min(GetInt(api, GL_MAX_VERTEX_ATTRIBS), 15);
         g.bindBuffersToOwnTargets = g.isMali;
     }
@@ -881,6 +884,8 @@ namespace
         g.hasGeometryShaders = (caps.shaderCaps & 0x1000) != 0;
         g.hasTessellation = (caps.shaderCaps & 0x30000) == 0x30000;
         g.hasCompute = (caps.shaderCaps & 0x4000) != 0;
+        // Indirect draws came with compute (OpenGL ES 3.1).
+        caps.hasIndirectDraw = g.hasCompute;
         g.hasImageCopy = caps.copyTextureSupport != 0;
         g.needsExplicitDrawBuffers = g.hasMRT && caps.maxRenderTargets > 1;
     }

@@ -2,11 +2,14 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 #include <algorithm>
@@ -35,20 +38,6 @@ namespace
     }
 
     // Mesh nodes hold a reference on each mesh's shared data until the queue is cleared.
-    void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
-    {
-        RenderNode& node = queue.GetNode(nodeIndex);
-        MeshRenderingData* data = static_cast<MeshRenderingData*>(node.rendererTypeData);
-        if (data == nullptr)
-            return;
-        if (data->sharedMesh != nullptr)
-            data->sharedMesh->Release();
-        if (data->additionalSharedMesh != nullptr)
-            data->additionalSharedMesh->Release();
-        data->sharedMesh = nullptr;
-        data->additionalSharedMesh = nullptr;
-        node.rendererTypeData = nullptr;
-    }
 
     bool HasPendingUploads(const Mesh* mesh)
     {
@@ -266,7 +255,10 @@ void MeshRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareReque
     data->indexStride = data->sharedMesh->GetIndexSize();
     node.rendererTypeData = data;
     node.drawCallback = &DrawMeshRendererNode;
-    node.cleanupCallback = &ReleaseMeshNode;
+    node.drawBatchCallback = &RenderMultipleMeshes;
+    node.cleanupCallback = &DrawUtil::ReleaseMeshNode;
+    node.meshID = reinterpret_cast<uintptr_t>(data->sharedMesh);
+    node.batchFlags = kBatchNodeInstancingRequest | kBatchNodeInstancingSingleDraw;
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
@@ -279,40 +271,7 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepar
 
 void DrawMeshRendererNode(const RenderNode& node, int materialIndex, uint32_t channelMask)
 {
-    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.rendererTypeData);
-    if (data == nullptr || data->sharedMesh == nullptr || data->vertexFormat == nullptr || !HasGfxDevice())
-        return;
-    const SharedMeshData& shared = *data->sharedMesh;
-    if (shared.subMeshes.empty() || data->buffers.vertexBufferCount == 0)
-        return;
-    // A statically batched node draws its slice of the combined mesh; an index past the last
-    // sub-mesh draws the last one.
-    uint32_t subMesh = uint32_t(std::max(materialIndex, 0));
-    if (node.rendererData.subMeshCount != 0)
-        subMesh += node.rendererData.firstSubMesh;
-    const SubMesh& s = shared.subMeshes[std::min<size_t>(subMesh, shared.subMeshes.size() - 1)];
-    DrawBuffersRange range;
-    range.topology = s.topology;
-    range.firstIndexByte = s.firstByte;
-    range.indexCount = s.indexCount;
-    if (s.topology == kPrimitiveQuads)
-    {
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = s.triangulatedFirstByte;
-        range.indexCount = s.triangulatedIndexCount;
-    }
-    range.baseVertex = int32_t(s.baseVertex);
-    range.firstVertex = s.firstVertex;
-    range.vertexCount = s.vertexCount;
-    range.instanceCount = 1;
-    GfxDevice& device = GetGfxDevice();
-    VertexDeclaration* declaration =
-        data->vertexFormat->GetVertexDeclaration(device, channelMask, data->additionalVertexFormat);
-    uint32_t strides[MeshDrawBuffers::kMaxVertexBuffers] = {};
-    for (int i = 0; i < data->buffers.vertexBufferCount; ++i)
-        strides[i] = data->buffers.vertexBuffers[i] != nullptr ? data->buffers.vertexBuffers[i]->GetStride() : 0;
-    device.DrawBuffers(data->buffers.indexBuffer, data->indexStride, data->buffers.vertexBuffers, strides,
-                       data->buffers.vertexBufferCount, &range, 1, declaration);
+    DrawUtil::DrawMeshNode(node, materialIndex, channelMask);
 }
 
 void RegisterMeshRendererClass()
