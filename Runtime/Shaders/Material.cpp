@@ -5,6 +5,11 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/MaterialTextures.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -399,8 +404,40 @@ Material* Material::GetStencilWriteMaterial()
 
 Material* Material::GetDefaultMaterialForRenderPipeline()
 {
-    // No scriptable render pipeline provides materials in this engine.
+    if (Material* material = GetRenderPipelineDefaultMaterial(0))
+        return material;
     return GetDefaultStandardMaterial();
+}
+
+Material* Material::GetRenderPipelineDefaultMaterial(int kind)
+{
+    static const char* const kGetters[8] = {"get_defaultMaterial",
+                                            "get_defaultParticleMaterial",
+                                            "get_defaultLineMaterial",
+                                            "get_defaultTerrainMaterial",
+                                            "get_defaultUIMaterial",
+                                            "get_defaultUIOverdrawMaterial",
+                                            "get_defaultUIETC1SupportedMaterial",
+                                            "get_default2DMaterial"};
+    if (unsigned(kind) > 7u)
+        return nullptr;
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const int32_t assetID = settings != nullptr ? settings->GetCustomRenderPipelineID() : 0;
+    MonoBehaviour* asset =
+        assetID != 0 ? dynamic_kolvi_object_cast<MonoBehaviour>(Object::IDToPointer(assetID)) : nullptr;
+    ScriptingObjectPtr instance = asset != nullptr ? asset->GetInstance() : nullptr;
+    if (instance == nullptr)
+        return nullptr;
+    // A pipeline without the getter gives no material, quietly.
+    ScriptingMethodPtr getter = ScriptingClassFindMethodByName(ScriptingObjectGetClass(instance), kGetters[kind], 0);
+    if (getter == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(instance, getter);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (exception != nullptr || result == nullptr)
+        return nullptr;
+    return dynamic_kolvi_object_cast<Material>(Scripting::GetEngineObjectFromWrapper(result));
 }
 
 void Material::ForgetBuiltinMaterials()

@@ -104,11 +104,17 @@ class Material : public NamedObject
     // Built-in materials (hidden, made once): the empty default material that render
     // nodes use for empty slots (made when graphics start), the "Standard" and stencil
     // write materials (the error shader when their shader is missing), and the render
-    // pipeline's default (no render pipeline here: the standard one).
+    // pipeline's default (the active pipeline asset's default material, else the standard
+    // one).
     static Material* GetDefaultMaterial();
     static Material* GetDefaultStandardMaterial();
     static Material* GetStencilWriteMaterial();
     static Material* GetDefaultMaterialForRenderPipeline();
+    // What the active render pipeline asset gives as its default material of a kind: 0
+    // meshes, 1 particles, 2 lines, 3 terrain, 4 UI, 5 UI overdraw, 6 UI with ETC1 alpha,
+    // 7 2D. Null for a kind outside 0..7 (the pipeline is not asked), without an active
+    // asset or such a getter, or when it gives none.
+    static Material* GetRenderPipelineDefaultMaterial(int kind);
     // Makes the empty default material (graphics start-up).
     static void CreateDefaultMaterial();
     // Forgets the cached built-in materials (shutdown; the objects go with the others).

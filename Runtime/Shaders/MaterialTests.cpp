@@ -442,3 +442,11 @@ TEST_F(MaterialTest, AStoredTreeWithoutAFieldGivesThePreparedValue)
     EXPECT_EQ(Vector2f(0.5f, 0.5f), sheet.texEnvs.at(N("_B")).offset);
     EXPECT_EQ(Vector2f(1, 1), sheet.texEnvs.at(N("_B")).scale);
 }
+
+TEST_F(MaterialTest, WithoutAnActivePipelineAssetNoKindHasAPipelineDefaultMaterial)
+{
+    // Kinds outside 0..7, negative ones too, are refused before any pipeline is asked; the
+    // known kinds find no active asset here.
+    for (int kind : {-1, 0, 1, 4, 7, 8, 1000})
+        EXPECT_EQ(nullptr, Material::GetRenderPipelineDefaultMaterial(kind)) << kind;
+}

@@ -147,9 +147,10 @@ class Shader : public NamedObject
 // "_PassValue" and "_ObjectId" may stand in "KolviPerMaterial" without being properties.
 bool IsIgnoredPerMaterialName(const char* name);
 // 0 unless `buffer` is the instancing per-draw buffer; then the bits of the matrix arrays
-// it holds (1 object-to-world, 2 world-to-object, 4 and 8 the previous ones, 0x80000000
-// anything else) and its struct size in `structSize`.
-uint32_t CheckInstancingPerDrawBuffer(const ConstantBufferInfo& buffer, int32_t& structSize);
+// its one structure holds (1 object-to-world, 2 world-to-object, 4 and 8 the previous
+// ones, 0x80000000 any other member or a buffer without exactly one structure) and that
+// structure's size in `structSize`.
+uint32_t ClassifyInstancingPerDrawBuffer(const ConstantBufferInfo& buffer, int32_t& structSize);
 
 // Builds the runtime shader of a parsed form (null when no sub-shader is usable).
 ShaderImpl* BuildShaderImpl(SerializedShader* parsed, std::vector<int32_t>& dependencies, bool baked, Shader* owner);

@@ -55,11 +55,15 @@ bool IsIgnoredPerMaterialName(const char* name)
     return name != nullptr && (std::strcmp(name, "_PassValue") == 0 || std::strcmp(name, "_ObjectId") == 0);
 }
 
-uint32_t CheckInstancingPerDrawBuffer(const ConstantBufferInfo& buffer, int32_t& structSize)
+uint32_t ClassifyInstancingPerDrawBuffer(const ConstantBufferInfo& buffer, int32_t& structSize)
 {
     structSize = 0;
     if (std::strcmp(NameOf(buffer.nameID), "KolviInstancing_PerDraw0") != 0)
         return 0;
+    // The per-instance matrices are read as one array of one structure; any other shape
+    // cannot be filled per instance.
+    if (buffer.structs.size() != 1)
+        return 0x80000000u;
     static const struct
     {
         const char* name;
@@ -69,19 +73,17 @@ uint32_t CheckInstancingPerDrawBuffer(const ConstantBufferInfo& buffer, int32_t&
                      {"kolvi_WorldToObjectArray", 64, 2},
                      {"kolvi_PreviousMatrixArray", 128, 4},
                      {"kolvi_PreviousMatrixIArray", 192, 8}};
-    uint32_t bits = buffer.values.empty() ? 0u : 0x80000000u;
-    for (const StructParamInfo& s : buffer.structs)
+    const StructParamInfo& record = buffer.structs[0];
+    uint32_t bits = 0;
+    for (const StructMemberInfo& member : record.members)
     {
-        structSize = s.structSize;
-        for (const StructMemberInfo& member : s.members)
-        {
-            uint32_t bit = 0x80000000u;
-            for (const auto& m : kMatrices)
-                if (member.index == m.offset && std::strcmp(NameOf(member.nameID), m.name) == 0)
-                    bit = m.bit;
-            bits |= bit;
-        }
+        uint32_t bit = 0x80000000u;
+        for (const auto& m : kMatrices)
+            if (member.index == m.offset && std::strcmp(NameOf(member.nameID), m.name) == 0)
+                bit = m.bit;
+        bits |= bit;
     }
+    structSize = record.structSize;
     return bits;
 }
 
@@ -222,7 +224,7 @@ bool Shader::AnalyseBatchingCompatibility(Shader* shader)
                         }
 
                         int32_t structSize = 0;
-                        if (const uint32_t bits = CheckInstancingPerDrawBuffer(cb, structSize))
+                        if (const uint32_t bits = ClassifyInstancingPerDrawBuffer(cb, structSize))
                         {
                             if (variant.otherBuiltinBufferBinding == -1)
                                 variant.otherBuiltinBufferBinding = cb.bindIndex;

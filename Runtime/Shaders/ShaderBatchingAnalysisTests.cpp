@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace shadertest;
 
@@ -316,6 +317,75 @@ TEST_F(ShaderBatchingTest, TheInstancingBufferReportsItsMatrices)
     EXPECT_EQ(3, vertex.otherBuiltinBufferBinding);
     EXPECT_EQ(3, vertex.otherBuiltinBufferKind);
     EXPECT_EQ(128, vertex.otherBuiltinBufferIndex);
+}
+
+TEST_F(ShaderBatchingTest, TheInstancingBufferIsClassifiedByItsNameItsOneStructureAndItsMembers)
+{
+    struct Member
+    {
+        const char* name;
+        int32_t offset;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* buffer;
+        int structs; // records, each holding `members`
+        std::vector<Member> members;
+        uint32_t expected;
+        int32_t expectedSize;
+    } cases[] = {
+        {"both matrices",
+         "KolviInstancing_PerDraw0",
+         1,
+         {{"kolvi_ObjectToWorldArray", 0}, {"kolvi_WorldToObjectArray", 64}},
+         3u,
+         128},
+        {"all four matrices",
+         "KolviInstancing_PerDraw0",
+         1,
+         {{"kolvi_ObjectToWorldArray", 0},
+          {"kolvi_WorldToObjectArray", 64},
+          {"kolvi_PreviousMatrixArray", 128},
+          {"kolvi_PreviousMatrixIArray", 192}},
+         15u,
+         128},
+        {"a matrix at another offset",
+         "KolviInstancing_PerDraw0",
+         1,
+         {{"kolvi_ObjectToWorldArray", 0}, {"kolvi_WorldToObjectArray", 0}},
+         0x80000001u,
+         128},
+        {"an unknown member",
+         "KolviInstancing_PerDraw0",
+         1,
+         {{"kolvi_ObjectToWorldArray", 0}, {"_Color", 64}},
+         0x80000001u,
+         128},
+        {"no structure", "KolviInstancing_PerDraw0", 0, {}, 0x80000000u, 0},
+        {"two structures", "KolviInstancing_PerDraw0", 2, {{"kolvi_ObjectToWorldArray", 0}}, 0x80000000u, 0},
+        {"another buffer", "KolviInstancing_PerDraw2", 1, {{"kolvi_ObjectToWorldArray", 0}}, 0u, 0},
+        {"the per-draw buffer", "KolviPerDraw", 1, {{"kolvi_ObjectToWorldArray", 0}}, 0u, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ConstantBufferInfo buffer;
+        buffer.nameID = FastPropertyName(c.buffer).index;
+        for (int i = 0; i < c.structs; ++i)
+        {
+            StructParamInfo record;
+            record.nameID = FastPropertyName("kolvi_PerDraw0Array").index;
+            record.index = 0;
+            record.structSize = 128;
+            record.arraySize = 16;
+            for (const Member& m : c.members)
+                record.members.push_back(StructMemberInfo{FastPropertyName(m.name).index, m.offset, 0, 4, 4, {}});
+            buffer.structs.push_back(record);
+        }
+        int32_t size = -1;
+        EXPECT_EQ(c.expected, ClassifyInstancingPerDrawBuffer(buffer, size)) << c.what;
+        EXPECT_EQ(c.expectedSize, size) << c.what;
+    }
 }
 
 TEST_F(ShaderBatchingTest, AShaderWithoutItsOwnRuntimeShaderIsNotAnalysed)
