@@ -9,6 +9,7 @@
 #include "PlatformDependent/iPhonePlayer/LibEntryPoint.h"
 #include "PlatformDependent/iPhonePlayer/MetalHelper.h"
 
+#include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -384,6 +385,11 @@ int main(int argc, char** argv)
                                (wall - frameClocks[1]) * 1000.0);
                     frameClocks[0] = cpu;
                     frameClocks[1] = wall;
+                    // The main thread's share of drawing the cameras, in its two halves.
+                    const RenderFrameTimes times = TakeRenderFrameTimes();
+                    printf("host: frame %llu render prepare cpu %.3f ms, submit cpu %.3f ms\n",
+                           static_cast<unsigned long long>(frame), times.prepareSeconds * 1000.0,
+                           times.submitSeconds * 1000.0);
                 }
                 for (uint64_t rssFrame : options.rssFrames)
                     if (rssFrame == frame)

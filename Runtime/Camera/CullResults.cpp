@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -325,6 +326,7 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
         input.proxyVolumes = &snapshot->proxyVolumes;
         input.extraProviders = providers.data();
         input.extraProviderCount = int(providers.size());
+        ScopedRenderFrameTimer timer(GetRenderFrameTimes().prepareSeconds);
         PrepareRenderNodes(input, kPrepareIncludeProjectors, snapshot->renderNodes);
     }
 

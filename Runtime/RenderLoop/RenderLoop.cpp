@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderFrameTimes.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoop/BatchRenderer.h"
@@ -115,6 +116,7 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
 
     {
         RenderLoopProfileScope profile(g_OpaqueGeometryMarker);
+        ScopedRenderFrameTimer timer(GetRenderFrameTimes().submitSeconds);
         RenderForwardShaderLoop(context, context.opaque, true, false, true);
     }
     // The camera fires the skybox events around a skybox it draws.
@@ -122,6 +124,7 @@ void RenderCameraLoop(Camera& camera, int renderingPath, CullResults& cullResult
     RenderImageEffectsStep(camera, true);
     {
         RenderLoopProfileScope profile(g_TransparentGeometryMarker);
+        ScopedRenderFrameTimer timer(GetRenderFrameTimes().submitSeconds);
         RenderForwardShaderLoop(context, context.transparent, false, false, false);
     }
     device.SetWireframe(wireframe);

@@ -16,6 +16,9 @@
 //   BM_PlayerFrameByThreadingMode/0 and /2: the 1,000-quad bundle with the device called
 //     directly and behind the threaded device client, side by side; main thread processor
 //     time and wall time per frame as the player reports them (--frame-stats).
+//   BM_BatchingFrame/sprites and /strokes: 1,000 sprites and 1,000 strokes drawn node by
+//     node (/0) and batched (/1), side by side: the main thread's preparation and
+//     submission time per frame and the device's draw calls.
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
@@ -153,15 +156,15 @@ namespace
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // A baked bundle of `count` quads with the engine's built-in shaders packed beside it;
-    // empty when baking fails.
-    std::string MakeBundle(int count)
+    // A baked bundle of the bundle and scene descriptions with the engine's built-in shaders
+    // packed beside it; empty when baking fails.
+    std::string MakeBundle(const std::string& name, const std::string& bundleJson, const std::string& sceneJson)
     {
-        const fs::path root = fs::temp_directory_path() / ("kolvi-sprite-bench-" + std::to_string(count));
+        const fs::path root = fs::temp_directory_path() / ("kolvi-" + name + "-bench");
         fs::remove_all(root);
         fs::create_directories(root / "content");
-        std::ofstream(root / "content" / "bundle.json") << BundleJson();
-        std::ofstream(root / "content" / "scene.json") << SceneJson(count);
+        std::ofstream(root / "content" / "bundle.json") << bundleJson;
+        std::ofstream(root / "content" / "scene.json") << sceneJson;
         const std::string app = (root / "Sprites.app").string();
         std::vector<std::string> shaders;
         for (const auto& entry : fs::directory_iterator(fs::path(KOLVI_SOURCE_DIR) / "content" / "shaders"))
@@ -178,6 +181,12 @@ namespace
         if (Run(pack, false) != 0)
             return std::string();
         return app;
+    }
+
+    // A baked bundle of `count` quads.
+    std::string MakeBundle(int count)
+    {
+        return MakeBundle("sprite-" + std::to_string(count), BundleJson(), SceneJson(count));
     }
 
     double PlayerSeconds(const std::string& app, int frames)
@@ -217,16 +226,27 @@ namespace
     }
     BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-    // The player's own per-frame figures (--frame-stats: "host: frame N main thread cpu C ms,
-    // wall W ms") averaged over the frames after the first ten; false when the run failed.
-    bool PlayerFrameFigures(const std::string& app, int frames, const char* threadingOption, double& cpuMs,
-                            double& wallMs)
+    // The player's own per-frame figures (--frame-stats) averaged over the frames after the
+    // first ten.
+    struct FrameFigures
+    {
+        double cpuMs = 0.0;
+        double wallMs = 0.0;
+        double prepareMs = 0.0;
+        double submitMs = 0.0;
+        double drawCalls = 0.0;
+        double batches = 0.0;
+        double instances = 0.0;
+    };
+
+    // False when the run failed or reported no frames.
+    bool PlayerFrameFigures(const std::string& app, int frames, const char* option, const std::string& screen,
+                            FrameFigures& out)
     {
         const std::string home = app + ".home";
-        const std::string log = app + std::string(threadingOption) + ".log";
-        std::vector<std::string> args = {
-            KOLVI_BENCH_PLAYER,     "--bundle", app,         "--home",        home,           "--frames",
-            std::to_string(frames), "--screen", "667x375@2", "--frame-stats", threadingOption};
+        const std::string log = app + std::string(option) + ".log";
+        std::vector<std::string> args = {KOLVI_BENCH_PLAYER,     "--bundle", app,    "--home",        home,  "--frames",
+                                         std::to_string(frames), "--screen", screen, "--frame-stats", option};
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -244,24 +264,54 @@ namespace
             return false;
         std::ifstream in(log);
         std::string line;
-        double cpu = 0.0, wall = 0.0;
-        int counted = 0;
+        FrameFigures sum;
+        int timed = 0, split = 0, counted = 0;
         while (std::getline(in, line))
         {
-            unsigned long long frame = 0;
-            double c = 0.0, w = 0.0;
-            if (std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &c, &w) != 3)
-                continue;
-            if (frame <= 10)
-                continue;
-            cpu += c;
-            wall += w;
-            ++counted;
+            unsigned long long frame = 0, draws = 0, batches = 0, triangles = 0, vertices = 0, instances = 0;
+            double a = 0.0, b = 0.0;
+            if (std::sscanf(line.c_str(), "host: frame %llu main thread cpu %lf ms, wall %lf ms", &frame, &a, &b) == 3)
+            {
+                if (frame > 10)
+                {
+                    sum.cpuMs += a;
+                    sum.wallMs += b;
+                    ++timed;
+                }
+            }
+            else if (std::sscanf(line.c_str(), "host: frame %llu render prepare cpu %lf ms, submit cpu %lf ms", &frame,
+                                 &a, &b) == 3)
+            {
+                if (frame > 10)
+                {
+                    sum.prepareMs += a;
+                    sum.submitMs += b;
+                    ++split;
+                }
+            }
+            else if (std::sscanf(line.c_str(),
+                                 "frame %llu: draw calls %llu, batches %llu, triangles %llu, vertices %llu, "
+                                 "instances %llu",
+                                 &frame, &draws, &batches, &triangles, &vertices, &instances) == 6)
+            {
+                if (frame > 10)
+                {
+                    sum.drawCalls += double(draws);
+                    sum.batches += double(batches);
+                    sum.instances += double(instances);
+                    ++counted;
+                }
+            }
         }
-        if (counted == 0)
+        if (timed == 0 || split == 0 || counted == 0)
             return false;
-        cpuMs = cpu / counted;
-        wallMs = wall / counted;
+        out.cpuMs = sum.cpuMs / timed;
+        out.wallMs = sum.wallMs / timed;
+        out.prepareMs = sum.prepareMs / split;
+        out.submitMs = sum.submitMs / split;
+        out.drawCalls = sum.drawCalls / counted;
+        out.batches = sum.batches / counted;
+        out.instances = sum.instances / counted;
         return true;
     }
 
@@ -281,15 +331,15 @@ namespace
         double cpuTotal = 0.0, wallTotal = 0.0;
         for (auto _ : state)
         {
-            double cpu = 0.0, wall = 0.0;
-            if (!PlayerFrameFigures(app, 130, mode == 2 ? "-force-gfx-mt" : "-force-gfx-direct", cpu, wall))
+            FrameFigures figures;
+            if (!PlayerFrameFigures(app, 130, mode == 2 ? "-force-gfx-mt" : "-force-gfx-direct", "667x375@2", figures))
             {
                 state.SkipWithError("kolvi-player failed");
                 return;
             }
-            cpuTotal += cpu;
-            wallTotal += wall;
-            state.SetIterationTime(wall / 1000.0);
+            cpuTotal += figures.cpuMs;
+            wallTotal += figures.wallMs;
+            state.SetIterationTime(figures.wallMs / 1000.0);
         }
         const double runs = double(state.iterations());
         state.counters["main_cpu_ms"] = runs > 0 ? cpuTotal / runs : 0.0;
@@ -300,6 +350,136 @@ namespace
     BENCHMARK(BM_PlayerFrameByThreadingMode)
         ->Arg(0)
         ->Arg(2)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+
+    // Batching: one frame of 1,000 sprite renderers of one sprite (flips and tints mixed) and
+    // one of 1,000 strokes (line renderers of 8 points, one material), each baked twice from
+    // the batching bundle's assets: batched (dynamic batching on, the materials' instancing
+    // variants enabled) and node by node (both off). Run by kolvi-player headless, side by
+    // side; per frame, as the player reports them: the main thread's processor time spent
+    // preparing render nodes (prepare_ms) and submitting the draws (submit_ms, also the
+    // reported time), the whole main thread's (main_cpu_ms), and the device's draw calls,
+    // batches and instances. Compare submit_ms of /1 (batched) with /0.
+    enum class BatchScene
+    {
+        kSprites,
+        kStrokes,
+    };
+
+    // The batching bundle's description with its scene replaced, batched or not; empty when
+    // the description no longer has the settings this switches.
+    std::string BatchBundleJson(bool batched)
+    {
+        std::ifstream in(fs::path(KOLVI_SOURCE_DIR) / "content" / "BatchBundle" / "bundle.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string json = text.str();
+        const auto replace = [&json](const std::string& from, const std::string& to)
+        {
+            bool found = false;
+            for (size_t at = json.find(from); at != std::string::npos; at = json.find(from, at + to.size()))
+            {
+                json.replace(at, from.size(), to);
+                found = true;
+            }
+            return found;
+        };
+        if (!replace("\"Batch.scene.json\"", "\"scene.json\""))
+            return std::string();
+        if (!batched && !(replace("\"enableDynamicBatching\": true", "\"enableDynamicBatching\": false") &&
+                          replace("\"m_EnableInstancingVariants\": true", "\"m_EnableInstancingVariants\": false")))
+            return std::string();
+        return json;
+    }
+
+    std::string BatchSceneJson(BatchScene scene, int count)
+    {
+        std::ostringstream json;
+        json << R"({"path": "Assets/Scenes/Batch.kolvi", "gameObjects": [
+  {"name": "Main Camera", "components": [{"class": "Transform", "fields": {"m_LocalPosition": [0, 0, -10]}},
+    {"class": "Camera", "fields": {"m_ClearFlags": 2, "m_BackGroundColor": [0, 0, 0, 1], "orthographic": true,
+      "orthographic size": 5}}]})";
+        for (int i = 0; i < count; ++i)
+        {
+            // A 40-column grid over the view.
+            const float x = -2.7f + float(i % 40) * 0.135f;
+            const float y = -4.8f + float(i / 40) * 0.38f;
+            if (scene == BatchScene::kSprites)
+                json << ",\n  {\"name\": \"Sprite" << i << R"(", "components": [{"class": "Transform", "fields": )"
+                     << R"({"m_LocalPosition": [)" << x << ", " << y << R"(, 0]}}, {"class": "SpriteRenderer", )"
+                     << R"("fields": {"m_Sprite": "@DotSprite", "m_Materials": ["@SpriteMaterial"], "m_Color": [1, )"
+                     << (i % 3 == 0 ? 0.5 : 1.0) << ", 1, 1], \"m_FlipX\": " << (i % 2 ? "true" : "false")
+                     << ", \"m_FlipY\": " << (i % 5 == 0 ? "true" : "false") << "}}]}";
+            else
+            {
+                json << ",\n  {\"name\": \"Stroke" << i << R"(", "components": [{"class": "Transform", "fields": )"
+                     << R"({"m_LocalPosition": [0, 0, 0]}}, {"class": "LineRenderer", "fields": )"
+                     << R"({"m_Materials": ["@StripMaterial"], "m_Positions": [)";
+                for (int k = 0; k < 8; ++k)
+                    json << (k ? ", " : "") << "[" << x + 0.01f * float(k) << ", " << y + 0.04f * float(k) << ", -1]";
+                json << R"(], "m_Parameters": {"widthMultiplier": 0.02}}}]})";
+            }
+        }
+        json << "]}";
+        return json.str();
+    }
+
+    void BM_BatchingFrame(benchmark::State& state, BatchScene scene)
+    {
+        const bool batched = state.range(0) != 0;
+        constexpr int kCount = 1000;
+        const std::string bundle = BatchBundleJson(batched);
+        if (bundle.empty())
+        {
+            state.SkipWithError("the batching bundle's description lacks its batching settings");
+            return;
+        }
+        const std::string app =
+            MakeBundle(std::string(scene == BatchScene::kSprites ? "batch-sprites-" : "batch-strokes-") +
+                           (batched ? "batched" : "nodes"),
+                       bundle, BatchSceneJson(scene, kCount));
+        if (app.empty())
+        {
+            state.SkipWithError("the bundle could not be baked");
+            return;
+        }
+        FrameFigures total;
+        for (auto _ : state)
+        {
+            FrameFigures figures;
+            if (!PlayerFrameFigures(app, 70, "-force-gfx-direct", "1280x720@1", figures))
+            {
+                state.SkipWithError("kolvi-player failed");
+                return;
+            }
+            total.cpuMs += figures.cpuMs;
+            total.prepareMs += figures.prepareMs;
+            total.submitMs += figures.submitMs;
+            total.drawCalls = figures.drawCalls;
+            total.batches = figures.batches;
+            total.instances = figures.instances;
+            state.SetIterationTime(figures.submitMs / 1000.0);
+        }
+        const double runs = std::max(1.0, double(state.iterations()));
+        state.counters["prepare_ms"] = total.prepareMs / runs;
+        state.counters["submit_ms"] = total.submitMs / runs;
+        state.counters["main_cpu_ms"] = total.cpuMs / runs;
+        state.counters["draw_calls"] = total.drawCalls;
+        state.counters["batches"] = total.batches;
+        state.counters["instances"] = total.instances;
+        state.counters["batched"] = batched ? 1 : 0;
+    }
+    BENCHMARK_CAPTURE(BM_BatchingFrame, sprites, BatchScene::kSprites)
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK_CAPTURE(BM_BatchingFrame, strokes, BatchScene::kStrokes)
+        ->Arg(0)
+        ->Arg(1)
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
