@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -150,6 +151,19 @@ void CullScene(Camera& camera, CullResults& cullResults)
         cullResults.proxyVolumes.enabled = volumes->GetRenderTable().enabled;
     }
     cullResults.sceneCullingOutput.Allocate(sources, kCullingListFixedCount);
+    // Batch renderer groups cull themselves: their owners are asked now, their batches join
+    // the pass as nodes after the renderers'.
+    if (BatchRendererGroupCulling* groups = CullBatchRendererGroups(
+            cullResults.parameters.cullingPlaneCount, cullResults.parameters.cullingPlanes, cullResults.parameters))
+    {
+        CullResultsExtension extension;
+        extension.nodes.function = &AddBatchRendererGroupNodes;
+        extension.nodes.userData = groups;
+        extension.nodes.nodeCount = CountBatchRendererGroupNodes(groups);
+        extension.release = [](void* culling)
+        { ReleaseBatchRendererGroupCulling(static_cast<BatchRendererGroupCulling*>(culling)); };
+        cullResults.extensions.push_back(extension);
+    }
 
     SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources,
                             kCullingListFixedCount, cullResults.sceneCullingOutput);

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Input/TimeManager.h"
@@ -255,6 +256,20 @@ void Camera::Cull(Camera* camera, uint32_t cullFlags, Shader* replacementShader,
     camera->m_IsCulling = true;
     CullingParameters& parameters = cullResults.parameters;
     camera->CalculateCullingParameters(parameters);
+    if (LODGroupManager* lod = GetLODGroupManager())
+    {
+        LODCameraParameters lodCamera;
+        lodCamera.orthographic = camera->m_Orthographic;
+        lodCamera.position = parameters.position;
+        lodCamera.fieldOfView = camera->m_FieldOfView;
+        lodCamera.orthographicSize = camera->m_OrthographicSize;
+        const TimeManager* time = GetTimeManagerPtr();
+        cullResults.lodSelection =
+            lod->ComputeCameraLOD(cameraID, lodCamera, time != nullptr ? time->GetDeltaTime() : 0.0f);
+        cullResults.lodMasks = SceneMaskArray{cullResults.lodSelection.masks, cullResults.lodSelection.count};
+        parameters.sceneMasks = &cullResults.lodMasks;
+        parameters.sceneMaskArrayCount = 1;
+    }
     cullResults.cameraInfo = MakeCullingCallbackCameraInfo(*camera, parameters.cullingMatrix);
     parameters.cullLights = (cullFlags & kCullFlagNeedsLighting) != 0;
     parameters.cullReflectionProbes = (cullFlags & kCullFlagNeedsReflectionProbes) != 0;

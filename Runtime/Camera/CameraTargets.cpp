@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/DynamicResolutionScaler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -76,7 +77,11 @@ void Camera::MainThreadCleanup()
     if (m_RenderLoop != nullptr && m_RenderLoop->context != nullptr)
         ReleaseRenderLoopContext(*m_RenderLoop);
     if (GetInstanceID() != 0)
+    {
         RemoveCameraIntermediateRenderers(GetInstanceID());
+        if (LODGroupManager* lod = GetLODGroupManager())
+            lod->RemoveCamera(GetInstanceID());
+    }
     Super::MainThreadCleanup();
 }
 

@@ -324,6 +324,7 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
         input.sources = sources;
         input.listCount = std::max(listCount, 0);
         input.proxyVolumes = &snapshot->proxyVolumes;
+        input.lodData = lodSelection.count > 1 ? &lodSelection : nullptr;
         input.extraProviders = providers.data();
         input.extraProviderCount = int(providers.size());
         ScopedRenderFrameTimer timer(GetRenderFrameTimes().prepareSeconds);

@@ -12,6 +12,7 @@
 
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
@@ -217,6 +218,10 @@ class CullResults
     dynamic_array<uint64_t> rendererTypeNodes[kRendererTypeCount];
 
     CullingParameters parameters;
+    // The camera's level-of-detail selection (the LOD manager keeps the arrays) and the
+    // scene masks culling reads from it; empty without a selection.
+    LODSelection lodSelection;
+    SceneMaskArray lodMasks;
     // The camera light culling and shadows read (filled by the camera's cull).
     LightCullingCameraData cullingCameraData;
     // The pass as the will-render callbacks see it (filled by the camera's cull).

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
 
@@ -85,12 +86,15 @@ RenderNodePrepareRequest RenderNodePrepareContext::MakeRequest()
 
 uint32_t RenderNodePrepareContext::GetCurrentLODFade() const
 {
-    // Level-of-detail groups do not exist in this build: every node draws at full detail.
+    // The pass's selection: one set, that of the LOD manager (data index 0).
     const SceneNode& node = GetCurrentSceneNode();
-    if ((node.flags & kSceneNodeLODGroupMask) == 0 || node.lodMask == 0 || owner == nullptr ||
-        owner->lodData == nullptr)
+    const uint32_t group = node.flags & kSceneNodeLODGroupMask;
+    if (group == 0 || node.lodMask == 0 || owner == nullptr || owner->lodData == nullptr || node.lodDataIndex != 0)
         return 0;
-    return 0;
+    const LODSelection& selection = *static_cast<const LODSelection*>(owner->lodData);
+    if (group >= selection.count)
+        return 0;
+    return EncodeLODFade(node.lodMask, selection.masks[group], selection.fades[group]);
 }
 
 void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepareFunction mainThreadPrepare,

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Renderer.h"
 
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -65,11 +66,6 @@ namespace
         return gameObject->QueryComponent<Transform>();
     }
 
-    void ClearSortingGroup(Renderer& renderer)
-    {
-        renderer.SetSortingGroupID(0xFFFFFu);
-    }
-
     void OnLayersChanged(void* receiver, int32_t, MessageData&)
     {
         Renderer& renderer = *static_cast<Renderer*>(static_cast<Object*>(receiver));
@@ -91,7 +87,7 @@ namespace
             {
                 Kolvi::Component* component = gameObject->GetComponentPtrAtIndex(c);
                 if (component != nullptr && component->IsDerivedFrom<Renderer>())
-                    ClearSortingGroup(*static_cast<Renderer*>(component));
+                    ClearRendererSortingGroups(*static_cast<Renderer*>(component));
             }
         }
     }
@@ -293,7 +289,7 @@ void Renderer::Deactivate(DeactivateOperation operation)
         RemoveFromScene();
     else if (RendererScene* scene = GetRendererSceneIfExists())
         scene->CancelPendingAdd(this);
-    ClearSortingGroup(*this);
+    ClearRendererSortingGroups(*this);
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -352,11 +348,12 @@ void Renderer::SetMaterialID(int32_t instanceID, int index)
     m_Materials[size_t(index)].SetInstanceID(instanceID);
 }
 
-void Renderer::UpdateSortingKey(uint32_t)
+void Renderer::UpdateSortingKey(uint32_t flags)
 {
-    // No sorting groups exist in this build, so only the key itself is recomputed.
     m_RendererData.sortingKey = ((uint32_t(uint16_t(m_SortingLayer)) << 16) ^ 0x80000000u) |
                                 uint32_t(uint16_t(int32_t(m_SortingOrder) + 0x8000));
+    if ((flags & 1u) != 0 || GetSortingGroupID() != kSortingGroupNone)
+        OnRendererSortingChanged(*this);
 }
 
 // ---- materials ----

@@ -1,9 +1,12 @@
 #include "Runtime/Graphics/RendererModule.h"
 
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/LineRendererScriptBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -25,11 +28,16 @@ namespace
     {
         CreateRendererUpdateManager();
         CreateIntermediateRendererManager();
+        CreateSortingGroupManager();
+        CreateLODGroupManager();
         GetRendererScene();
     }
 
     void DestroyRendererManagers(void*)
     {
+        ClearBatchRendererGroups();
+        DestroyLODGroupManager();
+        DestroySortingGroupManager();
         DestroyIntermediateRendererManager();
         DestroyRendererUpdateManager();
     }
@@ -40,6 +48,11 @@ void UpdateAllRenderers()
 {
     if (!g_RendererModuleRegistered)
         return;
+    if (LODGroupManager* lod = GetLODGroupManager())
+    {
+        lod->UpdateChangedGroups();
+        lod->DropStaleCameras();
+    }
     if (RendererUpdateManager* manager = GetRendererUpdateManager())
         manager->UpdateAll(GetRendererScene());
 }

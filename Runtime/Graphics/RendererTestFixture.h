@@ -9,7 +9,12 @@
 //
 // Test-only header.
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRecorder.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererModule.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
@@ -75,4 +80,43 @@ class RendererTest : public TransformTest::Fixture
     ::testing::AssertionResult SceneIsValid(bool settled, bool boundsSettled);
 
     std::vector<int32_t> m_Renderers;
+};
+
+// The recording device of the device tests as the current device for a scope.
+struct ScopedRecordingDevice
+{
+    ScopedRecordingDevice()
+    {
+        ResetGraphicsCaps();
+        previousMode = GetGfxThreadingMode();
+        SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+        previous = GetGfxDeviceUnchecked();
+        previousReal = GetRealGfxDeviceAlt();
+        device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        SetGfxDevice(device);
+        SetRealGfxDevice(device);
+        device->ClearLog();
+    }
+    ~ScopedRecordingDevice()
+    {
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        KolviDeleteImpl(device, kMemGfxDevice);
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previousReal);
+        SetGfxThreadingMode(previousMode);
+        ResetGraphicsCaps();
+    }
+    std::vector<std::string> Recorded(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : device->GetOperations())
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line);
+        return out;
+    }
+    GfxDeviceRecorder* device = nullptr;
+    GfxDevice* previous = nullptr;
+    GfxDevice* previousReal = nullptr;
+    GfxThreadingMode previousMode = kGfxThreadingModeDirectDevice;
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/StoredValueRepair.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -293,6 +294,7 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensiveCh
     if (m_QualitySettings.empty())
         return;
     const QualitySetting& level = GetCurrent();
+    ApplyQualityLODSettings(level.lodBias, level.maximumLODLevel, m_StrippedMaximumLODLevel);
     if (applyExpensiveChanges && previousIndex >= 0 && previousIndex < GetLevelCount())
     {
         const QualitySetting& previous = m_QualitySettings[previousIndex];

@@ -1,5 +1,6 @@
 #include "Runtime/PlayerLoop/PlayerLoopCallbacks.h"
 
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraModule.h"
 #include "Runtime/Export/ExportBindings.h"
@@ -304,6 +305,10 @@ namespace
     {
         NativeSendMessageQueue::ProcessQueue();
     }
+    void StepSortingGroupsUpdate()
+    {
+        UpdateSortingGroups();
+    }
     void StepPlayerEmitCanvasGeometry()
     {
         InvokeCanvasEmitHooks(0);
@@ -415,6 +420,7 @@ namespace
         {"PostLateUpdate/UpdateCustomRenderTextures", &StepUpdateCustomRenderTextures},
         {"PostLateUpdate/UpdateAllRenderers", &StepUpdateAllRenderers},
         {"PostLateUpdate/ProcessWebSendMessages", &StepProcessWebSendMessages},
+        {"PostLateUpdate/SortingGroupsUpdate", &StepSortingGroupsUpdate},
         {"PostLateUpdate/PlayerEmitCanvasGeometry", &StepPlayerEmitCanvasGeometry},
         {"PostLateUpdate/FinishFrameRendering", &StepFinishFrameRendering},
         {"PostLateUpdate/BatchModeUpdate", &StepBatchModeUpdate},

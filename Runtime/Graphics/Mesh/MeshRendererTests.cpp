@@ -95,44 +95,6 @@ namespace
         std::vector<int32_t> m_Meshes;
     };
 
-    // The recording device of the device tests as the current device for a scope.
-    struct ScopedRecordingDevice
-    {
-        ScopedRecordingDevice()
-        {
-            ResetGraphicsCaps();
-            previousMode = GetGfxThreadingMode();
-            SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
-            previous = GetGfxDeviceUnchecked();
-            previousReal = GetRealGfxDeviceAlt();
-            device = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
-            SetGfxDevice(device);
-            SetRealGfxDevice(device);
-            device->ClearLog();
-        }
-        ~ScopedRecordingDevice()
-        {
-            SetGfxDevice(nullptr);
-            SetRealGfxDevice(nullptr);
-            KolviDeleteImpl(device, kMemGfxDevice);
-            SetGfxDevice(previous);
-            SetRealGfxDevice(previousReal);
-            SetGfxThreadingMode(previousMode);
-            ResetGraphicsCaps();
-        }
-        std::vector<std::string> Recorded(const std::string& prefix) const
-        {
-            std::vector<std::string> out;
-            for (const std::string& line : device->GetOperations())
-                if (line.compare(0, prefix.size(), prefix) == 0)
-                    out.push_back(line);
-            return out;
-        }
-        GfxDeviceRecorder* device = nullptr;
-        GfxDevice* previous = nullptr;
-        GfxDevice* previousReal = nullptr;
-        GfxThreadingMode previousMode = kGfxThreadingModeDirectDevice;
-    };
 } // namespace
 
 TEST_F(MeshRendererTest, BoundsFollowTheFiltersMesh)
