@@ -576,6 +576,8 @@ class GfxDevice
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsThreadable() const { return m_IsThreadable; }
     bool IsDeviceClient() const { return m_IsDeviceClient; }
+    // True while a device client records a display list (its calls are kept, not run).
+    bool IsRecording() const { return m_IsRecording; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     int GetStencilReference() const { return m_StencilRef; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
@@ -679,6 +681,7 @@ class GfxDevice
     GfxBuffer* m_DefaultVertexBuffers[2];
     bool m_IsThreadable;
     bool m_IsDeviceClient;
+    bool m_IsRecording = false;
     GfxBuffer* m_QuadIndexBuffer16;
     GfxBuffer* m_QuadIndexBuffer32;
     int m_QuadIndexBuffer32Capacity;
@@ -754,6 +757,10 @@ class GfxThreadableDevice : public GfxDevice
     }
     virtual void* BeginBufferWriteThreadable(GfxBuffer* buffer, size_t offset, size_t size) { return nullptr; }
     virtual void EndBufferWriteThreadable(GfxBuffer* buffer, size_t bytesWritten) {}
+    // Runs run(context) and returns its answer; a back end whose platform keeps autorelease
+    // pools runs it in a pool of its own, so that what the call autoreleased is released
+    // when it returns (the render thread runs each command so on Metal).
+    virtual bool RunInAutoreleasePool(bool (*run)(void* context), void* context) { return run(context); }
 };
 
 // ---- The process-wide device accessors ----

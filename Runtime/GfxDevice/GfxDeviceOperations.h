@@ -27,7 +27,9 @@
 //   operation), CUSTOM (hand-written in GfxDeviceWorker.cpp), NONE (no command).
 // - flags: kGfxOpPublish (the command is published, and a waiting render thread woken,
 //   right after it is written), kGfxOpQuery (a const query: the recording device logs it
-//   with a leading '?').
+//   with a leading '?'), kGfxOpOnce (the command's effect cannot be repeated by replaying
+//   it: uploads, copies, names, creations, destructions and releases of objects; a display
+//   list recorded with it is played once and not kept).
 //
 // KOLVI_GFX_THREADABLE_OPERATIONS lists the operations GfxThreadableDevice adds (the real
 // back ends' common base); the client is no threadable device and never receives them.
@@ -38,6 +40,7 @@ enum GfxOpFlags : uint32_t
 {
     kGfxOpPublish = 1,
     kGfxOpQuery = 2,
+    kGfxOpOnce = 4,
 };
 
 // clang-format off
@@ -53,10 +56,10 @@ enum GfxOpFlags : uint32_t
     OP(void, BlendBarrier, (), (), , "", 10007, SER, GEN, 0) \
     OP(int, GetRenderJobCount, (), (), const, "", 0, FWD, NONE, kGfxOpQuery) \
     OP(int, GetRenderJobMinBatch, (), (), const, "", 0, FWD, NONE, kGfxOpQuery) \
-    OP(DeviceBlendState*, CreateBlendState, (const GfxBlendState& state), (state), , "state", 10008, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(DeviceDepthState*, CreateDepthState, (const GfxDepthState& state), (state), , "state", 10009, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(DeviceStencilState*, CreateStencilState, (const GfxStencilState& state), (state), , "state", 10010, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(DeviceRasterState*, CreateRasterState, (const GfxRasterState& state), (state), , "state", 10011, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(DeviceBlendState*, CreateBlendState, (const GfxBlendState& state), (state), , "state", 10008, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(DeviceDepthState*, CreateDepthState, (const GfxDepthState& state), (state), , "state", 10009, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(DeviceStencilState*, CreateStencilState, (const GfxStencilState& state), (state), , "state", 10010, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(DeviceRasterState*, CreateRasterState, (const GfxRasterState& state), (state), , "state", 10011, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void, SetBlendState, (const DeviceBlendState* state), (state), , "state", 10012, SER, GEN, 0) \
     OP(void, SetRasterState, (const DeviceRasterState* state), (state), , "state", 10015, SER, GEN, 0) \
     OP(void, SetDepthState, (const DeviceDepthState* state), (state), , "state", 10013, SER, GEN, 0) \
@@ -99,56 +102,56 @@ enum GfxOpFlags : uint32_t
     OP(void, SetTextures, (ShaderType stage, int count, const TextureBinding* textures), (stage, count, textures), , "stage, count, textures[count]", 10032, SER, GEN, 0) \
     OP(void, SetInlineSamplers, (ShaderType stage, int count, const uint64_t* samplers), (stage, count, samplers), , "stage, count, samplers[count]", 10215, SER, GEN, 0) \
     OP(void, SetTextureParams, (TextureID texture, const GfxSamplerDesc& sampler), (texture, sampler), , "texture, sampler", 10034, ANY, GEN, kGfxOpPublish) \
-    OP(void, SetShaderPropertiesCopied, (const ShaderPropertySheet& properties), (properties), , "properties", 10035, CUSTOM, CUSTOM, 0) \
-    OP(void, SetShaderPropertiesShared, (const ShaderPropertySheet& properties), (properties), , "properties", 10036, CUSTOM, CUSTOM, 0) \
+    OP(void, SetShaderPropertiesCopied, (const ShaderPropertySheet& properties), (properties), , "properties", 10035, CUSTOM, CUSTOM, kGfxOpOnce) \
+    OP(void, SetShaderPropertiesShared, (const ShaderPropertySheet& properties), (properties), , "properties", 10036, CUSTOM, CUSTOM, kGfxOpOnce) \
     OP(GpuProgram*, CreateGpuProgram, (int programType, const uint8_t* data, size_t size, GpuProgramCreationOutput& output), (programType, data, size, output), , "programType, data{size}, size, output&", 10203, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, SetShadersMainThread, (ShaderSubProgram* const programs[kShaderTypeCount], const ShaderPropertySheet* material, const ShaderPropertySheet* context), (programs, material, context), , "programs[6], material, context", 10037, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(bool, IsShaderActive, (ShaderType stage), (stage), const, "stage", 0, CUSTOM, NONE, kGfxOpQuery) \
-    OP(void, DestroyGpuProgramParameters, (GpuProgramParamRecord* parameters), (parameters), , "parameters", 10038, SER, GEN, kGfxOpPublish) \
-    OP(void, DestroyGpuProgram, (GpuProgram* program), (program), , "program", 10192, CUSTOM, GEN, kGfxOpPublish) \
-    OP(void, DestroySubProgram, (ShaderSubProgram* program), (program), , "program", 10216, SER, GEN, kGfxOpPublish) \
+    OP(void, DestroyGpuProgramParameters, (GpuProgramParamRecord* parameters), (parameters), , "parameters", 10038, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DestroyGpuProgram, (GpuProgram* program), (program), , "program", 10192, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DestroySubProgram, (ShaderSubProgram* program), (program), , "program", 10216, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, UpdateConstantBuffer, (int32_t id, const void* data, uint32_t size), (id, data, size), , "id, data{size}, size", 10039, SER, GEN, kGfxOpPublish) \
     OP(void, SetConstantBufferBindings, (const int32_t* bufferIds, const int32_t* bindings, int count), (bufferIds, bindings, count), , "bufferIds[count], bindings[count], count", 10040, SER, GEN, 0) \
     OP(void, AllocateScratchConstantBuffers, (void** outBlocks, const uint32_t* sizes, int count), (outBlocks, sizes, count), , "outBlocks&, sizes[count], count", 0, CUSTOM, NONE, 0) \
-    OP(void, ReleaseScratchConstantBuffers, (JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes, int count), (fence, blocks, ids, sizes, count), , "fence&, blocks[count], ids[count], sizes[count], count", 10041, CUSTOM, CUSTOM, 0) \
+    OP(void, ReleaseScratchConstantBuffers, (JobFence& fence, void* const* blocks, const int32_t* ids, const uint32_t* sizes, int count), (fence, blocks, ids, sizes, count), , "fence&, blocks[count], ids[count], sizes[count], count", 10041, CUSTOM, CUSTOM, kGfxOpOnce) \
     OP(GfxBuffer*, CreateBuffer, (const GfxBufferDesc& desc), (desc), , "desc", 0, FWD, NONE, 0) \
-    OP(void, InitializeBuffer, (GfxBuffer* buffer, const void* data, uint32_t flags), (buffer, data, flags), , "buffer, data, flags", 10124, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(void, InitializeBuffer, (GfxBuffer* buffer, const void* data, uint32_t flags), (buffer, data, flags), , "buffer, data, flags", 10124, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(GfxBuffer*, CreateBufferSimple, (DynamicVBOScratchMemory*& outScratch, uint64_t size, uint32_t target, uint32_t mode), (outScratch, size, target, mode), , "outScratch&, size, target, mode", 0, FWD, NONE, 0) \
     OP(void*, RebindScratchMemoryBuffer, (DynamicVBOScratchMemory* scratch, GfxBuffer* buffer, uint64_t size), (scratch, buffer, size), , "scratch, buffer, size", 0, FWD, NONE, 0) \
     OP(void*, BeginBufferWriteWhole, (GfxBuffer* buffer), (buffer), , "buffer", 0, BASE, NONE, 0) \
-    OP(void, UpdateBuffer, (GfxBuffer* buffer, const void* data, uint32_t flags), (buffer, data, flags), , "buffer, data, flags", 10126, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, UpdateBufferRanges, (GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first, uint32_t end), (buffer, ranges, rangeCount, first, end), , "buffer, ranges, rangeCount, first, end", 10128, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(void, UpdateBuffer, (GfxBuffer* buffer, const void* data, uint32_t flags), (buffer, data, flags), , "buffer, data, flags", 10126, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UpdateBufferRanges, (GfxBuffer* buffer, const GfxBufferUpdateRange* ranges, int rangeCount, uint32_t first, uint32_t end), (buffer, ranges, rangeCount, first, end), , "buffer, ranges, rangeCount, first, end", 10128, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void*, BeginBufferWrite, (GfxBuffer* buffer, size_t offset, size_t size), (buffer, offset, size), , "buffer, offset, size", 0, CUSTOM, NONE, 0) \
-    OP(void, EndBufferWrite, (GfxBuffer* buffer, size_t bytesWritten), (buffer, bytesWritten), , "buffer, bytesWritten", 10127, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, DeleteBuffer, (GfxBuffer* buffer), (buffer), , "buffer", 10125, CUSTOM, GEN, kGfxOpPublish) \
+    OP(void, EndBufferWrite, (GfxBuffer* buffer, size_t bytesWritten), (buffer, bytesWritten), , "buffer, bytesWritten", 10127, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DeleteBuffer, (GfxBuffer* buffer), (buffer), , "buffer", 10125, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, DrawBuffersBatch, (const GfxDrawBuffersBatch& batch), (batch), , "batch", 10129, SER, GEN, kGfxOpPublish) \
     OP(VertexDeclaration*, GetVertexDeclaration, (const VertexChannelsInfo& channels), (channels), , "channels", 0, FWD, NONE, 0) \
     OP(GfxBuffer*, GetDefaultVertexBuffer, (int kind, uint32_t vertexCount), (kind, vertexCount), , "kind, vertexCount", 0, BASE, NONE, 0) \
     OP(void, DrawBuffers, (GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl), (indexBuffer, indexStride, vertexBuffers, vertexStrides, streamCount, ranges, rangeCount, vertexDecl), , "indexBuffer, indexStride, vertexBuffers[streamCount], vertexStrides[streamCount], streamCount, ranges[rangeCount], rangeCount, vertexDecl", 10131, THR, GEN, kGfxOpPublish) \
     OP(void, DrawBuffersIndirect, (GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, const uint32_t* vertexStrides, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* vertexDecl), (indexBuffer, vertexBuffers, vertexStrides, streamCount, topology, argsBuffer, argsOffset, vertexDecl), , "indexBuffer, vertexBuffers[streamCount], vertexStrides[streamCount], streamCount, topology, argsBuffer, argsOffset, vertexDecl", 10132, THR, GEN, kGfxOpPublish) \
     OP(GeometryBufferRef, AllocateDynamicGeometrySpace, (int kind, uint32_t elementCount, uint32_t elementSize), (kind, elementCount, elementSize), , "kind, elementCount, elementSize", 0, FWD, NONE, 0) \
-    OP(void, DrawGeometryJobBuffers, (const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl), (vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl), , "vertexRef, vertexStride, indexRef, indexSize, fence, ranges[rangeCount], rangeCount, vertexDecl", 10217, CUSTOM, GEN, kGfxOpPublish) \
-    OP(void, ScheduleGeometryJobs, (JobFunc jobFunction, const GeometryJobRequest* requests, int count), (jobFunction, requests, count), , "jobFunction, requests[count], count", 10048, THR, GEN, kGfxOpPublish) \
-    OP(void, ScheduleDynamicVBOGeometryJobs, (GeometryJobFenceNumber fence, JobForEachFunc itemFunction, JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount, const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef), (fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef, indexRef), , "fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef*, indexRef*", 10049, CUSTOM, GEN, kGfxOpPublish) \
-    OP(void, WaitOnGeometryJob, (GeometryJobFenceNumber& fence), (fence), , "fence&", 10045, CUSTOM, CUSTOM, 0) \
+    OP(void, DrawGeometryJobBuffers, (const GeometryBufferRef& vertexRef, uint32_t vertexStride, const GeometryBufferRef& indexRef, uint32_t indexSize, GeometryJobFenceNumber fence, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* vertexDecl), (vertexRef, vertexStride, indexRef, indexSize, fence, ranges, rangeCount, vertexDecl), , "vertexRef, vertexStride, indexRef, indexSize, fence, ranges[rangeCount], rangeCount, vertexDecl", 10217, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, ScheduleGeometryJobs, (JobFunc jobFunction, const GeometryJobRequest* requests, int count), (jobFunction, requests, count), , "jobFunction, requests[count], count", 10048, THR, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, ScheduleDynamicVBOGeometryJobs, (GeometryJobFenceNumber fence, JobForEachFunc itemFunction, JobFunc releaseFunction, DynamicVBOGeometryJobData* jobData, uint32_t itemCount, const GeometryBufferRef* vertexRef, const GeometryBufferRef* indexRef), (fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef, indexRef), , "fence, itemFunction, releaseFunction, jobData, itemCount, vertexRef*, indexRef*", 10049, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, WaitOnGeometryJob, (GeometryJobFenceNumber& fence), (fence), , "fence&", 10045, CUSTOM, CUSTOM, kGfxOpOnce) \
     OP(void, FinishPendingGeometryJobs, (), (), , "", 0, CUSTOM, NONE, 0) \
-    OP(void, WaitOnAllGeometryJobs, (uint32_t count), (count), , "count", 10043, CUSTOM, GEN, kGfxOpPublish) \
+    OP(void, WaitOnAllGeometryJobs, (uint32_t count), (count), , "count", 10043, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(bool, BeginDynamicBatching, (uint32_t shaderChannels, uint32_t callerValue, uint32_t vertexStride, VertexDeclaration* vertexDecl, uint32_t vertexCount, uint32_t indexCount, int topology), (shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount, indexCount, topology), , "shaderChannels, callerValue, vertexStride, vertexDecl, vertexCount, indexCount, topology", 0, BASE, NONE, 0) \
     OP(void, DynamicBatchMesh, (const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, const VertexChannelsInfo& sourceChannels, uint32_t transformFlags), (matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels, transformFlags), , "matrix, vertexData, firstVertex, vertexCount, indices, indexCount, sourceChannels, transformFlags", 0, BASE, NONE, 0) \
     OP(void, EndDynamicBatching, (int transformType), (transformType), , "transformType", 0, BASE, NONE, 0) \
     OP(void, AddSetPassCallStat, (), (), , "", 10054, THR, GEN, 0) \
-    OP(void, ReleaseSharedMeshData, (ThreadSharedObject* data), (data), , "data", 10055, THR, GEN, 0) \
-    OP(void, ReleaseSharedTextureData, (ThreadSharedObject* data), (data), , "data", 10056, THR, GEN, 0) \
-    OP(void, ReleaseThreadSharedObject, (ThreadSharedObject* object), (object), , "object", 10057, THR, GEN, 0) \
+    OP(void, ReleaseSharedMeshData, (ThreadSharedObject* data), (data), , "data", 10055, THR, GEN, kGfxOpOnce) \
+    OP(void, ReleaseSharedTextureData, (ThreadSharedObject* data), (data), , "data", 10056, THR, GEN, kGfxOpOnce) \
+    OP(void, ReleaseThreadSharedObject, (ThreadSharedObject* object), (object), , "object", 10057, THR, GEN, kGfxOpOnce) \
     OP(GfxGPUFence*, CreateGPUFence, (), (), , "", 0, FWD, NONE, 0) \
-    OP(void, InsertGPUFence, (GfxGPUFence* fence), (fence), , "fence", 10058, THR, GEN, kGfxOpPublish) \
+    OP(void, InsertGPUFence, (GfxGPUFence* fence), (fence), , "fence", 10058, THR, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(GfxGPUFence*, CreateAndInsertGPUFence, (), (), , "", 0, BASE, NONE, 0) \
     OP(void, WaitOnGPUFence, (GfxGPUFence* fence), (fence), , "fence", 10218, SER, GEN, kGfxOpPublish) \
     OP(void, WaitOnGPUFenceStage, (GfxGPUFence* fence, int stage), (fence, stage), , "fence, stage", 10219, SER, GEN, kGfxOpPublish) \
     OP(void, WaitOnGPUFences, (GfxGPUFence* const* fences, int count), (fences, count), , "fences[count], count", 10220, SER, GEN, kGfxOpPublish) \
     OP(void, SkinOnGPU, (const GpuSkinningRequest& request), (request), , "request", 0, BASE, NONE, 0) \
     OP(void, ApplyBlendShape, (const GpuBlendShapeRequest& request), (request), , "request", 0, BASE, NONE, 0) \
-    OP(void, ReleaseSkinningData, (GpuSkinningData* data), (data), , "data", 10062, THR, GEN, kGfxOpPublish) \
+    OP(void, ReleaseSkinningData, (GpuSkinningData* data), (data), , "data", 10062, THR, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(RenderSurfaceHandle, CreateRenderColorSurfaceSimple, (TextureID texture, int width, int height, int samples, int depth, int dim, uint32_t flags, GraphicsFormat format), (texture, width, height, samples, depth, dim, flags, format), , "texture, width, height, samples, depth, dim, flags, format", 0, CUSTOM, NONE, 0) \
     OP(RenderSurfaceHandle, CreateRenderColorSurface, (TextureID texture, int width, int height, int samples, int depth, int mipCount, int dim, uint32_t flags, GraphicsFormat format), (texture, width, height, samples, depth, mipCount, dim, flags, format), , "texture, width, height, samples, depth, mipCount, dim, flags, format", 0, CUSTOM, NONE, 0) \
     OP(RenderSurfaceHandle, CreateRenderDepthSurface, (TextureID texture, int width, int height, int samples, int depth, int dim, DepthBufferFormat depthFormat, uint32_t flags), (texture, width, height, samples, depth, dim, depthFormat, flags), , "texture, width, height, samples, depth, dim, depthFormat, flags", 0, CUSTOM, NONE, 0) \
@@ -167,47 +170,47 @@ enum GfxOpFlags : uint32_t
     OP(bool, IsActiveRenderTargetBackBuffer, (), (), const, "", 0, BASE, NONE, kGfxOpQuery) \
     OP(RenderSurfaceHandle, GetBackBufferColorSurface, (), (), const, "", 0, BASE, NONE, kGfxOpQuery) \
     OP(RenderSurfaceHandle, GetBackBufferDepthSurface, (), (), const, "", 0, BASE, NONE, kGfxOpQuery) \
-    OP(void, SetBackBufferColorDepthSurface, (RenderSurfaceBase* color, RenderSurfaceBase* depth), (color, depth), , "color, depth", 10077, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(void, SetBackBufferColorDepthSurface, (RenderSurfaceBase* color, RenderSurfaceBase* depth), (color, depth), , "color, depth", 10077, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void, UpdateFrameTimingScale, (const FrameTimingScale& scale), (scale), , "scale", 10223, SER, GEN, 0) \
     OP(size_t, GetRenderSurfaceRecordSize, (bool isColor), (isColor), const, "isColor", 0, CUSTOM, NONE, kGfxOpQuery) \
-    OP(RenderSurfaceBase*, AllocRenderSurface, (bool isColor), (isColor), , "isColor", 10145, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, DeallocRenderSurface, (RenderSurfaceBase* surface), (surface), , "surface", 10147, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(bool, CreateColorRenderSurfacePlatform, (RenderSurfaceBase* surface, int mipCount, GraphicsFormat format), (surface, mipCount, format), , "surface, mipCount, format", 10063, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(bool, CreateDepthRenderSurfacePlatform, (RenderSurfaceBase* surface, DepthBufferFormat depthFormat), (surface, depthFormat), , "surface, depthFormat", 10064, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(RenderSurfaceBase*, AllocRenderSurface, (bool isColor), (isColor), , "isColor", 10145, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DeallocRenderSurface, (RenderSurfaceBase* surface), (surface), , "surface", 10147, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(bool, CreateColorRenderSurfacePlatform, (RenderSurfaceBase* surface, int mipCount, GraphicsFormat format), (surface, mipCount, format), , "surface, mipCount, format", 10063, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(bool, CreateDepthRenderSurfacePlatform, (RenderSurfaceBase* surface, DepthBufferFormat depthFormat), (surface, depthFormat), , "surface, depthFormat", 10064, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void, DiscardColorSurfaceContents, (RenderSurfaceHandle surface, bool flag), (surface, flag), , "surface, flag", 10065, SER, GEN, 0) \
     OP(void, DiscardDepthSurfaceContents, (RenderSurfaceHandle surface, bool flag), (surface, flag), , "surface, flag", 10066, SER, GEN, 0) \
     OP(void, UpdateColorSurfaceUsage, (RenderSurfaceHandle surface, int a, int b, int c, float d), (surface, a, b, c, d), , "surface, a, b, c, d", 10067, SER, GEN, 0) \
     OP(void, UpdateDepthSurfaceUsage, (RenderSurfaceHandle surface, int depthOrStencil, int a, int b, int c, float d), (surface, depthOrStencil, a, b, c, d), , "surface, depthOrStencil, a, b, c, d", 10068, SER, GEN, 0) \
     OP(void, ScaleRenderSurface, (RenderSurfaceHandle surface, float widthScale, float heightScale), (surface, widthScale, heightScale), , "surface, widthScale, heightScale", 10069, SER, GEN, 0) \
-    OP(void, DestroyRenderSurfacePlatform, (RenderSurfaceBase* surface), (surface), , "surface", 10071, SER, GEN, kGfxOpPublish) \
-    OP(void, CopyRenderSurfaceDesc, (RenderSurfaceBase* destination, const RenderSurfaceBase* source), (destination, source), , "destination, source", 10146, CUSTOM, GEN, kGfxOpPublish) \
-    OP(void, AliasRenderSurfacePlatform, (RenderSurfaceBase* surface, TextureID previousTexture), (surface, previousTexture), , "surface, previousTexture", 10070, CUSTOM, CUSTOM, 0) \
+    OP(void, DestroyRenderSurfacePlatform, (RenderSurfaceBase* surface), (surface), , "surface", 10071, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, CopyRenderSurfaceDesc, (RenderSurfaceBase* destination, const RenderSurfaceBase* source), (destination, source), , "destination, source", 10146, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, AliasRenderSurfacePlatform, (RenderSurfaceBase* surface, TextureID previousTexture), (surface, previousTexture), , "surface, previousTexture", 10070, CUSTOM, CUSTOM, kGfxOpOnce) \
     OP(void, PrepareSurfaceForUse, (RenderSurfaceHandle surface, uint32_t useFlags), (surface, useFlags), , "surface, useFlags", 10078, SER, GEN, 0) \
     OP(TextureID, CreateTextureID, (), (), , "", 0, FWD, NONE, 0) \
     OP(void, CreateSurfaceResolveTarget, (RenderSurfaceBase* surface), (surface), , "surface", 0, FWD, NONE, 0) \
     OP(void, FreeTextureID, (TextureID texture), (texture), , "texture", 0, FWD, NONE, 0) \
-    OP(void, RegisterNativeTexture, (TextureID texture, intptr_t nativeTexture, TextureDimension dim), (texture, nativeTexture, dim), , "texture, nativeTexture, dim", 10080, SER, GEN, kGfxOpPublish) \
-    OP(void, UnregisterNativeTexture, (TextureID texture), (texture), , "texture", 10081, SER, GEN, kGfxOpPublish) \
-    OP(void, RenameTexture, (TextureID oldID, TextureID newID), (oldID, newID), , "oldID, newID", 10224, SER, GEN, kGfxOpPublish) \
+    OP(void, RegisterNativeTexture, (TextureID texture, intptr_t nativeTexture, TextureDimension dim), (texture, nativeTexture, dim), , "texture, nativeTexture, dim", 10080, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UnregisterNativeTexture, (TextureID texture), (texture), , "texture", 10081, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, RenameTexture, (TextureID oldID, TextureID newID), (oldID, newID), , "oldID, newID", 10224, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(bool, IsTextureCreated, (TextureID texture, TextureDimension dim), (texture, dim), const, "texture, dim", 0, FWD, NONE, kGfxOpQuery) \
     OP(GfxAsyncTextureRequest*, CreateAsyncTextureRequest, (TextureID texture, TextureDimension dim, const uint8_t* pixels, int width, int height, GraphicsFormat format, size_t dataSize, uint32_t mipCountAndFlags), (texture, dim, pixels, width, height, format, dataSize, mipCountAndFlags), , "texture, dim, pixels, width, height, format, dataSize, mipCountAndFlags", 0, FWD, NONE, 0) \
     OP(bool, CreateTextureFromRequest, (GfxAsyncTextureRequest* request, void** outHandle), (request, outHandle), , "request, outHandle&", 0, FWD, NONE, 0) \
     OP(void, FinishAsyncTextureRequest, (GfxAsyncTextureRequest* request, void* handle), (request, handle), , "request, handle", 0, FWD, NONE, 0) \
     OP(void, ReleaseAsyncTextureHandle, (void*& handle), (handle), , "handle&", 0, FWD, NONE, 0) \
     OP(void, ReleaseAsyncTextureRequest, (GfxAsyncTextureRequest* request), (request), , "request", 0, FWD, NONE, 0) \
-    OP(void, UploadTexture2D, (TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, dim, pixels, size, width, height, format, mipCount, uploadFlags), , "texture, dim, pixels{size}, size, width, height, format, mipCount, uploadFlags", 10082, ANY, GEN, kGfxOpPublish) \
-    OP(void, UploadTextureSubData2D, (TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width, int height, GraphicsFormat format), (texture, pixels, size, mip, x, y, width, height, format), , "texture, pixels{size}, size, mip, x, y, width, height, format", 10083, ANY, GEN, kGfxOpPublish) \
-    OP(void, UploadTextureCube, (TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, faceDataSize, edge, format, mipCount, uploadFlags), , "texture, pixels{faceDataSize*6}, faceDataSize, edge, format, mipCount, uploadFlags", 10084, ANY, GEN, kGfxOpPublish) \
-    OP(void, UploadTexture3D, (TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, size, width, height, depth, format, mipCount, uploadFlags), , "texture, pixels{size}, size, width, height, depth, format, mipCount, uploadFlags", 10085, ANY, GEN, kGfxOpPublish) \
-    OP(void, DeleteTexture, (TextureID texture), (texture), , "texture", 10088, CUSTOM, GEN, kGfxOpPublish) \
-    OP(void, UploadTexture2DArray, (TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, elementSize, width, height, depth, format, mipCount, uploadFlags), , "texture, pixels{elementSize*depth}, elementSize, width, height, depth, format, mipCount, uploadFlags", 10086, ANY, GEN, kGfxOpPublish) \
-    OP(void, UploadTextureCubeArray, (TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, elementSize, edge, count, format, mipCount, uploadFlags), , "texture, pixels{elementSize*count*6}, elementSize, edge, count, format, mipCount, uploadFlags", 10087, ANY, GEN, kGfxOpPublish) \
+    OP(void, UploadTexture2D, (TextureID texture, TextureDimension dim, const uint8_t* pixels, size_t size, int width, int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, dim, pixels, size, width, height, format, mipCount, uploadFlags), , "texture, dim, pixels{size}, size, width, height, format, mipCount, uploadFlags", 10082, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UploadTextureSubData2D, (TextureID texture, const uint8_t* pixels, size_t size, int mip, int x, int y, int width, int height, GraphicsFormat format), (texture, pixels, size, mip, x, y, width, height, format), , "texture, pixels{size}, size, mip, x, y, width, height, format", 10083, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UploadTextureCube, (TextureID texture, const uint8_t* pixels, size_t faceDataSize, int edge, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, faceDataSize, edge, format, mipCount, uploadFlags), , "texture, pixels{faceDataSize*6}, faceDataSize, edge, format, mipCount, uploadFlags", 10084, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UploadTexture3D, (TextureID texture, const uint8_t* pixels, size_t size, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, size, width, height, depth, format, mipCount, uploadFlags), , "texture, pixels{size}, size, width, height, depth, format, mipCount, uploadFlags", 10085, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DeleteTexture, (TextureID texture), (texture), , "texture", 10088, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UploadTexture2DArray, (TextureID texture, const uint8_t* pixels, size_t elementSize, int width, int height, int depth, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, elementSize, width, height, depth, format, mipCount, uploadFlags), , "texture, pixels{elementSize*depth}, elementSize, width, height, depth, format, mipCount, uploadFlags", 10086, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, UploadTextureCubeArray, (TextureID texture, const uint8_t* pixels, size_t elementSize, int edge, int count, GraphicsFormat format, int mipCount, uint32_t uploadFlags), (texture, pixels, elementSize, edge, count, format, mipCount, uploadFlags), , "texture, pixels{elementSize*count*6}, elementSize, edge, count, format, mipCount, uploadFlags", 10087, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, GenerateMips, (RenderSurfaceHandle surface), (surface), , "surface", 10079, SER, GEN, kGfxOpPublish) \
-    OP(void, CopyTexture, (TextureID source, TextureID destination), (source, destination), , "source, destination", 10091, ANY, GEN, kGfxOpPublish) \
-    OP(void, CopyTextureElement, (TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip), (source, sourceElement, sourceMip, destination, destinationElement, destinationMip), , "source, sourceElement, sourceMip, destination, destinationElement, destinationMip", 10092, ANY, GEN, kGfxOpPublish) \
-    OP(void, CopyTextureRegion, (TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY), (source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationX, destinationY), , "source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationX, destinationY", 10093, ANY, GEN, kGfxOpPublish) \
-    OP(GfxFormatSamples, QueryTextureFormatSamples, (GraphicsFormat format, int samples), (format, samples), , "format, samples", 10089, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, SetTextureSamplerState, (TextureID texture, const GfxSamplerDesc& sampler), (texture, sampler), , "texture, sampler", 10090, SER, GEN, kGfxOpPublish) \
+    OP(void, CopyTexture, (TextureID source, TextureID destination), (source, destination), , "source, destination", 10091, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, CopyTextureElement, (TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip), (source, sourceElement, sourceMip, destination, destinationElement, destinationMip), , "source, sourceElement, sourceMip, destination, destinationElement, destinationMip", 10092, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, CopyTextureRegion, (TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY), (source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationX, destinationY), , "source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement, destinationMip, destinationX, destinationY", 10093, ANY, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(GfxFormatSamples, QueryTextureFormatSamples, (GraphicsFormat format, int samples), (format, samples), , "format, samples", 10089, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, SetTextureSamplerState, (TextureID texture, const GfxSamplerDesc& sampler), (texture, sampler), , "texture, sampler", 10090, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(bool, IsValid, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery) \
     OP(void, FlushCommands, (), (), , "", 10094, SER, GEN, kGfxOpPublish) \
     OP(void, BeginFrame, (), (), , "", 10095, CUSTOM, GEN, 0) \
@@ -254,10 +257,10 @@ enum GfxOpFlags : uint32_t
     OP(void, ReservedTimerOperation5, (), (), , "", 0, BASE, NONE, 0) \
     OP(void, ReservedTimerOperation6, (), (), , "", 0, BASE, NONE, 0) \
     OP(uint32_t, ReservedTimerOperation7, (), (), , "", 0, BASE, NONE, 0) \
-    OP(void, SetTextureName, (TextureID texture, const char* name), (texture, name), , "texture, name$", 10204, SER, GEN, 0) \
-    OP(void, SetRenderSurfaceName, (RenderSurfaceBase* surface, const char* name), (surface, name), , "surface, name$", 10205, SER, GEN, 0) \
-    OP(void, SetBufferName, (GfxBuffer* buffer, const char* name), (buffer, name), , "buffer, name$", 10206, SER, GEN, 0) \
-    OP(void, SetGpuProgramName, (GpuProgram* program, const char* name), (program, name), , "program, name$", 10207, SER, GEN, kGfxOpPublish) \
+    OP(void, SetTextureName, (TextureID texture, const char* name), (texture, name), , "texture, name$", 10204, SER, GEN, kGfxOpOnce) \
+    OP(void, SetRenderSurfaceName, (RenderSurfaceBase* surface, const char* name), (surface, name), , "surface, name$", 10205, SER, GEN, kGfxOpOnce) \
+    OP(void, SetBufferName, (GfxBuffer* buffer, const char* name), (buffer, name), , "buffer, name$", 10206, SER, GEN, kGfxOpOnce) \
+    OP(void, SetGpuProgramName, (GpuProgram* program, const char* name), (program, name), , "program, name$", 10207, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void*, GetNativeRenderingDevice, (), (), , "", 0, CUSTOM, NONE, 0) \
     OP(intptr_t, GetNativeTexturePointer, (TextureID texture), (texture), , "texture", 0, CUSTOM, NONE, 0) \
     OP(void*, GetNativeBufferPointer, (GfxBuffer* buffer), (buffer), , "buffer", 0, CUSTOM, NONE, 0) \
@@ -268,26 +271,26 @@ enum GfxOpFlags : uint32_t
     OP(void, IssuePluginEvent, (GfxPluginEventFunc callback, int eventId), (callback, eventId), , "callback, eventId", 10228, SER, GEN, kGfxOpPublish) \
     OP(uint32_t, AllocateUniqueId, (), (), , "", 0, FWD, NONE, 0) \
     OP(void, ReleaseUniqueId, (uint32_t id), (id), , "id", 0, FWD, NONE, 0) \
-    OP(void, SetComputeBufferData, (GfxBuffer* buffer, const void* data, size_t size, size_t offset), (buffer, data, size, offset), , "buffer, data{size}, size, offset", 10165, SER, GEN, kGfxOpPublish) \
+    OP(void, SetComputeBufferData, (GfxBuffer* buffer, const void* data, size_t size, size_t offset), (buffer, data, size, offset), , "buffer, data{size}, size, offset", 10165, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, GetComputeBufferData, (GfxBuffer* buffer, void* destination, size_t size, size_t offset), (buffer, destination, size, offset), , "buffer, destination, size, offset", 10166, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, SetComputeBufferCounterValue, (GfxBuffer* buffer, uint32_t value), (buffer, value), , "buffer, value", 10167, SER, GEN, 0) \
     OP(void, CopyComputeBufferCount, (GfxBuffer* source, GfxBuffer* destination, uint32_t offset), (source, destination, offset), , "source, destination, offset", 10168, SER, GEN, 0) \
-    OP(void, CopyBuffer, (GfxBuffer* source, GfxBuffer* destination), (source, destination), , "source, destination", 10169, SER, GEN, 0) \
-    OP(GfxAsyncReadbackData*, CreateAsyncReadbackData, (), (), , "", 10170, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, DestroyAsyncReadbackData, (GfxAsyncReadbackData* data), (data), , "data", 10171, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, QueueAsyncReadback, (GfxAsyncReadbackData* data, const AsyncReadbackRequest* request), (data, request), , "data, request", 10172, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(void, CopyBuffer, (GfxBuffer* source, GfxBuffer* destination), (source, destination), , "source, destination", 10169, SER, GEN, kGfxOpOnce) \
+    OP(GfxAsyncReadbackData*, CreateAsyncReadbackData, (), (), , "", 10170, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DestroyAsyncReadbackData, (GfxAsyncReadbackData* data), (data), , "data", 10171, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, QueueAsyncReadback, (GfxAsyncReadbackData* data, const AsyncReadbackRequest* request), (data, request), , "data, request", 10172, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void, UpdateAsyncReadbackData, (GfxAsyncReadbackData* data, bool wait), (data, wait), , "data, wait", 10173, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, SetRandomWriteTargetTexture, (int index, TextureID texture), (index, texture), , "index, texture", 10174, CUSTOM, GEN, 0) \
     OP(void, SetRandomWriteTargetBuffer, (int index, GfxBuffer* buffer), (index, buffer), , "index, buffer", 10175, CUSTOM, GEN, 0) \
     OP(void, ClearRandomWriteTargets, (), (), , "", 10176, CUSTOM, GEN, 0) \
     OP(bool, HasActiveRandomWriteTarget, (), (), const, "", 0, CUSTOM, NONE, kGfxOpQuery) \
-    OP(GfxComputeProgram*, CreateComputeProgram, (const uint8_t* code, size_t size, const char* name), (code, size, name), , "code, size, name", 10177, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, DestroyComputeProgram, (GfxComputeProgram*& program), (program), , "program&", 10178, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(GfxComputeProgram*, CreateComputeProgram, (const uint8_t* code, size_t size, const char* name), (code, size, name), , "code, size, name", 10177, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DestroyComputeProgram, (GfxComputeProgram*& program), (program), , "program&", 10178, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void, ResolveComputeProgramResources, (GfxComputeProgram* program, ComputeProgramResources& resources), (program, resources), , "program, resources&", 10179, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, CreateComputeConstantBuffers, (int count, const uint32_t* sizes, uint32_t* outIds), (count, sizes, outIds), , "count, sizes[count], outIds&", 10180, CUSTOM, CUSTOM, kGfxOpPublish) \
-    OP(void, DestroyComputeConstantBuffers, (int count, const uint32_t* ids), (count, ids), , "count, ids[count]", 10181, CUSTOM, GEN, kGfxOpPublish) \
-    OP(void, SetComputeUniform, (GfxComputeProgram* program, const ComputeShaderParam& param, size_t size, const void* data), (program, param, size, data), , "program, param&, size, data{size}", 10229, CUSTOM, CUSTOM, 0) \
-    OP(void, UpdateComputeConstantBuffers, (int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints), (count, ids, dirtyMask, data, sizes, offsets, bindPoints), , "count, ids, dirtyMask, data, sizes, offsets, bindPoints", 10182, CUSTOM, CUSTOM, kGfxOpPublish) \
+    OP(void, CreateComputeConstantBuffers, (int count, const uint32_t* sizes, uint32_t* outIds), (count, sizes, outIds), , "count, sizes[count], outIds&", 10180, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, DestroyComputeConstantBuffers, (int count, const uint32_t* ids), (count, ids), , "count, ids[count]", 10181, CUSTOM, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, SetComputeUniform, (GfxComputeProgram* program, const ComputeShaderParam& param, size_t size, const void* data), (program, param, size, data), , "program, param&, size, data{size}", 10229, CUSTOM, CUSTOM, kGfxOpOnce) \
+    OP(void, UpdateComputeConstantBuffers, (int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindPoints), (count, ids, dirtyMask, data, sizes, offsets, bindPoints), , "count, ids, dirtyMask, data, sizes, offsets, bindPoints", 10182, CUSTOM, CUSTOM, kGfxOpPublish | kGfxOpOnce) \
     OP(void, UpdateComputeResources, (const ComputeResourceBindings& bindings), (bindings), , "bindings", 10184, CUSTOM, CUSTOM, 0) \
     OP(void, SetComputeProgram, (GfxComputeProgram* program), (program), , "program", 10183, SER, GEN, 0) \
     OP(void, DispatchComputeProgram, (GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z), (program, x, y, z), , "program, x, y, z", 10185, SER, GEN, kGfxOpPublish) \
@@ -306,7 +309,7 @@ enum GfxOpFlags : uint32_t
     OP(bool, QueryCapability2, (), (), const, "", 0, FWD, NONE, kGfxOpQuery) \
     OP(void, SetRenderingDisplay, (int displayIndex), (displayIndex), , "displayIndex", 10208, CUSTOM, GEN, kGfxOpPublish) \
     OP(void, ProcessAsyncUploads, (int timeSliceMs, void* settings), (timeSliceMs, settings), , "timeSliceMs, settings", 10209, SER, GEN, kGfxOpPublish) \
-    OP(void, QueueAsyncTextureUpload, (void* texture, void* data, void* settings), (texture, data, settings), , "texture, data, settings", 10210, SER, GEN, kGfxOpPublish) \
+    OP(void, QueueAsyncTextureUpload, (void* texture, void* data, void* settings), (texture, data, settings), , "texture, data, settings", 10210, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, SaveDeviceState, (GfxDeviceStateSnapshot& out), (out), const, "out&", 0, BASE, NONE, kGfxOpQuery) \
     OP(void, RestoreDeviceState, (const GfxDeviceStateSnapshot& snapshot), (snapshot), , "snapshot", 0, BASE, NONE, 0) \
     OP(void, CopyDeviceStateFrom, (const GfxDevice& other), (other), , "other&", 0, CUSTOM, NONE, 0) \
@@ -319,12 +322,12 @@ enum GfxOpFlags : uint32_t
     OP(void*, CreateFrameContext, (), (), , "", 0, FWD, NONE, 0) \
     OP(void, CopyFrameContext, (void*& out, void* context, int value), (out, context, value), , "out&, context, value", 0, FWD, NONE, 0) \
     OP(void, ReleaseFrameContext, (void*& context), (context), , "context&", 0, FWD, NONE, 0) \
-    OP(void, InsertGraphicsFence, (GfxGPUFence* fence, int stage, uint32_t flags), (fence, stage, flags), , "fence, stage, flags", 10231, SER, GEN, kGfxOpPublish) \
+    OP(void, InsertGraphicsFence, (GfxGPUFence* fence, int stage, uint32_t flags), (fence, stage, flags), , "fence, stage, flags", 10231, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, WaitOnGraphicsFence, (GfxGPUFence* fence, int stage), (fence, stage), , "fence, stage", 10232, SER, GEN, kGfxOpPublish) \
     OP(void, ProcessEndOfFrameTasks, (), (), , "", 10099, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, SetRenderTargets, (const RenderTargetSetup& setup), (setup), , "setup", 10074, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(bool, IsFencePassed, (uint64_t fence), (fence), const, "fence", 0, CUSTOM, NONE, kGfxOpQuery) \
-    OP(void, ReleaseFence, (uint64_t fence), (fence), , "fence", 10233, SER, GEN, 0) \
+    OP(void, ReleaseFence, (uint64_t fence), (fence), , "fence", 10233, SER, GEN, kGfxOpOnce) \
     OP(void, BeginRenderPass, (const RenderPassSetup& setup), (setup), , "setup", 10197, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, NextSubPass, (), (), , "", 10198, CUSTOM, CUSTOM, kGfxOpPublish) \
     OP(void, EndRenderPass, (), (), , "", 10199, CUSTOM, CUSTOM, kGfxOpPublish)
@@ -333,7 +336,8 @@ enum GfxOpFlags : uint32_t
     OP(void, FinishThreadedInitialization, (bool drivenByWorkerThread), (drivenByWorkerThread), , "drivenByWorkerThread") \
     OP(void, SetShadersThreadable, (GpuProgram* const programs[kShaderTypeCount], const GpuProgramParamRecord* const parameters[kShaderTypeCount], const uint8_t* const values[kShaderTypeCount]), (programs, parameters, values), , "programs, parameters, values") \
     OP(void*, BeginBufferWriteThreadable, (GfxBuffer* buffer, size_t offset, size_t size), (buffer, offset, size), , "buffer, offset, size") \
-    OP(void, EndBufferWriteThreadable, (GfxBuffer* buffer, size_t bytesWritten), (buffer, bytesWritten), , "buffer, bytesWritten")
+    OP(void, EndBufferWriteThreadable, (GfxBuffer* buffer, size_t bytesWritten), (buffer, bytesWritten), , "buffer, bytesWritten") \
+    OP(bool, RunInAutoreleasePool, (bool (*run)(void* context), void* context), (run, context), , "run, context")
 // clang-format on
 
 // The operations by slot.

@@ -357,8 +357,9 @@ namespace
             if (patches != nullptr && source.source != kPropertySourceSheetA)
             {
                 uint64_t* total = nullptr;
+                const int32_t offset = source.source == kPropertySourceDefault ? -1 : source.offset;
                 PatchListFor(*patches, kind, total)
-                    ->push_back({basePosition + writer.Position() + 4, param.nameID, source.offset, 0,
+                    ->push_back({basePosition + writer.Position() + 4, param.nameID, offset, 0,
                                  static_cast<uint16_t>(source.available), static_cast<uint16_t>(n), 0});
                 *total += static_cast<uint64_t>(n);
             }
@@ -789,7 +790,9 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
                 source == kPropertySourceBuiltin ? static_cast<int32_t>(0xC0000000u | offset) : param.nameID;
             uint32_t units = static_cast<uint32_t>(param.textureUnit & 0xFFFF) |
                              (static_cast<uint32_t>(param.samplerUnit & 0xFFFF) << 16);
-            patches->textures.push_back({basePosition + writer.Position(), patchID, offset, units, 1, 1, 0x00010001u});
+            const uint32_t sampling =
+                (static_cast<uint32_t>(param.dimension) << 8) | (param.multisampled != 0 ? 1u : 0u);
+            patches->textures.push_back({basePosition + writer.Position(), patchID, offset, units, 1, 1, sampling});
             ++patches->textureEntries;
         }
         TextureBinding binding;
@@ -823,7 +826,7 @@ size_t GpuProgramParamRecord::PrepareValues(GfxDevice& device, const ShaderPrope
         if (patches != nullptr && source != kPropertySourceSheetA)
         {
             patches->buffers.push_back(
-                {basePosition + writer.Position(), m_BufferParams[j].nameID, offset, 0, 1, 1, 0x00010001u});
+                {basePosition + writer.Position(), m_BufferParams[j].nameID, offset, 0, 1, 1, 0});
             ++patches->bufferEntries;
         }
         writer.U32(handle);

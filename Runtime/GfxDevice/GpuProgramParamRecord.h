@@ -230,18 +230,20 @@ void SetShaderPropertyNameResolver(ShaderPropertyNameResolver resolver);
 ShaderPropertyNameResolver GetShaderPropertyNameResolver();
 int ResolveShaderPropertyName(const char* name);
 
-// The optional patch bookkeeping of a display-list recording client.
+// The optional patch bookkeeping of a display-list recording client: where the prepared
+// stream holds values that came from the second sheet, the device's built-ins or the
+// defaults (the material's own values are recorded as they are).
 struct ParamPatchList
 {
     struct Entry
     {
-        uint64_t streamPosition;
-        int32_t id;
-        int32_t sourceOffset;
-        uint32_t word;
+        uint64_t streamPosition; // of the values, the texture binding or the buffer handle
+        int32_t id;              // the property's name ID (built-in IDs for built-in values)
+        int32_t sourceOffset;    // its value offset in the sheet, the built-in's index; -1 for a default
+        uint32_t word;           // textures: texture unit | sampler unit << 16
         uint16_t availableElements;
-        uint16_t arraySize;
-        uint32_t extra;
+        uint16_t arraySize; // elements the stream holds
+        uint32_t extra;     // textures: dimension << 8 | multisampled
     };
     dynamic_array<Entry> floats{kMemGfxDevice};
     dynamic_array<Entry> vectors{kMemGfxDevice};

@@ -94,6 +94,10 @@ class ThreadedStreamBuffer
     // Empties the stream: write position and written counter back to 0. For
     // recording buffers; never while a reader works on the stream.
     void Clear();
+    // A growable buffer's bytes from position 0 up to the write position (valid
+    // until the next write, which may move them).
+    const uint8_t* GetWrittenData() const { return m_Data; }
+    size_t GetWritePosition() const { return m_WritePos; }
 
     // --- Reader side ---------------------------------------------------------
     // The next item of `size` bytes at the next multiple of `alignment`; on a

@@ -412,3 +412,9 @@ VertexDeclaration* GfxDeviceMetalBase::GetVertexDeclaration(const VertexChannels
     GfxDevice* real = GetRealGfxDeviceAlt();
     return real != nullptr && real != this ? real->GetVertexDeclaration(channels) : nullptr;
 }
+
+bool GfxDeviceMetalBase::RunInAutoreleasePool(bool (*run)(void* context), void* context)
+{
+    mtl::AutoreleasePool pool;
+    return run(context);
+}

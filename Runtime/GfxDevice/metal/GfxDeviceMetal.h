@@ -250,6 +250,7 @@ class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoI
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void* BeginBufferWriteThreadable(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWriteThreadable(GfxBuffer* buffer, size_t bytesWritten) override;
+    bool RunInAutoreleasePool(bool (*run)(void* context), void* context) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers,

@@ -1166,4 +1166,31 @@ namespace
         device->DeleteBuffer(b);
         device->DeleteBuffer(buffer);
     }
+    // The render thread runs each command through this: what the command autoreleased is
+    // gone when it returns, and its answer comes back.
+    TEST_F(GfxDeviceMetalTest, ACallRunInItsOwnAutoreleasePoolLeavesNothingAutoreleased)
+    {
+        struct Call
+        {
+            mtl::Ref<mtl::TextureDescriptor> kept;
+            size_t insideCount = 0;
+        } call;
+        const size_t before = mtl::AutoreleasedObjectCount();
+        const bool answer = device->RunInAutoreleasePool(
+            [](void* context)
+            {
+                Call& c = *static_cast<Call*>(context);
+                mtl::Ref<mtl::TextureDescriptor> descriptor = mtl::Make<mtl::TextureDescriptor>();
+                descriptor->autorelease();
+                c.kept = descriptor;
+                c.insideCount = mtl::AutoreleasedObjectCount();
+                return true;
+            },
+            &call);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(call.insideCount, before + 1);
+        EXPECT_EQ(mtl::AutoreleasedObjectCount(), before);
+        // The pool gave its reference back: the test's own is the only one left.
+        EXPECT_EQ(call.kept->retainCount(), 1);
+    }
 } // namespace

@@ -23,6 +23,26 @@ namespace gfxstream
             stream.WriteStreamingData(data, size_t(size));
     }
 
+    uint8_t* BeginBlock(ThreadedStreamBuffer& stream, uint64_t size, dynamic_array<uint8_t>& scratch)
+    {
+        stream.WriteValueType<uint32_t>(1u);
+        stream.WriteValueType<uint64_t>(size, 8);
+        if (size == 0)
+            return nullptr;
+        if (size <= stream.GetInlineLimit())
+            return static_cast<uint8_t*>(stream.GetWriteDataPointer(size_t(size)));
+        scratch.resize_uninitialized(size_t(size));
+        return scratch.data();
+    }
+
+    void EndBlock(ThreadedStreamBuffer& stream, uint64_t size, dynamic_array<uint8_t>& scratch)
+    {
+        if (size == 0 || size <= stream.GetInlineLimit())
+            return;
+        stream.WriteStreamingData(scratch.data(), size_t(size));
+        scratch.clear_dealloc();
+    }
+
     const void* ReadBlock(ThreadedStreamBuffer& stream, dynamic_array<uint8_t>& scratch, uint64_t* outSize)
     {
         if (outSize != nullptr)

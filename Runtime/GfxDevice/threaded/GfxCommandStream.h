@@ -303,6 +303,11 @@ namespace gfxstream
     // A byte block: its presence and size, then the bytes inline (up to the stream's inline
     // limit) or streamed in chunks.
     void WriteBlock(ThreadedStreamBuffer& stream, const void* data, uint64_t size);
+    // A block of `size` bytes filled where it is written: BeginBlock gives the place (in the
+    // stream when the block goes inline, else `scratch`), EndBlock streams what was filled in
+    // scratch. Read with ReadBlock.
+    uint8_t* BeginBlock(ThreadedStreamBuffer& stream, uint64_t size, dynamic_array<uint8_t>& scratch);
+    void EndBlock(ThreadedStreamBuffer& stream, uint64_t size, dynamic_array<uint8_t>& scratch);
     // The block's bytes: in place in the stream, or in `scratch` when they came streamed;
     // null for a null block.
     const void* ReadBlock(ThreadedStreamBuffer& stream, dynamic_array<uint8_t>& scratch, uint64_t* outSize = nullptr);

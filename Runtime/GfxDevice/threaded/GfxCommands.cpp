@@ -27,3 +27,19 @@ const char* const* GetGfxThreadableOpNames(int& count)
     count = int(sizeof(kGfxThreadableOpNames) / sizeof(kGfxThreadableOpNames[0]));
     return kGfxThreadableOpNames;
 }
+
+bool IsOnceOnlyGfxCommand(uint32_t id)
+{
+    // Looked up on every command written while recording: a table by id, made once.
+    static const struct Table
+    {
+        bool once[kGfxCmd_Last - kGfxCmd_First + 1] = {};
+        Table()
+        {
+            for (const GfxOpRecord& op : kGfxOpRecords)
+                if (op.command >= kGfxCmd_First && op.command <= kGfxCmd_Last && (op.flags & kGfxOpOnce) != 0)
+                    once[op.command - kGfxCmd_First] = true;
+        }
+    } table;
+    return id >= kGfxCmd_First && id <= kGfxCmd_Last && table.once[id - kGfxCmd_First];
+}

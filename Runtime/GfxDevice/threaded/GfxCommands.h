@@ -36,6 +36,8 @@ enum GfxCommand : uint32_t
 // True for an id the worker has a handler for (false for the unused ones and anything out
 // of range).
 bool IsHandledGfxCommand(uint32_t id);
+// True for the command of an operation whose effect replaying cannot repeat (kGfxOpOnce).
+bool IsOnceOnlyGfxCommand(uint32_t id);
 
 template <GfxOp Op> struct GfxOpInfo;
 

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
@@ -35,6 +36,28 @@ namespace
         return uint64_t(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
+    }
+
+    // How many entries each patch list of a recording held at one moment.
+    struct ParamPatchMarks
+    {
+        size_t counts[5] = {};
+        static ParamPatchMarks Of(const ParamPatchList& patches)
+        {
+            return {{patches.floats.size(), patches.vectors.size(), patches.matrices.size(), patches.textures.size(),
+                     patches.buffers.size()}};
+        }
+    };
+
+    // Moves the patches entered between two marks by `delta` bytes (their values were
+    // prepared in a scratch block, then copied into the recording).
+    void OffsetPatches(ParamPatchList& patches, const ParamPatchMarks& from, const ParamPatchMarks& to, uint64_t delta)
+    {
+        dynamic_array<ParamPatchList::Entry>* lists[5] = {&patches.floats, &patches.vectors, &patches.matrices,
+                                                          &patches.textures, &patches.buffers};
+        for (int kind = 0; kind < 5; ++kind)
+            for (size_t i = from.counts[kind]; i < to.counts[kind]; ++i)
+                (*lists[kind])[i].streamPosition += delta;
     }
 
     // The main thread's waits for room in the ring, so that frame times can leave them out.
@@ -134,8 +157,54 @@ struct GfxDeviceClient::BufferWrites
 
 template <GfxOp Op, class... A> void GfxDeviceClient::Write(const A&... args)
 {
+    if constexpr ((GfxOpInfo<Op>::flags & kGfxOpOnce) != 0)
+        if (m_RecordingDepth > 0)
+            m_CurrentContext->listNotReusable = true;
     gfxstream::WriteCommand<Op>(*m_CurrentStream, args...);
 }
+
+void GfxDeviceClient::WriteCommandId(uint32_t command)
+{
+    if (m_RecordingDepth > 0 && IsOnceOnlyGfxCommand(command))
+        m_CurrentContext->listNotReusable = true;
+    m_CurrentStream->WriteValueType<uint32_t>(command);
+}
+
+// A call that must not be recorded goes where it would go outside the recording (the main
+// ring, or the real device), and the recording is not kept: waiting for an answer to a
+// command that only runs when the list is played would never end, and a present or a CPU
+// fence played again would put the counters out of step.
+class GfxDeviceClient::UnrecordedScope
+{
+  public:
+    explicit UnrecordedScope(GfxDeviceClient& client) : m_Client(client), m_Active(client.m_RecordingDepth > 0)
+    {
+        if (!m_Active)
+            return;
+        m_Context = client.m_CurrentContext;
+        m_Stream = client.m_CurrentStream;
+        m_Context->listNotReusable = true;
+        client.m_CurrentContext = &client.m_Contexts[0];
+        client.m_CurrentStream = client.m_Contexts[0].stream;
+        client.m_Serialize = client.MainSerialize();
+    }
+    ~UnrecordedScope()
+    {
+        if (!m_Active)
+            return;
+        m_Client.m_CurrentContext = m_Context;
+        m_Client.m_CurrentStream = m_Stream;
+        m_Client.m_Serialize = true;
+    }
+    UnrecordedScope(const UnrecordedScope&) = delete;
+    UnrecordedScope& operator=(const UnrecordedScope&) = delete;
+
+  private:
+    GfxDeviceClient& m_Client;
+    bool m_Active;
+    RecordingContext* m_Context = nullptr;
+    ThreadedStreamBuffer* m_Stream = nullptr;
+};
 
 template <GfxOp Op, GfxCommandPath Path, class... A> void GfxDeviceClient::Submit(const A&... args)
 {
@@ -292,8 +361,13 @@ void GfxDeviceClient::SwitchToDirect()
 {
     if (!m_Threaded || m_WorkerNotOwned || m_Real == nullptr)
         return;
-    while (m_RecordingDepth > 0)
-        --m_RecordingDepth;
+    // A recording still open is dropped: nothing of it was played.
+    if (m_RecordingDepth > 0)
+    {
+        ResetRecordingContext(m_Contexts[1]);
+        m_RecordingDepth = 0;
+        m_IsRecording = false;
+    }
     m_CurrentContext = &m_Contexts[0];
     m_CurrentStream = m_Contexts[0].stream;
     WriteControl(kGfxCmd_AcquireThreadOwnership);
@@ -357,7 +431,7 @@ typename Map::mapped_type GfxDeviceClient::FindOrCreateState(Map& map, const Des
             slot->realState = create(description);
         else
         {
-            m_CurrentStream->WriteValueType<uint32_t>(command);
+            WriteCommandId(command);
             gfxstream::WriteValue(*m_CurrentStream, slot);
             Publish();
         }
@@ -638,7 +712,7 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
         return;
     // The render thread uses the copy and drops it.
     ShaderPropertySheet* copy = KOLVI_NEW(ShaderPropertySheet, kMemGfxThread)(kMemGfxThread, properties);
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_SetShaderPropertiesCopied);
+    WriteCommandId(kGfxCmd_SetShaderPropertiesCopied);
     gfxstream::WriteValue(*m_CurrentStream, copy);
 }
 
@@ -654,7 +728,7 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
     // One reference travels with the command; the render thread drops it after use.
     ShaderPropertySheet& shared = const_cast<ShaderPropertySheet&>(properties);
     shared.Retain();
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_SetShaderPropertiesShared);
+    WriteCommandId(kGfxCmd_SetShaderPropertiesShared);
     gfxstream::WriteValue(*m_CurrentStream, &shared);
 }
 
@@ -700,6 +774,10 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
     // Every stage's constant values, evaluated here from the sheets into one block.
     m_ValueScratch.clear();
     size_t start[kShaderTypeCount];
+    // While recording: the patches each stage added (first of each list), placed in the scratch
+    // block until the block's place in the recording is known.
+    ParamPatchMarks patchBegin[kShaderTypeCount], patchEnd[kShaderTypeCount];
+    ParamPatchList* patches = m_RecordingDepth > 0 ? &current.patches : nullptr;
     bool cannotReplay = false;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
@@ -708,10 +786,13 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
         if (record == nullptr || !record->IsFinalized())
             continue;
         start[stage] = m_ValueScratch.size();
+        if (patches != nullptr)
+            patchBegin[stage] = ParamPatchMarks::Of(*patches);
         bool missingTexture = false;
-        ParamPatchList* patches = m_RecordingDepth > 0 ? &current.patches : nullptr;
         record->PrepareValues(*this, material, context, m_ValueScratch, 0, patches, &missingTexture,
                               &programs[stage]->GetLookupCache());
+        if (patches != nullptr)
+            patchEnd[stage] = ParamPatchMarks::Of(*patches);
         cannotReplay = cannotReplay || missingTexture;
     }
     if (cannotReplay && m_RecordingDepth > 0)
@@ -726,7 +807,7 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
         return;
     }
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_SetShadersMainThread);
+    WriteCommandId(kGfxCmd_SetShadersMainThread);
     std::memcpy(stream.GetWriteDataPointer(sizeof(gpuPrograms), 8), gpuPrograms, sizeof(gpuPrograms));
     std::memcpy(stream.GetWriteDataPointer(sizeof(parameters), 8), parameters, sizeof(parameters));
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
@@ -740,8 +821,13 @@ void GfxDeviceClient::SetShadersMainThread(ShaderSubProgram* const programs[kSha
             }
         const uint32_t size = start[stage] == SIZE_MAX ? 0xFFFFFFFFu : uint32_t(end - start[stage]);
         stream.WriteValueType<uint32_t>(size);
-        if (size != 0xFFFFFFFFu && size != 0)
-            std::memcpy(stream.GetWriteDataPointer(size), m_ValueScratch.data() + start[stage], size);
+        if (size == 0xFFFFFFFFu || size == 0)
+            continue;
+        uint8_t* block = static_cast<uint8_t*>(stream.GetWriteDataPointer(size));
+        std::memcpy(block, m_ValueScratch.data() + start[stage], size);
+        if (patches != nullptr)
+            OffsetPatches(*patches, patchBegin[stage], patchEnd[stage],
+                          uint64_t(block - stream.GetWrittenData()) - uint64_t(start[stage]));
     }
     Publish();
 }
@@ -787,7 +873,7 @@ void GfxDeviceClient::ReleaseScratchConstantBuffers(JobFence& fence, void* const
         return;
     }
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_ReleaseScratchConstantBuffers);
+    WriteCommandId(kGfxCmd_ReleaseScratchConstantBuffers);
     gfxstream::WriteValue(stream, fence);
     stream.WriteValueType<uint32_t>(uint32_t(count));
     for (int i = 0; i < count; ++i)
@@ -810,7 +896,7 @@ void GfxDeviceClient::InitializeBuffer(GfxBuffer* buffer, const void* data, uint
         return;
     }
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_InitializeBuffer);
+    WriteCommandId(kGfxCmd_InitializeBuffer);
     gfxstream::WriteValue(stream, buffer);
     stream.WriteValueType<uint32_t>(flags);
     gfxstream::WriteBlock(stream, buffer != nullptr ? data : nullptr, buffer != nullptr ? buffer->GetBufferSize() : 0);
@@ -825,7 +911,7 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t
         return;
     }
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_UpdateBuffer);
+    WriteCommandId(kGfxCmd_UpdateBuffer);
     gfxstream::WriteValue(stream, buffer);
     stream.WriteValueType<uint32_t>(flags);
     gfxstream::WriteBlock(stream, buffer != nullptr ? data : nullptr, buffer != nullptr ? buffer->GetBufferSize() : 0);
@@ -841,7 +927,7 @@ void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferUpdat
         return;
     }
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_UpdateBufferRanges);
+    WriteCommandId(kGfxCmd_UpdateBufferRanges);
     gfxstream::WriteValue(stream, buffer);
     stream.WriteValueType<uint32_t>(first);
     stream.WriteValueType<uint32_t>(end);
@@ -913,7 +999,7 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     if (bytesWritten != 0)
     {
         ThreadedStreamBuffer& stream = *m_CurrentStream;
-        stream.WriteValueType<uint32_t>(kGfxCmd_EndBufferWrite);
+        WriteCommandId(kGfxCmd_EndBufferWrite);
         gfxstream::WriteValue(stream, buffer);
         stream.WriteValueType<uint64_t>(write.offset, 8);
         stream.WriteValueType<uint64_t>(write.requested, 8);
@@ -995,7 +1081,7 @@ void GfxDeviceClient::WaitOnGeometryJob(GeometryJobFenceNumber& fence)
         m_Real->WaitOnGeometryJob(fence);
         return;
     }
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_WaitOnGeometryJob);
+    WriteCommandId(kGfxCmd_WaitOnGeometryJob);
     m_CurrentStream->WriteValueType<uint32_t>(fence);
     fence = kInvalidGeometryJobFence;
 }
@@ -1103,7 +1189,7 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
         surface->realSurface = m_Real->AllocRenderSurface(isColor);
     else
     {
-        m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_AllocRenderSurface);
+        WriteCommandId(kGfxCmd_AllocRenderSurface);
         gfxstream::WriteValue(*m_CurrentStream, isColor);
         gfxstream::WriteValue(*m_CurrentStream, surface);
         Publish();
@@ -1223,7 +1309,7 @@ void GfxDeviceClient::BeginRenderPass(const RenderPassSetup& setup)
     }
     // The pass flattened: subpasses with their index lists, then the attachments.
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_BeginRenderPass);
+    WriteCommandId(kGfxCmd_BeginRenderPass);
     stream.WriteValueType<uint32_t>(uint32_t(setup.subPasses.size()));
     for (const RenderPassSetup::SubPass& subPass : setup.subPasses)
     {
@@ -1274,15 +1360,15 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
 
 GfxFormatSamples GfxDeviceClient::QueryTextureFormatSamples(GraphicsFormat format, int samples)
 {
+    UnrecordedScope unrecorded(*this);
     if (Direct())
         return m_Real->QueryTextureFormatSamples(format, samples);
-    m_CurrentContext->listNotReusable = true;
     GfxFormatSamples result;
-    ThreadedStreamBuffer& ring = *m_Contexts[0].stream;
-    ring.WriteValueType<uint32_t>(kGfxCmd_QueryTextureFormatSamples);
-    ring.WriteValueType<uint32_t>(uint32_t(format));
-    ring.WriteValueType<int32_t>(samples);
-    gfxstream::WriteValue(ring, &result);
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    WriteCommandId(kGfxCmd_QueryTextureFormatSamples);
+    stream.WriteValueType<uint32_t>(uint32_t(format));
+    stream.WriteValueType<int32_t>(samples);
+    gfxstream::WriteValue(stream, &result);
     WaitForWorker();
     return result;
 }
@@ -1361,6 +1447,7 @@ void GfxDeviceClient::PresentFrame()
 
 void GfxDeviceClient::PresentFrameAlt(int value)
 {
+    UnrecordedScope unrecorded(*this);
     m_ClientBackBufferColor->contentState = 0;
     m_ClientBackBufferDepth->contentState = 0;
     if (Direct())
@@ -1375,7 +1462,7 @@ void GfxDeviceClient::PresentFrameAlt(int value)
     m_PresentPending = true;
     ++m_PresentCount;
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_PresentFrameAlt);
+    WriteCommandId(kGfxCmd_PresentFrameAlt);
     stream.WriteValueType<uint32_t>(signal ? 1u : 0u);
     stream.WriteValueType<int32_t>(value);
     stream.WriteValueType<uint32_t>(m_PresentCount);
@@ -1399,12 +1486,13 @@ bool GfxDeviceClient::HandleInvalidState()
 
 void GfxDeviceClient::FlushRendering()
 {
+    UnrecordedScope unrecorded(*this);
     if (Direct())
     {
         m_Real->FlushRendering();
         return;
     }
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_FlushRendering);
+    WriteCommandId(kGfxCmd_FlushRendering);
     WaitForWorker();
 }
 
@@ -1412,7 +1500,8 @@ uint32_t GfxDeviceClient::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_InsertCPUFence);
+    UnrecordedScope unrecorded(*this);
+    WriteCommandId(kGfxCmd_InsertCPUFence);
     Publish();
     ++m_CpuFenceIssued;
     if (m_CpuFenceIssued == 0)
@@ -1483,11 +1572,12 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::ReadbackTexture(int x, int y, int width, int height, uint8_t* destination)
 {
+    UnrecordedScope unrecorded(*this);
     if (Direct())
         return m_Real->ReadbackTexture(x, y, width, height, destination);
     bool result = false;
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_ReadbackTexture);
+    WriteCommandId(kGfxCmd_ReadbackTexture);
     const int32_t rect[4] = {x, y, width, height};
     gfxstream::WriteValue(stream, rect);
     gfxstream::WriteValue(stream, destination);
@@ -1499,11 +1589,12 @@ bool GfxDeviceClient::ReadbackTexture(int x, int y, int width, int height, uint8
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destinationX,
                                     int destinationY)
 {
+    UnrecordedScope unrecorded(*this);
     if (Direct())
         return m_Real->ReadbackImage(image, x, y, width, height, destinationX, destinationY);
     bool result = false;
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_ReadbackImage);
+    WriteCommandId(kGfxCmd_ReadbackImage);
     const int32_t values[6] = {x, y, width, height, destinationX, destinationY};
     gfxstream::WriteValue(stream, values);
     gfxstream::WriteValue(stream, &image);
@@ -1638,6 +1729,7 @@ void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
 {
+    UnrecordedScope unrecorded(*this);
     if (Direct())
     {
         m_Real->GetComputeBufferData(buffer, destination, size, offset);
@@ -1654,7 +1746,7 @@ GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
         data->realData = m_Real->CreateAsyncReadbackData();
     else
     {
-        m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_CreateAsyncReadbackData);
+        WriteCommandId(kGfxCmd_CreateAsyncReadbackData);
         gfxstream::WriteValue(*m_CurrentStream, data);
         Publish();
     }
@@ -1687,7 +1779,7 @@ void GfxDeviceClient::QueueAsyncReadback(GfxAsyncReadbackData* data, const Async
     }
     ++threaded->requestNumber;
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_QueueAsyncReadback);
+    WriteCommandId(kGfxCmd_QueueAsyncReadback);
     gfxstream::WriteValue(stream, data);
     gfxstream::WriteValue(stream, *request);
     stream.WriteValueType<uint32_t>(threaded->requestNumber);
@@ -1697,6 +1789,7 @@ void GfxDeviceClient::QueueAsyncReadback(GfxAsyncReadbackData* data, const Async
 
 void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
 {
+    UnrecordedScope unrecorded(*this);
     ThreadedAsyncReadbackData* threaded = static_cast<ThreadedAsyncReadbackData*>(data);
     if (Direct())
     {
@@ -1712,7 +1805,7 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
         if (threaded->status != GfxAsyncReadbackData::kStatusPending)
             return;
         ThreadedStreamBuffer& stream = *m_CurrentStream;
-        stream.WriteValueType<uint32_t>(kGfxCmd_UpdateAsyncReadbackData);
+        WriteCommandId(kGfxCmd_UpdateAsyncReadbackData);
         gfxstream::WriteValue(stream, data);
         stream.WriteValueType<uint32_t>(wait ? 1u : 0u);
         stream.WriteValueType<uint32_t>(threaded->requestNumber);
@@ -1762,7 +1855,7 @@ GfxComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, si
     {
         m_CurrentContext->listNotReusable = true;
         ThreadedStreamBuffer& stream = *m_CurrentStream;
-        stream.WriteValueType<uint32_t>(kGfxCmd_CreateComputeProgram);
+        WriteCommandId(kGfxCmd_CreateComputeProgram);
         gfxstream::WriteValue(stream, cell);
         gfxstream::WriteString(stream, name);
         gfxstream::WriteBlock(stream, code != nullptr ? code : reinterpret_cast<const uint8_t*>(""), size);
@@ -1783,7 +1876,7 @@ void GfxDeviceClient::DestroyComputeProgram(GfxComputeProgram*& program)
         KOLVI_DELETE(cell, kMemGfxThread);
         return;
     }
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_DestroyComputeProgram);
+    WriteCommandId(kGfxCmd_DestroyComputeProgram);
     gfxstream::WriteValue(*m_CurrentStream, cell);
     Publish();
 }
@@ -1792,12 +1885,13 @@ void GfxDeviceClient::ResolveComputeProgramResources(GfxComputeProgram* program,
 {
     if (program == nullptr)
         return;
+    UnrecordedScope unrecorded(*this);
     if (Direct())
     {
         m_Real->ResolveComputeProgramResources(GfxTranslate(program), resources);
         return;
     }
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_ResolveComputeProgramResources);
+    WriteCommandId(kGfxCmd_ResolveComputeProgramResources);
     gfxstream::WriteValue(*m_CurrentStream, program);
     gfxstream::WriteValue(*m_CurrentStream, &resources);
     WaitForWorker();
@@ -1828,7 +1922,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* si
         return;
     }
     // The ids are the real device's: the call waits for them.
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_CreateComputeConstantBuffers);
+    WriteCommandId(kGfxCmd_CreateComputeConstantBuffers);
     m_CurrentStream->WriteValueType<int32_t>(count);
     std::memcpy(m_CurrentStream->GetWriteDataPointer(count * sizeof(uint32_t)), sizes, count * sizeof(uint32_t));
     gfxstream::WriteValue(*m_CurrentStream, outIds);
@@ -1857,7 +1951,7 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* id
     for (int i = 0; i < count; ++i)
         total = std::max<uint64_t>(total, uint64_t(offsets[i]) + sizes[i]);
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_UpdateComputeConstantBuffers);
+    WriteCommandId(kGfxCmd_UpdateComputeConstantBuffers);
     stream.WriteValueType<int32_t>(count);
     stream.WriteValueType<uint32_t>(dirtyMask);
     for (const uint32_t* array : {ids, sizes, offsets, reinterpret_cast<const uint32_t*>(bindPoints)})
@@ -1875,7 +1969,7 @@ void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bind
     }
     // Bound before the dispatch that follows: the record is copied.
     ComputeResourceBindings* copy = new ComputeResourceBindings(bindings);
-    m_CurrentStream->WriteValueType<uint32_t>(kGfxCmd_UpdateComputeResources);
+    WriteCommandId(kGfxCmd_UpdateComputeResources);
     gfxstream::WriteValue(*m_CurrentStream, copy);
 }
 
@@ -1929,7 +2023,7 @@ void GfxDeviceClient::ProcessEndOfFrameTasks()
     for (GfxEndOfFrameTask task : m_EndOfFrameTasks)
         task(*this, false);
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_ProcessEndOfFrameTasks);
+    WriteCommandId(kGfxCmd_ProcessEndOfFrameTasks);
     stream.WriteValueType<uint32_t>(uint32_t(m_EndOfFrameTasks.size()));
     for (GfxEndOfFrameTask task : m_EndOfFrameTasks)
         gfxstream::WriteValue(stream, task);
@@ -1951,7 +2045,7 @@ void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const Comput
     }
     // The parameter record is the program's own and outlives the command; the value is copied.
     ThreadedStreamBuffer& stream = *m_CurrentStream;
-    stream.WriteValueType<uint32_t>(kGfxCmd_SetComputeUniform);
+    WriteCommandId(kGfxCmd_SetComputeUniform);
     gfxstream::WriteValue(stream, program);
     gfxstream::WriteValue(stream, &param);
     gfxstream::WriteBlock(stream, data, data != nullptr ? size : 0);
@@ -2023,4 +2117,97 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
     m_Real->DestroyRenderSurface(real);
     MemFree(client, kMemGfxThread);
     surface.Reset();
+}
+
+// ---- Display lists ----
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth > 0)
+    {
+        ErrorString("BeginRecording: a display list is being recorded already");
+        return false;
+    }
+    RecordingContext& outer = *m_CurrentContext;
+    RecordingContext& context = m_Contexts[1];
+    ++m_RecordingDepth;
+    m_IsRecording = true;
+    std::memcpy(context.activeStages, outer.activeStages, sizeof(context.activeStages));
+    context.shadersSet = false;
+    context.stencilRef = 0;
+    m_CurrentContext = &context;
+    m_CurrentStream = context.stream;
+    m_Serialize = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* properties)
+{
+    if (outList != nullptr)
+        *outList = nullptr;
+    if (m_RecordingDepth == 0)
+    {
+        ErrorString("EndRecording: no display list is being recorded");
+        return false;
+    }
+    RecordingContext& context = *m_CurrentContext;
+    ThreadedStreamBuffer& buffer = *context.stream;
+    buffer.WriteValueType<uint32_t>(kGfxCmd_EndRecording);
+    buffer.WriteSubmitData();
+    const bool notReusable = context.listNotReusable;
+    ThreadedDisplayList* list = KOLVI_NEW(ThreadedDisplayList, kMemGfxDevice)(kMemGfxDevice, buffer.GetWrittenData(),
+                                                                              buffer.GetWritePosition(), context);
+    ResetRecordingContext(context);
+    --m_RecordingDepth;
+    m_IsRecording = false;
+    m_Serialize = MainSerialize();
+    m_CurrentContext = &m_Contexts[0];
+    m_CurrentStream = m_Contexts[0].stream;
+    CallDisplayList(*list, properties);
+    if (notReusable || outList == nullptr)
+    {
+        list->Release();
+        return false;
+    }
+    *outList = list;
+    return true;
+}
+
+void GfxDeviceClient::ResetRecordingContext(RecordingContext& context)
+{
+    context.listNotReusable = false;
+    context.shadersSet = false;
+    for (bool& active : context.activeStages)
+        active = false;
+    context.stencilRef = 0;
+    ParamPatchList& patches = context.patches;
+    for (dynamic_array<ParamPatchList::Entry>* list :
+         {&patches.floats, &patches.vectors, &patches.matrices, &patches.textures, &patches.buffers})
+        list->clear();
+    patches.floatElements = patches.vectorElements = patches.matrixElements = 0;
+    patches.textureEntries = patches.bufferEntries = 0;
+    if (context.stream != nullptr)
+        context.stream->Clear();
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties)
+{
+    if (m_Serialize)
+    {
+        // The render thread plays the list and drops this reference.
+        list.Retain();
+        ThreadedStreamBuffer& stream = *m_CurrentStream;
+        WriteCommandId(kGfxCmd_CallDisplayList);
+        gfxstream::WriteValue(stream, &list);
+        list.WritePatchData(stream, properties, GetBuiltinParamValues(), m_ValueScratch);
+        Publish();
+    }
+    else
+    {
+        list.PatchCommands(properties, GetBuiltinParamValues());
+        m_Worker->PlayDisplayList(list);
+    }
+    if (list.ShadersSet())
+        std::memcpy(m_CurrentContext->activeStages, list.GetActiveStages(), sizeof(m_CurrentContext->activeStages));
+    SetStencilReference(list.GetStencilRef());
 }

@@ -33,6 +33,9 @@
 #include <atomic>
 
 class GfxDeviceWorker;
+class GfxDisplayList;
+class ShaderPropertySheet;
+class ThreadedDisplayList;
 class ThreadedStreamBuffer;
 
 // The client's render-surface record: the descriptor the engine fills, then the real
@@ -78,6 +81,21 @@ class GfxDeviceClient : public GfxDevice
     // The process-wide time the main thread waited for room in the ring, in ticks.
     static uint64_t GetWriterWaitTicks();
 
+    // Display lists (ThreadedDisplayList.h). BeginRecording: every later call is kept in the
+    // display-list buffer instead of running, until EndRecording, which plays what was
+    // recorded once with `properties` and hands the list (one reference) to `outList`;
+    // false (and null) when the recording held a call that replaying cannot repeat (an
+    // upload, a copy, a name, an object made or freed), whose list is played once and not
+    // kept. Calls that wait for the render thread's answer, presents and CPU fences are
+    // never recorded: they run where they would run outside the recording, before the
+    // recorded calls, and the list is not kept. One level only: BeginRecording inside a
+    // recording is refused (false).
+    virtual bool BeginRecording();
+    virtual bool EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* properties);
+    // Plays a list once: threaded, the CallDisplayList command with the current values of its
+    // patches; otherwise patched and played here. The mirrors then match what it leaves.
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
+
 #define KOLVI_GFX_CLIENT_DECL(ret, name, params, args, cv, layout, cmd, client, replay, flags)                         \
     KOLVI_GFX_CLIENT_DECL_##client(ret, name, params, cv)
 #define KOLVI_GFX_CLIENT_DECL_FWD(ret, name, params, cv) ret name params cv override;
@@ -102,6 +120,16 @@ class GfxDeviceClient : public GfxDevice
   private:
     struct StateMaps;
     struct BufferWrites;
+    class UnrecordedScope;
+    // Forgets a recording: flags, patches and the recorded bytes (the buffer keeps its memory).
+    static void ResetRecordingContext(RecordingContext& context);
+    // Writes a command's id; one replaying cannot repeat marks the recording not to be kept.
+    void WriteCommandId(uint32_t command);
+    // Whether calls are written outside a recording: threaded and not holding the device.
+    bool MainSerialize() const
+    {
+        return m_Threaded && m_ThreadOwnershipCount == 0;
+    }
     template <GfxOp Op, GfxCommandPath Path, class... A> void Submit(const A&... args);
     template <GfxOp Op, class... A> void Write(const A&... args);
     // Publishes what is written and wakes a waiting render thread.

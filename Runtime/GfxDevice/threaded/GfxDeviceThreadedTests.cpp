@@ -8,12 +8,20 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -45,13 +53,20 @@ class GfxThreadedClientTest : public ::testing::Test
     // Starts the threaded client; the render thread has taken the device on return.
     GfxDeviceClient& StartThreaded(size_t ringSize = 64 * 1024)
     {
-        SetGfxThreadingMode(kGfxThreadingModeThreadedClient);
-        m_Real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        return StartClient(kGfxThreadingModeThreadedClient, nullptr, ringSize);
+    }
+    // A client of the mode in front of `real` (a new recorder when null; the client's
+    // globals own it), its render thread started in the threaded modes.
+    GfxDeviceClient& StartClient(GfxThreadingMode mode, GfxDeviceRecorder* real = nullptr, size_t ringSize = 64 * 1024)
+    {
+        SetGfxThreadingMode(mode);
+        m_Real = real != nullptr ? real : KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
         m_Client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, ringSize);
         m_Client->AdoptRealDevice(m_Real);
         SetGfxDevice(m_Client);
         SetRealGfxDevice(m_Real);
-        m_Client->GetWorker()->StartThread();
+        if (m_Client->IsThreaded())
+            m_Client->GetWorker()->StartThread();
         m_Client->FlushRendering();
         m_Real->ClearLog();
         return *m_Client;
@@ -130,8 +145,9 @@ TEST(GfxOperationTable, EveryCommandTheClientWritesHasAHandler)
         EXPECT_TRUE(ids.insert(op.command).second) << op.name << " shares command " << op.command;
         EXPECT_TRUE(IsHandledGfxCommand(op.command)) << op.name << " (" << op.command << ") has no handler";
     }
-    for (uint32_t control :
-         {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream, kGfxCmd_EndCommandStream})
+    for (uint32_t control : {kGfxCmd_QuitWorker, kGfxCmd_EndRecording, kGfxCmd_ExecuteCommandStream,
+                             kGfxCmd_EndCommandStream, kGfxCmd_CallDisplayList, kGfxCmd_DynamicVBOReleaseChunk,
+                             kGfxCmd_DynamicVBODrawChunk, kGfxCmd_DynamicVBOResetBuffers})
         EXPECT_TRUE(IsHandledGfxCommand(control)) << control;
     // The classic table's unused ids, and ids outside every table.
     for (uint32_t unused : {10000u, 10050u, 10130u, 10138u, 10144u, 10152u, 10159u, 10191u, 10234u, 0u})
@@ -735,4 +751,351 @@ TEST_F(GfxThreadedClientTest, DynamicChunksCrossTheStreamWithTheCountsWritten)
         DestroyGfxDevice();
     }
     GetGfxDeviceHooks() = savedHooks;
+}
+
+// ---------------------------------------------------------------------------------------
+// The render thread's autorelease pools.
+
+namespace
+{
+    // A recorder that counts the draws it receives inside and outside an autorelease pool
+    // (render thread only; read after a blocking call).
+    class PoolCountingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        bool RunInAutoreleasePool(bool (*run)(void* context), void* context) override
+        {
+            ++m_Depth;
+            const bool ended = GfxDeviceRecorder::RunInAutoreleasePool(run, context);
+            --m_Depth;
+            return ended;
+        }
+        void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override
+        {
+            ++(m_Depth == 1 ? drawsInOwnPool : drawsOutside);
+            GfxDeviceRecorder::DrawNullGeometry(topology, vertexCount, instanceCount);
+        }
+        int drawsInOwnPool = 0;
+        int drawsOutside = 0;
+
+      private:
+        int m_Depth = 0;
+    };
+} // namespace
+
+TEST_F(GfxThreadedClientTest, OnMetalEveryReplayedCommandRunsInAPoolOfItsOwn)
+{
+    const struct Case
+    {
+        const char* name;
+        GfxDeviceRenderer renderer;
+        bool pools;
+    } cases[] = {
+        {"Metal", kGfxRendererMetal, true},
+        {"OpenGL ES", kGfxRendererOpenGLES3x, false},
+    };
+    for (const Case& c : cases)
+    {
+        PoolCountingRecorder* real = KOLVI_NEW(PoolCountingRecorder, kMemGfxDevice)();
+        real->SetRendererForTests(c.renderer);
+        GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+        for (int i = 0; i < 3; ++i)
+            client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        client.FlushRendering();
+        EXPECT_EQ(real->drawsInOwnPool, c.pools ? 3 : 0) << c.name;
+        EXPECT_EQ(real->drawsOutside, c.pools ? 0 : 3) << c.name;
+        DestroyGfxDevice();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Display lists.
+
+namespace
+{
+    // A recorder that makes plain programs and keeps the vertex stage's prepared values of
+    // every program binding it receives (`valueSize` bytes of them).
+    class ValueKeepingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        GpuProgram* CreateGpuProgram(int programType, const uint8_t* data, size_t size,
+                                     GpuProgramCreationOutput& output) override
+        {
+            delete GfxDeviceRecorder::CreateGpuProgram(programType, data, size, output);
+            return new GpuProgram();
+        }
+        void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                  const GpuProgramParamRecord* const parameters[kShaderTypeCount],
+                                  const uint8_t* const values[kShaderTypeCount]) override
+        {
+            GfxDeviceRecorder::SetShadersThreadable(programs, parameters, values);
+            if (values[kShaderVertex] != nullptr)
+                blocks.emplace_back(values[kShaderVertex], values[kShaderVertex] + valueSize);
+        }
+        size_t valueSize = 0;
+        std::vector<std::vector<uint8_t>> blocks;
+    };
+} // namespace
+
+// Display lists over real property sheets and the sheets' lookup.
+class GfxDisplayListTest : public GfxThreadedClientTest
+{
+  protected:
+    void SetUp() override
+    {
+        GfxThreadedClientTest::SetUp();
+        m_Lookup = GetShaderPropertyLookup();
+        m_Resolver = GetShaderPropertyNameResolver();
+        InitializeFastPropertyNames();
+        InstallShaderPropertyLookup();
+    }
+    void TearDown() override
+    {
+        Finish();
+        GfxThreadedClientTest::TearDown();
+        SetShaderPropertyLookup(m_Lookup);
+        SetShaderPropertyNameResolver(m_Resolver);
+    }
+
+    // A client of the mode whose program reads a value of every patched kind from the
+    // second sheet, one of its own from the material, a missing matrix and a built-in.
+    GfxDeviceClient& StartWithProgram(GfxThreadingMode mode)
+    {
+        ValueKeepingRecorder* real = KOLVI_NEW(ValueKeepingRecorder, kMemGfxDevice)();
+        m_Recorder = real;
+        GfxDeviceClient& client = StartClient(mode, real);
+        m_Program =
+            std::make_unique<ShaderSubProgram>("listed", 0, std::vector<uint8_t>(), nullptr, ShaderKeywordSet());
+        GpuProgramParamRecord& parameters = m_Program->GetParameters();
+        parameters.AddVectorParam("_Scale", 0, 0, kShaderParamFloat, 1, -1, -1, nullptr);
+        parameters.AddVectorParam("_Offsets", 1, 4, kShaderParamFloat, 4, -1, -1, nullptr);
+        parameters.AddVectorParam("_Own", 2, 0, kShaderParamFloat, 4, -1, -1, nullptr);
+        parameters.AddMatrixParam("_Xform", 3, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
+        parameters.AddMatrixParam("_Absent", 4, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
+        parameters.AddMatrixParam("kolvi_MatrixV", 5, 0, kShaderParamFloat, 4, 4, -1, -1, nullptr);
+        parameters.AddTextureParam("_MainTex", 0, 0, false, kTexDim2D, nullptr);
+        parameters.AddBufferParam("_Data", 0, nullptr);
+        parameters.Finalize();
+        m_Program->CreateGpuProgram();
+        m_Material.SetVector(FastPropertyName("_Own"), Vector4f(9, 9, 9, 9));
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        real->valueSize = parameters.PrepareValues(client, &m_Material, nullptr, values);
+        client.FlushRendering();
+        real->ClearLog();
+        return client;
+    }
+    // The second sheet: complete (floats, two of the four vectors, a matrix, a texture, a
+    // buffer) from `base`, or only the float.
+    static void Fill(ShaderPropertySheet& sheet, float base, bool complete)
+    {
+        sheet.SetFloat(FastPropertyName("_Scale"), base);
+        if (!complete)
+            return;
+        const Vector4f offsets[2] = {Vector4f(base, 1, 2, 3), Vector4f(base, 4, 5, 6)};
+        sheet.SetArray(FastPropertyName("_Offsets"), kShaderPropVector, offsets, 2);
+        sheet.SetMatrix(FastPropertyName("_Xform"), GfxTestTranslation(base, 2 * base, 3 * base));
+        ShaderTextureSource texture;
+        texture.textureID = int32_t(500 + base);
+        sheet.SetTexture(TexturePropertyNames(FastPropertyName("_MainTex")), &texture);
+        sheet.SetBuffer(FastPropertyName("_Data"), int32_t(70 + base));
+    }
+    // The program goes with the device it was made by.
+    void Finish()
+    {
+        m_Program.reset();
+        DestroyGfxDevice();
+    }
+    void Draw(GfxDevice& device, const ShaderPropertySheet& context)
+    {
+        ShaderSubProgram* programs[kShaderTypeCount] = {};
+        programs[kShaderVertex] = m_Program.get();
+        device.SetShadersMainThread(programs, &m_Material, &context);
+        device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    }
+
+    ValueKeepingRecorder* m_Recorder = nullptr;
+    std::unique_ptr<ShaderSubProgram> m_Program;
+    ShaderPropertySheet m_Material;
+
+  private:
+    const ShaderPropertyLookup* m_Lookup = nullptr;
+    ShaderPropertyNameResolver m_Resolver = nullptr;
+};
+
+TEST_F(GfxDisplayListTest, AListCalledWithOtherValuesGivesTheCallsOfDrawingDirectly)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+    {
+        ShaderPropertySheet first, second, partial;
+        Fill(first, 1, true);
+        Fill(second, 2, true);
+        Fill(partial, 3, false);
+        const ShaderPropertySheet* sheets[3] = {&first, &second, &partial};
+        const Matrix4x4f views[3] = {GfxTestTranslation(0, 0, -1), GfxTestTranslation(0, 0, -2),
+                                     GfxTestTranslation(0, 0, -3)};
+
+        GfxDeviceClient& direct = StartWithProgram(mode);
+        for (int i = 0; i < 3; ++i)
+        {
+            direct.SetViewMatrix(views[i]);
+            Draw(direct, *sheets[i]);
+        }
+        const std::vector<std::string> directOperations = Compared(Replayed());
+        const std::vector<std::vector<uint8_t>> directValues = m_Recorder->blocks;
+        Finish();
+
+        GfxDeviceClient& client = StartWithProgram(mode);
+        client.SetViewMatrix(views[0]);
+        ASSERT_TRUE(client.BeginRecording());
+        EXPECT_TRUE(client.IsRecording());
+        Draw(client, first);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list, &first)) << mode;
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(client.IsRecording());
+        EXPECT_EQ(client.IsSerializing(), mode == kGfxThreadingModeThreadedClient);
+        const ParamPatchList& patches = static_cast<ThreadedDisplayList*>(list)->GetPatches();
+        // The float, the vectors, the three matrices, the texture and the buffer; the
+        // material's own vector is recorded as it is.
+        EXPECT_EQ(patches.floats.size(), 1u);
+        EXPECT_EQ(patches.vectors.size(), 1u);
+        EXPECT_EQ(patches.vectorElements, 4u);
+        EXPECT_EQ(patches.matrices.size(), 3u);
+        EXPECT_EQ(patches.textures.size(), 1u);
+        EXPECT_EQ(patches.buffers.size(), 1u);
+        for (int i = 1; i < 3; ++i)
+        {
+            client.SetViewMatrix(views[i]);
+            list->Call(sheets[i]);
+        }
+        list->Release();
+        EXPECT_EQ(Compared(Replayed()), directOperations) << mode;
+        ASSERT_EQ(m_Recorder->blocks.size(), 3u) << mode;
+        EXPECT_EQ(m_Recorder->blocks, directValues) << mode;
+        EXPECT_NE(m_Recorder->blocks[0], m_Recorder->blocks[1]) << "the second call patched other values in";
+        Finish();
+    }
+}
+
+TEST_F(GfxDisplayListTest, ACallLeavesTheMirrorsAsItsCommandsLeaveTheDevice)
+{
+    GfxDeviceClient& client = StartWithProgram(kGfxThreadingModeThreadedClient);
+    ShaderPropertySheet sheet;
+    Fill(sheet, 1, true);
+    ShaderSubProgram* none[kShaderTypeCount] = {};
+    client.SetShadersMainThread(none, nullptr, nullptr);
+    ASSERT_TRUE(client.BeginRecording());
+    // The recording starts from the main context's stages.
+    EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+    Draw(client, sheet);
+    client.SetStencilReference(5);
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, &sheet));
+    client.SetShadersMainThread(none, nullptr, nullptr);
+    client.SetStencilReference(1);
+    EXPECT_FALSE(client.IsShaderActive(kShaderVertex));
+    list->Call(&sheet);
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    EXPECT_EQ(client.GetStencilReference(), 5);
+    list->Release();
+}
+
+TEST_F(GfxThreadedClientTest, RecordingsOfCallsReplayingCannotRepeatAreNotKept)
+{
+    const struct Case
+    {
+        const char* name;
+        std::function<void(GfxDevice&)> record;
+        bool kept;
+        std::vector<std::string> played; // what the device receives, in order
+    } cases[] = {
+        {"nothing", [](GfxDevice&) {}, true, {}},
+        {"state and a draw",
+         [](GfxDevice& d)
+         {
+             d.SetWireframe(true);
+             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+         },
+         true,
+         {"SetWireframe(", "DrawNullGeometry(", "BeforeDrawCall("}},
+        {"an upload",
+         [](GfxDevice& d)
+         {
+             const uint8_t pixels[16] = {1, 2, 3, 4};
+             d.UploadTexture2D(TextureID(900), kTexDim2D, pixels, 16, 2, 2, GraphicsFormat(8), 1, 0);
+             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+         },
+         false,
+         {"UploadTexture2D(", "DrawNullGeometry(", "BeforeDrawCall("}},
+        {"a deleted texture", [](GfxDevice& d) { d.DeleteTexture(TextureID(901)); }, false, {"DeleteTexture("}},
+        {"a name", [](GfxDevice& d) { d.SetTextureName(TextureID(902), "canvas"); }, false, {"SetTextureName("}},
+        // Waits and presents run where they would outside the recording: before what was
+        // recorded (played at its end).
+        {"a read-back",
+         [](GfxDevice& d)
+         {
+             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+             uint8_t pixels[4] = {};
+             d.ReadbackTexture(0, 0, 1, 1, pixels);
+         },
+         false,
+         {"ReadbackTexture(", "DrawNullGeometry(", "BeforeDrawCall("}},
+        {"a flush and a present",
+         [](GfxDevice& d)
+         {
+             d.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+             d.FlushRendering();
+             d.PresentFrame();
+         },
+         false,
+         {"FlushRendering()", "PresentFrame()", "DrawNullGeometry(", "BeforeDrawCall("}},
+    };
+    for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+        for (const Case& c : cases)
+        {
+            GfxDeviceClient& client = StartClient(mode);
+            ASSERT_TRUE(client.BeginRecording());
+            EXPECT_FALSE(client.BeginRecording()) << "one level only";
+            c.record(client);
+            GfxDisplayList* list = nullptr;
+            EXPECT_EQ(client.EndRecording(&list, nullptr), c.kept) << c.name << " " << mode;
+            EXPECT_EQ(list != nullptr, c.kept) << c.name;
+            // Played once either way.
+            const std::vector<std::string> played = Compared(Replayed());
+            ASSERT_EQ(played.size(), c.played.size()) << c.name << " " << mode;
+            for (size_t i = 0; i < played.size(); ++i)
+                EXPECT_EQ(played[i].rfind(c.played[i], 0), 0u) << c.name << ": " << played[i];
+            if (list != nullptr)
+            {
+                // A kept list played again gives the same calls.
+                m_Real->ClearLog();
+                list->Call(nullptr);
+                EXPECT_EQ(Compared(Replayed()), played) << c.name << " " << mode;
+                list->Release();
+            }
+            EXPECT_EQ(client.IsSerializing(), mode == kGfxThreadingModeThreadedClient) << c.name;
+            DestroyGfxDevice();
+        }
+}
+
+TEST_F(GfxThreadedClientTest, AListOutlivesItsCallersReferenceUntilItsCallsArePlayed)
+{
+    GfxDeviceClient& client = StartThreaded();
+    ASSERT_TRUE(client.BeginRecording());
+    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
+    client.InvokeWithDevice(&RenderThreadGate::Hold);
+    RenderThreadGate::Entered().WaitForSignal();
+    list->Call(nullptr);
+    list->Call(nullptr);
+    // Two calls wait behind the held render thread, each with a reference of its own.
+    EXPECT_EQ(list->GetRefCount(), 3);
+    list->Release();
+    RenderThreadGate::Release().Signal();
+    int draws = 0;
+    for (const std::string& line : Replayed())
+        draws += line.rfind("DrawNullGeometry(", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(draws, 3) << "played at the end of the recording, then twice";
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientObjects.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -86,6 +87,7 @@ struct GfxWorkerHandlerTable
         Set(kGfxCmd_EndRecording, &GfxDeviceWorker::ReplayEndStream);
         Set(kGfxCmd_EndCommandStream, &GfxDeviceWorker::ReplayEndStream);
         Set(kGfxCmd_ExecuteCommandStream, &GfxDeviceWorker::ReplayExecuteCommandStream);
+        Set(kGfxCmd_CallDisplayList, &GfxDeviceWorker::ReplayCallDisplayList);
         Set(kGfxCmd_DynamicVBOReleaseChunk, &ThreadedDynamicVBO::ReplayReleaseChunk);
         Set(kGfxCmd_DynamicVBODrawChunk, &ThreadedDynamicVBO::ReplayDrawChunk);
         Set(kGfxCmd_DynamicVBOResetBuffers, &ThreadedDynamicVBO::ReplayResetBuffers);
@@ -215,12 +217,44 @@ void GfxDeviceWorker::GetLastFrameStats(DeviceFrameStats& out)
 
 // ---- The loop ----
 
+namespace
+{
+    struct CommandCall
+    {
+        GfxDeviceWorker* worker;
+        ThreadedStreamBuffer* stream;
+    };
+
+    bool RunOneCommand(void* context)
+    {
+        CommandCall& call = *static_cast<CommandCall*>(context);
+        return call.worker->RunCommand(*call.stream);
+    }
+} // namespace
+
+GfxThreadableDevice* GfxDeviceWorker::PoolingDevice() const
+{
+    if (m_RealDevice == nullptr || m_RealDevice->GetRenderer() != kGfxRendererMetal || !m_RealDevice->IsThreadable())
+        return nullptr;
+    return static_cast<GfxThreadableDevice*>(m_RealDevice);
+}
+
+bool GfxDeviceWorker::RunPooledCommand(GfxThreadableDevice* pooling, ThreadedStreamBuffer& stream)
+{
+    if (pooling == nullptr)
+        return RunCommand(stream);
+    CommandCall call{this, &stream};
+    return pooling->RunInAutoreleasePool(&RunOneCommand, &call);
+}
+
 void GfxDeviceWorker::RunStream(ThreadedStreamBuffer& stream)
 {
+    // On Metal what one command autoreleases is released before the next runs.
+    GfxThreadableDevice* pooling = PoolingDevice();
     int sincePublish = 0;
     for (;;)
     {
-        if (RunCommand(stream))
+        if (RunPooledCommand(pooling, stream))
             break;
         if (++sincePublish == 64)
         {
@@ -265,6 +299,22 @@ void GfxDeviceWorker::PlayRecorded(const void* data, size_t size)
     }
 }
 
+void GfxDeviceWorker::PlayDisplayList(const ThreadedDisplayList& list)
+{
+    PlayRecorded(list.GetCommands().data(), list.GetCommands().size());
+}
+
+void GfxDeviceWorker::ReplayCallDisplayList(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream)
+{
+    ThreadedDisplayList* list = Read<ThreadedDisplayList*>(stream);
+    list->ApplyPatchData(stream, worker.Scratch());
+    if (!worker.Scratch().empty())
+        worker.ReleaseScratch(stream);
+    worker.PlayDisplayList(*list);
+    // The reference the call took; the last one frees the list here.
+    list->Release();
+}
+
 void GfxDeviceWorker::ReleaseScratch(ThreadedStreamBuffer& stream)
 {
     stream.ReadSubmitData();
@@ -289,7 +339,8 @@ void GfxDeviceWorker::ReplayExecuteCommandStream(GfxDeviceWorker& worker, Thread
     ThreadedStreamBuffer* nested = Read<ThreadedStreamBuffer*>(stream);
     if (nested == nullptr)
         return;
-    while (!worker.RunCommand(*nested))
+    GfxThreadableDevice* pooling = worker.PoolingDevice();
+    while (!worker.RunPooledCommand(pooling, *nested))
     {
     }
 }

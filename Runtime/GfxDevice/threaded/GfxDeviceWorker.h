@@ -29,7 +29,9 @@
 
 class AtomicQueue;
 class GfxDevice;
+class GfxThreadableDevice;
 class Thread;
+class ThreadedDisplayList;
 class ThreadedStreamBuffer;
 
 class GfxDeviceWorker
@@ -65,12 +67,15 @@ class GfxDeviceWorker
     bool OwnsRealDevice() const { return m_OwnsRealDevice.load(std::memory_order_acquire); }
 
     // Runs commands of `stream` until one ends the run (QuitWorker, EndRecording,
-    // EndCommandStream); the read position is published every 64 commands.
+    // EndCommandStream); the read position is published every 64 commands. On Metal each
+    // command runs in an autorelease pool of its own.
     void RunStream(ThreadedStreamBuffer& stream);
     // Reads and executes one command; true when it ends the run.
     bool RunCommand(ThreadedStreamBuffer& stream);
     // Plays a recorded command buffer (ending with EndRecording) on the calling thread.
     void PlayRecorded(const void* data, size_t size);
+    // Plays a display list's recorded commands on the calling thread (its patches applied).
+    void PlayDisplayList(const ThreadedDisplayList& list);
 
     // A streamed data block of the command being replayed; freed by ReleaseScratch.
     dynamic_array<uint8_t>& Scratch() { return m_Scratch; }
@@ -86,6 +91,9 @@ class GfxDeviceWorker
 
   private:
     static void* ThreadMain(void* self);
+    // The real device when it runs each command in an autorelease pool of its own (Metal).
+    GfxThreadableDevice* PoolingDevice() const;
+    bool RunPooledCommand(GfxThreadableDevice* pooling, ThreadedStreamBuffer& stream);
     void ReportUnhandledCommand(uint32_t id, ThreadedStreamBuffer& stream);
 
     // Hand-written replays (the rest are generated from the operation table).
@@ -99,6 +107,7 @@ class GfxDeviceWorker
     static void ReplayQuitWorker(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
     static void ReplayEndStream(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
     static void ReplayExecuteCommandStream(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
+    static void ReplayCallDisplayList(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream);
     friend struct GfxWorkerHandlerTable;
 
     dynamic_array<uint8_t> m_Scratch;
