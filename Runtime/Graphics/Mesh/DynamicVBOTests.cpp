@@ -42,6 +42,27 @@ namespace
         std::vector<Draw> draws;
         int deletedBuffers = 0;
     };
+
+    // A null device that counts the buffers it made and has not deleted.
+    class BufferCountingDevice : public GfxDeviceNull
+    {
+      public:
+        explicit BufferCountingDevice(int& live) : GfxDeviceNull(kMemGfxDevice), m_Live(live) {}
+        GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override
+        {
+            ++m_Live;
+            return GfxDeviceNull::CreateBuffer(desc);
+        }
+        void DeleteBuffer(GfxBuffer* buffer) override
+        {
+            if (buffer != nullptr)
+                --m_Live;
+            GfxDeviceNull::DeleteBuffer(buffer);
+        }
+
+      private:
+        int& m_Live;
+    };
 } // namespace
 
 class DynamicVBOTest : public GfxDeviceTest
@@ -293,4 +314,37 @@ TEST_F(DynamicVBOTest, GeometrySpaceComesFromFrameBuffers)
     EXPECT_EQ(GetGfxDeviceHooks().allocateGeometrySpace(*vbo, 3, 100, 12).buffer, nullptr);
     RecycleFrameGeometryBuffers();
     RenderBufferManager::Cleanup();
+}
+
+// A device that goes (a device client in front of a real device) leaves the transient
+// buffers another thread holds of another device (the render thread's, of the real device)
+// to that device, which deletes them when it goes.
+TEST_F(DynamicVBOTest, AGoingDeviceLeavesAnotherDevicesThreadBuffersToIt)
+{
+    int realLive = 0, otherLive = 0;
+    BufferCountingDevice* real = KOLVI_NEW(BufferCountingDevice, kMemGfxDevice)(realLive);
+    BufferCountingDevice* other = KOLVI_NEW(BufferCountingDevice, kMemGfxDevice)(otherLive);
+    DynamicVBO* otherVBO = other->GetDynamicVBO();
+    ASSERT_NE(otherVBO, nullptr);
+    std::thread renderThread(
+        [real]
+        {
+            void* vertices = nullptr;
+            void* indices = nullptr;
+            DynamicVBO* vbo = real->GetDynamicVBO();
+            ASSERT_TRUE(vbo->GetChunk(8, 3, 2, 3, kPrimitiveTriangles, &vertices, &indices));
+            vbo->ReleaseChunk(3, 3);
+        });
+    renderThread.join();
+    EXPECT_EQ(realLive, 2);
+
+    // As the device shutdown goes: the client's buffer first, through the devices' own
+    // operations before any destructor runs.
+    other->DestroyDynamicVBO();
+    EXPECT_EQ(realLive, 2);
+    EXPECT_EQ(otherLive, 0);
+    real->DestroyDynamicVBO();
+    EXPECT_EQ(realLive, 0);
+    KolviDeleteImpl(other, kMemGfxDevice);
+    KolviDeleteImpl(real, kMemGfxDevice);
 }
