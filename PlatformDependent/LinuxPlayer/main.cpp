@@ -337,7 +337,17 @@ int main(int argc, char** argv)
             controller.quitHandler = [&app] { app.requestExit(0); };
             s_PacingController = &controller;
             script.attach(app);
-            controller.beforePresent = [&](uint64_t frame)
+            // Decided as each frame starts; the present (on the render thread when one owns
+            // the device) takes only what it is handed, and a captured frame is presented
+            // before its tick ends.
+            controller.wantsCapture = [&](uint64_t frame)
+            {
+                bool want = script.wantsScreenshot(frame);
+                for (auto& shot : options.screenshots)
+                    want = want || shot.first == frame;
+                return want;
+            };
+            controller.beforePresent = [&](uint64_t frame, bool want)
             {
                 if (options.frameStats)
                 {
@@ -348,9 +358,6 @@ int main(int argc, char** argv)
                            static_cast<unsigned long long>(c.batches), static_cast<unsigned long long>(c.triangles),
                            static_cast<unsigned long long>(c.vertices), static_cast<unsigned long long>(c.instances));
                 }
-                bool want = script.wantsScreenshot(frame);
-                for (auto& shot : options.screenshots)
-                    want = want || shot.first == frame;
                 hk::View* view = controller.kolviView();
                 if (want && view != nullptr && view->glLayer() != nullptr)
                     view->glLayer()->requestCapture();
@@ -362,8 +369,10 @@ int main(int argc, char** argv)
                     metalPresentsBefore = KolviMainDisplayMetalLayer()->presentCount();
                 }
             };
-            controller.afterPresent = [&](uint64_t frame)
+            controller.afterPresent = [&](uint64_t frame, bool want)
             {
+                if (!want)
+                    return;
                 hk::View* view = controller.kolviView();
                 eagl::Image image;
                 if (view != nullptr && view->glLayer() != nullptr && view->glLayer()->takeCapture(image))

@@ -3,6 +3,8 @@
 #include "PlatformDependent/iPhonePlayer/DisplayManager.h"
 #include "Runtime/GfxDevice/opengles/GLESStateCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Threads/Thread.h"
 #include "PlatformDependent/iPhonePlayer/GlesHelper.h"
 #include "PlatformDependent/iPhonePlayer/KolviView.h"
 #include "PlatformDependent/iPhonePlayer/KolviViewControllerBase.h"
@@ -452,10 +454,55 @@ void KolviAppController::repaint(bool fromDisplayLink)
     m_InDisplayLinkFrame = false;
 }
 
+namespace
+{
+    // The device client in front of a render thread that owns the device, else null.
+    GfxDeviceClient* RenderThreadClient()
+    {
+        if (!HasGfxDevice() || !GetGfxDevice().IsDeviceClient() || IsRealGfxDeviceThread())
+            return nullptr;
+        return static_cast<GfxDeviceClient*>(&GetGfxDevice());
+    }
+} // namespace
+
+void KolviAppController::takePresentTicket(GfxDevice&, bool onDeviceThread)
+{
+    if (onDeviceThread && KolviAppControllerInstance != nullptr)
+        KolviAppControllerInstance->takePresentTicket();
+}
+
+void KolviAppController::takePresentTicket()
+{
+    std::lock_guard<std::mutex> lock(m_TicketMutex);
+    if (m_Tickets.empty())
+        return;
+    m_Presenting = m_Tickets.front();
+    m_Tickets.pop_front();
+}
+
+void KolviAppController::handOverPresentTicket(const PresentTicket& ticket)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_TicketMutex);
+        m_Tickets.push_back(ticket);
+    }
+    if (HasGfxDevice())
+        GetGfxDevice().InvokeWithDevice(&KolviAppController::takePresentTicket);
+    else
+        takePresentTicket();
+}
+
 void KolviAppController::runEngineFrame()
 {
     iphone::UpdateSensorsAndJoysticks();
     const bool glesDevice = GetRealGfxDeviceGLES() != nullptr && HasGfxDevice();
+    // A render thread presents the frame (and calls the present callback) when it replays
+    // the frame's calls, while this thread goes on with the next frame: the present learns
+    // of its frame from the ticket that travels with the calls.
+    GfxDeviceClient* renderThreadClient = RenderThreadClient();
+    m_FrameCapture = m_InDisplayLinkFrame && wantsCapture && wantsCapture(m_Ticks);
+    const PresentTicket ticket = mainThreadTicket();
+    handOverPresentTicket(ticket);
     if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr)
     {
         // The frame starts from the cleared render target (what is drawn goes over it).
@@ -469,24 +516,33 @@ void KolviAppController::runEngineFrame()
             glClear(GL_COLOR_BUFFER_BIT);
         }
     }
-    const uint64_t presentedBefore = m_PresentCallbacks;
+    const uint64_t presentedBefore = m_PresentCallbacks.load();
+    const uint32_t presentsWrittenBefore = renderThreadClient != nullptr ? renderThreadClient->GetPresentCount() : 0;
     iphone::PlayerLoopFrameEntry(nullptr, 0);
     // The frame may have shut the engine down (quit request).
     if (!IsEngineRuntimeStarted())
         return;
-    // A render thread presents the frame (and calls the present callback) when it replays
-    // the frame's commands: the frame ends once it has.
-    if (HasGfxDevice() && GetGfxDevice().IsDeviceClient() && !IsRealGfxDeviceThread())
-        GetGfxDevice().FlushRendering();
     ++m_Frames;
+    // The frame may have handed the device back to this thread (engine shutdown).
+    if (renderThreadClient != RenderThreadClient())
+        renderThreadClient = nullptr;
+    // The host reads a captured frame's picture when the tick ends: it is presented first.
+    if (renderThreadClient != nullptr && ticket.capture)
+        renderThreadClient->FlushRendering();
     // Every frame is presented once: by the engine's own present (the OpenGL ES and Metal
-    // devices call the present callback), else here. The null device has no present of its own.
-    if (m_PresentCallbacks != presentedBefore)
+    // devices call the present callback; through a render thread, once it has replayed the
+    // present the frame wrote), else here. The null device has no present of its own.
+    if (renderThreadClient != nullptr ? renderThreadClient->GetPresentCount() != presentsWrittenBefore
+                                      : m_PresentCallbacks.load() != presentedBefore)
         return;
     if (glesDevice && HasGfxDevice())
         PlayerPresentFrame();
     else
+    {
+        // The shell's present touches the device: borrowed from a render thread.
+        GfxRealDeviceScope borrow;
         PresentFrameHookGLES();
+    }
 }
 
 void KolviAppController::callbackGfxInited()
@@ -504,16 +560,30 @@ void KolviAppController::callbackGfxInited()
         m_MainDisplay->surface()->captureEnabled = 1;
 }
 
+KolviAppController::PresentTicket KolviAppController::mainThreadTicket() const
+{
+    PresentTicket ticket;
+    ticket.tick = m_Ticks;
+    ticket.displayLinkFrame = m_InDisplayLinkFrame;
+    ticket.suppressed = suppressPresent;
+    ticket.capture = m_InDisplayLinkFrame && m_FrameCapture;
+    return ticket;
+}
+
 void KolviAppController::callbackPresent(const KolviFrameStats*)
 {
+    // On the thread that presents: the main thread, or the render thread while the main
+    // thread runs the next frame. The render thread reads of the frame what its ticket
+    // says; the main thread presents now, also outside a frame, as things stand.
     ++m_PresentCallbacks;
-    if (suppressPresent || m_RenderingHalted)
+    const PresentTicket ticket = Thread::CurrentThreadIsMainThread() ? mainThreadTicket() : m_Presenting;
+    if (ticket.suppressed || m_RenderingHalted)
         return;
-    if (m_InDisplayLinkFrame && beforePresent)
-        beforePresent(m_Ticks);
+    if (ticket.displayLinkFrame && beforePresent)
+        beforePresent(ticket.tick, ticket.capture);
     DisplayManager::Instance().present();
-    if (m_InDisplayLinkFrame && afterPresent)
-        afterPresent(m_Ticks);
+    if (ticket.displayLinkFrame && afterPresent)
+        afterPresent(ticket.tick, ticket.capture);
 }
 
 hk::ViewController* KolviGetRootViewController()

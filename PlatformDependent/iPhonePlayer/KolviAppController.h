@@ -9,9 +9,12 @@
 
 #include "platform/hostkit/Application.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace eagl
 {
@@ -25,6 +28,7 @@ namespace hk
     class Window;
 } // namespace hk
 class DisplayConnection;
+class GfxDevice;
 struct RenderSurfaceGLES;
 class KolviView;
 class KolviViewControllerBase;
@@ -98,7 +102,8 @@ class KolviAppController : public hk::ApplicationDelegate
     void callbackGfxInited();
     void callbackPresent(const KolviFrameStats* stats);
     bool gfxInited() const { return m_GfxInited; }
-    // Set around frames the shell renders itself (they are not presented).
+    // Set around frames the shell renders itself (they are not presented). Read as the frame
+    // starts: its present, on whichever thread it runs, follows what it was then.
     bool suppressPresent = false;
 
     // View handling (KolviAppController+ViewHandling.cpp). Orientations 1..4 as in
@@ -140,7 +145,7 @@ class KolviAppController : public hk::ApplicationDelegate
     DisplayConnection* mainDisplay() const { return m_MainDisplay; }
     eagl::Context* mainGLESContext() const { return m_Context.get(); }
     bool engineReady() const { return m_EngineReady; }
-    bool renderingHalted() const { return m_RenderingHalted; }
+    bool renderingHalted() const { return m_RenderingHalted.load(std::memory_order_relaxed); }
     void haltRendering() { m_RenderingHalted = true; }
     uint64_t framesRendered() const { return m_Frames; }
     uint64_t displayLinkTicks() const { return m_Ticks; }
@@ -149,11 +154,16 @@ class KolviAppController : public hk::ApplicationDelegate
     std::function<void()> quitHandler;
     // Optional observer of rendering events (shared: plug-ins may keep it too).
     std::shared_ptr<RenderPluginDelegate> renderDelegate;
-    // Host hooks, with the display-link tick number (from 1): around the present of a
-    // display-link frame (a capture may be requested before), and after every tick,
-    // also those in which rendering is halted.
-    std::function<void(uint64_t tick)> beforePresent;
-    std::function<void(uint64_t tick)> afterPresent;
+    // Host hooks, with the display-link tick number (from 1). wantsCapture: as a frame
+    // starts (main thread), whether the host takes its picture; such a frame is presented
+    // before its tick ends. beforePresent and afterPresent: around the present of a
+    // display-link frame (a capture may be requested before), with wantsCapture's answer
+    // for that frame, on the thread that presents: the render thread when one owns the
+    // device, which presents a frame while the main thread runs the next one. afterTick:
+    // after every tick (main thread), also those in which rendering is halted.
+    std::function<bool(uint64_t tick)> wantsCapture;
+    std::function<void(uint64_t tick, bool capture)> beforePresent;
+    std::function<void(uint64_t tick, bool capture)> afterPresent;
     std::function<void(uint64_t tick)> afterTick;
 
     // The engine frame of KolviRepaint (counts it).
@@ -161,6 +171,21 @@ class KolviAppController : public hk::ApplicationDelegate
 
   private:
     void failStartup();
+    // What the present of a frame needs to know of it, read as the frame starts.
+    struct PresentTicket
+    {
+        uint64_t tick = 0;
+        bool displayLinkFrame = false;
+        bool suppressed = false;
+        bool capture = false;
+    };
+    // The frame's ticket travels in order with its device calls: the thread that replays
+    // them takes it (takePresentTicket, a device callback) just before the frame's own calls.
+    void handOverPresentTicket(const PresentTicket& ticket);
+    // The main thread's ticket of the moment: of the frame it runs, else of no frame.
+    PresentTicket mainThreadTicket() const;
+    static void takePresentTicket(GfxDevice& device, bool onDeviceThread);
+    void takePresentTicket();
 
     hk::Application* m_App = nullptr;
     std::unique_ptr<eagl::Context> m_Context;
@@ -181,13 +206,20 @@ class KolviAppController : public hk::ApplicationDelegate
     bool m_InDisplayLinkFrame = false;
     uint64_t m_Frames = 0;
     // Calls of the present callback (whether or not the frame was shown).
-    uint64_t m_PresentCallbacks = 0;
+    std::atomic<uint64_t> m_PresentCallbacks{0};
     uint64_t m_Ticks = 0;
+    // Tickets handed over and not yet taken, and the one of the frame being presented (the
+    // presenting thread's).
+    std::mutex m_TicketMutex;
+    std::deque<PresentTicket> m_Tickets;
+    PresentTicket m_Presenting;
+    // Whether the host takes the picture of the frame the main thread runs (main thread only).
+    bool m_FrameCapture = false;
     bool m_EngineReady = false;
     bool m_PausedBeforeResign = false;
     // A resign came and no activation since: a second resign keeps what the first found.
     bool m_ResignedSinceActive = false;
-    bool m_RenderingHalted = false;
+    std::atomic<bool> m_RenderingHalted{false};
     bool m_StartScheduled = false;
     bool m_StartupFailed = false;
     int m_StatusBarOrientationMask = 0;

@@ -337,9 +337,11 @@ namespace
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// The whole stroke frame (strip preparation, a clear and the 1,000 strip draws, then
-// waiting for the rasteriser) through the device called directly (threading mode 0) and
-// through the device client whose render thread replays the calls (mode 2), side by side:
+// The whole stroke frame (strip preparation, a clear and the 1,000 strip draws, waiting
+// for the rasteriser, then the present) through the device called directly (threading
+// mode 0) and through the device client whose render thread replays the calls (mode 2),
+// side by side. Frames go as the player's do: threaded, the render thread finishes and
+// presents a frame while the main thread prepares the next, at most one present behind.
 //   BM_StrokeFrameByThreadingMode/0 and /2: wall time per frame, and as counters the main
 //   thread's own processor time per frame (CLOCK_THREAD_CPUTIME_ID) and the wall time.
 // Compare main_cpu_ms of /2 with /0 (the work the main thread no longer does itself).
@@ -411,6 +413,8 @@ namespace
         device.InvokeWithDevice(&BindBenchProgram);
         auto frame = [&]
         {
+            // Waits, threaded, for the previous frame's present.
+            device.BeginFrame();
             LineRenderer::ScheduleGeometryJobs(scene.list.data(), int32_t(scene.list.size()), &scene.pass);
             device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
             for (LineRenderer* line : scene.lines)
@@ -426,7 +430,8 @@ namespace
             }
             GeometryJobTable::EndFrame(device);
             device.InvokeWithDevice(&FinishBenchFrame);
-            device.FlushRendering();
+            device.EndFrame();
+            device.PresentFrame();
             RecycleFrameGeometryBuffers();
         };
         frame();
@@ -441,6 +446,7 @@ namespace
             wall += seconds;
             state.SetIterationTime(seconds);
         }
+        device.FlushRendering();
         const double frames = double(state.iterations());
         state.counters["main_cpu_ms"] = frames > 0 ? cpu / frames * 1000.0 : 0.0;
         state.counters["wall_ms"] = frames > 0 ? wall / frames * 1000.0 : 0.0;

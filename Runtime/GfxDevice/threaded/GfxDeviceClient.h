@@ -80,6 +80,8 @@ class GfxDeviceClient : public GfxDevice
     ThreadedStreamBuffer& GetCurrentStream() const { return *m_CurrentStream; }
     // The process-wide time the main thread waited for room in the ring, in ticks.
     static uint64_t GetWriterWaitTicks();
+    // Presents written so far (the main thread's count; a frame that wrote none presented nothing).
+    uint32_t GetPresentCount() const { return m_PresentCount; }
 
     // Display lists (ThreadedDisplayList.h). BeginRecording: every later call is kept in the
     // display-list buffer instead of running, until EndRecording, which plays what was

@@ -588,6 +588,44 @@ TEST_F(GfxThreadedClientTest, AtMostOnePresentIsOutstanding)
     client.EndFrame();
 }
 
+namespace
+{
+    // A recorder that counts its presents where the main thread may read them.
+    class PresentCountingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        void PresentFrame() override
+        {
+            GfxDeviceRecorder::PresentFrame();
+            presents.fetch_add(1);
+        }
+        std::atomic<int> presents{0};
+    };
+} // namespace
+
+TEST_F(GfxThreadedClientTest, TheNextFrameStartsOnlyOnceThePreviousPresentIsDone)
+{
+    PresentCountingRecorder* real = KOLVI_NEW(PresentCountingRecorder, kMemGfxDevice)();
+    GfxDeviceClient& client = StartClient(kGfxThreadingModeThreadedClient, real);
+    client.BeginFrame();
+    client.EndFrame();
+    // The render thread is held before the present: the main thread runs ahead until the
+    // next frame starts.
+    client.InvokeWithDevice(&RenderThreadGate::Hold);
+    RenderThreadGate::Entered().WaitForSignal();
+    client.PresentFrame();
+    client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(real->presents.load(), 0);
+    std::thread release([] { RenderThreadGate::Release().Signal(); });
+    client.BeginFrame();
+    EXPECT_EQ(real->presents.load(), 1) << "the frame started before its predecessor was presented";
+    release.join();
+    client.EndFrame();
+    // No present pending: the frame after starts at once.
+    client.BeginFrame();
+    client.EndFrame();
+}
+
 TEST_F(GfxThreadedClientTest, OwnershipMovesToTheCallingThreadAndBackOnce)
 {
     GfxDeviceClient& client = StartThreaded();
