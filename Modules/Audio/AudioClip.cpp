@@ -273,9 +273,24 @@ SoundHandle AudioClip::CreateClipSound()
         return m_Sound;
     if (m_LegacyData->m_IsUserSound)
     {
+        // The kit names a sound's size in 32 bits: a larger one would come out cut to its
+        // low bits, another length than the one asked for.
+        const uint64_t bytes = uint64_t(std::max(m_Channels, 0)) *
+                               uint64_t(std::max(m_LegacyData->m_LengthSamples, int32_t(0))) * sizeof(float);
+        if (bytes > 0xFFFFFFFFull)
+        {
+            char text[512];
+            std::snprintf(text, sizeof(text),
+                          "AudioClip '%s': %d frames of %d channels are %llu bytes, more than one sound holds; the "
+                          "clip has no samples",
+                          GetName(), int(m_LegacyData->m_LengthSamples), int(m_Channels),
+                          static_cast<unsigned long long>(bytes));
+            ErrorStringObject(text, GetInstanceID());
+            return m_Sound;
+        }
         ak::CreateSoundExInfo exinfo;
         exinfo.cbSize = sizeof(exinfo);
-        exinfo.length = unsigned(uint64_t(m_Channels) * uint64_t(m_LegacyData->m_LengthSamples) * 4);
+        exinfo.length = unsigned(bytes);
         exinfo.numChannels = m_Channels;
         exinfo.defaultFrequency = m_Frequency;
         exinfo.format = ak::SoundFormat(m_LegacyData->m_Format);

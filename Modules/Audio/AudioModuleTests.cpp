@@ -170,6 +170,16 @@ namespace audio_module_tests
         EXPECT_EQ(manager->GetPausedTotal(), uint64_t(kRate));
     }
 
+    // One step of a table of source operations: what a source reports after the step and
+    // `advance` seconds of mixing.
+    struct SourceStep
+    {
+        const char* step;
+        double advance;
+        float time;
+        bool playing;
+    };
+
     // Time is the voice's position; a seek stores (frequency × seconds, truncated) and
     // moves a live voice; every new play starts at the stored position.
     TEST_F(AudioModuleTest, PauseSeekAndTimeFollowTheVoice)
@@ -178,13 +188,7 @@ namespace audio_module_tests
         AudioSource* source = AddSource("source", clip);
         source->Play();
         Advance(0.0);
-        const struct
-        {
-            const char* step;
-            double advance;
-            float time;
-            bool playing;
-        } steps[] = {
+        const SourceStep steps[] = {
             {"play", 0.25, 0.25f, true},        {"pause", 0.25, 0.25f, false},
             {"unpause", 0.25, 0.5f, true},      {"seek", 0.0, 0.75f, true},
             {"past the end", 0.3, 0.0f, false}, {"loop from the seek", 0.35, 0.1f, true},
@@ -552,13 +556,7 @@ namespace audio_module_tests
     {
         AudioClip* clip = MakeConstantClip(2 * kRate);
         AudioSource* source = AddSource("source", clip);
-        const struct
-        {
-            const char* step;
-            double advance;
-            float time;
-            bool playing;
-        } steps[] = {
+        const SourceStep steps[] = {
             {"play", 0.25, 0.25f, true},
             {"pause", 0.25, 0.25f, false},
             {"play while paused resumes", 0.25, 0.5f, true},

@@ -343,6 +343,17 @@ namespace sound_manager_tests
         EXPECT_EQ(clip->GetChannelCount(), 1);
         EXPECT_TRUE(clip->GetData(samples, 1, 0));
         EXPECT_EQ(samples[0], 0.0f);
+
+        // Samples the kit's 32-bit sizes cannot name: no sound rather than a shorter one.
+        TransformTest::LoggedErrors().clear();
+        clip->CreateUserSound("huge", 192000 * 3600, 8, 192000, false);
+        ASSERT_EQ(TransformTest::LoggedErrors().size(), 1u);
+        EXPECT_NE(TransformTest::LoggedErrors().front().find("AudioClip 'huge': 691200000 frames of 8 channels are "
+                                                             "22118400000 bytes, more than one sound holds"),
+                  std::string::npos)
+            << TransformTest::LoggedErrors().front();
+        EXPECT_EQ(clip->GetSampleCount(), 0u);
+        EXPECT_FALSE(clip->GetData(samples, 1, 0));
     }
 
     // Sample access of sounds that hold no decoded samples is refused both ways, with the

@@ -69,6 +69,35 @@ namespace TestBundle
         {
             LogLine("[Audio] create channels=9 ArgumentException").Post();
         }
+        // Shapes no clip may have: each is refused before anything is made.
+        const struct
+        {
+            int32_t length, channels, frequency;
+        } refused[] = {
+            {100, 0, 48000},              // no channels
+            {0, 1, 48000},                // no frames
+            {100, 1, 0},                  // no frequency
+            {48000 * 3600 + 1, 1, 48000}, // more than an hour
+            {192000 * 3600, 8, 192000},   // an hour, but 22 GB of samples
+            {2147483647, 2, 1000000000},  // 16 GB of samples
+        };
+        int32_t refusedCount = 0;
+        for (const auto& r : refused)
+        {
+            try
+            {
+                AudioClip::Create(u"Refused"_s, r.length, r.channels, r.frequency, false);
+            }
+            catch (const xk::Thrown<System::ArgumentException>&)
+            {
+                ++refusedCount;
+            }
+        }
+        LogLine("[Audio] create refused=")
+            .Int(refusedCount)
+            .Text(" of ")
+            .Int(int32_t(sizeof(refused) / sizeof(refused[0])))
+            .Post();
         // A clip fed by its reader: the kit asks for the whole 20,000-sample clip at once and
         // the reader sees it in parts of at most 4,096 samples, in order.
         static int32_t s_Calls, s_Longest, s_Position;

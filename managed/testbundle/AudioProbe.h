@@ -7,6 +7,7 @@
 //   [Audio] tone playing=<bool>
 //   [Audio] scheduled clip=<name> at=<seconds> dspTime=<seconds> playing=<bool>
 //   [Audio] create channels=9 <exception class>      (Create's argument check)
+//   [Audio] create refused=<n> of <n>   (shapes Create refuses with an argument exception)
 //   [Audio] reader calls=<n> longest=<n> samples=<n> same=<bool>
 //     (a 20,000-sample clip filled by its reader, read back with GetData)
 // AudioFilterProbe: a script filter on the listener's game object; OnAudioFilterRead (on the

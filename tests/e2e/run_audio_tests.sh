@@ -24,10 +24,13 @@ in_range() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <=
 
 # answer NAME: the value of NAME=... in the probe's answers.
 answer() { sed -n "s/^$1=\([^ ]*\).*/\1/p" <<<"$probe" | head -1; }
+# answer_at N: the value of the probe's Nth answer.
+answer_at() { sed -n "$1p" <<<"$probe" | cut -d= -f2; }
 
 if run wav-output 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav:$WORK/out.wav"; then
     expect_line "[Audio] tone samples=48000 channels=1 frequency=48000 set=True get=True same=True"
     expect_line "[Audio] create channels=9 ArgumentException"
+    expect_line "[Audio] create refused=6 of 6"
     expect_line "[Audio] reader calls=5 longest=4096 samples=20000 same=True"
     expect_line "[Audio] tone playing=True"
     expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=True"
@@ -38,17 +41,17 @@ if run wav-output 0 --bundle "$APP" --home "$WORK/home" --frames 60 --audio "wav
         frames=$(answer frames)
         in_range "$frames" 94976 97024 || fail "frames $frames: $probe"
         grep -qx "frames=[0-9]* rate=48000 channels=2" <<<"$probe" || fail "format: $probe"
-        tone=$(sed -n 2p <<<"$probe" | cut -d= -f2)
+        tone=$(answer_at 2)
         in_range "$tone" 435 445 || fail "tone frequency $tone: $probe"
-        peak=$(sed -n 3p <<<"$probe" | cut -d= -f2)
+        peak=$(answer_at 3)
         in_range "$peak" 0.2 0.5 || fail "tone peak $peak: $probe"
-        quiet=$(sed -n 4p <<<"$probe" | cut -d= -f2)
+        quiet=$(answer_at 4)
         [ "$quiet" = "0.000" ] || fail "not silent from 1.15 s to 1.45 s: $probe"
         onset=$(answer onset)
         in_range "$onset" 72000 73023 || fail "scheduled clip starts at frame $onset: $probe"
-        beep=$(sed -n 6p <<<"$probe" | cut -d= -f2)
+        beep=$(answer_at 6)
         in_range "$beep" 990 1010 || fail "scheduled clip frequency $beep: $probe"
-        after=$(sed -n 8p <<<"$probe" | cut -d= -f2)
+        after=$(answer_at 8)
         [ "$after" = "0.000" ] || fail "not silent after the scheduled clip: $probe"
     else
         fail "wav probe: $probe"
@@ -103,9 +106,9 @@ if run damaged-bank 0 --bundle "$WORK/damaged.app" --home "$WORK/home" --frames 
     expect_line "[Audio] scheduled clip=Beep at=1.50 dspTime=0.000 playing=False"
     expect_line "[Audio] tone playing=True"
     if probe=$("$WAV_PROBE" "$WORK/damaged.wav" info freq:0.1:0.9 peak:1.52:1.74 2>&1); then
-        tone=$(sed -n 2p <<<"$probe" | cut -d= -f2)
+        tone=$(answer_at 2)
         in_range "$tone" 435 445 || fail "tone frequency $tone: $probe"
-        quiet=$(sed -n 3p <<<"$probe" | cut -d= -f2)
+        quiet=$(answer_at 3)
         [ "$quiet" = "0.000" ] || fail "the damaged clip was heard: $probe"
     else
         fail "wav probe: $probe"

@@ -135,6 +135,8 @@ namespace KolviEngine
             ThrowArgument(u"Number of channels in created clip must be 8 or fewer"_s);
         if (int64_t(lengthSamples) > int64_t(frequency) * kMaxSeconds)
             ThrowArgument(u"Length of created clip must be at most one hour of frames at its frequency"_s);
+        if (int64_t(lengthSamples) * channels * int64_t(sizeof(float)) > int64_t(0xFFFFFFFF))
+            ThrowArgument(u"Samples of created clip (length x channels floats) must fit in 4 GiB"_s);
         Ref<AudioClip> clip = XK_CALL(Construct_Internal)();
         if (pcmreadercallback)
             clip->add_pcmReaderCallback(pcmreadercallback);
