@@ -25,6 +25,18 @@ namespace
         return v.FitsData(maxBits) && v.m_NumItems <= kMaxCompressedItems;
     }
 
+    // A 0-bit vector repeats one value and holds no data, so a few hundred stored bytes
+    // can claim millions of vertices that all coincide in everything, or millions of
+    // indices that are all 0, and sub-meshes that claim as many: such counts draw nothing
+    // and are believed only up to this many items.
+    constexpr uint64_t kMaxRepeatedItems = uint64_t(1) << 16;
+
+    // True when `v` has data for at least `items` items (a 0-bit vector has none).
+    bool HoldsData(const PackedBitVector& v, uint64_t items)
+    {
+        return v.m_BitSize > 0 && v.m_NumItems >= items;
+    }
+
     uint32_t Signs(float value)
     {
         return value > 0.0f ? 1u : 0u;
@@ -214,8 +226,18 @@ bool CompressedMesh::FitsMesh(const SharedMeshData& data) const
     }
     // A 0-bit vector needs no data bytes for any count: only the mesh bounds it.
     const uint64_t v = m_Vertices.m_NumItems / 3;
-    return v <= vertices && m_Triangles.m_NumItems <= indices && m_UV.m_NumItems <= 32 * v &&
-           m_Weights.m_NumItems <= 4 * v && m_BoneIndices.m_NumItems <= 4 * v;
+    if (!(v <= vertices && m_Triangles.m_NumItems <= indices && m_UV.m_NumItems <= 32 * v &&
+          m_Weights.m_NumItems <= 4 * v && m_BoneIndices.m_NumItems <= 4 * v))
+        return false;
+    // Beyond the repeated-items limit, some vector holds data for every vertex (vertices
+    // at one point that differ in coordinates, normals or colours are drawn by shaders),
+    // and indices hold data.
+    const bool verticesHeld = v <= kMaxRepeatedItems || HoldsData(m_Vertices, 3 * v) || HoldsData(m_UV, v) ||
+                              HoldsData(m_Normals, 2 * v) || HoldsData(m_NormalSigns, v) ||
+                              HoldsData(m_Tangents, 2 * v) || HoldsData(m_TangentSigns, 2 * v) ||
+                              HoldsData(m_FloatColors, 4 * v);
+    const bool indicesHeld = m_Triangles.m_NumItems <= kMaxRepeatedItems || m_Triangles.m_BitSize > 0;
+    return verticesHeld && indicesHeld;
 }
 
 void CompressedMesh::Decompress(Mesh& mesh) const

@@ -41,7 +41,8 @@ class CompressedMesh
     bool IsConsistent() const;
     // The item counts stay within what the mesh's sub-meshes can draw: vertices up to the
     // furthest vertex any sub-mesh reaches, indices up to the furthest index, and the
-    // per-vertex vectors (coordinates, weights, bone indices) within their most per vertex.
+    // per-vertex vectors (coordinates, weights, bone indices) within their most per vertex;
+    // more than 65,536 vertices or indices only when a vector holds data for each of them.
     bool FitsMesh(const SharedMeshData& data) const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstring>
+#include <vector>
 
 TEST_F(MeshTest, NewMeshIsEmptyReadableAndDirty)
 {
@@ -436,6 +437,68 @@ TEST_F(MeshTest, CompressedCountsBeyondWhatTheSubMeshesReachAreRefused)
         Vector3f read[4];
         target->GetVertices(read);
         EXPECT_EQ(read[0].x == 9.0f, c.refused);
+    }
+}
+
+TEST_F(MeshTest, CompressedCountsNoDataHoldsAreBelievedUpToTheRepeatedLimit)
+{
+    // Vertices at one point (0-bit positions) and indices that are all 0 (0-bit indices)
+    // take no stored bytes however many there are, nor do sub-meshes that claim them: past
+    // 65,536 a mesh holds them only when some vector has data for every vertex.
+    struct Case
+    {
+        const char* what;
+        uint32_t vertices;
+        bool ownCoordinates;  // every vertex has texture coordinates of its own
+        uint32_t zeroIndices; // 0: the mesh's own indices, one point per vertex
+        bool refused;
+    } const cases[] = {
+        {"100,000 vertices at one point with coordinates of their own", 100000, true, 0, false},
+        {"65,536 vertices alike in everything", 65536, false, 0, false},
+        {"65,537 vertices alike in everything", 65537, false, 0, true},
+        {"65,536 indices that are all 0", 3, true, 65536, false},
+        {"65,537 indices that are all 0", 3, true, 65537, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto fill = [&c](Mesh& mesh)
+        {
+            mesh.SetIndexFormat(kIndexFormatUInt32);
+            const std::vector<Vector3f> positions(c.vertices, Vector3f(0, 0, 0));
+            mesh.SetVertices(positions.data(), c.vertices);
+            if (c.ownCoordinates)
+            {
+                std::vector<float> uvs(size_t(c.vertices) * 2, 0.5f);
+                for (uint32_t v = 0; v < c.vertices; ++v)
+                    uvs[size_t(v) * 2] = float(v) / float(c.vertices);
+                mesh.SetUVs(0, uvs.data(), 2, c.vertices);
+            }
+            std::vector<uint32_t> indices(c.vertices);
+            for (uint32_t v = 0; v < c.vertices; ++v)
+                indices[v] = v;
+            mesh.SetIndices(indices.data(), c.vertices, 0, kPrimitivePoints, 0);
+        };
+        Mesh* source = NewMesh();
+        fill(*source);
+        CompressedMesh packed;
+        packed.Compress(*source, GetMeshCompressionBits(1));
+        ASSERT_EQ(packed.m_Vertices.m_BitSize, 0) << "positions that all coincide pack in no bits";
+        Mesh* target = NewMesh();
+        fill(*target);
+        if (c.zeroIndices != 0)
+        {
+            packed.m_Triangles.m_BitSize = 0;
+            packed.m_Triangles.m_NumItems = c.zeroIndices;
+            packed.m_Triangles.m_Data.clear();
+            target->GetWritableSharedData().subMeshes[0].indexCount = c.zeroIndices;
+        }
+        log.Clear();
+        packed.Decompress(*target);
+        EXPECT_EQ(log.Count("Corrupt compressed mesh"), c.refused ? 1 : 0);
+        EXPECT_EQ(target->GetVertexCount(), c.vertices);
+        const uint64_t indexBytes = uint64_t(c.zeroIndices != 0 ? c.zeroIndices : c.vertices) * 4;
+        EXPECT_EQ(target->GetSharedData().indexBuffer.size(), c.refused ? uint64_t(c.vertices) * 4 : indexBytes);
     }
 }
 
