@@ -510,9 +510,13 @@ TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
         void (*damage)(SharedMeshData&);
         const char* message;
         bool verticesKept;
+        bool streamed = false; // the stored record names a file beside it for the vertex data
     } const cases[] = {
         {"data shorter than the layout", [](SharedMeshData& d) { d.vertexData.AllocateStoredData(10); },
          "does not match its channel layout", false},
+        {"vertices in a file beside it, which nothing reads",
+         [](SharedMeshData& d) { d.vertexData.AllocateStoredData(0); }, "Failed loading async data for mesh", false,
+         true},
         {"channel past its stream's stride",
          [](SharedMeshData& d) { d.vertexData.GetChannelsMutable()[kShaderChannelNormal].offset = 250; },
          "does not match its channel layout", false},
@@ -537,13 +541,25 @@ TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
         FillRichMesh(*source);
         std::vector<uint8_t> bytes;
         WriteObjectToVector(*source, bytes);
+        if (c.streamed)
+        {
+            // The record of the data's file is stored last: its path, empty, is a length of 0.
+            ASSERT_GE(bytes.size(), 4u);
+            ASSERT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), std::vector<uint8_t>(4, 0));
+            const char path[] = "mesh.res";
+            const uint32_t length = sizeof(path) - 1;
+            std::memcpy(bytes.data() + bytes.size() - 4, &length, 4);
+            bytes.insert(bytes.end(), path, path + length);
+        }
         Mesh* copy = NewMesh();
         ReadObjectFromVector(*copy, bytes);
         // As a damaged file would have read: nothing has looked at the data yet.
         c.damage(copy->GetWritableSharedData());
         log.Clear();
+        copy->AwakeFromLoadThreaded();
         copy->AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_EQ(log.Count(c.message), 1) << c.what;
+        EXPECT_EQ(log.Messages().size(), 1u) << c.what;
         EXPECT_EQ(copy->GetVertexCount() != 0, c.verticesKept) << c.what;
         EXPECT_TRUE(copy->AreIndicesInRange(copy->GetVertexCount())) << c.what;
     }

@@ -222,16 +222,8 @@ void Mesh::ValidateLoadedData()
 {
     SharedMeshData& data = *m_SharedData;
     VertexData& vertices = data.vertexData;
-    // Stored channel records are checked against what a layout can be before anything
-    // reads through them; stored sizes that disagree reject the vertices.
-    const bool verticesValid = vertices.HasConsistentStoredLayout(!m_StreamData.path.empty());
-    if (!verticesValid)
+    auto loadEmpty = [&]()
     {
-        ErrorStringObject(Format("Mesh '%s' has vertex data that does not match its channel layout; it is loaded "
-                                 "empty.",
-                                 GetName())
-                              .c_str(),
-                          GetInstanceID());
         VertexData empty(vertices.GetMemoryLabel());
         vertices.Swap(empty);
         data.indexBuffer.clear_dealloc();
@@ -239,6 +231,27 @@ void Mesh::ValidateLoadedData()
         data.subMeshes.push_back(SubMesh());
         data.variableBoneCountWeights.clear_dealloc();
         m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    };
+    // Vertex data kept in another file is never read in: the mesh loads empty instead of
+    // keeping a vertex count that no buffer holds (a stored count of four billion made the
+    // upload allocate for all of them). Said once: the record goes with the data.
+    if (!m_StreamData.path.empty())
+    {
+        ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
+        m_StreamData = StreamingInfo();
+        loadEmpty();
+        return;
+    }
+    // Stored channel records are checked against what a layout can be before anything
+    // reads through them; stored sizes that disagree reject the vertices.
+    if (!vertices.HasConsistentStoredLayout())
+    {
+        ErrorStringObject(Format("Mesh '%s' has vertex data that does not match its channel layout; it is loaded "
+                                 "empty.",
+                                 GetName())
+                              .c_str(),
+                          GetInstanceID());
+        loadEmpty();
         return;
     }
 
@@ -290,8 +303,6 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
     MakeSharedDataUnique();
     ValidateLoadedData();
     m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
-    if (!m_StreamData.path.empty())
-        ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
     UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = MeshIDGenerator().Allocate();
