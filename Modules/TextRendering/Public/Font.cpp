@@ -50,6 +50,57 @@ namespace TextRendering
                 return 0;
             return int32_t(stored);
         }
+
+        // A damaged file can hold any bits. Numbers no font has (not finite, or a million
+        // pixels and more, where the layout's sums overflow to NaN) read as the field's
+        // default, glyph rectangles and advances as 0 (an empty glyph); padding and spacing
+        // outside the atlas's largest side as their defaults.
+        constexpr float kLargestStoredNumber = 1e6f;
+
+        bool Usable(float value)
+        {
+            return std::isfinite(value) && std::fabs(value) < kLargestStoredNumber;
+        }
+
+        void KeepUsable(float& value, float fallback)
+        {
+            if (!Usable(value))
+                value = fallback;
+        }
+
+        void KeepUsable(Rectf& r)
+        {
+            for (float* v : {&r.x, &r.y, &r.width, &r.height})
+                KeepUsable(*v, 0.f);
+        }
+
+        void KeepUsable(int32_t& value, int32_t fallback)
+        {
+            if (value < 0 || value > FontImpl::kLargestAtlasSide)
+                value = fallback;
+        }
+
+        void KeepStoredNumbersUsable(FontImpl& f)
+        {
+            const FontImpl defaults(nullptr);
+            KeepUsable(f.m_LineSpacing, defaults.m_LineSpacing);
+            KeepUsable(f.m_Tracking, defaults.m_Tracking);
+            KeepUsable(f.m_Ascent, defaults.m_Ascent);
+            KeepUsable(f.m_Descent, defaults.m_Descent);
+            // A legacy grid font's negative scale divides its metrics: none that small.
+            if (!Usable(f.m_PixelScale) || (f.m_PixelScale != 0.f && !Usable(1.f / f.m_PixelScale)))
+                f.m_PixelScale = defaults.m_PixelScale;
+            KeepUsable(f.m_CharacterSpacing, defaults.m_CharacterSpacing);
+            KeepUsable(f.m_CharacterPadding, defaults.m_CharacterPadding);
+            for (CharacterInfo& c : f.m_CharacterRects)
+            {
+                KeepUsable(c.uv);
+                KeepUsable(c.vert);
+                KeepUsable(c.advance, 0.f);
+            }
+            for (KerningValue& k : f.m_KerningValues)
+                KeepUsable(k.value, 0.f);
+        }
     } // namespace
 
     Font::Font(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
@@ -164,6 +215,8 @@ namespace TextRendering
         transfer.Transfer(f.m_UseLegacyBoundsCalculation, "m_UseLegacyBoundsCalculation");
         transfer.Transfer(f.m_ShouldRoundAdvanceValue, "m_ShouldRoundAdvanceValue");
         transfer.Align();
+        if (transfer.IsReading())
+            KeepStoredNumbersUsable(f);
     }
 
     int32_t Font::GetFontTexture() const

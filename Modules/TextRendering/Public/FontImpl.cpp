@@ -16,7 +16,6 @@
 namespace
 {
     constexpr int32_t kMaxFontPixelSize = 500;
-    constexpr int32_t kLargestAtlasSide = 4096;
     // The graphics format of an Alpha8 texture, for sub-image uploads.
     constexpr int32_t kAlpha8GraphicsFormat = 54;
 

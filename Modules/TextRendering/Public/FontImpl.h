@@ -173,7 +173,9 @@ class FontImpl : public TextLayoutFont
     // Rasterises the glyph and places it in the current block (or a later one); false
     // when the texture holds no room for it.
     bool PackGlyph(int32_t code, int32_t size, uint32_t style, float scale);
-    // min(the device's maximum texture size, 4096).
+    // The largest side an atlas takes, whatever the device allows.
+    static constexpr int32_t kLargestAtlasSide = 4096;
+    // min(the device's maximum texture size, kLargestAtlasSide).
     static int32_t MaxAtlasSide();
 
     // ---- static fonts ----

@@ -7,6 +7,8 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 using font_tests::FontAssetTest;
@@ -144,6 +146,94 @@ TEST_F(FontAssetTest, TheStoredFormRoundTripsAndSortsKerning)
     ReadObjectFromVector(*dynamicCopy, bytes);
     EXPECT_TRUE(dynamicCopy->IsDynamic());
     EXPECT_TRUE(dynamicCopy->GetImpl()->m_CharacterRects.empty());
+}
+
+// Numbers a damaged file holds that no font has (not finite, a million pixels or more)
+// read as the field's default, a glyph's rectangles and advance as 0, a pair's kerning as 0;
+// padding and spacing outside 0 to 4096 as their defaults; usable ones stay as stored. A
+// text laid out with such a font has finite vertices.
+TEST_F(FontAssetTest, StoredNumbersNoFontHasReadAsDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float FontImpl::*field;
+        float stored;
+        float read;
+    } const cases[] = {
+        {"line spacing", &FontImpl::m_LineSpacing, nan, 0.1f},
+        {"line spacing", &FontImpl::m_LineSpacing, 7.5f, 7.5f},
+        {"tracking", &FontImpl::m_Tracking, inf, 1.f},
+        {"tracking", &FontImpl::m_Tracking, 6e22f, 1.f},
+        {"tracking", &FontImpl::m_Tracking, 1.25f, 1.25f},
+        {"pixel scale", &FontImpl::m_PixelScale, -inf, 0.1f},
+        {"pixel scale", &FontImpl::m_PixelScale, -1e-30f, 0.1f},
+        {"pixel scale", &FontImpl::m_PixelScale, -16.f, -16.f},
+        {"ascent", &FontImpl::m_Ascent, -4e37f, 0.f},
+        {"ascent", &FontImpl::m_Ascent, 999999.f, 999999.f},
+        {"descent", &FontImpl::m_Descent, 1e6f, 0.f},
+        {"descent", &FontImpl::m_Descent, -3.5f, -3.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.stored);
+        TextRendering::Font* font = NewFont();
+        FontImpl& f = *font->GetImpl();
+        f.m_FontSize = 16;
+        f.*c.field = c.stored;
+        f.m_CharacterRects = {Rect('A', 8.f)};
+        f.m_CharacterRects[0].vert.y = c.stored;
+        f.m_CharacterRects[0].uv.width = c.stored;
+        f.m_CharacterRects[0].advance = c.stored;
+        f.m_KerningValues = {{'A', 'A', c.stored}};
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*font, bytes);
+        TextRendering::Font* copy = NewFont();
+        ReadObjectFromVector(*copy, bytes);
+        const FontImpl& r = *copy->GetImpl();
+        // Rectangles, advances and kerning keep what a font may hold, else 0.
+        const float part = std::isfinite(c.stored) && std::fabs(c.stored) < 1e6f ? c.stored : 0.f;
+        EXPECT_EQ(c.read, r.*c.field);
+        ASSERT_EQ(1u, r.m_CharacterRects.size());
+        EXPECT_EQ(part, r.m_CharacterRects[0].vert.y);
+        EXPECT_EQ(part, r.m_CharacterRects[0].uv.width);
+        EXPECT_EQ(part, r.m_CharacterRects[0].advance);
+        EXPECT_EQ(0.125f, r.m_CharacterRects[0].uv.height) << "usable parts stay";
+        ASSERT_EQ(1u, r.m_KerningValues.size());
+        EXPECT_EQ(part, r.m_KerningValues[0].value);
+
+        copy->AwakeFromLoad(kDidLoadFromDisk);
+        TextGenerationSettings settings;
+        settings.font = copy;
+        settings.extents = Vector2f(200.f, 100.f);
+        TextGenerator g;
+        uint32_t errors = 0;
+        ASSERT_TRUE(g.Populate("AA A\nA", settings, errors));
+        for (const UI::UIVertex& v : g.GetVertices())
+            ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+        for (const UILineInfo& line : g.GetLines())
+            ASSERT_TRUE(std::isfinite(line.topY) && std::isfinite(line.leading));
+    }
+
+    struct IntCase
+    {
+        int32_t stored;
+        int32_t padding, spacing; // read
+    } const ints[] = {{-1, 1, 0}, {4097, 1, 0}, {1634222962, 1, 0}, {0, 0, 0}, {4096, 4096, 4096}};
+    for (const IntCase& c : ints)
+    {
+        SCOPED_TRACE(c.stored);
+        TextRendering::Font* font = NewFont();
+        font->GetImpl()->m_CharacterPadding = c.stored;
+        font->GetImpl()->m_CharacterSpacing = c.stored;
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(*font, bytes);
+        TextRendering::Font* copy = NewFont();
+        ReadObjectFromVector(*copy, bytes);
+        EXPECT_EQ(c.padding, copy->GetImpl()->m_CharacterPadding);
+        EXPECT_EQ(c.spacing, copy->GetImpl()->m_CharacterSpacing);
+    }
 }
 
 TEST_F(FontAssetTest, OlderStoredVersionsAreBroughtUpToDate)
