@@ -1,0 +1,183 @@
+#pragma once
+// The base of every playable that produces animation, and the output that connects a graph
+// to its animation target. An animation playable adds to Playable an allocator for its
+// evaluation memory, binding flags, and the passes its target applies to the root of a graph
+// (motion, values, binding preparation, event and clip collection), which each class passes
+// on to its animation inputs. Non-animation playables (script playables) between two
+// animation playables are transparent: an input is followed through them at the recorded
+// ports until an animation playable is found.
+//
+// The target (the animator) implements AnimationOutputTarget; the output tells it which
+// playable to evaluate and registers its two evaluation passes with the director's stages
+// (animation begin and end, or the two fixed-update stages when the target updates with
+// physics).
+//
+// Threading: EvaluateMotion and EvaluateValues run in the target's evaluation jobs (each
+// playable only touches its own evaluation memory and the output it is handed); everything
+// else runs on the main thread.
+
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/ravelon/Evaluation.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/Director/Core/Playable.h"
+
+#include <cstdint>
+
+class AnimationClip;
+class AnimationPlayable;
+class AnimationClipPlayable;
+
+// What a target's evaluation constant gives the playables.
+struct AnimationEvaluationContext
+{
+    const ravelon::ValueArray* m_DefaultValues = nullptr;
+    const ravelon::ValueArrayConstant* m_Values = nullptr;
+    const ravelon::animation::AvatarConstant* m_Avatar = nullptr;
+    // The clip binding entries: which curves of each clip feed which value.
+    const ravelon::animation::AnimationSetClip* m_ClipBindings = nullptr;
+    uint32_t m_ClipBindingCount = 0;
+    int32_t m_GravityWeightIndex = -1;
+    int32_t m_RootPositionIndex = -1;
+    int32_t m_RootRotationIndex = -1;
+    int32_t m_RootScaleIndex = -1;
+    bool m_HasRootTransform = false;
+    bool m_UseEntryCounts = false;
+    bool m_Human = false;
+    bool m_SecondHumanPose = false;
+};
+
+// The request of one pass (built by the target, copied with changes by mixers).
+struct AnimationEvaluationRecord
+{
+    bool m_ValuesFlag = true;
+    const ravelon::ValueArrayMask* m_ValueMask = nullptr;
+    ravelon::animation::AvatarInput* m_AvatarInput = nullptr;
+    bool m_Additive = false;
+    const void* m_BodyMask = nullptr;
+    bool m_ApplyRootMotion = false;
+    bool m_BodyMaskFlag = false;
+    const ravelon::ValueArray* m_DefaultsOverride = nullptr;
+    const ravelon::ValueArray* m_UnderlyingValues = nullptr;
+};
+
+// Where a pass writes: an evaluation output and the two IK flags the playables OR into.
+struct AnimationPassOutput
+{
+    ravelon::animation::EvaluationOutput* m_Output = nullptr;
+    uint8_t m_IKOnFeet = 0;
+    uint8_t m_SecondIK = 0;
+};
+
+// One clip's window of a frame, for the event pass.
+struct AnimationEventRecord
+{
+    AnimationClip* clip = nullptr;
+    float to = 0.0f;
+    float from = 0.0f;
+    uint32_t stateInfo[9] = {};
+    int32_t clipID = 0;
+    float weight = 0.0f;
+    float speed = 1.0f;
+    uint8_t fireAtEnd = 1;
+};
+
+class AnimationPlayable : public Playable
+{
+  public:
+    explicit AnimationPlayable(int32_t kind);
+    ~AnimationPlayable() override;
+
+    void PrepareFrame(const DirectorVisitorInfo&) override {}
+    void OnDestroy() override;
+    bool SetInput(Playable* child, int32_t index, int32_t sourceOutputPort) override;
+
+    virtual void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                                AnimationPassOutput& output);
+    virtual void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                                AnimationPassOutput& output);
+    virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
+    virtual void PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output);
+    virtual void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight);
+    virtual void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables);
+    virtual void AllocateEvaluationMemory(const AnimationEvaluationContext& context);
+    virtual void ReleaseEvaluationMemory();
+    virtual void SetPreviousEventWeight(float) {}
+
+    // Input `index` followed through non-animation playables; null when none is reached.
+    AnimationPlayable* GetAnimationInput(int32_t index) const;
+
+    bool IsMemoryAllocated() const { return m_MemoryAllocated != 0; }
+    bool AreBindingsDirty() const { return m_BindingsDirty != 0; }
+    bool NeedsRebinding() const { return m_NeedsRebinding != 0; }
+    void ClearNeedsRebinding() { m_NeedsRebinding = 0; }
+    bool HaveInputsChanged() const { return m_InputsChanged != 0; }
+
+    // Marks this playable's bindings dirty and asks the top animation playable above it
+    // for a rebinding.
+    void RequestRebinding();
+
+  protected:
+    friend AnimationPlayable* GetTopAnimationPlayable(Playable* playable);
+
+    ravelon::memory::HeapAllocator m_EvaluationAllocator{kMemAnimation};
+    uint8_t m_InputsChanged = 0;
+    uint8_t m_PrepareBindingsRequest = 0;
+    uint8_t m_BindingsDirty = 0;
+    uint8_t m_NeedsRebinding = 0;
+    uint8_t m_MemoryAllocated = 0;
+};
+
+inline AnimationPlayable* AsAnimationPlayable(Playable* playable)
+{
+    return playable != nullptr && playable->GetKind() == kAnimationOutputKind
+               ? static_cast<AnimationPlayable*>(playable)
+               : nullptr;
+}
+
+// Following single outputs upwards: the highest animation playable above (or this one).
+AnimationPlayable* GetTopAnimationPlayable(Playable* playable);
+
+// The animator side of an animation output.
+class AnimationOutputTarget
+{
+  public:
+    virtual void AddBoundOutput(class AnimationPlayableOutput& output) = 0;
+    virtual void RemoveBoundOutput(AnimationPlayableOutput& output) = 0;
+    virtual void OnOutputSourceChanged(AnimationPlayableOutput& output, int32_t sourceOutputPort) = 0;
+    // 1: the target updates with physics (its passes run at the fixed-update stages).
+    virtual int32_t GetUpdateMode() const = 0;
+    virtual void EvaluateStateMachinePass(AnimationPlayableOutput& output) = 0;
+    virtual void EvaluatePosePass(AnimationPlayableOutput& output) = 0;
+    virtual Object* GetTargetObject() = 0;
+
+  protected:
+    ~AnimationOutputTarget() = default;
+};
+
+class AnimationPlayableOutput final : public PlayableOutput
+{
+  public:
+    explicit AnimationPlayableOutput(PlayableGraph* graph);
+    ~AnimationPlayableOutput() override;
+
+    void RegisterStageCallbacks(dynamic_array<StageCallbackRequest>& requests) override;
+    bool SetSourcePlayable(Playable* source) override;
+    void OnTargetDestroyed(Object* object) override;
+    void SetSourceOutputPort(int32_t port) override;
+    void OnSourceChanged() override;
+    void Detach() override;
+
+    AnimationOutputTarget* GetTarget() const { return m_Target; }
+    void SetTarget(AnimationOutputTarget* target);
+    AnimationPlayable* GetEvaluatedPlayable() const { return m_EvaluatedPlayable; }
+    int32_t GetEntryValue() const { return m_EntryValue; }
+
+  private:
+    void UpdateEvaluatedPlayable();
+
+    AnimationOutputTarget* m_Target = nullptr;
+    AnimationPlayable* m_EvaluatedPlayable = nullptr;
+    int32_t m_EntryValue = 0;
+};
+
+AnimationPlayableOutput* CreateAnimationPlayableOutput(PlayableGraph& graph);

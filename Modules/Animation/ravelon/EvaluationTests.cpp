@@ -1,0 +1,211 @@
+#include "Modules/Animation/ravelon/Evaluation.h"
+
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace ravelon_evaluation_tests
+{
+    using namespace ravelon;
+    using namespace ravelon::animation;
+
+    // A value layout of one position, one rotation, one scale, two floats and two integers.
+    struct Layout
+    {
+        memory::ChainedAllocator heap{4096, kMemAnimation};
+        std::vector<ValueConstant> entries{{1, kPositionType, 0}, {2, kQuaternionType, 0}, {3, kScaleType, 0},
+                                           {4, kFloatType, 0},    {5, kFloatType, 1},      {6, kInt32Type, 0},
+                                           {7, kInt32Type, 1}};
+        ValueArrayConstant constant;
+        Layout()
+        {
+            constant.m_Count = uint32_t(entries.size());
+            constant.m_ValueArray.Set(entries.data());
+        }
+    };
+
+    // Sampled clip values behind an offset pointer.
+    struct Samples
+    {
+        explicit Samples(std::vector<float> v) : values(std::move(v)) { output.m_Values.Set(values.data()); }
+        std::vector<float> values;
+        ClipOutput output;
+    };
+
+    TEST(RavelonEvaluation, ClipValuesFillTheirElementsAndTheRestComeFromTheDefaults)
+    {
+        Layout layout;
+        ValueArray* defaults = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+        ValueArray* out = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+        ValueArrayMask* mask = CreateValueArrayMask(&layout.constant, layout.heap);
+        ASSERT_TRUE(defaults != nullptr && out != nullptr && mask != nullptr);
+        defaults->m_FloatValues[1] = 7.0f;
+        defaults->m_IntValues[1] = 11;
+        defaults->m_IntValues[0] = 5;
+
+        // Curves: position at 0, a rotation of length 2 at 3, float 0 at 7, integer 0 at 8.
+        Samples s({1, 2, 3, 0, 0, 0, 2, 0.5f, 2.0f});
+        const int16_t position[] = {0}, quaternion[] = {3}, scale[] = {-1};
+        const int16_t floats[] = {7, -1}, ints[] = {8, -1}, intMapped[] = {1, 0};
+        const int32_t mapping[] = {40, 41, 42};
+        ClipCurveIndexTable table;
+        table.transforms.position = position;
+        table.transforms.quaternion = quaternion;
+        table.transforms.scale = scale;
+        table.floatCurves = floats;
+        table.intCurves = ints;
+        table.intMapped = intMapped;
+        table.mapping = reinterpret_cast<const uint8_t*>(mapping);
+        table.mappingCount = 3;
+
+        struct Case
+        {
+            const char* name;
+            float intSample;
+            bool defaultFlag;
+            int32_t expectedInt;
+            bool expectedIntFlag;
+        };
+        const Case cases[] = {
+            {"mapped index", 2.0f, false, 42, true},
+            {"index past the mapping", 3.0f, false, 5, false},
+            {"negative index", -1.0f, true, 5, true},
+            {"not a number", std::nanf(""), false, 5, false},
+        };
+        for (const Case& c : cases)
+        {
+            s.values[8] = c.intSample;
+            ValuesFromClip(*defaults, s.output, table, *out, *mask, c.defaultFlag);
+            EXPECT_FLOAT_EQ(out->m_PositionValues[0].y, 2.0f) << c.name;
+            EXPECT_TRUE(mask->m_PositionValues[0]) << c.name;
+            EXPECT_NEAR(out->m_QuaternionValues[0].w, 1.0f, 1e-6f) << c.name << ": rotations come out normalised";
+            EXPECT_FLOAT_EQ(out->m_ScaleValues[0].x, 1.0f) << c.name;
+            EXPECT_EQ(mask->m_ScaleValues[0], c.defaultFlag) << c.name;
+            EXPECT_FLOAT_EQ(out->m_FloatValues[0], 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(out->m_FloatValues[1], 7.0f) << c.name;
+            EXPECT_EQ(mask->m_FloatValues[1], c.defaultFlag) << c.name;
+            EXPECT_EQ(out->m_IntValues[0], c.expectedInt) << c.name;
+            EXPECT_EQ(mask->m_IntValues[0], c.expectedIntFlag) << c.name;
+            EXPECT_EQ(out->m_IntValues[1], 11) << c.name;
+        }
+
+        // A zero rotation sample is no rotation: identity, never NaN.
+        s.values[3] = s.values[4] = s.values[5] = s.values[6] = 0.0f;
+        ValuesFromClip(*defaults, s.output, table, *out, *mask, false);
+        EXPECT_EQ(out->m_QuaternionValues[0].w, 1.0f);
+        EXPECT_EQ(out->m_QuaternionValues[0].x, 0.0f);
+    }
+
+    TEST(RavelonEvaluation, RestrictingMaskLeavesTheElementsItExcludes)
+    {
+        Layout layout;
+        ValueArray* defaults = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+        ValueArray* out = ValueArray::CreateFromConstant(&layout.constant, layout.heap);
+        ValueArrayMask* mask = CreateValueArrayMask(&layout.constant, layout.heap);
+        ValueArrayMask* restrict = CreateValueArrayMask(&layout.constant, layout.heap);
+        ASSERT_TRUE(defaults != nullptr && out != nullptr && mask != nullptr&& restrict != nullptr);
+        ValueArrayMaskFill(*restrict, true);
+        restrict->m_FloatValues[0] = false;
+        out->m_FloatValues[0] = -3.0f;
+
+        Samples s({9.0f, 8.0f});
+        const int16_t floats[] = {0, 1};
+        ClipCurveIndexTable table;
+        table.floatCurves = floats;
+        FloatValuesFromClip(*defaults, s.output, table, *out, *mask, false, restrict);
+        EXPECT_EQ(out->m_FloatValues[0], -3.0f) << "excluded: untouched";
+        EXPECT_FALSE(mask->m_FloatValues[0]);
+        EXPECT_EQ(out->m_FloatValues[1], 8.0f);
+        EXPECT_TRUE(mask->m_FloatValues[1]);
+    }
+
+    TEST(RavelonEvaluation, EvaluationOutputsAreMadeCopiedAndResetWhole)
+    {
+        Layout layout;
+        memory::HeapAllocator heap(kMemAnimation);
+        struct Case
+        {
+            const char* name;
+            bool human;
+            uint32_t singlePose;
+            bool first, second;
+        };
+        const Case cases[] = {
+            {"generic", false, 0, false, false},
+            {"human, two poses", true, 0, true, true},
+            {"human, one pose", true, 1, true, false},
+        };
+        for (const Case& c : cases)
+        {
+            EvaluationOutput* a = CreateEvaluationOutput(&layout.constant, c.human, c.singlePose, heap);
+            EvaluationOutput* b = CreateEvaluationOutput(&layout.constant, c.human, c.singlePose, heap);
+            ASSERT_TRUE(a != nullptr && b != nullptr) << c.name;
+            EXPECT_EQ(a->m_HumanPose != nullptr, c.first) << c.name;
+            EXPECT_EQ(a->m_SecondHumanPose != nullptr, c.second) << c.name;
+            a->m_Values->m_FloatValues[1] = 4.0f;
+            a->m_ValueMask->m_FloatValues[1] = true;
+            a->m_MotionWritten = 1;
+            a->m_HumanPosesWritten = 1;
+            CopyEvaluationOutput(*a, *b, c.human);
+            EXPECT_EQ(b->m_Values->m_FloatValues[1], 4.0f) << c.name;
+            EXPECT_TRUE(b->m_ValueMask->m_FloatValues[1]) << c.name;
+            EXPECT_EQ(b->m_MotionWritten, 1) << c.name;
+            EXPECT_EQ(b->m_HumanPosesWritten, c.human ? 1 : 0) << c.name;
+            ResetEvaluationMotion(*b);
+            ResetEvaluationHumanPoses(*b);
+            EXPECT_EQ(b->m_MotionWritten, 0) << c.name;
+            EXPECT_EQ(b->m_HumanPosesWritten, 0) << c.name;
+            DestroyEvaluationOutput(a, heap);
+            DestroyEvaluationOutput(b, heap);
+        }
+        DestroyEvaluationOutput(nullptr, heap);
+    }
+
+    TEST(RavelonEvaluation, PoseTakesTheValuesItsMapNamesFromTheFirstNodeOn)
+    {
+        memory::HeapAllocator heap(kMemAnimation);
+        Layout layout;
+        ValueArray* values = ValueArray::CreateFromConstant(&layout.constant, heap);
+        ASSERT_NE(values, nullptr);
+        values->m_PositionValues[0] = float3(5, 6, 7, 0);
+        values->m_ScaleValues[0] = float3(2, 2, 2, 0);
+
+        const uint32_t parents[] = {0xffffffffu, 0, 1};
+        skeleton::Skeleton* skel = skeleton::CreateSkeleton(3, 0, heap);
+        ASSERT_NE(skel, nullptr);
+        for (uint32_t i = 0; i < 3; ++i)
+            skel->m_Node[i].m_ParentId = int32_t(parents[i]);
+        skeleton::SkeletonPose* defaults = skeleton::CreateSkeletonPose(*skel, heap);
+        skeleton::SkeletonPose* out = skeleton::CreateSkeletonPose(*skel, heap);
+        ASSERT_TRUE(defaults != nullptr && out != nullptr);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            defaults->m_X[i] = xform();
+            out->m_X[i] = xform();
+            out->m_X[i].t = float3(-1, -1, -1, 0);
+        }
+        // Node 1 takes position and scale, node 2 an index past the array (kept default).
+        const NodeValueIndex map[] = {{0, -1, -1}, {0, -1, 0}, {3, 5, 9}};
+        const int32_t skip[] = {-1, -1, -1};
+        ValuesFromPose(*skel, *defaults, *values, map, *out, skip, 1);
+        EXPECT_EQ(out->m_X[0].t.x, -1.0f) << "before the first node: untouched";
+        EXPECT_EQ(out->m_X[1].t.y, 6.0f);
+        EXPECT_EQ(out->m_X[1].s.z, 2.0f);
+        EXPECT_EQ(out->m_X[2].t.x, 0.0f) << "out-of-range indices keep the default";
+        EXPECT_EQ(out->m_X[2].q.w, 1.0f);
+
+        const int32_t skipSecond[] = {-1, 0, -1};
+        out->m_X[1].t = float3(-1, -1, -1, 0);
+        ValuesFromPose(*skel, *defaults, *values, map, *out, skipSecond, 0);
+        EXPECT_EQ(out->m_X[1].t.x, -1.0f) << "skipped";
+        EXPECT_EQ(out->m_X[0].t.x, 5.0f);
+
+        skeleton::DestroySkeletonPose(out, heap);
+        skeleton::DestroySkeletonPose(defaults, heap);
+        skeleton::DestroySkeleton(skel, heap);
+        DestroyValueArray(values, heap);
+    }
+} // namespace ravelon_evaluation_tests
