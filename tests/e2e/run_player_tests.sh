@@ -283,6 +283,14 @@ if run sprites 0 --bundle "$SPRITES" --home "$WORK/home5i" --frames 3 --screen 1
     [ "$probe" = "$expected" ] || fail "sprites: $probe"
 fi
 
+# Two animation clips baked from curves and events (content/AnimationBundle), their muscle
+# clips built by the bake, load with the first scene's shared assets: each is checked as it
+# is read and both are kept.
+if run animation-clips 0 --bundle "$BUNDLES/AnimationBundle.app" --home "$WORK/home-animation" --frames 3; then
+    expect_no_line "damaged muscle clip"
+    expect_line "host: frames=3 errors=0 exit=0"
+fi
+
 # A script: touches, a life-cycle round trip, a screenshot, then the end of the script.
 cat >"$WORK/ok.ks" <<SCRIPT
 down 1 10 20

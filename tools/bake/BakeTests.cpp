@@ -1,4 +1,8 @@
 #include "tools/bake/BakeError.h"
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/ravelon/Clip.h"
+#include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/File/Tests/TestFileServices.h"
 #include "tools/bake/Baker.h"
 #include "tools/bake/ScriptChecks.h"
@@ -29,6 +33,8 @@
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -439,6 +445,110 @@ namespace baketests
         const char* to;
         const char* message; // expected after the content folder
     };
+
+    const char* const kClipAssets = R"([
+        {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
+        {"name": "Bounce", "class": "AnimationClip", "fields": {"m_SampleRate": 30}, "loop": true,
+         "curves": [
+            {"path": "Ball", "property": "position", "keys": [[0, 0, 0, 0], [0.0123, 0, 0.1, 0], [0.5, 0, 2, 0], [1, 0, 0, 0]]},
+            {"path": "Ball", "property": "rotation", "keys": [[0, 0, 0, 0, 1], [1, 0, 0.7071068, 0, 0.7071068]]},
+            {"path": "Ball", "class": "GameObject", "attribute": "m_IsActive", "keys": [[0, 1], [0.5, 0], [1, 1]]}
+         ],
+         "events": [{"time": 0.5, "function": "Landed", "int": 1}, {"time": 1, "function": "Looped", "string": "again"}]}
+    ])";
+
+    // Bakes the bundle with a clip asset after the text asset.
+    class BakeClipTest : public BakeTest
+    {
+      protected:
+        void SetUp() override
+        {
+            BakeTest::SetUp();
+            WriteFile(content + "/bundle.json",
+                      Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])",
+                           kClipAssets));
+        }
+    };
+
+    TEST_F(BakeClipTest, ClipsCarryTheirCurvesEventsAndAMuscleClipThatSamplesAsTheCurves)
+    {
+        ASSERT_EQ(BakeMessage(), "");
+        AnimationClip* clip = Load<AnimationClip>("sharedassets0.assets", 2);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_STREQ(clip->GetName(), "Bounce");
+        EXPECT_EQ(clip->GetSampleRate(), 30.0f);
+        ASSERT_EQ(clip->GetPositionCurves().size(), 1u);
+        ASSERT_EQ(clip->GetRotationCurves().size(), 1u);
+        ASSERT_EQ(clip->GetFloatCurves().size(), 1u);
+        EXPECT_STREQ(clip->GetPositionCurves()[0].path.c_str(), "Ball");
+        EXPECT_STREQ(clip->GetFloatCurves()[0].attribute.c_str(), "m_IsActive");
+        ASSERT_EQ(clip->GetEvents().size(), 2u);
+        EXPECT_STREQ(clip->GetEvents()[0].functionName.c_str(), "Landed");
+        EXPECT_EQ(clip->GetEvents()[0].intParameter, 1);
+        EXPECT_STREQ(clip->GetEvents()[1].data.c_str(), "again");
+        EXPECT_TRUE(clip->LoopsInTime());
+
+        const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip();
+        ASSERT_NE(constant, nullptr) << "the muscle clip was built at bake time";
+        const ravelon::animation::Clip& compiled = *constant->m_Clip.Get();
+        ravelon::memory::ChainedAllocator chain{4096, kMemAnimation};
+        ravelon::animation::ClipMemory* memory = ravelon::animation::CreateClipMemory(compiled, chain);
+        ravelon::animation::ClipOutput* output = ravelon::animation::CreateClipOutput(compiled, chain);
+        ASSERT_TRUE(memory != nullptr && output != nullptr);
+        // Curves are sampled in binding order: the position's three values come first; the
+        // keys are joined by straight lines.
+        struct Case
+        {
+            float time, height;
+        };
+        const float rising = 1.9f / (0.5f - 0.0123f);
+        for (const Case& c :
+             {Case{0.0f, 0.0f}, Case{0.25f, 0.1f + rising * (0.25f - 0.0123f)}, Case{0.5f, 2.0f}, Case{0.75f, 1.0f}})
+        {
+            ravelon::animation::SampleClip(compiled, c.time, *memory, *output);
+            const float expected = clip->GetPositionCurves()[0].curve.Evaluate(c.time).y;
+            EXPECT_NEAR(expected, c.height, 1e-4f) << c.time;
+            bool found = false;
+            for (uint32_t i = 0; i < ravelon::animation::ClipCurveCount(compiled); ++i)
+                found = found || std::fabs(output->m_Values[i] - expected) < 1e-4f;
+            EXPECT_TRUE(found) << "no sampled value matches the curve at " << c.time;
+        }
+    }
+
+    TEST_F(BakeClipTest, ClipMistakesFailWithTheFileAndJsonPath)
+    {
+        const FailureCase cases[] = {
+            {"unknown key", "bundle.json", "\"loop\": true", "\"looping\": true",
+             "/bundle.json: /assets/1/looping: unknown key"},
+            {"unknown property", "bundle.json", "\"property\": \"position\"", "\"property\": \"size\"",
+             "/bundle.json: /assets/1/curves/0/property: expected \"position\", \"rotation\", \"euler\" or \"scale\""},
+            {"short key", "bundle.json", "[0.5, 0, 2, 0]", "[0.5, 0, 2]",
+             "/bundle.json: /assets/1/curves/0/keys/2: expected [time, 3 values]"},
+            {"times out of order", "bundle.json", "[0.5, 0, 2, 0]", "[0.001, 0, 2, 0]",
+             "/bundle.json: /assets/1/curves/0/keys/2: key times must increase"},
+            {"no keys", "bundle.json", "\"keys\": [[0, 1], [0.5, 0], [1, 1]]", "\"keys\": []",
+             "/bundle.json: /assets/1/curves/2/keys: expected an array of keys"},
+            {"unknown class", "bundle.json", "\"class\": \"GameObject\"", "\"class\": \"GameObjet\"",
+             "/bundle.json: /assets/1/curves/2/class: unknown class 'GameObjet'"},
+            {"transform curve with an attribute", "bundle.json", "\"property\": \"rotation\",",
+             "\"property\": \"rotation\", \"attribute\": \"x\",",
+             "/bundle.json: /assets/1/curves/1: a transform curve names a property, not a class and attribute"},
+            {"event without a function", "bundle.json", "\"function\": \"Landed\", ", "",
+             "/bundle.json: /assets/1/events/0/function: expected a non-empty string"},
+            {"loop not a flag", "bundle.json", "\"loop\": true", "\"loop\": 1",
+             "/bundle.json: /assets/1/loop: expected true or false"},
+        };
+        for (const FailureCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::string file = content + "/" + c.file;
+            std::string original = ReadFile(file);
+            WriteFile(file, Edit(original, c.from, c.to));
+            std::string message = BakeMessage();
+            EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
+            WriteFile(file, original);
+        }
+    }
 
     TEST_F(BakeTest, ContentMistakesFailWithTheFileAndJsonPath)
     {

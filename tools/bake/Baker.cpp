@@ -1,5 +1,7 @@
 #include "tools/bake/Baker.h"
 
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationModule.h"
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioModule.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +51,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -182,6 +186,7 @@ namespace
         // bundles hold fonts of the text rendering module.
         UIModule::RegisterClasses();
         AudioModule::RegisterClasses();
+        AnimationModule::RegisterClasses();
         TextRenderingModule::RegisterClasses();
         RegisterMonoScriptClass();
         RegisterScriptingClasses();
@@ -250,6 +255,9 @@ namespace
                 SetManagerInContext(kMonoManager, m_ScriptDomain);
             for (PendingFields& pending : m_Pending)
                 SetFields(pending);
+            // After the fields: the build reads the sample rate and anything else they set.
+            for (const ClipWanting& wanting : m_ClipsWanting)
+                MakeAnimationClip(*wanting.clip, *wanting.asset, wanting.path);
 
             std::string partial = outputApp + ".partial";
             std::error_code ec;
@@ -423,8 +431,11 @@ namespace
                 const Kolvi::Type* type = ConcreteClass(RequireString(a, "class", m_BundleFile, path), m_BundleFile,
                                                         JsonPathMember(path, "class"));
                 const bool fontForm = type == TypeOf<TextRendering::Font>() && Member(a, "family") != nullptr;
+                const bool clipForm = type == TypeOf<AnimationClip>();
                 if (fontForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields"});
+                else if (clipForm)
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "curves", "events", "loop"});
                 else
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound"});
                 if (m_Assets.count(name))
@@ -438,6 +449,8 @@ namespace
                     AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
                 if (const Value* sound = Member(a, "sound"))
                     AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
+                if (clipForm)
+                    m_ClipsWanting.push_back({static_cast<AnimationClip*>(object), &a, path});
                 m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
             }
         }
@@ -488,6 +501,197 @@ namespace
             set("m_Length", Value(double(decoder->Frames()) / double(decoder->Rate())));
             set("m_SubsoundIndex", Value(0));
             set("m_CompressionFormat", Value(pcm ? 0 : 1));
+        }
+
+        // --- Animation clips ---
+
+        // Keys as JSON arrays of `width` numbers, the time first, in increasing time.
+        std::vector<std::vector<float>> ReadKeys(const Value& curve, size_t width, const std::string& path)
+        {
+            const Value* keys = Member(curve, "keys");
+            const std::string keysPath = JsonPathMember(path, "keys");
+            if (keys == nullptr || !keys->IsArray() || keys->Empty())
+                Fail(m_BundleFile, keysPath, "expected an array of keys");
+            std::vector<std::vector<float>> out;
+            for (rapidjson::SizeType k = 0; k < keys->Size(); ++k)
+            {
+                const Value& key = (*keys)[k];
+                const std::string keyPath = JsonPathIndex(keysPath, k);
+                if (!key.IsArray() || key.Size() != width)
+                    Fail(m_BundleFile, keyPath,
+                         "expected [time, " + std::to_string(width - 1) + " value" + (width > 2 ? "s" : "") + "]");
+                std::vector<float> numbers;
+                for (const Value& n : key.GetArray())
+                {
+                    if (!n.IsNumber() || !std::isfinite(n.GetDouble()) || std::fabs(n.GetDouble()) > 1e30)
+                        Fail(m_BundleFile, keyPath, "expected finite numbers");
+                    numbers.push_back(float(n.GetDouble()));
+                }
+                if (!out.empty() && !(numbers[0] > out.back()[0]))
+                    Fail(m_BundleFile, keyPath, "key times must increase");
+                out.push_back(std::move(numbers));
+            }
+            return out;
+        }
+
+        // Component c's slope into and out of key k of a curve that runs straight from key
+        // to key.
+        static std::pair<float, float> LinearSlopes(const std::vector<std::vector<float>>& keys, size_t k, size_t c)
+        {
+            float in = 0.0f, out = 0.0f;
+            if (k > 0)
+                in = (keys[k][c] - keys[k - 1][c]) / (keys[k][0] - keys[k - 1][0]);
+            if (k + 1 < keys.size())
+                out = (keys[k + 1][c] - keys[k][c]) / (keys[k + 1][0] - keys[k][0]);
+            return {in, out};
+        }
+
+        // A clip's curves and events from its content (keys joined by straight segments), and
+        // its muscle clip built by the clip itself, so the bundle stores what the player samples.
+        void MakeAnimationClip(AnimationClip& clip, const Value& asset, const std::string& path)
+        {
+            if (const Value* curves = Member(asset, "curves"))
+            {
+                const std::string curvesPath = JsonPathMember(path, "curves");
+                if (!curves->IsArray())
+                    Fail(m_BundleFile, curvesPath, "expected an array");
+                for (rapidjson::SizeType i = 0; i < curves->Size(); ++i)
+                {
+                    const Value& c = (*curves)[i];
+                    const std::string cpath = JsonPathIndex(curvesPath, i);
+                    if (!c.IsObject())
+                        Fail(m_BundleFile, cpath, "expected an object");
+                    CheckKeys(c, m_BundleFile, cpath, {"path", "property", "class", "attribute", "keys"});
+                    core::string target;
+                    if (const Value* p = Member(c, "path"))
+                    {
+                        if (!p->IsString())
+                            Fail(m_BundleFile, JsonPathMember(cpath, "path"), "expected a transform path");
+                        target = p->GetString();
+                    }
+                    if (const Value* property = Member(c, "property"))
+                        AddTransformCurve(clip, c, *property, target, cpath);
+                    else
+                        AddFloatCurve(clip, c, target, cpath);
+                }
+            }
+            if (const Value* events = Member(asset, "events"))
+                clip.SetEvents(ReadEvents(*events, JsonPathMember(path, "events")));
+            if (const Value* loop = Member(asset, "loop"))
+            {
+                if (!loop->IsBool())
+                    Fail(m_BundleFile, JsonPathMember(path, "loop"), "expected true or false");
+                clip.GetSettings().m_LoopTime = loop->GetBool();
+            }
+            clip.BuildMuscleClip();
+            if (!clip.IsLegacyClip() && !clip.HasBuiltMuscleClip() && Member(asset, "curves") != nullptr)
+                Fail(m_BundleFile, path, "the clip's curves built no muscle clip");
+        }
+
+        void AddTransformCurve(AnimationClip& clip, const Value& c, const Value& property, const core::string& target,
+                               const std::string& cpath)
+        {
+            const std::string propertyPath = JsonPathMember(cpath, "property");
+            if (Member(c, "class") != nullptr || Member(c, "attribute") != nullptr)
+                Fail(m_BundleFile, cpath, "a transform curve names a property, not a class and attribute");
+            const std::string name = property.IsString() ? property.GetString() : "";
+            if (name == "rotation")
+            {
+                const std::vector<std::vector<float>> keys = ReadKeys(c, 5, cpath);
+                AnimationCurveQuaternion curve;
+                for (size_t k = 0; k < keys.size(); ++k)
+                {
+                    KeyframeTpl<Quaternionf> key(keys[k][0],
+                                                 Quaternionf(keys[k][1], keys[k][2], keys[k][3], keys[k][4]));
+                    float in[4], out[4];
+                    for (size_t e = 0; e < 4; ++e)
+                        std::tie(in[e], out[e]) = LinearSlopes(keys, k, e + 1);
+                    key.inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
+                    key.outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
+                    curve.AddKey(key);
+                }
+                clip.AppendRotationCurve(curve, target);
+                return;
+            }
+            if (name != "position" && name != "euler" && name != "scale")
+                Fail(m_BundleFile, propertyPath, "expected \"position\", \"rotation\", \"euler\" or \"scale\"");
+            const std::vector<std::vector<float>> keys = ReadKeys(c, 4, cpath);
+            AnimationCurveVec3 curve;
+            for (size_t k = 0; k < keys.size(); ++k)
+            {
+                KeyframeTpl<Vector3f> key(keys[k][0], Vector3f(keys[k][1], keys[k][2], keys[k][3]));
+                float in[3], out[3];
+                for (size_t e = 0; e < 3; ++e)
+                    std::tie(in[e], out[e]) = LinearSlopes(keys, k, e + 1);
+                key.inSlope = Vector3f(in[0], in[1], in[2]);
+                key.outSlope = Vector3f(out[0], out[1], out[2]);
+                curve.AddKey(key);
+            }
+            if (name == "position")
+                clip.AppendPositionCurve(curve, target);
+            else if (name == "euler")
+                clip.AppendEulerCurve(curve, target);
+            else
+                clip.AppendScaleCurve(curve, target);
+        }
+
+        void AddFloatCurve(AnimationClip& clip, const Value& c, const core::string& target, const std::string& cpath)
+        {
+            const std::string className = RequireString(c, "class", m_BundleFile, cpath);
+            const Kolvi::Type* type = Kolvi::Type::FindTypeByName(className.c_str());
+            if (type == nullptr)
+                Fail(m_BundleFile, JsonPathMember(cpath, "class"), "unknown class '" + className + "'");
+            const std::string attribute = RequireString(c, "attribute", m_BundleFile, cpath);
+            const std::vector<std::vector<float>> keys = ReadKeys(c, 2, cpath);
+            AnimationCurve curve;
+            for (size_t k = 0; k < keys.size(); ++k)
+            {
+                AnimationCurve::Keyframe key(keys[k][0], keys[k][1]);
+                std::tie(key.inSlope, key.outSlope) = LinearSlopes(keys, k, 1);
+                curve.AddKey(key);
+            }
+            clip.AppendFloatCurve(curve, target, type, core::string(attribute.c_str()), nullptr);
+        }
+
+        AnimationClip::Events ReadEvents(const Value& events, const std::string& path)
+        {
+            if (!events.IsArray())
+                Fail(m_BundleFile, path, "expected an array");
+            AnimationClip::Events out;
+            for (rapidjson::SizeType i = 0; i < events.Size(); ++i)
+            {
+                const Value& e = events[i];
+                const std::string epath = JsonPathIndex(path, i);
+                if (!e.IsObject())
+                    Fail(m_BundleFile, epath, "expected an object");
+                CheckKeys(e, m_BundleFile, epath, {"time", "function", "string", "float", "int"});
+                AnimationEvent event;
+                const Value* time = Member(e, "time");
+                if (time == nullptr || !time->IsNumber() || !std::isfinite(time->GetDouble()))
+                    Fail(m_BundleFile, JsonPathMember(epath, "time"), "expected a time in seconds");
+                event.time = float(time->GetDouble());
+                event.functionName = RequireString(e, "function", m_BundleFile, epath).c_str();
+                if (const Value* v = Member(e, "string"))
+                {
+                    if (!v->IsString())
+                        Fail(m_BundleFile, JsonPathMember(epath, "string"), "expected a string");
+                    event.data = v->GetString();
+                }
+                if (const Value* v = Member(e, "float"))
+                {
+                    if (!v->IsNumber() || !std::isfinite(v->GetDouble()) || std::fabs(v->GetDouble()) > 3.4e38)
+                        Fail(m_BundleFile, JsonPathMember(epath, "float"), "expected a number");
+                    event.floatParameter = float(v->GetDouble());
+                }
+                if (const Value* v = Member(e, "int"))
+                {
+                    if (!v->IsInt())
+                        Fail(m_BundleFile, JsonPathMember(epath, "int"), "expected a whole number");
+                    event.intParameter = v->GetInt();
+                }
+                out.push_back(event);
+            }
+            return out;
         }
 
         // --- Fonts ---
@@ -1192,6 +1396,13 @@ namespace
         Object* m_ScriptDomain = nullptr;
         std::unordered_map<int32_t, Placement> m_Placements;
         std::vector<PendingFields> m_Pending;
+        struct ClipWanting
+        {
+            AnimationClip* clip;
+            const Value* asset;
+            std::string path;
+        };
+        std::vector<ClipWanting> m_ClipsWanting;
         std::vector<HierarchyEntry> m_Hierarchy;
         std::map<std::string, Object*> m_Assets;
         std::vector<TextRendering::Font*> m_FontsWanting;
