@@ -1,0 +1,54 @@
+#include "Modules/Animation/AnimationFuzzHarness.h"
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Writes the seeds when asked (KOLVI_WRITE_FUZZ_SEEDS=1); the checked-in corpus is replayed by
+// the fuzz.replay tests. The seeds must read back whole through both readers.
+TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
+{
+    const std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "animation");
+    const auto clipSeeds = AnimationFuzz::ClipSeeds();
+    const auto controllerSeeds = AnimationFuzz::ControllerSeeds();
+    if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+    {
+        for (auto& [folder, seeds] :
+             {std::make_pair("AnimationClip", &clipSeeds), std::make_pair("ControllerConstant", &controllerSeeds)})
+            for (const auto& seed : *seeds)
+            {
+                const std::string path = root + "/" + folder + "/" + seed.first;
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.second.data(), seed.second.size())) << path;
+            }
+    }
+    ASSERT_EQ(clipSeeds.size(), 2u);
+    for (const auto& seed : clipSeeds)
+    {
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        const std::vector<uint8_t> bytes(seed.second.begin() + 1, seed.second.end());
+        MemoryCacheReader source(bytes);
+        BinaryStreamRead reader;
+        reader.Init(0).InitRead(source, 0, bytes.size());
+        clip->VirtualRedirectTransfer(reader);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds()) << seed.first;
+        EXPECT_NE(clip->GetBuiltMuscleClip(), nullptr) << seed.first;
+        EXPECT_EQ(clip->GetEvents().size(), 2u) << seed.first;
+        Object::DestroyAndFree(clip);
+        AnimationFuzz::ReadClip(seed.second.data(), seed.second.size());
+    }
+    ASSERT_EQ(controllerSeeds.size(), 2u);
+    {
+        ravelon::memory::ChainedAllocator chain{16384, kMemAnimation};
+        ravelon::ControllerConstant read;
+        const std::vector<uint8_t> bytes(controllerSeeds[0].second.begin() + 1, controllerSeeds[0].second.end());
+        const ravelon_test::ReadResult result = ravelon_test::ReadStream(read, bytes, chain);
+        EXPECT_FALSE(result.corrupted);
+        EXPECT_EQ(result.consumed, bytes.size());
+        EXPECT_EQ(read.m_LayerCount, 1u);
+        ASSERT_EQ(read.m_StateMachineCount, 1u);
+        EXPECT_EQ(read.m_StateMachineArray[0]->m_StateConstantCount, 2u);
+    }
+    for (const auto& seed : controllerSeeds)
+        AnimationFuzz::ReadControllerConstant(seed.second.data(), seed.second.size());
+}

@@ -1,0 +1,248 @@
+#pragma once
+// What the animation fuzz targets and their corpus test share: stored animation clips and
+// controller constants read from any bytes, and the seeds (a clip built from curves with its
+// muscle clip and events, and a small controller constant, as the bake and the writer store
+// them).
+//
+// Input layout of both targets: one byte choosing the reader (even: the plain stream reader,
+// odd: the type-tree reader with the current tree), then the stored bytes. Test and fuzz
+// builds only.
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationModule.h"
+#include "Modules/Animation/ravelon/BlobTransfer.h"
+#include "Modules/Animation/ravelon/Clip.h"
+#include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Modules/Animation/ravelon/ControllerConstant.h"
+#include "Modules/Animation/ravelon/TransferTestSupport.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace AnimationFuzz
+{
+    inline void Setup()
+    {
+        static bool ready = false;
+        if (ready)
+            return;
+        ready = true;
+        SetLogConsoleOutputEnabled(false);
+        RegisterObjectModelClasses();
+        AnimationModule::RegisterClasses();
+    }
+
+    // Reads the bytes into a fresh clip; a clip that keeps its muscle clip is sampled across
+    // its range (a kept constant must be safe to sample).
+    inline void ReadClip(const uint8_t* data, size_t size)
+    {
+        Setup();
+        if (size < 1)
+            return;
+        const bool safe = (data[0] & 1) != 0;
+        const std::vector<uint8_t> bytes(data + 1, data + size);
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        MemoryCacheReader source(bytes);
+        if (safe)
+        {
+            TypeTree tree;
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer(CommonString(Base), clip->GetType()->GetName(), nullptr, kNoTransferFlags);
+            clip->VirtualRedirectTransfer(builder);
+            builder.EndTransfer();
+            SafeBinaryRead reader;
+            reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
+            reader.BeginTransfer(CommonString(Base), clip->GetType()->GetName(), nullptr, false);
+            clip->VirtualRedirectTransfer(reader);
+            reader.EndTransfer();
+        }
+        else
+        {
+            BinaryStreamRead reader;
+            reader.Init(0).InitRead(source, 0, bytes.size());
+            clip->VirtualRedirectTransfer(reader);
+        }
+        if (const ravelon::animation::ClipMuscleConstant* constant = clip->GetBuiltMuscleClip())
+        {
+            if (const ravelon::animation::Clip* compiled = constant->m_Clip.Get())
+            {
+                ravelon::memory::ChainedAllocator chain{4096, kMemAnimation};
+                ravelon::animation::ClipMemory* memory = ravelon::animation::CreateClipMemory(*compiled, chain);
+                ravelon::animation::ClipOutput* output = ravelon::animation::CreateClipOutput(*compiled, chain);
+                if (memory != nullptr && output != nullptr)
+                    for (float t : {-1.0f, 0.0f, 0.013f, 0.5f, 1.0f, 100.0f})
+                        ravelon::animation::SampleClip(*compiled, t, *memory, *output);
+            }
+        }
+        clip->TimeRange();
+        Object::DestroyAndFree(clip);
+    }
+
+    // Reads the bytes into a controller constant in a chained allocator, freed at once.
+    inline void ReadControllerConstant(const uint8_t* data, size_t size)
+    {
+        Setup();
+        if (size < 1)
+            return;
+        const bool safe = (data[0] & 1) != 0;
+        const std::vector<uint8_t> bytes(data + 1, data + size);
+        ravelon::memory::ChainedAllocator chain{16384, kMemAnimation};
+        ravelon::ControllerConstant constant;
+        if (safe)
+        {
+            ravelon::ControllerConstant shape;
+            TypeTree tree;
+            ravelon_test::BuildTypeTree(shape, tree);
+            ravelon_test::SafeReadStream(constant, tree, bytes, chain);
+        }
+        else
+            ravelon_test::ReadStream(constant, bytes, chain);
+    }
+
+    // --- Seeds ---
+
+    inline std::vector<uint8_t> WithMode(uint8_t mode, std::vector<uint8_t> bytes)
+    {
+        bytes.insert(bytes.begin(), mode);
+        return bytes;
+    }
+
+    // A clip of every encoding: a position curve with keys off the frame grid (streamed), a
+    // float curve on it (dense), a constant one, and two events.
+    inline AnimationClip* MakeSeedClip()
+    {
+        Setup();
+        const float frame = 1.0f / 30.0f;
+        AnimationClip* clip = Object::Produce<AnimationClip>();
+        clip->SetName("Seed");
+        clip->SetSampleRate(30.0f);
+        AnimationCurveVec3 position;
+        position.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 0, 0)));
+        position.AddKey(KeyframeTpl<Vector3f>(0.37f * frame, Vector3f(1, 0.5f, 0)));
+        position.AddKey(KeyframeTpl<Vector3f>(6 * frame, Vector3f(2, 0, 1)));
+        clip->AppendPositionCurve(position, "Ball");
+        AnimationCurve dense;
+        for (int k = 0; k < 4; ++k)
+            dense.AddKey(AnimationCurve::Keyframe(k * frame, float(k % 2)));
+        clip->AppendFloatCurve(dense, "Ball", TypeOf<GameObject>(), "m_IsActive", nullptr);
+        AnimationCurve constant;
+        constant.AddKey(AnimationCurve::Keyframe(0, 3));
+        constant.AddKey(AnimationCurve::Keyframe(frame, 3));
+        clip->AppendFloatCurve(constant, "", TypeOf<GameObject>(), "m_Layer", nullptr);
+        AnimationEvent a, b;
+        a.time = 0.05f;
+        a.functionName = "Step";
+        a.data = "left";
+        b.time = 0.15f;
+        b.functionName = "Step";
+        b.intParameter = 2;
+        clip->SetEvents({a, b});
+        clip->GetSettings().m_LoopTime = true;
+        clip->BuildMuscleClip();
+        return clip;
+    }
+
+    inline std::vector<std::pair<std::string, std::vector<uint8_t>>> ClipSeeds()
+    {
+        AnimationClip* clip = MakeSeedClip();
+        std::vector<uint8_t> bytes;
+        {
+            MemoryCacheWriter sink(bytes);
+            BinaryStreamWrite writer;
+            writer.Init(0).InitWrite(sink);
+            clip->VirtualRedirectTransfer(writer);
+            writer.GetCachedWriter().CompleteWriting();
+        }
+        Object::DestroyAndFree(clip);
+        return {{"built-clip-stream", WithMode(0, bytes)}, {"built-clip-typetree", WithMode(1, bytes)}};
+    }
+
+    // One layer playing a state machine of two states, the first with a 1D blend tree of two
+    // leaves and a transition on a float parameter.
+    inline std::vector<std::pair<std::string, std::vector<uint8_t>>> ControllerSeeds()
+    {
+        using namespace ravelon;
+        memory::ChainedAllocator chain{16384, kMemAnimation};
+        auto records = [&](auto& count, auto& data, auto... items)
+        {
+            using Record = std::remove_pointer_t<std::common_type_t<decltype(items)...>>;
+            OffsetPtr<Record>* slots = NewArray<OffsetPtr<Record>>(chain, sizeof...(items), 8);
+            size_t i = 0;
+            ((slots[i++].Set(items)), ...);
+            data.Set(slots);
+            count = uint32_t(sizeof...(items));
+        };
+        ControllerConstant* c = New<ControllerConstant>(chain);
+        ValueArrayConstant* values = New<ValueArrayConstant>(chain);
+        ValueConstant* entries = NewArray<ValueConstant>(chain, 1, 4);
+        entries[0] = ValueConstant{11, kFloatType, 0};
+        values->m_ValueArray.Set(entries);
+        values->m_Count = 1;
+        c->m_Values.Set(values);
+        c->m_DefaultValues.Set(ValueArray::CreateFromConstant(values, chain));
+
+        BlendTreeNodeConstant* root = New<BlendTreeNodeConstant>(chain);
+        root->m_BlendType = kBlendSimple1D;
+        root->m_BlendEventID = 11;
+        uint32_t* children = NewArray<uint32_t>(chain, 2, 4);
+        children[0] = 1;
+        children[1] = 2;
+        root->m_ChildIndices.Set(children);
+        root->m_ChildCount = 2;
+        Blend1dDataConstant* thresholds = New<Blend1dDataConstant>(chain);
+        float* t = NewArray<float>(chain, 2, 4);
+        t[0] = 0.0f;
+        t[1] = 1.0f;
+        thresholds->m_ChildThresholdArray.Set(t);
+        thresholds->m_ChildThresholdCount = 2;
+        root->m_Blend1dData.Set(thresholds);
+        BlendTreeNodeConstant* left = New<BlendTreeNodeConstant>(chain);
+        left->m_ClipID = 0;
+        left->m_Duration = 1.0f;
+        BlendTreeNodeConstant* right = New<BlendTreeNodeConstant>(chain);
+        right->m_ClipID = 1;
+        right->m_Duration = 2.0f;
+        BlendTreeConstant* tree = New<BlendTreeConstant>(chain);
+        records(tree->m_NodeCount, tree->m_NodeArray, root, left, right);
+
+        ConditionConstant* faster = New<ConditionConstant>(chain);
+        faster->m_ConditionMode = 3;
+        faster->m_EventID = 11;
+        faster->m_EventThreshold = 0.5f;
+        TransitionConstant* toRun = New<TransitionConstant>(chain);
+        records(toRun->m_ConditionConstantCount, toRun->m_ConditionConstantArray, faster);
+        toRun->m_DestinationState = 1;
+        toRun->m_TransitionDuration = 0.25f;
+        StateConstant* walk = New<StateConstant>(chain);
+        walk->m_NameID = 101;
+        records(walk->m_TransitionConstantCount, walk->m_TransitionConstantArray, toRun);
+        int32_t* index = NewArray<int32_t>(chain, 1, 4);
+        index[0] = 0;
+        walk->m_BlendTreeConstantIndexArray.Set(index);
+        walk->m_BlendTreeConstantIndexCount = 1;
+        records(walk->m_BlendTreeCount, walk->m_BlendTreeConstantArray, tree);
+        StateConstant* run = New<StateConstant>(chain);
+        run->m_NameID = 102;
+        run->m_Loop = true;
+        StateMachineConstant* machine = New<StateMachineConstant>(chain);
+        records(machine->m_StateConstantCount, machine->m_StateConstantArray, walk, run);
+        machine->m_SynchronizedLayerCount = 1;
+        records(c->m_StateMachineCount, c->m_StateMachineArray, machine);
+        LayerConstant* layer = New<LayerConstant>(chain);
+        layer->m_DefaultWeight = 1.0f;
+        records(c->m_LayerCount, c->m_LayerArray, layer);
+
+        const std::vector<uint8_t> bytes = ravelon_test::WriteStream(*c, &chain);
+        return {{"controller-stream", WithMode(0, bytes)}, {"controller-typetree", WithMode(1, bytes)}};
+    }
+} // namespace AnimationFuzz
