@@ -166,6 +166,12 @@ TEST(SortingGroupManagerTest, TheUpdateRunsEveryDirtyGroupAndWritesTheRootGroups
     EXPECT_EQ(Vector3f(0, 0, 0), data[1].position);
     EXPECT_EQ(Vector3f(4, 5, 6), data[2].position);
     EXPECT_EQ(0x80008000u, data[2].sortKey);
+    // Groups leave the registry before they go.
+    manager.Unregister(clean);
+    manager.Unregister(nested);
+    manager.Unregister(root);
+    EXPECT_EQ(0u, manager.GetGroupCount());
+    EXPECT_TRUE(manager.GetSortData().empty());
 }
 
 class SortingGroupRendererTest : public RendererTest
