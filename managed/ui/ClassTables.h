@@ -1,0 +1,29 @@
+#pragma once
+// What the class tables of the UI library's .cpp files use: the registration macros,
+// the attributes they attach (serialized fields and their former names, required and
+// single components, menu entries, tooltips, obsolete members) and string literals.
+// Included by .cpp files only.
+
+#include "KolviEngine/ComponentAttributes.h"
+#include "KolviEngine/InspectorAttributes.h"
+#include "KolviEngine/SerializationAttributes.h"
+#include "xk/attributes.h"
+#include "xk/format.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+using namespace xk::literals;
+using KolviEngine::Serialization::FormerlySerializedAsAttribute;
+
+// A serialized private field, optionally also read under older names.
+#define KOLVI_UI_SERIALIZED XK_ATTRS(XK_ATTR(KolviEngine::SerializeField))
+#define KOLVI_UI_FORMERLY(old)                                                                                         \
+    XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(FormerlySerializedAsAttribute, old))
+#define KOLVI_UI_FORMERLY2(old1, old2)                                                                                 \
+    XK_ATTRS(XK_ATTR(KolviEngine::SerializeField), XK_ATTR(FormerlySerializedAsAttribute, old1),                       \
+             XK_ATTR(FormerlySerializedAsAttribute, old2))
+#define KOLVI_UI_MENU(path) XK_ATTR(KolviEngine::ComponentMenuAttribute, path)
+#define KOLVI_UI_MENU_ORDER(path, order) XK_ATTR(KolviEngine::ComponentMenuAttribute, path, order)
+#define KOLVI_UI_REQUIRES(T) XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<T>())
+#define KOLVI_UI_SINGLE XK_ATTR(KolviEngine::DisallowMultipleComponent)
+#define KOLVI_UI_OBSOLETE(text) XK_ATTRS(XK_ATTR(System::ObsoleteAttribute, text))

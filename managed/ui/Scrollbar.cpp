@@ -1,0 +1,394 @@
+#include "ui/Scrollbar.h"
+
+#include "KolviEngine/Mathf.h"
+#include "KolviEngine/RectTransformUtility.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "ui/ClassTables.h"
+#include "ui/MultipleDisplayUtilities.h"
+#include "ui/SetPropertyUtility.h"
+
+using KolviEngine::UI::Scrollbar;
+namespace ES = KolviEngine::EventSystems;
+
+// clang-format off
+XK_BEGIN_ENUM(Scrollbar::Direction, "KolviEngine.UI.dll", "", "Direction", xk::TA_NestedPublic)
+    XK_NESTED_IN(Scrollbar)
+    XK_ENUM_VALUE(LeftToRight) XK_ENUM_VALUE(RightToLeft) XK_ENUM_VALUE(BottomToTop) XK_ENUM_VALUE(TopToBottom)
+XK_END_CLASS()
+XK_BEGIN_CLASS(Scrollbar::ScrollEvent, "KolviEngine.UI.dll", "", "ScrollEvent", xk::TA_NestedPublic | xk::TA_Serializable)
+    XK_NESTED_IN(Scrollbar)
+    XK_CTOR()
+XK_END_CLASS()
+XK_BEGIN_CLASS(Scrollbar, "KolviEngine.UI.dll", "KolviEngine.UI", "Scrollbar", xk::TA_Public)
+    XK_CLASS_ATTRS(KOLVI_UI_MENU_ORDER(u"UI/Scrollbar"_s, 34), KOLVI_UI_REQUIRES(KolviEngine::RectTransform))
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IBeginDragHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IDragHandler)
+    XK_IMPLEMENTS(KolviEngine::EventSystems::IInitializePotentialDragHandler)
+    XK_IMPLEMENTS(KolviEngine::UI::ICanvasElement)
+    XK_FIELD(m_HandleRect, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_Direction, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_Value, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_Size, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_NumberOfSteps, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_OnValueChanged, xk::FA_Private, KOLVI_UI_SERIALIZED)
+    XK_FIELD(m_ContainerRect, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_Offset, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_Tracker, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_PointerDownRepeat, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(isPointerDownAndNotDragging, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(get_handleRect, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_handleRect, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_direction, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_direction, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_value, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_value, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(SetValueWithoutNotify, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_size, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_size, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_numberOfSteps, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_numberOfSteps, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_onValueChanged, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(LayoutComplete, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GraphicUpdateComplete, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_transform, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(IsDestroyed, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(Set, xk::MA_Private)
+    XK_METHOD(SetDirection, xk::MA_Public)
+    XK_METHOD(OnBeginDrag, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnDrag, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnPointerDown, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnPointerUp, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnMove, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnInitializePotentialDrag, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(FindSelectableOnLeft, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(FindSelectableOnRight, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(FindSelectableOnUp, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(FindSelectableOnDown, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnRectTransformDimensionsChange, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(ClickRepeat, xk::MA_Family)
+XK_END_CLASS()
+    // clang-format on
+
+    namespace KolviEngine::UI
+{
+    namespace
+    {
+        void SetAt(Vector2& v, int32_t axis, float value)
+        {
+            (axis == 0 ? v.x : v.y) = value;
+        }
+        float At(Vector2 v, int32_t axis)
+        {
+            return axis == 0 ? v.x : v.y;
+        }
+    } // namespace
+
+    void Scrollbar::ctor()
+    {
+        m_Size = 0.2f;
+        m_OnValueChanged = xk::New<ScrollEvent>();
+        Selectable::ctor();
+    }
+
+    void Scrollbar::set_handleRect(Ref<RectTransform> value)
+    {
+        if (SetPropertyUtility::SetClass(m_HandleRect, value))
+        {
+            UpdateCachedReferences();
+            UpdateVisuals();
+        }
+    }
+    void Scrollbar::set_direction(Direction value)
+    {
+        if (SetPropertyUtility::SetStruct(m_Direction, value))
+            UpdateVisuals();
+    }
+
+    float Scrollbar::get_value()
+    {
+        float val = m_Value;
+        if (m_NumberOfSteps > 1)
+            val = Mathf::Round(val * float(m_NumberOfSteps - 1)) / float(m_NumberOfSteps - 1);
+        return val;
+    }
+
+    void Scrollbar::set_size(float value)
+    {
+        if (SetPropertyUtility::SetStruct(m_Size, Mathf::Clamp01(value)))
+            UpdateVisuals();
+    }
+
+    void Scrollbar::set_numberOfSteps(int32_t value)
+    {
+        if (SetPropertyUtility::SetStruct(m_NumberOfSteps, value))
+        {
+            Set(m_Value, true);
+            UpdateVisuals();
+        }
+    }
+
+    void Scrollbar::Set(float input, bool sendCallback)
+    {
+        float currentValue = m_Value;
+        m_Value = input;
+        // The old raw value against the new snapped one.
+        if (currentValue == get_value())
+            return;
+        UpdateVisuals();
+        if (sendCallback)
+        {
+            UISystemProfilerApi::AddMarker(u"Scrollbar.value"_s, this);
+            m_OnValueChanged->Invoke(get_value());
+        }
+    }
+
+    void Scrollbar::UpdateCachedReferences()
+    {
+        if (m_HandleRect && m_HandleRect->get_parent())
+            m_ContainerRect = m_HandleRect->get_parent()->GetComponent<RectTransform>();
+        else
+            m_ContainerRect = nullptr;
+    }
+
+    void Scrollbar::UpdateVisuals()
+    {
+        m_Tracker.Clear();
+        if (!m_ContainerRect)
+            return;
+        m_Tracker.Add(this, m_HandleRect, 0);
+        Vector2 anchorMin = Vector2::get_zero();
+        Vector2 anchorMax = Vector2::get_one();
+        float movement = Mathf::Clamp01(get_value()) * (1 - m_Size);
+        if (get_reverseValue())
+        {
+            SetAt(anchorMin, get_axis(), 1 - movement - m_Size);
+            SetAt(anchorMax, get_axis(), 1 - movement);
+        }
+        else
+        {
+            SetAt(anchorMin, get_axis(), movement);
+            SetAt(anchorMax, get_axis(), movement + m_Size);
+        }
+        m_HandleRect->set_anchorMin(anchorMin);
+        m_HandleRect->set_anchorMax(anchorMax);
+    }
+
+    bool Scrollbar::MayDrag(Ref<ES::PointerEventData> eventData)
+    {
+        return IsActive() && IsInteractable() && eventData->button == ES::PointerEventData::InputButton::Left;
+    }
+
+    void Scrollbar::OnBeginDrag(Ref<ES::PointerEventData> eventData)
+    {
+        isPointerDownAndNotDragging = false;
+        if (!MayDrag(eventData) || !m_ContainerRect)
+            return;
+        m_Offset = Vector2::get_zero();
+        if (RectTransformUtility::RectangleContainsScreenPoint(
+                m_HandleRect, eventData->pointerPressRaycast.screenPosition, eventData->get_enterEventCamera()))
+        {
+            Vector2 localMousePos;
+            if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                    m_HandleRect, eventData->pointerPressRaycast.screenPosition, eventData->get_pressEventCamera(),
+                    localMousePos))
+                m_Offset = localMousePos - m_HandleRect->get_rect().get_center();
+        }
+    }
+
+    void Scrollbar::OnDrag(Ref<ES::PointerEventData> eventData)
+    {
+        if (!MayDrag(eventData))
+            return;
+        if (m_ContainerRect)
+            UpdateDrag(eventData);
+    }
+
+    void Scrollbar::UpdateDrag(Ref<ES::PointerEventData> eventData)
+    {
+        if (eventData->button != ES::PointerEventData::InputButton::Left || !m_ContainerRect)
+            return;
+        Vector2 position = Vector2::get_zero();
+        if (!MultipleDisplayUtilities::GetRelativeMousePositionForDrag(eventData, position))
+            return;
+        Vector2 localCursor;
+        if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(m_ContainerRect, position,
+                                                                      eventData->get_pressEventCamera(), localCursor))
+            return;
+        Vector2 handleCenterRelativeToContainerCorner =
+            localCursor - m_Offset - m_ContainerRect->get_rect().get_position();
+        Vector2 handleCorner = handleCenterRelativeToContainerCorner -
+                               (m_HandleRect->get_rect().get_size() - m_HandleRect->get_sizeDelta()) * 0.5f;
+        float parentSize =
+            get_axis() == 0 ? m_ContainerRect->get_rect().get_width() : m_ContainerRect->get_rect().get_height();
+        float remainingSize = parentSize * (1 - m_Size);
+        if (remainingSize <= 0)
+            return;
+        switch (m_Direction)
+        {
+        case Direction::LeftToRight:
+            Set(Mathf::Clamp01(handleCorner.x / remainingSize), true);
+            break;
+        case Direction::RightToLeft:
+            Set(Mathf::Clamp01(1.0f - handleCorner.x / remainingSize), true);
+            break;
+        case Direction::BottomToTop:
+            Set(Mathf::Clamp01(handleCorner.y / remainingSize), true);
+            break;
+        case Direction::TopToBottom:
+            Set(Mathf::Clamp01(1.0f - handleCorner.y / remainingSize), true);
+            break;
+        }
+    }
+
+    void Scrollbar::OnPointerDown(Ref<ES::PointerEventData> eventData)
+    {
+        if (!MayDrag(eventData))
+            return;
+        Selectable::OnPointerDown(eventData);
+        isPointerDownAndNotDragging = true;
+        m_PointerDownRepeat = StartCoroutine(ClickRepeat(eventData).enumerator());
+    }
+
+    xk::Iterator Scrollbar::ClickRepeat(Ref<ES::PointerEventData> eventData)
+    {
+        // No initial delay: one handle length at once, then once per frame while held and
+        // not over the handle.
+        while (isPointerDownAndNotDragging)
+        {
+            if (!RectTransformUtility::RectangleContainsScreenPoint(m_HandleRect, eventData->pressPosition,
+                                                                    eventData->get_enterEventCamera()))
+            {
+                Vector2 localMousePos;
+                if (RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                        m_HandleRect, eventData->pressPosition, eventData->get_pressEventCamera(), localMousePos))
+                {
+                    float axisCoordinate = At(localMousePos, get_axis());
+                    float change = axisCoordinate < 0 ? m_Size : -m_Size;
+                    set_value(get_value() + (get_reverseValue() ? change : -change));
+                }
+            }
+            co_yield xk::New<WaitForEndOfFrame>();
+        }
+        if (m_PointerDownRepeat.raw())
+            StopCoroutine(m_PointerDownRepeat);
+    }
+
+    void Scrollbar::OnPointerUp(Ref<ES::PointerEventData> eventData)
+    {
+        Selectable::OnPointerUp(eventData);
+        isPointerDownAndNotDragging = false;
+    }
+
+    void Scrollbar::OnMove(Ref<ES::AxisEventData> eventData)
+    {
+        if (!IsActive() || !IsInteractable())
+        {
+            Selectable::OnMove(eventData);
+            return;
+        }
+        switch (eventData->moveDir)
+        {
+        case ES::MoveDirection::Left:
+            if (get_axis() == 0 && !FindSelectableOnLeft())
+                Set(Mathf::Clamp01(get_reverseValue() ? get_value() + get_stepSize() : get_value() - get_stepSize()),
+                    true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case ES::MoveDirection::Right:
+            if (get_axis() == 0 && !FindSelectableOnRight())
+                Set(Mathf::Clamp01(get_reverseValue() ? get_value() - get_stepSize() : get_value() + get_stepSize()),
+                    true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case ES::MoveDirection::Up:
+            if (get_axis() == 1 && !FindSelectableOnUp())
+                Set(Mathf::Clamp01(get_reverseValue() ? get_value() - get_stepSize() : get_value() + get_stepSize()),
+                    true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        case ES::MoveDirection::Down:
+            if (get_axis() == 1 && !FindSelectableOnDown())
+                Set(Mathf::Clamp01(get_reverseValue() ? get_value() + get_stepSize() : get_value() - get_stepSize()),
+                    true);
+            else
+                Selectable::OnMove(eventData);
+            break;
+        default:
+            break;
+        }
+    }
+
+    Ref<Selectable> Scrollbar::FindSelectableOnLeft()
+    {
+        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 0)
+            return nullptr;
+        return Selectable::FindSelectableOnLeft();
+    }
+    Ref<Selectable> Scrollbar::FindSelectableOnRight()
+    {
+        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 0)
+            return nullptr;
+        return Selectable::FindSelectableOnRight();
+    }
+    Ref<Selectable> Scrollbar::FindSelectableOnUp()
+    {
+        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 1)
+            return nullptr;
+        return Selectable::FindSelectableOnUp();
+    }
+    Ref<Selectable> Scrollbar::FindSelectableOnDown()
+    {
+        if (m_Navigation.get_mode() == Navigation::Mode::Automatic && get_axis() == 1)
+            return nullptr;
+        return Selectable::FindSelectableOnDown();
+    }
+
+    void Scrollbar::OnInitializePotentialDrag(Ref<ES::PointerEventData> eventData)
+    {
+        eventData->useDragThreshold = false;
+    }
+
+    void Scrollbar::SetDirection(Direction direction, bool includeRectLayouts)
+    {
+        int32_t oldAxis = get_axis();
+        bool oldReverse = get_reverseValue();
+        set_direction(direction);
+        if (!includeRectLayouts)
+            return;
+        Ref<RectTransform> rect = xk::As<RectTransform>(get_transform());
+        if (get_axis() != oldAxis)
+            RectTransformUtility::FlipLayoutAxes(rect, true, true);
+        if (get_reverseValue() != oldReverse)
+            RectTransformUtility::FlipLayoutOnAxis(rect, get_axis(), true, true);
+    }
+
+    void Scrollbar::OnEnable()
+    {
+        Selectable::OnEnable();
+        UpdateCachedReferences();
+        Set(m_Value, false);
+        UpdateVisuals();
+    }
+
+    void Scrollbar::OnDisable()
+    {
+        m_Tracker.Clear();
+        Selectable::OnDisable();
+    }
+
+    void Scrollbar::OnRectTransformDimensionsChange()
+    {
+        Selectable::OnRectTransformDimensionsChange();
+        if (!IsActive())
+            return;
+        UpdateVisuals();
+    }
+} // namespace KolviEngine::UI

@@ -1,0 +1,80 @@
+#include "WidgetEnvironment.h"
+
+#include "Modules/TextRendering/TextRenderingModule.h"
+#include "Modules/UI/CanvasBindings.h"
+#include "Modules/UI/UIModule.h"
+#include "Runtime/Export/ExportBindings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteScriptBindings.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/Graphics/TextureScriptBindings.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/Shaders/ShaderScriptBindings.h"
+#include "Runtime/Shaders/ShadersModule.h"
+#include "Runtime/Shaders/SystemInfoGraphics.h"
+#include "Runtime/Transform/TransformBindings.h"
+
+#include <cstdint>
+
+namespace widget_tests
+{
+    namespace
+    {
+        // The main display is the screen; no other display, so nothing is relative to one.
+        void DisplaySize(intptr_t, int32_t* width, int32_t* height)
+        {
+            *width = WidgetScreen::s_Width;
+            *height = WidgetScreen::s_Height;
+        }
+        int32_t RelativeMouseAt(int32_t, int32_t, int32_t* rx, int32_t* ry)
+        {
+            *rx = 0;
+            *ry = 0;
+            return 0;
+        }
+    } // namespace
+
+    void RegisterWidgetClasses()
+    {
+        UIModule::RegisterClasses();
+        TextRenderingModule::RegisterClasses();
+        RegisterSpriteClass();
+        RegisterMeshClass();
+        RegisterShaderClasses();
+        RegisterTextureClasses();
+        RegisterClass_TimeManager();
+        RegisterClass_InputManager();
+    }
+
+    void RegisterWidgetInternalCalls()
+    {
+        RegisterDebugBindings();
+        RegisterTimeBindings();
+        RegisterInputBindings();
+        RegisterObjectBindings();
+        RegisterGameObjectBindings();
+        RegisterMathBindings();
+        RegisterMiscValueBindings();
+        RegisterApplicationBindings();
+        RegisterSystemInfoBindings();
+        RegisterResourcesBindings();
+        RegisterTransformBindings();
+        RegisterValueWrapperBindings();
+        UI::RegisterCanvasBindings();
+        // Registrars first: RegisterAllInternalCalls runs them.
+        RegisterSystemInfoGraphicsInternalCalls();
+        RegisterShaderScriptBindings();
+        RegisterAllInternalCalls();
+        RegisterMeshInternalCalls();
+        RegisterTextRenderingInternalCalls();
+        RegisterTextureInternalCalls();
+        RegisterSpriteInternalCalls();
+        Scripting::RegisterInternalCall("KolviEngine.Display::GetSystemExtImpl", &DisplaySize);
+        Scripting::RegisterInternalCall("KolviEngine.Display::GetRenderingExtImpl", &DisplaySize);
+        Scripting::RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
+    }
+} // namespace widget_tests
