@@ -5,9 +5,11 @@
 // atlas put it inside its padding. Within each quad the summed coverage of the screenshot
 // (white text on black) must be within 10% of FreeType's, and of the pixels FreeType covers
 // above half at least 90% must be drawn above half. Every pixel away from all quads (one
-// pixel beyond them) must be the background exactly. The font is the installed family's
-// regular face, found as the engine finds installed fonts.
-// usage: glyph_probe IMAGE FAMILY R G B < glyphs    Exit 1 on any failure.
+// pixel beyond them) must be the background exactly: in the whole image, or only inside the
+// region X,Y,W,H (screen pixels from the top left) when one is given, for pictures that
+// hold other things beside the text. The font is the installed family's regular face,
+// found as the engine finds installed fonts.
+// usage: glyph_probe IMAGE FAMILY R G B [X Y W H] < glyphs    Exit 1 on any failure.
 #include "platform/fontkit/FontCatalog.h"
 
 #include <ft2build.h>
@@ -33,9 +35,9 @@ namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 6 && argc != 10)
     {
-        std::fprintf(stderr, "usage: glyph_probe IMAGE FAMILY R G B < glyphs\n");
+        std::fprintf(stderr, "usage: glyph_probe IMAGE FAMILY R G B [X Y W H] < glyphs\n");
         return 1;
     }
     png_image image{};
@@ -54,6 +56,14 @@ int main(int argc, char** argv)
     }
     const int width = int(image.width), height = int(image.height);
     const int background[3] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
+    int regionX = 0, regionY = 0, regionW = width, regionH = height;
+    if (argc == 10)
+    {
+        regionX = std::max(std::atoi(argv[6]), 0);
+        regionY = std::max(std::atoi(argv[7]), 0);
+        regionW = std::min(std::atoi(argv[8]), width - regionX);
+        regionH = std::min(std::atoi(argv[9]), height - regionY);
+    }
 
     std::vector<Glyph> glyphs;
     char line[256];
@@ -138,8 +148,8 @@ int main(int argc, char** argv)
             for (int x = std::max(g.x - 1, 0); x < std::min(g.x + g.w + 1, width); ++x)
                 nearText[size_t(y) * size_t(width) + size_t(x)] = 1;
     int stray = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = regionY; y < regionY + regionH; ++y)
+        for (int x = regionX; x < regionX + regionW; ++x)
         {
             if (nearText[size_t(y) * size_t(width) + size_t(x)])
                 continue;
