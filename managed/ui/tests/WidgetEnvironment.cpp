@@ -3,6 +3,8 @@
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/UI/CanvasBindings.h"
 #include "Modules/UI/UIModule.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraScriptBindings.h"
 #include "Runtime/Export/ExportBindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
@@ -44,6 +46,8 @@ namespace widget_tests
         TextRenderingModule::RegisterClasses();
         RegisterSpriteClass();
         RegisterMeshClass();
+        // The physics raycasters cast from a camera.
+        RegisterCameraClass();
         RegisterShaderClasses();
         RegisterTextureClasses();
         RegisterClass_TimeManager();
@@ -73,6 +77,7 @@ namespace widget_tests
         RegisterTextRenderingInternalCalls();
         RegisterTextureInternalCalls();
         RegisterSpriteInternalCalls();
+        RegisterCameraInternalCalls();
         Scripting::RegisterInternalCall("KolviEngine.Display::GetSystemExtImpl", &DisplaySize);
         Scripting::RegisterInternalCall("KolviEngine.Display::GetRenderingExtImpl", &DisplaySize);
         Scripting::RegisterInternalCall("KolviEngine.Display::RelativeMouseAtImpl", &RelativeMouseAt);
