@@ -201,6 +201,22 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.op = Op::Up;
             m_Commands.push_back(c);
         }
+        else if (op == "tap-object")
+        {
+            if (w.size() != 2 || w[1].empty())
+                return fail("expected 'tap-object PATH'");
+            c.op = Op::TapObject;
+            c.path = w[1];
+            m_Commands.push_back(c);
+            Command wait;
+            wait.op = Op::Wait;
+            wait.line = number;
+            wait.frames = 1;
+            m_Commands.push_back(wait);
+            c.op = Op::Up;
+            c.path.clear();
+            m_Commands.push_back(c);
+        }
         else if (op == "screenshot")
         {
             if (w.size() != 2 || w[1].empty())
@@ -328,6 +344,21 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             }
             *pos = {x, y};
             sample.phase = c.op == Op::Down ? hk::TouchPhase::Began : hk::TouchPhase::Moved;
+            sample.location = hk::Point{x, y};
+            app.injectTouch(sample);
+            break;
+        }
+        case Op::TapObject:
+        {
+            double x = 0, y = 0;
+            std::string why = "this run has no object probe";
+            if (!m_Probe || !m_Probe(c.path, x, y, why))
+            {
+                error = "line " + std::to_string(c.line) + ": tap-object '" + c.path + "': " + why;
+                return false;
+            }
+            *last(c.finger) = {x, y};
+            sample.phase = hk::TouchPhase::Began;
             sample.location = hk::Point{x, y};
             app.injectTouch(sample);
             break;

@@ -9,17 +9,20 @@
 //   down ID X Y | up ID | cancel ID
 //   move ID X Y [over K]        K > 1: one move per frame along the way
 //   tap X Y                     down now, up one frame later
+//   tap-object PATH             tap X Y at the centre of the UI element at hierarchy path
+//                               PATH, found when the line runs (the object probe's answer)
 //   screenshot PATH             the next presented frame, as PNG
 //   resign | activate | background | foreground | memory-warning | quit
 //
 // Commands of a line take effect before the next frame is drawn. The run ends after
-// the last command (as `quit` does). Commands this build cannot carry out (object
-// probes, scene waits, expectations) are parse errors, so a script never passes by
-// skipping what it meant to check.
+// the last command (as `quit` does). Commands this build cannot carry out (scene
+// waits, expectations) are parse errors, and a tap-object whose object is not found
+// fails the script, so a script never passes by skipping what it meant to check.
 //
 // Thread: main thread. Parsing checks every field; bad text gives an error naming the line.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +45,7 @@ class HostScript
         Wait,
         WaitLog,
         Down,
+        TapObject,
         Move,
         Up,
         Cancel,
@@ -62,9 +66,14 @@ class HostScript
         uint64_t frames = 0;
         // Interpolated moves: step k of `steps` (0: a plain command).
         uint32_t step = 0, steps = 0;
-        // Screenshot path, or the text a `wait log` waits for.
+        // Screenshot path, the text a `wait log` waits for, or a tap-object's path.
         std::string path;
     };
+
+    // Where the UI element at a hierarchy path is on screen, in view points; false with a
+    // one-line reason when there is none. Main thread, between frames.
+    using ObjectProbe = std::function<bool(const std::string& path, double& x, double& y, std::string& error)>;
+    void setObjectProbe(ObjectProbe probe) { m_Probe = std::move(probe); }
 
     bool parse(const std::string& text, std::string& error);
     const std::vector<Command>& commands() const { return m_Commands; }
@@ -88,6 +97,7 @@ class HostScript
     bool run(hk::Application& app, uint64_t frame, std::string& error);
 
     std::vector<Command> m_Commands;
+    ObjectProbe m_Probe;
     bool m_Loaded = false;
     size_t m_Next = 0;
     std::pair<double, double> m_MoveStart{0, 0};

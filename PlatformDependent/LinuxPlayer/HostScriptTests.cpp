@@ -59,7 +59,9 @@ namespace hostscripttests
             {"tap 1 nan\n", "expected 'tap X Y'"},
             {"tap 1 1e300\n", "expected 'tap X Y'"},
             {"screenshot \"unterminated\n", "unterminated quote"},
-            {"tap-object \"Home/New\"\n", "unsupported command 'tap-object'"},
+            {"tap-object\n", "expected 'tap-object PATH'"},
+            {"tap-object \"\"\n", "expected 'tap-object PATH'"},
+            {"tap-object Home New\n", "expected 'tap-object PATH'"},
             {"quit now\n", "unsupported command 'quit'"},
             {"wait log\n", "expected 'wait log TEXT [max N]'"},
             {"wait log \"\"\n", "expected 'wait log TEXT"},
@@ -216,6 +218,62 @@ namespace hostscripttests
             }
             EXPECT_EQ(end, c.endFrame);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+        hk::Screen::RemoveAll();
+    }
+    // A tap-object asks the probe when its line runs (the object may move or appear while
+    // the script waits), taps there and lifts a frame later; an object the probe does not
+    // find fails the script naming the line, the path and the probe's reason.
+    TEST(HostScript, TapObjectAsksTheProbeWhenItsLineRuns)
+    {
+        struct Case
+        {
+            const char* name;
+            bool found;
+            uint64_t endFrame; // 0: the script failed
+            const char* error;
+        };
+        const Case cases[] = {
+            {"found", true, 4, ""},
+            {"not found", false, 0, "line 2: tap-object 'Canvas/Big Button': no active object at that path"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse("wait 2\ntap-object \"Canvas/Big Button\"\nwait 1\n", error)) << error;
+            ASSERT_EQ(script.commands().size(), 5u);
+            EXPECT_EQ(script.commands()[1].op, HostScript::Op::TapObject);
+            EXPECT_EQ(script.commands()[1].path, "Canvas/Big Button");
+            EXPECT_EQ(script.commands()[3].op, HostScript::Op::Up);
+            std::vector<std::pair<uint64_t, std::string>> asked;
+            uint64_t frame = 0;
+            script.setObjectProbe(
+                [&](const std::string& path, double& x, double& y, std::string& why)
+                {
+                    asked.push_back({frame, path});
+                    x = 12;
+                    y = 34;
+                    why = "no active object at that path";
+                    return c.found;
+                });
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            script.attach(app);
+            uint64_t end = 0;
+            for (frame = 1; frame <= 10 && end == 0; ++frame)
+            {
+                if (!script.step(app, frame, error))
+                    break;
+                if (app.endRequested())
+                    end = frame;
+            }
+            EXPECT_EQ(end, c.endFrame);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].first, 2u);
+            EXPECT_EQ(asked[0].second, "Canvas/Big Button");
         }
         hk::Screen::RemoveAll();
     }

@@ -3,6 +3,7 @@
 // entry. Exit codes: 0 normal, 1 start-up failure, 2 script failure, 3 bad options.
 #include "PlatformDependent/LinuxPlayer/HostOptions.h"
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
+#include "PlatformDependent/LinuxPlayer/ObjectProbe.h"
 #include "PlatformDependent/LinuxPlayer/PngWriter.h"
 #include "PlatformDependent/iPhonePlayer/KolviAppController.h"
 #include "PlatformDependent/iPhonePlayer/KolviMain.h"
@@ -219,6 +220,12 @@ int main(int argc, char** argv)
             return Fail(3, error);
         if (!script.parse(text, error))
             return Fail(2, "script " + options.script + ": " + error);
+        script.setObjectProbe(
+            [](const std::string& path, double& x, double& y, std::string& why)
+            {
+                const hk::Rect view = hk::Screen::Main()->bounds();
+                return ProbeUIElementCentre(path, view.size.width, view.size.height, x, y, why);
+            });
     }
     if (!CheckScreenshotFrames(options, script.loaded() ? script.endFrame() : std::nullopt, error))
         return Fail(3, error);

@@ -341,9 +341,9 @@ else
 fi
 
 # A bad script fails with exit 2 naming the line; nothing starts.
-printf 'wait 1\ntap-object "Home/New"\n' >"$WORK/bad.ks"
+printf 'wait 1\nkey 13\n' >"$WORK/bad.ks"
 if run bad-script 2 --bundle "$SMOKE" --home "$WORK/home9" --script "$WORK/bad.ks"; then
-    expect_line "line 2: unknown or unsupported command 'tap-object'"
+    expect_line "line 2: unknown or unsupported command 'key'"
     expect_no_line "Built from"
 fi
 

@@ -6,7 +6,8 @@
 # scroll view whose content is a vertical layout group of 20 items in a rectangular mask,
 # a horizontal layout group row and a stencil mask with a child outside it. A listener
 # behaviour logs the widgets' events ("[UI] ..."); a probe logs the texts' glyph quads.
-# Scripted touches drive the widgets headless; the X11 mouse drives them in a window.
+# Scripted touches drive the widgets headless (taps at the button and the toggle by their
+# hierarchy paths); the X11 mouse drives them in a window.
 # usage: run_ui_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE GLYPH_PROBE
 set -u
 PLAYER=$1
@@ -44,7 +45,7 @@ cat >"$WORK/touch.ks" <<SCRIPT
 wait log "[UI] texts ready"
 screenshot $WORK/normal.png
 wait 1
-tap 60 40
+tap-object "Canvas/Button"
 wait log "[UI] click Button"
 down 1 60 40
 wait log "[UI] pressed tint shown Button"
@@ -54,7 +55,7 @@ move 1 60 100
 wait log "[UI] pointer left Button"
 up 1
 wait log "[UI] released Button"
-tap 150 40
+tap-object "Canvas/Toggle"
 wait log "[UI] toggle Toggle isOn=True"
 down 2 240 40
 wait log "[UI] slider Slider value=0.250"
@@ -118,6 +119,18 @@ if run touches 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@2 --script
     else
         fail "no screenshot after the touches"
     fi
+fi
+
+# A tap at an object that is not there fails the script, naming the line and the path.
+cat >"$WORK/missing.ks" <<SCRIPT
+wait log "[UI] texts ready"
+tap-object "Canvas/No Such Button"
+wait 1
+quit
+SCRIPT
+if run missing 2 --bundle "$APP" --home "$WORK/home-missing" --screen 400x300@2 --script "$WORK/missing.ks"; then
+    expect_line "line 2: tap-object 'Canvas/No Such Button': no active object at that path"
+    expect_no_line "[UI] click"
 fi
 
 # A wider screen (1200 x 600 pixels): the scaler's factor is the geometric mean of the
