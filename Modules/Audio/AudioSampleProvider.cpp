@@ -201,7 +201,7 @@ void AudioSampleProvider::NotifyAvailable(uint32_t freeBefore, uint32_t freeAfte
     int64_t n = int64_t(GetAvailableSampleFrameCount()) - int64_t(m_SkipFrames.load(std::memory_order_acquire));
     if (n < 0)
         n = 0;
-    if (!m_FadeInPending)
+    if (!m_FadeInPending.load(std::memory_order_relaxed))
         n = std::max<int64_t>(n - kFadeLength, 0);
     if (m_Available != nullptr)
         m_Available(m_CallbackUserData, m_Id, uint32_t(n));

@@ -99,7 +99,9 @@ class AudioSampleProvider
     SampleProviderFades::ChunkHistory m_History;
     std::vector<float> m_Pulled;
     bool m_SilenceFill = false;
-    bool m_FadeInPending = true;
+    // Set and cleared by the consuming (mixer) thread; the producer reads it to say how many
+    // frames will be heard.
+    std::atomic<bool> m_FadeInPending{true};
     uint32_t m_GrainPosition = 0;
     uint32_t m_Generator = 0;
     std::atomic<bool> m_QueueingEnabled{true};

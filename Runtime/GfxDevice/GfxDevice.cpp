@@ -901,7 +901,13 @@ void DestroyGfxDevice()
     // destructor runs.
     device->DestroyDynamicVBO();
     if (real != nullptr && real != device)
+    {
+        // A client's shared buffers (default vertex streams, quad indices) are buffers of the
+        // real device made through the client: they go back through it while both exist, as a
+        // back end's own go in its destructor.
+        device->ReleaseDeviceBuffers();
         real->DestroyDynamicVBO();
+    }
     KolviDeleteImpl(device, device->GetMemoryLabel());
     s_GfxDevice = nullptr;
     // A client leaves the real device behind it to be destroyed here.

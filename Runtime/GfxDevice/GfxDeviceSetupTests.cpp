@@ -30,6 +30,33 @@ namespace
         return s_LastBackEnd;
     }
 
+    // A recording back end that counts the buffers made and deleted through its virtual
+    // operations once it is whole (its own defaults, made and deleted inside its constructor
+    // and destructor, are not counted).
+    int s_LiveBuffers = 0;
+    class BufferCountingRecorder : public GfxDeviceRecorder
+    {
+      public:
+        BufferCountingRecorder() : GfxDeviceRecorder(kMemGfxDevice) {}
+        GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override
+        {
+            ++s_LiveBuffers;
+            return GfxDeviceRecorder::CreateBuffer(desc);
+        }
+        void DeleteBuffer(GfxBuffer* buffer) override
+        {
+            if (buffer != nullptr)
+                --s_LiveBuffers;
+            GfxDeviceRecorder::DeleteBuffer(buffer);
+        }
+    };
+    GfxDevice* CreateCountingBackEnd(int renderer, const GfxDeviceOptions&)
+    {
+        BufferCountingRecorder* device = KOLVI_NEW(BufferCountingRecorder, kMemGfxDevice)();
+        device->SetRendererForTests(static_cast<GfxDeviceRenderer>(renderer));
+        return device;
+    }
+
 } // namespace
 
 // Boot options, the batch-mode flag, back ends and start-up hooks as a test sets them,
@@ -229,6 +256,30 @@ TEST_F(GfxSetupTest, ADeviceWhoseDynamicBufferHoldsTransientBuffersIsDestroyedWh
         EXPECT_EQ(GetGfxDeviceUnchecked(), nullptr);
     }
     GetGfxDeviceHooks() = savedHooks;
+}
+
+// Default vertex streams and quad indices a client hands out are the real device's buffers:
+// the device shutdown deletes them (they leaked with every client, threaded or not).
+TEST_F(GfxSetupTest, TheSharedBuffersOfAClientGoWithTheDevice)
+{
+    GfxDeviceBackEnds backEnds;
+    backEnds.createGLES = &CreateCountingBackEnd;
+    SetGfxDeviceBackEnds(backEnds);
+    for (GfxThreadingMode mode : {kGfxThreadingModeUnthreadedClient, kGfxThreadingModeThreadedClient})
+    {
+        s_LiveBuffers = 0;
+        SetGfxThreadingMode(mode);
+        GfxDevice* device = CreateGfxDeviceForMode(kGfxRendererOpenGLES3x, 0);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->IsDeviceClient()) << mode;
+        SetGfxDevice(device);
+        GetGraphicsCaps().hasDefaultVertexAttributes = false;
+        EXPECT_NE(device->GetDefaultVertexBuffer(0, 40), nullptr) << mode;
+        EXPECT_NE(device->GetDefaultVertexBuffer(1, 40), nullptr) << mode;
+        EXPECT_NE(device->GetQuadIndexBuffer(8), nullptr) << mode;
+        DestroyGfxDevice();
+        EXPECT_EQ(s_LiveBuffers, 0) << mode;
+    }
 }
 
 TEST_F(GfxSetupTest, NoBackEndRestoresTheModeAndLeavesNoClient)
