@@ -1,0 +1,251 @@
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/ravelon/ClipEvaluation.h"
+#include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Modules/Animation/ravelon/ValueBlend.h"
+
+#include <algorithm>
+
+// --- AnimationClipPlayable ---
+
+AnimationClipPlayable::AnimationClipPlayable(int32_t kind) : AnimationPlayable(kind) {}
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    ReleaseEvaluationMemory();
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    if (clip == m_Clip)
+        return;
+    m_Clip = clip;
+    SetDuration(clip != nullptr ? double(clip->MotionDuration()) : 0.0);
+    RequestRebinding();
+}
+
+Object* AnimationClipPlayable::GetAnimationClip() const
+{
+    return m_Clip;
+}
+
+void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
+{
+    ReleaseEvaluationMemory();
+    const ravelon::animation::ClipMuscleConstant* constant = m_Clip != nullptr ? m_Clip->GetBuiltMuscleClip() : nullptr;
+    const ravelon::animation::AnimationSetClip* binding = nullptr;
+    for (uint32_t i = 0; constant != nullptr && i < context.m_ClipBindingCount; ++i)
+        if (context.m_ClipBindings[i].clip == m_Clip)
+        {
+            binding = &context.m_ClipBindings[i];
+            break;
+        }
+    const ravelon::animation::Clip* clip = constant != nullptr ? constant->m_Clip.Get() : nullptr;
+    if (binding != nullptr && clip != nullptr)
+    {
+        m_ClipMemory = ravelon::animation::CreateClipMemoryForCurveCount(*clip, uint32_t(binding->totalCurveCount),
+                                                                         m_EvaluationAllocator);
+        m_ClipOutput = ravelon::animation::CreateClipOutputOfSize(
+            std::max(ravelon::animation::ClipCurveCount(*clip), uint32_t(binding->totalCurveCount)),
+            m_EvaluationAllocator);
+        if (m_ClipMemory != nullptr && m_ClipOutput != nullptr)
+        {
+            m_MuscleClip = constant;
+            m_Binding = binding;
+            m_LoopTime = m_Clip->LoopsInTime();
+        }
+        else
+            ReleaseEvaluationMemory();
+    }
+    m_Evaluated = false;
+    AnimationPlayable::AllocateEvaluationMemory(context);
+}
+
+void AnimationClipPlayable::ReleaseEvaluationMemory()
+{
+    ravelon::animation::DestroyClipMemory(m_ClipMemory, m_EvaluationAllocator);
+    ravelon::animation::DestroyClipOutput(m_ClipOutput, m_EvaluationAllocator);
+    m_ClipMemory = nullptr;
+    m_ClipOutput = nullptr;
+    m_MuscleClip = nullptr;
+    m_Binding = nullptr;
+    AnimationPlayable::ReleaseEvaluationMemory();
+}
+
+void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,
+                                           AnimationPassOutput& output)
+{
+    if (output.m_Output != nullptr)
+        ravelon::animation::ResetEvaluationMotion(*output.m_Output);
+    m_Evaluated = true;
+    if (m_MuscleClip == nullptr)
+        return;
+    const float length = m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime;
+    ravelon::animation::ClipInput input;
+    input.m_Time = float(GetTime()) / (length > 0.0f ? length : 1.0f);
+    input.m_Speed = m_Direction;
+    input.m_CycleOffset = m_CycleOffset;
+    m_NormalizedLocalTime =
+        ravelon::animation::EvaluateClip(*m_MuscleClip, input, *m_ClipMemory, *m_ClipOutput, m_LoopTime);
+}
+
+void AnimationClipPlayable::EvaluateValues(const AnimationEvaluationContext& context,
+                                           const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    if (!m_Evaluated)
+        EvaluateMotion(context, record, output);
+    m_Evaluated = false;
+    ravelon::animation::EvaluationOutput* out = output.m_Output;
+    if (out == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr)
+        return;
+    const ravelon::ValueArray* defaults =
+        record.m_DefaultsOverride != nullptr ? record.m_DefaultsOverride : context.m_DefaultValues;
+    if (m_MuscleClip == nullptr || defaults == nullptr)
+    {
+        ravelon::ValueArrayMaskClear(*out->m_ValueMask);
+        return;
+    }
+    ravelon::animation::ClipCurveIndexTable table;
+    table.transforms.position = m_Binding->positionCurves;
+    table.transforms.quaternion = m_Binding->quaternionCurves;
+    table.transforms.euler = m_Binding->eulerCurves;
+    table.transforms.eulerOrder = m_Binding->eulerOrders;
+    table.transforms.scale = m_Binding->scaleCurves;
+    table.floatCurves = m_Binding->floatCurves;
+    table.intCurves = m_Binding->discreteCurves;
+    // Object-reference curves sample indices into the clip's reference table, which the
+    // target resolves; here they stay the sampled index.
+    const bool values = record.m_ValuesFlag;
+    if (values)
+        ravelon::animation::ValuesFromClip(*defaults, *m_ClipOutput, table, *out->m_Values, *out->m_ValueMask, false,
+                                           record.m_ValueMask);
+    else
+        ravelon::ValueArrayMaskClear(*out->m_ValueMask);
+}
+
+void AnimationClipPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (m_Clip != nullptr)
+        clips.push_back(m_Clip);
+    AnimationPlayable::CollectClips(clips);
+}
+
+void AnimationClipPlayable::CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables)
+{
+    playables.push_back(this);
+    AnimationPlayable::CollectClipPlayables(playables);
+}
+
+// --- AnimationMixerPlayable ---
+
+AnimationMixerPlayable::AnimationMixerPlayable(int32_t kind) : AnimationPlayable(kind) {}
+
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    ReleaseEvaluationMemory();
+}
+
+void AnimationMixerPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
+{
+    if (!IsMemoryAllocated())
+    {
+        m_Weights = ravelon::CreateValueArrayWeight(context.m_Values, m_EvaluationAllocator);
+        m_InputOutput = ravelon::animation::CreateEvaluationOutput(context.m_Values, false, 0, m_EvaluationAllocator);
+        if (m_Weights == nullptr || m_InputOutput == nullptr)
+        {
+            ReleaseEvaluationMemory();
+            return;
+        }
+    }
+    AnimationPlayable::AllocateEvaluationMemory(context);
+}
+
+void AnimationMixerPlayable::ReleaseEvaluationMemory()
+{
+    ravelon::DestroyValueArrayWeight(m_Weights, m_EvaluationAllocator);
+    ravelon::animation::DestroyEvaluationOutput(m_InputOutput, m_EvaluationAllocator);
+    m_Weights = nullptr;
+    m_InputOutput = nullptr;
+    AnimationPlayable::ReleaseEvaluationMemory();
+}
+
+template <bool Values>
+void AnimationMixerPlayable::Blend(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                                   AnimationPassOutput& output)
+{
+    m_ActiveInputs.clear();
+    m_ActiveWeights.clear();
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+    {
+        const float weight = GetInputWeight(i);
+        if (!(weight > 0.0f))
+            continue;
+        AnimationPlayable* input = GetAnimationInput(i);
+        if (input == nullptr || input->GetDelay() > 0.0)
+            continue;
+        m_ActiveInputs.push_back(input);
+        m_ActiveWeights.push_back(weight);
+    }
+    ravelon::animation::EvaluationOutput* out = output.m_Output;
+    const auto pass = [&](AnimationPlayable& input, AnimationPassOutput& into)
+    {
+        if constexpr (Values)
+            input.EvaluateValues(context, record, into);
+        else
+            input.EvaluateMotion(context, record, into);
+    };
+    if (out == nullptr)
+        return;
+    if (m_ActiveInputs.empty())
+    {
+        if (out->m_ValueMask != nullptr)
+            ravelon::ValueArrayMaskClear(*out->m_ValueMask);
+        ravelon::animation::ResetEvaluationMotion(*out);
+        return;
+    }
+    if (m_ActiveInputs.size() == 1 && m_ActiveWeights[0] == 1.0f)
+    {
+        pass(*m_ActiveInputs[0], output);
+        return;
+    }
+    if (m_InputOutput == nullptr || m_Weights == nullptr || out->m_Values == nullptr || out->m_ValueMask == nullptr)
+        return;
+    ravelon::animation::ResetEvaluationMotion(*out);
+    if constexpr (Values)
+    {
+        ravelon::ValueArrayWeightFill(*m_Weights, 0.0f);
+        ravelon::ValueArrayMaskClear(*out->m_ValueMask);
+    }
+    for (size_t j = 0; j < m_ActiveInputs.size(); ++j)
+    {
+        AnimationPassOutput into;
+        into.m_Output = m_InputOutput;
+        ravelon::ValueArrayMaskClear(*m_InputOutput->m_ValueMask);
+        pass(*m_ActiveInputs[j], into);
+        output.m_IKOnFeet |= into.m_IKOnFeet;
+        output.m_SecondIK |= into.m_SecondIK;
+        if constexpr (Values)
+            ravelon::ValueArrayWeightedAdd(*m_InputOutput->m_Values, *m_InputOutput->m_ValueMask, *out->m_Values,
+                                           *out->m_ValueMask, *m_Weights, m_ActiveWeights[j]);
+    }
+    if constexpr (Values)
+    {
+        const ravelon::ValueArray* defaults = record.m_Additive                      ? nullptr
+                                              : record.m_DefaultsOverride != nullptr ? record.m_DefaultsOverride
+                                                                                     : context.m_DefaultValues;
+        ravelon::ValueArrayBlendDefaults(defaults, *out->m_ValueMask, *m_Weights, *out->m_Values);
+    }
+}
+
+void AnimationMixerPlayable::EvaluateMotion(const AnimationEvaluationContext& context,
+                                            const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    Blend<false>(context, record, output);
+}
+
+void AnimationMixerPlayable::EvaluateValues(const AnimationEvaluationContext& context,
+                                            const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    Blend<true>(context, record, output);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Plays one animation clip: the playable time becomes clip time (looping when the clip loops
+// in time, cycle offset, direction by the sign of the speed factor), the clip's muscle clip
+// is sampled into the playable's own clip output, and the samples become the target's
+// values through the clip's entry among the target's clip bindings. Motion records are
+// reset, not computed, and human poses are not sampled (generic clips only).
+//
+// A clip that is not among the target's clip bindings, or has no built muscle clip,
+// allocates nothing and writes no values.
+//
+// Threading: as AnimationPlayable.
+
+#include "Modules/Animation/Director/AnimationPlayable.h"
+
+class AnimationClipPlayable : public AnimationPlayable
+{
+  public:
+    explicit AnimationClipPlayable(int32_t kind);
+    ~AnimationClipPlayable() override;
+
+    // Marks the bindings dirty (and asks the top animation playable for a rebinding).
+    void SetClip(AnimationClip* clip);
+    AnimationClip* GetClip() const { return m_Clip; }
+    Object* GetAnimationClip() const override;
+
+    void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables) override;
+    void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
+    void ReleaseEvaluationMemory() override;
+
+    // Set by whoever owns the leaf: the sign plays the clip backwards, the offset shifts
+    // its cycle.
+    float m_Direction = 1.0f;
+    float m_CycleOffset = 0.0f;
+
+    bool HasMuscleClip() const { return m_MuscleClip != nullptr; }
+    float GetNormalizedLocalTime() const { return m_NormalizedLocalTime; }
+
+  private:
+    const ravelon::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
+    const ravelon::animation::AnimationSetClip* m_Binding = nullptr;
+    ravelon::animation::ClipMemory* m_ClipMemory = nullptr;
+    ravelon::animation::ClipOutput* m_ClipOutput = nullptr;
+    float m_NormalizedLocalTime = 0.0f;
+    bool m_Evaluated = false;
+    bool m_LoopTime = false;
+    AnimationClip* m_Clip = nullptr;
+};
+
+// Adds its animation inputs by their input weights and fills what they leave uncovered
+// from the default values (none for additive passes). Inputs at weight 0 or still delayed
+// take no part; a single input at weight exactly 1 writes the output itself.
+//
+// Threading: as AnimationPlayable.
+class AnimationMixerPlayable : public AnimationPlayable
+{
+  public:
+    explicit AnimationMixerPlayable(int32_t kind);
+    ~AnimationMixerPlayable() override;
+
+    void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
+    void ReleaseEvaluationMemory() override;
+
+  private:
+    template <bool Values>
+    void Blend(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+               AnimationPassOutput& output);
+
+    ravelon::ValueArrayWeight* m_Weights = nullptr;
+    ravelon::animation::EvaluationOutput* m_InputOutput = nullptr;
+    dynamic_array<AnimationPlayable*> m_ActiveInputs{kMemAnimation};
+    dynamic_array<float> m_ActiveWeights{kMemAnimation};
+};

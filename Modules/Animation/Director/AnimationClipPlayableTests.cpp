@@ -1,0 +1,188 @@
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/AnimationTestSupport.h"
+#include "Modules/Animation/ravelon/memory/Allocator.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace animation_clip_playable_tests
+{
+    using namespace animation_test;
+    using namespace ravelon;
+    using namespace ravelon::animation;
+
+    // Two clips on one target: A moves "Ball" from (0,0,0) to (2,0,0) in a second and
+    // drives a float from 0 to 1; B holds "Ball" at (0,4,0) and has no float. Both clips
+    // play through clip playables into a mixer; the float's default is 10.
+    class ClipMixerFixture : public AnimationFixture
+    {
+      protected:
+        void SetUp() override
+        {
+            AnimationFixture::SetUp();
+            DestroyDirectorManager();
+            director = &CreateDirectorManager();
+            graph = director->CreateGraph("Mixer");
+
+            a = NewClip("A");
+            AnimationCurveVec3 moving;
+            KeyframeTpl<Vector3f> start(0, Vector3f(0, 0, 0)), end(1, Vector3f(2, 0, 0));
+            start.outSlope = end.inSlope = Vector3f(2, 0, 0);
+            moving.AddKey(start);
+            moving.AddKey(end);
+            a->AppendPositionCurve(moving, "Ball");
+            a->AppendFloatCurve(MakeLinearCurve({{0, 0}, {1, 1}}), "Ball", TypeOf<GameObject>(), "level", nullptr);
+            a->BuildMuscleClip();
+            b = NewClip("B");
+            AnimationCurveVec3 holding;
+            holding.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(0, 4, 0)));
+            holding.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(0, 4, 0)));
+            b->AppendPositionCurve(holding, "Ball");
+            b->BuildMuscleClip();
+            ASSERT_TRUE(a->HasBuiltMuscleClip() && b->HasBuiltMuscleClip());
+
+            const AnimationClip* clips[] = {a, b};
+            set = CreateAnimationSetBindings(clips, 2, heap);
+            ASSERT_NE(set, nullptr);
+            ASSERT_NE(set->animationSet, nullptr);
+            const ValueArrayConstant* values = set->animationSet->valueConstant;
+            defaults = ValueArray::CreateFromConstant(values, heap);
+            ASSERT_NE(defaults, nullptr);
+            ASSERT_EQ(defaults->m_PositionCount, 1u);
+            ASSERT_EQ(defaults->m_FloatCount, 1u);
+            defaults->m_FloatValues[0] = 10.0f;
+            context.m_DefaultValues = defaults;
+            context.m_Values = values;
+            context.m_ClipBindings = set->animationSet->clips;
+            context.m_ClipBindingCount = set->animationSet->clipCount;
+            output.m_Output = CreateEvaluationOutput(values, false, 0, heap);
+            ASSERT_NE(output.m_Output, nullptr);
+
+            mixer = CreatePlayable<AnimationMixerPlayable>(*graph, kAnimationOutputKind, 0);
+            playA = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            playB = CreatePlayable<AnimationClipPlayable>(*graph, kAnimationOutputKind, 0);
+            playA->SetClip(a);
+            playB->SetClip(b);
+            ASSERT_TRUE(Connect(playA, 0, mixer, -1));
+            ASSERT_TRUE(Connect(playB, 0, mixer, -1));
+            for (AnimationPlayable* p : {static_cast<AnimationPlayable*>(mixer), static_cast<AnimationPlayable*>(playA),
+                                         static_cast<AnimationPlayable*>(playB)})
+                p->AllocateEvaluationMemory(context);
+        }
+        void TearDown() override
+        {
+            DestroyDirectorManager();
+            DestroyEvaluationOutput(output.m_Output, heap);
+            DestroyValueArray(defaults, heap);
+            FreeAnimationSetBindings(set, heap);
+            AnimationFixture::TearDown();
+        }
+
+        memory::HeapAllocator heap{kMemAnimation};
+        DirectorManager* director = nullptr;
+        PlayableGraph* graph = nullptr;
+        AnimationClip* a = nullptr;
+        AnimationClip* b = nullptr;
+        AnimationSetBindings* set = nullptr;
+        ValueArray* defaults = nullptr;
+        AnimationEvaluationContext context;
+        AnimationEvaluationRecord record;
+        AnimationPassOutput output;
+        AnimationMixerPlayable* mixer = nullptr;
+        AnimationClipPlayable* playA = nullptr;
+        AnimationClipPlayable* playB = nullptr;
+    };
+
+    TEST_F(ClipMixerFixture, MixedValuesAreTheWeightedInputsWithTheDefaultsFillingTheRest)
+    {
+        struct Case
+        {
+            float weightA, weightB;
+            float x, y, level;
+            bool written;
+        };
+        // At 0.5 s: A gives Ball (1,0,0) and level 0.5, B gives (0,4,0) and no level.
+        const Case cases[] = {
+            {0.0f, 1.0f, 0.0f, 4.0f, 10.0f, true}, // B alone: the level keeps the default, unmarked
+            {0.3f, 0.7f, 0.3f, 2.8f, 0.3f * 0.5f + 0.7f * 10.0f, true},
+            {1.0f, 0.0f, 1.0f, 0.0f, 0.5f, true}, // A alone at exactly 1: A's own values
+            {0.3f, 0.0f, 0.3f, 0.0f, 0.3f * 0.5f + 0.7f * 10.0f, true},
+            {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false}, // nothing plays: nothing written
+        };
+        for (const Case& c : cases)
+        {
+            mixer->SetInputWeight(0, c.weightA);
+            mixer->SetInputWeight(1, c.weightB);
+            playA->SetTime(0.5);
+            playB->SetTime(0.5);
+            mixer->EvaluateMotion(context, record, output);
+            mixer->EvaluateValues(context, record, output);
+            const ValueArray& v = *output.m_Output->m_Values;
+            const ValueArrayMask& m = *output.m_Output->m_ValueMask;
+            EXPECT_EQ(m.m_PositionValues[0], c.written) << c.weightA << "/" << c.weightB;
+            if (!c.written)
+                continue;
+            EXPECT_NEAR(v.m_PositionValues[0].x, c.x, 1e-4f) << c.weightA << "/" << c.weightB;
+            EXPECT_NEAR(v.m_PositionValues[0].y, c.y, 1e-4f) << c.weightA << "/" << c.weightB;
+            EXPECT_NEAR(v.m_FloatValues[0], c.level, 1e-4f) << c.weightA << "/" << c.weightB;
+        }
+    }
+
+    TEST_F(ClipMixerFixture, ClipPlayableSamplesItsClipAtItsTimeAndLoopsWhenTheClipLoops)
+    {
+        struct Case
+        {
+            bool loop;
+            double time;
+            float x;
+        };
+        const Case cases[] = {{false, 0.25, 0.5f}, {false, 1.5, 2.0f}, {true, 1.25, 0.5f}, {true, 0.0, 0.0f}};
+        mixer->SetInputWeight(0, 1.0f);
+        mixer->SetInputWeight(1, 0.0f);
+        for (const Case& c : cases)
+        {
+            a->GetSettings().m_LoopTime = c.loop;
+            a->BuildMuscleClip();
+            playA->AllocateEvaluationMemory(context);
+            playA->SetTime(c.time);
+            playA->EvaluateValues(context, record, output);
+            EXPECT_NEAR(output.m_Output->m_Values->m_PositionValues[0].x, c.x, 1e-4f) << c.loop << " " << c.time;
+            EXPECT_NEAR(output.m_Output->m_Values->m_PositionValues[0].x,
+                        a->GetPositionCurves()[0]
+                            .curve.Evaluate(c.loop ? float(std::fmod(c.time, 1.0)) : float(std::min(c.time, 1.0)))
+                            .x,
+                        1e-4f);
+        }
+    }
+
+    TEST_F(ClipMixerFixture, AClipOutsideTheTargetsBindingsWritesNothing)
+    {
+        AnimationClip* stranger = NewClip("Stranger");
+        AnimationCurveVec3 curve;
+        curve.AddKey(KeyframeTpl<Vector3f>(0, Vector3f(9, 9, 9)));
+        curve.AddKey(KeyframeTpl<Vector3f>(1, Vector3f(9, 9, 9)));
+        stranger->AppendPositionCurve(curve, "Ball");
+        stranger->BuildMuscleClip();
+        playA->SetClip(stranger);
+        EXPECT_TRUE(playA->AreBindingsDirty());
+        EXPECT_TRUE(mixer->NeedsRebinding());
+        playA->AllocateEvaluationMemory(context);
+        EXPECT_FALSE(playA->HasMuscleClip());
+        ValueArrayMaskFill(*output.m_Output->m_ValueMask, true);
+        playA->EvaluateValues(context, record, output);
+        EXPECT_FALSE(output.m_Output->m_ValueMask->m_PositionValues[0]);
+        dynamic_array<AnimationClip*> clips(kMemAnimation);
+        mixer->CollectClips(clips);
+        ASSERT_EQ(clips.size(), 2u);
+        EXPECT_EQ(clips[0], stranger);
+        EXPECT_EQ(clips[1], b);
+    }
+} // namespace animation_clip_playable_tests
