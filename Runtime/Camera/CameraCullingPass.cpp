@@ -151,6 +151,8 @@ void CullScene(Camera& camera, CullResults& cullResults)
         cullResults.proxyVolumes.enabled = volumes->GetRenderTable().enabled;
     }
     cullResults.sceneCullingOutput.Allocate(sources, kCullingListFixedCount);
+    if (const SortingGroupManager* sortingGroups = GetSortingGroupManager())
+        sortingGroups->CopySortingData(cullResults.sortingGroups);
     // Batch renderer groups cull themselves: their owners are asked now, their batches join
     // the pass as nodes after the renderers'.
     if (BatchRendererGroupCulling* groups = CullBatchRendererGroups(

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -171,4 +172,63 @@ TEST_F(CameraCullingPassTest, ACameraSeeingNothingStillReportsItsCulling)
     GlobalCallbacks::Get().afterSceneCulling.Unregister(&AfterCullingCalls::Count, &calls);
     EXPECT_EQ(1, calls.calls);
     EXPECT_EQ(0, calls.visible);
+}
+
+namespace
+{
+    class RootSortingGroup : public SortingGroup
+    {
+      public:
+        void UpdateSortingGroup() override { RemoveFromDirtyList(); }
+        bool IsGroupEnabledAndActive() const override { return true; }
+        GameObject* GetGroupGameObject() const override { return nullptr; }
+        Vector3f GetGroupPosition() const override { return Vector3f(1, 2, 3); }
+    };
+
+    struct PlaneCountingOwner
+    {
+        int calls = 0;
+        int planes = 0;
+        static JobFence Cull(BatchRendererGroup&, BatchRendererCullingOutput& output, const CullingParameters&,
+                             void* userData)
+        {
+            PlaneCountingOwner& self = *static_cast<PlaneCountingOwner*>(userData);
+            ++self.calls;
+            self.planes = output.planeCount;
+            output.batchVisibility[0].visibleCount = 0;
+            return JobFence();
+        }
+    };
+} // namespace
+
+// A camera's pass copies the sorting groups' sort data and asks every registered batch
+// renderer group's owner, with the camera's planes; its batches join the pass as extra nodes.
+TEST_F(CameraCullingPassTest, APassCarriesTheSortingGroupsAndAsksTheBatchRendererGroups)
+{
+    const bool ownManager = GetSortingGroupManager() == nullptr;
+    CreateSortingGroupManager();
+    RootSortingGroup sortingGroup;
+    sortingGroup.sortingLayerValue = 2;
+    GetSortingGroupManager()->Register(sortingGroup);
+    GetSortingGroupManager()->Update();
+
+    PlaneCountingOwner owner;
+    BatchRendererGroup group(&PlaneCountingOwner::Cull, &owner);
+    group.AddBatch(nullptr, 0, nullptr, 4);
+    RegisterBatchRendererGroup(group);
+    {
+        CullResults results;
+        Camera::StandaloneCull(m_Camera, results, 0);
+        ASSERT_EQ(1u, results.sortingGroups.size());
+        EXPECT_EQ(Vector3f(1, 2, 3), results.sortingGroups[0].position);
+        EXPECT_EQ(MakeSortingGroupKey(2, 0), results.sortingGroups[0].sortKey);
+        EXPECT_EQ(1, owner.calls);
+        EXPECT_EQ(6, owner.planes);
+        ASSERT_EQ(1u, results.extensions.size());
+        EXPECT_EQ(1u, results.extensions[0].nodes.nodeCount);
+    }
+    UnregisterBatchRendererGroup(group);
+    GetSortingGroupManager()->Unregister(sortingGroup);
+    if (ownManager)
+        DestroySortingGroupManager();
 }

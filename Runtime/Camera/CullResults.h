@@ -10,6 +10,7 @@
 // Threading: created, read and destroyed on the main thread; culling jobs write the
 // visible lists between the start of the pass and the fences it completes.
 
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
@@ -222,6 +223,8 @@ class CullResults
     // scene masks culling reads from it; empty without a selection.
     LODSelection lodSelection;
     SceneMaskArray lodMasks;
+    // The sorting groups' sort data as the frame's update left it, one entry per group.
+    dynamic_array<SortingGroupData> sortingGroups{kMemTempJobAlloc};
     // The camera light culling and shadows read (filled by the camera's cull).
     LightCullingCameraData cullingCameraData;
     // The pass as the will-render callbacks see it (filled by the camera's cull).
