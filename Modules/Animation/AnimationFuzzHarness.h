@@ -37,7 +37,6 @@ namespace AnimationFuzz
         if (ready)
             return;
         ready = true;
-        SetLogConsoleOutputEnabled(false);
         RegisterObjectModelClasses();
         AnimationModule::RegisterClasses();
     }
