@@ -198,24 +198,62 @@ TEST_F(TextureTest, CompressedReadsGoThroughTheDecoderAndARefusalIsLoggedOnce)
     EXPECT_FALSE(dxt->GetPixels32(3, read.data(), 15));
     EXPECT_EQ(2, log.Count("must be at least 4 x 4"));
     EXPECT_FALSE(dxt->GetPixels32(9, read.data(), 16)) << "no such mip";
-    // No decoder serves the format yet: refused, and said once however often it is asked.
+    // DXT has no software decoder: refused, and said once however often it is asked.
     EXPECT_FALSE(dxt->GetPixels32(2, read.data(), 16));
     EXPECT_FALSE(dxt->GetPixels32(0, read.data(), 16 * 16));
     EXPECT_EQ(1, log.Count(message(kTexFormatDXT1)));
+}
 
-    // Single pixels and samples of a format decoded block by block.
-    Texture2D* etc = NewTexture2D(8, 8, kTexFormatETC2_RGBA8);
-    for (int i = 0; i < 2; ++i)
+// ETC blocks decode for every reader: whole mips (a 6 x 6 image through a scratch rounded up
+// to whole blocks), rectangles and single pixels, with no refusal logged.
+TEST_F(TextureTest, ETCReadsDecodeTheBlocksPixels)
+{
+    // Flat individual-mode blocks: base nibble n in every channel plus the first modifier, 2.
+    auto flat = [](uint8_t r, uint8_t g, uint8_t b)
+    { return std::vector<uint8_t>{uint8_t(r << 4 | r), uint8_t(g << 4 | g), uint8_t(b << 4 | b), 0, 0, 0, 0, 0}; };
+    // Flat EAC alpha: base a, multiplier 0.
+    auto alpha = [](uint8_t a) { return std::vector<uint8_t>{a, 0, 0, 0, 0, 0, 0, 0}; };
+    std::vector<uint8_t> rgba8;
+    for (const auto& part :
+         {alpha(10), flat(1, 0, 0), alpha(20), flat(0, 1, 0), alpha(30), flat(0, 0, 1), alpha(40), flat(1, 1, 1)})
+        rgba8.insert(rgba8.end(), part.begin(), part.end());
+    std::vector<uint8_t> rgb;
+    for (const auto& part : {flat(1, 0, 0), flat(0, 1, 0), flat(0, 0, 1), flat(1, 1, 1)})
+        rgb.insert(rgb.end(), part.begin(), part.end());
+    const ColorRGBA32 blockColors[2][4] = {{{19, 2, 2, 10}, {2, 19, 2, 20}, {2, 2, 19, 30}, {19, 19, 19, 40}},
+                                           {{19, 2, 2, 255}, {2, 19, 2, 255}, {2, 2, 19, 255}, {19, 19, 19, 255}}};
+    struct Case
     {
-        const ColorRGBAf pixel = etc->GetPixel(0, 5, 6);
-        const ColorRGBAf sample = etc->GetPixelBilinear(0, 0.5f, 0.5f);
-        for (int k = 0; k < 4; ++k)
-        {
-            EXPECT_EQ(1.0f, pixel[k]);
-            EXPECT_EQ(1.0f, sample[k]);
-        }
+        TextureFormat format;
+        int size;
+        const std::vector<uint8_t>* blocks;
+        const ColorRGBA32* colors;
+    };
+    const Case cases[] = {{kTexFormatETC2_RGBA8, 8, &rgba8, blockColors[0]},
+                          {kTexFormatETC2_RGB, 6, &rgb, blockColors[1]}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.format));
+        Texture2D* texture = NewTexture2D(c.size, c.size, c.format);
+        ASSERT_TRUE(texture->LoadRawTextureData(c.blocks->data(), c.blocks->size()));
+        auto expected = [&](int x, int y) { return c.colors[(y / 4) * 2 + x / 4]; };
+        std::vector<ColorRGBA32> whole(size_t(c.size * c.size));
+        ASSERT_TRUE(texture->GetPixels32(0, whole.data(), whole.size()));
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x)
+                EXPECT_EQ(expected(x, y), whole[size_t(y * c.size + x)]) << x << ", " << y;
+        // A rectangle across the four blocks.
+        std::vector<ColorRGBA32> rect(4);
+        ASSERT_TRUE(texture->GetPixels32(3, 3, 2, 2, 0, rect.data(), 0));
+        EXPECT_EQ(expected(3, 3), rect[0]);
+        EXPECT_EQ(expected(4, 3), rect[1]);
+        EXPECT_EQ(expected(3, 4), rect[2]);
+        EXPECT_EQ(expected(4, 4), rect[3]);
+        const ColorRGBAf pixel = texture->GetPixel(0, 5, 1);
+        EXPECT_FLOAT_EQ(expected(5, 1).r / 255.0f, pixel.r);
+        EXPECT_FLOAT_EQ(expected(5, 1).a / 255.0f, pixel.a);
+        EXPECT_EQ(0, log.Count("Unsupported TextureFormat"));
     }
-    EXPECT_EQ(1, log.Count(message(kTexFormatETC2_RGBA8)));
 }
 
 TEST_F(TextureTest, CreationChecksSidesFormatsAndMipCounts)

@@ -8,6 +8,7 @@
 XK_BEGIN_CLASS(TestBundle::ImageProbe, "Assembly-CSharp.dll", "", "ImageProbe", xk::TA_Public)
     XK_FIELD(source, xk::FA_Public)
     XK_FIELD(target, xk::FA_Public)
+    XK_FIELD(etc, xk::FA_Public)
     XK_CTOR()
     XK_METHOD(Start, xk::MA_Private)
 XK_END_CLASS()
@@ -111,5 +112,20 @@ namespace TestBundle
             .Text(",")
             .Fixed(c.a, 2);
         errorLine.Post();
+
+        if (!etc)
+            return;
+        Ref<xk::Array<KolviEngine::Color32>> pixels = etc->GetPixels32();
+        const int32_t count = pixels ? pixels->get_Length() : 0;
+        const int32_t w = etc->get_width(), h = etc->get_height();
+        LogLine etcLine("[Image] etc");
+        Size(etcLine, etc).Text(" read=").Int(count).Text(" corners=");
+        const int32_t corners[4] = {0, w - 1, (h - 1) * w, h * w - 1};
+        for (int i = 0; i < 4 && count == w * h; ++i)
+        {
+            const KolviEngine::Color32& p = pixels->at_unchecked(corners[i]);
+            etcLine.Text(i ? " " : "").Int(p.r).Text(",").Int(p.g).Text(",").Int(p.b).Text(",").Int(p.a);
+        }
+        etcLine.Post();
     }
 } // namespace TestBundle

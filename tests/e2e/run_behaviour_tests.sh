@@ -86,6 +86,9 @@ if run_app texture 0 --home "$WORK/home-texture" --frames 2; then
     expect_line "signature=True loaded=True 2x2 format=5 same=True setPixels32=True"
     expect_line "[Image] jpg loaded=True 2x2 format=3 setPixels32=True"
     expect_line "[Image] garbage loaded=False 8x8 format=3 pixel(3,0)=1.00,0.00,0.00,1.00"
+    # An ETC2 texture read back by script: its one block decodes in software to exact pixels
+    # (grey 136 with modifiers in the top half, blue in the bottom, each column its own index).
+    expect_line "[Image] etc 4x4 format=45 read=16 corners=141,141,141,255 119,119,119,255 47,47,255,255 0,0,72,255"
     # A baked mesh renderer is in the renderer scene with bounds at its transform (its filter
     # names no mesh), follows a move at once and switches off and on.
     expect_line "[Renderer] center=3.00,4.00,5.00 extents=0.00,0.00,0.00 enabled=True"

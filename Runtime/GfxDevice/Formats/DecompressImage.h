@@ -1,10 +1,11 @@
 #pragma once
 // Software decoding of compressed texture images into uncompressed ones: the one entry that
-// the pixel readers (and, for formats a device cannot sample, the devices) go through when
-// the CPU needs the pixels of a compressed image.
+// the pixel readers, and for formats a device cannot sample the devices, go through when the
+// CPU needs the pixels of a compressed image.
 //
-// Decoders are chosen by the source format. This build carries none yet: every source
-// reports that it cannot be decoded, and callers report their own refusal.
+// Decoders are chosen by the source format. ETC1, ETC2 (RGB, punch-through, RGBA) and the
+// unsigned EAC formats decode here; PVRTC, ASTC, DXT/BC, signed EAC and crunched sources
+// have no decoder in this build and are refused.
 // Threading: no state; any thread.
 
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"
@@ -13,6 +14,8 @@
 
 // Decodes width x height pixels of `src` (blocks packed row of blocks after row of blocks)
 // into `dst`, rows of dstWidth pixels of dstFormat (dstWidth x dstHeight at least width x
-// height). False, with nothing written, when no decoder reads srcFormat.
+// height; whole blocks are written when it is rounded up to them). False, with nothing
+// written, when no decoder reads srcFormat or the decoder cannot write dstFormat; which
+// destinations each source writes is listed in ETCDecoder.h.
 bool DecompressImage(TextureFormat srcFormat, TextureFormat dstFormat, int width, int height, const uint8_t* src,
                      int dstWidth, int dstHeight, uint8_t* dst);

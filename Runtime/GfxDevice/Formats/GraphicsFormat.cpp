@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 
-#include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/Formats/Blitter.h"
+#include "Runtime/GfxDevice/Formats/DecompressImage.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -288,7 +289,6 @@ namespace
         return (GetGraphicsFormatDesc(format).flags & mask) == mask;
     }
 
-    GraphicsFormatConversionSeams s_ConversionSeams;
 } // namespace
 
 const GraphicsFormatDesc& GetGraphicsFormatDesc(GraphicsFormat format)
@@ -600,12 +600,28 @@ namespace
             return false;
         return BlitterBlit(source, destination, kBlitCopy);
     }
-} // namespace
 
-GraphicsFormatConversionSeams& GetGraphicsFormatConversionSeams()
-{
-    return s_ConversionSeams;
-}
+    // One compressed slice through the software decoders; a destination pitch wider than its
+    // pixels is decoded into packed rows first, since the decoders write packed rows.
+    bool DecompressImageSlice(GraphicsFormat srcFormat, const uint8_t* src, GraphicsFormat dstFormat, uint8_t* dst,
+                              int dstRowBytes, int width, int height)
+    {
+        const TextureFormat from = TextureFormat(GetGraphicsFormatTextureFormat(srcFormat));
+        const TextureFormat to = TextureFormat(GetGraphicsFormatTextureFormat(dstFormat));
+        const int32_t packedRow = ComputeRowBytes(width, dstFormat);
+        if (width <= 0 || height <= 0 || packedRow <= 0 || dstRowBytes < packedRow)
+            return false;
+        if (dstRowBytes == packedRow)
+            return DecompressImage(from, to, width, height, src, width, height, dst);
+        std::vector<uint8_t> packed(size_t(packedRow) * size_t(height), 0);
+        if (!DecompressImage(from, to, width, height, src, width, height, packed.data()))
+            return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + size_t(y) * size_t(dstRowBytes), packed.data() + size_t(y) * size_t(packedRow),
+                        size_t(packedRow));
+        return true;
+    }
+} // namespace
 
 bool ConvertImage(GraphicsFormat srcFormat, const void* src, GraphicsFormat dstFormat, void* dst, int dstRowBytes,
                   int width, int height, int slices)
@@ -625,8 +641,8 @@ bool ConvertImage(GraphicsFormat srcFormat, const void* src, GraphicsFormat dstF
                 std::memcpy(o + size_t(y) * dstRowBytes, s + size_t(y) * row, size_t(row));
             ok = true;
         }
-        else if (compressed && s_ConversionSeams.decompressImage)
-            ok = s_ConversionSeams.decompressImage(srcFormat, s, dstFormat, o, dstRowBytes, width, height);
+        else if (compressed)
+            ok = DecompressImageSlice(srcFormat, s, dstFormat, o, dstRowBytes, width, height);
         else if (!compressed)
             ok = BlitImageSlice(srcFormat, s, ComputeRowBytes(width, srcFormat), dstFormat, o, dstRowBytes, width,
                                 height);
@@ -643,6 +659,3 @@ bool ConvertImageDefaultPitch(GraphicsFormat srcFormat, const void* src, Graphic
 {
     return ConvertImage(srcFormat, src, dstFormat, dst, ComputeRowBytes(width, dstFormat), width, height, slices);
 }
-
-KOLVI_SEAMS(GraphicsFormatConversionSeams, "GraphicsFormatConversionSeams", &s_ConversionSeams,
-            KOLVI_SEAM(GraphicsFormatConversionSeams, decompressImage, Subsystem::kTextureServices))

@@ -283,21 +283,9 @@ SampleCountUsage GetSampleCountUsage(int index);
 // Index of the entry with exactly `samples`, 0 when none.
 int GetSampleCountIndex(int samples);
 
-// Pixel conversion of whole images. Uncompressed formats convert through the CPU
-// blitter; the decoding of compressed formats belongs to the texture services, which
-// install it here at start-up (null until then: the conversion reports failure and leaves
-// the destination untouched).
-struct GraphicsFormatConversionSeams
-{
-    // Decodes one compressed slice of width x height into dst (dstFormat, dstRowBytes).
-    bool (*decompressImage)(GraphicsFormat srcFormat, const void* src, GraphicsFormat dstFormat, void* dst,
-                            int dstRowBytes, int width, int height) = nullptr;
-};
-GraphicsFormatConversionSeams& GetGraphicsFormatConversionSeams();
-
 // Converts `slices` images of width x height. Equal formats are copied row by row; others
-// go through the blitter (false for a pair it cannot convert) or, compressed, the
-// decompression seam (false while it is not installed).
+// go through the blitter (false for a pair it cannot convert) or, compressed, the software
+// decoders (false for a source or destination they do not handle, nothing written).
 bool ConvertImage(GraphicsFormat srcFormat, const void* src, GraphicsFormat dstFormat, void* dst, int dstRowBytes,
                   int width, int height, int slices);
 bool ConvertImageDefaultPitch(GraphicsFormat srcFormat, const void* src, GraphicsFormat dstFormat, void* dst, int width,

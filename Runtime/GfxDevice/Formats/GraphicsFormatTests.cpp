@@ -129,11 +129,27 @@ TEST(GraphicsFormat, ConversionCopiesEqualFormatsBlitsOthersAndNeedsTheDecoderFo
     ASSERT_TRUE(ConvertImageDefaultPitch(kFormatRGBA8_UNorm, src, kFormatRGB8_UNorm, rgb, 2, 2, 1));
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15}), std::vector<uint8_t>(rgb, rgb + 12));
 
-    // A compressed source needs the decoder of the texture services.
-    GraphicsFormatConversionSeams saved = GetGraphicsFormatConversionSeams();
-    GetGraphicsFormatConversionSeams() = GraphicsFormatConversionSeams();
+    // A compressed source goes through the software decoders: DXT has none and leaves the
+    // destination as it was.
     const uint8_t block[8] = {};
     uint8_t decoded[4 * 4 * 4] = {};
     EXPECT_FALSE(ConvertImageDefaultPitch(kFormatRGBA_DXT1_UNorm, block, kFormatRGBA8_UNorm, decoded, 4, 4, 1));
-    GetGraphicsFormatConversionSeams() = saved;
+    EXPECT_EQ(std::vector<uint8_t>(sizeof decoded, 0), std::vector<uint8_t>(decoded, decoded + sizeof decoded));
+}
+
+TEST(GraphicsFormat, ConversionDecodesETCIntoAWiderPitchAndKeepsThePadding)
+{
+    // An individual-mode ETC2 block: base colour (0x11, 0x22, 0x33) in the left half and
+    // (0x44, 0x55, 0x66) in the right, codeword 0, every index 0 (modifier +2).
+    const uint8_t block[8] = {0x14, 0x25, 0x36, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const int pitch = 4 * 4 + 3;
+    std::vector<uint8_t> dst(size_t(pitch) * 4, 0xAB);
+    ASSERT_TRUE(ConvertImage(kFormatRGB_ETC2_UNorm, block, kFormatRGBA8_UNorm, dst.data(), pitch, 4, 4, 1));
+    for (int y = 0; y < 4; ++y)
+    {
+        const uint8_t* row = dst.data() + size_t(y) * pitch;
+        EXPECT_EQ((std::vector<uint8_t>{0x13, 0x24, 0x35, 255}), std::vector<uint8_t>(row, row + 4)) << y;
+        EXPECT_EQ((std::vector<uint8_t>{0x46, 0x57, 0x68, 255}), std::vector<uint8_t>(row + 12, row + 16)) << y;
+        EXPECT_EQ((std::vector<uint8_t>{0xAB, 0xAB, 0xAB}), std::vector<uint8_t>(row + 16, row + pitch)) << y;
+    }
 }
