@@ -153,3 +153,39 @@ TEST(GraphicsFormat, ConversionDecodesETCIntoAWiderPitchAndKeepsThePadding)
         EXPECT_EQ((std::vector<uint8_t>{0xAB, 0xAB, 0xAB}), std::vector<uint8_t>(row + 16, row + pitch)) << y;
     }
 }
+
+// The destinations a device falls back to for formats it cannot sample decode through
+// ConvertImage: 8-bit RGBA (linear or sRGB) for ETC, R8 for EAC R and RG8 for EAC RG.
+TEST(GraphicsFormat, ConversionDecodesCompressedFormatsIntoTheirFallbackDestinations)
+{
+    // Flat blocks: EAC base 0x60 (multiplier 0), then base 0x90; an individual ETC block
+    // of nibbles (1, 2, 3) plus the first modifier, 2.
+    const uint8_t eac[16] = {0x60, 0, 0, 0, 0, 0, 0, 0, 0x90, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t etc[8] = {0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
+    const uint8_t rgba8[16] = {0x60, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0, 0, 0, 0, 0};
+    struct Case
+    {
+        GraphicsFormat source;
+        const uint8_t* blocks;
+        GraphicsFormat destination;
+        std::vector<uint8_t> pixel;
+    };
+    const Case cases[] = {
+        {kFormatR_EAC_UNorm, eac, kFormatR8_UNorm, {0x60}},
+        {kFormatRG_EAC_UNorm, eac, kFormatRG8_UNorm, {0x60, 0x90}},
+        {kFormatRGB_ETC_UNorm, etc, kFormatRGBA8_UNorm, {0x13, 0x24, 0x35, 255}},
+        {kFormatRGB_ETC2_SRGB, etc, kFormatRGBA8_SRGB, {0x13, 0x24, 0x35, 255}},
+        {kFormatRGBA_ETC2_UNorm, rgba8, kFormatRGBA8_UNorm, {0x13, 0x24, 0x35, 0x60}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(GetGraphicsFormatString(c.source).c_str());
+        const size_t pixelBytes = c.pixel.size();
+        std::vector<uint8_t> dst(16 * pixelBytes + 4, 0xEE);
+        ASSERT_TRUE(ConvertImageDefaultPitch(c.source, c.blocks, c.destination, dst.data(), 4, 4, 1));
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ(c.pixel, std::vector<uint8_t>(dst.begin() + i * pixelBytes, dst.begin() + (i + 1) * pixelBytes))
+                << i;
+        EXPECT_EQ(std::vector<uint8_t>(4, 0xEE), std::vector<uint8_t>(dst.end() - 4, dst.end()));
+    }
+}
