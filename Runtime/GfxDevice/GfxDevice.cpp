@@ -904,8 +904,8 @@ void DestroyGfxDevice()
     {
         // A client's shared buffers (default vertex streams, quad indices) are buffers of the
         // real device made through the client: they go back through it while both exist, as a
-        // back end's own go in its destructor.
-        device->ReleaseDeviceBuffers();
+        // back end's own go in its destructor. Its own dynamic buffer stays its to delete.
+        device->ReleaseSharedBuffers();
         real->DestroyDynamicVBO();
     }
     KolviDeleteImpl(device, device->GetMemoryLabel());

@@ -630,6 +630,9 @@ class GfxDevice
     // Back ends call it when they finish construction / before they are destroyed.
     void CreateDefaultVertexBuffers();
     void ReleaseDeviceBuffers();
+    // Deletes the default vertex streams and quad index buffers (a client's are the real
+    // device's buffers, made through it).
+    void ReleaseSharedBuffers();
 
     // The buffer list every back end links its live buffers into.
     void LinkBuffer(GfxBuffer* buffer);

@@ -137,6 +137,11 @@ void GfxDevice::ReleaseDeviceBuffers()
     if (m_DynamicVBO != nullptr && hooks.destroyDynamicVBO != nullptr)
         hooks.destroyDynamicVBO(m_DynamicVBO, m_MemoryLabel);
     m_DynamicVBO = nullptr;
+    ReleaseSharedBuffers();
+}
+
+void GfxDevice::ReleaseSharedBuffers()
+{
     GfxBuffer** buffers[4] = {&m_DefaultVertexBuffers[0], &m_DefaultVertexBuffers[1], &m_QuadIndexBuffer16,
                               &m_QuadIndexBuffer32};
     for (GfxBuffer** buffer : buffers)
