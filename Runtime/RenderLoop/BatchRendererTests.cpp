@@ -1,5 +1,6 @@
 #include "Runtime/RenderLoop/BatchRenderer.h"
 
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
@@ -14,9 +15,12 @@ namespace
     class BatchRendererTest : public RenderLoopTest
     {
       protected:
+        // Instancing is off here whatever device an earlier test made: a device's start-up
+        // sets the process's instancing capabilities and they stay after it goes.
         void SetUp() override
         {
             RenderLoopTest::SetUp();
+            m_Instancing = SetInstancingCapabilities(InstancingCapabilities{});
             m_PassContext.CopyFrom(GetDefaultPassContext());
             Material* material = NewMaterial(m_Unlit);
             for (int i = 0; i < 4; ++i)
@@ -36,7 +40,14 @@ namespace
             return out;
         }
 
+        void TearDown() override
+        {
+            SetInstancingCapabilities(m_Instancing);
+            RenderLoopTest::TearDown();
+        }
+
         ShaderPassContext m_PassContext;
+        InstancingCapabilities m_Instancing;
     };
 } // namespace
 
