@@ -101,7 +101,7 @@ GfxThreadingMode GetGfxThreadingModeFromOptions()
     return GfxProcessorCount() < 2 ? kGfxThreadingModeDirectDevice : kGfxThreadingModeThreadedClient;
 }
 
-GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer)
+GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, GfxDeviceRenderer renderer)
 {
     if (mode == kGfxThreadingModeThreadedLegacyJobs && renderer == kGfxRendererSwitch)
     {
@@ -117,11 +117,11 @@ GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer)
     {
         switch (renderer)
         {
-        case 13:
-        case 18:
-        case 21:
-        case 22:
-        case 23:
+        case kGfxRendererPS4:
+        case kGfxRendererD3D12:
+        case kGfxRendererVulkan:
+        case kGfxRendererSwitch:
+        case kGfxRendererXboxOneD3D12:
             mode = kGfxThreadingModeThreadedNativeJobs;
             break;
         default:
@@ -131,18 +131,18 @@ GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer)
     }
     switch (renderer)
     {
-    case 2:
-    case 4:
-    case 8:
-    case 11:
-    case 13:
-    case 14:
-    case 16:
-    case 17:
-    case 18:
-    case 21:
-    case 22:
-    case 23:
+    case kGfxRendererD3D11:
+    case kGfxRendererNull:
+    case kGfxRendererOpenGLES20:
+    case kGfxRendererOpenGLES3x:
+    case kGfxRendererPS4:
+    case kGfxRendererXboxOne:
+    case kGfxRendererMetal:
+    case kGfxRendererOpenGLCore:
+    case kGfxRendererD3D12:
+    case kGfxRendererVulkan:
+    case kGfxRendererSwitch:
+    case kGfxRendererXboxOneD3D12:
         return mode;
     default:
         return kGfxThreadingModeDirectDevice;
@@ -183,7 +183,7 @@ GfxDeviceOptions GfxDeviceOptionsFromSettings()
     return options;
 }
 
-GfxDevice* CreateRealGfxDevice(int renderer, const GfxDeviceOptions& options)
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, const GfxDeviceOptions& options)
 {
     SetRealGfxDeviceThread(Thread::GetCurrentThreadID());
     switch (renderer)
@@ -201,7 +201,7 @@ GfxDevice* CreateRealGfxDevice(int renderer, const GfxDeviceOptions& options)
     }
 }
 
-GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags, const GfxDeviceOptions& options)
+GfxDevice* CreateGfxDeviceForMode(GfxDeviceRenderer renderer, uint32_t clientFlags, const GfxDeviceOptions& options)
 {
     GfxThreadingMode mode = GetGfxThreadingMode();
     if (!IsGfxClientMode(mode))
@@ -231,7 +231,7 @@ GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags, const GfxD
     return client;
 }
 
-GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags, const GfxDeviceOptions& options)
+GfxDevice* CreateGfxDeviceWithMode(GfxDeviceRenderer renderer, uint32_t clientFlags, const GfxDeviceOptions& options)
 {
     const GfxThreadingMode previous = GetGfxThreadingMode();
     SetGfxThreadingMode(AdjustGfxThreadingMode(previous, renderer));

@@ -27,7 +27,7 @@ void SetGfxThreadingMode(GfxThreadingMode mode);
 GfxThreadingMode GetGfxThreadingModeFromOptions();
 // The mode a renderer supports (legacy-jobs and native-jobs fallbacks; renderers outside
 // the known set run direct). Mode 3 on renderer 22 prints the two legacy-jobs lines.
-GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, int renderer);
+GfxThreadingMode AdjustGfxThreadingMode(GfxThreadingMode mode, GfxDeviceRenderer renderer);
 
 // The shell's rendering API (2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal) as a renderer; any
 // other value gives the null renderer 4.
@@ -42,16 +42,16 @@ GfxDeviceOptions GfxDeviceOptionsFromSettings();
 // Creates the real back end for the renderer (recording the calling thread as its
 // owner): 8, 11 and 17 the OpenGL ES device, 16 the Metal device, 4 the null device;
 // null for any other renderer or when the back end cannot be made.
-GfxDevice* CreateRealGfxDevice(int renderer, const GfxDeviceOptions& options = GfxDeviceOptions());
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, const GfxDeviceOptions& options = GfxDeviceOptions());
 // The factory for the current threading mode: the real device in modes 0 and 5, a
 // client in front of it in modes 1 to 4 (printing "GfxDevice: creating device client;
 // threaded=%i"), with the render thread "KolviGfxDeviceWorker" in modes 2 to 4. Null when
 // the real device cannot be made.
-GfxDevice* CreateGfxDeviceForMode(int renderer, uint32_t clientFlags,
+GfxDevice* CreateGfxDeviceForMode(GfxDeviceRenderer renderer, uint32_t clientFlags,
                                   const GfxDeviceOptions& options = GfxDeviceOptions());
 // Adjusts the mode for the renderer and runs the factory; restores the previous mode
 // when that returns null.
-GfxDevice* CreateGfxDeviceWithMode(int renderer, uint32_t clientFlags,
+GfxDevice* CreateGfxDeviceWithMode(GfxDeviceRenderer renderer, uint32_t clientFlags,
                                    const GfxDeviceOptions& options = GfxDeviceOptions());
 
 // Graphics start-up: the threading mode, the before-device callbacks, the device for the

@@ -161,7 +161,7 @@ TEST_F(GfxSetupTest, ModeAdjustedForTheRenderer)
     struct Case
     {
         GfxThreadingMode mode;
-        int renderer;
+        GfxDeviceRenderer renderer;
         GfxThreadingMode expected;
     } cases[] = {
         {kGfxThreadingModeThreadedClient, kGfxRendererMetal, kGfxThreadingModeThreadedClient},
@@ -169,10 +169,10 @@ TEST_F(GfxSetupTest, ModeAdjustedForTheRenderer)
         {kGfxThreadingModeThreadedNativeJobs, kGfxRendererMetal, kGfxThreadingModeThreadedLegacyJobs},
         {kGfxThreadingModeDirectWithNativeJobs, kGfxRendererOpenGLES3x, kGfxThreadingModeThreadedClient},
         {kGfxThreadingModeThreadedLegacyJobs, kGfxRendererSwitch, kGfxThreadingModeThreadedNativeJobs},
-        {kGfxThreadingModeThreadedNativeJobs, 13, kGfxThreadingModeThreadedNativeJobs},
-        {kGfxThreadingModeThreadedNativeJobs, 14, kGfxThreadingModeThreadedLegacyJobs},
-        {kGfxThreadingModeThreadedClient, 12, kGfxThreadingModeDirectDevice},
-        {kGfxThreadingModeUnthreadedClient, 30, kGfxThreadingModeDirectDevice},
+        {kGfxThreadingModeThreadedNativeJobs, kGfxRendererPS4, kGfxThreadingModeThreadedNativeJobs},
+        {kGfxThreadingModeThreadedNativeJobs, kGfxRendererXboxOne, kGfxThreadingModeThreadedLegacyJobs},
+        {kGfxThreadingModeThreadedClient, GfxDeviceRenderer(12), kGfxThreadingModeDirectDevice},
+        {kGfxThreadingModeUnthreadedClient, GfxDeviceRenderer(30), kGfxThreadingModeDirectDevice},
         {kGfxThreadingModeUnthreadedClient, kGfxRendererNull, kGfxThreadingModeUnthreadedClient},
     };
     for (const Case& c : cases)
