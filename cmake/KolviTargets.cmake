@@ -14,6 +14,10 @@ set(KOLVI_TEST_GROUPS runtime modules platform managed app ui)
 set(KOLVI_SANITIZER "" CACHE STRING "Sanitizer of this build: address, thread or empty")
 set(KOLVI_SANITIZER_ENVIRONMENT)
 if(KOLVI_SANITIZER STREQUAL "address")
+  # Programs are linked at a fixed address: the checks' data holds about 1.4 million
+  # pointers per program that links the engine, and as a position-independent program each
+  # was a dynamic relocation, a third of the program's size.
+  add_link_options(-no-pie)
   set(KOLVI_SANITIZER_ENVIRONMENT
       "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
@@ -96,6 +100,31 @@ function(kolvi_add_area target group)
   if(test_srcs)
     kolvi_add_tests(${group} SOURCES ${test_srcs} LIBS ${target})
   endif()
+endfunction()
+
+# The target kolvi_all_but_replays: everything the build makes but the fuzz replay
+# programs, for a stage that runs no replays (scripts/test's sanitizer stages run the test
+# binaries, the end-to-end tests and the benchmarks; the plain stage replays the corpora).
+# Each replay links the whole engine, under a sanitizer several times the plain size.
+function(kolvi_add_all_but_replays)
+  get_property(replays GLOBAL PROPERTY KOLVI_FUZZ_REPLAYS)
+  add_custom_target(kolvi_all_but_replays)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(folder_targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS folder_targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(target STREQUAL "kolvi_all_but_replays" OR target IN_LIST replays OR type STREQUAL "INTERFACE_LIBRARY"
+         OR excluded)
+        continue()
+      endif()
+      add_dependencies(kolvi_all_but_replays ${target})
+    endforeach()
+  endwhile()
 endfunction()
 
 # Every source of a unity-batched target and every header of the project, each compiled on
