@@ -1,0 +1,809 @@
+#include "app/StudioEditor.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace studio
+{
+    // Sets a flag for the length of a step and clears it on every way out.
+    struct StudioEditor::Flag
+    {
+        bool& flag;
+        explicit Flag(bool& f) : flag(f) { flag = true; }
+        ~Flag() { flag = false; }
+        Flag(const Flag&) = delete;
+        Flag& operator=(const Flag&) = delete;
+    };
+
+    bool KeyInput::Held(Key k) const
+    {
+        return std::find(held.begin(), held.end(), k) != held.end();
+    }
+    bool KeyInput::Pressed(Key k) const
+    {
+        return std::find(pressed.begin(), pressed.end(), k) != pressed.end();
+    }
+
+    std::vector<StudioCommand> MatchShortcuts(const KeyInput& keys)
+    {
+        const bool mod = keys.Held(Key::LeftControl) || keys.Held(Key::LeftCommand);
+        const bool shift = keys.Held(Key::LeftShift);
+        auto pressed = [&](Key k) { return keys.Pressed(k); };
+        std::vector<StudioCommand> out;
+        // The UI manager's set.
+        if ((pressed(Key::A) && !mod) || pressed(Key::LeftArrow))
+            out.push_back(StudioCommand::PreviousFrame);
+        if ((pressed(Key::D) && !mod) || pressed(Key::RightArrow))
+            out.push_back(StudioCommand::NextFrame);
+        if (pressed(Key::Space))
+            out.push_back(StudioCommand::TogglePlay);
+        if (mod && pressed(Key::E))
+            out.push_back(StudioCommand::EraseFrame);
+        if (mod && pressed(Key::S))
+            out.push_back(StudioCommand::QuickSave);
+        if (mod && shift && pressed(Key::C))
+            out.push_back(StudioCommand::RequestClearAll);
+        // The undo and redo buttons'.
+        if (mod && pressed(Key::Z))
+            out.push_back(shift ? StudioCommand::RedoSnapshot : StudioCommand::UndoSnapshot);
+        // The frame strip's.
+        if (mod && !shift && pressed(Key::C))
+            out.push_back(StudioCommand::CopyFrame);
+        if (mod && pressed(Key::V))
+            out.push_back(StudioCommand::PasteFrame);
+        if (pressed(Key::Return))
+            out.push_back(StudioCommand::AddFrame);
+        if (mod && pressed(Key::D))
+            out.push_back(StudioCommand::Duplicate);
+        if (mod && pressed(Key::A))
+            out.push_back(StudioCommand::InsertCanvasCopy);
+        if (pressed(Key::Backspace) || pressed(Key::Delete))
+            out.push_back(StudioCommand::DeleteCurrent);
+        if (pressed(Key::UpArrow) || pressed(Key::W))
+            out.push_back(StudioCommand::FirstFrame);
+        if (pressed(Key::DownArrow) || (pressed(Key::S) && !mod))
+            out.push_back(StudioCommand::LastFrame);
+        // The brush size picker's.
+        if (pressed(Key::RightBracket))
+            out.push_back(StudioCommand::LargerBrush);
+        if (pressed(Key::LeftBracket))
+            out.push_back(StudioCommand::SmallerBrush);
+        return out;
+    }
+
+    bool ParseFrameNumber(std::string_view text, int64_t& n)
+    {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        if (text.empty())
+            return false;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, n);
+        if (ec == std::errc::result_out_of_range && ptr == end)
+        {
+            // A whole number beyond any frame count clamps like any other.
+            n = text.front() == '-' ? INT64_MIN : INT64_MAX;
+            return true;
+        }
+        return ec == std::errc() && ptr == end;
+    }
+
+    StudioEditor::StudioEditor(StudioDocument& document, StudioCanvas& canvas, size_t snapshotByteCap)
+        : m_Doc(document), m_Canvas(canvas), m_History(snapshotByteCap)
+    {
+    }
+
+    bool StudioEditor::blocked() const
+    {
+        return m_Copying || m_Pasting || m_Inserting || m_Deleting || m_UndoBusy || m_RedoBusy || m_Refreshing ||
+               m_StoreBusy || m_Resetting || m_Suspended || m_Adding;
+    }
+
+    PngBytes StudioEditor::BlankThumbnail()
+    {
+        // One thumbnail serves every blank frame made from the same blank picture.
+        if (!m_BlankThumbnail || m_BlankThumbnailOf != m_Doc.blankImage().get())
+        {
+            m_BlankThumbnail = m_Canvas.Thumbnail(m_Doc.blankImage());
+            m_BlankThumbnailOf = m_Doc.blankImage().get();
+        }
+        return m_BlankThumbnail;
+    }
+
+    void StudioEditor::ClearHistories()
+    {
+        m_History.ClearStrokes();
+        m_History.ClearSnapshots();
+    }
+
+    void StudioEditor::DestroyStrokes()
+    {
+        m_Canvas.DestroyStrokes();
+        m_History.ClearStrokes();
+    }
+
+    void StudioEditor::SetLabel(int32_t n)
+    {
+        m_Label = m_BackgroundMode ? 0 : n;
+        m_Canvas.SetFrameLabel(m_Label);
+    }
+
+    void StudioEditor::Highlight(int32_t n)
+    {
+        m_Highlighted = n;
+        m_Canvas.StripChanged(StripEdit::Highlighted, n);
+    }
+
+    void StudioEditor::ShowFrame(int32_t n)
+    {
+        if (!m_BackgroundMode)
+        {
+            m_Current = n;
+            SetLabel(n);
+        }
+        if (m_BackgroundMode)
+            m_Canvas.ShowPicture(m_Doc.backgroundImage());
+        else if (const FrameEntry* e = m_Doc.GetFrame(n))
+            m_Canvas.ShowPicture(e->image);
+    }
+
+    void StudioEditor::ShowOnionSkins(int32_t n)
+    {
+        const int32_t count = m_Doc.frameCount();
+        const int32_t max = m_Doc.maxFrames();
+        const int32_t previous = std::clamp(n - 1, 1, max);
+        const int32_t next = std::clamp(n < count ? n + 1 : n, 1, max);
+        auto picture = [&](int32_t k) -> PngBytes
+        {
+            const FrameEntry* e = m_Doc.GetFrame(k);
+            return e ? e->image : nullptr;
+        };
+        if (n == count)
+            m_Canvas.ShowOnions(count < 2 ? nullptr : picture(previous), nullptr);
+        else if (n == 1)
+            m_Canvas.ShowOnions(nullptr, count > 1 ? picture(next) : nullptr);
+        else if (!m_Playing)
+            m_Canvas.ShowOnions(picture(previous), picture(next));
+    }
+
+    EditStatus StudioEditor::NewProject()
+    {
+        Flag resetting(m_Resetting);
+        DestroyStrokes();
+        m_Playing = false;
+        m_BackgroundMode = false;
+        m_Doc.SetBackgroundImage(nullptr);
+        if (!m_Doc.blankImage())
+            m_Doc.SetBlankImage(m_Canvas.EncodeWorkingTexture());
+        const EditStatus s = m_Doc.Reset(1);
+        if (s != EditStatus::Done)
+            return s;
+        m_Thumbnails.assign(1, BlankThumbnail());
+        m_CanvasChanged = false;
+        ClearHistories();
+        m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
+        m_Current = 1;
+        m_ShownFrame = 1;
+        GoTo(1);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::LoadFrames(std::vector<FrameEntry> frames)
+    {
+        for (const FrameEntry& e : frames)
+            if (!e.image)
+                return EditStatus::BadArgument;
+        Flag resetting(m_Resetting);
+        DestroyStrokes();
+        const EditStatus s = m_Doc.Load(std::move(frames));
+        if (s != EditStatus::Done)
+            return s;
+        m_Playing = false;
+        m_BackgroundMode = false;
+        m_Thumbnails.clear();
+        m_Thumbnails.reserve(static_cast<size_t>(m_Doc.frameCount()));
+        for (int32_t n = 1; n <= m_Doc.frameCount(); ++n)
+        {
+            const PngBytes& image = m_Doc.GetFrame(n)->image;
+            m_Thumbnails.push_back(image == m_Doc.blankImage() ? BlankThumbnail() : m_Canvas.Thumbnail(image));
+        }
+        m_CanvasChanged = false;
+        ClearHistories();
+        m_Canvas.StripChanged(StripEdit::Rebuilt, 1);
+        m_Current = 1;
+        m_ShownFrame = 1;
+        GoTo(1);
+        return EditStatus::Done;
+    }
+
+    void StudioEditor::CaptureCurrent()
+    {
+        if (m_BackgroundMode)
+        {
+            CanvasCapture c = m_Canvas.Capture(true, false);
+            if (c.picture)
+                m_Doc.SetBackgroundImage(c.picture);
+            if (!m_StoreBusy)
+                DestroyStrokes();
+            return;
+        }
+        if (!m_Doc.HasFrame(m_Current))
+            return;
+        const bool store = m_Canvas.LiveStrokeCount() > 0 || m_CanvasChanged;
+        CanvasCapture c = m_Canvas.Capture(store, true);
+        if (store && c.picture)
+        {
+            m_CanvasChanged = false;
+            m_Doc.SetImage(m_Current, c.picture);
+        }
+        if (c.thumbnail)
+        {
+            m_Thumbnails[static_cast<size_t>(m_Current - 1)] = c.thumbnail;
+            m_Canvas.StripChanged(StripEdit::ThumbnailChanged, m_Current);
+        }
+        // While the store saves, the strokes stay so editing goes on after the save.
+        if (!m_StoreBusy)
+        {
+            DestroyStrokes();
+            if (store && c.picture)
+                m_Canvas.ShowPicture(c.picture);
+        }
+    }
+
+    EditStatus StudioEditor::GoTo(int32_t n)
+    {
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        if (m_Canvas.LiveStrokeCount() > 0)
+            CaptureCurrent();
+        if (n != m_Current)
+            m_History.FrameChanged();
+        m_Current = n;
+        SetLabel(n);
+        ShowFrame(n);
+        ShowOnionSkins(n);
+        Highlight(n);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::Previous()
+    {
+        if (m_NavigatorBusy || blocked())
+            return EditStatus::Blocked;
+        Flag busy(m_NavigatorBusy);
+        CaptureCurrent();
+        DestroyStrokes();
+        return GoTo(m_Current > 1 ? m_Current - 1 : 1);
+    }
+
+    EditStatus StudioEditor::Next()
+    {
+        if (m_NavigatorBusy || blocked())
+            return EditStatus::Blocked;
+        Flag busy(m_NavigatorBusy);
+        CaptureCurrent();
+        DestroyStrokes();
+        return GoTo(m_Current < m_Doc.frameCount() ? m_Current + 1 : m_Current);
+    }
+
+    EditStatus StudioEditor::AppendAndAdvance()
+    {
+        if (m_Demo || blocked())
+            return EditStatus::Blocked;
+        if (m_Current + 1 > m_Doc.maxFrames())
+        {
+            m_Canvas.ShowFrameLimitNotice();
+            return EditStatus::FrameLimit;
+        }
+        return AddFrameRoutine();
+    }
+
+    EditStatus StudioEditor::JumpTo(std::string_view text)
+    {
+        int64_t n = 0;
+        if (!ParseFrameNumber(text, n))
+            return EditStatus::BadArgument;
+        if (m_Playing || blocked())
+            return EditStatus::Blocked;
+        return GoTo(static_cast<int32_t>(std::clamp<int64_t>(n, 1, m_Doc.frameCount())));
+    }
+
+    EditStatus StudioEditor::SelectFrame(int32_t n, int32_t tapCount)
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        if (tapCount == 1 && n != m_Current)
+            return GoToFrame(n);
+        if (tapCount == 2 && n == m_Current)
+            return Duplicate();
+        return EditStatus::NothingToDo;
+    }
+
+    EditStatus StudioEditor::GoToFrame(int32_t n)
+    {
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        CaptureCurrent();
+        DestroyStrokes();
+        GoTo(n);
+        m_History.ClearStrokes();
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::CopyCurrent()
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        return CopyFrame(m_Current);
+    }
+
+    EditStatus StudioEditor::PasteCurrent()
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        return PasteFrame(m_Current);
+    }
+
+    EditStatus StudioEditor::CopyFrame(int32_t n)
+    {
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        m_Copying = true;
+        CaptureCurrent();
+        m_Clipboard = m_Doc.GetFrame(n)->image;
+        if (n == m_Current)
+            ShowFrame(n);
+        m_Canvas.ShowItemFeedback(n, ItemFeedback::Copied);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::PasteFrame(int32_t n)
+    {
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        if (!m_Clipboard)
+            return EditStatus::NothingToDo;
+        m_Pasting = true;
+        DestroyStrokes();
+        m_Doc.SetImage(n, m_Clipboard);
+        if (n == m_Current)
+            ShowFrame(n);
+        m_Thumbnails[static_cast<size_t>(n - 1)] = m_Canvas.Thumbnail(m_Clipboard);
+        m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
+        m_Canvas.ShowItemFeedback(n, ItemFeedback::Pasted);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::Duplicate()
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        if (!m_Doc.CanAdd())
+        {
+            m_Canvas.ShowFrameLimitNotice();
+            return EditStatus::FrameLimit;
+        }
+        return InsertCopy(m_Current, InsertMode::DuplicateFrame);
+    }
+
+    EditStatus StudioEditor::InsertCanvasCopy()
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        if (!m_Doc.CanAdd())
+        {
+            m_Canvas.ShowFrameLimitNotice();
+            return EditStatus::FrameLimit;
+        }
+        return InsertCopy(m_Current, InsertMode::CanvasCopy);
+    }
+
+    EditStatus StudioEditor::InsertCopy(int32_t a, InsertMode mode)
+    {
+        if (!m_Doc.HasFrame(a))
+            return EditStatus::NoSuchFrame;
+        if (!m_Doc.CanAdd())
+        {
+            m_Canvas.ShowFrameLimitNotice();
+            return EditStatus::FrameLimit;
+        }
+        m_Inserting = true;
+        CaptureCurrent();
+        PngBytes picture =
+            mode == InsertMode::DuplicateFrame ? m_Doc.GetFrame(a)->image : m_Canvas.EncodeWorkingTexture();
+        return InsertAt(a + 1, std::move(picture), mode);
+    }
+
+    EditStatus StudioEditor::InsertAt(int32_t position, PngBytes picture, InsertMode mode)
+    {
+        if (!picture)
+        {
+            m_Inserting = false;
+            return EditStatus::BadArgument;
+        }
+        // A duplicate shares its source's thumbnail; only a canvas copy needs a new one.
+        PngBytes thumbnail;
+        if (mode == InsertMode::DuplicateFrame && m_Doc.HasFrame(position - 1) &&
+            m_Doc.GetFrame(position - 1)->image == picture)
+            thumbnail = m_Thumbnails[static_cast<size_t>(position - 2)];
+        else
+            thumbnail = m_Canvas.Thumbnail(picture);
+        const EditStatus s = m_Doc.InsertFrame(position, picture);
+        if (s != EditStatus::Done)
+        {
+            m_Inserting = false;
+            return s;
+        }
+        m_Thumbnails.insert(m_Thumbnails.begin() + (position - 1), std::move(thumbnail));
+        m_Canvas.StripChanged(StripEdit::Inserted, position);
+        ClearHistories();
+        GoToFrame(position);
+        m_Canvas.ShowToast(mode == InsertMode::DuplicateFrame ? Toast::FrameDuplicated : Toast::CanvasCopied, position);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::AddFrame()
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        return AddFrameRoutine();
+    }
+
+    EditStatus StudioEditor::AddFrameRoutine()
+    {
+        m_Adding = true;
+        CaptureCurrent();
+        DestroyStrokes();
+        if (m_Doc.AppendBlank() != EditStatus::Done)
+        {
+            m_Canvas.ShowFrameLimitNotice();
+            m_Adding = false;
+            return EditStatus::FrameLimit;
+        }
+        m_Thumbnails.push_back(BlankThumbnail());
+        const int32_t n = m_Doc.frameCount();
+        ClearHistories();
+        m_Current = n;
+        SetLabel(n);
+        ShowOnionSkins(n);
+        ShowFrame(n);
+        m_Canvas.StripChanged(StripEdit::Appended, n);
+        Highlight(n);
+        m_Canvas.ShowToast(Toast::FrameAdded, n);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::DeleteCurrent()
+    {
+        if (Refused())
+            return EditStatus::Blocked;
+        if (m_Doc.frameCount() < 2)
+            return EditStatus::LastFrame;
+        return DeleteFrame(m_Current);
+    }
+
+    EditStatus StudioEditor::DeleteFrame(int32_t n)
+    {
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        if (m_Doc.frameCount() < 2)
+            return EditStatus::LastFrame;
+        m_Deleting = true;
+        DestroyStrokes();
+        m_Doc.DeleteFrame(n);
+        m_Thumbnails.erase(m_Thumbnails.begin() + (n - 1));
+        m_Canvas.StripChanged(StripEdit::Deleted, n);
+        ClearHistories();
+        const int32_t target = std::min(n, m_Doc.frameCount());
+        m_Current = std::min(m_Current, m_Doc.frameCount());
+        GoTo(target);
+        m_Canvas.ShowToast(Toast::FrameDeleted, n);
+        return EditStatus::Done;
+    }
+
+    void StudioEditor::SlideFinished()
+    {
+        m_Inserting = m_Deleting = m_Adding = false;
+    }
+
+    void StudioEditor::FeedbackFinished()
+    {
+        m_Copying = m_Pasting = false;
+    }
+
+    void StudioEditor::BeginStroke(StrokeId stroke)
+    {
+        m_History.PushStroke(stroke);
+    }
+
+    EditStatus StudioEditor::UndoStroke()
+    {
+        if (m_Demo)
+            return EditStatus::Blocked;
+        Flag busy(m_UndoBusy);
+        const StrokeId s = m_History.UndoStroke([this](StrokeId id) { return m_Canvas.IsStrokeAlive(id); });
+        if (s == 0)
+            return EditStatus::NothingToDo;
+        m_Canvas.SetStrokeVisible(s, false);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::RedoStroke()
+    {
+        if (m_Demo)
+            return EditStatus::Blocked;
+        Flag busy(m_RedoBusy);
+        const StrokeId s = m_History.RedoStroke([this](StrokeId id) { return m_Canvas.IsStrokeAlive(id); });
+        if (s == 0)
+            return EditStatus::NothingToDo;
+        m_Canvas.SetStrokeVisible(s, true);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::TakeUndoSnapshot()
+    {
+        if (m_UndoBusy || !m_Doc.HasFrame(m_Current) || m_BackgroundMode)
+            return EditStatus::NothingToDo;
+        Flag refreshing(m_Refreshing);
+        CanvasCapture c = m_Canvas.Capture(true, false);
+        if (!c.picture)
+            return EditStatus::NothingToDo;
+        m_History.PushSnapshot(m_Current, std::move(c.picture), m_RedoBusy);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::PushCurrentFrameSnapshot()
+    {
+        const FrameEntry* e = m_Doc.GetFrame(m_Current);
+        if (!e || !e->image || m_BackgroundMode)
+            return EditStatus::NothingToDo;
+        m_History.PushSnapshot(m_Current, e->image);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::RefreshThumbnail(int32_t n)
+    {
+        if (!m_Doc.HasFrame(n))
+            return EditStatus::NoSuchFrame;
+        Flag refreshing(m_Refreshing);
+        CanvasCapture c = m_Canvas.Capture(false, true);
+        if (!c.thumbnail)
+            return EditStatus::NothingToDo;
+        m_Thumbnails[static_cast<size_t>(n - 1)] = std::move(c.thumbnail);
+        m_Canvas.StripChanged(StripEdit::ThumbnailChanged, n);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::UndoSnapshot()
+    {
+        if (m_Demo)
+            return EditStatus::Blocked;
+        Flag busy(m_UndoBusy);
+        PngBytes image = m_History.UndoSnapshot(m_Current);
+        if (!image)
+            return EditStatus::NothingToDo;
+        DestroyStrokes();
+        m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
+        ShowFrame(m_Current);
+        RefreshThumbnail(m_Current);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::RedoSnapshot()
+    {
+        if (m_Demo)
+            return EditStatus::Blocked;
+        Flag busy(m_RedoBusy);
+        PngBytes image = m_History.RedoSnapshot(m_Current);
+        if (!image)
+            return EditStatus::NothingToDo;
+        DestroyStrokes();
+        m_Doc.SetFrame(m_Current, FrameEntry{m_Current, std::move(image)});
+        ShowFrame(m_Current);
+        RefreshThumbnail(m_Current);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::DiscardStrokes()
+    {
+        if (blocked())
+        {
+            m_CanvasChanged = true;
+            return EditStatus::Done;
+        }
+        if (m_Canvas.LiveStrokeCount() > 0)
+            DestroyStrokes();
+        m_Canvas.ShowPicture(nullptr);
+        if (!m_BackgroundMode && !m_Demo)
+            RefreshThumbnail(m_Current);
+        m_CanvasChanged = true;
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::EraseFrame()
+    {
+        if (m_Demo || blocked())
+            return EditStatus::Blocked;
+        if (m_BackgroundMode || !m_Doc.HasFrame(m_Current))
+            return EditStatus::NothingToDo;
+        PngBytes working = m_Canvas.EncodeWorkingTexture();
+        if (!working)
+            return EditStatus::NothingToDo;
+        m_Doc.FlagFrameCleared(m_Current);
+        m_Doc.SetImage(m_Current, std::move(working));
+        DestroyStrokes();
+        m_Canvas.ShowPicture(nullptr);
+        RefreshThumbnail(m_Current);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::Play()
+    {
+        if (m_Demo || m_Playing || m_BackgroundMode || blocked())
+            return EditStatus::Blocked;
+        if (m_Doc.frameCount() < 2)
+            return EditStatus::NothingToDo;
+        CaptureCurrent();
+        m_History.ClearStrokes();
+        m_Playing = true;
+        m_ShownFrame = m_Current;
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::ShowPlaybackFrame(int32_t n)
+    {
+        if (!m_Playing)
+            return EditStatus::NothingToDo;
+        const FrameEntry* e = m_Doc.GetFrame(n);
+        if (!e)
+            return EditStatus::NoSuchFrame;
+        m_ShownFrame = n;
+        m_Canvas.SetOnionsVisible(false);
+        m_Canvas.ShowPicture(e->image);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::Stop()
+    {
+        if (!m_Playing)
+            return EditStatus::NothingToDo;
+        m_Playing = false;
+        GoTo(m_Doc.HasFrame(m_ShownFrame) ? m_ShownFrame : 1);
+        m_Canvas.SetOnionsVisible(true);
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::ToggleBackgroundMode()
+    {
+        if (m_Demo || m_Playing || blocked())
+            return EditStatus::Blocked;
+        CaptureCurrent();
+        DestroyStrokes();
+        ClearHistories();
+        m_BackgroundMode = !m_BackgroundMode;
+        if (m_BackgroundMode)
+        {
+            SetLabel(m_Current);
+            m_Canvas.SetOnionsVisible(false);
+            m_Canvas.ShowPicture(m_Doc.backgroundImage());
+        }
+        else
+        {
+            m_Canvas.SetOnionsVisible(true);
+            GoTo(m_Current);
+        }
+        return EditStatus::Done;
+    }
+
+    EditStatus StudioEditor::Run(StudioCommand command)
+    {
+        const int32_t count = m_Doc.frameCount();
+        switch (command)
+        {
+        case StudioCommand::PreviousFrame:
+            if (m_Demo || m_Current == 1 || m_Playing)
+                return EditStatus::NothingToDo;
+            return Previous();
+        case StudioCommand::NextFrame:
+            if (m_Demo || m_Current == count || m_Playing)
+                return EditStatus::NothingToDo;
+            return Next();
+        case StudioCommand::TogglePlay:
+            if (m_Demo || count < 2)
+                return EditStatus::NothingToDo;
+            return m_Playing ? Stop() : Play();
+        case StudioCommand::EraseFrame:
+            return EraseFrame();
+        case StudioCommand::UndoSnapshot:
+            if (!undoInteractable() || blocked())
+                return EditStatus::NothingToDo;
+            return UndoSnapshot();
+        case StudioCommand::RedoSnapshot:
+            if (!redoInteractable() || blocked())
+                return EditStatus::NothingToDo;
+            return RedoSnapshot();
+        case StudioCommand::CopyFrame:
+            if (blocked() || m_Playing)
+                return EditStatus::Blocked;
+            return CopyFrame(m_Current);
+        case StudioCommand::PasteFrame:
+            if (blocked() || m_Playing)
+                return EditStatus::Blocked;
+            return PasteFrame(m_Current);
+        case StudioCommand::AddFrame:
+            return m_Playing ? EditStatus::Blocked : AddFrame();
+        case StudioCommand::Duplicate:
+            return m_Playing ? EditStatus::Blocked : Duplicate();
+        case StudioCommand::InsertCanvasCopy:
+            return m_Playing ? EditStatus::Blocked : InsertCanvasCopy();
+        case StudioCommand::DeleteCurrent:
+            return m_Playing ? EditStatus::Blocked : DeleteCurrent();
+        case StudioCommand::FirstFrame:
+            if (Refused() || m_Playing)
+                return EditStatus::Blocked;
+            return m_Current == 1 ? EditStatus::NothingToDo : GoToFrame(1);
+        case StudioCommand::LastFrame:
+            if (Refused() || m_Playing)
+                return EditStatus::Blocked;
+            return m_Current == count ? EditStatus::NothingToDo : GoToFrame(count);
+        case StudioCommand::QuickSave:
+        case StudioCommand::RequestClearAll:
+        case StudioCommand::LargerBrush:
+        case StudioCommand::SmallerBrush:
+            return EditStatus::NothingToDo;
+        }
+        return EditStatus::NothingToDo;
+    }
+
+    std::vector<std::string_view> CheckStudioInvariants(const StudioEditor& editor)
+    {
+        std::vector<std::string_view> breaches;
+        const StudioDocument& doc = editor.document();
+        const int32_t count = doc.frameCount();
+        if (count < 1)
+            breaches.push_back("the project holds no frame");
+        if (count > doc.maxFrames())
+            breaches.push_back("more frames than the limit");
+        for (int32_t n = 1; n <= count; ++n)
+            if (!doc.GetFrame(n) || !doc.GetFrame(n)->image)
+            {
+                breaches.push_back("a frame without a picture");
+                break;
+            }
+        if (!doc.HasFrame(editor.currentFrame()))
+            breaches.push_back("the current frame is not a frame");
+        if (static_cast<int64_t>(editor.thumbnails().size()) != count)
+            breaches.push_back("the strip's thumbnails do not match the frames");
+        for (const PngBytes& t : editor.thumbnails())
+            if (!t)
+            {
+                breaches.push_back("a strip item without a thumbnail");
+                break;
+            }
+        if (!editor.isPlaying() && editor.highlightedFrame() != editor.currentFrame())
+            breaches.push_back("the highlighted item is not the current frame");
+        if (editor.labelShown() != (editor.backgroundMode() ? 0 : editor.currentFrame()))
+            breaches.push_back("the label does not show the current frame");
+        for (const Snapshot& s : editor.history().undoSnapshots())
+            if (s.frame != editor.currentFrame())
+            {
+                breaches.push_back("an undo snapshot of another frame");
+                break;
+            }
+        for (const Snapshot& s : editor.history().redoSnapshots())
+            if (s.frame != editor.currentFrame())
+            {
+                breaches.push_back("a redo snapshot of another frame");
+                break;
+            }
+        if (!editor.stepFlagsClear())
+            breaches.push_back("a finished step left its busy flag set");
+        return breaches;
+    }
+} // namespace studio

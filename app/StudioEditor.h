@@ -1,0 +1,291 @@
+#pragma once
+// The studio's editing logic: the frame navigator, the frame strip's model and commands, the
+// undo histories and playback state, over one StudioDocument. The behaviours of the drawing
+// screen (FrameManager, FrameNavigator, FrameStrip, UndoStack, RedoStack, UIManager) are thin
+// shells around one StudioEditor; what they draw, render and read back goes through the
+// StudioCanvas they implement, so every rule here runs without the engine.
+//
+// Every command checks its frame numbers and its guards first and answers with a status;
+// anything but Done changed nothing (beyond the capture a frame change commits first, as the
+// user expects: leaving a frame never loses a stroke). Flags that span a command are cleared on
+// every exit path. Commands that animate the strip (insert, delete, add) stay `blocked` until the
+// screen reports SlideFinished; copy and paste until FeedbackFinished.
+//
+// Main thread only.
+
+#include "app/EditHistory.h"
+#include "app/StudioDocument.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace studio
+{
+    enum class InsertMode
+    {
+        DuplicateFrame = 100, // the inserted frame repeats a stored frame
+        CanvasCopy = 101,     // the inserted frame copies the working texture
+    };
+
+    enum class Toast
+    {
+        FrameAdded,
+        FrameDuplicated,
+        CanvasCopied,
+        FrameDeleted,
+    };
+
+    enum class ItemFeedback
+    {
+        Copied,
+        Pasted,
+    };
+
+    // Changes of the strip the screen mirrors in its items.
+    enum class StripEdit
+    {
+        Rebuilt,          // every item and thumbnail anew
+        Inserted,         // an item at the frame; later ones renumbered
+        Deleted,          // the item of the frame removed; later ones renumbered
+        Appended,         // an item at the end
+        ThumbnailChanged, // the frame's thumbnail picture
+        Highlighted,      // the frame became current
+    };
+
+    struct CanvasCapture
+    {
+        PngBytes picture;   // the canvas at the stored resolution
+        PngBytes thumbnail; // the same scaled to 400 x 225
+    };
+
+    // What the editor asks of the screen. Implemented by the drawing screen's behaviours and by
+    // the tests' recording fake.
+    class StudioCanvas
+    {
+      public:
+        virtual ~StudioCanvas() = default;
+
+        virtual int32_t LiveStrokeCount() const = 0;
+        virtual bool IsStrokeAlive(StrokeId stroke) const = 0;
+        virtual void SetStrokeVisible(StrokeId stroke, bool visible) = 0;
+        virtual void DestroyStrokes() = 0;
+        // Renders the canvas with its live strokes; each half only when asked for.
+        virtual CanvasCapture Capture(bool picture, bool thumbnail) = 0;
+        // The 400 x 225 thumbnail of a stored picture.
+        virtual PngBytes Thumbnail(const PngBytes& picture) = 0;
+        // The working texture (the blank canvas unless a commit wrote it) as a picture.
+        virtual PngBytes EncodeWorkingTexture() = 0;
+        // The canvas shows the picture; null shows the working texture.
+        virtual void ShowPicture(const PngBytes& picture) = 0;
+        // The onion skins show these pictures (null: the working texture) ...
+        virtual void ShowOnions(const PngBytes& previous, const PngBytes& next) = 0;
+        // ... and are shown or hidden (playback and the eyedropper hide them).
+        virtual void SetOnionsVisible(bool visible) = 0;
+        // The frame label shows n; 0 shows nothing (background mode).
+        virtual void SetFrameLabel(int32_t n) = 0;
+        virtual void StripChanged(StripEdit edit, int32_t frame) = 0;
+        virtual void ShowFrameLimitNotice() = 0;
+        virtual void ShowToast(Toast toast, int32_t frame) = 0;
+        virtual void ShowItemFeedback(int32_t frame, ItemFeedback feedback) = 0;
+    };
+
+    // Keyboard shortcuts of the drawing screen, in the order they are polled within a frame.
+    enum class StudioCommand
+    {
+        PreviousFrame,
+        NextFrame,
+        TogglePlay,
+        EraseFrame,
+        QuickSave,
+        RequestClearAll,
+        UndoSnapshot,
+        RedoSnapshot,
+        CopyFrame,
+        PasteFrame,
+        AddFrame,
+        Duplicate,
+        InsertCanvasCopy,
+        DeleteCurrent,
+        FirstFrame,
+        LastFrame,
+        LargerBrush,
+        SmallerBrush,
+    };
+
+    // Key codes of the engine's key enumeration the shortcuts use.
+    enum class Key : int32_t
+    {
+        Backspace = 8,
+        Return = 13,
+        Space = 32,
+        LeftBracket = 91,
+        RightBracket = 93,
+        A = 97,
+        C = 99,
+        D = 100,
+        E = 101,
+        S = 115,
+        V = 118,
+        W = 119,
+        Z = 122,
+        Delete = 127,
+        UpArrow = 273,
+        DownArrow = 274,
+        RightArrow = 275,
+        LeftArrow = 276,
+        LeftShift = 304,
+        LeftControl = 306,
+        LeftCommand = 310,
+    };
+
+    // One frame's keys: held and pressed this frame.
+    struct KeyInput
+    {
+        std::vector<Key> held, pressed;
+        bool Held(Key k) const;
+        bool Pressed(Key k) const;
+    };
+
+    // The commands the keys ask for, in polling order; each key press asks once whichever
+    // modifier is held. The commands' own guards decide whether they run.
+    std::vector<StudioCommand> MatchShortcuts(const KeyInput& keys);
+
+    // n read as a decimal whole number (surrounding blanks allowed); false for anything else.
+    bool ParseFrameNumber(std::string_view text, int64_t& n);
+
+    class StudioEditor
+    {
+      public:
+        StudioEditor(StudioDocument& document, StudioCanvas& canvas, size_t snapshotByteCap = size_t(64) << 20);
+
+        StudioDocument& document() { return m_Doc; }
+        const StudioDocument& document() const { return m_Doc; }
+        const EditHistory& history() const { return m_History; }
+        const std::vector<PngBytes>& thumbnails() const { return m_Thumbnails; }
+        int32_t currentFrame() const { return m_Current; }
+        int32_t highlightedFrame() const { return m_Highlighted; }
+        int32_t labelShown() const { return m_Label; }
+        int32_t shownFrame() const { return m_ShownFrame; }
+        const PngBytes& clipboard() const { return m_Clipboard; }
+
+        // ---- state other features set
+        void SetDemonstrationRunning(bool running) { m_Demo = running; }
+        // A save, load or export is under way (the project store's and exporter's flags).
+        void SetStoreBusy(bool busy) { m_StoreBusy = busy; }
+        void SetSuspended(bool suspended) { m_Suspended = suspended; }
+        bool isPlaying() const { return m_Playing; }
+        bool backgroundMode() const { return m_BackgroundMode; }
+        // Every editing command tests this before it acts.
+        bool blocked() const;
+        // No flag of a step that runs within one call (navigator step, undo and redo steps,
+        // thumbnail refresh, reset) is left set.
+        bool stepFlagsClear() const
+        {
+            return !m_NavigatorBusy && !m_UndoBusy && !m_RedoBusy && !m_Refreshing && !m_Resetting;
+        }
+
+        // ---- project
+        // One blank frame, current; the strip rebuilt; every history empty.
+        EditStatus NewProject();
+        // A loaded project's frames; frame 1 current. Thumbnails are made from the pictures.
+        EditStatus LoadFrames(std::vector<FrameEntry> frames);
+
+        // ---- navigator
+        EditStatus GoTo(int32_t n);
+        EditStatus Previous();
+        EditStatus Next();
+        // Bakes the canvas into the current frame (or the background) and refreshes its thumbnail.
+        void CaptureCurrent();
+        // The UI manager's add: the frame-limit notice at the limit, else what AddFrame does.
+        EditStatus AppendAndAdvance();
+        EditStatus JumpTo(std::string_view text);
+
+        // ---- strip commands
+        EditStatus SelectFrame(int32_t n, int32_t tapCount);
+        EditStatus GoToFrame(int32_t n);
+        EditStatus CopyCurrent();
+        EditStatus PasteCurrent();
+        EditStatus CopyFrame(int32_t n);
+        EditStatus PasteFrame(int32_t n);
+        EditStatus Duplicate();
+        EditStatus InsertCanvasCopy();
+        EditStatus InsertCopy(int32_t a, InsertMode mode);
+        EditStatus AddFrame();
+        EditStatus DeleteCurrent();
+        EditStatus DeleteFrame(int32_t n);
+        // The screen's animations ended.
+        void SlideFinished();
+        void FeedbackFinished();
+
+        // ---- strokes and undo
+        // Destroys the live strokes; both stroke histories empty with them.
+        void DestroyStrokes();
+        void BeginStroke(StrokeId stroke);
+        EditStatus UndoStroke();
+        EditStatus RedoStroke();
+        bool undoInteractable() const { return !m_History.undoStrokes().empty(); }
+        bool redoInteractable() const { return !m_History.redoStrokes().empty(); }
+        // The canvas's picture as it stands, for the snapshot history.
+        EditStatus TakeUndoSnapshot();
+        // The current frame's stored picture, the state a first undo returns to.
+        EditStatus PushCurrentFrameSnapshot();
+        EditStatus UndoSnapshot();
+        EditStatus RedoSnapshot();
+        // Drops the live strokes; the next capture stores the canvas even without a stroke.
+        EditStatus DiscardStrokes();
+        // The working texture becomes the current frame's picture.
+        EditStatus EraseFrame();
+
+        // ---- playback and background mode
+        EditStatus Play();
+        // The play loop shows frame n (onions hidden).
+        EditStatus ShowPlaybackFrame(int32_t n);
+        EditStatus Stop();
+        EditStatus ToggleBackgroundMode();
+
+        // ---- shortcuts: runs the editing commands; UI-level ones (play, save, clear, brush
+        // sizes) answer NothingToDo for the caller to carry out.
+        EditStatus Run(StudioCommand command);
+
+      private:
+        struct Flag;
+        void ShowFrame(int32_t n);
+        void ShowOnionSkins(int32_t n);
+        void SetLabel(int32_t n);
+        void Highlight(int32_t n);
+        void ClearHistories();
+        EditStatus AddFrameRoutine();
+        EditStatus InsertAt(int32_t position, PngBytes picture, InsertMode mode);
+        EditStatus RefreshThumbnail(int32_t n);
+        PngBytes BlankThumbnail();
+        // The strip's commands refuse during the demonstration, an edit and playback.
+        bool Refused() const { return m_Demo || m_Playing || blocked(); }
+
+        StudioDocument& m_Doc;
+        StudioCanvas& m_Canvas;
+        EditHistory m_History;
+        std::vector<PngBytes> m_Thumbnails; // entry k is frame k + 1's
+        PngBytes m_BlankThumbnail;
+        const std::vector<uint8_t>* m_BlankThumbnailOf = nullptr;
+        PngBytes m_Clipboard;
+        int32_t m_Current = 1;
+        int32_t m_Highlighted = 0;
+        int32_t m_Label = 0;
+        int32_t m_ShownFrame = 1;
+        bool m_CanvasChanged = false;
+        bool m_Demo = false, m_StoreBusy = false, m_Suspended = false;
+        bool m_Playing = false, m_BackgroundMode = false, m_Resetting = false;
+        bool m_NavigatorBusy = false, m_UndoBusy = false, m_RedoBusy = false;
+        bool m_Copying = false, m_Pasting = false, m_Inserting = false, m_Deleting = false, m_Adding = false,
+             m_Refreshing = false;
+    };
+
+    // The invariants every edit keeps; empty when they hold, else one line per breach.
+    //  - frames 1..frameCount each hold a picture; the current frame is one of them;
+    //  - one thumbnail per frame, each present; the highlighted item is the current frame;
+    //  - the label shows the current frame (nothing in background mode);
+    //  - every snapshot belongs to the current frame;
+    //  - no flag of a finished command is left set.
+    std::vector<std::string_view> CheckStudioInvariants(const StudioEditor& editor);
+} // namespace studio

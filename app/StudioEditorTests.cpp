@@ -1,0 +1,688 @@
+#include "app/StudioEditor.h"
+#include "app/StudioTestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace studio;
+using namespace studio::test;
+
+namespace
+{
+    // The screen as the editor sees it: a shown picture ("w" is the working texture) with live
+    // strokes on top. A capture's picture is the shown picture followed by "+id" for every
+    // visible stroke; a thumbnail is "t:" and the picture it shows.
+    class FakeCanvas final : public StudioCanvas
+    {
+      public:
+        struct Stroke
+        {
+            StrokeId id;
+            bool visible;
+        };
+        std::vector<Stroke> strokes;
+        PngBytes shown;
+        std::string previousOnion, nextOnion;
+        bool onionsVisible = true;
+        int32_t label = -1;
+        std::vector<std::string> events;
+        int32_t captures = 0;
+
+        StrokeId Draw()
+        {
+            strokes.push_back({++m_Next, true});
+            return m_Next;
+        }
+        std::string Picture() const
+        {
+            std::string s = shown ? Text(shown) : "w";
+            for (const Stroke& st : strokes)
+                if (st.visible)
+                    s += "+" + std::to_string(st.id);
+            return s;
+        }
+
+        int32_t LiveStrokeCount() const override { return static_cast<int32_t>(strokes.size()); }
+        bool IsStrokeAlive(StrokeId id) const override
+        {
+            return std::any_of(strokes.begin(), strokes.end(), [id](const Stroke& s) { return s.id == id; });
+        }
+        void SetStrokeVisible(StrokeId id, bool visible) override
+        {
+            for (Stroke& s : strokes)
+                if (s.id == id)
+                    s.visible = visible;
+        }
+        void DestroyStrokes() override { strokes.clear(); }
+        CanvasCapture Capture(bool picture, bool thumbnail) override
+        {
+            ++captures;
+            CanvasCapture c;
+            if (picture)
+                c.picture = Pic(Picture());
+            if (thumbnail)
+                c.thumbnail = Pic("t:" + Picture());
+            return c;
+        }
+        PngBytes Thumbnail(const PngBytes& picture) override { return Pic("t:" + Text(picture)); }
+        PngBytes EncodeWorkingTexture() override { return Pic("w"); }
+        void ShowPicture(const PngBytes& picture) override { shown = picture; }
+        void ShowOnions(const PngBytes& previous, const PngBytes& next) override
+        {
+            previousOnion = previous ? Text(previous) : "working";
+            nextOnion = next ? Text(next) : "working";
+        }
+        void SetOnionsVisible(bool visible) override { onionsVisible = visible; }
+        void SetFrameLabel(int32_t n) override { label = n; }
+        void StripChanged(StripEdit, int32_t) override {}
+        void ShowFrameLimitNotice() override { events.push_back("limit"); }
+        void ShowToast(Toast toast, int32_t frame) override
+        {
+            const char* names[] = {"added", "duplicated", "canvas copied", "deleted"};
+            events.push_back(std::string(names[static_cast<int>(toast)]) + " " + std::to_string(frame));
+        }
+        void ShowItemFeedback(int32_t frame, ItemFeedback f) override
+        {
+            events.push_back(std::string(f == ItemFeedback::Copied ? "copied " : "pasted ") + std::to_string(frame));
+        }
+
+      private:
+        StrokeId m_Next = 0;
+    };
+
+    enum class Op
+    {
+        Draw,     // a stroke begins
+        Add,      // the Return key / add tile
+        Append,   // the UI manager's add
+        Slide,    // the strip's slide ended
+        Feedback, // the item feedback ended
+        Prev,
+        Next,
+        GoToFrame, // arg: frame
+        Select,    // arg: frame * 10 + taps
+        UndoStroke,
+        RedoStroke,
+        Snap,      // an undo snapshot of the canvas
+        FrameSnap, // the stored picture as the first snapshot
+        UndoSnap,
+        RedoSnap,
+        Duplicate,
+        CanvasCopy,
+        DeleteCurrent,
+        DeleteFrame, // arg: frame
+        Copy,
+        Paste,
+        Play,
+        PlayFrame, // arg: frame
+        Stop,
+        Jump, // text
+        New,
+        Discard,
+        Erase,
+        Background,
+        Capture,
+        Store, // arg 1: a save starts, 0: it ends
+    };
+
+    struct Step
+    {
+        Op op;
+        EditStatus status = EditStatus::Done;
+        int32_t arg = 0;
+        const char* text = "";
+    };
+
+    struct Sequence
+    {
+        const char* name;
+        int32_t maxFrames;
+        std::vector<Step> steps;
+        const char* pictures; // frames 1..n after the last step
+        int32_t current;
+        std::vector<std::string> events;
+    };
+
+    constexpr EditStatus kDone = EditStatus::Done;
+    constexpr EditStatus kBlocked = EditStatus::Blocked;
+    constexpr EditStatus kNone = EditStatus::NothingToDo;
+
+    EditStatus RunStep(StudioEditor& e, FakeCanvas& c, const Step& s)
+    {
+        switch (s.op)
+        {
+        case Op::Draw:
+            e.BeginStroke(c.Draw());
+            return kDone;
+        case Op::Add:
+            return e.AddFrame();
+        case Op::Append:
+            return e.AppendAndAdvance();
+        case Op::Slide:
+            e.SlideFinished();
+            return kDone;
+        case Op::Feedback:
+            e.FeedbackFinished();
+            return kDone;
+        case Op::Prev:
+            return e.Previous();
+        case Op::Next:
+            return e.Next();
+        case Op::GoToFrame:
+            return e.GoToFrame(s.arg);
+        case Op::Select:
+            return e.SelectFrame(s.arg / 10, s.arg % 10);
+        case Op::UndoStroke:
+            return e.UndoStroke();
+        case Op::RedoStroke:
+            return e.RedoStroke();
+        case Op::Snap:
+            return e.TakeUndoSnapshot();
+        case Op::FrameSnap:
+            return e.PushCurrentFrameSnapshot();
+        case Op::UndoSnap:
+            return e.UndoSnapshot();
+        case Op::RedoSnap:
+            return e.RedoSnapshot();
+        case Op::Duplicate:
+            return e.Duplicate();
+        case Op::CanvasCopy:
+            return e.InsertCanvasCopy();
+        case Op::DeleteCurrent:
+            return e.DeleteCurrent();
+        case Op::DeleteFrame:
+            return e.DeleteFrame(s.arg);
+        case Op::Copy:
+            return e.CopyCurrent();
+        case Op::Paste:
+            return e.PasteCurrent();
+        case Op::Play:
+            return e.Play();
+        case Op::PlayFrame:
+            return e.ShowPlaybackFrame(s.arg);
+        case Op::Stop:
+            return e.Stop();
+        case Op::Jump:
+            return e.JumpTo(s.text);
+        case Op::New:
+            return e.NewProject();
+        case Op::Discard:
+            return e.DiscardStrokes();
+        case Op::Erase:
+            return e.EraseFrame();
+        case Op::Background:
+            return e.ToggleBackgroundMode();
+        case Op::Capture:
+            e.CaptureCurrent();
+            return kDone;
+        case Op::Store:
+            e.SetStoreBusy(s.arg != 0);
+            return kDone;
+        }
+        return kNone;
+    }
+
+    // Thumbnails must show what their frame holds whenever the canvas is not mid-edit.
+    void ExpectThumbnailsFollowFrames(const StudioEditor& e)
+    {
+        for (int32_t n = 1; n <= e.document().frameCount(); ++n)
+            EXPECT_EQ(Text(e.thumbnails()[size_t(n - 1)]), "t:" + Text(e.document().GetFrame(n)->image))
+                << "frame " << n;
+    }
+} // namespace
+
+TEST(StudioEditorTest, EditScriptsKeepTheInvariants)
+{
+    using O = Op;
+    const Sequence sequences[] = {
+        {"a new project is one blank frame", 10, {}, "w", 1, {}},
+        {"drawing then adding a frame bakes the stroke",
+         10,
+         {{O::Draw}, {O::Add}, {O::Slide}, {O::Draw}},
+         "w+1 w",
+         2,
+         {"added 2"}},
+        {"return adds exactly one frame per press and blocks until the slide ends",
+         10,
+         {{O::Add}, {O::Add, kBlocked}, {O::Slide}, {O::Add}, {O::Slide}},
+         "w w w",
+         3,
+         {"added 2", "added 3"}},
+        {"the UI manager's add makes a record before the count rises",
+         10,
+         {{O::Draw}, {O::Append}, {O::Slide}, {O::Draw}, {O::Prev}},
+         "w+1 w+2",
+         1,
+         {"added 2"}},
+        {"the UI manager's add at the limit only shows the notice",
+         2,
+         {{O::Add}, {O::Slide}, {O::Append, EditStatus::FrameLimit}},
+         "w w",
+         2,
+         {"added 2", "limit"}},
+        {"adding at the limit shows the notice and leaves nothing blocked",
+         1,
+         {{O::Draw}, {O::Add, EditStatus::FrameLimit}, {O::Add, EditStatus::FrameLimit}},
+         "w+1",
+         1,
+         {"limit", "limit"}},
+        {"previous on frame 1 captures and stays", 10, {{O::Draw}, {O::Prev}, {O::Prev}}, "w+1", 1, {}},
+        {"next on the last frame stays", 10, {{O::Add}, {O::Slide}, {O::Draw}, {O::Next}}, "w w+1", 2, {"added 2"}},
+        {"undo then redo of a stroke",
+         10,
+         {{O::Draw}, {O::Draw}, {O::UndoStroke}, {O::RedoStroke}, {O::UndoStroke}, {O::Add}, {O::Slide}},
+         "w+1 w",
+         2,
+         {"added 2"}},
+        {"undo with nothing drawn does nothing", 10, {{O::UndoStroke, kNone}, {O::RedoStroke, kNone}}, "w", 1, {}},
+        {"a capture leaves no stroke for undo to reach",
+         10,
+         {{O::Draw}, {O::Capture}, {O::UndoStroke, kNone}, {O::RedoStroke, kNone}},
+         "w+1",
+         1,
+         {}},
+        {"snapshot undo needs two snapshots",
+         10,
+         {{O::FrameSnap}, {O::UndoSnap, kNone}, {O::Draw}, {O::Snap}, {O::UndoSnap}},
+         "w",
+         1,
+         {}},
+        {"snapshot undo then redo",
+         10,
+         {{O::FrameSnap}, {O::Draw}, {O::Snap}, {O::UndoSnap}, {O::RedoSnap}},
+         "w+1",
+         1,
+         {}},
+        {"snapshots never cross to another frame",
+         10,
+         {{O::FrameSnap},
+          {O::Draw},
+          {O::Snap},
+          {O::Add},
+          {O::Slide},
+          {O::UndoSnap, kNone},
+          {O::Prev},
+          {O::UndoSnap, kNone},
+          {O::RedoSnap, kNone}},
+         "w+1 w",
+         1,
+         {"added 2"}},
+        {"duplicate inserts after the current frame",
+         10,
+         {{O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::GoToFrame, kDone, 2},
+          {O::Duplicate},
+          {O::Slide}},
+         "w+1 w+2 w+2 w",
+         3,
+         {"added 2", "added 3", "duplicated 3"}},
+        {"a double tap on the current item duplicates; on another it selects",
+         10,
+         {{O::Add},
+          {O::Slide},
+          {O::Select, kNone, 21},
+          {O::Select, kDone, 11},
+          {O::Select, kDone, 12},
+          {O::Select, kBlocked, 12},
+          {O::Slide}},
+         "w w w",
+         2,
+         {"added 2", "duplicated 2"}},
+        {"selecting a frame that is not there is refused",
+         10,
+         {{O::Select, EditStatus::NoSuchFrame, 21},
+          {O::GoToFrame, EditStatus::NoSuchFrame, 0},
+          {O::DeleteFrame, EditStatus::NoSuchFrame, 5}},
+         "w",
+         1,
+         {}},
+        {"duplicate at the limit shows the notice",
+         2,
+         {{O::Add}, {O::Slide}, {O::Duplicate, EditStatus::FrameLimit}, {O::CanvasCopy, EditStatus::FrameLimit}},
+         "w w",
+         2,
+         {"added 2", "limit", "limit"}},
+        {"a canvas copy inserts the working texture",
+         10,
+         {{O::Draw}, {O::CanvasCopy}, {O::Slide}},
+         "w+1 w",
+         2,
+         {"canvas copied 2"}},
+        {"delete refuses the only frame",
+         10,
+         {{O::DeleteCurrent, EditStatus::LastFrame}, {O::DeleteFrame, EditStatus::LastFrame, 1}},
+         "w",
+         1,
+         {}},
+        {"deleting the last of several makes the new last current",
+         10,
+         {{O::Draw}, {O::Add}, {O::Slide}, {O::Draw}, {O::Add}, {O::Slide}, {O::Draw}, {O::DeleteCurrent}, {O::Slide}},
+         "w+1 w+2",
+         2,
+         {"added 2", "added 3", "deleted 3"}},
+        {"deleting frame 1 of 3 makes the former frame 2 current",
+         10,
+         {{O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::GoToFrame, kDone, 1},
+          {O::DeleteCurrent},
+          {O::Slide}},
+         "w+2 w+3",
+         1,
+         {"added 2", "added 3", "deleted 1"}},
+        {"delete drops the strokes and histories of the deleted frame",
+         10,
+         {{O::Add},
+          {O::Slide},
+          {O::FrameSnap},
+          {O::Draw},
+          {O::Snap},
+          {O::DeleteCurrent},
+          {O::Slide},
+          {O::UndoStroke, kNone},
+          {O::UndoSnap, kNone}},
+         "w",
+         1,
+         {"added 2", "deleted 2"}},
+        {"copy on frame 2, paste on frame 4",
+         10,
+         {{O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Add},
+          {O::Slide},
+          {O::GoToFrame, kDone, 2},
+          {O::Copy},
+          {O::Feedback},
+          {O::GoToFrame, kDone, 4},
+          {O::Paste},
+          {O::Paste, kBlocked},
+          {O::Feedback}},
+         "w w+1 w w+1",
+         4,
+         {"added 2", "added 3", "added 4", "copied 2", "pasted 4"}},
+        {"paste without a copy does nothing", 10, {{O::Paste, kNone}}, "w", 1, {}},
+        {"the strip is blocked while copy feedback runs",
+         10,
+         {{O::Copy},
+          {O::Add, kBlocked},
+          {O::Duplicate, kBlocked},
+          {O::DeleteCurrent, kBlocked},
+          {O::Select, kBlocked, 11},
+          {O::Prev, kBlocked},
+          {O::Feedback},
+          {O::Add},
+          {O::Slide}},
+         "w w",
+         2,
+         {"copied 1", "added 2"}},
+        {"a save keeps the strokes on the canvas",
+         10,
+         {{O::Draw}, {O::Store, kDone, 1}, {O::Capture}, {O::Add, kBlocked}, {O::Store, kDone, 0}, {O::UndoStroke}},
+         "w+1",
+         1,
+         {}},
+        {"jump clamps and refuses text that is no number",
+         10,
+         {{O::Add},
+          {O::Slide},
+          {O::Add},
+          {O::Slide},
+          {O::Jump, kDone, 0, "0"},
+          {O::Jump, kDone, 0, "99"},
+          {O::Jump, EditStatus::BadArgument, 0, "two"},
+          {O::Jump, EditStatus::BadArgument, 0, ""},
+          {O::Jump, kDone, 0, " 2 "}},
+         "w w w",
+         2,
+         {"added 2", "added 3"}},
+        {"play needs two frames; stop returns to the frame shown",
+         10,
+         {{O::Play, kNone},
+          {O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::Draw},
+          {O::Play},
+          {O::PlayFrame, kDone, 1},
+          {O::PlayFrame, kDone, 2},
+          {O::PlayFrame, kDone, 1},
+          {O::Add, kBlocked},
+          {O::Stop},
+          {O::Stop, kNone}},
+         "w+1 w+2",
+         1,
+         {"added 2"}},
+        {"discard makes the next capture store the working texture",
+         10,
+         {{O::Draw}, {O::Capture}, {O::Draw}, {O::Discard}, {O::Add}, {O::Slide}},
+         "w w",
+         2,
+         {"added 2"}},
+        {"erase writes the working texture into the frame", 10, {{O::Draw}, {O::Capture}, {O::Erase}}, "w", 1, {}},
+        {"background mode stores the drawing as the background and leaves frames alone",
+         10,
+         {{O::Draw}, {O::Background}, {O::Draw}, {O::Add, kDone}, {O::Slide}},
+         "w+1 w",
+         2,
+         {"added 2"}},
+        {"a new project drops every frame, stroke and history",
+         10,
+         {{O::Draw},
+          {O::Add},
+          {O::Slide},
+          {O::FrameSnap},
+          {O::Draw},
+          {O::Snap},
+          {O::New},
+          {O::UndoSnap, kNone},
+          {O::UndoStroke, kNone}},
+         "w",
+         1,
+         {"added 2"}},
+    };
+    for (const Sequence& seq : sequences)
+    {
+        SCOPED_TRACE(seq.name);
+        StudioDocument doc(seq.maxFrames);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        ASSERT_EQ(editor.NewProject(), kDone);
+        ASSERT_TRUE(CheckStudioInvariants(editor).empty());
+        int index = 0;
+        for (const Step& step : seq.steps)
+        {
+            SCOPED_TRACE("step " + std::to_string(index++));
+            EXPECT_EQ(RunStep(editor, canvas, step), step.status);
+            for (std::string_view breach : CheckStudioInvariants(editor))
+                ADD_FAILURE() << breach;
+        }
+        EXPECT_EQ(Pictures(doc), seq.pictures);
+        EXPECT_EQ(editor.currentFrame(), seq.current);
+        EXPECT_EQ(canvas.events, seq.events);
+        if (!editor.isPlaying() && canvas.strokes.empty())
+            ExpectThumbnailsFollowFrames(editor);
+    }
+}
+
+TEST(StudioEditorTest, OnionSkinsAroundTheFrame)
+{
+    struct Case
+    {
+        int32_t frames;
+        int32_t goTo;
+        const char* previous;
+        const char* next;
+    };
+    const Case cases[] = {
+        {1, 1, "working", "working"}, {3, 1, "working", "f2"}, {3, 2, "f1", "f3"},
+        {3, 3, "f2", "working"},      {2, 2, "f1", "working"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, frame " + std::to_string(c.goTo));
+        StudioDocument doc(10);
+        FakeCanvas canvas;
+        StudioEditor editor(doc, canvas);
+        std::vector<FrameEntry> frames;
+        for (int32_t n = 1; n <= c.frames; ++n)
+            frames.push_back({n, Pic("f" + std::to_string(n))});
+        ASSERT_EQ(editor.LoadFrames(frames), kDone);
+        ASSERT_EQ(editor.GoTo(c.goTo), kDone);
+        EXPECT_EQ(canvas.previousOnion, c.previous);
+        EXPECT_EQ(canvas.nextOnion, c.next);
+        EXPECT_EQ(Text(canvas.shown), "f" + std::to_string(c.goTo));
+        EXPECT_EQ(canvas.label, c.goTo);
+        EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+    }
+}
+
+TEST(StudioEditorTest, LoadRefusesFramesWithoutPictures)
+{
+    StudioDocument doc(10);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    EXPECT_EQ(editor.LoadFrames({{1, Pic("a")}, {2, nullptr}}), EditStatus::BadArgument);
+    EXPECT_EQ(Pictures(doc), "w");
+    EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+}
+
+TEST(StudioEditorTest, BlankFramesShareOneThumbnail)
+{
+    StudioDocument doc(2000);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    for (int i = 0; i < 999; ++i)
+    {
+        ASSERT_EQ(editor.AddFrame(), kDone);
+        editor.SlideFinished();
+    }
+    EXPECT_EQ(doc.frameCount(), 1000);
+    // The thumbnail of the frame left at each add is rendered anew; the new frames share one.
+    EXPECT_EQ(doc.PictureBytes(), 1u);
+    EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+}
+
+TEST(StudioEditorTest, ShortcutsMatchTheirKeys)
+{
+    using K = Key;
+    using C = StudioCommand;
+    struct Case
+    {
+        const char* name;
+        std::vector<Key> held, pressed;
+        std::vector<StudioCommand> commands;
+    };
+    const Case cases[] = {
+        {"A steps back", {}, {K::A}, {C::PreviousFrame}},
+        {"Control+A is the canvas copy, not a step back", {K::LeftControl}, {K::A}, {C::InsertCanvasCopy}},
+        {"Left Arrow steps back with a modifier too", {K::LeftCommand}, {K::LeftArrow}, {C::PreviousFrame}},
+        {"D steps on; Command+D duplicates", {K::LeftCommand}, {K::D}, {C::Duplicate}},
+        {"D alone", {}, {K::D}, {C::NextFrame}},
+        {"Space plays", {}, {K::Space}, {C::TogglePlay}},
+        {"Control+Z undoes a snapshot", {K::LeftControl}, {K::Z}, {C::UndoSnapshot}},
+        {"Command+Z too", {K::LeftCommand}, {K::Z}, {C::UndoSnapshot}},
+        {"Control+Shift+Z redoes", {K::LeftControl, K::LeftShift}, {K::Z}, {C::RedoSnapshot}},
+        {"Z alone is nothing", {}, {K::Z}, {}},
+        {"Control+C copies", {K::LeftControl}, {K::C}, {C::CopyFrame}},
+        {"Control+Shift+C asks to clear all", {K::LeftControl, K::LeftShift}, {K::C}, {C::RequestClearAll}},
+        {"Control+V pastes", {K::LeftControl}, {K::V}, {C::PasteFrame}},
+        {"Return adds, whatever the modifier", {K::LeftControl}, {K::Return}, {C::AddFrame}},
+        {"Backspace and Delete delete once each", {}, {K::Backspace, K::Delete}, {C::DeleteCurrent}},
+        {"Up and W go to the first frame", {}, {K::UpArrow}, {C::FirstFrame}},
+        {"W", {}, {K::W}, {C::FirstFrame}},
+        {"S alone goes to the last frame", {}, {K::S}, {C::LastFrame}},
+        {"Control+S saves and does not go to the last frame", {K::LeftControl}, {K::S}, {C::QuickSave}},
+        {"Command+S too", {K::LeftCommand}, {K::S}, {C::QuickSave}},
+        {"Down goes to the last frame", {K::LeftControl}, {K::DownArrow}, {C::LastFrame}},
+        {"Control+E erases", {K::LeftControl}, {K::E}, {C::EraseFrame}},
+        {"brackets step the brush", {}, {K::RightBracket, K::LeftBracket}, {C::LargerBrush, C::SmallerBrush}},
+        {"held keys alone ask for nothing", {K::A, K::Return, K::LeftControl}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchShortcuts(KeyInput{c.held, c.pressed}), c.commands);
+    }
+}
+
+TEST(StudioEditorTest, KeyboardUndoFollowsTheStrokeButtons)
+{
+    StudioDocument doc(10);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    ASSERT_EQ(editor.PushCurrentFrameSnapshot(), kDone);
+    editor.BeginStroke(canvas.Draw());
+    ASSERT_EQ(editor.TakeUndoSnapshot(), kDone);
+    ASSERT_EQ(editor.UndoStroke(), kDone);
+    // No live stroke recorded in the undo list: the keyboard undo is off.
+    EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kNone);
+    // The undone stroke waits in the redo list: the keyboard redo is on but has nothing to redo.
+    EXPECT_EQ(editor.Run(StudioCommand::RedoSnapshot), kNone);
+    ASSERT_EQ(editor.RedoStroke(), kDone);
+    EXPECT_EQ(editor.Run(StudioCommand::UndoSnapshot), kDone);
+    EXPECT_EQ(Pictures(doc), "w");
+    EXPECT_TRUE(CheckStudioInvariants(editor).empty());
+}
+
+TEST(StudioEditorTest, DemonstrationRefusesTheEdits)
+{
+    StudioDocument doc(10);
+    FakeCanvas canvas;
+    StudioEditor editor(doc, canvas);
+    ASSERT_EQ(editor.NewProject(), kDone);
+    editor.BeginStroke(canvas.Draw());
+    editor.SetDemonstrationRunning(true);
+    EXPECT_EQ(editor.UndoStroke(), kBlocked);
+    EXPECT_EQ(editor.AddFrame(), kBlocked);
+    EXPECT_EQ(editor.Duplicate(), kBlocked);
+    EXPECT_EQ(editor.DeleteCurrent(), kBlocked);
+    EXPECT_EQ(editor.CopyCurrent(), kBlocked);
+    EXPECT_EQ(editor.SelectFrame(1, 1), kBlocked);
+    EXPECT_EQ(editor.UndoSnapshot(), kBlocked);
+    EXPECT_EQ(editor.history().undoStrokes().size(), 1u);
+    EXPECT_EQ(doc.frameCount(), 1);
+}
+
+TEST(StudioEditorTest, FrameNumbersParse)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        int64_t n;
+    };
+    const Case cases[] = {{"7", true, 7},    {" 12 ", true, 12},
+                          {"+3", true, 3},   {"-2", true, -2},
+                          {"0", true, 0},    {"", false, 0},
+                          {"1.5", false, 0}, {"x", false, 0},
+                          {"3x", false, 0},  {"99999999999999999999", true, INT64_MAX}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int64_t n = 0;
+        EXPECT_EQ(ParseFrameNumber(c.text, n), c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(n, c.n);
+        }
+    }
+}
