@@ -310,7 +310,9 @@ namespace
         {
             const Vector3f forward = kFaceForward[face];
             const Vector3f up = kFaceUp[face];
-            const Vector3f right = Cross(up, forward);
+            // Right-handed, with right and up along the face's s and t texture axes: a
+            // lookup by direction then finds the texel the face drew there.
+            const Vector3f right = Cross(forward, up);
             Matrix4x4f basis;
             // Rows: right, up, -forward (the view looks down its negative z).
             basis.SetRows3(right, up, -forward);

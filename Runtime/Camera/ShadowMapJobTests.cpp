@@ -191,6 +191,55 @@ TEST(ShadowMapJob, LocalLightsNearAndFarPlanes)
     }
 }
 
+// A depth cube is read by direction: the texel a face draws at normalized (x, y) must be the
+// one a lookup of that direction finds, with the major axis choosing the face and the two
+// others giving its s and t (the GL cube map table, s and t in -1..1 here).
+TEST(ShadowMapJob, PointFacesDrawWhereCubeLookupsRead)
+{
+    struct Case
+    {
+        const char* face;
+        Vector3f direction;
+        float s;
+        float t;
+    } const cases[] = {
+        {"+X", Vector3f(1.0f, 0.25f, 0.5f), -0.5f, -0.25f}, {"-X", Vector3f(-1.0f, 0.25f, 0.5f), 0.5f, -0.25f},
+        {"+Y", Vector3f(0.25f, 1.0f, 0.5f), 0.25f, 0.5f},   {"-Y", Vector3f(0.25f, -1.0f, 0.5f), 0.25f, -0.5f},
+        {"+Z", Vector3f(0.25f, 0.5f, 1.0f), 0.25f, -0.5f},  {"-Z", Vector3f(0.25f, 0.5f, -1.0f), -0.25f, -0.5f},
+    };
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    light->m_Type = kLightPoint;
+    light->m_Range = 10.0f;
+    light->Precalc();
+    ShadowMapJobHeader* header = CreateShadowMapJobHeader(*light);
+    header->lightType = kLightPoint;
+    header->reach = 10.0f;
+    header->lightPosition = Vector3f(3.0f, -2.0f, 1.0f);
+    CalculateShadowSplits(*header);
+    for (int face = 0; face < 6; ++face)
+    {
+        const Case& c = cases[face];
+        SCOPED_TRACE(c.face);
+        const Matrix4x4f viewProjection = header->faceProjections[face] * header->faceViews[face];
+        Vector3f clip;
+        viewProjection.PerspectiveMultiplyPoint3(header->lightPosition + c.direction * 2.0f, clip);
+        EXPECT_NEAR(c.s, clip.x, 1e-5f);
+        EXPECT_NEAR(c.t, clip.y, 1e-5f);
+        // In front of the face, inside its depth range.
+        EXPECT_GT(clip.z, -1.0f);
+        EXPECT_LT(clip.z, 1.0f);
+        // A mirrored face would also turn the casters' winding round.
+        const Matrix4x4f& view = header->faceViews[face];
+        const Vector3f right(view.Get(0, 0), view.Get(0, 1), view.Get(0, 2));
+        const Vector3f up(view.Get(1, 0), view.Get(1, 1), view.Get(1, 2));
+        const Vector3f back(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
+        EXPECT_NEAR(1.0f, Dot(Cross(right, up), back), 1e-5f);
+    }
+    header->Release();
+    light->Release();
+}
+
 TEST(ShadowMapJob, LightsThatLeaveLightmappedCastersOut)
 {
     struct Case

@@ -669,6 +669,11 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                 const float fade = light.fade * (l + 1 == block.pixelLightCount ? block.lastPixelLightFade : 1.0f);
                 SetupAdditiveLight(*light.light, device, passContext, light.light->m_Cookie.FindLoaded(), spotCookie,
                                    attenuation, fade * block.GetLightOcclusion()[l]);
+                // Each additional light samples its own map (spot depth, point cube).
+                if (inShadowDistance)
+                    BindLightShadow(&light, passContext);
+                else
+                    passContext.ClearLightKeywords();
                 lightKeywordsSet = true;
                 const bool local = light.type != kLightDirectional;
                 if (local)

@@ -138,6 +138,9 @@ void RenderSceneDepthPass(Camera& camera, CullResults& cullResults)
     RenderLoopContext& context = scoped.Get();
     PrepareContext(context, cullResults);
     ShaderPassContext& passContext = GetDefaultPassContext();
+    // The caster passes draw the camera's own depth: no light's shadow bias moves it (the
+    // last shadow map drawn left its bias set).
+    GetGfxDevice().GetBuiltinParamValues().SetVectorParam(kShaderVecLightShadowBias, Vector4f(0, 0, 0, 0));
     BatchRenderer batcher(passContext, *context.nodeQueue, true, false, false);
     DrawObjectPasses(context, context.opaque, batcher, passContext,
                      [](const ShaderPass& pass) { return pass.state.lightMode == kPassShadowCaster; });

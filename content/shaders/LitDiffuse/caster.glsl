@@ -18,8 +18,15 @@ void main()
         highp float sine = sqrt(max(0.0, 1.0 - cosine * cosine));
         world.xyz -= n * (kolvi_LightShadowBias.z * sine);
     }
+    // A local light's perspective map keeps little depth precision far from the light: its
+    // bias is a distance along the ray from the light. A directional light's is in clip units.
+    if (_WorldSpaceLightPos0.w > 0.5)
+    {
+        world.xyz += normalize(world.xyz - _WorldSpaceLightPos0.xyz) * kolvi_LightShadowBias.x;
+        gl_Position = kolvi_MatrixVP * world;
+        return;
+    }
     highp vec4 clip = kolvi_MatrixVP * world;
-    // Depth bias away from the light, in clip units.
     clip.z += kolvi_LightShadowBias.x * clip.w;
     gl_Position = clip;
 }

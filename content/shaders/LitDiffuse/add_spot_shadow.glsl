@@ -1,0 +1,40 @@
+#ifdef VERTEX
+#version 300 es
+uniform highp mat4 kolvi_ObjectToWorld;
+uniform highp mat4 kolvi_MatrixVP;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out mediump vec3 vs_NORMAL0;
+out highp vec3 vs_POSITION0;
+void main()
+{
+    highp vec4 world = kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0);
+    gl_Position = kolvi_MatrixVP * world;
+    vs_POSITION0 = world.xyz;
+    vs_NORMAL0 = normalize(mat3(kolvi_ObjectToWorld) * in_NORMAL0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform mediump vec4 _Color;
+uniform mediump vec4 _LightColor0;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _LightShadowData;
+uniform highp mat4 kolvi_WorldToShadow0;
+uniform highp sampler2DShadow _ShadowMapTexture;
+in mediump vec3 vs_NORMAL0;
+in highp vec3 vs_POSITION0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    mediump vec3 n = normalize(vs_NORMAL0);
+    highp vec3 toLight = _WorldSpaceLightPos0.xyz - vs_POSITION0 * _WorldSpaceLightPos0.w;
+    mediump float diffuse = max(dot(n, normalize(toLight)), 0.0);
+    // A spot light's map is one perspective view from the light.
+    highp vec4 coord = kolvi_WorldToShadow0 * vec4(vs_POSITION0, 1.0);
+    mediump float shadow = texture(_ShadowMapTexture, coord.xyz / coord.w);
+    shadow = _LightShadowData.x + shadow * (1.0 - _LightShadowData.x);
+    SV_Target0 = vec4(_Color.rgb * _LightColor0.rgb * diffuse * shadow, _Color.a);
+}
+#endif

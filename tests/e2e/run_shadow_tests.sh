@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# End-to-end tests of cascaded and local-light shadows, read back from screenshots.
+#
+# The cascade bundle (content/CascadeBundle): an orthographic camera (size 8, 20 pixels per
+# unit on the 240 x 320 screen) 30 degrees down over a ground quad 60 units long; a
+# directional light of intensity 0.5 falling 45 degrees towards the camera, four cascades
+# split by view depth at 32, 38 and 45 (close fit, shadow distance 100), collected into the
+# screen-space mask. Ground row y shows the ground at z = 14.64 - (y - 160) / 10 and view
+# depth 40 - 0.0866 (y - 160), so the splits are the rows 252, 183 and 102. Three floating
+# quads shade the ground: one 1 unit up near the camera (shadow rows 287..305, cascade 0),
+# one 1 unit up far away (rows 45..65, cascade 3) and one 3 units up whose shadow (rows
+# 156..205, columns 0..39) crosses the split at row 183. The flat ambient 0.85 is 0.694 in
+# linear terms and lights the ground with 0.694 x 0.2821 = 0.196 (50); lit ground adds
+# 0.5 x cos 45 (90): 140.
+#
+# The local-shadow bundle (content/LocalShadowBundle): an orthographic camera (size 6, 320 x
+# 160) 20 degrees down; on the left a point light in an open box with a quad before its back
+# wall and one over its floor, on the right a spot light before a wall with a quad between.
+# The casters sit off the light's axis so that a mirrored or flipped cube face or spot map
+# would move the shadow: each shadowed pixel has lit partners across the light's axis. Lit
+# values are 255 x cos of the light's angle at the pixel's point (no ambient).
+# usage: run_shadow_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+CASCADE=$BUNDLES/CascadeBundle.app
+[ -f "$CASCADE/Data/level0" ] || { echo "no baked cascade bundle at $CASCADE"; exit 1; }
+
+# probe_rows PNG X Y0 Y1: the colours of column X from row Y0 to Y1, one distinct run a line.
+probe_rows() {
+    local png=$1 x=$2 args=() y
+    for ((y = $3; y <= $4; ++y)); do args+=("$x" "$y"); done
+    "$PNG_PROBE" "$png" "${args[@]}" 2>&1 | tail -n +2 | cut -d= -f2 | uniq
+}
+
+# near PNG X Y R G B TOLERANCE: the pixel is within TOLERANCE of (R, G, B) in every channel.
+near() {
+    local got
+    got=$("$PNG_PROBE" "$1" "$2" "$3" 2>&1 | tail -n 1 | cut -d= -f2)
+    read -r r g b _ <<<"$got"
+    for pair in "$r:$4" "$g:$5" "$b:$6"; do
+        local d=$((${pair%%:*} - ${pair##*:}))
+        [ "${d#-}" -le "$7" ] || { echo "$2,$3=$got, expected $4 $5 $6 within $7"; return 1; }
+    done
+}
+
+if run cascades 0 --bundle "$CASCADE" --home "$WORK/home-cascade" --frames 2 --screen 160x120@2 \
+    --screenshot "1:$WORK/cascade.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    expect_no_line "Screenspace cascaded shadow map support is disabled"
+    png=$WORK/cascade.png
+    # Shadowed ground in the first cascade and in the last is the ambient exactly, the lit
+    # ground beside them the ambient and the light.
+    probe=$("$PNG_PROBE" "$png" 120 295 120 290 120 55 120 50 120 275 120 40 200 295 200 55 2>&1)
+    expected="240x320
+120,295=50 50 50 255
+120,290=50 50 50 255
+120,55=50 50 50 255
+120,50=50 50 50 255
+120,275=140 140 140 255
+120,40=140 140 140 255
+200,295=140 140 140 255
+200,55=140 140 140 255"
+    [ "$probe" = "$expected" ] || fail "cascade shadows: $probe"
+    # Lit ground across each split is one colour: no seam, no band of a wrong cascade.
+    for rows in "95 110" "175 190" "245 260"; do
+        set -- $rows
+        runs=$(probe_rows "$png" 200 "$1" "$2")
+        [ "$runs" = "140 140 140 255" ] || fail "lit ground across rows $1..$2: $runs"
+    done
+    # The shadow that crosses the split at row 183 is shadowed all along, lit past its ends.
+    runs=$(probe_rows "$png" 20 158 204)
+    [ "$runs" = "50 50 50 255" ] || fail "shadow across the split: $runs"
+    probe=$("$PNG_PROBE" "$png" 20 150 20 210 60 183 2>&1)
+    [ "$probe" = "240x320
+20,150=140 140 140 255
+20,210=140 140 140 255
+60,183=140 140 140 255" ] || fail "around the split shadow: $probe"
+fi
+
+# The same scene with the screen-space shadow shader switched off in the graphics settings:
+# one warning, and the main light draws unshadowed.
+if run cascade-mask-off 0 --bundle "$BUNDLES/CascadeMaskOffBundle.app" --home "$WORK/home-off" --frames 3 \
+    --screen 160x120@2 --screenshot "2:$WORK/off.png"; then
+    expect_count "Screenspace cascaded shadow map support is disabled in graphics settings" 1
+    probe=$("$PNG_PROBE" "$WORK/off.png" 120 295 120 55 20 180 2>&1)
+    [ "$probe" = "240x320
+120,295=140 140 140 255
+120,55=140 140 140 255
+20,180=140 140 140 255" ] || fail "unshadowed ground: $probe"
+fi
+
+if run local-shadows 0 --bundle "$BUNDLES/LocalShadowBundle.app" --home "$WORK/home-local" --frames 2 \
+    --screen 80x160@2 --screenshot "1:$WORK/local.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    png=$WORK/local.png
+    # x y r g b: the point light's back wall (cube face +Z), its floor (face -Y) and the spot
+    # light's wall; a shadowed pixel first, then its partners mirrored across the light's
+    # axis in x and in the other direction, which are lit.
+    while read -r x y r g b; do
+        message=$(near "$png" "$x" "$y" "$r" "$g" "$b" 2) || fail "local light shadows: $message"
+    done <<'CASES'
+86 56 0 0 0
+46 56 207 207 207
+86 81 207 207 207
+86 106 0 0 0
+46 106 205 205 205
+86 115 209 209 209
+268 58 0 0 0
+238 58 237 237 237
+268 78 237 237 237
+CASES
+fi
+
+finish_cases "shadow tests passed"
