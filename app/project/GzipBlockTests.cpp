@@ -1,0 +1,163 @@
+#include "app/project/GzipBlock.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+
+using namespace studio;
+
+namespace
+{
+    std::vector<uint8_t> Bytes(const std::string& s)
+    {
+        return std::vector<uint8_t>(s.begin(), s.end());
+    }
+
+    std::vector<uint8_t> Block(const std::vector<uint8_t>& data)
+    {
+        std::vector<uint8_t> block;
+        EXPECT_EQ(CompressBlock(data.data(), data.size(), block), BlockError::None);
+        return block;
+    }
+
+    void SetPrefix(std::vector<uint8_t>& block, uint32_t n)
+    {
+        for (int i = 0; i < 4; ++i)
+            block[i] = uint8_t(n >> (8 * i));
+    }
+
+    std::vector<uint8_t> Noise(size_t n, uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        std::vector<uint8_t> v(n);
+        for (auto& b : v)
+            b = uint8_t(rng());
+        return v;
+    }
+} // namespace
+
+TEST(GzipBlock, RoundTripsAndPrefixesTheUncompressedLength)
+{
+    const std::vector<std::vector<uint8_t>> cases = {
+        {},
+        Bytes("a"),
+        Bytes(std::string(100000, 'x')), // compresses far below its length
+        Noise(70000, 1),                 // does not compress: more than one output step
+    };
+    for (const auto& data : cases)
+    {
+        for (int level : {0, 1, 6, 9})
+        {
+            std::vector<uint8_t> block;
+            ASSERT_EQ(CompressBlock(data.data(), data.size(), block, level), BlockError::None);
+            ASSERT_GE(block.size(), 4u + 18u); // prefix, gzip header and trailer
+            uint32_t prefix;
+            std::memcpy(&prefix, block.data(), 4);
+            EXPECT_EQ(prefix, data.size());
+            EXPECT_EQ(block[4], 0x1F);
+            EXPECT_EQ(block[5], 0x8B);
+            std::vector<uint8_t> back;
+            ASSERT_EQ(DecompressBlock(block.data(), block.size(), back), BlockError::None) << data.size();
+            EXPECT_EQ(back, data);
+        }
+    }
+}
+
+TEST(GzipBlock, EmptyDataIsFourZeroBytesAndAnEmptyStream)
+{
+    std::vector<uint8_t> block = Block({});
+    EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 4), std::vector<uint8_t>(4, 0));
+    // An independent inflate of the stream part finds no data.
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, 31), Z_OK);
+    uint8_t out[8];
+    z.next_in = block.data() + 4;
+    z.avail_in = uInt(block.size() - 4);
+    z.next_out = out;
+    z.avail_out = sizeof(out);
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.total_out, 0u);
+    inflateEnd(&z);
+}
+
+TEST(GzipBlock, RejectsEveryBlockThatDoesNotHoldExactlyItsPrefix)
+{
+    const std::vector<uint8_t> data = Bytes("the quick brown fox jumps over the lazy dog, twice: the quick brown fox");
+    const std::vector<uint8_t> good = Block(data);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> block;
+        BlockError expected;
+        size_t limit = kDefaultBlockLimit;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"nothing", {}, BlockError::TooShort});
+    cases.push_back({"three bytes", {1, 0, 0}, BlockError::TooShort});
+    {
+        auto b = good;
+        SetPrefix(b, 0x80000000u);
+        cases.push_back({"negative prefix", b, BlockError::NegativeLength});
+    }
+    {
+        auto b = good;
+        SetPrefix(b, uint32_t(data.size()) + 1);
+        cases.push_back({"prefix one above the data (was a zero tail)", b, BlockError::LengthMismatch});
+    }
+    {
+        auto b = good;
+        SetPrefix(b, 0x7FFFFFFFu);
+        cases.push_back(
+            {"prefix far above the data, within the limit", b, BlockError::LengthMismatch, size_t(INT32_MAX)});
+    }
+    {
+        auto b = good;
+        SetPrefix(b, uint32_t(data.size()) - 1);
+        cases.push_back({"prefix one below the data", b, BlockError::LengthMismatch});
+    }
+    cases.push_back({"prefix above the limit", good, BlockError::TooLarge, data.size() - 1});
+    cases.push_back({"prefix only", std::vector<uint8_t>(good.begin(), good.begin() + 4), BlockError::Truncated});
+    for (size_t cut : {size_t(5), size_t(14), good.size() / 2, good.size() - 5, good.size() - 1})
+        cases.push_back(
+            {"stream cut short", std::vector<uint8_t>(good.begin(), good.begin() + cut), BlockError::Truncated});
+    {
+        auto b = good;
+        b[4] = 'P';
+        cases.push_back({"no gzip magic", b, BlockError::NotGzip});
+    }
+    {
+        auto b = good;
+        b[b.size() - 6] ^= 0x55; // the CRC in the trailer
+        cases.push_back({"damaged CRC", b, BlockError::NotGzip});
+    }
+    {
+        auto b = good;
+        b.push_back(0);
+        cases.push_back({"a byte after the stream", b, BlockError::TrailingBytes});
+    }
+    {
+        auto b = good;
+        b.insert(b.end(), good.begin() + 4, good.end());
+        cases.push_back({"a second gzip member", b, BlockError::TrailingBytes});
+    }
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> out = {42};
+        EXPECT_EQ(DecompressBlock(c.block.data(), c.block.size(), out, c.limit), c.expected) << c.name;
+        EXPECT_TRUE(out.empty()) << c.name;
+    }
+}
+
+TEST(GzipBlock, ALyingPrefixDoesNotReserveItsLength)
+{
+    // 1 GiB announced over a few bytes of stream: the read fails without asking for the
+    // announced memory first (the address sanitizer build would report an allocation that
+    // large as an out-of-memory failure).
+    auto b = Block(Bytes("tiny"));
+    SetPrefix(b, 1u << 30);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(DecompressBlock(b.data(), b.size(), out), BlockError::LengthMismatch);
+    EXPECT_LT(out.capacity(), size_t(1) << 20);
+}

@@ -1,0 +1,223 @@
+#include "app/project/ProjectFile.h"
+
+#include "app/project/Base64.h"
+#include "app/project/GzipBlock.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace studio
+{
+    namespace
+    {
+        // A picture's PNG is bounded well above a 4K canvas's worst case.
+        constexpr size_t kPictureLimit = size_t(256) << 20;
+
+        using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+        void WriteString(Writer& w, const std::string& s)
+        {
+            w.String(s.data(), rapidjson::SizeType(s.size()));
+        }
+
+        std::string CodePicture(const std::vector<uint8_t>& png, PictureCoding coding, int level)
+        {
+            if (coding == PictureCoding::Plain)
+                return EncodeBase64(png);
+            std::vector<uint8_t> block;
+            CompressBlock(png.data(), png.size(), block, level);
+            return EncodeBase64(block);
+        }
+
+        // An empty text stands for no picture in every coding (older files wrote nothing).
+        bool DecodePicture(const std::string& text, PictureCoding coding, std::vector<uint8_t>& png)
+        {
+            png.clear();
+            if (text.empty())
+                return true;
+            std::vector<uint8_t> raw;
+            if (!DecodeBase64(text, raw))
+                return false;
+            if (coding == PictureCoding::Plain)
+            {
+                png = std::move(raw);
+                return true;
+            }
+            return DecompressBlock(raw.data(), raw.size(), png, kPictureLimit) == BlockError::None;
+        }
+
+        ProjectReadResult Fail(ProjectError error, std::string detail)
+        {
+            ProjectReadResult r;
+            r.error = error;
+            r.detail = std::move(detail);
+            return r;
+        }
+
+        // Reads member `key` of `object` as a string into `out`; absent leaves it empty.
+        bool OptionalString(const rapidjson::Value& object, const char* key, std::string& out)
+        {
+            out.clear();
+            auto it = object.FindMember(key);
+            if (it == object.MemberEnd() || it->value.IsNull())
+                return true;
+            if (!it->value.IsString())
+                return false;
+            out.assign(it->value.GetString(), it->value.GetStringLength());
+            return true;
+        }
+
+        bool ParseObject(rapidjson::Document& d, const char* text, size_t size)
+        {
+            // Iterative: a deeply nested text cannot exhaust the stack.
+            d.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text, size);
+            return !d.HasParseError() && d.IsObject();
+        }
+    } // namespace
+
+    bool IsBareFileName(const std::string& name)
+    {
+        return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+               name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    }
+
+    bool IsPng(const std::vector<uint8_t>& bytes)
+    {
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+    }
+
+    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level)
+    {
+        rapidjson::StringBuffer outer;
+        Writer w(outer);
+        w.StartObject();
+        w.Key("frameCount");
+        w.Int(int(project.frames.size()));
+        w.Key("frames");
+        w.StartArray();
+        for (size_t i = 0; i < project.frames.size(); ++i)
+        {
+            rapidjson::StringBuffer inner;
+            Writer f(inner);
+            f.StartObject();
+            f.Key("index");
+            f.Int(int(i));
+            f.Key("image");
+            WriteString(f, CodePicture(project.frames[i].image, coding, level));
+            f.Key("imageBytes");
+            f.StartArray();
+            f.EndArray();
+            f.Key("thumbnail");
+            WriteString(f, CodePicture(project.frames[i].thumbnail, coding, level));
+            f.EndObject();
+            w.String(inner.GetString(), rapidjson::SizeType(inner.GetSize()));
+        }
+        w.EndArray();
+        w.Key("background");
+        WriteString(w, CodePicture(project.background, coding, level));
+        w.Key("soundFile");
+        WriteString(w, project.soundFile);
+        w.EndObject();
+        return std::string(outer.GetString(), outer.GetSize());
+    }
+
+    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level)
+    {
+        const std::string json = WriteProjectJson(project, PictureCoding::Block, level);
+        return CompressBlock(json.data(), json.size(), file, level) == BlockError::None;
+    }
+
+    namespace
+    {
+        ProjectReadResult ReadInto(const char* json, size_t size, PictureCoding coding, Project& out, int32_t maxFrames)
+        {
+            rapidjson::Document d;
+            if (!ParseObject(d, json, size))
+                return Fail(ProjectError::NotJson, "the project is no JSON object");
+
+            int64_t declared = 0;
+            auto count = d.FindMember("frameCount");
+            if (count != d.MemberEnd())
+            {
+                if (!count->value.IsInt64())
+                    return Fail(ProjectError::BadField, "frameCount is no integer");
+                declared = count->value.GetInt64();
+            }
+            auto frames = d.FindMember("frames");
+            if (frames != d.MemberEnd() && !frames->value.IsArray() && !frames->value.IsNull())
+                return Fail(ProjectError::BadField, "frames is no array");
+            const int64_t listed = frames != d.MemberEnd() && frames->value.IsArray() ? frames->value.Size() : 0;
+            const int64_t n = std::min({declared, listed, int64_t(maxFrames)});
+            if (n < 1)
+                return Fail(ProjectError::NoFrames, "the project has no frames (frameCount " +
+                                                        std::to_string(declared) + ", " + std::to_string(listed) +
+                                                        " listed)");
+
+            std::string background;
+            if (!OptionalString(d, "background", background))
+                return Fail(ProjectError::BadField, "background is no string");
+            if (!DecodePicture(background, coding, out.background) ||
+                (!out.background.empty() && !IsPng(out.background)))
+                return Fail(ProjectError::BadPicture, "the background is no PNG picture");
+
+            ProjectReadResult result;
+            std::string sound;
+            if (!OptionalString(d, "soundFile", sound))
+                return Fail(ProjectError::BadField, "soundFile is no string");
+            if (!sound.empty() && !IsBareFileName(sound))
+                result.warnings.push_back("the sound \"" + sound +
+                                          "\" is no file name of the projects folder; dropped");
+            else
+                out.soundFile = sound;
+
+            out.frames.resize(size_t(n));
+            for (int64_t i = 0; i < n; ++i)
+            {
+                const rapidjson::Value& text = frames->value[rapidjson::SizeType(i)];
+                const std::string where = "frame " + std::to_string(i + 1);
+                if (!text.IsString())
+                    return Fail(ProjectError::BadFrame, where + " is no text");
+                rapidjson::Document f;
+                if (!ParseObject(f, text.GetString(), text.GetStringLength()))
+                    return Fail(ProjectError::BadFrame, where + " is no JSON object");
+                std::string image, thumbnail;
+                if (!OptionalString(f, "image", image) || !OptionalString(f, "thumbnail", thumbnail))
+                    return Fail(ProjectError::BadFrame, where + " has a picture that is no string");
+                ProjectFrame& frame = out.frames[size_t(i)];
+                if (!DecodePicture(image, coding, frame.image) || !IsPng(frame.image))
+                    return Fail(ProjectError::BadPicture, where + ": the picture is no PNG");
+                if (!DecodePicture(thumbnail, coding, frame.thumbnail) ||
+                    (!frame.thumbnail.empty() && !IsPng(frame.thumbnail)))
+                    return Fail(ProjectError::BadPicture, where + ": the thumbnail is no PNG");
+            }
+            return result;
+        }
+    } // namespace
+
+    ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
+                                      int32_t maxFrames)
+    {
+        out = Project{};
+        ProjectReadResult r = ReadInto(json, size, coding, out, maxFrames);
+        if (!r)
+            out = Project{};
+        return r;
+    }
+
+    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, int32_t maxFrames)
+    {
+        out = Project{};
+        std::vector<uint8_t> json;
+        const BlockError e = DecompressBlock(file, size, json);
+        if (e != BlockError::None)
+            return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
+                        std::string("the file is no project file: ") + BlockErrorText(e));
+        return ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(), PictureCoding::Block, out,
+                               maxFrames);
+    }
+} // namespace studio
