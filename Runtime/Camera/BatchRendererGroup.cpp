@@ -1,6 +1,7 @@
 #include "Runtime/Camera/BatchRendererGroup.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -9,12 +10,17 @@
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/RenderLoop/BatchRenderer.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -44,35 +50,132 @@ namespace
         output.~BatchRendererCullingOutput();
     }
 
-    // What a batch's node draws from: the mesh part (DrawUtil's mesh-node draw and release
-    // read it first), the matrices, the instances to draw and the block they came from.
+    MemoryPool* g_InstancedMeshRendererPool = nullptr;
+
+    MemoryPool& InstancedMeshRendererPool()
+    {
+        // Start-up makes it; a renderer made before (tests without the module) makes it then.
+        if (g_InstancedMeshRendererPool == nullptr)
+            g_InstancedMeshRendererPool = KOLVI_NEW(MemoryPool, kMemRenderer)(
+                kMemRenderer, "InstancedMeshRenderer", sizeof(InstancedMeshRenderer), 16 * 1024, 16);
+        return *g_InstancedMeshRendererPool;
+    }
+
+    const FastPropertyName& ObjectToWorldArrayName()
+    {
+        static const FastPropertyName name("kolvi_ObjectToWorldArray");
+        return name;
+    }
+
+    // A batch that no plane culls: n·c + d + |n|·e stays positive for any plane a camera
+    // makes, and finite (an infinite extent times a zero normal component is not a number).
+    const AABB kUnculledBounds(Vector3f::zero, Vector3f(1e30f, 1e30f, 1e30f));
+
+    // What a batch's node draws from: the mesh part (DrawUtil's mesh-node release reads it
+    // first), the batch's metadata sheet with the matrices, and the instances to draw (the
+    // checked copy of what the owner wrote, in the queue's page memory).
     struct InstancedMeshNodeData
     {
         MeshRenderingData mesh;
-        const Matrix4x4f* matrices;
+        ShaderPropertySheet* batchMetadata;
+        void* reserved;
         const int32_t* visibleIndices;
         int32_t visibleCount;
         int32_t groupIndex;
         int32_t batchIndex;
         int32_t subMesh;
-        BatchRendererGroupCulling* culling;
+        uint8_t rendererFlag;
     };
+
+    const InstancedMeshNodeData* InstancedMeshNodeDataOf(const RenderNode& node)
+    {
+        return static_cast<const InstancedMeshNodeData*>(node.rendererTypeData);
+    }
+
+    // The batch's matrices as its metadata holds them, and how many there are.
+    const Matrix4x4f* BatchMatrices(const InstancedMeshNodeData& data, int32_t& count)
+    {
+        count = 0;
+        if (data.batchMetadata == nullptr)
+            return nullptr;
+        const int index = data.batchMetadata->FindPropertyIndex(ObjectToWorldArrayName(), kShaderPropMatrix);
+        if (index < 0)
+            return nullptr;
+        count = data.batchMetadata->GetArraySize(index);
+        return reinterpret_cast<const Matrix4x4f*>(data.batchMetadata->GetValueData(index));
+    }
 
     void DrawInstancedMeshNode(const RenderNode& node, int materialIndex, uint32_t channelMask)
     {
-        const InstancedMeshNodeData* data = static_cast<const InstancedMeshNodeData*>(node.rendererTypeData);
+        const InstancedMeshNodeData* data = InstancedMeshNodeDataOf(node);
         if (data == nullptr || !HasGfxDevice())
             return;
         GfxDevice& device = GetGfxDevice();
         InstancingPreparedDraw draw;
         if (!PrepareSubMeshDraw(data->mesh, device, channelMask, data->subMesh, draw))
             return;
+        if (const ShaderPropertySheet* sheet = node.GetCustomProperties(materialIndex))
+            device.SetShaderPropertiesShared(*sheet);
+        int32_t matrixCount = 0;
+        const Matrix4x4f* matrices = BatchMatrices(*data, matrixCount);
         draw.range.instanceCount = 1;
         for (int32_t i = 0; i < data->visibleCount; ++i)
         {
-            device.SetWorldMatrix(data->matrices[data->visibleIndices[i]]);
+            const int32_t instance = data->visibleIndices[i];
+            if (matrices == nullptr || instance < 0 || instance >= matrixCount)
+                continue;
+            device.SetWorldMatrixAndType(matrices[instance], node.transformType);
             device.DrawBuffers(draw.indexBuffer, draw.indexStride, draw.vertexBuffers, draw.vertexStrides,
                                draw.streamCount, &draw.range, 1, draw.declaration);
+        }
+    }
+
+    // A run of batch nodes under one pass: instanced, each node one instanced draw of its
+    // visible instances (their matrices picked from the batch's array by index); otherwise
+    // node by node.
+    void DrawInstancedMeshNodesInstanced(RenderNodeQueue& queue, const RenderNodeBatch& batch, uint32_t channelMask)
+    {
+        if (batch.items == nullptr || batch.itemCount == 0 || !HasGfxDevice())
+            return;
+        struct Item
+        {
+            uint32_t nodeIndex;
+            int32_t materialIndex;
+            uint32_t words[2];
+        };
+        const Item* items = static_cast<const Item*>(batch.items);
+        if (batch.instancing == nullptr)
+        {
+            for (uint32_t i = 0; i < batch.itemCount; ++i)
+            {
+                const RenderNode& node = queue.GetNode(items[i].nodeIndex);
+                GetGfxDevice().SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+                DrawInstancedMeshNode(node, items[i].materialIndex, channelMask);
+            }
+            return;
+        }
+        uint32_t stride = 1;
+        uint32_t groups[3];
+        const uint32_t nodes = batch.instancing->GetInstanceItemLayout(batch.itemCount, stride, groups);
+        GfxDevice& device = GetGfxDevice();
+        for (uint32_t n = 0; n < nodes; ++n)
+        {
+            const Item& item = items[size_t(n) * stride];
+            if (item.nodeIndex >= queue.GetNodeCount())
+                continue;
+            const RenderNode& node = queue.GetNode(item.nodeIndex);
+            const InstancedMeshNodeData* data = InstancedMeshNodeDataOf(node);
+            if (data == nullptr || data->visibleCount <= 0 || data->batchMetadata == nullptr)
+                continue;
+            InstancingPreparedDraw draw;
+            if (!PrepareSubMeshDraw(data->mesh, device, channelMask, data->subMesh, draw))
+                continue;
+            // The flip of the node's transform applies to every instance.
+            device.SetWorldMatrixAndType(Matrix4x4f::identity, node.transformType);
+            InstancedDrawBuiltins builtins(*data->batchMetadata, nullptr, nullptr, nullptr, 0, data->visibleCount,
+                                           reinterpret_cast<const uint32_t*>(data->visibleIndices));
+            batch.instancing->RenderMeshInstanced(draw, *data->batchMetadata, builtins, data->visibleCount,
+                                                  batch.materialProperties);
         }
     }
 
@@ -82,18 +185,113 @@ namespace
         InstancedMeshNodeData* data = static_cast<InstancedMeshNodeData*>(node.rendererTypeData);
         if (data == nullptr)
             return;
-        BatchRendererGroupCulling* culling = data->culling;
-        data->culling = nullptr;
+        ShaderPropertySheet* metadata = data->batchMetadata;
+        data->batchMetadata = nullptr;
         DrawUtil::ReleaseMeshNode(queue, nodeIndex);
-        ReleaseBatchRendererGroupCulling(culling);
+        if (metadata != nullptr)
+            metadata->Release();
+    }
+
+    bool HasPendingUploads(const Mesh* mesh)
+    {
+        return mesh != nullptr && (mesh->GetDirtyFlags() & (Mesh::kVertexDataDirty | Mesh::kIndexDataDirty)) != 0;
+    }
+
+    void ReleaseGroupCullingCleanup(void* culling)
+    {
+        ReleaseBatchRendererGroupCulling(static_cast<BatchRendererGroupCulling*>(culling));
+    }
+
+    // The begin of a preparation: the queue keeps the pass's block (one reference, released
+    // when it is cleared) and the owners' jobs are done before any node is prepared.
+    uintptr_t CollectGroupCullingFences(RenderNodeQueuePrepareContext& context)
+    {
+        BatchRendererGroupCulling* culling = GetPreparationGroupCulling(context);
+        if (culling == nullptr)
+            return 0;
+        RetainBatchRendererGroupCulling(culling);
+        if (!GetPreparationQueue(context).AddCleanup(kRendererBatchRendererGroup, &ReleaseGroupCullingCleanup, culling))
+            ReleaseBatchRendererGroupCulling(culling);
+        for (int32_t i = 0; i < culling->outputCount; ++i)
+            AddPreparationFence(context, culling->outputs[i].jobFence);
+        return reinterpret_cast<uintptr_t>(culling);
+    }
+
+    void PrepareInstancedMeshRun(RenderNodePrepareContext& context, bool threaded)
+    {
+        BatchRendererGroupCulling* culling = context.GetGroupCulling();
+        const int32_t group = context.listIndex - int32_t(kCullingListFixedCount);
+        const BatchRendererCullingOutput* output =
+            culling != nullptr && group >= 0 && group < culling->outputCount ? &culling->outputs[group] : nullptr;
+        while (context.position < context.end)
+        {
+            const SceneNode& sceneNode = context.GetCurrentSceneNode();
+            if (sceneNode.renderer == nullptr || sceneNode.renderer->GetRendererType() != kRendererBatchRendererGroup)
+                break;
+            InstancedMeshRenderer& renderer = *static_cast<InstancedMeshRenderer*>(sceneNode.renderer);
+            const int32_t batch = renderer.GetBatchIndex();
+            Mesh* mesh = renderer.GetMeshForRendering();
+            // Only a group's own source names its batches' outputs.
+            if ((sceneNode.flags & kSceneNodeRemovalPendingBit) != 0 || mesh == nullptr || output == nullptr ||
+                batch >= output->batchCount || output->batchVisibility[batch].visibleCount == 0)
+            {
+                ++context.position;
+                continue;
+            }
+            if (threaded && (HasPendingUploads(mesh) || !renderer.MaterialsReadyForThreadedPrepare()))
+            {
+                context.DeferToMainThread();
+                ++context.position;
+                continue;
+            }
+            const int32_t instances = std::max(output->batchVisibility[batch].instanceCount, 0);
+            int32_t* visible = instances > 0 ? static_cast<int32_t*>(context.allocator.Allocate(
+                                                   sizeof(int32_t) * size_t(instances), alignof(int32_t)))
+                                             : nullptr;
+            const int count = visible != nullptr ? CollectVisibleInstances(*output, batch, visible) : 0;
+            if (count > 0)
+            {
+                renderer.FillNode(*context.queue, context.MakeRequest(), threaded, visible, count, group);
+                context.nodes[context.nextNodeIndex].lodMask = sceneNode.lodMask;
+                ++context.nextNodeIndex;
+            }
+            ++context.position;
+        }
     }
 } // namespace
+
+void PrepareInstancedMeshNodes(RenderNodePrepareContext& context)
+{
+    PrepareInstancedMeshRun(context, false);
+}
+
+void PrepareInstancedMeshNodesThreaded(RenderNodePrepareContext& context)
+{
+    PrepareInstancedMeshRun(context, true);
+}
 
 // ---- the batch renderer ----
 
 InstancedMeshRenderer::InstancedMeshRenderer(BatchRendererGroup& group, int32_t batchIndex)
     : BaseRenderer(kRendererBatchRendererGroup), m_Group(group), m_BatchIndex(batchIndex)
 {
+    m_TransformInfo.worldMatrix = Matrix4x4f::identity;
+    m_TransformInfo.prevWorldMatrix = Matrix4x4f::identity;
+    m_TransformInfo.transformType = kNoScaleTransform;
+}
+
+void* InstancedMeshRenderer::operator new(size_t size)
+{
+    void* memory = InstancedMeshRendererPool().Allocate(size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void InstancedMeshRenderer::operator delete(void* pointer)
+{
+    if (pointer != nullptr && g_InstancedMeshRendererPool != nullptr)
+        g_InstancedMeshRendererPool->Deallocate(pointer);
 }
 
 void InstancedMeshRenderer::SetMaterial(Material* material)
@@ -101,37 +299,57 @@ void InstancedMeshRenderer::SetMaterial(Material* material)
     m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
 }
 
-int InstancedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request)
+int InstancedMeshRenderer::AddAsRenderNode(RenderNodeQueue&, const RenderNodePrepareRequest&)
 {
-    if (m_Mesh == nullptr || request.allocator == nullptr)
-        return -1;
-    InstancedMeshNodeData* data = static_cast<InstancedMeshNodeData*>(
-        request.allocator->Allocate(sizeof(InstancedMeshNodeData), alignof(InstancedMeshNodeData)));
-    if (data == nullptr)
-        return -1;
+    return -1;
+}
+
+void InstancedMeshRenderer::FillNode(RenderNodeQueue& queue, const RenderNodePrepareRequest& request, bool threaded,
+                                     const int32_t* visible, int32_t visibleCount, int32_t groupIndex)
+{
     RenderNode& node = queue.GetNode(uint32_t(request.nodeIndex));
     FillRenderNodeBasics(request.lodFade, node);
-    ShaderPropertySheet* sheet = nullptr;
+    ShaderPropertySheet* sheet = m_CustomProperties;
     FillRenderNodeCustomProperties(&sheet, 1, request.allocator, node);
     ClearNodeProbes(node);
-    FillRenderNodeMaterials(request.allocator, node);
+    if (threaded)
+        FillRenderNodeMaterialsThreaded(request.allocator, node);
+    else
+        FillRenderNodeMaterials(request.allocator, node);
+    InstancedMeshNodeData* data = request.allocator != nullptr
+                                      ? static_cast<InstancedMeshNodeData*>(request.allocator->Allocate(
+                                            sizeof(InstancedMeshNodeData), alignof(InstancedMeshNodeData)))
+                                      : nullptr;
+    node.rendererTypeData = data;
+    node.drawCallback = nullptr;
+    node.drawBatchCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    if (data == nullptr)
+        return;
     std::memset(static_cast<void*>(data), 0, sizeof(*data));
-    // Uploads what is pending first (the main thread prepares these nodes): the upload
-    // makes the vertex format and buffers the draw reads.
-    m_Mesh->GetVertexStreamLayout(data->mesh.buffers, nullptr);
+    if (threaded)
+        MeshDrawBuffers::FromMeshBuffers(m_Mesh->GetMeshBuffers(), data->mesh.buffers);
+    else
+        // Uploads what is pending first: the upload makes the vertex format and buffers the
+        // draw reads.
+        m_Mesh->GetVertexStreamLayout(data->mesh.buffers, nullptr);
     data->mesh.sharedMesh = m_Mesh->AcquireSharedMeshData();
     data->mesh.vertexFormat = m_Mesh->GetVertexFormat();
     data->mesh.indexStride = data->mesh.sharedMesh->GetIndexSize();
-    data->matrices = m_Group.GetMatrices(m_BatchIndex);
+    data->batchMetadata = m_Group.GetBatchMetadata(m_BatchIndex);
+    if (data->batchMetadata != nullptr)
+        data->batchMetadata->Retain();
+    data->visibleIndices = visible;
+    data->visibleCount = visibleCount;
+    data->groupIndex = groupIndex;
     data->batchIndex = m_BatchIndex;
     data->subMesh = m_Group.GetSubMesh(m_BatchIndex);
-    node.rendererTypeData = data;
+    data->rendererFlag = uint8_t((m_RendererData.flags >> 2) & 1u);
     node.drawCallback = &DrawInstancedMeshNode;
-    node.drawBatchCallback = nullptr;
+    node.drawBatchCallback = &DrawInstancedMeshNodesInstanced;
     node.cleanupCallback = &ReleaseInstancedMeshNode;
     node.meshID = reinterpret_cast<uintptr_t>(data->mesh.sharedMesh);
-    node.batchFlags = 0;
-    return request.nodeIndex;
+    node.batchFlags = kBatchNodeInstancingRequest | kBatchNodeInstancingSingleDraw;
 }
 
 // ---- the group ----
@@ -145,22 +363,71 @@ BatchRendererGroup::~BatchRendererGroup()
 {
     UnregisterBatchRendererGroup(*this);
     for (Batch& batch : m_Batches)
+    {
         delete batch.renderer;
+        if (batch.metadata != nullptr)
+            batch.metadata->Release();
+    }
 }
 
 int BatchRendererGroup::AddBatch(Mesh* mesh, int subMesh, Material* material, int instanceCount)
 {
+    return AddBatch(mesh, subMesh, material, instanceCount, kUnculledBounds);
+}
+
+int BatchRendererGroup::AddBatch(Mesh* mesh, int subMesh, Material* material, int instanceCount, const AABB& bounds,
+                                 int layer)
+{
+    if (instanceCount < 0 || instanceCount > kMaxInstancesPerBatch)
+    {
+        ErrorStringFormat("A batch renderer group batch holds 0 to %d instances, not %d.", kMaxInstancesPerBatch,
+                          instanceCount);
+        return -1;
+    }
+    const int index = int(m_Batches.size());
     Batch batch;
-    batch.renderer = new InstancedMeshRenderer(*this, int32_t(m_Batches.size()));
+    batch.renderer = new InstancedMeshRenderer(*this, int32_t(index));
     batch.renderer->SetMesh(mesh);
     batch.renderer->SetMaterial(material);
+    batch.renderer->SetLayer(layer);
+    batch.renderer->GetWritableTransformInfo().worldAABB = bounds;
+    batch.renderer->GetWritableTransformInfo().localAABB = bounds;
     // A sub-mesh beyond the last draws the last.
     const int last = mesh != nullptr ? std::max(int(mesh->GetSubMeshCount()) - 1, 0) : 0;
     batch.subMesh = std::clamp(subMesh, 0, last);
-    batch.instanceCount = std::max(instanceCount, 0);
-    batch.matrices.assign(size_t(batch.instanceCount), Matrix4x4f::identity);
-    m_Batches.push_back(std::move(batch));
-    return int(m_Batches.size()) - 1;
+    batch.instanceCount = instanceCount;
+    batch.metadata = KOLVI_NEW(ShaderPropertySheet, kMemRenderer)(kMemRenderer);
+    if (instanceCount > 0)
+    {
+        std::vector<Matrix4x4f> identity(size_t(instanceCount), Matrix4x4f::identity);
+        batch.metadata->SetArray(ObjectToWorldArrayName(), kShaderPropMatrix, identity.data(), instanceCount);
+    }
+    m_Batches.push_back(batch);
+    SceneNode node;
+    node.renderer = batch.renderer;
+    node.layer = uint32_t(layer);
+    m_Nodes.push_back(node);
+    m_Bounds.push_back(bounds);
+    return index;
+}
+
+Matrix4x4f* BatchRendererGroup::GetMatrices(int batch)
+{
+    ShaderPropertySheet* metadata = m_Batches[size_t(batch)].metadata;
+    const int index =
+        metadata != nullptr ? metadata->FindPropertyIndex(ObjectToWorldArrayName(), kShaderPropMatrix) : -1;
+    return index >= 0 ? reinterpret_cast<Matrix4x4f*>(metadata->GetValueData(index)) : nullptr;
+}
+
+const Matrix4x4f* BatchRendererGroup::GetMatrices(int batch) const
+{
+    return const_cast<BatchRendererGroup*>(this)->GetMatrices(batch);
+}
+
+void BatchRendererGroup::SetBatchBounds(int batch, const AABB& bounds)
+{
+    m_Bounds[size_t(batch)] = bounds;
+    m_Batches[size_t(batch)].renderer->GetWritableTransformInfo().worldAABB = bounds;
 }
 
 int BatchRendererGroup::GetTotalInstanceCount() const
@@ -322,54 +589,32 @@ int CollectVisibleInstances(const BatchRendererCullingOutput& output, int batch,
     return n;
 }
 
-uint32_t CountBatchRendererGroupNodes(const BatchRendererGroupCulling* culling)
+bool SetRenderNodeQueueGroupCulling(RenderNodeQueue& queue, int index, BatchRendererGroupCulling* culling)
 {
-    uint32_t count = 0;
-    if (culling != nullptr)
-        for (int32_t i = 0; i < culling->outputCount; ++i)
-            count += uint32_t(std::max(culling->outputs[i].batchCount, 0));
-    return count;
+    return queue.SetCleanup(kRendererBatchRendererGroup, index, &ReleaseGroupCullingCleanup, culling);
 }
 
-uint32_t AddBatchRendererGroupNodes(RenderNodeQueue& queue, uint32_t first, const void*, void* userData)
+// ---- start-up and shutdown ----
+
+void InitializeBatchRendererGroups()
 {
-    BatchRendererGroupCulling* culling = static_cast<BatchRendererGroupCulling*>(userData);
-    if (culling == nullptr)
-        return first;
-    CompleteBatchRendererGroupJobs(culling);
-    const std::vector<BatchRendererGroup*>& groups = BatchRendererGroupRegistry();
-    PerThreadPageAllocator allocator(queue.GetPageAllocator());
-    uint32_t next = first;
-    const int32_t outputs = std::min(culling->outputCount, int32_t(groups.size()));
-    for (int32_t g = 0; g < outputs; ++g)
+    InstancedMeshRendererPool();
+    ObjectToWorldArrayName();
+    static const FastPropertyName s_PreviousMatrices("kolvi_PreviousMatrixArray");
+    (void)s_PreviousMatrices;
+    RegisterRenderNodePrepareCallbacks(kRendererBatchRendererGroup, &PrepareInstancedMeshNodes,
+                                       &PrepareInstancedMeshNodesThreaded, &CollectGroupCullingFences, nullptr,
+                                       &ReleaseGroupCullingCleanup);
+}
+
+void CleanupBatchRendererGroups()
+{
+    ClearBatchRendererGroups();
+    UnregisterRenderNodePrepareCallbacks(kRendererBatchRendererGroup);
+    // Groups owned elsewhere may outlive the engine's managers: their renderers keep the pool.
+    if (g_InstancedMeshRendererPool != nullptr && g_InstancedMeshRendererPool->GetAllocatedCount() == 0)
     {
-        BatchRendererGroup* group = groups[size_t(g)];
-        const BatchRendererCullingOutput& output = culling->outputs[g];
-        if (group == nullptr || output.batchCount != group->GetBatchCount())
-            continue;
-        for (int32_t b = 0; b < output.batchCount; ++b)
-        {
-            // The safe copy of the owner's indices lives beside the node data.
-            int32_t* visible = output.batchVisibility[b].instanceCount > 0
-                                   ? static_cast<int32_t*>(allocator.Allocate(
-                                         sizeof(int32_t) * size_t(output.batchVisibility[b].instanceCount), 16))
-                                   : nullptr;
-            const int count = visible != nullptr ? CollectVisibleInstances(output, b, visible) : 0;
-            if (count == 0 || next >= queue.GetNodeCount())
-                continue;
-            RenderNodePrepareRequest request;
-            request.nodeIndex = int32_t(next);
-            request.allocator = &allocator;
-            if (group->GetRenderer(b).AddAsRenderNode(queue, request) < 0)
-                continue;
-            InstancedMeshNodeData* data = static_cast<InstancedMeshNodeData*>(queue.GetNode(next).rendererTypeData);
-            data->visibleIndices = visible;
-            data->visibleCount = count;
-            data->groupIndex = g;
-            data->culling = culling;
-            RetainBatchRendererGroupCulling(culling);
-            ++next;
-        }
+        KOLVI_DELETE(g_InstancedMeshRendererPool, kMemRenderer);
+        g_InstancedMeshRendererPool = nullptr;
     }
-    return next;
 }

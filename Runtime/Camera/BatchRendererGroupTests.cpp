@@ -3,12 +3,17 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GpuProgramParamRecord.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererTestFixture.h"
+#include "Runtime/Shaders/ShadersModule.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,35 @@ namespace
         Mesh* m_Mesh = nullptr;
     };
 
+    // One pass over the group alone: the six fixed lists empty, the group's list (list 6)
+    // naming every batch.
+    struct PassLists
+    {
+        explicit PassLists(const BatchRendererGroup& group)
+        {
+            for (int b = 0; b < group.GetBatchCount(); ++b)
+                indices.push_back(b);
+            lists[kCullingListFixedCount].indices = indices.data();
+            lists[kCullingListFixedCount].size = int32_t(indices.size());
+            lists[kCullingListFixedCount].reserved = int32_t(indices.size());
+            sources[kCullingListFixedCount].nodes = group.GetNodes();
+            sources[kCullingListFixedCount].bounds = group.GetBounds();
+            sources[kCullingListFixedCount].count = size_t(group.GetBatchCount());
+        }
+        RenderNodeQueueInput Input(BatchRendererGroupCulling* culling)
+        {
+            RenderNodeQueueInput input;
+            input.visibleLists = lists;
+            input.sources = sources;
+            input.listCount = kCullingListFixedCount + 1;
+            input.groupCulling = culling;
+            return input;
+        }
+        std::vector<int32_t> indices;
+        IndexList lists[kCullingListFixedCount + 1];
+        RendererCullingSource sources[kCullingListFixedCount + 1];
+    };
+
     // A culling output of one batch of `instances` whose owner wrote `count` and `indices`.
     struct OneBatch
     {
@@ -127,8 +161,30 @@ TEST_F(BatchRendererGroupTest, WithoutGroupsCullingGivesNothing)
 {
     CullingParameters parameters;
     EXPECT_EQ(nullptr, CullBatchRendererGroups(6, parameters.cullingPlanes, parameters));
-    EXPECT_EQ(0u, CountBatchRendererGroupNodes(nullptr));
     ReleaseBatchRendererGroupCulling(nullptr);
+}
+
+TEST_F(BatchRendererGroupTest, BatchesOutsideZeroTo1023InstancesAreRefused)
+{
+    BatchRendererGroup group(nullptr, nullptr);
+    Mesh* mesh = Quad();
+    struct Case
+    {
+        int instances;
+        int index;
+    } const cases[] = {{-1, -1}, {1024, -1}, {0, 0}, {1023, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.index, group.AddBatch(mesh, 0, nullptr, c.instances)) << c.instances;
+    EXPECT_EQ(2, group.GetBatchCount());
+    EXPECT_EQ(nullptr, group.GetMatrices(0)) << "no instances, no matrices";
+    ASSERT_NE(nullptr, group.GetMatrices(1));
+    EXPECT_EQ(0, std::memcmp(&Matrix4x4f::identity, &group.GetMatrices(1)[1022], sizeof(Matrix4x4f)));
+    ASSERT_EQ(2u, TransformTest::LoggedErrors().size());
+    EXPECT_EQ("A batch renderer group batch holds 0 to 1023 instances, not 1024.", TransformTest::LoggedErrors()[1]);
+    // One scene node per batch, its renderer the batch's and of type 13.
+    ASSERT_NE(nullptr, group.GetNodes());
+    EXPECT_EQ(&group.GetRenderer(1), group.GetNodes()[1].renderer);
+    EXPECT_EQ(kRendererBatchRendererGroup, group.GetNodes()[1].renderer->GetRendererType());
 }
 
 TEST_F(BatchRendererGroupTest, AGroupWithoutInstancesIsNotAskedAndEmptyEntriesGetZeroedOutputs)
@@ -185,41 +241,66 @@ TEST_F(BatchRendererGroupTest, TheOwnersVisibilityBecomesOneNodePerVisibleBatchD
     EXPECT_EQ(0, output.batchVisibility[0].offset);
     EXPECT_EQ(3, output.batchVisibility[1].offset);
     EXPECT_EQ(5, output.batchVisibility[3].offset);
-    ASSERT_EQ(4u, CountBatchRendererGroupNodes(culling));
 
+    // The pass's lists: the six fixed ones empty, the group's holding every batch (the
+    // scene culling found them all inside the frustum).
+    PassLists pass(group);
     RenderNodeQueue queue(kMemRenderer);
-    RenderNodeExtraProvider provider;
-    provider.function = &AddBatchRendererGroupNodes;
-    provider.userData = culling;
-    provider.nodeCount = CountBatchRendererGroupNodes(culling);
-    RenderNodeQueueInput input;
-    input.extraProviders = &provider;
-    input.extraProviderCount = 1;
-    PrepareRenderNodes(input, 0, queue);
-    ASSERT_EQ(2u, queue.GetNodeCount()) << "batches 1 and 2 have nothing to draw";
-    EXPECT_EQ(3, culling->refCount.load()) << "each node holds the block beside the caller";
+    // The first preparation finds the mesh not yet uploaded (the workers defer its nodes to
+    // the main thread), the second finds it uploaded (the workers prepare them): the same
+    // nodes and draws either way.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        PrepareRenderNodes(pass.Input(culling), 0, queue);
+        ASSERT_EQ(2u, queue.GetNodeCount()) << "batches 1 and 2 have nothing to draw";
+        EXPECT_EQ(2, culling->refCount.load()) << "the queue holds the block beside the caller";
 
-    // Node 0 draws instances 2 and 0 of batch 0, node 1 instance 1 of batch 3 (its index 5
-    // lies past the batch): one world matrix and one draw each, the last matrix that of the
-    // last instance drawn.
-    struct Expect
-    {
-        size_t draws;
-        float lastX;
-    } const expected[] = {{2, 10.0f}, {1, 0.0f}};
-    for (uint32_t n = 0; n < 2; ++n)
-    {
-        SCOPED_TRACE(n);
-        const RenderNode& node = queue.GetNode(n);
-        EXPECT_EQ(kRendererBatchRendererGroup, node.rendererData.flags & kRendererTypeMask);
-        gfx.device->ClearLog();
-        node.drawCallback(node, 0, 1u << kShaderChannelVertex);
-        EXPECT_EQ(expected[n].draws, gfx.Recorded("DrawBuffers").size());
-        ASSERT_EQ(expected[n].draws, gfx.Recorded("SetWorldMatrix").size());
-        EXPECT_EQ(expected[n].lastX, gfx.device->GetWorldMatrix().GetPosition().x);
+        // Node 0 draws instances 2 and 0 of batch 0, node 1 instance 1 of batch 3 (its index
+        // 5 lies past the batch): one world matrix and one draw each, the last matrix that of
+        // the last instance drawn.
+        struct Expect
+        {
+            size_t draws;
+            float lastX;
+        } const expected[] = {{2, 10.0f}, {1, 0.0f}};
+        for (uint32_t n = 0; n < 2; ++n)
+        {
+            SCOPED_TRACE(n);
+            const RenderNode& node = queue.GetNode(n);
+            EXPECT_EQ(kRendererBatchRendererGroup, node.rendererData.flags & kRendererTypeMask);
+            gfx.device->ClearLog();
+            node.drawCallback(node, 0, 1u << kShaderChannelVertex);
+            EXPECT_EQ(expected[n].draws, gfx.Recorded("DrawBuffers").size());
+            ASSERT_EQ(expected[n].draws, gfx.Recorded("SetWorldMatrixAndType").size());
+            EXPECT_EQ(expected[n].lastX, gfx.device->GetWorldMatrix().GetPosition().x);
+        }
+        queue.Clear(false);
+        EXPECT_EQ(1, culling->refCount.load());
     }
+    ReleaseBatchRendererGroupCulling(culling);
+}
+
+// Batch nodes of a pass without the group block (a shadow caster's, which culls groups
+// apart) name no owner's output and draw nothing.
+TEST_F(BatchRendererGroupTest, BatchNodesOfAPassWithoutTheGroupBlockAreNotPrepared)
+{
+    Owner owner;
+    owner.visible = {{0}};
+    BatchRendererGroup group(&Owner::Cull, &owner);
+    group.AddBatch(Quad(), 0, nullptr, 1);
+    RegisterBatchRendererGroup(group);
+    CullingParameters parameters;
+    BatchRendererGroupCulling* culling = CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    ASSERT_NE(nullptr, culling);
+    PassLists pass(group);
+    RenderNodeQueue queue(kMemRenderer);
+    PrepareRenderNodes(pass.Input(nullptr), 0, queue);
+    EXPECT_EQ(0u, queue.GetNodeCount()) << "no block";
     queue.Clear(false);
-    EXPECT_EQ(1, culling->refCount.load());
+    PrepareRenderNodes(pass.Input(culling), 0, queue);
+    EXPECT_EQ(1u, queue.GetNodeCount());
+    queue.Clear(false);
     ReleaseBatchRendererGroupCulling(culling);
 }
 
@@ -235,4 +316,110 @@ TEST_F(BatchRendererGroupTest, AGroupWithoutACallbackOrAManagedOwnerIsLeftUnwrit
     int32_t out[2] = {};
     EXPECT_EQ(0, CollectVisibleInstances(culling->outputs[0], 0, out));
     ReleaseBatchRendererGroupCulling(culling);
+}
+
+namespace
+{
+    // Keeps the instanced draws' ranges and the instancing buffers they uploaded.
+    class BatchInstancingDevice : public GfxDeviceNull
+    {
+      public:
+        std::vector<std::vector<uint8_t>> uploads;
+        std::vector<DrawBuffersRange> draws;
+
+        void AllocateScratchConstantBuffers(void** outBlocks, const uint32_t* sizes, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                outBlocks[i] = new uint8_t[sizes[i]];
+        }
+        void ReleaseScratchConstantBuffers(JobFence& fence, void* const* blocks, const int32_t*, const uint32_t* sizes,
+                                           int count) override
+        {
+            fence.Complete();
+            for (int i = 0; i < count; ++i)
+            {
+                const uint8_t* b = static_cast<const uint8_t*>(blocks[i]);
+                uploads.emplace_back(b, b + sizes[i]);
+                delete[] b;
+            }
+        }
+        void DrawBuffers(GfxBuffer*, uint32_t, GfxBuffer* const*, const uint32_t*, int, const DrawBuffersRange* ranges,
+                         int rangeCount, VertexDeclaration*) override
+        {
+            draws.insert(draws.end(), ranges, ranges + rangeCount);
+        }
+    };
+} // namespace
+
+// Under an instanced pass each batch node is one instanced draw of its visible instances,
+// whose matrices the fill picks from the batch's array by the owner's indices.
+TEST_F(BatchRendererGroupTest, AnInstancedPassDrawsEachBatchNodeOnceWithItsVisibleInstancesMatrices)
+{
+    InitializeShaderRegistries();
+    BatchInstancingDevice device;
+    GfxDevice* previous = GetGfxDeviceUnchecked();
+    const GfxThreadingMode previousMode = GetGfxThreadingMode();
+    SetGfxThreadingMode(kGfxThreadingModeDirectDevice);
+    SetGfxDevice(&device);
+    InstancingCapabilities capabilities;
+    capabilities.flags = kInstancingSupported;
+    capabilities.maxConstantBufferSize = 65536;
+    const InstancingCapabilities previousCapabilities = SetInstancingCapabilities(capabilities);
+
+    Owner owner;
+    owner.visible = {{2, 0}, {1, 7}};
+    BatchRendererGroup group(&Owner::Cull, &owner);
+    Mesh* mesh = Quad();
+    group.AddBatch(mesh, 0, nullptr, 3);
+    group.AddBatch(mesh, 0, nullptr, 2);
+    for (int i = 0; i < 3; ++i)
+        group.GetMatrices(0)[i].SetTranslate(Vector3f(float(10 + i), 0, 0));
+    group.GetMatrices(1)[1].SetTranslate(Vector3f(30, 0, 0));
+    RegisterBatchRendererGroup(group);
+    CullingParameters parameters;
+    BatchRendererGroupCulling* culling = CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    ASSERT_NE(nullptr, culling);
+    PassLists pass(group);
+    RenderNodeQueue queue(kMemRenderer);
+    PrepareRenderNodes(pass.Input(culling), 0, queue);
+    ASSERT_EQ(2u, queue.GetNodeCount());
+
+    // A program whose one instancing buffer holds 8 object matrices.
+    GpuProgramParamRecord program;
+    const int cb = program.AddConstantBuffer("KolviInstancing_PerDraw0", 8 * 64, 1);
+    const int s = program.AddStructParam(cb, "kolvi_PerDraw0Array", 0, 64, 8);
+    program.AddMatrixParam("kolvi_ObjectToWorldArray", 0, 0, kShaderParamFloat, 4, 4, cb, s, nullptr);
+    const GpuProgramParamRecord* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
+    InstancingBatcher batcher;
+    batcher.Setup(programs);
+    ASSERT_TRUE(batcher.IsActive());
+    struct Item
+    {
+        uint32_t nodeIndex;
+        int32_t materialIndex;
+        uint32_t words[2];
+    } const items[2] = {{0, 0, {0, 0}}, {1, 0, {0, 0}}};
+    RenderNodeBatch batch;
+    batch.items = items;
+    batch.itemCount = 2;
+    batch.instancing = &batcher;
+    queue.GetNode(0).drawBatchCallback(queue, batch, 1u << kShaderChannelVertex);
+
+    ASSERT_EQ(2u, device.draws.size());
+    EXPECT_EQ(2u, device.draws[0].instanceCount);
+    EXPECT_EQ(1u, device.draws[1].instanceCount) << "index 7 lies past the batch";
+    ASSERT_EQ(2u, device.uploads.size());
+    const float expectedX[2][2] = {{12.0f, 10.0f}, {30.0f, 0.0f}};
+    for (int d = 0; d < 2; ++d)
+        for (uint32_t k = 0; k < device.draws[size_t(d)].instanceCount; ++k)
+        {
+            Matrix4x4f world;
+            std::memcpy(world.m_Data, device.uploads[size_t(d)].data() + k * 64, 64);
+            EXPECT_EQ(expectedX[d][k], world.m_Data[12]) << "draw " << d << " instance " << k;
+        }
+    queue.Clear(false);
+    ReleaseBatchRendererGroupCulling(culling);
+    SetInstancingCapabilities(previousCapabilities);
+    SetGfxDevice(previous);
+    SetGfxThreadingMode(previousMode);
 }

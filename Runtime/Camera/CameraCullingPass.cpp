@@ -127,7 +127,9 @@ void CullScene(Camera& camera, CullResults& cullResults)
     // Culling reads the bounds of renderers that moved since they were last brought up to date.
     if (updates != nullptr)
         updates->UpdateAll(*scene);
-    RendererCullingSource* sources = cullResults.sources;
+    cullResults.PrepareSceneCullingOutput();
+    dynamic_array<RendererCullingSource>& sources = cullResults.sources;
+    sources.resize_initialized(kCullingListFixedCount, RendererCullingSource());
     for (int i = 0; i < kCullingListFixedCount; ++i)
         sources[i] = RendererCullingSource();
     sources[kCullingListStaticScene] = MakeCameraCullingSource(
@@ -144,31 +146,37 @@ void CullScene(Camera& camera, CullResults& cullResults)
         sources[kCullingListCameraIntermediate] =
             MakeCameraCullingSource(own.GetNodes(), own.GetBounds(), own.GetCount());
     }
-    cullResults.sourceCount = kCullingListFixedCount;
     if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
     {
         ProxyVolumeTable::CopyTo(cullResults.proxyVolumes.records, volumes->GetRenderTable());
         cullResults.proxyVolumes.enabled = volumes->GetRenderTable().enabled;
     }
-    cullResults.sceneCullingOutput.Allocate(sources, kCullingListFixedCount);
     if (const SortingGroupManager* sortingGroups = GetSortingGroupManager())
         sortingGroups->CopySortingData(cullResults.sortingGroups);
-    // Batch renderer groups cull themselves: their owners are asked now, their batches join
-    // the pass as nodes after the renderers'.
-    if (BatchRendererGroupCulling* groups = CullBatchRendererGroups(
-            cullResults.parameters.cullingPlaneCount, cullResults.parameters.cullingPlanes, cullResults.parameters))
+    // Batch renderer groups cull themselves: their owners are asked now, and each group's
+    // batches join the pass as one more renderer source (one node per batch, culled by the
+    // batch's bounds like any renderer).
+    SceneCullingOutput& output = cullResults.sceneCullingOutput;
+    if (output.groupCulling != nullptr)
+        ReleaseBatchRendererGroupCulling(output.groupCulling);
+    output.groupCulling = CullBatchRendererGroups(cullResults.parameters.cullingPlaneCount,
+                                                  cullResults.parameters.cullingPlanes, cullResults.parameters);
+    const std::vector<BatchRendererGroup*>& groups = GetBatchRendererGroups();
+    const int groupCount = output.groupCulling != nullptr ? output.groupCulling->outputCount : 0;
+    for (int g = 0; g < groupCount; ++g)
     {
-        CullResultsExtension extension;
-        extension.nodes.function = &AddBatchRendererGroupNodes;
-        extension.nodes.userData = groups;
-        extension.nodes.nodeCount = CountBatchRendererGroupNodes(groups);
-        extension.release = [](void* culling)
-        { ReleaseBatchRendererGroupCulling(static_cast<BatchRendererGroupCulling*>(culling)); };
-        cullResults.extensions.push_back(extension);
+        // An owner that unregistered a group while it culled leaves that list empty.
+        const BatchRendererGroup* group = size_t(g) < groups.size() ? groups[size_t(g)] : nullptr;
+        sources.push_back(
+            group != nullptr && group->GetBatchCount() == output.groupCulling->outputs[g].batchCount
+                ? MakeCameraCullingSource(group->GetNodes(), group->GetBounds(), size_t(group->GetBatchCount()))
+                : RendererCullingSource());
     }
+    cullResults.sourceCount = int(sources.size());
+    cullResults.AllocateSourceListsFromParameters(cullResults.sourceCount);
 
-    SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources,
-                            kCullingListFixedCount, cullResults.sceneCullingOutput);
+    SceneCulling::CullScene(cullResults.sceneCullingFence, JobFence(), cullResults.parameters, sources.data(),
+                            cullResults.sourceCount, output);
     cullResults.ScheduleWillRenderGathering(cullResults.sceneCullingFence);
     FillCullingCameraData(camera, cullResults.parameters, cullResults.cullingCameraData);
     // The lights are culled beside the scene; the render loop reads them once the render
@@ -185,7 +193,7 @@ void CullScene(Camera& camera, CullResults& cullResults)
         ScheduleCameraReflectionProbeCulling(cullResults);
     cullResults.sceneCullingFence.Complete();
 
-    GlobalCallbacks::Get().afterSceneCulling.Invoke(cullResults.sceneCullingOutput.lists, sources);
+    GlobalCallbacks::Get().afterSceneCulling.Invoke(output.lists.data(), sources.data());
     cullResults.willRenderFence.Complete();
     SendCameraWillRenderObject(*scene, cullResults);
     // Scripts may have moved renderers in OnWillRenderObject.

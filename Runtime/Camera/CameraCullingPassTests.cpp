@@ -202,7 +202,7 @@ namespace
 } // namespace
 
 // A camera's pass copies the sorting groups' sort data and asks every registered batch
-// renderer group's owner, with the camera's planes; its batches join the pass as extra nodes.
+// renderer group's owner, with the camera's planes; the group joins the pass as a source.
 TEST_F(CameraCullingPassTest, APassCarriesTheSortingGroupsAndAsksTheBatchRendererGroups)
 {
     const bool ownManager = GetSortingGroupManager() == nullptr;
@@ -214,7 +214,10 @@ TEST_F(CameraCullingPassTest, APassCarriesTheSortingGroupsAndAsksTheBatchRendere
 
     PlaneCountingOwner owner;
     BatchRendererGroup group(&PlaneCountingOwner::Cull, &owner);
+    // Batch 0 no plane culls, batch 1 lies behind the camera, batch 2 in front of it.
     group.AddBatch(nullptr, 0, nullptr, 4);
+    group.AddBatch(nullptr, 0, nullptr, 1, AABB(Vector3f(0, 0, -50), Vector3f(1, 1, 1)));
+    group.AddBatch(nullptr, 0, nullptr, 1, AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)));
     RegisterBatchRendererGroup(group);
     {
         CullResults results;
@@ -224,10 +227,22 @@ TEST_F(CameraCullingPassTest, APassCarriesTheSortingGroupsAndAsksTheBatchRendere
         EXPECT_EQ(MakeSortingGroupKey(2, 0), results.sortingGroups[0].sortKey);
         EXPECT_EQ(1, owner.calls);
         EXPECT_EQ(6, owner.planes);
-        ASSERT_EQ(1u, results.extensions.size());
-        EXPECT_EQ(1u, results.extensions[0].nodes.nodeCount);
+        // The group is the pass's seventh source, culled by its batches' bounds.
+        ASSERT_EQ(kCullingListFixedCount + 1, results.sourceCount);
+        ASSERT_EQ(kCullingListFixedCount + 1, results.sceneCullingOutput.listCount);
+        EXPECT_NE(nullptr, results.sceneCullingOutput.groupCulling);
+        const IndexList& list = results.sceneCullingOutput.lists[kCullingListFixedCount];
+        EXPECT_EQ(3, list.reserved);
+        EXPECT_EQ((std::vector<int32_t>{0, 2}), std::vector<int32_t>(list.indices, list.indices + list.size));
     }
     UnregisterBatchRendererGroup(group);
+    {
+        // Without groups: exactly the six fixed sources and no block.
+        CullResults results;
+        Camera::StandaloneCull(m_Camera, results, 0);
+        EXPECT_EQ(kCullingListFixedCount, results.sourceCount);
+        EXPECT_EQ(nullptr, results.sceneCullingOutput.groupCulling);
+    }
     GetSortingGroupManager()->Unregister(sortingGroup);
     if (ownManager)
         DestroySortingGroupManager();

@@ -188,15 +188,14 @@ void Camera::CalculateCullingParameters(CullingParameters& parameters)
 {
     parameters.cullingMatrix = GetCullingMatrix();
     parameters.worldToCamera = GetWorldToCameraMatrix();
-    ExtractProjectionPlanes(parameters.cullingMatrix, parameters.cullingPlanes);
-    parameters.cullingPlaneCount = 6;
+    Plane planes[6];
+    ExtractProjectionPlanes(parameters.cullingMatrix, planes);
+    SetCullingPlanes(parameters, nullptr, m_CullingMask, 0x8000000000000000ull, planes, 6);
     parameters.position = GetPosition();
     parameters.orthographic = m_Orthographic;
     parameters.orthographicSize = m_OrthographicSize;
     parameters.fieldOfView = m_FieldOfView;
     parameters.pixelRectHeight = GetPixelRect().height;
-    parameters.cullingMask = m_CullingMask;
-    parameters.sceneCullingMask = 0x8000000000000000ull;
     Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
     Vector3f forward = -cameraToWorld.GetAxisZ();
     parameters.nearPlane = m_NearClip;

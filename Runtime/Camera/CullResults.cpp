@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace
@@ -49,7 +50,8 @@ namespace
         CullResults* results;
         bool collect[kRendererTypeCount];
         int listCount;
-        WillRenderList lists[kCullingListFixedCount];
+        // One per list of the pass (six fixed ones and one per batch renderer group).
+        WillRenderList* lists;
     };
 
     bool NodeNeedsCallbacks(const SceneNode& node, const bool* collect)
@@ -117,6 +119,7 @@ namespace
             if (list.positions != nullptr)
                 KOLVI_FREE(kMemTempJobAlloc, list.positions);
         }
+        KOLVI_FREE(kMemTempJobAlloc, job->lists);
         KOLVI_DELETE(job, kMemTempJobAlloc);
     }
 
@@ -225,6 +228,7 @@ const int32_t* CameraRenderSnapshot::GetNodeReflectionProbes(uint32_t nodeIndex,
 
 CullResults::CullResults()
 {
+    sources.resize_initialized(kCullingListFixedCount, RendererCullingSource());
     ProxyVolumeTable::Init(proxyVolumes, kMemTempJobAlloc);
     for (dynamic_array<uint64_t>& list : rendererTypeNodes)
         list.set_memory_label(kMemTempJobAlloc);
@@ -252,6 +256,35 @@ void CullResults::CompleteAllJobs()
         m_Snapshot->perObjectProbes.fence.Complete();
         m_Snapshot->renderNodes.CompleteFences();
     }
+}
+
+void CullResults::PrepareSceneCullingOutput()
+{
+    visibleLights.directionalCount = 0;
+    visibleLights.visibleSpotCount = 0;
+    visibleLights.visiblePointCount = 0;
+    visibleLights.offScreenSpotCount = 0;
+    visibleLights.offScreenPointCount = 0;
+    sceneCullingOutput.usesExtension = false;
+}
+
+void CullResults::AllocateSourceListsFromParameters(int listCount)
+{
+    listCount = std::clamp(listCount, 0, sourceCount);
+    sceneCullingOutput.Allocate(sources.data(), listCount);
+}
+
+void SetCullingPlanes(CullingParameters& parameters, const LightCullingCameraData* cameraDescription,
+                      uint32_t layerCullValue, uint64_t sceneMask, const Plane* planes, int planeCount)
+{
+    parameters.cameraData = cameraDescription;
+    const int count = planes != nullptr ? std::clamp(planeCount, 0, int(CullingParameters::kMaxStoredPlanes)) : 0;
+    for (int i = 0; i < count; ++i)
+        parameters.cullingPlanes[i] = planes[i];
+    parameters.cullingPlaneCount = count;
+    parameters.cullingMask = layerCullValue;
+    parameters.sceneCullingMask = sceneMask;
+    parameters.shadowCasterPlaneCount = 0;
 }
 
 void CullResults::CompleteLightCulling()
@@ -285,13 +318,14 @@ void CullResults::ScheduleWillRenderGathering(const JobFence& dependency)
     WillRenderJob* job = KOLVI_NEW(WillRenderJob, kMemTempJobAlloc)();
     job->results = this;
     job->listCount = listCount;
+    job->lists =
+        static_cast<WillRenderList*>(KOLVI_MALLOC(kMemTempJobAlloc, sizeof(WillRenderList) * size_t(listCount)));
     // Callback arrays belong to the main thread: which types to collect is decided here.
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         job->collect[type] = !GlobalCallbacks::Get().willRender[type].IsEmpty();
     for (int l = 0; l < listCount; ++l)
     {
-        WillRenderList& list = job->lists[l];
-        list = WillRenderList();
+        WillRenderList& list = *new (&job->lists[l]) WillRenderList();
         list.visible = &sceneCullingOutput.lists[l];
         list.nodes = sources[l].nodes;
         list.nodeCount = sources[l].count;
@@ -320,8 +354,9 @@ CameraRenderSnapshot& CullResults::GetOrCreateSnapshot()
     if (listCount > 0 || !providers.empty())
     {
         RenderNodeQueueInput input;
-        input.visibleLists = sceneCullingOutput.lists;
-        input.sources = sources;
+        input.visibleLists = sceneCullingOutput.lists.data();
+        input.sources = sources.data();
+        input.groupCulling = sceneCullingOutput.groupCulling;
         input.listCount = std::max(listCount, 0);
         input.proxyVolumes = &snapshot->proxyVolumes;
         input.lodData = lodSelection.count > 1 ? &lodSelection : nullptr;

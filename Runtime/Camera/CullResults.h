@@ -47,10 +47,17 @@ struct CullingParameters
         kLayerCullSpherical = 2,
     };
 
+    // The most planes SetCullingPlanes stores.
+    static const int kMaxStoredPlanes = 10;
+
     Matrix4x4f cullingMatrix;
     Matrix4x4f worldToCamera;
     Plane cullingPlanes[kMaxPlanes];
     int cullingPlaneCount = 0;
+    // The planes shadow-caster culling adds to a light's pass (none for a camera's).
+    int shadowCasterPlaneCount = 0;
+    // The camera description the pass culls for (null: none given).
+    const LightCullingCameraData* cameraData = nullptr;
     Vector3f position{0, 0, 0};
     uint32_t cullingMask = 0xFFFFFFFFu;
     uint64_t sceneCullingMask = 0x8000000000000000ull;
@@ -79,6 +86,12 @@ struct CullingParameters
     int renderingPath = 1;
     int maximumLightIndices = 256;
 };
+
+// Stores a pass's camera description, its planes (normal xyz, distance; at most
+// kMaxStoredPlanes, the rest dropped), the layer mask and the scene mask, and clears the
+// shadow-caster plane count.
+void SetCullingPlanes(CullingParameters& parameters, const LightCullingCameraData* cameraDescription,
+                      uint32_t layerCullValue, uint64_t sceneMask, const Plane* planes, int planeCount);
 
 // What the per-renderer-type will-render callbacks learn of the pass that will draw their
 // renderers (GlobalCallbacks::willRender, argument three): from the camera, or from the
@@ -182,6 +195,12 @@ class CullResults
 
     // Waits for every job still referenced by the record.
     void CompleteAllJobs();
+    // Before a pass: the visible light counts start at 0; no scene-culling extension
+    // provides list 0.
+    void PrepareSceneCullingOutput();
+    // Sizes the first `listCount` visible lists from the pass's sources (list k: the count of
+    // source k).
+    void AllocateSourceListsFromParameters(int listCount);
     // The snapshot of the pass, built on the first request: the renderer types' will-render
     // callbacks run, the render nodes are prepared (the extensions' nodes after the
     // renderers'), the visible lights are copied once light culling is done and, with lights
@@ -236,7 +255,9 @@ class CullResults
     int replacementTagID = 0;
     JobFence sceneCullingFence;
     JobFence willRenderFence;
-    RendererCullingSource sources[kCullingListFixedCount];
+    // The six fixed sources, then one per registered batch renderer group (its batches'
+    // nodes and bounds) in registry order.
+    dynamic_array<RendererCullingSource> sources{kMemTempJobAlloc};
     int sourceCount = 0;
     SceneCullingOutput sceneCullingOutput;
     // The lights of the pass (entry 0 is the main directional light when hasMainLight),

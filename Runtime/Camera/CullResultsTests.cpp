@@ -66,7 +66,7 @@ TEST(CullResults, WillRenderGatheringKeepsVisibleOrderAcrossRanges)
         results.sourceCount = 3;
         AllVisible(results, 1, big);
         AllVisible(results, 2, small);
-        results.sceneCullingOutput.Allocate(results.sources, 3);
+        results.sceneCullingOutput.Allocate(results.sources.data(), 3);
         // Odd nodes of the big list are visible, every node of the small one.
         for (int i = 1; i < 1200; i += 2)
             results.sceneCullingOutput.lists[1].indices[results.sceneCullingOutput.lists[1].size++] = i;

@@ -65,6 +65,9 @@ struct RenderNodeQueuePrepareContext
     int listCount = 0;
     const void* lodData = nullptr;
     const ProxyVolumeTable* proxyVolumes = nullptr;
+    BatchRendererGroupCulling* groupCulling = nullptr;
+    // Completed before the worker jobs start (the begin functions add them).
+    dynamic_array<JobFence> waitFences{kMemTempJobAlloc};
     int jobCount = 0;
     uint32_t flags = 0;
     RenderNodePrepareContext jobs[kMaxBlockRangeJobs];
@@ -82,6 +85,27 @@ RenderNodePrepareRequest RenderNodePrepareContext::MakeRequest()
     request.allocator = &allocator;
     request.proxyVolumes = owner != nullptr ? owner->proxyVolumes : nullptr;
     return request;
+}
+
+BatchRendererGroupCulling* RenderNodePrepareContext::GetGroupCulling() const
+{
+    return owner != nullptr ? owner->groupCulling : nullptr;
+}
+
+RenderNodeQueue& GetPreparationQueue(RenderNodeQueuePrepareContext& context)
+{
+    return context.queue;
+}
+
+BatchRendererGroupCulling* GetPreparationGroupCulling(const RenderNodeQueuePrepareContext& context)
+{
+    return context.groupCulling;
+}
+
+void AddPreparationFence(RenderNodeQueuePrepareContext& context, const JobFence& fence)
+{
+    if (!fence.IsNull())
+        context.waitFences.push_back(fence);
 }
 
 uint32_t RenderNodePrepareContext::GetCurrentLODFade() const
@@ -176,6 +200,19 @@ bool RenderNodeQueue::AddCleanup(uint32_t rendererType, RenderNodeTypeCleanupFun
         }
     }
     return false;
+}
+
+bool RenderNodeQueue::SetCleanup(uint32_t rendererType, int index, RenderNodeTypeCleanupFunction function,
+                                 void* userData)
+{
+    if (rendererType >= kRendererTypeCount || index < 0 || index >= kCleanupSlots)
+        return false;
+    CleanupSlot& slot = m_Cleanups[rendererType][index];
+    if (slot.function != nullptr)
+        return false;
+    slot.function = function;
+    slot.userData = userData;
+    return true;
 }
 
 void RenderNodeQueue::Clear(bool keepMemory)
@@ -302,6 +339,7 @@ RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue
     context->listCount = input.listCount;
     context->lodData = input.lodData;
     context->proxyVolumes = input.proxyVolumes;
+    context->groupCulling = input.groupCulling;
     context->flags = flags;
     // Each projector may add one node after the others.
     uint32_t projectors = 0;
@@ -329,6 +367,10 @@ RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue& queue
                                          : &DefaultWorkerPrepare;
         context->userValues[type] = entry.begin != nullptr ? entry.begin(*context) : 0;
     }
+    // What the begin functions wait for (batch renderer groups' culling jobs) is done before
+    // any node is prepared.
+    CompleteFences(context->waitFences.data(), int(context->waitFences.size()));
+    context->waitFences.clear();
     if (context->jobCount > 0)
         ScheduleJobForEachDepends(context->fence, &RenderNodeWorkerJob, context, unsigned(context->jobCount),
                                   dependency, &RenderNodeCombineRanges);

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+struct BatchRendererGroupCulling;
 struct RenderNodeQueuePrepareContext;
 
 // One renderer source of a culling pass: nodes and world bounds at the same index.
@@ -69,6 +70,8 @@ struct RenderNodePrepareContext
     RenderNodePrepareRequest MakeRequest();
     // The level-of-detail fade of the node at the current position.
     uint32_t GetCurrentLODFade() const;
+    // The pass's batch renderer group culling (null without groups).
+    BatchRendererGroupCulling* GetGroupCulling() const;
 };
 
 // Prepares the consecutive visible nodes of one renderer type from context.position (up to
@@ -87,6 +90,12 @@ void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepare
                                         RenderNodeEndFunction end, RenderNodeTypeCleanupFunction cleanup);
 // Empties the table entry (a module going away, or a test restoring the table).
 void UnregisterRenderNodePrepareCallbacks(uint32_t rendererType);
+
+// What a begin function may use of the preparation: the queue, the pass's batch renderer
+// group culling, and fences to complete before any node is prepared.
+RenderNodeQueue& GetPreparationQueue(RenderNodeQueuePrepareContext& context);
+BatchRendererGroupCulling* GetPreparationGroupCulling(const RenderNodeQueuePrepareContext& context);
+void AddPreparationFence(RenderNodeQueuePrepareContext& context, const JobFence& fence);
 
 // Nodes appended after the renderers' nodes (first, the index to write at); returns the new
 // node count.
@@ -110,6 +119,9 @@ struct RenderNodeQueueInput
     const void* lodData = nullptr;
     // The pass's light-probe proxy volumes (null: the pass does not use them).
     const ProxyVolumeTable* proxyVolumes = nullptr;
+    // The pass's batch renderer group culling: lists kCullingListFixedCount + g hold the
+    // visible batches of group g (null without groups).
+    BatchRendererGroupCulling* groupCulling = nullptr;
     const RenderNodeExtraProvider* extraProviders = nullptr;
     int extraProviderCount = 0;
 };
@@ -173,6 +185,8 @@ class RenderNodeQueue
 
     // A per-queue cleanup of a renderer type, called (then emptied) by Clear.
     bool AddCleanup(uint32_t rendererType, RenderNodeTypeCleanupFunction function, void* userData);
+    // The same in slot `index` of the type; false for a slot that does not exist or is taken.
+    bool SetCleanup(uint32_t rendererType, int index, RenderNodeTypeCleanupFunction function, void* userData);
 
   private:
     friend RenderNodeQueuePrepareContext* BeginRenderNodePreparation(RenderNodeQueue&, const RenderNodeQueueInput&,

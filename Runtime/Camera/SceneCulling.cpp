@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SceneCulling.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Culling/CullingKernels.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -23,22 +24,27 @@ namespace
         int firstTask;
     };
 
-    // One block for the whole pass: per source its ranges, and a flat task table.
+    struct SceneCullingTask
+    {
+        uint32_t source;
+        uint32_t range;
+    };
+
+    // One block for the whole pass: per source its ranges, then a flat task table, sized
+    // for the pass's sources (six fixed ones and one per batch renderer group).
     struct SceneCullingJobData
     {
         const CullingParameters* parameters;
-        SceneCullingSourceJob sources[SceneCullingOutput::kMaxLists];
+        SceneCullingSourceJob* sources;
         int sourceCount;
-        // Task t: source and range index.
-        uint8_t taskSource[SceneCullingOutput::kMaxLists * kMaxBlockRangeJobs];
-        uint8_t taskRange[SceneCullingOutput::kMaxLists * kMaxBlockRangeJobs];
+        SceneCullingTask* tasks;
     };
 
     void SceneCullingCullRange(void* data, unsigned task)
     {
         SceneCullingJobData& job = *static_cast<SceneCullingJobData*>(data);
-        SceneCullingSourceJob& source = job.sources[job.taskSource[task]];
-        BlockRange& range = source.ranges[job.taskRange[task]];
+        SceneCullingSourceJob& source = job.sources[job.tasks[task].source];
+        BlockRange& range = source.ranges[job.tasks[task].range];
         const int first = int(range.startIndex);
         const int end = first + int(range.rangeSize);
         // Each range writes its own window of the list, starting at its first index.
@@ -76,8 +82,9 @@ namespace
 
 void SceneCullingOutput::Allocate(const RendererCullingSource* sources, int count)
 {
-    Release();
-    listCount = std::min(count, int(kMaxLists));
+    FreeLists();
+    listCount = std::max(count, 0);
+    lists.resize_initialized(size_t(listCount), IndexList());
     for (int i = 0; i < listCount; ++i)
     {
         const int reserved = int(sources[i].count);
@@ -90,7 +97,7 @@ void SceneCullingOutput::Allocate(const RendererCullingSource* sources, int coun
     }
 }
 
-void SceneCullingOutput::Release()
+void SceneCullingOutput::FreeLists()
 {
     for (IndexList& list : lists)
     {
@@ -98,7 +105,19 @@ void SceneCullingOutput::Release()
             KOLVI_FREE(kMemTempJobAlloc, list.indices);
         list = IndexList();
     }
+    lists.clear_dealloc();
     listCount = 0;
+}
+
+void SceneCullingOutput::Release()
+{
+    FreeLists();
+    if (groupCulling != nullptr)
+    {
+        CompleteBatchRendererGroupJobs(groupCulling);
+        ReleaseBatchRendererGroupCulling(groupCulling);
+        groupCulling = nullptr;
+    }
 }
 
 int SceneCulling::CountNonEmptySources(const RendererCullingSource* sources, int count)
@@ -113,12 +132,18 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
                              const RendererCullingSource* sources, int sourceCount, SceneCullingOutput& output)
 {
     outFence.Clear();
-    SceneCullingJobData* job =
-        static_cast<SceneCullingJobData*>(KOLVI_MALLOC(kMemTempJobAlloc, sizeof(SceneCullingJobData)));
+    const int lists = std::max(std::min(sourceCount, output.listCount), 0);
+    // One allocation: the header, the per-source records, then the task table.
+    const size_t sourceBytes = sizeof(SceneCullingSourceJob) * size_t(lists);
+    const size_t taskBytes = sizeof(SceneCullingTask) * size_t(lists) * kMaxBlockRangeJobs;
+    SceneCullingJobData* job = static_cast<SceneCullingJobData*>(
+        KOLVI_MALLOC(kMemTempJobAlloc, sizeof(SceneCullingJobData) + sourceBytes + taskBytes));
+    job->sources = reinterpret_cast<SceneCullingSourceJob*>(job + 1);
+    job->tasks = reinterpret_cast<SceneCullingTask*>(reinterpret_cast<uint8_t*>(job->sources) + sourceBytes);
     job->parameters = &parameters;
     job->sourceCount = 0;
     int tasks = 0;
-    for (int i = 0; i < std::min(sourceCount, output.listCount); ++i)
+    for (int i = 0; i < lists; ++i)
     {
         output.lists[i].size = 0;
         if (sources[i].count == 0 || output.lists[i].indices == nullptr)
@@ -131,8 +156,7 @@ void SceneCulling::CullScene(JobFence& outFence, const JobFence& dependency, con
         source.firstTask = tasks;
         for (int r = 0; r < source.rangeCount; ++r)
         {
-            job->taskSource[tasks] = uint8_t(job->sourceCount - 1);
-            job->taskRange[tasks] = uint8_t(r);
+            job->tasks[tasks] = SceneCullingTask{uint32_t(job->sourceCount - 1), uint32_t(r)};
             ++tasks;
         }
     }

@@ -8,31 +8,41 @@
 // one ascending list per source.
 //
 // Ownership: SceneCullingOutput owns its index arrays (temporary job memory) and frees
-// them when destroyed or reset. Threading: scheduled on the main thread; ranges run on
+// them when destroyed or reset, and holds one reference on the pass's batch renderer group
+// culling block (released after its owners' jobs completed). Threading: scheduled on the main thread; ranges run on
 // job workers, each writing only its own window of its source's list; the sources and
 // parameters must not change until the fence completes.
 
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
+struct BatchRendererGroupCulling;
 struct CullingParameters;
 struct RendererCullingSource;
 
+// One list per renderer source: the six fixed sources, then one per registered batch
+// renderer group in registry order.
 struct SceneCullingOutput
 {
-    static const int kMaxLists = kCullingListFixedCount;
-
     SceneCullingOutput() = default;
     ~SceneCullingOutput() { Release(); }
     SceneCullingOutput(const SceneCullingOutput&) = delete;
     SceneCullingOutput& operator=(const SceneCullingOutput&) = delete;
 
-    // Sizes list k for the count of source k (its capacity never grows afterwards).
+    // Sizes list k for the count of source k (its capacity never grows afterwards); the
+    // lists held before are freed, the group culling block is kept.
     void Allocate(const RendererCullingSource* sources, int count);
+    void FreeLists();
+    // Frees the lists and releases the group culling block (after its jobs).
     void Release();
 
-    IndexList lists[kMaxLists];
+    dynamic_array<IndexList> lists{kMemTempJobAlloc};
     int listCount = 0;
+    // No scene-culling extension is ever installed: list 0 is always the scene's.
+    bool usesExtension = false;
+    // The pass's batch renderer group culling (one reference), null without groups.
+    BatchRendererGroupCulling* groupCulling = nullptr;
 };
 
 namespace SceneCulling

@@ -751,7 +751,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
     // The renderer kinds prepare what their nodes draw for this pass first.
     CullingCallbackCameraInfo info = cullResults.cameraInfo;
     info.shadowCasterPass = true;
-    InvokeRendererCullingCallbacks(casterLists, cullResults.sources, cullResults.sourceCount, info);
+    InvokeRendererCullingCallbacks(casterLists, cullResults.sources.data(), cullResults.sourceCount, info);
 
     ShadowMapJobHeader* h = CreateShadowMapJobHeader(*light.light);
     h->visibleLight = &light;
@@ -814,7 +814,7 @@ ShadowMapJobHeader* PrepareShadowMap(const ShadowCullData& cullData, const Visib
     // The casters' render nodes and their shadow-casting slots.
     RenderNodeQueueInput input;
     input.visibleLists = casterLists;
-    input.sources = cullResults.sources;
+    input.sources = cullResults.sources.data();
     input.listCount = cullResults.sourceCount;
     PrepareRenderNodes(input, 0, h->casterNodes);
     CollectCasterEntries(*h);
@@ -879,12 +879,11 @@ ShadowMapJobHeader* StartShadowMapJob(const VisibleLight& light, CullResults& cu
     ShadowCullData cullData;
     PrepareShadowCullData(camera, quality != nullptr ? quality->shadowProjection : kShadowProjectionStableFit,
                           settings != nullptr ? settings->GetShadowDistance() : 0.0f, cullData);
-    IndexList lists[kCullingListFixedCount];
+    // One list per source of the pass (batch renderer groups' included).
+    dynamic_array<IndexList> lists(size_t(cullResults.sourceCount), kMemTempJobAlloc);
     dynamic_array<int32_t> indices(kMemTempJobAlloc);
-    const int listCount = std::min(cullResults.sourceCount, int(kCullingListFixedCount));
-    (void)listCount;
-    const MinMaxAABB casterBounds = CullShadowCasters(light, cullResults, cullData, lists, indices);
-    return PrepareShadowMap(cullData, light, casterBounds, cullResults, lists);
+    const MinMaxAABB casterBounds = CullShadowCasters(light, cullResults, cullData, lists.data(), indices);
+    return PrepareShadowMap(cullData, light, casterBounds, cullResults, lists.data());
 }
 
 // ---- rendering ----

@@ -30,12 +30,13 @@ namespace
         CreateIntermediateRendererManager();
         CreateSortingGroupManager();
         CreateLODGroupManager();
+        InitializeBatchRendererGroups();
         GetRendererScene();
     }
 
     void DestroyRendererManagers(void*)
     {
-        ClearBatchRendererGroups();
+        CleanupBatchRendererGroups();
         DestroyLODGroupManager();
         DestroySortingGroupManager();
         DestroyIntermediateRendererManager();

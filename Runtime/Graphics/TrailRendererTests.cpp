@@ -555,7 +555,7 @@ TEST_F(TrailGeometryTest, CullResultsCallTheTrailsWillRenderCallback)
     results.sourceCount = 2;
     results.sources[1].nodes = sceneNodes;
     results.sources[1].count = 1;
-    results.sceneCullingOutput.Allocate(results.sources, 2);
+    results.sceneCullingOutput.Allocate(results.sources.data(), 2);
     results.sceneCullingOutput.lists[1].indices[0] = 0;
     results.sceneCullingOutput.lists[1].size = 1;
     results.cameraInfo = StripPassInfo(true, false);
