@@ -12,10 +12,12 @@ TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
     const std::string root = FuzzCorpusFiles::CorpusFolder(__FILE__, "animation");
     const auto clipSeeds = AnimationFuzz::ClipSeeds();
     const auto controllerSeeds = AnimationFuzz::ControllerSeeds();
+    const auto assetSeeds = AnimationFuzz::AnimatorControllerSeeds();
     if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
     {
         for (auto& [folder, seeds] :
-             {std::make_pair("AnimationClip", &clipSeeds), std::make_pair("ControllerConstant", &controllerSeeds)})
+             {std::make_pair("AnimationClip", &clipSeeds), std::make_pair("ControllerConstant", &controllerSeeds),
+              std::make_pair("AnimatorController", &assetSeeds)})
             for (const auto& seed : *seeds)
             {
                 const std::string path = root + "/" + folder + "/" + seed.first;
@@ -51,4 +53,19 @@ TEST(AnimationFuzzCorpus, SeedsReadBackWhole)
     }
     for (const auto& seed : controllerSeeds)
         AnimationFuzz::ReadControllerConstant(seed.second.data(), seed.second.size());
+    ASSERT_EQ(assetSeeds.size(), 2u);
+    for (const auto& seed : assetSeeds)
+    {
+        AnimatorController* controller = Object::Produce<AnimatorController>();
+        const std::vector<uint8_t> bytes(seed.second.begin() + 1, seed.second.end());
+        MemoryCacheReader source(bytes);
+        BinaryStreamRead reader;
+        reader.Init(0).InitRead(source, 0, bytes.size());
+        controller->VirtualRedirectTransfer(reader);
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds()) << seed.first;
+        EXPECT_NE(controller->GetConstant(), nullptr) << seed.first << ": the seed passes the load checks";
+        Object::DestroyAndFree(controller);
+        AnimationFuzz::ReadAnimatorController(seed.second.data(), seed.second.size());
+    }
 }

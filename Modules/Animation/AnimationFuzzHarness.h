@@ -10,10 +10,12 @@
 
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationModule.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/ravelon/BlobTransfer.h"
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
+#include "Modules/Animation/ravelon/StateMachine.h"
 #include "Modules/Animation/ravelon/TransferTestSupport.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -106,6 +108,89 @@ namespace AnimationFuzz
         }
         else
             ravelon_test::ReadStream(constant, bytes, chain);
+    }
+
+    // Plays every state machine of a kept constant for a few frames with every boolean set:
+    // a constant the load checks let through must be safe to evaluate.
+    inline void PlayControllerConstant(const ravelon::ControllerConstant& constant)
+    {
+        using namespace ravelon;
+        memory::HeapAllocator heap{kMemAnimation};
+        ValueArray* values = ValueArray::CreateFromConstant(constant.m_Values.Get(), heap);
+        if (values == nullptr)
+            return;
+        if (const ValueArray* defaults = constant.m_DefaultValues.Get())
+            ValueArrayCopy(*defaults, *values);
+        for (uint32_t i = 0; i < values->m_BoolCount; ++i)
+            values->m_BoolValues[i] = true;
+        std::vector<uint8_t> consumed(values->m_BoolCount + 1, 0);
+        for (uint32_t j = 0; j < constant.m_StateMachineCount; ++j)
+        {
+            const StateMachineConstant& machine = *constant.m_StateMachineArray[j];
+            StateMachineMemory* memory = CreateStateMachineMemory(machine, heap);
+            StateMachineWorkspace* workspace =
+                CreateStateMachineWorkspace(machine, MaxStateMachineLeafCount(machine), heap);
+            if (memory != nullptr && workspace != nullptr)
+            {
+                workspace->m_ValuesConstant = constant.m_Values.Get();
+                workspace->m_TriggerConsumed = consumed.data();
+                StateMachineOutput output;
+                GotoStateInfo request;
+                struct : StateMachineAbortCheck
+                {
+                    bool ShouldContinue() const override { return true; }
+                } keepGoing;
+                StateMachineInput input;
+                input.m_Values = values;
+                input.m_GotoStateInfo = &request;
+                input.m_AbortCheck = &keepGoing;
+                StartStateMachine(machine, input, output, *memory, *workspace);
+                for (int frame = 0; frame < 4; ++frame)
+                {
+                    input.m_DeltaTime = 0.4f;
+                    EvaluateStateMachine(machine, input, output, *memory, *workspace);
+                }
+            }
+            DestroyStateMachineWorkspace(workspace, heap);
+            DestroyStateMachineMemory(memory, heap);
+        }
+        DestroyValueArray(values, heap);
+    }
+
+    // Reads the bytes into a fresh animator controller and awakes it; a constant it keeps is
+    // played.
+    inline void ReadAnimatorController(const uint8_t* data, size_t size)
+    {
+        Setup();
+        if (size < 1)
+            return;
+        const bool safe = (data[0] & 1) != 0;
+        const std::vector<uint8_t> bytes(data + 1, data + size);
+        AnimatorController* controller = Object::Produce<AnimatorController>();
+        MemoryCacheReader source(bytes);
+        if (safe)
+        {
+            TypeTree tree;
+            TypeTreeBuilder builder(tree, 0);
+            builder.BeginTransfer(CommonString(Base), controller->GetType()->GetName(), nullptr, kNoTransferFlags);
+            controller->VirtualRedirectTransfer(builder);
+            builder.EndTransfer();
+            SafeBinaryRead reader;
+            reader.Init(tree.Root(), 0, bytes.size(), 0).InitRead(source, 0, bytes.size());
+            reader.BeginTransfer(CommonString(Base), controller->GetType()->GetName(), nullptr, false);
+            controller->VirtualRedirectTransfer(reader);
+            reader.EndTransfer();
+        }
+        else
+        {
+            BinaryStreamRead reader;
+            reader.Init(0).InitRead(source, 0, bytes.size());
+            controller->VirtualRedirectTransfer(reader);
+        }
+        controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (const ravelon::ControllerConstant* constant = controller->GetConstant())
+            PlayControllerConstant(*constant);
+        Object::DestroyAndFree(controller);
     }
 
     // --- Seeds ---
@@ -243,5 +328,36 @@ namespace AnimationFuzz
 
         const std::vector<uint8_t> bytes = ravelon_test::WriteStream(*c, &chain);
         return {{"controller-stream", WithMode(0, bytes)}, {"controller-typetree", WithMode(1, bytes)}};
+    }
+
+    // An animator controller holding the seed constant, its names and two clip slots.
+    inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AnimatorControllerSeeds()
+    {
+        Setup();
+        const std::vector<uint8_t> seed = ControllerSeeds()[0].second;
+        const std::vector<uint8_t> constantBytes(seed.begin() + 1, seed.end());
+        AnimatorController* controller = Object::Produce<AnimatorController>();
+        controller->SetName("Seed");
+        ravelon::ControllerConstant* constant =
+            ravelon::New<ravelon::ControllerConstant>(controller->GetAllocator(), 16);
+        ravelon_test::ReadStream(*constant, constantBytes, controller->GetAllocator());
+        controller->SetControllerConstant(constant, uint32_t(constantBytes.size() * 2));
+        controller->GetStringTable()[101] = "Walk";
+        controller->GetStringTable()[102] = "Run";
+        controller->GetClipList().resize(2);
+        StateMachineBehaviourVectorDescription& description = controller->GetStateMachineBehaviourVectorDescription();
+        description.m_StateMachineBehaviourRanges = {{StateKey{101, 0}, StateRange{0, 1}}};
+        description.m_StateMachineBehaviourIndices = {0};
+        controller->GetStateMachineBehaviours().resize(1);
+        std::vector<uint8_t> bytes;
+        {
+            MemoryCacheWriter sink(bytes);
+            BinaryStreamWrite writer;
+            writer.Init(0).InitWrite(sink);
+            controller->VirtualRedirectTransfer(writer);
+            writer.GetCachedWriter().CompleteWriting();
+        }
+        Object::DestroyAndFree(controller);
+        return {{"controller-asset-stream", WithMode(0, bytes)}, {"controller-asset-typetree", WithMode(1, bytes)}};
     }
 } // namespace AnimationFuzz

@@ -1,6 +1,7 @@
 #include "Modules/Animation/AnimationModule.h"
 
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/Motion.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -35,6 +36,8 @@ namespace AnimationModule
             RegisterClass_RuntimeAnimatorController();
         if (!TypeOf<AnimatorOverrideController>()->IsRegistered())
             RegisterClass_AnimatorOverrideController();
+        if (!TypeOf<AnimatorController>()->IsRegistered())
+            RegisterClass_AnimatorController();
         RegisterAnimationClipFieldRenames();
         RegisterControllerRecordRenames();
     }

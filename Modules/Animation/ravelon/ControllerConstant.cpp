@@ -265,3 +265,254 @@ namespace ravelon
         }
     } // namespace animation
 } // namespace ravelon
+
+namespace ravelon
+{
+    namespace animation
+    {
+        namespace
+        {
+            struct ConstantCheck
+            {
+                const ControllerConstant& constant;
+                uint32_t clipCount;
+                const char* reason = nullptr;
+
+                bool Fail(const char* why)
+                {
+                    if (reason == nullptr)
+                        reason = why;
+                    return false;
+                }
+
+                bool Destination(uint32_t destination, const StateMachineConstant& machine)
+                {
+                    if (destination == kNoneID)
+                        return true;
+                    if (destination >= kSelectorStateEncoding)
+                        return destination - kSelectorStateEncoding < machine.m_SelectorStateConstantCount ||
+                               Fail("a transition leads to a selector that does not exist");
+                    return destination < machine.m_StateConstantCount ||
+                           Fail("a transition leads to a state that does not exist");
+                }
+
+                bool Conditions(const OffsetPtr<ConditionConstant>* conditions, uint32_t count)
+                {
+                    for (uint32_t c = 0; c < count; ++c)
+                    {
+                        const ConditionConstant* condition = conditions[c].Get();
+                        if (condition == nullptr)
+                            return Fail("a condition is missing");
+                        if (FindValueIndex(constant.m_Values.Get(), condition->m_EventID) < 0)
+                            return Fail("a condition reads a parameter that does not exist");
+                    }
+                    return true;
+                }
+
+                bool Transitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+                                 const StateMachineConstant& machine)
+                {
+                    for (uint32_t t = 0; t < count; ++t)
+                    {
+                        const TransitionConstant* transition = transitions[t].Get();
+                        if (transition == nullptr)
+                            return Fail("a transition is missing");
+                        if (!Destination(transition->m_DestinationState, machine) ||
+                            !Conditions(transition->m_ConditionConstantArray.Get(),
+                                        transition->m_ConditionConstantCount))
+                            return false;
+                    }
+                    return true;
+                }
+
+                bool BlendTree(const BlendTreeConstant& tree)
+                {
+                    for (uint32_t n = 0; n < tree.m_NodeCount; ++n)
+                    {
+                        const BlendTreeNodeConstant* node = tree.m_NodeArray[n].Get();
+                        if (node == nullptr)
+                            return Fail("a blend-tree node is missing");
+                        if (node->IsLeaf())
+                        {
+                            if (node->m_ClipID >= clipCount)
+                                return Fail("a blend-tree leaf names a clip that does not exist");
+                            continue;
+                        }
+                        for (uint32_t k = 0; k < node->m_ChildCount; ++k)
+                            if (node->m_ChildIndices[k] >= tree.m_NodeCount || node->m_ChildIndices[k] <= n)
+                                return Fail("a blend-tree child lies outside its tree");
+                        if (node->m_ChildCount == 0)
+                            continue;
+                        const uint32_t children = node->m_ChildCount;
+                        switch (node->m_BlendType)
+                        {
+                        case kBlendSimple1D:
+                        {
+                            const Blend1dDataConstant* data = node->m_Blend1dData.Get();
+                            if (data == nullptr || data->m_ChildThresholdCount < children)
+                                return Fail("a 1D blend node has fewer thresholds than children");
+                            break;
+                        }
+                        case kBlendSimpleDirectional2D:
+                        case kBlendFreeformDirectional2D:
+                        case kBlendFreeformCartesian2D:
+                        {
+                            const Blend2dDataConstant* data = node->m_Blend2dData.Get();
+                            if (data == nullptr || data->m_ChildCount < children)
+                                return Fail("a 2D blend node has fewer positions than children");
+                            break;
+                        }
+                        case kBlendDirect:
+                        {
+                            const BlendDirectDataConstant* data = node->m_BlendDirectData.Get();
+                            if (data == nullptr || data->m_ChildCount < children)
+                                return Fail("a direct blend node has fewer parameters than children");
+                            break;
+                        }
+                        default:
+                            return Fail("a blend node has an unknown kind");
+                        }
+                    }
+                    return true;
+                }
+
+                bool State(const StateConstant& state, const StateMachineConstant& machine)
+                {
+                    for (uint32_t i = 0; i < state.m_BlendTreeConstantIndexCount; ++i)
+                    {
+                        const int32_t index = state.m_BlendTreeConstantIndexArray[i];
+                        if (index != -1 && (index < 0 || uint32_t(index) >= state.m_BlendTreeCount))
+                            return Fail("a state names a blend tree it does not have");
+                    }
+                    for (uint32_t b = 0; b < state.m_BlendTreeCount; ++b)
+                    {
+                        const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[b].Get();
+                        if (tree == nullptr)
+                            return Fail("a blend tree is missing");
+                        if (!BlendTree(*tree))
+                            return false;
+                    }
+                    return Transitions(state.m_TransitionConstantArray.Get(), state.m_TransitionConstantCount, machine);
+                }
+
+                bool Machine(const StateMachineConstant& machine)
+                {
+                    if (machine.m_StateConstantCount != 0 && machine.m_DefaultState >= machine.m_StateConstantCount)
+                        return Fail("the default state does not exist");
+                    // One motion set per layer that plays the machine: more would size memories for
+                    // layers that do not exist.
+                    if (machine.m_SynchronizedLayerCount > constant.m_LayerCount)
+                        return Fail("a state machine has more synchronized layers than the controller has layers");
+                    for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+                    {
+                        const StateConstant* state = machine.m_StateConstantArray[s].Get();
+                        if (state == nullptr)
+                            return Fail("a state is missing");
+                        if (!State(*state, machine))
+                            return false;
+                    }
+                    if (!Transitions(machine.m_AnyStateTransitionConstantArray.Get(),
+                                     machine.m_AnyStateTransitionConstantCount, machine))
+                        return false;
+                    for (uint32_t k = 0; k < machine.m_SelectorStateConstantCount; ++k)
+                    {
+                        const SelectorStateConstant* selector = machine.m_SelectorStateConstantArray[k].Get();
+                        if (selector == nullptr)
+                            return Fail("a selector is missing");
+                        for (uint32_t t = 0; t < selector->m_TransitionConstantCount; ++t)
+                        {
+                            const SelectorTransitionConstant* transition = selector->m_TransitionConstantArray[t].Get();
+                            if (transition == nullptr)
+                                return Fail("a selector transition is missing");
+                            if (!Destination(transition->m_Destination, machine) ||
+                                !Conditions(transition->m_ConditionConstantArray.Get(),
+                                            transition->m_ConditionConstantCount))
+                                return false;
+                        }
+                    }
+                    return true;
+                }
+
+                bool Values()
+                {
+                    const ValueArrayConstant* values = constant.m_Values.Get();
+                    const ValueArray* defaults = constant.m_DefaultValues.Get();
+                    if (values == nullptr || values->m_Count == 0)
+                        return true;
+                    if (defaults == nullptr)
+                        return Fail("the parameters have no default values");
+                    for (uint32_t i = 0; i < values->m_Count; ++i)
+                    {
+                        const ValueConstant& entry = values->m_ValueArray[i];
+                        uint32_t limit = 0;
+                        switch (entry.m_Type)
+                        {
+                        case kFloatType:
+                            limit = defaults->m_FloatCount;
+                            break;
+                        case kInt32Type:
+                            limit = defaults->m_IntCount;
+                            break;
+                        case kBoolType:
+                        case kTriggerType:
+                            limit = defaults->m_BoolCount;
+                            break;
+                        case kPositionType:
+                            limit = defaults->m_PositionCount;
+                            break;
+                        case kQuaternionType:
+                            limit = defaults->m_QuaternionCount;
+                            break;
+                        case kScaleType:
+                            limit = defaults->m_ScaleCount;
+                            break;
+                        default:
+                            return Fail("a parameter has an unknown kind");
+                        }
+                        if (entry.m_Index >= limit)
+                            return Fail("a parameter's value lies outside the default values");
+                    }
+                    return true;
+                }
+
+                bool Run()
+                {
+                    if (!Values())
+                        return false;
+                    for (uint32_t j = 0; j < constant.m_StateMachineCount; ++j)
+                    {
+                        const StateMachineConstant* machine = constant.m_StateMachineArray[j].Get();
+                        if (machine == nullptr)
+                            return Fail("a state machine is missing");
+                        if (!Machine(*machine))
+                            return false;
+                    }
+                    for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
+                    {
+                        const LayerConstant* layer = constant.m_LayerArray[i].Get();
+                        if (layer == nullptr)
+                            return Fail("a layer is missing");
+                        if (layer->m_StateMachineIndex == kNoneID)
+                            continue;
+                        if (layer->m_StateMachineIndex >= constant.m_StateMachineCount)
+                            return Fail("a layer plays a state machine that does not exist");
+                        const StateMachineConstant* machine =
+                            constant.m_StateMachineArray[layer->m_StateMachineIndex].Get();
+                        if (layer->m_StateMachineSynchronizedLayerIndex >= machine->m_SynchronizedLayerCount)
+                            return Fail("a layer's synchronized index lies outside its state machine");
+                    }
+                    return true;
+                }
+            };
+        } // namespace
+
+        bool IsControllerConstantWellFormed(const ControllerConstant& constant, uint32_t clipCount, const char** reason)
+        {
+            ConstantCheck check{constant, clipCount};
+            const bool ok = check.Run();
+            if (reason != nullptr)
+                *reason = check.reason;
+            return ok;
+        }
+    } // namespace animation
+} // namespace ravelon

@@ -287,5 +287,13 @@ namespace ravelon
 
         // The state's blend tree for a motion set, or null when it has none there.
         const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+
+        // Every stored index of a loaded constant against its table: layers' state machines
+        // and synchronized layers, default states, transition and selector destinations
+        // (states, or 30000 + a selector), condition parameters, blend-tree children and blend
+        // data, leaf clips below `clipCount`, parameter value indices inside the defaults, and
+        // no null record. False with a short reason for the first index that does not fit.
+        bool IsControllerConstantWellFormed(const ControllerConstant& constant, uint32_t clipCount,
+                                            const char** reason);
     } // namespace animation
 } // namespace ravelon

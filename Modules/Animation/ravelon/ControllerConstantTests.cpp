@@ -1,6 +1,7 @@
 #include "Modules/Animation/AnimationTestSupport.h"
 #include "Modules/Animation/ravelon/BlendTree.h"
 #include "Modules/Animation/ravelon/BlobTransfer.h"
+#include "Modules/Animation/ravelon/ConstantBuilderTestSupport.h"
 #include "Modules/Animation/ravelon/ControllerConstant.h"
 #include "Modules/Animation/ravelon/ControllerMemory.h"
 #include "Modules/Animation/ravelon/TransferTestSupport.h"
@@ -15,39 +16,8 @@ namespace controller_constant_tests
     using namespace ravelon;
 
     // Builds constant records by hand in one chained allocator.
-    struct ConstantBuilder
+    struct ConstantBuilder : ravelon_test::ConstantBuilderBase
     {
-        memory::ChainedAllocator chain{16384, kMemAnimation};
-
-        template <class T> T* Make() { return New<T>(chain); }
-        template <class T> void Array(uint32_t& count, OffsetPtr<T>& data, std::initializer_list<T> values)
-        {
-            T* elements = NewArray<T>(chain, values.size(), alignof(T));
-            size_t i = 0;
-            for (const T& v : values)
-                elements[i++] = v;
-            data.Set(elements);
-            count = uint32_t(values.size());
-        }
-        template <class T>
-        void Records(uint32_t& count, OffsetPtr<OffsetPtr<T>>& data, std::initializer_list<T*> records)
-        {
-            OffsetPtr<T>* slots = NewArray<OffsetPtr<T>>(chain, records.size(), 8);
-            size_t i = 0;
-            for (T* r : records)
-                slots[i++].Set(r);
-            data.Set(slots);
-            count = uint32_t(records.size());
-        }
-
-        BlendTreeNodeConstant* Leaf(uint32_t clip, float duration)
-        {
-            BlendTreeNodeConstant* node = Make<BlendTreeNodeConstant>();
-            node->m_ClipID = clip;
-            node->m_Duration = duration;
-            return node;
-        }
-
         // Parameters: Speed (float 0), Jump (trigger, bool 0), Grounded (bool 1), Count (int 0).
         ControllerConstant* Sample()
         {

@@ -20,6 +20,8 @@
 
 namespace ravelon
 {
+    class StateMachineMotionSet;
+
     struct StateMachineMemory
     {
         uint32_t m_MotionSetCount = 0;
@@ -76,8 +78,8 @@ namespace ravelon
         uint32_t m_CurrentMessages = kMessageNone;
         uint32_t m_NextMessages = kMessageNone;
         uint32_t m_InterruptedMessages = kMessageNone;
-        // One state-machine mixer playable per motion set (the controller's sub-graph).
-        void** m_MotionSetPlayables = nullptr;
+        // One state-machine mixer per motion set (the controller's sub-graph).
+        StateMachineMotionSet** m_MotionSetPlayables = nullptr;
         bool m_IKOnFeet = false;
         bool m_KeepValues = false;
         bool m_Interrupted = false;
