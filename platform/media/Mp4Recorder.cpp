@@ -1,0 +1,512 @@
+#include "platform/media/Mp4Recorder.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace media
+{
+    namespace
+    {
+        ThreadLauncher g_Launcher;
+
+        void* DefaultStart(const char*, void (*entry)(void*), void* argument)
+        {
+            return new std::thread(entry, argument);
+        }
+        void DefaultJoin(void* handle)
+        {
+            auto* t = static_cast<std::thread*>(handle);
+            t->join();
+            delete t;
+        }
+
+        std::string AvError(const char* what, int code)
+        {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(code, text, sizeof(text));
+            return std::string(what) + ": " + text;
+        }
+
+        // Converted pictures waiting for the encoder: enough to overlap drawing with
+        // encoding, few enough that a 1080p export stays at a few megabytes.
+        constexpr size_t kMaxQueuedFrames = 3;
+
+        struct FrameDeleter
+        {
+            void operator()(AVFrame* f) const { av_frame_free(&f); }
+        };
+        using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+    } // namespace
+
+    void SetThreadLauncher(const ThreadLauncher& launcher)
+    {
+        g_Launcher = launcher;
+    }
+
+    struct Mp4Recorder::State
+    {
+        std::string path;
+        RecorderSettings settings;
+
+        AVFormatContext* format = nullptr;
+        AVCodecContext* video = nullptr;
+        AVCodecContext* audio = nullptr;
+        AVStream* videoStream = nullptr;
+        AVStream* audioStream = nullptr;
+        SwsContext* scaler = nullptr;
+        SwrContext* resampler = nullptr;
+        AVAudioFifo* fifo = nullptr;
+        AVPacket* packet = nullptr;
+        bool headerWritten = false;
+        bool fileOpen = false;
+
+        // Encoder thread's own state.
+        int64_t audioNextPts = -1;
+
+        struct Job
+        {
+            enum Kind
+            {
+                Video,
+                Audio,
+                Finish,
+            } kind;
+            FramePtr frame;
+            int64_t pts = 0;
+            int repeat = 1;
+            std::vector<float> samples;
+        };
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Job> jobs;
+        size_t queuedFrames = 0;
+        bool finishQueued = false;
+        bool finished = false;
+        std::string resultPath, resultError;
+        std::vector<std::function<void(const std::string&, const std::string&)>> completions;
+        std::string error; // the first failure
+        std::atomic<bool> failed{false};
+        std::atomic<int64_t> framesEncoded{0};
+        int64_t lastSlot = -1; // caller's side
+        void* thread = nullptr;
+
+        void Fail(std::string why)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failed.exchange(true))
+                error = std::move(why);
+        }
+
+        ~State()
+        {
+            sws_freeContext(scaler);
+            swr_free(&resampler);
+            if (fifo)
+                av_audio_fifo_free(fifo);
+            av_packet_free(&packet);
+            avcodec_free_context(&video);
+            avcodec_free_context(&audio);
+            if (format)
+            {
+                if (fileOpen)
+                    avio_closep(&format->pb);
+                avformat_free_context(format);
+            }
+        }
+
+        bool Open(std::string& why);
+        bool Drain(AVCodecContext* enc, AVStream* stream);
+        bool EncodeAudioFrames(bool flush);
+        void Run();
+        static void Entry(void* self) { static_cast<State*>(self)->Run(); }
+    };
+
+    bool Mp4Recorder::State::Open(std::string& why)
+    {
+        const RecorderSettings& s = settings;
+        if (s.width <= 0 || s.height <= 0 || s.width % 2 || s.height % 2 || s.frameRate <= 0 || s.bitRate <= 0)
+            return why = "a recording needs an even positive size, a frame rate and a bit rate", false;
+        const bool withAudio = s.audioSampleRate != 0 || s.audioChannels != 0;
+        if (withAudio && (s.audioSampleRate < 1000 || s.audioChannels < 1 || s.audioChannels > 8))
+            return why = "audio needs a sample rate of at least 1000 Hz and 1 to 8 channels", false;
+        int rc = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
+        if (rc < 0 || !format)
+            return why = AvError("cannot make an MP4 file", rc), false;
+
+        const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+        if (!h264)
+            return why = "no H.264 encoder (libx264)", false;
+        video = avcodec_alloc_context3(h264);
+        video->width = s.width;
+        video->height = s.height;
+        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->time_base = AVRational{1, s.frameRate};
+        video->framerate = AVRational{s.frameRate, 1};
+        video->bit_rate = s.bitRate;
+        video->gop_size = std::max(1, s.keyFrameInterval);
+        video->max_b_frames = 0;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(video->priv_data, "preset", "veryfast", 0);
+        // A key frame every interval, never more: no extra ones at scene changes.
+        av_opt_set(video->priv_data, "x264-params", "scenecut=0", 0);
+        if ((rc = avcodec_open2(video, h264, nullptr)) < 0)
+            return why = AvError("cannot open the H.264 encoder", rc), false;
+        videoStream = avformat_new_stream(format, nullptr);
+        videoStream->time_base = video->time_base;
+        avcodec_parameters_from_context(videoStream->codecpar, video);
+
+        if (withAudio)
+        {
+            const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+            if (!aac)
+                return why = "no AAC encoder", false;
+            audio = avcodec_alloc_context3(aac);
+            audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+            audio->sample_rate = s.audioSampleRate;
+            av_channel_layout_default(&audio->ch_layout, s.audioChannels);
+            audio->bit_rate = 64000 * s.audioChannels;
+            audio->time_base = AVRational{1, s.audioSampleRate};
+            if (format->oformat->flags & AVFMT_GLOBALHEADER)
+                audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            if ((rc = avcodec_open2(audio, aac, nullptr)) < 0)
+                return why = AvError("cannot open the AAC encoder", rc), false;
+            audioStream = avformat_new_stream(format, nullptr);
+            audioStream->time_base = audio->time_base;
+            avcodec_parameters_from_context(audioStream->codecpar, audio);
+            AVChannelLayout layout;
+            av_channel_layout_default(&layout, s.audioChannels);
+            rc = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, s.audioSampleRate, &layout,
+                                     AV_SAMPLE_FMT_FLT, s.audioSampleRate, 0, nullptr);
+            av_channel_layout_uninit(&layout);
+            if (rc < 0 || (rc = swr_init(resampler)) < 0)
+                return why = AvError("cannot convert the samples", rc), false;
+            fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, s.audioChannels, audio->frame_size * 4);
+        }
+
+        scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                nullptr, nullptr, nullptr);
+        packet = av_packet_alloc();
+        if (!scaler || !packet)
+            return why = "out of memory", false;
+        if ((rc = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+            return why = AvError(("cannot create " + path).c_str(), rc), false;
+        fileOpen = true;
+        if ((rc = avformat_write_header(format, nullptr)) < 0)
+            return why = AvError("cannot write the MP4 header", rc), false;
+        headerWritten = true;
+        return true;
+    }
+
+    bool Mp4Recorder::State::Drain(AVCodecContext* enc, AVStream* stream)
+    {
+        for (;;)
+        {
+            int rc = avcodec_receive_packet(enc, packet);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0)
+                return Fail(AvError("encoding failed", rc)), false;
+            // Every frame lasts one tick of the encoder's time base (a video frame, an audio
+            // sample): without it the file's last frame has no length and is dropped.
+            if (packet->duration == 0 && enc == video)
+                packet->duration = 1;
+            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if ((rc = av_interleaved_write_frame(format, packet)) < 0)
+                return Fail(AvError("cannot write to the MP4 file", rc)), false;
+        }
+    }
+
+    bool Mp4Recorder::State::EncodeAudioFrames(bool flush)
+    {
+        const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
+        FramePtr frame(av_frame_alloc());
+        while (av_audio_fifo_size(fifo) >= frameSize || (flush && av_audio_fifo_size(fifo) > 0))
+        {
+            const int available = av_audio_fifo_size(fifo);
+            const int n = std::min(available, frameSize);
+            av_frame_unref(frame.get());
+            // The last, partial frame is padded with silence when the encoder takes only whole ones.
+            const bool small = audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+            frame->nb_samples = small ? n : frameSize;
+            frame->format = AV_SAMPLE_FMT_FLTP;
+            frame->sample_rate = audio->sample_rate;
+            av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
+            if (av_frame_get_buffer(frame.get(), 0) < 0)
+                return Fail("out of memory"), false;
+            av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, audio->ch_layout.nb_channels,
+                                   AV_SAMPLE_FMT_FLTP);
+            av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->extended_data), n);
+            frame->pts = audioNextPts;
+            audioNextPts += n;
+            int rc = avcodec_send_frame(audio, frame.get());
+            if (rc < 0)
+                return Fail(AvError("encoding the sound failed", rc)), false;
+            if (!Drain(audio, audioStream))
+                return false;
+        }
+        return true;
+    }
+
+    void Mp4Recorder::State::Run()
+    {
+        for (;;)
+        {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return !jobs.empty(); });
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                if (job.kind == Job::Video)
+                    --queuedFrames;
+            }
+            changed.notify_all();
+            const bool ok = !failed.load();
+            if (job.kind == Job::Video && ok)
+            {
+                for (int r = 0; r < job.repeat; ++r)
+                {
+                    // The encoder keeps its own reference: the same picture goes in again
+                    // with the next time stamp.
+                    job.frame->pts = job.pts + r;
+                    int rc = avcodec_send_frame(video, job.frame.get());
+                    if (rc < 0)
+                    {
+                        Fail(AvError("encoding a frame failed", rc));
+                        break;
+                    }
+                    framesEncoded.fetch_add(1);
+                    if (!Drain(video, videoStream))
+                        break;
+                }
+            }
+            else if (job.kind == Job::Audio && ok)
+            {
+                const int channels = audio->ch_layout.nb_channels;
+                const int frames = int(job.samples.size() / size_t(channels));
+                std::vector<float> planar(job.samples.size());
+                std::vector<uint8_t*> planes(size_t(channels), nullptr);
+                for (int c = 0; c < channels; ++c)
+                    planes[size_t(c)] = reinterpret_cast<uint8_t*>(planar.data() + size_t(c) * size_t(frames));
+                const uint8_t* in = reinterpret_cast<const uint8_t*>(job.samples.data());
+                const int got = swr_convert(resampler, planes.data(), frames, &in, frames);
+                if (got < 0)
+                    Fail(AvError("converting the sound failed", got));
+                else
+                {
+                    if (audioNextPts < 0)
+                        audioNextPts = job.pts;
+                    av_audio_fifo_write(fifo, reinterpret_cast<void**>(planes.data()), got);
+                    EncodeAudioFrames(false);
+                }
+            }
+            else if (job.kind == Job::Finish)
+            {
+                if (!failed.load() && audio)
+                {
+                    if (audioNextPts < 0)
+                        audioNextPts = 0;
+                    if (EncodeAudioFrames(true) && avcodec_send_frame(audio, nullptr) >= 0)
+                        Drain(audio, audioStream);
+                }
+                if (!failed.load() && avcodec_send_frame(video, nullptr) >= 0)
+                    Drain(video, videoStream);
+                if (!failed.load())
+                {
+                    int rc = av_write_trailer(format);
+                    if (rc < 0)
+                        Fail(AvError("cannot finish the MP4 file", rc));
+                }
+                if (fileOpen)
+                {
+                    avio_closep(&format->pb);
+                    fileOpen = false;
+                }
+                std::unique_lock<std::mutex> lock(mutex);
+                if (failed.load())
+                {
+                    ::unlink(path.c_str());
+                    resultError = error;
+                }
+                else
+                    resultPath = path;
+                // The file counts as finished once every completion asked for so far has
+                // run, those added while they run included.
+                while (!completions.empty())
+                {
+                    std::vector<std::function<void(const std::string&, const std::string&)>> run;
+                    run.swap(completions);
+                    lock.unlock();
+                    for (auto& done : run)
+                        done(resultPath, resultError);
+                    lock.lock();
+                }
+                finished = true;
+                lock.unlock();
+                changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    Mp4Recorder::Mp4Recorder(std::unique_ptr<State> state) : m_State(std::move(state)) {}
+
+    std::unique_ptr<Mp4Recorder> Mp4Recorder::Create(const std::string& path, const RecorderSettings& settings,
+                                                     std::string& error)
+    {
+        // The libraries' own notes (encoder settings, statistics) would flood the log.
+        static const bool quiet = (av_log_set_level(AV_LOG_ERROR), true);
+        (void)quiet;
+        auto state = std::make_unique<State>();
+        state->path = path;
+        state->settings = settings;
+        if (!state->Open(error))
+        {
+            const bool created = state->fileOpen;
+            state.reset();
+            if (created)
+                ::unlink(path.c_str());
+            return nullptr;
+        }
+        if (!g_Launcher.start)
+            g_Launcher = ThreadLauncher{&DefaultStart, &DefaultJoin};
+        state->thread = g_Launcher.start("KolviMediaEncoder", &State::Entry, state.get());
+        if (!state->thread)
+        {
+            error = "cannot start the encoder thread";
+            state.reset();
+            ::unlink(path.c_str());
+            return nullptr;
+        }
+        return std::unique_ptr<Mp4Recorder>(new Mp4Recorder(std::move(state)));
+    }
+
+    Mp4Recorder::~Mp4Recorder()
+    {
+        FinishWriting(nullptr);
+        WaitFinished();
+        g_Launcher.join(m_State->thread);
+    }
+
+    const RecorderSettings& Mp4Recorder::Settings() const
+    {
+        return m_State->settings;
+    }
+    const std::string& Mp4Recorder::Path() const
+    {
+        return m_State->path;
+    }
+    int64_t Mp4Recorder::FramesEncoded() const
+    {
+        return m_State->framesEncoded.load();
+    }
+
+    bool Mp4Recorder::CommitFrame(const uint8_t* rgba, size_t stride, RowOrder rows, int64_t timeUs, int repeat)
+    {
+        State& s = *m_State;
+        if (s.failed.load() || repeat < 1 || !rgba)
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.finishQueued)
+                return false;
+        }
+        const int64_t slot = int64_t(std::llround(double(timeUs) * s.settings.frameRate / 1e6));
+        if (slot <= s.lastSlot)
+            return true;
+        FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = s.settings.width;
+        frame->height = s.settings.height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return false;
+        const uint8_t* first = rgba;
+        int lineSize = int(stride);
+        if (rows == RowOrder::BottomFirst)
+        {
+            first = rgba + stride * size_t(s.settings.height - 1);
+            lineSize = -lineSize;
+        }
+        sws_scale(s.scaler, &first, &lineSize, 0, s.settings.height, frame->data, frame->linesize);
+        s.lastSlot = slot + repeat - 1;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.changed.wait(lock, [&] { return s.queuedFrames < kMaxQueuedFrames || s.failed.load(); });
+        State::Job job{State::Job::Video, std::move(frame), slot, repeat, {}};
+        s.jobs.push_back(std::move(job));
+        ++s.queuedFrames;
+        lock.unlock();
+        s.changed.notify_all();
+        return true;
+    }
+
+    bool Mp4Recorder::CommitSamples(const float* interleaved, size_t count, int64_t timeUs)
+    {
+        State& s = *m_State;
+        const size_t channels = size_t(s.settings.audioChannels);
+        if (!s.audio || s.failed.load() || channels == 0 || count % channels != 0 || (count && !interleaved))
+            return false;
+        State::Job job{State::Job::Audio, nullptr, 0, 1, std::vector<float>(interleaved, interleaved + count)};
+        job.pts = std::max<int64_t>(0, int64_t(std::llround(double(timeUs) * s.settings.audioSampleRate / 1e6)));
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.finishQueued)
+                return false;
+            s.jobs.push_back(std::move(job));
+        }
+        s.changed.notify_all();
+        return true;
+    }
+
+    void Mp4Recorder::FinishWriting(std::function<void(const std::string& path, const std::string& error)> done)
+    {
+        State& s = *m_State;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (s.finished)
+        {
+            const std::string path = s.resultPath, error = s.resultError;
+            lock.unlock();
+            if (done)
+                done(path, error);
+            return;
+        }
+        if (done)
+            s.completions.push_back(std::move(done));
+        if (!s.finishQueued)
+        {
+            s.finishQueued = true;
+            s.jobs.push_back(State::Job{State::Job::Finish, nullptr, 0, 1, {}});
+            lock.unlock();
+            s.changed.notify_all();
+        }
+    }
+
+    std::string Mp4Recorder::WaitFinished(std::string* error)
+    {
+        State& s = *m_State;
+        FinishWriting(nullptr);
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.changed.wait(lock, [&] { return s.finished; });
+        if (error)
+            *error = s.resultError;
+        return s.resultPath;
+    }
+} // namespace media

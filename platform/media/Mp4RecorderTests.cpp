@@ -1,0 +1,263 @@
+#include "platform/media/CameraInput.h"
+#include "platform/media/Mp4Recorder.h"
+
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cmath>
+#include <filesystem>
+
+using namespace media;
+using testsupport::TemporaryFolder;
+
+namespace
+{
+    struct Probe
+    {
+        bool opened = false;
+        int videoStreams = 0, audioStreams = 0;
+        AVCodecID videoCodec = AV_CODEC_ID_NONE, audioCodec = AV_CODEC_ID_NONE;
+        int width = 0, height = 0;
+        int64_t videoPackets = 0, keyPackets = 0;
+        double duration = 0;
+        int sampleRate = 0, channels = 0;
+        double frameRate = 0;
+    };
+
+    // What libavformat itself finds in the file.
+    Probe ProbeFile(const std::string& path)
+    {
+        Probe p;
+        AVFormatContext* f = nullptr;
+        if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0)
+            return p;
+        p.opened = avformat_find_stream_info(f, nullptr) >= 0;
+        int videoIndex = -1;
+        for (unsigned i = 0; i < f->nb_streams; ++i)
+        {
+            const AVCodecParameters* c = f->streams[i]->codecpar;
+            if (c->codec_type == AVMEDIA_TYPE_VIDEO)
+            {
+                ++p.videoStreams;
+                videoIndex = int(i);
+                p.videoCodec = c->codec_id;
+                p.width = c->width;
+                p.height = c->height;
+                p.frameRate = av_q2d(f->streams[i]->avg_frame_rate);
+            }
+            else if (c->codec_type == AVMEDIA_TYPE_AUDIO)
+            {
+                ++p.audioStreams;
+                p.audioCodec = c->codec_id;
+                p.sampleRate = c->sample_rate;
+                p.channels = c->ch_layout.nb_channels;
+            }
+        }
+        p.duration = f->duration > 0 ? double(f->duration) / AV_TIME_BASE : 0;
+        AVPacket* pkt = av_packet_alloc();
+        while (av_read_frame(f, pkt) >= 0)
+        {
+            if (pkt->stream_index == videoIndex)
+            {
+                ++p.videoPackets;
+                p.keyPackets += (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+            }
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        avformat_close_input(&f);
+        return p;
+    }
+
+    std::vector<uint8_t> Picture(int w, int h, uint8_t shade)
+    {
+        std::vector<uint8_t> rgba(size_t(w) * h * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            rgba[i] = shade;
+            rgba[i + 1] = uint8_t(i / 4 % w);
+            rgba[i + 2] = uint8_t(255 - shade);
+            rgba[i + 3] = 255;
+        }
+        return rgba;
+    }
+} // namespace
+
+TEST(Mp4Recorder, WritesH264AndAacAtTheSizeFramesAndSoundAsked)
+{
+    TemporaryFolder tmp("media");
+    struct Case
+    {
+        int width, height, channels, studioFrames;
+    };
+    const Case cases[] = {{480, 270, 2, 3}, {900, 600, 1, 1}, {480, 270, 0, 5}};
+    for (const Case& c : cases)
+    {
+        const std::string path =
+            tmp.PathOf("clip" + std::to_string(c.width) + "-" + std::to_string(c.channels) + ".mp4");
+        RecorderSettings s;
+        s.width = c.width;
+        s.height = c.height;
+        s.audioSampleRate = c.channels ? 48000 : 0;
+        s.audioChannels = c.channels;
+        std::string error;
+        auto recorder = Mp4Recorder::Create(path, s, error);
+        ASSERT_TRUE(recorder) << error;
+        // The export's schedule: studio frame i covers video frames [ceil(63 i / 25), ceil(63 (i + 1) / 25)).
+        const int n = c.studioFrames;
+        const int videoFrames = (63 * n + 24) / 25;
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const int end = (63 * (i + 1) + 24) / 25;
+            const auto pic = Picture(c.width, c.height, uint8_t(40 * i));
+            ASSERT_TRUE(recorder->CommitFrame(pic.data(), size_t(c.width) * 4, RowOrder::TopFirst,
+                                              int64_t(k) * 1000000 / 30, end - k));
+            k = end;
+        }
+        ASSERT_EQ(k, videoFrames);
+        if (c.channels)
+        {
+            const size_t frames = size_t(std::lround(n * 0.084 * 48000));
+            std::vector<float> sound(frames * size_t(c.channels));
+            for (size_t i = 0; i < sound.size(); ++i)
+                sound[i] = 0.25f * std::sin(float(i) * 0.05f);
+            ASSERT_TRUE(recorder->CommitSamples(sound.data(), sound.size(), 0));
+        }
+        std::string finishedPath = recorder->WaitFinished(&error);
+        ASSERT_EQ(finishedPath, path) << error;
+        EXPECT_EQ(recorder->FramesEncoded(), videoFrames);
+
+        const Probe p = ProbeFile(path);
+        ASSERT_TRUE(p.opened) << path;
+        EXPECT_EQ(p.videoStreams, 1);
+        EXPECT_EQ(p.videoCodec, AV_CODEC_ID_H264);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.videoPackets, videoFrames);
+        EXPECT_EQ(p.keyPackets, (videoFrames + 2) / 3); // a key frame every 3 frames
+        EXPECT_NEAR(p.duration, n * 0.084, 1.0 / 30) << path;
+        EXPECT_NEAR(p.frameRate, 30.0, 0.01);
+        EXPECT_EQ(p.audioStreams, c.channels ? 1 : 0);
+        if (c.channels)
+        {
+            EXPECT_EQ(p.audioCodec, AV_CODEC_ID_AAC);
+            EXPECT_EQ(p.sampleRate, 48000);
+            EXPECT_EQ(p.channels, c.channels);
+        }
+    }
+}
+
+TEST(Mp4Recorder, RefusesSettingsItCannotRecordAndLeavesNoFile)
+{
+    TemporaryFolder tmp("media");
+    struct Case
+    {
+        const char* name;
+        RecorderSettings settings;
+        std::string path;
+    };
+    auto make = [](int w, int h, int rate, int channels)
+    {
+        RecorderSettings s;
+        s.width = w;
+        s.height = h;
+        s.audioSampleRate = rate;
+        s.audioChannels = channels;
+        return s;
+    };
+    const Case cases[] = {
+        {"odd width", make(481, 270, 0, 0), tmp.PathOf("a.mp4")},
+        {"no size", make(0, 0, 0, 0), tmp.PathOf("b.mp4")},
+        {"rate below 1000 Hz", make(480, 270, 500, 2), tmp.PathOf("c.mp4")},
+        {"no channels", make(480, 270, 48000, 0), tmp.PathOf("d.mp4")},
+        {"missing folder", make(480, 270, 0, 0), tmp.PathOf("none/e.mp4")},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_EQ(Mp4Recorder::Create(c.path, c.settings, error), nullptr) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(c.path)) << c.name;
+    }
+}
+
+TEST(Mp4Recorder, FinishingTwiceAnswersBothAndLaterCommitsAreRefused)
+{
+    TemporaryFolder tmp("media");
+    RecorderSettings s;
+    s.width = 480;
+    s.height = 270;
+    std::string error;
+    auto recorder = Mp4Recorder::Create(tmp.PathOf("twice.mp4"), s, error);
+    ASSERT_TRUE(recorder) << error;
+    const auto pic = Picture(480, 270, 9);
+    ASSERT_TRUE(recorder->CommitFrame(pic.data(), 480 * 4, RowOrder::BottomFirst, 0));
+    std::vector<std::string> answers;
+    std::mutex m;
+    auto done = [&](const std::string& path, const std::string&)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        answers.push_back(path);
+    };
+    recorder->FinishWriting(done);
+    recorder->FinishWriting(done);
+    recorder->WaitFinished();
+    recorder->FinishWriting(done); // after the end: answered at once
+    EXPECT_EQ(answers, std::vector<std::string>(3, tmp.PathOf("twice.mp4")));
+    EXPECT_FALSE(recorder->CommitFrame(pic.data(), 480 * 4, RowOrder::TopFirst, 1000000));
+    EXPECT_FALSE(recorder->CommitSamples(nullptr, 0, 0)); // no audio track
+    EXPECT_EQ(ProbeFile(tmp.PathOf("twice.mp4")).videoPackets, 1);
+}
+
+TEST(CameraInput, CommitsOnePicturePerFrameSlotOfTheClock)
+{
+    TemporaryFolder tmp("media");
+    RecorderSettings s;
+    s.width = 480;
+    s.height = 270;
+    std::string error;
+    auto recorder = Mp4Recorder::Create(tmp.PathOf("camera.mp4"), s, error);
+    ASSERT_TRUE(recorder) << error;
+
+    struct Source : CameraFrameSource
+    {
+        int reads = 0;
+        bool* released;
+        explicit Source(bool* r) : released(r) {}
+        bool Read(int w, int h, CameraPicture& out) override
+        {
+            ++reads;
+            out.rgba = Picture(w, h, uint8_t(reads * 10));
+            return true;
+        }
+        void Release() override { *released = true; }
+    };
+    bool released = false;
+    ManualClock clock;
+    CameraInput input(*recorder, clock, std::make_unique<Source>(&released));
+    // Engine frames at 60 Hz: every other picture falls in a slot already taken.
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        clock.SetUs(int64_t(frame) * 1000000 / 60);
+        ASSERT_TRUE(input.Update());
+    }
+    input.Dispose();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(input.Update());
+    input.Dispose();
+    ASSERT_EQ(recorder->WaitFinished(&error), tmp.PathOf("camera.mp4")) << error;
+    EXPECT_EQ(ProbeFile(tmp.PathOf("camera.mp4")).videoPackets, 10);
+
+    RealtimeClock real;
+    const int64_t a = real.NowUs();
+    EXPECT_GE(a, 0);
+    EXPECT_GE(real.NowUs(), a);
+}
