@@ -159,6 +159,9 @@ void GfxDevice::DrawGeometryJobBuffers(const GeometryBufferRef& vertexRef, uint3
                                        VertexDeclaration* vertexDecl)
 {
     WaitOnGeometryJob(fence);
+    // No ranges: only the job is finished (its buffers written out), nothing drawn.
+    if (rangeCount <= 0)
+        return;
     GfxBuffer* streams[2] = {vertexRef.buffer, nullptr};
     uint32_t strides[2] = {vertexStride, 0};
     int streamCount = 1;

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace
@@ -70,6 +72,110 @@ namespace
         int32_t subMesh;
         uint32_t words[2];
     };
+
+    // The index job of one batched run of strips: per 16-bit run, its strips written as one
+    // triangle list (the scheduler's header first).
+    struct LineListJob
+    {
+        DynamicVBOGeometryJobData header;
+        const DrawBuffersRange* strips;
+        const uint32_t* runStarts;
+        uint32_t runCount;
+        uint32_t stripCount;
+    };
+
+    void WriteLineListRun(void* data, unsigned run)
+    {
+        const LineListJob& job = *static_cast<const LineListJob*>(data);
+        const DynamicVBOGeometryJobItem& output = job.header.items[run];
+        if (output.indexWrite == nullptr)
+            return;
+        const uint32_t begin = job.runStarts[run];
+        const uint32_t end = run + 1 < job.runCount ? job.runStarts[run + 1] : job.stripCount;
+        WriteStripRangesAsList(job.strips + begin, end - begin, job.strips[begin].firstVertex,
+                               static_cast<uint16_t*>(output.indexWrite));
+    }
+
+    void ReleaseLineListJob(void* data)
+    {
+        MemFree(data, kMemTempJobAlloc);
+    }
+
+    // A batched run of strips as few draws as 16-bit indices allow: one triangle-list range
+    // per 65,536 vertices, in one device draw. False (nothing drawn) where the device gives
+    // no room for indices or a strip is too long for them.
+    bool DrawLineRangesAsList(GfxDevice& device, const LineNodeData& first, uint32_t stride,
+                              const DrawBuffersRange* strips, size_t count, VertexDeclaration* declaration)
+    {
+        std::vector<uint32_t> starts(count);
+        const size_t runs = SplitStripRangesFor16BitIndices(strips, count, starts.data());
+        std::vector<uint32_t> indexCounts(runs);
+        uint32_t total = 0;
+        for (size_t r = 0; r < runs; ++r)
+        {
+            const size_t end = r + 1 < runs ? starts[r + 1] : count;
+            if (end - starts[r] == 1 && strips[starts[r]].vertexCount > 65536u)
+                return false;
+            indexCounts[r] = uint32_t(CountStripRangeListIndices(strips + starts[r], end - starts[r]));
+            total += indexCounts[r];
+        }
+        if (total == 0)
+            return false;
+        GeometryBufferRef indexRef = device.AllocateDynamicGeometrySpace(2, total, 2);
+        if (indexRef.buffer == nullptr)
+            return false;
+        // One block: the job, its outputs, the run starts and a copy of the strips.
+        const size_t itemsOffset = (sizeof(LineListJob) + 15) & ~size_t(15);
+        const size_t startsOffset = itemsOffset + sizeof(DynamicVBOGeometryJobItem) * runs;
+        const size_t stripsOffset = (startsOffset + sizeof(uint32_t) * runs + 15) & ~size_t(15);
+        const size_t bytes = stripsOffset + sizeof(DrawBuffersRange) * count;
+        uint8_t* memory =
+            static_cast<uint8_t*>(MemAlloc(bytes, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        if (memory == nullptr)
+            return false;
+        LineListJob* job = new (memory) LineListJob();
+        job->header.items = reinterpret_cast<DynamicVBOGeometryJobItem*>(memory + itemsOffset);
+        uint32_t* runStarts = reinterpret_cast<uint32_t*>(memory + startsOffset);
+        DrawBuffersRange* copied = reinterpret_cast<DrawBuffersRange*>(memory + stripsOffset);
+        std::copy(strips, strips + count, copied);
+        std::copy(starts.begin(), starts.begin() + ptrdiff_t(runs), runStarts);
+        job->strips = copied;
+        job->runStarts = runStarts;
+        job->runCount = uint32_t(runs);
+        job->stripCount = uint32_t(count);
+        std::vector<DrawBuffersRange> lists(runs);
+        uint32_t firstIndex = 0;
+        for (size_t r = 0; r < runs; ++r)
+        {
+            const size_t end = r + 1 < runs ? starts[r + 1] : count;
+            DynamicVBOGeometryJobItem& item = job->header.items[r];
+            item = DynamicVBOGeometryJobItem{nullptr, nullptr, 0, indexCounts[r], 0, 2};
+            const DrawBuffersRange& last = strips[end - 1];
+            DrawBuffersRange& range = lists[r];
+            range.topology = kPrimitiveTriangles;
+            range.firstIndexByte = firstIndex * 2;
+            range.indexCount = indexCounts[r];
+            range.baseVertex = int32_t(strips[starts[r]].firstVertex);
+            range.firstVertex = 0;
+            range.vertexCount = last.firstVertex + last.vertexCount - strips[starts[r]].firstVertex;
+            range.instanceCount = 0;
+            firstIndex += indexCounts[r];
+        }
+        const GeometryJobFenceNumber fence = GeometryJobFence::Next();
+        // No vertices: an empty reference (the threaded client copies both).
+        const GeometryBufferRef noVertices;
+        device.ScheduleDynamicVBOGeometryJobs(fence, &WriteLineListRun, &ReleaseLineListJob, &job->header,
+                                              uint32_t(runs), &noVertices, &indexRef);
+        // The strips' own job wrote the vertices: a draw of no ranges finishes it where its
+        // bytes were written (a threaded client sends what it staged), then the list draw
+        // waits on the indices' job alone.
+        device.DrawGeometryJobBuffers(first.buffer, stride, GeometryBufferRef(), 0, first.fence, lists.data(), 0,
+                                      declaration);
+        GeometryBufferRef vertices = first.buffer;
+        vertices.mapped = nullptr;
+        device.DrawGeometryJobBuffers(vertices, stride, indexRef, 2, fence, lists.data(), int(runs), declaration);
+        return true;
+    }
 
     template <class Index> size_t CountStripTrianglesOf(const Index* s, size_t count)
     {
@@ -379,9 +485,12 @@ namespace DrawUtil
         }
         if (count == 0)
             return;
-        device.DrawGeometryJobBuffers(first->buffer, first->lightingData ? 52 : 24, GeometryBufferRef(), 0,
-                                      first->fence, ranges, int(count),
-                                      LineNodeDeclaration(device, first->lightingData));
+        const uint32_t stride = first->lightingData ? 52 : 24;
+        VertexDeclaration* declaration = LineNodeDeclaration(device, first->lightingData);
+        if (count >= 2 && DrawLineRangesAsList(device, *first, stride, ranges, count, declaration))
+            return;
+        device.DrawGeometryJobBuffers(first->buffer, stride, GeometryBufferRef(), 0, first->fence, ranges, int(count),
+                                      declaration);
     }
 } // namespace DrawUtil
 
@@ -403,4 +512,55 @@ size_t CountStripTriangles(const uint16_t* strip, size_t count)
 size_t CountStripTriangles(const uint32_t* strip, size_t count)
 {
     return CountStripTrianglesOf(strip, count);
+}
+
+size_t CountStripRangeListIndices(const DrawBuffersRange* strips, size_t count)
+{
+    size_t indices = 0;
+    for (size_t i = 0; i < count; ++i)
+        indices += strips[i].vertexCount >= 3 ? size_t(strips[i].vertexCount - 2) * 3 : 0;
+    return indices;
+}
+
+size_t WriteStripRangesAsList(const DrawBuffersRange* strips, size_t count, uint32_t baseVertex, uint16_t* out)
+{
+    uint16_t* next = out;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t n = strips[i].vertexCount;
+        if (n < 3)
+            continue;
+        const uint32_t a = strips[i].firstVertex - baseVertex;
+        // Window j of the strip: (j, j + 1, j + 2), the first two swapped at odd j so every
+        // triangle keeps the strip's winding.
+        for (uint32_t j = 0; j + 2 < n; ++j)
+        {
+            const uint32_t v = a + j;
+            next[0] = uint16_t((j & 1u) != 0 ? v + 1 : v);
+            next[1] = uint16_t((j & 1u) != 0 ? v : v + 1);
+            next[2] = uint16_t(v + 2);
+            next += 3;
+        }
+    }
+    return size_t(next - out);
+}
+
+size_t SplitStripRangesFor16BitIndices(const DrawBuffersRange* strips, size_t count, uint32_t* runStarts)
+{
+    const uint64_t kSpan = 65536;
+    size_t runs = 0;
+    uint64_t base = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t first = strips[i].firstVertex;
+        const uint64_t end = first + strips[i].vertexCount;
+        const bool tooLong = strips[i].vertexCount > kSpan;
+        const bool previousTooLong = i > 0 && strips[i - 1].vertexCount > kSpan;
+        if (runs == 0 || first < base || end - base > kSpan || tooLong || previousTooLong)
+        {
+            runStarts[runs++] = uint32_t(i);
+            base = first;
+        }
+    }
+    return runs;
 }

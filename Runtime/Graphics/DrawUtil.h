@@ -8,8 +8,10 @@
 //
 // Strip nodes: a line or trail node carries a LineNodeData (the job fence, the vertex range
 // its geometry job writes into, whether the vertices carry lighting data); a run of such
-// nodes of one kind is drawn with one device draw and one triangle-strip range per node
-// (node by node where the pass does not allow dynamic batching).
+// nodes of one kind is drawn with one device draw (node by node where the pass does not
+// allow dynamic batching): its strips turned into one triangle list of 16-bit indices,
+// written by a geometry job (one range per 65,536 vertices the run spans), or, where the
+// device has no space for indices, one triangle-strip range per node.
 //
 // Threading: the thread that drives the device.
 
@@ -60,6 +62,20 @@ namespace DrawUtil
     // The ranges DrawLineNodesBatched draws, one per node of the batch (tests).
     size_t BuildLineNodeRanges(const RenderNodeQueue& queue, const RenderNodeBatch& batch, DrawBuffersRange* out);
 } // namespace DrawUtil
+
+// The triangle-list form of consecutive strip ranges (each strip's vertices in a row from
+// its first vertex, as line and trail geometry lies): a strip of n vertices gives n - 2
+// triangles in the strip's winding, written as indices from `baseVertex` (each strip must
+// lie within [baseVertex, baseVertex + 65536)). Returns the indices written (Count...: the
+// number it would write).
+size_t CountStripRangeListIndices(const DrawBuffersRange* strips, size_t count);
+size_t WriteStripRangesAsList(const DrawBuffersRange* strips, size_t count, uint32_t baseVertex, uint16_t* out);
+// Cuts consecutive strip ranges into runs whose vertices span at most 65,536 (16-bit
+// indices from the run's first vertex); writes each run's first strip index to `runStarts`
+// (room for `count`) and returns the number of runs. A strip that starts before the run's
+// first vertex starts a new run; one longer than 65,536 vertices is a run of its own (drawn
+// as a strip).
+size_t SplitStripRangesFor16BitIndices(const DrawBuffersRange* strips, size_t count, uint32_t* runStarts);
 
 // Appends the triangles of a strip of 16-bit or 32-bit indices (degenerate windows dropped,
 // the strip's winding kept) to `out`.

@@ -11,8 +11,9 @@
 # x = 36, rising from y = 1248 at 1.5 units per second.
 #
 # Batched: the sprites draw instanced in 2 draws (128 instances, the arrays' length, then
-# 72), the quads too, the 50 lines in one draw of 50 strip ranges and the trails in one of
-# 10: 64 draw calls in 6 batches, 460 instances; node by node 460 draws of one batch each.
+# 72), the quads too, the 50 lines in one draw of one triangle list and the trails in one
+# more: 6 draw calls in 6 batches, 402 instances (a draw without instancing counts one);
+# node by node 460 draws of one batch each. Both count the same triangles and vertices.
 # Both runs give the same picture, pixel for pixel at every probe inside every object and in
 # the background (the count of differing pixels elsewhere is reported; they may only lie on
 # edges). The Metal device records the same draw and instance counts as OpenGL ES.
@@ -26,7 +27,7 @@ source "$(dirname "$0")/player_test_lib.sh"
 
 frame_stats() { grep -E '^frame [0-9]+: draw calls' "$1"; }
 FRAMES=30
-BATCHED_STATS="frame 1: draw calls 64, batches 6, triangles 920, vertices 1840, instances 460"
+BATCHED_STATS="frame 1: draw calls 6, batches 6, triangles 920, vertices 1840, instances 402"
 NODES_STATS="frame 1: draw calls 460, batches 460, triangles 920, vertices 1840, instances 460"
 
 declare -A gles_stats
