@@ -77,7 +77,7 @@ namespace TestBundle
         LogLine line("[Material] ");
         line.Text("default=").Str(material->get_shader()->get_name());
         // A built-in shader found by name, with a float, a colour and a texture property.
-        Ref<Shader> shader = Shader::Find(u"TextMesh/Distance Field"_s);
+        Ref<Shader> shader = Shader::Find(u"TextMesh/Mobile Distance Field"_s);
         line.Text(" find=").Text(shader ? "found" : "null");
         line.Text(" unknown=").Text(Shader::Find(u"No/Such Shader"_s) ? "found" : "null");
         if (!shader)

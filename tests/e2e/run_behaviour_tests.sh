@@ -117,7 +117,7 @@ if run_app shader 0 --home "$WORK/home-shader" --frames 2; then
     # A built-in shader found by name; properties set by name from script read back by name:
     # an integer as a float, a vector as a colour, a texture, and a texture's scale and
     # offset each keeping the other; unknown shader names give null.
-    expect_line "[Material] default=Hidden/InternalErrorShader find=found unknown=null shader=TextMesh/Distance Field supported=True passes=1 has=True,False float=3.00 color=1.0,2.0,3.0,4.0 texture=same scale=2.00,3.00 offset=0.50,0.25"
+    expect_line "[Material] default=Hidden/InternalErrorShader find=found unknown=null shader=TextMesh/Mobile Distance Field supported=True passes=1 has=True,False float=3.00 color=1.0,2.0,3.0,4.0 texture=same scale=2.00,3.00 offset=0.50,0.25"
 fi
 
 # Drawing without renderers: a GL quad after a material pass, the GL mode check, frustum

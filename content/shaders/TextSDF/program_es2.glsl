@@ -4,30 +4,55 @@ uniform highp mat4 kolvi_ObjectToWorld;
 uniform highp mat4 kolvi_MatrixVP;
 attribute highp vec4 in_POSITION0;
 attribute highp vec2 in_TEXCOORD0;
+attribute highp vec2 in_TEXCOORD1;
 attribute mediump vec4 in_COLOR0;
 uniform highp vec4 _MainTex_ST;
 varying highp vec2 vs_TEXCOORD0;
+varying highp vec2 vs_TEXCOORD1;
 varying mediump vec4 vs_COLOR0;
+varying highp vec2 vs_CANVASPOS;
 void main()
 {
     gl_Position = kolvi_MatrixVP * (kolvi_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));
     vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    vs_TEXCOORD1 = in_TEXCOORD1;
     vs_COLOR0 = in_COLOR0;
+    vs_CANVASPOS = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 #version 100
-precision mediump float;
+precision highp float;
 uniform mediump sampler2D _MainTex;
 uniform mediump vec4 _FaceColor;
-uniform mediump float _Sharpness;
+uniform highp float _GradientScale;
+uniform highp float _WeightNormal;
+uniform highp float _WeightBold;
+uniform highp float _ScaleRatioA;
+uniform highp float _FaceDilate;
+uniform highp vec4 _ClipRect;
+uniform mediump float _UseClipRect;
 varying highp vec2 vs_TEXCOORD0;
+varying highp vec2 vs_TEXCOORD1;
 varying mediump vec4 vs_COLOR0;
+varying highp vec2 vs_CANVASPOS;
 void main()
 {
+    // The field holds 0.5 on the outline and reaches 0 and 1 at the padding's distance
+    // (gradient scale - 1 texels); the second texture channel's y gives screen pixels per
+    // atlas texel, negative for bold.
     mediump float d = texture2D(_MainTex, vs_TEXCOORD0).a;
-    mediump float w = max(_Sharpness, 0.0001);
-    mediump float a = clamp((d - 0.5) / w + 0.5, 0.0, 1.0);
-    gl_FragColor = vec4(_FaceColor.rgb * vs_COLOR0.rgb, _FaceColor.a * vs_COLOR0.a * a);
+    highp float spread = max(_GradientScale - 1.0, 1.0);
+    highp float pixels = max(abs(vs_TEXCOORD1.y), 0.0001);
+    highp float weight = (vs_TEXCOORD1.y < 0.0 ? _WeightBold : _WeightNormal) * 0.25 * _ScaleRatioA + _FaceDilate * 0.5;
+    highp float texels = (d - 0.5) * 2.0 * spread + weight * spread;
+    mediump float a = clamp(texels * pixels + 0.5, 0.0, 1.0);
+    mediump vec4 color = vec4(_FaceColor.rgb * vs_COLOR0.rgb, _FaceColor.a * vs_COLOR0.a * a);
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, vs_CANVASPOS) * step(vs_CANVASPOS, _ClipRect.zw);
+        color.a *= inside.x * inside.y;
+    }
+    gl_FragColor = color;
 }
 #endif

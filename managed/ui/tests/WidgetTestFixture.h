@@ -58,6 +58,8 @@ namespace widget_tests
             return Ref<T>::FromRaw(AddScriptOfClass(go, TestClass(className)));
         }
         static ScriptingClassPtr TestClass(const char* name);
+        // A script of any class added to `go` (the managed instance, or null).
+        void* AddScriptOfClass(Ref<KolviEngine::GameObject> go, ScriptingClassPtr klass);
         // A native component (RectTransform, CanvasRenderer, Canvas, CanvasGroup ...).
         void AddNative(Ref<KolviEngine::GameObject> go, const char* className);
         // A rect transform set to anchors at its parent's centre, this size and position.
@@ -81,7 +83,6 @@ namespace widget_tests
 
       private:
         void* AddScript(Ref<KolviEngine::GameObject> go, const char* className);
-        void* AddScriptOfClass(Ref<KolviEngine::GameObject> go, ScriptingClassPtr klass);
         std::vector<Ref<KolviEngine::GameObject>> m_Roots;
         GfxDeviceRecorder* m_Device = nullptr;
         GfxDevice* m_PreviousDevice = nullptr;

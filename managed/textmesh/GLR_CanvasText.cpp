@@ -1,0 +1,254 @@
+#include "GLR_CanvasText.h"
+
+#include "KolviEngine/Debug.h"
+#include "TextMeshTables.h"
+#include "ui/CanvasUpdateRegistry.h"
+#include "ui/LayoutRebuilder.h"
+
+using namespace Zavazozizu;
+using KolviEngine::UI::CanvasUpdate;
+using KolviEngine::UI::CanvasUpdateRegistry;
+
+// clang-format off
+XK_BEGIN_CLASS(GLR_CanvasText, "Zavazozizu.dll", "Zavazozizu", "GLR_CanvasText", xk::TA_Public)
+    XK_CLASS_ATTRS(XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<KolviEngine::RectTransform>()),
+                   XK_ATTR(KolviEngine::RequireComponent, xk::TypeOf<KolviEngine::CanvasRenderer>()),
+                   XK_ATTR(KolviEngine::DisallowMultipleComponent))
+    XK_FIELD(m_lastWorldScaleY, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_wakeCompleted, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_rebuildWhenInactive, xk::FA_Private | xk::FA_NotSerialized)
+    XK_FIELD(m_generationCount, xk::FA_Private | xk::FA_NotSerialized)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnEnable, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnDisable, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnDestroy, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnRectTransformDimensionsChange, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnDidApplyAnimationProperties, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(OnTransformParentChanged, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(SetAllDirty, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(Rebuild, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(UpdateGeometry, xk::MA_Family | xk::MA_Virtual)
+    XK_METHOD(get_mainTexture, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(RebuildNow, xk::MA_Public)
+    XK_METHOD(ForceMeshUpdate, xk::MA_Public | xk::MA_Virtual)
+XK_END_CLASS()
+// clang-format on
+
+namespace Zavazozizu
+{
+    void GLR_CanvasText::ctor()
+    {
+        m_lastWorldScaleY = -1;
+        GLR_Text::ctor();
+    }
+
+    void GLR_CanvasText::Awake()
+    {
+        KolviEngine::UI::MaskableGraphic::Awake();
+        get_rectTransform();
+        get_canvasRenderer();
+        if (!m_mesh)
+        {
+            m_mesh = xk::New<KolviEngine::Mesh>();
+            m_mesh->set_hideFlags(61);
+            m_mesh->MarkDynamic();
+            m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
+        }
+        ApplyDefaultSettings();
+        if (!LoadFontAsset())
+            return;
+        if (!m_internalCharacters.raw())
+            m_internalCharacters = xk::Array<GLR_ParsedChar>::New(8);
+        m_inputParseRequired = m_propertiesChanged = m_layoutRecalcRequired = m_wakeCompleted = true;
+    }
+
+    void GLR_CanvasText::OnFontAssetChanged()
+    {
+        // A component woken without any font asset starts once it is given one.
+        if (m_wakeCompleted || !m_mesh)
+            return;
+        if (!m_internalCharacters.raw())
+            m_internalCharacters = xk::Array<GLR_ParsedChar>::New(8);
+        m_inputParseRequired = m_propertiesChanged = m_layoutRecalcRequired = m_wakeCompleted = true;
+        if (get_isActiveAndEnabled())
+            OnEnable();
+    }
+
+    void GLR_CanvasText::OnEnable()
+    {
+        if (!m_wakeCompleted)
+            return;
+        KolviEngine::UI::MaskableGraphic::OnEnable();
+        // The second texture channel carries the distance field's scale to the shader.
+        if (Ref<KolviEngine::Canvas> canvas = get_canvas())
+            canvas->set_additionalShaderChannels(KolviEngine::AdditionalCanvasShaderChannels(
+                int32_t(canvas->get_additionalShaderChannels()) |
+                int32_t(KolviEngine::AdditionalCanvasShaderChannels::TexCoord1)));
+        RecomputeMarginArea();
+        m_inputParseRequired = true;
+        SetAllDirty();
+    }
+
+    void GLR_CanvasText::OnDisable()
+    {
+        if (!m_wakeCompleted)
+            return;
+        KolviEngine::UI::MaskableGraphic::OnDisable();
+    }
+
+    void GLR_CanvasText::OnDestroy()
+    {
+        KolviEngine::UI::MaskableGraphic::OnDestroy();
+        if (m_mesh)
+            KolviEngine::Object::DestroyImmediate(m_mesh);
+    }
+
+    void GLR_CanvasText::OnRectTransformDimensionsChange()
+    {
+        if (!get_gameObject()->get_activeInHierarchy())
+            return;
+        RecomputeMarginArea();
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+        SetLayoutDirty();
+    }
+
+    void GLR_CanvasText::OnDidApplyAnimationProperties()
+    {
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+        SetLayoutDirty();
+    }
+
+    void GLR_CanvasText::OnTransformParentChanged()
+    {
+        KolviEngine::UI::MaskableGraphic::OnTransformParentChanged();
+        RecomputeMarginArea();
+        m_propertiesChanged = true;
+    }
+
+    void GLR_CanvasText::SetAllDirty()
+    {
+        m_inputParseRequired = true;
+        m_propertiesChanged = true;
+        m_preferredWidthDirty = m_preferredHeightDirty = true;
+        KolviEngine::UI::MaskableGraphic::SetAllDirty();
+    }
+
+    void GLR_CanvasText::Rebuild(CanvasUpdate update)
+    {
+        if (IsDestroyed())
+            return;
+        if (update == CanvasUpdate::Prelayout && m_autoSizeTextContainer)
+        {
+            const KolviEngine::Vector2 size = GetPreferredValues(0, 0);
+            get_rectTransform()->set_sizeDelta(size);
+            return;
+        }
+        KolviEngine::UI::MaskableGraphic::Rebuild(update);
+    }
+
+    void GLR_CanvasText::UpdateGeometry()
+    {
+        m_propertiesChanged = true;
+        RebuildIfDirty();
+    }
+
+    void GLR_CanvasText::RebuildIfDirty()
+    {
+        if (!m_wakeCompleted || (!IsActive() && !m_rebuildWhenInactive))
+            return;
+        if (!get_canvas())
+            return;
+        m_generationCount = 0;
+        if (!m_propertiesChanged)
+            return;
+        RecomputeMarginArea();
+        if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
+            ConvertInput();
+        if (m_enableAutoSizing)
+            m_fontSize = std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
+        m_bufferModifiedByLayout = false;
+        m_propertiesChanged = false;
+        m_rebuildWhenInactive = false;
+        BuildTextMesh(true, m_innerWidth, m_innerHeight);
+        UploadMesh();
+    }
+
+    void GLR_CanvasText::RebuildNow()
+    {
+        m_propertiesChanged = true;
+        RebuildIfDirty();
+    }
+
+    void GLR_CanvasText::ForceMeshUpdate()
+    {
+        m_rebuildWhenInactive = true;
+        RebuildNow();
+    }
+
+    Ref<KolviEngine::Texture> GLR_CanvasText::get_mainTexture()
+    {
+        if (m_sharedMaterial && m_sharedMaterial->get_mainTexture())
+            return m_sharedMaterial->get_mainTexture();
+        return KolviEngine::UI::MaskableGraphic::get_mainTexture();
+    }
+
+    void GLR_CanvasText::CalculateLayoutInputHorizontal()
+    {
+        if (!get_gameObject()->get_activeInHierarchy())
+            return;
+        m_preferredWidthDirty = true;
+        m_preferredWidth = get_preferredWidth();
+        RecomputeMarginArea();
+    }
+
+    void GLR_CanvasText::CalculateLayoutInputVertical()
+    {
+        if (!get_gameObject()->get_activeInHierarchy())
+            return;
+        m_preferredHeightDirty = true;
+        m_preferredHeight = get_preferredHeight();
+        m_layoutRecalcRequired = false;
+    }
+
+    void GLR_CanvasText::set_autoSizeTextContainer(bool value)
+    {
+        if (m_autoSizeTextContainer == value)
+            return;
+        m_autoSizeTextContainer = value;
+        if (value)
+        {
+            CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(this);
+            SetLayoutDirty();
+        }
+    }
+
+    void GLR_CanvasText::EmptyMeshes()
+    {
+        if (Ref<KolviEngine::CanvasRenderer> renderer = get_canvasRenderer())
+            renderer->SetMesh(nullptr);
+    }
+
+    void GLR_CanvasText::UploadMesh()
+    {
+        if (!m_mesh || !m_textInfo.raw())
+            return;
+        GLR_MeshInfo& info = (*m_textInfo->meshInfo)[0];
+        m_mesh->Clear();
+        m_mesh->SetVertices(info.vertices);
+        m_mesh->SetUVs(0, info.uvs0);
+        m_mesh->SetUVs(1, info.uvs2);
+        m_mesh->SetColors(info.colors32);
+        m_mesh->SetTriangles(info.triangles, 0);
+        m_mesh->RecalculateBounds();
+        info.mesh = m_mesh;
+        if (Ref<KolviEngine::CanvasRenderer> renderer = get_canvasRenderer())
+            renderer->SetMesh(m_mesh);
+        if (Ref<KolviEngine::Transform> t = get_transform())
+            m_lastWorldScaleY = t->get_lossyScale().y;
+    }
+} // namespace Zavazozizu

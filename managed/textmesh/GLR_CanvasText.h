@@ -1,0 +1,50 @@
+#pragma once
+// Zavazozizu.GLR_CanvasText: the text component that draws inside a UI canvas. It takes
+// part in the canvas's layout and graphic rebuilds (its preferred size drives layout
+// groups and fitters), in stencil masking and rectangle clipping, and hands its mesh (one
+// quad per visible character; the distance-field scale in the second texture channel) to
+// its canvas renderer. Without a font asset it takes the settings' default. Main thread.
+
+#include "GLR_Text.h"
+#include "KolviEngine/Mesh.h"
+
+namespace Zavazozizu
+{
+    class GLR_CanvasText : public GLR_Text
+    {
+        XK_CLASS(GLR_CanvasText, GLR_Text)
+      public:
+        float m_lastWorldScaleY = -1;
+        bool m_wakeCompleted = false;
+        bool m_rebuildWhenInactive = false;
+        int32_t m_generationCount = 0;
+
+        void ctor();
+
+        void Awake() override;
+        void OnEnable() override;
+        void OnDisable() override;
+        void OnDestroy() override;
+        void OnRectTransformDimensionsChange() override;
+        void OnDidApplyAnimationProperties() override;
+        void OnTransformParentChanged() override;
+
+        void SetAllDirty() override;
+        void Rebuild(KolviEngine::UI::CanvasUpdate update) override;
+        void UpdateGeometry() override;
+        Ref<KolviEngine::Texture> get_mainTexture() override;
+        Ref<KolviEngine::Mesh> get_mesh() override { return m_mesh; }
+        void CalculateLayoutInputHorizontal() override;
+        void CalculateLayoutInputVertical() override;
+        void set_autoSizeTextContainer(bool value) override;
+
+        void RebuildIfDirty();
+        void RebuildNow();
+        void ForceMeshUpdate() override;
+
+      protected:
+        void OnFontAssetChanged() override;
+        void UploadMesh() override;
+        void EmptyMeshes() override;
+    };
+} // namespace Zavazozizu

@@ -1,0 +1,108 @@
+#pragma once
+// The working state of one layout pass of a text component: what markup changes (styles,
+// sizes, colours, spacing, indents, margins, alignment) with the stacks that nest it, the
+// tag scan buffers, and the pen. It lives on the stack of the pass (the collector scans it);
+// a line break restores a copy taken at the last break opportunity. Internal to the text
+// package.
+
+#include "GLR_FontAsset.h"
+#include "KolviEngine/Color32.h"
+
+namespace Zavazozizu
+{
+    // A stack of markup values over a base item: Push beyond the capacity is ignored and
+    // Remove never goes below the base item.
+    template <class T, int N> struct MarkupStack
+    {
+        T items[N] = {};
+        int32_t index = 0;
+
+        void SetDefault(T value)
+        {
+            items[0] = value;
+            index = 1;
+        }
+        void Push(T value)
+        {
+            if (index < N)
+                items[index++] = value;
+        }
+        T Remove()
+        {
+            --index;
+            if (index <= 0)
+            {
+                index = 1;
+                return items[0];
+            }
+            return items[index - 1];
+        }
+        T Current() const { return index > 0 ? items[index - 1] : items[0]; }
+    };
+
+    struct GLR_TagAttribute
+    {
+        int32_t nameHash = 0;
+        int32_t valueHash = 0;
+        int32_t valueType = 0; // 0 none, 1 number, 2 string, 4 colour
+        int32_t valueStartIndex = 0;
+        int32_t valueLength = 0;
+        int32_t unitType = 0; // 0 pixels, 1 font units, 2 percent
+    };
+
+    struct GLR_LayoutState
+    {
+        static constexpr int32_t kTagCapacity = 128;
+        static constexpr int32_t kAttributeSlots = 8;
+        static constexpr int32_t kParameterPlaces = 16;
+
+        char16_t tagCharacters[kTagCapacity] = {};
+        GLR_TagAttribute tagAttributes[kAttributeSlots];
+        float tagParameterValues[kParameterPlaces] = {};
+
+        float baseFontSize = 36;
+        float unitScale = 1;
+        float innerWidth = 0;
+        bool isParsingText = true;
+        bool measuring = false;
+        int32_t componentStyle = 0;
+        int32_t overflowMode = 0;
+
+        int32_t activeStyle = 0;
+        int8_t styleCounters[10] = {};
+        int32_t currentFontWeight = 400;
+        MarkupStack<int32_t, 16> weightStack;
+        float elementFontSize = 36;
+        MarkupStack<float, 16> sizeStack;
+        KolviEngine::Color32 markupColor;
+        MarkupStack<KolviEngine::Color32, 16> colorStack;
+        KolviEngine::Color32 underlineColor;
+        MarkupStack<KolviEngine::Color32, 16> underlineColorStack;
+        KolviEngine::Color32 strikethroughColor;
+        MarkupStack<KolviEngine::Color32, 16> strikethroughColorStack;
+        KolviEngine::Color32 highlightColor;
+        MarkupStack<KolviEngine::Color32, 16> highlightColorStack;
+        int32_t lineAlignment = 257;
+        MarkupStack<int32_t, 16> alignmentStack;
+        float verticalShift = 0;
+        MarkupStack<float, 16> verticalShiftStack;
+        float scriptScaleFactor = 1;
+        float tagCharacterSpacing = 0;
+        float tagMonospace = 0;
+        float tagLineHeight = -32767;
+        float markupIndent = 0;
+        MarkupStack<float, 16> indentStack;
+        float markupLineIndent = 0;
+        float tagMarginLeft = 0;
+        float tagMarginRight = 0;
+        float tagWidth = -1;
+        bool noBreakActive = false;
+        bool markupParsingSuspended = false;
+        Ref<GLR_FontAsset> elementFontAsset;
+        float fontScale = 1;
+        float penX = 0;
+        int32_t pageNumber = 0;
+        bool pageStarted = false;
+        float baselineDrop = 0;
+    };
+} // namespace Zavazozizu

@@ -1,0 +1,648 @@
+#include "GLR_Text.h"
+
+#include "GLR_FontAssetUtilities.h"
+#include "GLR_LayoutState.h"
+#include "GLR_Settings.h"
+#include "KolviEngine/Debug.h"
+#include "ShaderUtilities.h"
+#include "TextMeshTables.h"
+#include "TextMeshUtilities.h"
+#include "ui/CanvasUpdateRegistry.h"
+
+#include <cmath>
+
+using namespace Zavazozizu;
+using KolviEngine::Vector2;
+using KolviEngine::Vector4;
+
+// clang-format off
+XK_BEGIN_ENUM(TextAlignmentOptions, "Zavazozizu.dll", "Zavazozizu", "TextAlignmentOptions", xk::TA_Public)
+    XK_ENUM_VALUE(TopLeft) XK_ENUM_VALUE(Top) XK_ENUM_VALUE(TopRight) XK_ENUM_VALUE(TopJustified) XK_ENUM_VALUE(Left)
+    XK_ENUM_VALUE(Center) XK_ENUM_VALUE(Right) XK_ENUM_VALUE(Justified) XK_ENUM_VALUE(BottomLeft) XK_ENUM_VALUE(Bottom)
+    XK_ENUM_VALUE(BottomRight) XK_ENUM_VALUE(BaselineLeft) XK_ENUM_VALUE(Baseline) XK_ENUM_VALUE(MidlineLeft)
+    XK_ENUM_VALUE(Midline) XK_ENUM_VALUE(CaplineLeft) XK_ENUM_VALUE(Capline)
+XK_END_CLASS()
+XK_BEGIN_ENUM(TextOverflowModes, "Zavazozizu.dll", "Zavazozizu", "TextOverflowModes", xk::TA_Public)
+    XK_ENUM_VALUE(Overflow) XK_ENUM_VALUE(Ellipsis) XK_ENUM_VALUE(Masking) XK_ENUM_VALUE(Truncate)
+    XK_ENUM_VALUE(ScrollRect) XK_ENUM_VALUE(Page) XK_ENUM_VALUE(Linked)
+XK_END_CLASS()
+XK_BEGIN_ENUM(TextInputSources, "Zavazozizu.dll", "Zavazozizu", "TextInputSources", xk::TA_Public)
+    XK_ENUM_VALUE(Text) XK_ENUM_VALUE(SetText) XK_ENUM_VALUE(SetCharArray) XK_ENUM_VALUE(String)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(GLR_ParsedChar, "Zavazozizu.dll", "Zavazozizu", "GLR_ParsedChar", xk::TA_Public)
+    XK_FIELD(unicode, xk::FA_Public)
+    XK_FIELD(stringIndex, xk::FA_Public)
+    XK_FIELD(length, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_Text, "Zavazozizu.dll", "Zavazozizu", "GLR_Text", xk::TA_Public | xk::TA_Abstract)
+    XK_IMPLEMENTS(KolviEngine::UI::ILayoutElement)
+    XK_FIELD(m_text, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_isRightToLeft, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontAsset, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_sharedMaterial, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontColor, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontSize, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontSizeBase, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontWeight, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_enableAutoSizing, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontSizeMin, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontSizeMax, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_fontStyle, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_textAlignment, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_characterSpacing, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_wordSpacing, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_lineSpacing, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_lineSpacingMax, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_paragraphSpacing, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_charWidthMaxAdj, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_enableWordWrapping, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_wordWrappingRatios, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_overflowMode, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_enableKerning, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_enableExtraPadding, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_isRichText, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_parseCtrlCharacters, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_ignoreColorTags, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_firstVisibleCharacter, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_maxVisibleCharacters, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_maxVisibleWords, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_maxVisibleLines, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_pageToDisplay, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_margin, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_autoSizeTextContainer, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_defaultsPending, xk::FA_Family, TEXTMESH_SERIALIZED)
+    XK_FIELD(m_propertiesChanged, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_layoutRecalcRequired, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_inputParseRequired, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_bufferModifiedByLayout, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_inputSource, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_internalCharacters, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_textInfo, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_mesh, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_usesBold, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_firstOverflowCharacterIndex, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_padding, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_preferredWidth, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_preferredHeight, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_preferredWidthDirty, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_preferredHeightDirty, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_measuringForLayout, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_innerWidth, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_innerHeight, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_fontScale, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_underlineCharacter, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_ellipsisCharacter, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_searchList, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_boundsMin, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_boundsMax, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_renderedWidth, xk::FA_Family | xk::FA_NotSerialized)
+    XK_FIELD(m_renderedHeight, xk::FA_Family | xk::FA_NotSerialized)
+    XK_METHOD(get_text, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_text, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(SetText, xk::MA_Public)
+    XK_METHOD(get_font, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_font, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_material, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(set_material, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_color, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(set_color, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_fontSize, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_fontSize, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_fontStyle, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_fontStyle, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_alignment, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_alignment, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_enableWordWrapping, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_enableWordWrapping, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_enableAutoSizing, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_enableAutoSizing, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_richText, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(set_richText, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_textInfo, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(get_margin, xk::MA_Public | xk::MA_SpecialName)
+    XK_METHOD(ForceMeshUpdate, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(GetParsedText, xk::MA_Public)
+    XK_METHOD(CalculateLayoutInputHorizontal, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(CalculateLayoutInputVertical, xk::MA_Public | xk::MA_Virtual)
+    XK_METHOD(get_minWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_preferredWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_flexibleWidth, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_minHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_preferredHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_flexibleHeight, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+    XK_METHOD(get_layoutPriority, xk::MA_Public | xk::MA_Virtual | xk::MA_SpecialName)
+XK_END_CLASS()
+    // clang-format on
+
+    namespace Zavazozizu
+{
+    void GLR_Text::ctor()
+    {
+        m_textInfo = nullptr;
+        KolviEngine::UI::MaskableGraphic::ctor();
+    }
+
+    void GLR_Text::MarkChanged(bool parse, bool layout)
+    {
+        m_propertiesChanged = true;
+        if (parse)
+            m_inputParseRequired = true;
+        if (layout)
+        {
+            m_layoutRecalcRequired = true;
+            SetVerticesDirty();
+            SetLayoutDirty();
+        }
+        else
+            SetVerticesDirty();
+    }
+
+    void GLR_Text::set_text(Ref<System::String> value)
+    {
+        if (System::String::op_Equality(m_text, value))
+            return;
+        m_text = value;
+        m_inputSource = TextInputSources::String;
+        MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_isRightToLeftText(bool value)
+    {
+        if (m_isRightToLeft == value)
+            return;
+        m_isRightToLeft = value;
+        MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_font(Ref<GLR_FontAsset> value)
+    {
+        if (KolviEngine::Object::op_Equality(m_fontAsset, value))
+            return;
+        m_fontAsset = value;
+        if (LoadFontAsset())
+            OnFontAssetChanged();
+        MarkChanged(true, true);
+    }
+
+    void GLR_Text::set_fontSharedMaterial(Ref<Material> value)
+    {
+        if (KolviEngine::Object::op_Equality(m_sharedMaterial, value))
+            return;
+        m_sharedMaterial = value;
+        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
+        m_propertiesChanged = true;
+        m_inputParseRequired = true;
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+
+    Ref<Material> GLR_Text::get_material()
+    {
+        return m_sharedMaterial ? m_sharedMaterial : get_defaultMaterial();
+    }
+
+    void GLR_Text::set_material(Ref<Material> value)
+    {
+        if (m_sharedMaterial && value && m_sharedMaterial->GetInstanceID() == value->GetInstanceID())
+            return;
+        m_sharedMaterial = value;
+        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
+        m_propertiesChanged = true;
+        m_inputParseRequired = true;
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+
+    namespace
+    {
+        bool ApproximatelyEqual(KolviEngine::Color a, KolviEngine::Color b)
+        {
+            auto near = [](float x, float y) { return std::fabs(x - y) < 1e-5f; };
+            return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b) && near(a.a, b.a);
+        }
+    } // namespace
+
+    void GLR_Text::set_color(KolviEngine::Color value)
+    {
+        if (ApproximatelyEqual(m_fontColor, value))
+            return;
+        m_propertiesChanged = true;
+        m_fontColor = value;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_alpha(float value)
+    {
+        if (m_fontColor.a == value)
+            return;
+        m_fontColor.a = value;
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+    }
+
+#define GLR_TEXT_SETTER(Name, Field, Type, Parse, Layout)                                                              \
+    void GLR_Text::set_##Name(Type value)                                                                              \
+    {                                                                                                                  \
+        if (Field == value)                                                                                            \
+            return;                                                                                                    \
+        Field = value;                                                                                                 \
+        MarkChanged(Parse, Layout);                                                                                    \
+    }
+    GLR_TEXT_SETTER(fontWeight, m_fontWeight, int32_t, true, true)
+    GLR_TEXT_SETTER(fontStyle, m_fontStyle, int32_t, true, true)
+    GLR_TEXT_SETTER(alignment, m_textAlignment, TextAlignmentOptions, false, false)
+    GLR_TEXT_SETTER(characterSpacing, m_characterSpacing, float, false, true)
+    GLR_TEXT_SETTER(wordSpacing, m_wordSpacing, float, false, true)
+    GLR_TEXT_SETTER(lineSpacing, m_lineSpacing, float, false, true)
+    GLR_TEXT_SETTER(paragraphSpacing, m_paragraphSpacing, float, false, true)
+    GLR_TEXT_SETTER(characterWidthAdjustment, m_charWidthMaxAdj, float, false, true)
+    GLR_TEXT_SETTER(enableWordWrapping, m_enableWordWrapping, bool, true, true)
+    GLR_TEXT_SETTER(wordWrappingRatios, m_wordWrappingRatios, float, false, true)
+    GLR_TEXT_SETTER(overflowMode, m_overflowMode, TextOverflowModes, false, true)
+    GLR_TEXT_SETTER(enableKerning, m_enableKerning, bool, false, true)
+    GLR_TEXT_SETTER(richText, m_isRichText, bool, true, true)
+    GLR_TEXT_SETTER(parseCtrlCharacters, m_parseCtrlCharacters, bool, true, true)
+    GLR_TEXT_SETTER(firstVisibleCharacter, m_firstVisibleCharacter, int32_t, false, false)
+    GLR_TEXT_SETTER(maxVisibleCharacters, m_maxVisibleCharacters, int32_t, false, false)
+    GLR_TEXT_SETTER(maxVisibleWords, m_maxVisibleWords, int32_t, false, false)
+    GLR_TEXT_SETTER(maxVisibleLines, m_maxVisibleLines, int32_t, true, false)
+    GLR_TEXT_SETTER(pageToDisplay, m_pageToDisplay, int32_t, false, false)
+#undef GLR_TEXT_SETTER
+
+    void GLR_Text::set_fontSize(float value)
+    {
+        if (m_fontSize == value)
+            return;
+        m_fontSize = value;
+        if (!m_enableAutoSizing)
+            m_fontSizeBase = value;
+        MarkChanged(false, true);
+    }
+
+    // The auto-size switches change the next layout without marking the text changed.
+    void GLR_Text::set_enableAutoSizing(bool value)
+    {
+        if (m_enableAutoSizing == value)
+            return;
+        m_enableAutoSizing = value;
+        SetVerticesDirty();
+        SetLayoutDirty();
+    }
+
+    void GLR_Text::set_fontSizeMin(float value)
+    {
+        if (m_fontSizeMin == value)
+            return;
+        m_fontSizeMin = value;
+        SetVerticesDirty();
+        SetLayoutDirty();
+    }
+
+    void GLR_Text::set_fontSizeMax(float value)
+    {
+        if (m_fontSizeMax == value)
+            return;
+        m_fontSizeMax = value;
+        SetVerticesDirty();
+        SetLayoutDirty();
+    }
+
+    void GLR_Text::set_extraPadding(bool value)
+    {
+        if (m_enableExtraPadding == value)
+            return;
+        m_propertiesChanged = true;
+        m_enableExtraPadding = value;
+        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_margin(Vector4 value)
+    {
+        if (m_margin == value)
+            return;
+        m_margin = value;
+        RecomputeMarginArea();
+        m_propertiesChanged = true;
+        SetVerticesDirty();
+    }
+
+    void GLR_Text::set_havePropertiesChanged(bool value)
+    {
+        if (m_propertiesChanged == value)
+            return;
+        m_propertiesChanged = value;
+        m_inputParseRequired = true;
+        SetAllDirty();
+    }
+
+    void GLR_Text::RecomputeMarginArea()
+    {
+        Ref<KolviEngine::RectTransform> rt = get_rectTransform();
+        if (!rt)
+            return;
+        const KolviEngine::Rect r = rt->get_rect();
+        m_innerWidth = r.get_width() - m_margin.x - m_margin.z;
+        m_innerHeight = r.get_height() - m_margin.y - m_margin.w;
+    }
+
+    float GLR_Text::get_pixelsPerUnit()
+    {
+        Ref<KolviEngine::Canvas> canvas = get_canvas();
+        if (!canvas)
+            return 1;
+        if (!m_fontAsset)
+            return canvas->get_scaleFactor();
+        const float p = float(m_fontAsset->m_FaceInfo.pointSize);
+        if (p < 1 || m_fontSize <= 0)
+            return 1;
+        return m_fontSize / p;
+    }
+
+    KolviEngine::Bounds GLR_Text::get_textBounds()
+    {
+        if (!m_textInfo.raw() || m_textInfo->characterCount == 0)
+            return KolviEngine::Bounds();
+        KolviEngine::Vector3 centre((m_boundsMin.x + m_boundsMax.x) / 2, (m_boundsMin.y + m_boundsMax.y) / 2, 0);
+        KolviEngine::Vector3 size(m_boundsMax.x - m_boundsMin.x, m_boundsMax.y - m_boundsMin.y, 0);
+        return KolviEngine::Bounds(centre, size);
+    }
+
+    Ref<System::String> GLR_Text::GetParsedText()
+    {
+        if (!m_textInfo.raw())
+            return u""_s;
+        std::u16string text;
+        for (int32_t i = 0; i < m_textInfo->characterCount; ++i)
+            text.push_back((*m_textInfo->characterInfo)[i].character);
+        return xk::NewString(text.data(), int32_t(text.size()));
+    }
+
+    Vector2 GLR_Text::PackUV(float x, float y, float scale)
+    {
+        const float packed = std::trunc(x * 511) * 4096 + std::trunc(y * 511);
+        return Vector2(packed, scale);
+    }
+
+    void GLR_Text::ApplyDefaultSettings()
+    {
+        if (!System::String::IsNullOrEmpty(m_text) && !m_defaultsPending)
+            return;
+        Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
+        if (!settings)
+            return;
+        if (settings->m_autoSizeTextContainer)
+            set_autoSizeTextContainer(true);
+        else if (Ref<KolviEngine::RectTransform> rt = get_rectTransform())
+        {
+            // Only a component that was never given a size takes the default container.
+            if (rt->get_sizeDelta().x == 100 && rt->get_sizeDelta().y == 100)
+                rt->set_sizeDelta(settings->m_defaultCanvasTextContainerSize);
+        }
+        m_enableWordWrapping = settings->m_enableWordWrapping;
+        m_enableKerning = settings->m_enableKerning;
+        m_enableExtraPadding = settings->m_enableExtraPadding;
+        m_parseCtrlCharacters = settings->m_enableParseEscapeCharacters;
+        m_fontSize = m_fontSizeBase = settings->m_defaultFontSize;
+        m_fontSizeMin = m_fontSize * settings->m_defaultAutoSizeMinRatio;
+        m_fontSizeMax = m_fontSize * settings->m_defaultAutoSizeMaxRatio;
+        m_defaultsPending = false;
+        set_raycastTarget(settings->m_EnableRaycastTarget);
+    }
+
+    bool GLR_Text::LoadFontAsset()
+    {
+        ShaderUtilities::GetShaderPropertyIDs();
+        if (!m_fontAsset)
+        {
+            Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
+            m_fontAsset = settings ? settings->m_defaultFontAsset : nullptr;
+            if (!m_fontAsset)
+            {
+                KolviEngine::Debug::LogWarning(
+                    System::String::Concat(u"The text object ["_s, get_gameObject()->get_name(),
+                                           u"] has no font asset and there is no default font asset."_s),
+                    this);
+                return false;
+            }
+            if (!m_fontAsset->get_characterLookupTable().raw())
+                KolviEngine::Debug::Log(u"The default font asset's lookup tables could not be built."_s);
+            m_sharedMaterial = m_fontAsset->material;
+        }
+        else
+        {
+            if (!m_fontAsset->m_CharacterLookupDictionary.raw())
+                m_fontAsset->ReadFontAssetDefinition();
+            Ref<KolviEngine::Texture> atlas = m_fontAsset->get_atlasTexture();
+            Ref<KolviEngine::Texture> main = m_sharedMaterial ? m_sharedMaterial->get_mainTexture() : nullptr;
+            if (!m_sharedMaterial || !main || !atlas || main->GetInstanceID() != atlas->GetInstanceID())
+            {
+                if (!m_fontAsset->material)
+                    KolviEngine::Debug::LogWarning(
+                        System::String::Concat(u"The font asset ["_s, m_fontAsset->get_name(), u"] has no material."_s),
+                        this);
+                else
+                    m_sharedMaterial = m_fontAsset->material;
+            }
+        }
+        ResolveSpecialCharacters(m_fontAsset);
+        m_padding = ShaderUtilities::GetPadding(m_sharedMaterial, m_enableExtraPadding, m_usesBold);
+        SetMaterialDirty();
+        return true;
+    }
+
+    void GLR_Text::ResolveSpecialCharacters(Ref<GLR_FontAsset> fontAsset)
+    {
+        bool alternative = false;
+        Ref<GLR_FontAsset> found;
+        m_underlineCharacter =
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset(95, fontAsset, false, 0, 400, alternative, found);
+        m_ellipsisCharacter =
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset(0x2026, fontAsset, false, 0, 400, alternative, found);
+    }
+
+    Ref<GLR_Character> GLR_Text::FindCharacter(uint32_t unicode, GLR_LayoutState & state,
+                                               Ref<GLR_FontAsset> & fontAsset)
+    {
+        bool alternative = false;
+        Ref<GLR_Character> c = GLR_FontAssetUtilities::GetCharacterFromFontAsset(
+            unicode, state.elementFontAsset, true, state.activeStyle, state.currentFontWeight, alternative, fontAsset);
+        if (c.raw())
+            return c;
+        Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
+        if (!settings)
+            return nullptr;
+        c = GLR_FontAssetUtilities::GetCharacterFromFontAssets(unicode, settings->m_fallbackFontAssets, true,
+                                                               state.activeStyle, state.currentFontWeight, alternative,
+                                                               fontAsset);
+        if (c.raw())
+            return c;
+        if (settings->m_defaultFontAsset &&
+            !KolviEngine::Object::op_Equality(settings->m_defaultFontAsset, state.elementFontAsset))
+            c = GLR_FontAssetUtilities::GetCharacterFromFontAsset(unicode, settings->m_defaultFontAsset, true,
+                                                                  state.activeStyle, state.currentFontWeight,
+                                                                  alternative, fontAsset);
+        return c;
+    }
+
+    // --- Input conversion ---
+
+    void GLR_Text::WriteParsed(int32_t & w, int32_t code, int32_t index, int32_t length)
+    {
+        if (w >= m_internalCharacters->get_Length())
+            GLR_TextInfo::Resize(m_internalCharacters, w + 1);
+        GLR_ParsedChar& p = (*m_internalCharacters)[w++];
+        p.unicode = code;
+        p.stringIndex = index;
+        p.length = length;
+    }
+
+    namespace
+    {
+        int32_t HexValue(char16_t c)
+        {
+            if (c >= u'0' && c <= u'9')
+                return c - u'0';
+            if (c >= u'A' && c <= u'F')
+                return c - u'A' + 10;
+            if (c >= u'a' && c <= u'f')
+                return c - u'a' + 10;
+            return 15;
+        }
+        int32_t ParseHex(const char16_t* s, int32_t i, int32_t digits)
+        {
+            uint32_t v = 0;
+            for (int32_t k = 0; k < digits; ++k)
+                v = v * 16 + uint32_t(HexValue(s[i + k]));
+            return int32_t(v);
+        }
+        bool MatchesTagAt(const char16_t* s, int32_t length, int32_t index, const char16_t* tag, int32_t tagLength)
+        {
+            if (length < index + tagLength)
+                return false;
+            for (int32_t k = 0; k < tagLength; ++k)
+                if (TextMeshUtilities::FastUpper(s[index + k]) != tag[k])
+                    return false;
+            return true;
+        }
+    } // namespace
+
+    void GLR_Text::StringToBuffer(Ref<System::String> source)
+    {
+        if (!m_internalCharacters.raw())
+            m_internalCharacters = xk::Array<GLR_ParsedChar>::New(8);
+        int32_t w = 0;
+        if (!source.raw())
+        {
+            WriteParsed(w, 0, 0, 0);
+            return;
+        }
+        const char16_t* s = source->data();
+        const int32_t n = source->get_Length();
+        for (int32_t i = 0; i < n;)
+        {
+            const char16_t c = s[i];
+            if (m_inputSource == TextInputSources::Text && c == u'\\' && i + 1 < n)
+            {
+                const char16_t e = s[i + 1];
+                if (e == u'U' && i + 9 < n)
+                {
+                    WriteParsed(w, ParseHex(s, i + 2, 8), i, 10);
+                    i += 10;
+                    continue;
+                }
+                if (e == u'\\' && m_parseCtrlCharacters && i + 2 < n)
+                {
+                    WriteParsed(w, s[i + 1], i, 1);
+                    WriteParsed(w, s[i + 2], i + 2, 1);
+                    i += 3;
+                    continue;
+                }
+                if ((e == u'n' || e == u'r' || e == u't') && m_parseCtrlCharacters)
+                {
+                    WriteParsed(w, e == u'n' ? 10 : e == u'r' ? 13 : 9, i, 1);
+                    i += 2;
+                    continue;
+                }
+                if (e == u'u' && i + 5 < n)
+                {
+                    WriteParsed(w, ParseHex(s, i + 2, 4), i, 6);
+                    i += 6;
+                    continue;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+            {
+                WriteParsed(w, 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00), i, 2);
+                i += 2;
+                continue;
+            }
+            if (c == u'<' && m_isRichText && MatchesTagAt(s, n, i, u"<BR>", 4))
+            {
+                WriteParsed(w, 10, i, 1);
+                i += 4;
+                continue;
+            }
+            WriteParsed(w, c, i, 1);
+            ++i;
+        }
+        WriteParsed(w, 0, n, 0);
+    }
+
+    void GLR_Text::ConvertInput()
+    {
+        m_inputParseRequired = false;
+        if (m_inputSource == TextInputSources::Text || m_inputSource == TextInputSources::String)
+            StringToBuffer(m_text);
+        else if (!m_internalCharacters.raw())
+            StringToBuffer(nullptr);
+    }
+
+    // --- Preferred size ---
+
+    Vector2 GLR_Text::GetPreferredValues(float width, float height)
+    {
+        if (!m_fontAsset && !LoadFontAsset())
+            return Vector2(0, 0);
+        if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
+            ConvertInput();
+        m_measuringForLayout = true;
+        const Vector2 size = BuildTextMesh(false, width, height);
+        m_measuringForLayout = false;
+        return size;
+    }
+
+    float GLR_Text::get_preferredWidth()
+    {
+        if (m_preferredWidthDirty)
+        {
+            m_preferredWidth = GetPreferredValues(0, 0).x;
+            m_preferredWidthDirty = false;
+        }
+        return m_preferredWidth;
+    }
+
+    float GLR_Text::get_preferredHeight()
+    {
+        if (m_preferredHeightDirty)
+        {
+            Ref<KolviEngine::RectTransform> rt = get_rectTransform();
+            const float width = rt ? rt->get_rect().get_width() : 0;
+            m_preferredHeight = GetPreferredValues(width > 0 ? width : 0, 0).y;
+            m_preferredHeightDirty = false;
+        }
+        return m_preferredHeight;
+    }
+
+    void GLR_Text::ForceMeshUpdate()
+    {
+        if (!m_fontAsset && !LoadFontAsset())
+            return;
+        RecomputeMarginArea();
+        if (m_inputParseRequired || m_bufferModifiedByLayout || !m_internalCharacters.raw())
+            ConvertInput();
+        m_propertiesChanged = false;
+        BuildTextMesh(true, m_innerWidth, m_innerHeight);
+        UploadMesh();
+    }
+} // namespace Zavazozizu

@@ -1,0 +1,290 @@
+#pragma once
+// Zavazozizu.GLR_Text: the base of the text package's text components. It holds every
+// setting of a text object (source text, font and material, colour, sizes, spacing,
+// wrapping, overflow, visibility limits, margins), the dirty flags that say what must be
+// recomputed, the buffer of code points the layout reads, and the layout results.
+//
+// Setters store only a changed value, record what it invalidates and raise the UI
+// library's vertex, layout or material dirty requests; they never lay out. The queued
+// rebuild converts the input (escapes, surrogate pairs, the line-break tag), then lays the
+// buffer out: markup, glyph look-up (a dynamic font asset adds missing glyphs to its atlas,
+// characters no font has draw as the missing-glyph character), wrapping, auto-size,
+// overflow, alignment and justification, and one quad per visible character. The layout
+// results are the text info records; the canvas component hands the mesh to its renderer.
+//
+// A markup tag needing more attribute slots or value places than the parser keeps is not a
+// tag: it shows as text. Main thread only.
+
+#include "GLR_FontAsset.h"
+#include "GLR_TextInfo.h"
+#include "KolviEngine/Vector4.h"
+#include "ui/LayoutInterfaces.h"
+#include "ui/MaskableGraphic.h"
+
+namespace Zavazozizu
+{
+    struct GLR_LayoutState;
+
+    // Horizontal part (1 left, 2 centre, 4 right, 8 justified, 16 flush, 32 geometry
+    // centre) plus vertical part (256 top, 512 middle, 1024 bottom, 2048 baseline, 4096
+    // midline, 8192 capline).
+    enum class TextAlignmentOptions : int32_t
+    {
+        TopLeft = 257,
+        Top = 258,
+        TopRight = 260,
+        TopJustified = 264,
+        Left = 513,
+        Center = 514,
+        Right = 516,
+        Justified = 520,
+        BottomLeft = 1025,
+        Bottom = 1026,
+        BottomRight = 1028,
+        BaselineLeft = 2049,
+        Baseline = 2050,
+        MidlineLeft = 4097,
+        Midline = 4098,
+        CaplineLeft = 8193,
+        Capline = 8194,
+    };
+
+    enum class TextOverflowModes : int32_t
+    {
+        Overflow = 0,
+        Ellipsis = 1,
+        Masking = 2,
+        Truncate = 3,
+        ScrollRect = 4,
+        Page = 5,
+        Linked = 6,
+    };
+
+    enum class TextInputSources : int32_t
+    {
+        Text = 0,
+        SetText = 1,
+        SetCharArray = 2,
+        String = 3,
+    };
+
+    // One element of the parsed buffer: a code point and the source units it stands for.
+    struct GLR_ParsedChar
+    {
+        XK_STRUCT(GLR_ParsedChar)
+        int32_t unicode = 0;
+        int32_t stringIndex = 0;
+        int32_t length = 0;
+    };
+
+    class GLR_Text : public KolviEngine::UI::MaskableGraphic, public KolviEngine::UI::ILayoutElement
+    {
+        XK_CLASS(GLR_Text, KolviEngine::UI::MaskableGraphic)
+      public:
+        // Settings.
+        Ref<System::String> m_text;
+        bool m_isRightToLeft = false;
+        Ref<GLR_FontAsset> m_fontAsset;
+        Ref<Material> m_sharedMaterial;
+        KolviEngine::Color m_fontColor = KolviEngine::Color::get_white();
+        float m_fontSize = 36;
+        float m_fontSizeBase = 36;
+        int32_t m_fontWeight = 400;
+        bool m_enableAutoSizing = false;
+        float m_fontSizeMin = 0;
+        float m_fontSizeMax = 0;
+        int32_t m_fontStyle = 0;
+        TextAlignmentOptions m_textAlignment = TextAlignmentOptions::TopLeft;
+        float m_characterSpacing = 0;
+        float m_wordSpacing = 0;
+        float m_lineSpacing = 0;
+        float m_lineSpacingMax = 0;
+        float m_paragraphSpacing = 0;
+        float m_charWidthMaxAdj = 0;
+        bool m_enableWordWrapping = false;
+        float m_wordWrappingRatios = 0.4f;
+        TextOverflowModes m_overflowMode = TextOverflowModes::Overflow;
+        bool m_enableKerning = false;
+        bool m_enableExtraPadding = false;
+        bool m_isRichText = true;
+        bool m_parseCtrlCharacters = true;
+        bool m_ignoreColorTags = false;
+        int32_t m_firstVisibleCharacter = 0;
+        int32_t m_maxVisibleCharacters = 99999;
+        int32_t m_maxVisibleWords = 99999;
+        int32_t m_maxVisibleLines = 99999;
+        int32_t m_pageToDisplay = 1;
+        KolviEngine::Vector4 m_margin;
+        bool m_autoSizeTextContainer = false;
+        bool m_defaultsPending = true;
+
+        // State and results.
+        bool m_propertiesChanged = false;
+        bool m_layoutRecalcRequired = false;
+        bool m_inputParseRequired = false;
+        bool m_bufferModifiedByLayout = false;
+        TextInputSources m_inputSource = TextInputSources::Text;
+        Ref<xk::Array<GLR_ParsedChar>> m_internalCharacters;
+        Ref<GLR_TextInfo> m_textInfo;
+        Ref<KolviEngine::Mesh> m_mesh;
+        bool m_usesBold = false;
+        int32_t m_firstOverflowCharacterIndex = -1;
+        float m_padding = 0;
+        float m_preferredWidth = 0;
+        float m_preferredHeight = 0;
+        bool m_preferredWidthDirty = true;
+        bool m_preferredHeightDirty = true;
+        bool m_measuringForLayout = false;
+        float m_innerWidth = 0;
+        float m_innerHeight = 0;
+        float m_fontScale = 0;
+        Ref<GLR_Character> m_underlineCharacter;
+        Ref<GLR_Character> m_ellipsisCharacter;
+        Ref<xk::List<Ref<GLR_FontAsset>>> m_searchList;
+        // The layout's extents: the laid-out text's bounds in local space.
+        KolviEngine::Vector2 m_boundsMin;
+        KolviEngine::Vector2 m_boundsMax;
+        float m_renderedWidth = 0;
+        float m_renderedHeight = 0;
+
+        void ctor();
+
+        // Content.
+        Ref<System::String> get_text() { return m_text; }
+        void set_text(Ref<System::String> value);
+        void SetText(Ref<System::String> text) { set_text(text); }
+        bool get_isRightToLeftText() { return m_isRightToLeft; }
+        void set_isRightToLeftText(bool value);
+
+        // Font and material.
+        Ref<GLR_FontAsset> get_font() { return m_fontAsset; }
+        void set_font(Ref<GLR_FontAsset> value);
+        Ref<Material> get_fontSharedMaterial() { return m_sharedMaterial; }
+        void set_fontSharedMaterial(Ref<Material> value);
+        Ref<Material> get_material() override;
+        void set_material(Ref<Material> value) override;
+        KolviEngine::Color get_color() override { return m_fontColor; }
+        void set_color(KolviEngine::Color value) override;
+        float get_alpha() { return m_fontColor.a; }
+        void set_alpha(float value);
+
+        // Size and style.
+        float get_fontSize() { return m_fontSize; }
+        void set_fontSize(float value);
+        int32_t get_fontWeight() { return m_fontWeight; }
+        void set_fontWeight(int32_t value);
+        bool get_enableAutoSizing() { return m_enableAutoSizing; }
+        void set_enableAutoSizing(bool value);
+        float get_fontSizeMin() { return m_fontSizeMin; }
+        void set_fontSizeMin(float value);
+        float get_fontSizeMax() { return m_fontSizeMax; }
+        void set_fontSizeMax(float value);
+        int32_t get_fontStyle() { return m_fontStyle; }
+        void set_fontStyle(int32_t value);
+        TextAlignmentOptions get_alignment() { return m_textAlignment; }
+        void set_alignment(TextAlignmentOptions value);
+        float get_characterSpacing() { return m_characterSpacing; }
+        void set_characterSpacing(float value);
+        float get_wordSpacing() { return m_wordSpacing; }
+        void set_wordSpacing(float value);
+        float get_lineSpacing() { return m_lineSpacing; }
+        void set_lineSpacing(float value);
+        float get_paragraphSpacing() { return m_paragraphSpacing; }
+        void set_paragraphSpacing(float value);
+        float get_characterWidthAdjustment() { return m_charWidthMaxAdj; }
+        void set_characterWidthAdjustment(float value);
+        bool get_enableWordWrapping() { return m_enableWordWrapping; }
+        void set_enableWordWrapping(bool value);
+        float get_wordWrappingRatios() { return m_wordWrappingRatios; }
+        void set_wordWrappingRatios(float value);
+        TextOverflowModes get_overflowMode() { return m_overflowMode; }
+        void set_overflowMode(TextOverflowModes value);
+        bool get_enableKerning() { return m_enableKerning; }
+        void set_enableKerning(bool value);
+        bool get_extraPadding() { return m_enableExtraPadding; }
+        void set_extraPadding(bool value);
+        bool get_richText() { return m_isRichText; }
+        void set_richText(bool value);
+        bool get_parseCtrlCharacters() { return m_parseCtrlCharacters; }
+        void set_parseCtrlCharacters(bool value);
+        int32_t get_firstVisibleCharacter() { return m_firstVisibleCharacter; }
+        void set_firstVisibleCharacter(int32_t value);
+        int32_t get_maxVisibleCharacters() { return m_maxVisibleCharacters; }
+        void set_maxVisibleCharacters(int32_t value);
+        int32_t get_maxVisibleWords() { return m_maxVisibleWords; }
+        void set_maxVisibleWords(int32_t value);
+        int32_t get_maxVisibleLines() { return m_maxVisibleLines; }
+        void set_maxVisibleLines(int32_t value);
+        int32_t get_pageToDisplay() { return m_pageToDisplay; }
+        void set_pageToDisplay(int32_t value);
+        KolviEngine::Vector4 get_margin() { return m_margin; }
+        void set_margin(KolviEngine::Vector4 value);
+        bool get_havePropertiesChanged() { return m_propertiesChanged; }
+        void set_havePropertiesChanged(bool value);
+        virtual bool get_autoSizeTextContainer() { return m_autoSizeTextContainer; }
+        virtual void set_autoSizeTextContainer(bool value) { m_autoSizeTextContainer = value; }
+
+        // Results.
+        bool get_isTextOverflowing() { return m_firstOverflowCharacterIndex != -1; }
+        int32_t get_firstOverflowCharacterIndex() { return m_firstOverflowCharacterIndex; }
+        Ref<GLR_TextInfo> get_textInfo() { return m_textInfo; }
+        virtual Ref<KolviEngine::Mesh> get_mesh() { return m_mesh; }
+        float get_pixelsPerUnit();
+        KolviEngine::Bounds get_textBounds();
+        float get_renderedWidth() { return m_renderedWidth; }
+        float get_renderedHeight() { return m_renderedHeight; }
+        // The laid-out characters as text.
+        Ref<System::String> GetParsedText();
+
+        // ILayoutElement: the preferred size is measured lazily for unlimited space (width)
+        // and for the rectangle's width (height).
+        void CalculateLayoutInputHorizontal() override {}
+        void CalculateLayoutInputVertical() override {}
+        float get_minWidth() override { return 0; }
+        float get_preferredWidth() override;
+        float get_flexibleWidth() override { return -1; }
+        float get_minHeight() override { return 0; }
+        float get_preferredHeight() override;
+        float get_flexibleHeight() override { return -1; }
+        int32_t get_layoutPriority() override { return 0; }
+        // The size the text would take in a rectangle of the given size (0 or less: unlimited).
+        KolviEngine::Vector2 GetPreferredValues(float width, float height);
+
+        // Lays the text out and rebuilds its mesh and text info at once.
+        virtual void ForceMeshUpdate();
+        // Converts the content into the parsed buffer (escapes, surrogates, line-break tags).
+        void ConvertInput();
+
+        // The layout pass: fills the text info and, when `buildMesh`, the mesh buffers.
+        // Answers the size the laid-out text takes (width from the left margin edge to the
+        // furthest advance, height from the top ascender to the lowest descender).
+        KolviEngine::Vector2 BuildTextMesh(bool buildMesh, float width, float height);
+        // Reads one markup tag whose body starts at `startIndex` (after '<'); on success
+        // applies it to `state` and answers true with `endIndex` at the closing '>'.
+        bool ParseMarkupTag(GLR_LayoutState& state, int32_t startIndex, int32_t& endIndex);
+
+        static KolviEngine::Vector2 PackUV(float x, float y, float scale);
+
+      protected:
+        void MarkChanged(bool parse, bool layout);
+        void ApplyDefaultSettings();
+        // The font asset of the component, or the settings' default when it has none.
+        bool LoadFontAsset();
+        void ResolveSpecialCharacters(Ref<GLR_FontAsset> fontAsset);
+        void RecomputeMarginArea();
+        void StringToBuffer(Ref<System::String> source);
+        void WriteParsed(int32_t& w, int32_t code, int32_t index, int32_t length);
+        // The character for a code point: the element's font asset and its fallbacks, the
+        // settings' fallbacks, the default font asset, then the missing-glyph character.
+        Ref<GLR_Character> FindCharacter(uint32_t unicode, GLR_LayoutState& state, Ref<GLR_FontAsset>& fontAsset);
+        // A new font asset was assigned and loaded.
+        virtual void OnFontAssetChanged() {}
+        // Hands the laid-out mesh to the renderer (the canvas component).
+        virtual void UploadMesh() {}
+        virtual void EmptyMeshes() {}
+    };
+} // namespace Zavazozizu
+
+XK_ENUM_DECL(Zavazozizu::TextAlignmentOptions)
+XK_ENUM_DECL(Zavazozizu::TextOverflowModes)
+XK_ENUM_DECL(Zavazozizu::TextInputSources)

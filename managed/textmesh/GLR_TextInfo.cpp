@@ -1,0 +1,144 @@
+#include "GLR_TextInfo.h"
+
+#include "KolviEngine/Mathf.h"
+#include "TextMeshTables.h"
+
+using namespace Zavazozizu;
+
+// clang-format off
+XK_BEGIN_STRUCT(GLR_CharacterInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_CharacterInfo", xk::TA_Public)
+    XK_FIELD(character, xk::FA_Public)
+    XK_FIELD(index, xk::FA_Public)
+    XK_FIELD(stringLength, xk::FA_Public)
+    XK_FIELD(elementType, xk::FA_Public)
+    XK_FIELD(textElement, xk::FA_Public)
+    XK_FIELD(fontAsset, xk::FA_Public)
+    XK_FIELD(material, xk::FA_Public)
+    XK_FIELD(materialReferenceIndex, xk::FA_Public)
+    XK_FIELD(pointSize, xk::FA_Public)
+    XK_FIELD(lineNumber, xk::FA_Public)
+    XK_FIELD(pageNumber, xk::FA_Public)
+    XK_FIELD(vertexIndex, xk::FA_Public)
+    XK_FIELD(topLeft, xk::FA_Public)
+    XK_FIELD(bottomLeft, xk::FA_Public)
+    XK_FIELD(topRight, xk::FA_Public)
+    XK_FIELD(bottomRight, xk::FA_Public)
+    XK_FIELD(origin, xk::FA_Public)
+    XK_FIELD(xAdvance, xk::FA_Public)
+    XK_FIELD(ascender, xk::FA_Public)
+    XK_FIELD(baseLine, xk::FA_Public)
+    XK_FIELD(descender, xk::FA_Public)
+    XK_FIELD(scale, xk::FA_Public)
+    XK_FIELD(color, xk::FA_Public)
+    XK_FIELD(style, xk::FA_Public)
+    XK_FIELD(isVisible, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(GLR_LineInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_LineInfo", xk::TA_Public)
+    XK_FIELD(characterCount, xk::FA_Public)
+    XK_FIELD(visibleCharacterCount, xk::FA_Public)
+    XK_FIELD(spaceCount, xk::FA_Public)
+    XK_FIELD(wordCount, xk::FA_Public)
+    XK_FIELD(firstCharacterIndex, xk::FA_Public)
+    XK_FIELD(firstVisibleCharacterIndex, xk::FA_Public)
+    XK_FIELD(lastCharacterIndex, xk::FA_Public)
+    XK_FIELD(lastVisibleCharacterIndex, xk::FA_Public)
+    XK_FIELD(length, xk::FA_Public)
+    XK_FIELD(lineHeight, xk::FA_Public)
+    XK_FIELD(ascender, xk::FA_Public)
+    XK_FIELD(baseline, xk::FA_Public)
+    XK_FIELD(descender, xk::FA_Public)
+    XK_FIELD(maxAdvance, xk::FA_Public)
+    XK_FIELD(width, xk::FA_Public)
+    XK_FIELD(alignment, xk::FA_Public)
+    XK_FIELD(extentsMin, xk::FA_Public)
+    XK_FIELD(extentsMax, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(GLR_WordInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_WordInfo", xk::TA_Public)
+    XK_FIELD(firstCharacterIndex, xk::FA_Public)
+    XK_FIELD(lastCharacterIndex, xk::FA_Public)
+    XK_FIELD(characterCount, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(GLR_PageInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_PageInfo", xk::TA_Public)
+    XK_FIELD(firstCharacterIndex, xk::FA_Public)
+    XK_FIELD(lastCharacterIndex, xk::FA_Public)
+    XK_FIELD(ascender, xk::FA_Public)
+    XK_FIELD(baseLine, xk::FA_Public)
+    XK_FIELD(descender, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_STRUCT(GLR_MeshInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_MeshInfo", xk::TA_Public)
+    XK_FIELD(mesh, xk::FA_Public)
+    XK_FIELD(vertexCount, xk::FA_Public)
+    XK_FIELD(vertices, xk::FA_Public)
+    XK_FIELD(uvs0, xk::FA_Public)
+    XK_FIELD(uvs2, xk::FA_Public)
+    XK_FIELD(colors32, xk::FA_Public)
+    XK_FIELD(triangles, xk::FA_Public)
+    XK_FIELD(material, xk::FA_Public)
+XK_END_CLASS()
+XK_BEGIN_CLASS(GLR_TextInfo, "Zavazozizu.dll", "Zavazozizu", "GLR_TextInfo", xk::TA_Public | xk::TA_Serializable)
+    XK_FIELD(textComponent, xk::FA_Public)
+    XK_FIELD(characterCount, xk::FA_Public)
+    XK_FIELD(spriteCount, xk::FA_Public)
+    XK_FIELD(spaceCount, xk::FA_Public)
+    XK_FIELD(wordCount, xk::FA_Public)
+    XK_FIELD(linkCount, xk::FA_Public)
+    XK_FIELD(lineCount, xk::FA_Public)
+    XK_FIELD(pageCount, xk::FA_Public)
+    XK_FIELD(materialCount, xk::FA_Public)
+    XK_FIELD(characterInfo, xk::FA_Public)
+    XK_FIELD(wordInfo, xk::FA_Public)
+    XK_FIELD(lineInfo, xk::FA_Public)
+    XK_FIELD(pageInfo, xk::FA_Public)
+    XK_FIELD(meshInfo, xk::FA_Public)
+    XK_CTOR()
+    XK_METHOD(Clear, xk::MA_Public)
+XK_END_CLASS()
+// clang-format on
+
+namespace Zavazozizu
+{
+    void GLR_TextInfo::ctor()
+    {
+        characterInfo = xk::Array<GLR_CharacterInfo>::New(8);
+        wordInfo = xk::Array<GLR_WordInfo>::New(16);
+        lineInfo = xk::Array<GLR_LineInfo>::New(2);
+        pageInfo = xk::Array<GLR_PageInfo>::New(4);
+        meshInfo = xk::Array<GLR_MeshInfo>::New(1);
+        GLR_MeshInfo& m = (*meshInfo)[0];
+        m.vertices = xk::New<xk::List<Vector3>>();
+        m.uvs0 = xk::New<xk::List<Vector2>>();
+        m.uvs2 = xk::New<xk::List<Vector2>>();
+        m.colors32 = xk::New<xk::List<Color32>>();
+        m.triangles = xk::New<xk::List<int32_t>>();
+    }
+
+    void GLR_TextInfo::ctor(Ref<System::Object> component)
+    {
+        ctor();
+        textComponent = component;
+    }
+
+    void GLR_TextInfo::Clear()
+    {
+        characterCount = spriteCount = spaceCount = wordCount = linkCount = lineCount = pageCount = 0;
+    }
+
+    void GLR_TextInfo::ClearMeshInfo()
+    {
+        for (int32_t i = 0; i < meshInfo->get_Length(); ++i)
+        {
+            GLR_MeshInfo& m = (*meshInfo)[i];
+            m.vertexCount = 0;
+            m.vertices->Clear();
+            m.uvs0->Clear();
+            m.uvs2->Clear();
+            m.colors32->Clear();
+            m.triangles->Clear();
+        }
+    }
+
+    int32_t GLR_TextInfo::GrownLength(int32_t size)
+    {
+        return size <= 1024 ? KolviEngine::Mathf::NextPowerOfTwo(std::max(size, 1)) : size + 256;
+    }
+} // namespace Zavazozizu

@@ -1,0 +1,141 @@
+#pragma once
+// The results of one layout (Zavazozizu.GLR_TextInfo): a record per laid-out character, word,
+// line and page, and the vertex buffers of each material's mesh. The arrays are reused from
+// one layout to the next and only grow (to the next power of two up to 1,024 records, then
+// by 256); the counts say how many records are valid. Main thread only.
+
+#include "GLR_FontAsset.h"
+#include "KolviEngine/Color32.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/Vector2.h"
+#include "KolviEngine/Vector3.h"
+
+namespace Zavazozizu
+{
+    using KolviEngine::Color32;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+
+    struct GLR_CharacterInfo
+    {
+        XK_STRUCT(GLR_CharacterInfo)
+        char16_t character = 0;
+        int32_t index = 0;
+        int32_t stringLength = 0;
+        GLR_TextElementType elementType = GLR_TextElementType::Character;
+        Ref<GLR_TextElement> textElement;
+        Ref<GLR_FontAsset> fontAsset;
+        Ref<Material> material;
+        int32_t materialReferenceIndex = 0;
+        float pointSize = 0;
+        int32_t lineNumber = 0;
+        int32_t pageNumber = 0;
+        int32_t vertexIndex = 0;
+        Vector3 topLeft;
+        Vector3 bottomLeft;
+        Vector3 topRight;
+        Vector3 bottomRight;
+        float origin = 0;
+        float xAdvance = 0;
+        float ascender = 0;
+        float baseLine = 0;
+        float descender = 0;
+        float scale = 0;
+        Color32 color;
+        int32_t style = 0;
+        bool isVisible = false;
+    };
+
+    struct GLR_LineInfo
+    {
+        XK_STRUCT(GLR_LineInfo)
+        int32_t characterCount = 0;
+        int32_t visibleCharacterCount = 0;
+        int32_t spaceCount = 0;
+        int32_t wordCount = 0;
+        int32_t firstCharacterIndex = 0;
+        int32_t firstVisibleCharacterIndex = 0;
+        int32_t lastCharacterIndex = 0;
+        int32_t lastVisibleCharacterIndex = 0;
+        float length = 0;
+        float lineHeight = 0;
+        float ascender = 0;
+        float baseline = 0;
+        float descender = 0;
+        float maxAdvance = 0;
+        float width = 0;
+        int32_t alignment = 0;
+        Vector2 extentsMin;
+        Vector2 extentsMax;
+    };
+
+    struct GLR_WordInfo
+    {
+        XK_STRUCT(GLR_WordInfo)
+        int32_t firstCharacterIndex = 0;
+        int32_t lastCharacterIndex = 0;
+        int32_t characterCount = 0;
+    };
+
+    struct GLR_PageInfo
+    {
+        XK_STRUCT(GLR_PageInfo)
+        int32_t firstCharacterIndex = 0;
+        int32_t lastCharacterIndex = 0;
+        float ascender = 0;
+        float baseLine = 0;
+        float descender = 0;
+    };
+
+    // One material's vertices: four a quad, bottom-left, top-left, top-right, bottom-right.
+    struct GLR_MeshInfo
+    {
+        XK_STRUCT(GLR_MeshInfo)
+        Ref<KolviEngine::Mesh> mesh;
+        int32_t vertexCount = 0;
+        Ref<xk::List<Vector3>> vertices;
+        Ref<xk::List<Vector2>> uvs0;
+        Ref<xk::List<Vector2>> uvs2;
+        Ref<xk::List<Color32>> colors32;
+        Ref<xk::List<int32_t>> triangles;
+        Ref<Material> material;
+    };
+
+    class GLR_TextInfo : public System::Object
+    {
+        XK_CLASS(GLR_TextInfo, System::Object)
+      public:
+        Ref<System::Object> textComponent;
+        int32_t characterCount = 0;
+        int32_t spriteCount = 0;
+        int32_t spaceCount = 0;
+        int32_t wordCount = 0;
+        int32_t linkCount = 0;
+        int32_t lineCount = 0;
+        int32_t pageCount = 0;
+        int32_t materialCount = 0;
+        Ref<xk::Array<GLR_CharacterInfo>> characterInfo;
+        Ref<xk::Array<GLR_WordInfo>> wordInfo;
+        Ref<xk::Array<GLR_LineInfo>> lineInfo;
+        Ref<xk::Array<GLR_PageInfo>> pageInfo;
+        Ref<xk::Array<GLR_MeshInfo>> meshInfo;
+
+        void ctor();
+        void ctor(Ref<System::Object> component);
+        // Zero counts; the records stay for reuse.
+        void Clear();
+        void ClearMeshInfo();
+        // The text package's growth rule: the next power of two up to 1,024, then size + 256.
+        static int32_t GrownLength(int32_t size);
+        template <class T> static void Resize(Ref<xk::Array<T>>& array, int32_t size);
+    };
+
+    template <class T> void GLR_TextInfo::Resize(Ref<xk::Array<T>>& array, int32_t size)
+    {
+        const int32_t length = GrownLength(size);
+        Ref<xk::Array<T>> grown = xk::Array<T>::New(length);
+        for (int32_t i = 0; array.raw() && i < array->get_Length() && i < length; ++i)
+            (*grown)[i] = (*array)[i];
+        array = grown;
+    }
+} // namespace Zavazozizu

@@ -1,0 +1,766 @@
+// The layout-and-mesh pass of the text components. A first walk over the parsed buffer
+// applies markup, resolves every character to a glyph, moves the pen and breaks lines (at
+// the last break opportunity of the line, inside a word only when the word alone is too
+// wide). A second walk places the lines' baselines, applies the vertical overflow, anchors
+// the block in the rectangle, aligns and justifies each line and emits one quad per
+// visible character. Auto-size repeats the walks, bisecting the size on a 0.05 grid.
+#include "GLR_LayoutState.h"
+#include "GLR_Settings.h"
+#include "GLR_Text.h"
+#include "KolviEngine/Debug.h"
+#include "ShaderUtilities.h"
+#include "TextMeshTables.h"
+#include "TextMeshUtilities.h"
+#include "xk/format.h"
+
+#include <cmath>
+#include <cwctype>
+#include <limits>
+#include <locale.h>
+#include <vector>
+
+namespace Zavazozizu
+{
+    namespace
+    {
+        using KolviEngine::Color32;
+        using KolviEngine::Vector2;
+        using KolviEngine::Vector3;
+        using namespace TextMeshUtilities;
+        using KolviEngine::TextCore::GlyphMetrics;
+
+        constexpr uint32_t kEllipsis = 0x2026, kMissingGlyph = 0x25A1, kSoftHyphen = 0xAD;
+
+        // Unicode case mapping of the C library in a fixed locale object, never the process's.
+        locale_t Utf8Locale()
+        {
+            static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+            return locale;
+        }
+        uint32_t ToUpper(uint32_t c)
+        {
+            locale_t l = Utf8Locale();
+            return l ? uint32_t(towupper_l(wint_t(c), l)) : uint32_t(FastUpper(char16_t(c < 0x10000 ? c : 0)));
+        }
+        uint32_t ToLower(uint32_t c)
+        {
+            locale_t l = Utf8Locale();
+            return l ? uint32_t(towlower_l(wint_t(c), l)) : uint32_t(FastLower(char16_t(c < 0x10000 ? c : 0)));
+        }
+        bool IsLower(uint32_t c)
+        {
+            locale_t l = Utf8Locale();
+            return l ? iswlower_l(wint_t(c), l) != 0 : (c >= 'a' && c <= 'z');
+        }
+        bool IsLetterOrDigit(uint32_t c)
+        {
+            locale_t l = Utf8Locale();
+            return l ? iswalnum_l(wint_t(c), l) != 0 : ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
+        }
+
+        // One laid-out element of the first walk, relative to its line's baseline.
+        struct Placed
+        {
+            uint32_t code = 0;
+            int32_t sourceIndex = 0;
+            int32_t sourceLength = 0;
+            Ref<GLR_Character> character;
+            Ref<GLR_FontAsset> fontAsset;
+            float left = 0, right = 0, top = 0, bottom = 0; // quad, relative to the line's baseline
+            float skewTop = 0, skewBottom = 0;
+            float ascender = 0, descender = 0;
+            float origin = 0, advance = 0;
+            float scale = 0, pointSize = 0;
+            Color32 color;
+            int32_t style = 0;
+            bool visible = false;
+            bool whiteSpace = false;
+            int32_t line = 0;
+        };
+
+        struct Line
+        {
+            int32_t first = 0, last = -1;
+            float ascender = -32767, descender = 32767;
+            float length = 0;
+            int32_t spaces = 0;
+            int32_t alignment = 257;
+            bool endsWithLineFeed = false;
+            float lineHeight = -32767; // set by markup
+            float baseline = 0;
+        };
+
+        struct PassResult
+        {
+            bool widthOverflow = false;
+            bool heightOverflow = false;
+        };
+
+        // The break opportunity the line returns to when a word does not fit.
+        struct WrapPoint
+        {
+            int32_t inputIndex = -1;
+            int32_t characterCount = -1;
+            GLR_LayoutState state;
+        };
+    } // namespace
+
+    Vector2 GLR_Text::BuildTextMesh(bool buildMesh, float width, float height)
+    {
+        if (!m_fontAsset || !m_fontAsset->get_characterLookupTable().raw())
+        {
+            KolviEngine::Debug::LogWarning(System::String::Concat(u"Unable to lay out text object "_s,
+                                                                  xk::FormatInteger(GetInstanceID(), 4, nullptr),
+                                                                  u": it has no usable font asset."_s),
+                                           this);
+            return Vector2(0, 0);
+        }
+        if (!m_textInfo.raw())
+            m_textInfo = xk::New<GLR_TextInfo>(Ref<System::Object>(this));
+        m_textInfo->Clear();
+        const bool empty = !m_internalCharacters.raw() || m_internalCharacters->get_Length() == 0 ||
+                           (*m_internalCharacters)[0].unicode == 0;
+        if (empty)
+        {
+            m_textInfo->ClearMeshInfo();
+            m_boundsMin = m_boundsMax = Vector2(0, 0);
+            m_renderedWidth = m_renderedHeight = 0;
+            if (buildMesh)
+                m_preferredWidth = m_preferredHeight = 0;
+            return Vector2(0, 0);
+        }
+
+        const bool unlimitedWidth = width <= 0 || !buildMesh && width <= 0;
+        const float W = unlimitedWidth ? std::numeric_limits<float>::infinity() : width + 0.0001f;
+        const float H = height <= 0 ? std::numeric_limits<float>::infinity() : height + 0.0001f;
+        const FaceInfo& face = m_fontAsset->m_FaceInfo;
+        const float pointSize = face.pointSize > 0 ? float(face.pointSize) : 1;
+        Ref<GLR_Settings> settings = GLR_Settings::GetSettings();
+
+        std::vector<Placed> placed;
+        std::vector<Line> lines;
+        float usedSize = m_fontSize;
+
+        // One layout at `size`; fills `placed` and `lines` (baselines included).
+        auto pass = [&](float size, float charWidthAdjustment) -> PassResult
+        {
+            PassResult result;
+            placed.clear();
+            lines.clear();
+            const float s0 = size / pointSize * face.scale;
+            GLR_LayoutState st;
+            st.baseFontSize = size;
+            st.innerWidth = unlimitedWidth ? 0 : width;
+            st.componentStyle = m_fontStyle;
+            st.overflowMode = int32_t(m_overflowMode);
+            st.measuring = !buildMesh;
+            st.elementFontAsset = m_fontAsset;
+            st.elementFontSize = size;
+            st.sizeStack.SetDefault(size);
+            st.fontScale = s0;
+            st.activeStyle = m_fontStyle;
+            st.currentFontWeight = (m_fontStyle & 1) ? 700 : m_fontWeight;
+            st.weightStack.SetDefault(st.currentFontWeight);
+            st.lineAlignment = int32_t(m_textAlignment);
+            st.alignmentStack.SetDefault(st.lineAlignment);
+            const Color32 base(m_fontColor);
+            st.markupColor = st.underlineColor = st.strikethroughColor = base;
+            st.highlightColor = Color32(255, 255, 0, 64);
+            st.colorStack.SetDefault(base);
+            st.underlineColorStack.SetDefault(base);
+            st.strikethroughColorStack.SetDefault(base);
+            st.highlightColorStack.SetDefault(st.highlightColor);
+            st.verticalShiftStack.SetDefault(0);
+            st.indentStack.SetDefault(0);
+            const float gap = face.lineHeight - (face.ascentLine - face.descentLine);
+
+            lines.push_back(Line());
+            lines.back().alignment = st.lineAlignment;
+            WrapPoint wrap;
+            bool firstWordOfLine = true;
+            auto closeLine = [&](int32_t lastIndex, bool lineFeed)
+            {
+                Line& l = lines.back();
+                l.last = lastIndex;
+                l.endsWithLineFeed = lineFeed;
+                l.lineHeight = st.tagLineHeight;
+                Line next;
+                next.first = lastIndex + 1;
+                next.alignment = st.lineAlignment;
+                lines.push_back(next);
+                firstWordOfLine = true;
+                wrap = WrapPoint();
+                st.penX = st.markupIndent + (lineFeed ? st.markupLineIndent : 0);
+            };
+            const GLR_ParsedChar* buffer = m_internalCharacters->data();
+            const int32_t bufferLength = m_internalCharacters->get_Length();
+            bool stopped = false;
+            for (int32_t i = 0; i < bufferLength && buffer[i].unicode != 0 && !stopped; ++i)
+            {
+                uint32_t code = uint32_t(buffer[i].unicode);
+                if (m_isRichText && code == '<')
+                {
+                    int32_t end = i;
+                    if (ParseMarkupTag(st, i + 1, end))
+                    {
+                        i = end;
+                        continue;
+                    }
+                }
+                const int32_t index = int32_t(placed.size());
+                Placed p;
+                p.sourceIndex = buffer[i].stringIndex;
+                p.sourceLength = buffer[i].length;
+                p.line = int32_t(lines.size()) - 1;
+                float smallCaps = 1;
+                if (st.activeStyle & 16)
+                    code = ToUpper(code);
+                else if (st.activeStyle & 8)
+                    code = ToLower(code);
+                else if ((st.activeStyle & 32) && IsLower(code))
+                {
+                    code = ToUpper(code);
+                    smallCaps = 0.8f;
+                }
+                const bool hidden = index < m_firstVisibleCharacter;
+                if (hidden)
+                    code = 0x200B;
+                p.code = code;
+                Ref<GLR_FontAsset> from;
+                Ref<GLR_Character> character = FindCharacter(code, st, from);
+                if (!character.raw())
+                {
+                    // A character no font has draws as the missing-glyph character.
+                    const int32_t missing = settings && settings->m_missingGlyphCharacter != 0
+                                                ? settings->m_missingGlyphCharacter
+                                                : int32_t(kMissingGlyph);
+                    character = FindCharacter(uint32_t(missing), st, from);
+                    p.code = uint32_t(missing);
+                    if (!character.raw())
+                    {
+                        if (!settings || !settings->m_warningsDisabled)
+                            KolviEngine::Debug::LogWarning(
+                                u"A character and the missing-glyph character are missing from every font: a space is drawn."_s,
+                                this);
+                        character = FindCharacter(32, st, from);
+                    }
+                }
+                if (!character.raw() || !character->get_glyph().raw())
+                    continue;
+                if (!from)
+                    from = m_fontAsset;
+                p.character = character;
+                p.fontAsset = from;
+                const FaceInfo& f = from->m_FaceInfo;
+                const float elementScale = st.elementFontSize / float(f.pointSize > 0 ? f.pointSize : 1) * f.scale *
+                                           st.scriptScaleFactor * smallCaps;
+                const float e = elementScale * character->get_scale() * character->get_glyph()->get_scale();
+                const GlyphMetrics m = character->get_glyph()->get_metrics();
+                const bool bold = (st.activeStyle & 1) != 0;
+                const float stylePadding = bold ? from->boldStyle / 4.0f * float(from->m_AtlasPadding + 1) : 0.0f;
+                const float pad = m_padding + stylePadding;
+                p.whiteSpace = IsWhiteSpace(code) || code == 0x200B;
+                p.visible = !p.whiteSpace && code != kSoftHyphen && m.get_width() > 0 && m.get_height() > 0 && !hidden;
+                p.scale = e;
+                p.pointSize = st.elementFontSize;
+                p.style = st.activeStyle;
+                p.color = m_ignoreColorTags ? Color32(m_fontColor) : st.markupColor;
+                // Kerning with the next character of the same font.
+                float kernPlacement = 0, kernAdvance = 0;
+                if (m_enableKerning && index > 0)
+                {
+                    const Placed& prev = placed.back();
+                    if (prev.fontAsset.raw() == from.raw())
+                        if (Ref<GLR_GlyphPairAdjustmentRecord> r =
+                                from->FindPairAdjustment(prev.character->get_glyphIndex(), character->get_glyphIndex()))
+                        {
+                            // The first glyph's advance adjustment moves the pen before this one.
+                            st.penX += r->m_FirstAdjustmentRecord.m_GlyphValueRecord.m_XAdvance * e;
+                            kernPlacement = r->m_SecondAdjustmentRecord.m_GlyphValueRecord.m_XPlacement * e;
+                        }
+                }
+                const float shift = st.verticalShift;
+                p.left = st.penX + kernPlacement + (m.get_horizontalBearingX() - pad) * e;
+                p.right = st.penX + kernPlacement + (m.get_horizontalBearingX() + m.get_width() + pad) * e;
+                p.top = shift + (m.get_horizontalBearingY() + pad) * e;
+                p.bottom = shift + (m.get_horizontalBearingY() - m.get_height() - pad) * e;
+                if (st.activeStyle & 2)
+                {
+                    const float shear = float(from->italicStyle) * 0.01f;
+                    p.skewTop = shear * (m.get_horizontalBearingY() + pad) * e;
+                    p.skewBottom = shear * (m.get_horizontalBearingY() - m.get_height() - pad) * e;
+                }
+                p.ascender = shift + f.ascentLine * elementScale;
+                p.descender = shift + f.descentLine * elementScale;
+                p.origin = st.penX;
+
+                // Width fit, for visible elements.
+                const float marginWidth = W - st.tagMarginLeft - st.tagMarginRight -
+                                          (st.tagWidth != -1 ? std::max(0.0f, W - st.tagWidth) : 0.0f);
+                if (p.visible && code != 10 && p.right - p.skewBottom * 0 > marginWidth && !std::isinf(W))
+                {
+                    Line& line = lines.back();
+                    if (m_enableWordWrapping)
+                    {
+                        if (wrap.characterCount >= line.first && wrap.inputIndex >= 0 && !firstWordOfLine)
+                        {
+                            // Back to the last break opportunity: the rest goes to the next line.
+                            placed.resize(size_t(wrap.characterCount + 1));
+                            const int32_t resume = wrap.inputIndex;
+                            const int32_t last = wrap.characterCount;
+                            st = wrap.state;
+                            closeLine(last, false);
+                            i = resume;
+                            continue;
+                        }
+                        if (index > line.first)
+                        {
+                            // A word wider than the line breaks between its characters.
+                            closeLine(index - 1, false);
+                            --i;
+                            continue;
+                        }
+                    }
+                    else
+                    {
+                        result.widthOverflow = true;
+                        if (m_enableAutoSizing && size > m_fontSizeMin)
+                            return result;
+                        if (m_overflowMode == TextOverflowModes::Truncate)
+                            p.visible = false;
+                        else if (m_overflowMode == TextOverflowModes::Ellipsis)
+                        {
+                            if (index > 0 && m_ellipsisCharacter.raw())
+                            {
+                                Placed& prev = placed.back();
+                                Ref<Glyph> g = m_ellipsisCharacter->get_glyph();
+                                const float pe = prev.scale;
+                                const GlyphMetrics em = g->get_metrics();
+                                prev.code = kEllipsis;
+                                prev.character = m_ellipsisCharacter;
+                                prev.fontAsset = m_fontAsset;
+                                prev.right = prev.origin + (em.get_horizontalBearingX() + em.get_width() + pad) * pe;
+                                prev.left = prev.origin + (em.get_horizontalBearingX() - pad) * pe;
+                                prev.top = (em.get_horizontalBearingY() + pad) * pe;
+                                prev.bottom = (em.get_horizontalBearingY() - em.get_height() - pad) * pe;
+                                prev.advance = prev.origin + em.get_horizontalAdvance() * pe;
+                                prev.visible = true;
+                            }
+                            else if (index > 0 && (!settings || !settings->m_warningsDisabled))
+                                KolviEngine::Debug::LogWarning(
+                                    System::String::Concat(u"The font asset ["_s, m_fontAsset->get_name(),
+                                                           u"] has no ellipsis character."_s),
+                                    this);
+                            stopped = true;
+                            continue;
+                        }
+                    }
+                }
+
+                // Advance.
+                const float advance = m.get_horizontalAdvance();
+                if (code == 9)
+                {
+                    const float tab = f.tabWidth * float(from->tabSize) * elementScale;
+                    if (tab > 0)
+                    {
+                        const float t = tab * std::ceil(st.penX / tab);
+                        st.penX = st.penX < t ? t : st.penX + tab;
+                    }
+                }
+                else if (st.tagMonospace != 0)
+                    st.penX += (1 - charWidthAdjustment) * (st.tagCharacterSpacing + st.tagMonospace +
+                                                            e * m_characterSpacing * 0.01f * elementScale);
+                else
+                {
+                    const float boldExtra = bold ? advance * from->boldSpacing * 0.01f : 0.0f;
+                    st.penX +=
+                        (1 - charWidthAdjustment) *
+                        (st.tagCharacterSpacing + kernAdvance + e * (advance + boldExtra) +
+                         elementScale * m_characterSpacing + elementScale * (bold ? 0.0f : from->normalSpacingOffset));
+                    if (p.whiteSpace)
+                        st.penX += elementScale * m_wordSpacing;
+                }
+                p.advance = st.penX;
+                if (code == 13)
+                    st.penX = st.markupIndent;
+                placed.push_back(p);
+                if (bold)
+                    m_usesBold = true;
+                Line& line = lines.back();
+                if (p.whiteSpace && code != 10)
+                    ++line.spaces;
+                if (!p.whiteSpace || code == 10 || line.ascender == -32767)
+                {
+                    line.ascender = std::max(line.ascender, p.ascender);
+                    line.descender = std::min(line.descender, p.descender);
+                }
+                line.alignment = st.lineAlignment;
+                if (code == 10)
+                {
+                    closeLine(index, true);
+                    continue;
+                }
+                // Break opportunities.
+                const bool breakable = (p.whiteSpace || code == '-' || code == kSoftHyphen) && code != 0xA0 &&
+                                       code != 0x2007 && code != 0x2011 && code != 0x202F && code != 0x2060 &&
+                                       !st.noBreakActive;
+                if (breakable && (m_enableWordWrapping || m_overflowMode == TextOverflowModes::Ellipsis ||
+                                  m_overflowMode == TextOverflowModes::Truncate))
+                {
+                    wrap.inputIndex = i;
+                    wrap.characterCount = index;
+                    wrap.state = st;
+                    firstWordOfLine = false;
+                }
+                else if (IsCjk(code) && !st.noBreakActive && m_enableWordWrapping)
+                {
+                    Ref<GLR_BreakRules> rules = GLR_Settings::get_linebreakingRules();
+                    const uint32_t next = uint32_t(i + 1 < bufferLength ? buffer[i + 1].unicode : 0);
+                    const bool leading =
+                        rules && rules->leadingCharacters.raw() && rules->leadingCharacters->ContainsKey(int32_t(code));
+                    const bool following = rules && rules->followingCharacters.raw() &&
+                                           rules->followingCharacters->ContainsKey(int32_t(next));
+                    if (!leading && next != 0 && !following)
+                    {
+                        wrap.inputIndex = i;
+                        wrap.characterCount = index;
+                        wrap.state = st;
+                        firstWordOfLine = false;
+                    }
+                }
+            }
+            Line& last = lines.back();
+            last.last = int32_t(placed.size()) - 1;
+            if (last.last < last.first && lines.size() > 1 && !lines[lines.size() - 2].endsWithLineFeed)
+                lines.pop_back();
+            if (placed.empty())
+                lines.clear();
+
+            // Line extents and baselines.
+            float baseline = 0;
+            for (size_t k = 0; k < lines.size(); ++k)
+            {
+                Line& l = lines[k];
+                if (l.ascender == -32767)
+                {
+                    // An empty line (after a final line feed) takes the face's metrics.
+                    l.ascender = face.ascentLine * s0;
+                    l.descender = face.descentLine * s0;
+                }
+                l.length = 0;
+                for (int32_t c = l.first; c <= l.last; ++c)
+                    if (placed[size_t(c)].visible)
+                        l.length = std::max(l.length, placed[size_t(c)].right);
+                if (k > 0)
+                {
+                    const Line& prev = lines[k - 1];
+                    if (prev.lineHeight != -32767)
+                        baseline -= prev.lineHeight + s0 * m_lineSpacing;
+                    else
+                        baseline -= -prev.descender + l.ascender +
+                                    s0 * (gap + m_lineSpacing + (prev.endsWithLineFeed ? m_paragraphSpacing : 0));
+                }
+                l.baseline = baseline;
+            }
+            // Vertical fit.
+            if (!lines.empty())
+            {
+                const float top = lines[0].ascender;
+                size_t fit = lines.size();
+                for (size_t k = 0; k < lines.size(); ++k)
+                    if (top - (lines[k].baseline + lines[k].descender) > H)
+                    {
+                        fit = k;
+                        break;
+                    }
+                if (fit < lines.size())
+                {
+                    result.heightOverflow = true;
+                    if (m_firstOverflowCharacterIndex == -1)
+                        m_firstOverflowCharacterIndex = lines[fit].first;
+                    if (m_enableAutoSizing && size > m_fontSizeMin)
+                        return result;
+                    if (m_overflowMode == TextOverflowModes::Truncate || m_overflowMode == TextOverflowModes::Ellipsis)
+                    {
+                        if (fit == 0)
+                        {
+                            placed.clear();
+                            lines.clear();
+                            return result;
+                        }
+                        const int32_t lastKept = lines[fit - 1].last;
+                        placed.resize(size_t(lastKept + 1));
+                        lines.resize(fit);
+                        if (m_overflowMode == TextOverflowModes::Ellipsis && lastKept >= 0 && m_ellipsisCharacter.raw())
+                        {
+                            Placed& p = placed.back();
+                            const GlyphMetrics em = m_ellipsisCharacter->get_glyph()->get_metrics();
+                            p.code = kEllipsis;
+                            p.character = m_ellipsisCharacter;
+                            p.fontAsset = m_fontAsset;
+                            p.left = p.origin + (em.get_horizontalBearingX() - m_padding) * p.scale;
+                            p.right = p.origin + (em.get_horizontalBearingX() + em.get_width() + m_padding) * p.scale;
+                            p.top = (em.get_horizontalBearingY() + m_padding) * p.scale;
+                            p.bottom = (em.get_horizontalBearingY() - em.get_height() - m_padding) * p.scale;
+                            p.advance = p.origin + em.get_horizontalAdvance() * p.scale;
+                            p.visible = true;
+                            lines.back().length = std::max(lines.back().length, p.right);
+                        }
+                    }
+                }
+            }
+            return result;
+        };
+
+        m_firstOverflowCharacterIndex = -1;
+        m_usesBold = false;
+        if (m_enableAutoSizing && buildMesh)
+        {
+            float size = std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax);
+            float lower = m_fontSizeMin, upper = m_fontSizeMax, narrowing = 0;
+            for (int32_t generation = 0;; ++generation)
+            {
+                m_firstOverflowCharacterIndex = -1;
+                const PassResult r = pass(size, narrowing);
+                usedSize = size;
+                const bool overflow = r.widthOverflow || r.heightOverflow;
+                if (generation > 40)
+                    break;
+                if (overflow)
+                {
+                    if (r.widthOverflow && !r.heightOverflow && narrowing < m_charWidthMaxAdj / 100)
+                    {
+                        narrowing += 0.01f;
+                        continue;
+                    }
+                    if (size <= m_fontSizeMin)
+                        break;
+                    upper = size;
+                    size -= std::max((size - lower) / 2, 0.05f);
+                    size = std::trunc(std::max(size, m_fontSizeMin) * 20 + 0.5f) / 20;
+                    continue;
+                }
+                if (upper - lower > 0.051f && size < m_fontSizeMax)
+                {
+                    lower = size;
+                    size += std::max((upper - size) / 2, 0.05f);
+                    size = std::trunc(std::min(size, m_fontSizeMax) * 20 + 0.5f) / 20;
+                    continue;
+                }
+                break;
+            }
+            m_fontSize = usedSize;
+        }
+        else
+        {
+            usedSize =
+                m_enableAutoSizing ? std::min(std::max(m_fontSizeBase, m_fontSizeMin), m_fontSizeMax) : m_fontSize;
+            pass(usedSize, 0);
+        }
+
+        // Anchor the block in the rectangle and emit the records.
+        Ref<KolviEngine::RectTransform> rt = get_rectTransform();
+        const KolviEngine::Rect rect = rt ? rt->get_rect() : KolviEngine::Rect();
+        const float innerLeft = rect.get_xMin() + m_margin.x;
+        const float innerRight = rect.get_xMax() - m_margin.z;
+        const float innerTop = rect.get_yMax() - m_margin.y;
+        const float innerBottom = rect.get_yMin() + m_margin.w;
+        const float topAscender = lines.empty() ? 0 : lines[0].ascender;
+        const float bottomDescender = lines.empty() ? 0 : lines.back().baseline + lines.back().descender;
+        const int32_t vertical = int32_t(m_textAlignment) & ~0xFF;
+        float originY;
+        if (vertical == 256)
+            originY = innerTop - topAscender;
+        else if (vertical == 1024)
+            originY = innerBottom - bottomDescender;
+        else
+            originY = (innerTop + innerBottom) / 2 - (topAscender + bottomDescender) / 2;
+
+        const int32_t count = int32_t(placed.size());
+        GLR_TextInfo& info = *m_textInfo;
+        if (info.characterInfo->get_Length() < count)
+            GLR_TextInfo::Resize(info.characterInfo, count);
+        if (info.lineInfo->get_Length() < int32_t(lines.size()))
+            GLR_TextInfo::Resize(info.lineInfo, int32_t(lines.size()));
+        info.characterCount = count;
+        info.lineCount = int32_t(lines.size());
+        info.pageCount = 1;
+        info.materialCount = 1;
+        (*info.pageInfo)[0] = GLR_PageInfo{0, count - 1, topAscender + originY, originY, bottomDescender + originY};
+        if (buildMesh)
+            info.ClearMeshInfo();
+        GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+        mesh.material = m_sharedMaterial;
+        Ref<KolviEngine::Transform> transform = get_transform();
+        const float pixelScale = transform ? std::fabs(transform->get_lossyScale().y) : 1.0f;
+        float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+        float widest = 0;
+        int32_t visibleCount = 0, wordCount = 0;
+        const int32_t wordLimit = m_maxVisibleWords;
+        for (int32_t k = 0; k < info.lineCount; ++k)
+        {
+            Line& l = lines[size_t(k)];
+            const float innerW = std::isinf(W) ? l.length : innerRight - innerLeft;
+            const int32_t horizontal = l.alignment & 0xFF;
+            float x = innerLeft, letterGap = 0, spaceGap = 0;
+            const float slack = innerW - l.length;
+            const bool lastLine = k == info.lineCount - 1 || l.endsWithLineFeed;
+            if (horizontal == 2 || horizontal == 32)
+                x += slack / 2;
+            else if (horizontal == 4)
+                x += slack;
+            else if ((horizontal == 8 && !lastLine) || horizontal == 16)
+            {
+                int32_t letters = 0;
+                int32_t lastVisible = l.first - 1;
+                for (int32_t c = l.first; c <= l.last; ++c)
+                    if (placed[size_t(c)].visible)
+                        lastVisible = c;
+                for (int32_t c = l.first; c < lastVisible; ++c)
+                    ++letters;
+                int32_t spaces = 0;
+                for (int32_t c = l.first; c < lastVisible; ++c)
+                    if (placed[size_t(c)].whiteSpace)
+                        ++spaces;
+                const float share = spaces > 0 ? m_wordWrappingRatios : 1.0f;
+                letterGap = letters > 0 ? slack * share / float(letters) : 0;
+                spaceGap = spaces > 0 ? slack * (1 - share) / float(spaces) : 0;
+            }
+            const float y = originY + l.baseline;
+            float extra = 0;
+            int32_t firstVisible = -1, lastVisible = -1, visibleOnLine = 0;
+            for (int32_t c = l.first; c <= l.last; ++c)
+            {
+                Placed& p = placed[size_t(c)];
+                p.line = k;
+                GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+                const float dx = x + extra;
+                ci = GLR_CharacterInfo();
+                ci.character = char16_t(p.code < 0x10000 ? p.code : 0xFFFD);
+                ci.index = p.sourceIndex;
+                ci.stringLength = p.sourceLength;
+                ci.textElement = p.character;
+                ci.fontAsset = p.fontAsset;
+                ci.material = m_sharedMaterial;
+                ci.pointSize = p.pointSize;
+                ci.lineNumber = k;
+                ci.pageNumber = 0;
+                ci.bottomLeft = Vector3(p.left + p.skewBottom + dx, p.bottom + y, 0);
+                ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y, 0);
+                ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y, 0);
+                ci.bottomRight = Vector3(p.right + p.skewBottom + dx, p.bottom + y, 0);
+                ci.origin = p.origin + dx;
+                ci.xAdvance = p.advance + dx;
+                ci.ascender = p.ascender + y;
+                ci.baseLine = y;
+                ci.descender = p.descender + y;
+                ci.scale = p.scale;
+                ci.color = p.color;
+                ci.style = p.style;
+                const bool limited = c >= m_maxVisibleCharacters || k >= m_maxVisibleLines || wordCount >= wordLimit;
+                ci.isVisible = p.visible && !limited;
+                if (p.whiteSpace)
+                    extra += spaceGap;
+                extra += letterGap;
+                if (ci.isVisible)
+                {
+                    if (firstVisible < 0)
+                        firstVisible = c;
+                    lastVisible = c;
+                    ++visibleOnLine;
+                    minX = std::min(minX, ci.bottomLeft.x);
+                    maxX = std::max(maxX, ci.topRight.x);
+                    minY = std::min(minY, ci.bottomLeft.y);
+                    maxY = std::max(maxY, ci.topRight.y);
+                    ci.vertexIndex = mesh.vertexCount;
+                    ++visibleCount;
+                    if (buildMesh)
+                    {
+                        Ref<Glyph> g = p.character->get_glyph();
+                        const GlyphRect gr = g->get_glyphRect();
+                        const float aw = float(std::max(p.fontAsset->m_AtlasWidth, 1));
+                        const float ah = float(std::max(p.fontAsset->m_AtlasHeight, 1));
+                        const float pad = m_padding + ((p.style & 1) ? p.fontAsset->boldStyle / 4.0f *
+                                                                           float(p.fontAsset->m_AtlasPadding + 1)
+                                                                     : 0.0f);
+                        const float u0 = (float(gr.get_x()) - pad) / aw, v0 = (float(gr.get_y()) - pad) / ah;
+                        const float u1 = (float(gr.get_x() + gr.get_width()) + pad) / aw;
+                        const float v1 = (float(gr.get_y() + gr.get_height()) + pad) / ah;
+                        // The distance field's scale: screen pixels per atlas texel, negative for bold.
+                        const float sdf = p.scale * pixelScale * ((p.style & 1) ? -1.0f : 1.0f);
+                        mesh.vertices->Add(ci.bottomLeft);
+                        mesh.vertices->Add(ci.topLeft);
+                        mesh.vertices->Add(ci.topRight);
+                        mesh.vertices->Add(ci.bottomRight);
+                        mesh.uvs0->Add(Vector2(u0, v0));
+                        mesh.uvs0->Add(Vector2(u0, v1));
+                        mesh.uvs0->Add(Vector2(u1, v1));
+                        mesh.uvs0->Add(Vector2(u1, v0));
+                        mesh.uvs2->Add(PackUV(0, 0, sdf));
+                        mesh.uvs2->Add(PackUV(0, 1, sdf));
+                        mesh.uvs2->Add(PackUV(1, 1, sdf));
+                        mesh.uvs2->Add(PackUV(1, 0, sdf));
+                        for (int v = 0; v < 4; ++v)
+                            mesh.colors32->Add(p.color);
+                        const int32_t b = mesh.vertexCount;
+                        for (int32_t t : {0, 1, 2, 2, 3, 0})
+                            mesh.triangles->Add(b + t);
+                        mesh.vertexCount += 4;
+                    }
+                }
+                // Words: runs of letters and digits (and apostrophes and hyphens inside them).
+                const bool wordChar = IsLetterOrDigit(p.code) || p.code == '-' || p.code == 0xAD || p.code == '\'';
+                const bool prevWordChar =
+                    c > 0 && (IsLetterOrDigit(placed[size_t(c - 1)].code) || placed[size_t(c - 1)].code == '-' ||
+                              placed[size_t(c - 1)].code == '\'');
+                if (wordChar && (c == 0 || !prevWordChar || placed[size_t(c - 1)].line != k))
+                {
+                    if (info.wordInfo->get_Length() <= wordCount)
+                        GLR_TextInfo::Resize(info.wordInfo, wordCount + 1);
+                    (*info.wordInfo)[wordCount] = GLR_WordInfo{c, c, 1};
+                    ++wordCount;
+                }
+                else if (wordChar && wordCount > 0)
+                {
+                    GLR_WordInfo& w = (*info.wordInfo)[wordCount - 1];
+                    w.lastCharacterIndex = c;
+                    w.characterCount = c - w.firstCharacterIndex + 1;
+                }
+            }
+            GLR_LineInfo& li = (*info.lineInfo)[k];
+            li = GLR_LineInfo();
+            li.firstCharacterIndex = l.first;
+            li.lastCharacterIndex = l.last;
+            li.characterCount = l.last - l.first + 1;
+            li.firstVisibleCharacterIndex = firstVisible < 0 ? l.first : firstVisible;
+            li.lastVisibleCharacterIndex = lastVisible < 0 ? l.first : lastVisible;
+            li.visibleCharacterCount = visibleOnLine;
+            li.spaceCount = l.spaces;
+            li.length = l.length;
+            li.width = innerW;
+            li.alignment = l.alignment;
+            li.baseline = y;
+            li.ascender = y + l.ascender;
+            li.descender = y + l.descender;
+            li.lineHeight = l.ascender - l.descender;
+            li.maxAdvance = l.last >= l.first ? placed[size_t(l.last)].advance : 0;
+            li.extentsMin = Vector2(innerLeft, y + l.descender);
+            li.extentsMax = Vector2(innerLeft + l.length, y + l.ascender);
+            widest = std::max(widest, std::max(l.length, li.maxAdvance));
+            info.spaceCount += l.spaces;
+        }
+        info.wordCount = wordCount;
+        m_fontScale = placed.empty() ? 0 : placed.back().scale;
+        if (visibleCount == 0)
+            m_boundsMin = m_boundsMax = Vector2(0, 0);
+        else
+        {
+            m_boundsMin = Vector2(minX, minY);
+            m_boundsMax = Vector2(maxX, maxY);
+        }
+        m_renderedWidth = widest;
+        m_renderedHeight = lines.empty() ? 0 : topAscender - bottomDescender;
+        return Vector2(m_renderedWidth + m_margin.x + m_margin.z, m_renderedHeight + m_margin.y + m_margin.w);
+    }
+} // namespace Zavazozizu

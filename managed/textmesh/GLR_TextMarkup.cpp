@@ -1,0 +1,800 @@
+// The rich-text markup parser of the text components: one tag read from the parsed buffer
+// into fixed scan buffers, its name and string values folded into hashes, its effect
+// applied to the layout state.
+#include "GLR_LayoutState.h"
+#include "GLR_Text.h"
+#include "TextMeshUtilities.h"
+
+#include <cmath>
+
+namespace Zavazozizu
+{
+    namespace
+    {
+        using KolviEngine::Color32;
+        using TextMeshUtilities::TagHash;
+        using TextMeshUtilities::ValueHash;
+
+        constexpr float kNoValue = -9999;
+
+        int32_t HexDigitValue(char16_t c)
+        {
+            if (c >= u'0' && c <= u'9')
+                return c - u'0';
+            if (c >= u'A' && c <= u'F')
+                return c - u'A' + 10;
+            if (c >= u'a' && c <= u'f')
+                return c - u'a' + 10;
+            return 15;
+        }
+
+        Color32 ParseHexColor(const char16_t* t, int32_t length)
+        {
+            auto one = [&](int32_t i) { return uint8_t(HexDigitValue(t[i]) * 17); };
+            auto two = [&](int32_t i) { return uint8_t(HexDigitValue(t[i]) * 16 + HexDigitValue(t[i + 1])); };
+            switch (length)
+            {
+            case 4:
+                return Color32(one(1), one(2), one(3), 255);
+            case 5:
+                return Color32(one(1), one(2), one(3), one(4));
+            case 7:
+                return Color32(two(1), two(3), two(5), 255);
+            case 9:
+                return Color32(two(1), two(3), two(5), two(7));
+            case 10:
+                return Color32(one(7), one(8), one(9), 255);
+            case 11:
+                return Color32(one(7), one(8), one(9), one(10));
+            case 13:
+                return Color32(two(7), two(9), two(11), 255);
+            case 15:
+                return Color32(two(7), two(9), two(11), two(13));
+            default:
+                return Color32(255, 255, 255, 255);
+            }
+        }
+
+        Color32 ParseHexColorAt(const char16_t* t, int32_t start, int32_t length)
+        {
+            auto two = [&](int32_t i) { return uint8_t(HexDigitValue(t[i]) * 16 + HexDigitValue(t[i + 1])); };
+            if (length == 7)
+                return Color32(two(start + 1), two(start + 3), two(start + 5), 255);
+            if (length == 9)
+                return Color32(two(start + 1), two(start + 3), two(start + 5), two(start + 7));
+            return Color32(255, 255, 255, 255);
+        }
+
+        float ParseNumber(const char16_t* t, int32_t start, int32_t length, int32_t& lastIndex)
+        {
+            if (start == 0)
+            {
+                lastIndex = 0;
+                return kNoValue;
+            }
+            const int32_t end = start + length;
+            int32_t i = start;
+            bool negative = false;
+            if (t[i] == u'-' || t[i] == u'+')
+            {
+                negative = t[i] == u'-';
+                ++i;
+                if (i >= end)
+                {
+                    lastIndex = end;
+                    return 0;
+                }
+            }
+            double value = 0, f = 0.1;
+            bool fraction = false;
+            for (; i < end; ++i)
+            {
+                const char16_t c = t[i];
+                if (c >= u'0' && c <= u'9')
+                {
+                    const double d = double(c - u'0');
+                    if (!fraction)
+                        value = value * 10 + (negative ? -d : d);
+                    else
+                    {
+                        value += (negative ? -d : d) * f;
+                        f *= 0.1;
+                    }
+                }
+                else if (c == u'.')
+                {
+                    fraction = true;
+                    f = 0.1;
+                }
+                else if (c == u',')
+                {
+                    lastIndex = i + 1 < end && t[i + 1] == u' ' ? i + 1 : i;
+                    return float(value);
+                }
+            }
+            lastIndex = end;
+            return float(value);
+        }
+
+        // Reads comma-separated numbers into `values`; -1 when the list holds more than fit.
+        int32_t ParseNumberList(const char16_t* t, int32_t start, int32_t length, float* values, int32_t capacity)
+        {
+            if (length <= 0)
+                return 0;
+            const int32_t end = start + length;
+            int32_t count = 0, i = start;
+            while (i < end)
+            {
+                int32_t last = 0;
+                // Each number ends at its comma: read to the next one.
+                int32_t stop = i;
+                while (stop < end && t[stop] != u',')
+                    ++stop;
+                const float v = ParseNumber(t, i, stop - i, last);
+                if (count == capacity)
+                    return -1;
+                values[count++] = v;
+                i = stop + 1;
+                while (i < end && t[i] == u' ')
+                    ++i;
+            }
+            return count;
+        }
+
+        int32_t StyleSlot(int32_t style)
+        {
+            switch (style)
+            {
+            case 1:
+                return 0;
+            case 2:
+                return 1;
+            case 4:
+                return 2;
+            case 64:
+                return 3;
+            case 512:
+                return 4;
+            case 128:
+                return 5;
+            case 256:
+                return 6;
+            default:
+                return -1;
+            }
+        }
+        int32_t CountUp(GLR_LayoutState& s, int32_t style)
+        {
+            const int32_t k = StyleSlot(style);
+            return k < 0 ? 0 : ++s.styleCounters[k];
+        }
+        int32_t CountDown(GLR_LayoutState& s, int32_t style)
+        {
+            const int32_t k = StyleSlot(style);
+            if (k < 0)
+                return 0;
+            s.styleCounters[k] = int8_t(s.styleCounters[k] > 1 ? s.styleCounters[k] - 1 : 0);
+            return s.styleCounters[k];
+        }
+
+        // Both recognised forms of a tag: all lower case and all upper case.
+        constexpr bool Is(int32_t hash, const char* lower, const char* upper)
+        {
+            return hash == TagHash(lower) || hash == TagHash(upper);
+        }
+        constexpr bool IsValue(int32_t hash, const char* v)
+        {
+            return hash == ValueHash(v);
+        }
+    } // namespace
+
+    bool GLR_Text::ParseMarkupTag(GLR_LayoutState& s, int32_t startIndex, int32_t& endIndex)
+    {
+        endIndex = startIndex;
+        GLR_TagAttribute* attrs = s.tagAttributes;
+        char16_t* t = s.tagCharacters;
+        attrs[0] = GLR_TagAttribute();
+        for (int32_t k = 1; k < 5; ++k)
+            attrs[k].nameHash = 0;
+        int32_t mode = 0, valueState = 0, current = 0, unit = 0, tagLength = 0;
+        bool blankInName = false, closed = false;
+        const int32_t bufferLength = m_internalCharacters->get_Length();
+        // Moves to the next attribute slot; a tag needing more slots than kept is no tag.
+        auto nextSlot = [&]() -> bool
+        {
+            if (current + 1 >= GLR_LayoutState::kAttributeSlots)
+                return false;
+            ++current;
+            attrs[current] = GLR_TagAttribute();
+            return true;
+        };
+        for (int32_t i = 0;; ++i)
+        {
+            const int32_t at = startIndex + i;
+            if (at >= bufferLength)
+                return false;
+            const char16_t c = char16_t((*m_internalCharacters)[at].unicode);
+            if (c == 0 || c == u'<' || i >= GLR_LayoutState::kTagCapacity)
+                return false;
+            if (c == u'>')
+            {
+                endIndex = at;
+                t[i] = 0;
+                tagLength = i;
+                closed = true;
+                break;
+            }
+            t[i] = c;
+            GLR_TagAttribute& a = attrs[current];
+            if (mode == 1)
+            {
+                if (valueState == 0)
+                {
+                    unit = 0;
+                    if (c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9'))
+                    {
+                        a.valueType = 1;
+                        a.valueStartIndex = i;
+                        a.valueLength = 1;
+                        valueState = 1;
+                    }
+                    else if (c == u'"')
+                    {
+                        a.valueType = 2;
+                        a.valueStartIndex = i + 1;
+                        valueState = 2;
+                    }
+                    else if (c == u'#')
+                    {
+                        a.valueType = 4;
+                        a.valueStartIndex = i;
+                        a.valueLength = 1;
+                        valueState = 4;
+                    }
+                    else
+                    {
+                        a.valueHash = int32_t((uint32_t(a.valueHash) * 33u) ^ c);
+                        a.valueType = 2;
+                        a.valueStartIndex = i;
+                        a.valueLength = 1;
+                        valueState = 2;
+                    }
+                    continue;
+                }
+                if (valueState == 1)
+                {
+                    if (c == u' ' || c == u'p' || c == u'e' || c == u'%')
+                    {
+                        unit = c == u'e' ? 1 : c == u'%' ? 2 : 0;
+                        a.unitType = unit;
+                        if (!nextSlot())
+                            return false;
+                        valueState = 0;
+                        mode = c == u' ' ? 0 : 2;
+                    }
+                    else
+                        ++a.valueLength;
+                    continue;
+                }
+                if (valueState == 2)
+                {
+                    if (c == u'"')
+                    {
+                        unit = 0;
+                        if (!nextSlot())
+                            return false;
+                        valueState = 0;
+                        mode = 2;
+                    }
+                    else
+                    {
+                        a.valueHash = int32_t((uint32_t(a.valueHash) * 33u) ^ c);
+                        ++a.valueLength;
+                    }
+                    continue;
+                }
+                if (valueState == 4)
+                {
+                    if (c == u' ')
+                    {
+                        unit = 0;
+                        if (!nextSlot())
+                            return false;
+                        valueState = 0;
+                        mode = 0;
+                    }
+                    else
+                        ++a.valueLength;
+                    continue;
+                }
+            }
+            if (c == u'=')
+            {
+                mode = 1;
+                continue;
+            }
+            if (mode == 0)
+            {
+                if (c == u' ')
+                {
+                    if (blankInName)
+                        return false;
+                    blankInName = true;
+                    unit = 0;
+                    if (!nextSlot())
+                        return false;
+                }
+                else
+                    a.nameHash = int32_t(uint32_t(a.nameHash) * 7u + c);
+                continue;
+            }
+            if (mode == 2 && c == u' ')
+                mode = 0;
+        }
+        if (!closed)
+            return false;
+
+        const int32_t hash = attrs[0].nameHash;
+        if (s.markupParsingSuspended)
+        {
+            if (Is(hash, "/noparse", "/NOPARSE"))
+            {
+                s.markupParsingSuspended = false;
+                return true;
+            }
+            return false;
+        }
+        if (t[0] == u'#' && (tagLength == 4 || tagLength == 5 || tagLength == 7 || tagLength == 9))
+        {
+            s.markupColor = ParseHexColor(t, tagLength);
+            s.colorStack.Push(s.markupColor);
+            return true;
+        }
+
+        int32_t last = 0;
+        auto number = [&](const GLR_TagAttribute& a) { return ParseNumber(t, a.valueStartIndex, a.valueLength, last); };
+        auto faceOf = [&]() -> const FaceInfo& { return s.elementFontAsset->m_FaceInfo; };
+        auto rescale = [&]()
+        {
+            const FaceInfo& f = faceOf();
+            s.fontScale = f.pointSize > 0 ? s.elementFontSize / float(f.pointSize) * f.scale * s.scriptScaleFactor : 1;
+        };
+        // A length in pixels or font units (percent is the caller's).
+        auto length = [&](float v) { return unit == 1 ? v * s.unitScale * s.elementFontSize : v * s.unitScale; };
+        auto alphaRule = [&](Color32 c)
+        {
+            c.a = std::min(c.a, s.markupColor.a);
+            return c;
+        };
+        auto closing = [&](int32_t style) { return (s.componentStyle & style) != 0; };
+        const GLR_TagAttribute& a0 = attrs[0];
+
+        if (Is(hash, "/noparse", "/NOPARSE"))
+        {
+            s.markupParsingSuspended = false;
+            return true;
+        }
+        if (Is(hash, "noparse", "NOPARSE"))
+        {
+            s.markupParsingSuspended = true;
+            return true;
+        }
+        if (Is(hash, "b", "B"))
+        {
+            s.activeStyle |= 1;
+            CountUp(s, 1);
+            s.currentFontWeight = 700;
+            return true;
+        }
+        if (Is(hash, "/b", "/B"))
+        {
+            if (!closing(1) && CountDown(s, 1) == 0)
+            {
+                s.activeStyle &= ~1;
+                s.currentFontWeight = s.weightStack.Current();
+            }
+            return true;
+        }
+        if (Is(hash, "i", "I"))
+        {
+            s.activeStyle |= 2;
+            CountUp(s, 2);
+            return true;
+        }
+        if (Is(hash, "/i", "/I"))
+        {
+            if (!closing(2) && CountDown(s, 2) == 0)
+                s.activeStyle &= ~2;
+            return true;
+        }
+        auto decoration = [&](int32_t style, Color32& color, MarkupStack<Color32, 16>& stack)
+        {
+            s.activeStyle |= style;
+            CountUp(s, style);
+            if (attrs[1].nameHash == TagHash("color") || attrs[1].nameHash == TagHash("COLOR"))
+                color = alphaRule(ParseHexColorAt(t, attrs[1].valueStartIndex, attrs[1].valueLength));
+            else
+                color = s.markupColor;
+            stack.Push(color);
+            return true;
+        };
+        auto endDecoration = [&](int32_t style, Color32& color, MarkupStack<Color32, 16>& stack)
+        {
+            if (closing(style))
+                return true;
+            color = stack.Remove();
+            if (CountDown(s, style) == 0)
+                s.activeStyle &= ~style;
+            return true;
+        };
+        if (Is(hash, "u", "U"))
+            return decoration(4, s.underlineColor, s.underlineColorStack);
+        if (Is(hash, "/u", "/U"))
+            return endDecoration(4, s.underlineColor, s.underlineColorStack);
+        if (Is(hash, "s", "S"))
+            return decoration(64, s.strikethroughColor, s.strikethroughColorStack);
+        if (Is(hash, "/s", "/S"))
+            return endDecoration(64, s.strikethroughColor, s.strikethroughColorStack);
+        if (Is(hash, "mark", "MARK"))
+        {
+            s.activeStyle |= 512;
+            CountUp(s, 512);
+            s.highlightColor = alphaRule(ParseHexColorAt(t, a0.valueStartIndex, a0.valueLength));
+            s.highlightColorStack.Push(s.highlightColor);
+            for (int32_t k = 1; k < GLR_LayoutState::kAttributeSlots && attrs[k].nameHash != 0; ++k)
+                if (attrs[k].nameHash == TagHash("padding") &&
+                    ParseNumberList(t, attrs[k].valueStartIndex, attrs[k].valueLength, s.tagParameterValues,
+                                    GLR_LayoutState::kParameterPlaces) != 4)
+                    return false;
+            return true;
+        }
+        if (Is(hash, "/mark", "/MARK"))
+            return endDecoration(512, s.highlightColor, s.highlightColorStack);
+        auto script = [&](int32_t style, float size, float offset)
+        {
+            s.scriptScaleFactor *= size > 0 ? size : 1;
+            s.verticalShiftStack.Push(s.verticalShift);
+            s.verticalShift += offset * s.fontScale * s.scriptScaleFactor;
+            CountUp(s, style);
+            s.activeStyle |= style;
+            rescale();
+            return true;
+        };
+        auto endScript = [&](int32_t style, float size)
+        {
+            if ((s.activeStyle & style) == 0)
+                return true;
+            if (s.scriptScaleFactor < 1)
+            {
+                s.verticalShift = s.verticalShiftStack.Remove();
+                s.scriptScaleFactor /= size > 0 ? size : 1;
+            }
+            if (CountDown(s, style) == 0)
+                s.activeStyle &= ~style;
+            rescale();
+            return true;
+        };
+        if (Is(hash, "sub", "SUB"))
+            return script(256, faceOf().subscriptSize, faceOf().subscriptOffset);
+        if (Is(hash, "/sub", "/SUB"))
+            return endScript(256, faceOf().subscriptSize);
+        if (Is(hash, "sup", "SUP"))
+            return script(128, faceOf().superscriptSize, faceOf().superscriptOffset);
+        if (Is(hash, "/sup", "/SUP"))
+            return endScript(128, faceOf().superscriptSize);
+        if (Is(hash, "lowercase", "LOWERCASE"))
+        {
+            s.activeStyle |= 8;
+            return true;
+        }
+        if (Is(hash, "/lowercase", "/LOWERCASE"))
+        {
+            if (!closing(8))
+                s.activeStyle &= ~8;
+            return true;
+        }
+        if (Is(hash, "uppercase", "UPPERCASE") || Is(hash, "allcaps", "ALLCAPS"))
+        {
+            s.activeStyle |= 16;
+            return true;
+        }
+        if (Is(hash, "/uppercase", "/UPPERCASE") || Is(hash, "/allcaps", "/ALLCAPS"))
+        {
+            if (!closing(16))
+                s.activeStyle &= ~16;
+            return true;
+        }
+        if (Is(hash, "smallcaps", "SMALLCAPS"))
+        {
+            s.activeStyle |= 32;
+            return true;
+        }
+        if (Is(hash, "/smallcaps", "/SMALLCAPS"))
+        {
+            if (!closing(32))
+                s.activeStyle &= ~32;
+            return true;
+        }
+        if (Is(hash, "font-weight", "FONT-WEIGHT"))
+        {
+            const int32_t w = int32_t(number(a0));
+            if (w >= 100 && w <= 900 && w % 100 == 0)
+                s.currentFontWeight = w;
+            s.weightStack.Push(s.currentFontWeight);
+            return true;
+        }
+        if (Is(hash, "/font-weight", "/FONT-WEIGHT"))
+        {
+            s.weightStack.Remove();
+            s.currentFontWeight = (s.activeStyle & 1) ? 700 : s.weightStack.Current();
+            return true;
+        }
+        if (Is(hash, "size", "SIZE"))
+        {
+            const float v = number(a0);
+            if (v == kNoValue)
+                return false;
+            float size;
+            if (unit == 2)
+                size = s.baseFontSize * v / 100;
+            else if (unit == 1)
+                size = v * s.baseFontSize;
+            else
+                size = v + (t[5] == u'+' || t[5] == u'-' ? s.baseFontSize : 0);
+            s.elementFontSize = size;
+            s.sizeStack.Push(size);
+            rescale();
+            return true;
+        }
+        if (Is(hash, "/size", "/SIZE"))
+        {
+            s.elementFontSize = s.sizeStack.Remove();
+            rescale();
+            return true;
+        }
+        // A number tag whose value takes pixels or font units only.
+        auto lengthValue = [&](float& out)
+        {
+            const float v = number(a0);
+            if (v == kNoValue || unit == 2)
+                return false;
+            out = length(v);
+            return true;
+        };
+        auto widthValue = [&](float& out)
+        {
+            const float v = number(a0);
+            if (v == kNoValue)
+                return false;
+            out = unit == 2 ? v * s.innerWidth / 100 : length(v);
+            return true;
+        };
+        if (Is(hash, "voffset", "VOFFSET"))
+            return lengthValue(s.verticalShift);
+        if (Is(hash, "/voffset", "/VOFFSET"))
+        {
+            s.verticalShift = 0;
+            return true;
+        }
+        if (Is(hash, "pos", "POS"))
+            return widthValue(s.penX);
+        if (Is(hash, "/pos", "/POS"))
+            return true;
+        if (Is(hash, "space", "SPACE"))
+        {
+            float v = 0;
+            if (!lengthValue(v))
+                return false;
+            s.penX += v;
+            return true;
+        }
+        if (Is(hash, "cspace", "CSPACE"))
+            return lengthValue(s.tagCharacterSpacing);
+        if (Is(hash, "/cspace", "/CSPACE"))
+        {
+            s.tagCharacterSpacing = 0;
+            return true;
+        }
+        if (Is(hash, "mspace", "MSPACE"))
+            return lengthValue(s.tagMonospace);
+        if (Is(hash, "/mspace", "/MSPACE"))
+        {
+            s.tagMonospace = 0;
+            return true;
+        }
+        if (Is(hash, "indent", "INDENT"))
+        {
+            if (!widthValue(s.markupIndent))
+                return false;
+            s.indentStack.Push(s.markupIndent);
+            s.penX = s.markupIndent;
+            return true;
+        }
+        if (Is(hash, "/indent", "/INDENT"))
+        {
+            s.markupIndent = s.indentStack.Remove();
+            return true;
+        }
+        if (Is(hash, "line-indent", "LINE-INDENT"))
+        {
+            if (!widthValue(s.markupLineIndent))
+                return false;
+            s.penX += s.markupLineIndent;
+            return true;
+        }
+        if (Is(hash, "/line-indent", "/LINE-INDENT"))
+        {
+            s.markupLineIndent = 0;
+            return true;
+        }
+        if (Is(hash, "line-height", "LINE-HEIGHT"))
+        {
+            const float v = number(a0);
+            if (v == kNoValue || v == 0)
+                return false;
+            if (unit == 2)
+                s.tagLineHeight = s.fontScale * (v * m_fontAsset->m_FaceInfo.lineHeight / 100);
+            else
+                s.tagLineHeight = length(v);
+            return true;
+        }
+        if (Is(hash, "/line-height", "/LINE-HEIGHT"))
+        {
+            s.tagLineHeight = -32767;
+            return true;
+        }
+        auto marginOf = [&](float v, int32_t u)
+        {
+            float r = u == 2 ? (s.innerWidth - (s.tagWidth == -1 ? 0 : s.tagWidth)) * v / 100
+                             : (u == 1 ? v * s.unitScale * s.elementFontSize : v * s.unitScale);
+            return std::max(r, 0.0f);
+        };
+        if (Is(hash, "margin", "MARGIN"))
+        {
+            if (a0.valueType == 1)
+            {
+                const float v = number(a0);
+                if (v == kNoValue)
+                    return false;
+                s.tagMarginLeft = s.tagMarginRight = marginOf(v, unit);
+                return true;
+            }
+            if (a0.valueType != 0)
+                return false;
+            for (int32_t k = 1; k < GLR_LayoutState::kAttributeSlots && attrs[k].nameHash != 0; ++k)
+            {
+                const bool left = attrs[k].nameHash == TagHash("left");
+                if (!left && attrs[k].nameHash != TagHash("right"))
+                    continue;
+                const float v = number(attrs[k]);
+                if (v == kNoValue)
+                    return false;
+                (left ? s.tagMarginLeft : s.tagMarginRight) = marginOf(v, attrs[k].unitType);
+            }
+            return true;
+        }
+        if (Is(hash, "margin-left", "MARGIN-LEFT") || Is(hash, "margin-right", "MARGIN-RIGHT"))
+        {
+            const float v = number(a0);
+            if (v == kNoValue)
+                return false;
+            (Is(hash, "margin-left", "MARGIN-LEFT") ? s.tagMarginLeft : s.tagMarginRight) = marginOf(v, unit);
+            return true;
+        }
+        if (Is(hash, "/margin", "/MARGIN"))
+        {
+            s.tagMarginLeft = s.tagMarginRight = 0;
+            return true;
+        }
+        if (Is(hash, "width", "WIDTH"))
+        {
+            const float v = number(a0);
+            if (v == kNoValue || unit == 1)
+                return false;
+            s.tagWidth = unit == 2 ? v * s.innerWidth / 100 : v * s.unitScale;
+            return true;
+        }
+        if (Is(hash, "/width", "/WIDTH"))
+        {
+            s.tagWidth = -1;
+            return true;
+        }
+        if (Is(hash, "align", "ALIGN"))
+        {
+            const int32_t v = a0.valueHash;
+            int32_t horizontal;
+            if (IsValue(v, "left"))
+                horizontal = 513;
+            else if (IsValue(v, "center"))
+                horizontal = 514;
+            else if (IsValue(v, "right"))
+                horizontal = 516;
+            else if (IsValue(v, "justified"))
+                horizontal = 520;
+            else if (IsValue(v, "flush"))
+                horizontal = 528;
+            else
+                return false;
+            s.lineAlignment = horizontal;
+            s.alignmentStack.Push(horizontal);
+            return true;
+        }
+        if (Is(hash, "/align", "/ALIGN"))
+        {
+            s.lineAlignment = s.alignmentStack.Remove();
+            return true;
+        }
+        if (Is(hash, "page", "PAGE"))
+        {
+            if (s.overflowMode == int32_t(TextOverflowModes::Page))
+            {
+                s.penX = s.markupLineIndent + s.markupIndent;
+                s.baselineDrop = 0;
+                ++s.pageNumber;
+                s.pageStarted = true;
+            }
+            return true;
+        }
+        if (Is(hash, "nobr", "NOBR"))
+        {
+            s.noBreakActive = true;
+            return true;
+        }
+        if (Is(hash, "/nobr", "/NOBR"))
+        {
+            s.noBreakActive = false;
+            return true;
+        }
+        if (Is(hash, "color", "COLOR"))
+        {
+            if (t[6] == u'#' && (tagLength == 10 || tagLength == 11 || tagLength == 13 || tagLength == 15))
+                s.markupColor = ParseHexColor(t, tagLength);
+            else if (IsValue(a0.valueHash, "red"))
+                s.markupColor = Color32(255, 0, 0, 255);
+            else if (IsValue(a0.valueHash, "blue"))
+                s.markupColor = Color32(0, 0, 255, 255);
+            else if (IsValue(a0.valueHash, "orange"))
+                s.markupColor = Color32(255, 128, 0, 255);
+            else if (IsValue(a0.valueHash, "black"))
+                s.markupColor = Color32(0, 0, 0, 255);
+            else if (IsValue(a0.valueHash, "green"))
+                s.markupColor = Color32(0, 255, 0, 255);
+            else if (IsValue(a0.valueHash, "white"))
+                s.markupColor = Color32(255, 255, 255, 255);
+            else if (IsValue(a0.valueHash, "yellow"))
+                s.markupColor = Color32(255, 235, 4, 255);
+            else if (IsValue(a0.valueHash, "purple"))
+                s.markupColor = Color32(160, 32, 240, 255);
+            else
+                return false;
+            s.colorStack.Push(s.markupColor);
+            return true;
+        }
+        if (Is(hash, "/color", "/COLOR"))
+        {
+            s.markupColor = s.colorStack.Remove();
+            return true;
+        }
+        if (Is(hash, "alpha", "ALPHA"))
+        {
+            if (a0.valueLength != 3)
+                return false;
+            s.markupColor.a = uint8_t(HexDigitValue(t[7]) * 16 + HexDigitValue(t[8]));
+            return true;
+        }
+        // Tags whose effect this layout does not draw (links, actions, tables, transforms)
+        // are accepted without effect rather than shown as text.
+        for (const char* name : {"link", "/link", "action", "/action", "table", "/table", "td", "/td", "th", "/th",
+                                 "tr", "/tr", "rotate", "/rotate", "scale", "/scale"})
+        {
+            char upper[16] = {};
+            for (int k = 0; name[k] && k < 15; ++k)
+                upper[k] = char(name[k] >= 'a' && name[k] <= 'z' ? name[k] - 32 : name[k]);
+            if (Is(hash, name, upper))
+                return true;
+        }
+        if (hash == TagHash("/a"))
+            return true;
+        return false;
+    }
+} // namespace Zavazozizu

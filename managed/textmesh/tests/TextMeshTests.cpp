@@ -1,0 +1,576 @@
+// The text package over the engine's font engine and a dynamic font asset of the installed
+// DejaVu Sans: the dynamic atlas, stored tables with repeats and fallback cycles, input
+// conversion, markup, wrapping, auto-size, overflow, alignment and preferred sizes of the
+// canvas text component. Every layout is held to one checker of its text info.
+#include "KolviEngine/Font.h"
+#include "KolviEngine/GameObject.h"
+#include "Modules/TextCore/Native/FontEngine/FontEngineBindings.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+#include "textmesh/GLR_CanvasText.h"
+#include "textmesh/GLR_FontAssetUtilities.h"
+#include "ui/tests/WidgetTestFixture.h"
+#include "xk/string.h"
+#include "xk/test/collect.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace textmesh_tests
+{
+    using namespace Zavazozizu;
+    using namespace xk::literals;
+    using xk::Ref;
+    using GameObject = KolviEngine::GameObject;
+
+    Ref<System::String> Str(const char* text)
+    {
+        return text ? xk::NewStringUtf8(text) : Ref<System::String>();
+    }
+
+    // What every layout must keep: characters, lines, pages and words agree, and each
+    // visible character has its four vertices in the mesh.
+    std::string CheckTextInfo(GLR_TextInfo& info)
+    {
+        if (info.characterCount == 0)
+            return info.lineCount == 0 ? "" : "lines without characters";
+        if (info.lineCount < 1)
+            return "characters without lines";
+        int32_t next = 0, visible = 0;
+        for (int32_t l = 0; l < info.lineCount; ++l)
+        {
+            const GLR_LineInfo& line = (*info.lineInfo)[l];
+            if (line.firstCharacterIndex != next)
+                return "line " + std::to_string(l) + " does not start where the previous ended";
+            if (line.characterCount != line.lastCharacterIndex - line.firstCharacterIndex + 1)
+                return "line " + std::to_string(l) + " miscounts its characters";
+            if (l > 0 && !(line.baseline < (*info.lineInfo)[l - 1].baseline))
+                return "line " + std::to_string(l) + " is not below the previous one";
+            for (int32_t c = line.firstCharacterIndex; c <= line.lastCharacterIndex; ++c)
+                if ((*info.characterInfo)[c].lineNumber != l)
+                    return "character " + std::to_string(c) + " names another line";
+            next = line.lastCharacterIndex + 1;
+        }
+        if (next != info.characterCount)
+            return "lines cover " + std::to_string(next) + " of " + std::to_string(info.characterCount) + " characters";
+        for (int32_t c = 0; c < info.characterCount; ++c)
+        {
+            const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+            if (!std::isfinite(ci.bottomLeft.x) || !std::isfinite(ci.topRight.y))
+                return "character " + std::to_string(c) + " is not placed";
+            if (ci.isVisible)
+            {
+                if (ci.vertexIndex != visible * 4)
+                    return "character " + std::to_string(c) + " has vertex index " + std::to_string(ci.vertexIndex);
+                ++visible;
+            }
+            if (ci.pageNumber < 0 || ci.pageNumber >= info.pageCount)
+                return "character " + std::to_string(c) + " is on no page";
+        }
+        const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
+        if (mesh.vertexCount != 0 && mesh.vertexCount != visible * 4)
+            return std::to_string(mesh.vertexCount) + " vertices for " + std::to_string(visible) +
+                   " visible characters";
+        if (mesh.vertexCount != mesh.vertices->get_Count() || mesh.triangles->get_Count() != mesh.vertexCount / 4 * 6)
+            return "mesh buffers disagree with the vertex count";
+        for (int32_t w = 0; w < info.wordCount; ++w)
+        {
+            const GLR_WordInfo& word = (*info.wordInfo)[w];
+            if (word.firstCharacterIndex < 0 || word.lastCharacterIndex >= info.characterCount ||
+                word.lastCharacterIndex < word.firstCharacterIndex)
+                return "word " + std::to_string(w) + " lies outside the characters";
+            if (w > 0 && word.firstCharacterIndex <= (*info.wordInfo)[w - 1].lastCharacterIndex)
+                return "word " + std::to_string(w) + " overlaps the previous one";
+        }
+        return "";
+    }
+
+    class TextMeshTest : public widget_tests::WidgetTest
+    {
+      protected:
+        TextMeshTest() : m_Installed(font_tests::InstalledFontsScope::Installed::kDejaVu) {}
+        void SetUp() override
+        {
+            WidgetTest::SetUp();
+            ScriptingRuntime::OpenAssembly("Zavazozizu.dll");
+            TextCore::RegisterFontEngineInternalCalls();
+            m_Installed.SetUp();
+            m_MaxTextureSize = GetGraphicsCaps().maxTextureSize;
+            GetGraphicsCaps().maxTextureSize = 4096;
+            m_Canvas = MakeCanvas();
+            m_Font = MakeFont(m_Installed.RegularPath(), "Test Font");
+            Run([&] { m_Asset = MakeAsset("Test SDF"); });
+        }
+        void TearDown() override
+        {
+            m_Asset = nullptr;
+            m_Font = nullptr;
+            WidgetTest::TearDown();
+            for (::Object* object : m_Natives)
+                ::Object::DestroyAndFree(object);
+            m_Natives.clear();
+            m_Installed.TearDown();
+            GetGraphicsCaps().maxTextureSize = m_MaxTextureSize;
+        }
+
+        Ref<KolviEngine::Font> MakeFont(const std::string& path, const char* name)
+        {
+            TextRendering::Font* font = ::Object::Produce<TextRendering::Font>();
+            font->Reset();
+            font->SetName(name);
+            FontImpl& f = *font->GetImpl();
+            f.m_FontSize = 16;
+            f.m_ConvertCase = kDynamicFont;
+            f.m_FontData = font_tests::ReadFileBytes(path);
+            m_Natives.insert(m_Natives.begin(), font);
+            font->AwakeFromLoad(kDidLoadFromDisk);
+            return Ref<KolviEngine::Font>::FromRaw(Scripting::GetManagedWrapperForObject(font));
+        }
+
+        // A dynamic asset over the test font; its atlas is made natively (the recording
+        // device answers no format questions).
+        Ref<GLR_FontAsset> MakeAsset(const char* name)
+        {
+            Ref<GLR_FontAsset> asset = GLR_FontAsset::CreateFontAsset(m_Font);
+            asset->set_name(xk::NewStringUtf8(name));
+            ::Texture2D* native = ::Object::Produce<::Texture2D>();
+            native->InitTexture(1, 1, kTexFormatAlpha8, 0, 1, 1);
+            m_Natives.push_back(native);
+            (*asset->m_AtlasTextures)[0] =
+                Ref<KolviEngine::Texture2D>::FromRaw(Scripting::GetManagedWrapperForObject(native));
+            asset->m_AtlasTexture = nullptr;
+            return asset;
+        }
+
+        static ScriptingClassPtr TextMeshClass(const char* name)
+        {
+            ScriptingAssemblyPtr assembly = ScriptingRuntime::OpenAssembly("Zavazozizu.dll");
+            return ScriptingClassFromName(ScriptingRuntime::AssemblyGetImage(assembly), "Zavazozizu", name);
+        }
+
+        Ref<GLR_CanvasText> MakeText(const char* text, float width = 200, float height = 60)
+        {
+            Ref<GameObject> go = MakeUI("Label", m_Canvas);
+            Place(go, 0, 0, width, height);
+            AddNative(go, "CanvasRenderer");
+            Ref<GLR_CanvasText> t = Ref<GLR_CanvasText>::FromRaw(AddScriptOfClass(go, TextMeshClass("GLR_CanvasText")));
+            t->set_font(m_Asset);
+            t->set_fontSize(20);
+            t->set_text(Str(text));
+            return t;
+        }
+
+        // Lays the text out now and checks its text info.
+        void Layout(Ref<GLR_CanvasText> t, const std::string& label)
+        {
+            Run([&] { t->ForceMeshUpdate(); });
+            ASSERT_TRUE(t->get_textInfo().raw()) << label;
+            EXPECT_EQ(CheckTextInfo(*t->get_textInfo().get()), "") << label;
+        }
+
+        font_tests::InstalledFontsScope m_Installed;
+        int m_MaxTextureSize = 0;
+        std::vector<::Object*> m_Natives;
+        Ref<GameObject> m_Canvas;
+        Ref<KolviEngine::Font> m_Font;
+        Ref<GLR_FontAsset> m_Asset;
+    };
+
+    TEST_F(TextMeshTest, AFreshDynamicAssetAddsGlyphsAtFirstLayoutAndLaterCharactersAtRunTime)
+    {
+        Ref<GLR_CanvasText> t = MakeText("Hello");
+        // The component's special characters (underscore, ellipsis) are already there.
+        const int32_t glyphs = m_Asset->m_GlyphTable->get_Count();
+        const int32_t rects = m_Asset->m_UsedGlyphRects->get_Count();
+        Layout(t, "Hello");
+        EXPECT_EQ(t->get_textInfo()->characterCount, 5);
+        // H, e, l, o: one glyph for the two l's.
+        EXPECT_EQ(m_Asset->m_GlyphTable->get_Count(), glyphs + 4);
+        EXPECT_EQ(m_Asset->m_UsedGlyphRects->get_Count(), rects + 4);
+        Ref<KolviEngine::Texture2D> atlas = m_Asset->get_atlasTexture();
+        ASSERT_TRUE(atlas);
+        EXPECT_EQ(atlas->get_width(), 1024);
+        std::vector<uint8_t> before;
+        {
+            Ref<xk::Array<uint8_t>> texels = atlas->GetRawTextureData();
+            before.assign(texels->data(), texels->data() + texels->get_Length());
+        }
+        t->set_text(u"Hello\u0416"_s);
+        Layout(t, "Zhe");
+        EXPECT_EQ(m_Asset->m_GlyphTable->get_Count(), glyphs + 5);
+        EXPECT_EQ(m_Asset->m_UsedGlyphRects->get_Count(), rects + 5);
+        Ref<GLR_Character> zhe;
+        ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue(0x416, zhe));
+        const KolviEngine::TextCore::GlyphRect r = zhe->get_glyph()->get_glyphRect();
+        Ref<xk::Array<uint8_t>> after = atlas->GetRawTextureData();
+        int32_t changed = 0;
+        for (int32_t y = r.get_y(); y < r.get_y() + r.get_height(); ++y)
+            for (int32_t x = r.get_x(); x < r.get_x() + r.get_width(); ++x)
+                changed += (*after)[y * 1024 + x] != before[size_t(y * 1024 + x)] ? 1 : 0;
+        EXPECT_GT(changed, r.get_width() * r.get_height() / 4);
+    }
+
+    TEST_F(TextMeshTest, ACodePointNoFontHasDrawsAsTheMissingGlyphCharacter)
+    {
+        Ref<GLR_CanvasText> t = MakeText("a\xEE\x80\x80"
+                                         "b");
+        Layout(t, "private use");
+        ASSERT_EQ(t->get_textInfo()->characterCount, 3);
+        EXPECT_EQ((*t->get_textInfo()->characterInfo)[1].character, u'\u25A1');
+        EXPECT_TRUE((*t->get_textInfo()->characterInfo)[1].isVisible);
+    }
+
+    TEST_F(TextMeshTest, FallbackCyclesEndInEverySearch)
+    {
+        Ref<GLR_FontAsset> other = MakeAsset("Other SDF");
+        m_Asset->m_FallbackFontAssetTable = xk::New<xk::List<Ref<GLR_FontAsset>>>();
+        m_Asset->m_FallbackFontAssetTable->Add(other);
+        other->m_FallbackFontAssetTable = xk::New<xk::List<Ref<GLR_FontAsset>>>();
+        other->m_FallbackFontAssetTable->Add(m_Asset);
+        bool alternative = true;
+        Ref<GLR_FontAsset> from;
+        EXPECT_FALSE(
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset(0xE000, m_Asset, true, 0, 400, alternative, from).raw());
+        EXPECT_FALSE(m_Asset->HasCharacter(char16_t(0xE000), true));
+        EXPECT_TRUE(m_Asset->HasCharacter(u'A', true));
+        // A bold request for an asset without weight variants searches the asset itself.
+        Ref<GLR_Character> a =
+            GLR_FontAssetUtilities::GetCharacterFromFontAsset('A', m_Asset, true, 1, 700, alternative, from);
+        EXPECT_TRUE(a.raw());
+        EXPECT_FALSE(alternative);
+        EXPECT_EQ(from.raw(), m_Asset.raw());
+    }
+
+    TEST_F(TextMeshTest, StoredTablesWithRepeatsKeepTheFirstEntryAndWarnOnce)
+    {
+        using KolviEngine::TextCore::Glyph;
+        using KolviEngine::TextCore::GlyphMetrics;
+        using KolviEngine::TextCore::GlyphRect;
+        Ref<Glyph> first = xk::New<Glyph>(7u, GlyphMetrics(1, 1, 0, 0, 5), GlyphRect(0, 0, 4, 4), 1.0f, 0);
+        Ref<Glyph> second = xk::New<Glyph>(7u, GlyphMetrics(2, 2, 0, 0, 9), GlyphRect(8, 0, 4, 4), 1.0f, 0);
+        m_Asset->m_GlyphTable->Add(first);
+        m_Asset->m_GlyphTable->Add(second);
+        m_Asset->m_CharacterTable->Add(xk::New<GLR_Character>(65u, 7u));
+        GLR_GlyphAdjustmentRecord a{7, {0, 0, -1, 0}}, b{7, {0, 0, -2, 0}}, c{7, {0, 0, -3, 0}};
+        auto records = m_Asset->m_FontFeatureTable->m_GlyphPairAdjustmentRecords;
+        records->Add(xk::New<GLR_GlyphPairAdjustmentRecord>(a, b));
+        records->Add(xk::New<GLR_GlyphPairAdjustmentRecord>(a, c));
+        Run([&] { m_Asset->ReadFontAssetDefinition(); });
+        Ref<Glyph> kept;
+        ASSERT_TRUE(m_Asset->m_GlyphLookupDictionary->TryGetValue(7, kept));
+        EXPECT_EQ(kept.raw(), first.raw());
+        EXPECT_EQ(m_Asset->m_GlyphIndexList->get_Count(), 1);
+        Ref<GLR_GlyphPairAdjustmentRecord> pair = m_Asset->FindPairAdjustment(7, 7);
+        ASSERT_TRUE(pair.raw());
+        EXPECT_EQ(pair->m_SecondAdjustmentRecord.m_GlyphValueRecord.m_XAdvance, -2);
+        EXPECT_EQ(LogsContaining("repeats glyph indices or pair adjustments").size(), 1u);
+        // The character map is rebuilt whole: A is there, with the first glyph.
+        Ref<GLR_Character> ch;
+        ASSERT_TRUE(m_Asset->m_CharacterLookupDictionary->TryGetValue(65, ch));
+        EXPECT_EQ(ch->get_glyph().raw(), first.raw());
+    }
+
+    TEST_F(TextMeshTest, InputConversionDecodesEscapesSurrogatesAndLineBreaks)
+    {
+        struct Case
+        {
+            const char16_t* text;
+            TextInputSources source;
+            std::vector<int32_t> codes;
+            std::vector<int32_t> lengths;
+        };
+        const std::vector<Case> cases = {
+            {u"a\\nb", TextInputSources::Text, {'a', 10, 'b'}, {1, 1, 1}},
+            {u"a\\nb", TextInputSources::String, {'a', '\\', 'n', 'b'}, {1, 1, 1, 1}},
+            {u"\\u0041", TextInputSources::Text, {'A'}, {6}},
+            {u"\\U0001F600", TextInputSources::Text, {0x1F600}, {10}},
+            {u"\\uZZZZ", TextInputSources::Text, {0xFFFF}, {6}},
+            {u"\\\\n", TextInputSources::Text, {'\\', 'n'}, {1, 1}},
+            {u"x\U0001F600y", TextInputSources::String, {'x', 0x1F600, 'y'}, {1, 2, 1}},
+            {u"a<br>b", TextInputSources::String, {'a', 10, 'b'}, {1, 1, 1}},
+            {u"a<BR>b", TextInputSources::String, {'a', 10, 'b'}, {1, 1, 1}},
+            {u"\xD800", TextInputSources::String, {0xD800}, {1}},
+        };
+        Ref<GLR_CanvasText> t = MakeText("");
+        for (const Case& c : cases)
+        {
+            t->m_text = xk::NewString(c.text, int32_t(std::char_traits<char16_t>::length(c.text)));
+            t->m_inputSource = c.source;
+            t->ConvertInput();
+            std::vector<int32_t> codes, lengths;
+            for (int32_t i = 0; (*t->m_internalCharacters)[i].unicode != 0; ++i)
+            {
+                codes.push_back((*t->m_internalCharacters)[i].unicode);
+                lengths.push_back((*t->m_internalCharacters)[i].length);
+            }
+            EXPECT_EQ(codes, c.codes) << xk::test::Utf8(t->m_text.raw());
+            EXPECT_EQ(lengths, c.lengths) << xk::test::Utf8(t->m_text.raw());
+        }
+    }
+
+    TEST_F(TextMeshTest, MarkupTagsNestAndTakeTheirUnits)
+    {
+        struct Case
+        {
+            const char* text;
+            // The shown characters, and what the character at `probe` carries.
+            const char* shown;
+            int32_t probe;
+            int32_t style;
+            float pointSize;
+            uint32_t color; // 0xRRGGBBAA
+        };
+        const std::vector<Case> cases = {
+            {"<b>x</b>y", "xy", 0, 1, 36, 0xFFFFFFFF},
+            {"<b><b>x</b>y</b>z", "xyz", 1, 1, 36, 0xFFFFFFFF},
+            {"<B>x</B>", "x", 0, 1, 36, 0xFFFFFFFF},
+            {"<Color=red>x", "<Color=red>x", 11, 0, 36, 0xFFFFFFFF},
+            {"<size=+10>x", "x", 0, 0, 46, 0xFFFFFFFF},
+            {"<size=-10>x", "x", 0, 0, 26, 0xFFFFFFFF},
+            {"<size=50%>x", "x", 0, 0, 18, 0xFFFFFFFF},
+            {"<size=2em>x", "x", 0, 0, 72, 0xFFFFFFFF},
+            {"<size=\"50%\">x", "x", 0, 0, 50, 0xFFFFFFFF},
+            {"<size=20>a</size>b", "ab", 1, 0, 36, 0xFFFFFFFF},
+            {"<#F00>x", "x", 0, 0, 36, 0xFF0000FF},
+            {"<color=#FF0000>x", "x", 0, 0, 36, 0xFF0000FF},
+            {"<#F008>x", "x", 0, 0, 36, 0xFF000088},
+            {"<color=#FF000>x", "<color=#FF000>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<color=\"red\">x", "x", 0, 0, 36, 0xFF0000FF},
+            {"<color=red><color=blue>a</color>b", "ab", 1, 0, 36, 0xFF0000FF},
+            {"<alpha=#80>x", "x", 0, 0, 36, 0xFFFFFF80},
+            {"<noparse><b></noparse>x", "<b>x", 1, 0, 36, 0xFFFFFFFF},
+            {"</noparse>x", "x", 0, 0, 36, 0xFFFFFFFF},
+            {"<i>x</i>", "x", 0, 2, 36, 0xFFFFFFFF},
+            {"<u>x</u><s>y</s>", "xy", 1, 64, 36, 0xFFFFFFFF},
+            {"<uppercase>ab</uppercase>", "AB", 0, 16, 36, 0xFFFFFFFF},
+            {"<line-height=0>x", "<line-height=0>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<unknown>x", "<unknown>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<b", "<b", 0, 0, 36, 0xFFFFFFFF},
+            // A tag needing more attribute slots than the parser keeps shows as text.
+            {"<u a=1 b=2 c=3 d=4 e=5 f=6 g=7 h=8>x", "<u a=1 b=2 c=3 d=4 e=5 f=6 g=7 h=8>x", 0, 0, 36, 0xFFFFFFFF},
+            {"<u a=1 b=2 c=3 d=4 e=5 f=6>x", "x", 0, 4, 36, 0xFFFFFFFF},
+            // A value list longer than the parser's places shows as text.
+            {"<mark=#FFFF0080 padding=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17>x",
+             "<mark=#FFFF0080 padding=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17>x", 0, 512, 36, 0xFFFFFFFF},
+            {"<mark=#FFFF0080 padding=1,2,3,4>x", "x", 0, 512, 36, 0xFFFFFFFF},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText(c.text, 2000, 500);
+            t->set_fontSize(36);
+            Layout(t, c.text);
+            EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), c.shown) << c.text;
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            if (c.probe >= info.characterCount)
+            {
+                ADD_FAILURE() << c.text << ": no character " << c.probe;
+                continue;
+            }
+            const GLR_CharacterInfo& ci = (*info.characterInfo)[c.probe];
+            EXPECT_EQ(ci.style & c.style, c.style) << c.text;
+            EXPECT_FLOAT_EQ(ci.pointSize, c.pointSize) << c.text;
+            const uint32_t rgba =
+                uint32_t(ci.color.r) << 24 | uint32_t(ci.color.g) << 16 | uint32_t(ci.color.b) << 8 | ci.color.a;
+            EXPECT_EQ(rgba, c.color) << c.text;
+        }
+    }
+
+    TEST_F(TextMeshTest, WrappingBreaksAtWordsInsideLongWordsAndBetweenIdeographs)
+    {
+        struct Case
+        {
+            const char* text;
+            bool wrap;
+            float width;
+            int32_t lines;
+        };
+        const std::vector<Case> cases = {
+            {"one two three four five six seven", true, 200, 2},
+            {"one two three four five six seven", false, 200, 1},
+            {"one\ntwo\nthree", false, 200, 3},
+            {"Supercalifragilisticexpialidocious", true, 100, 4},
+            {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97", true,
+             50, 4},
+            {"", true, 200, 0},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText(c.text, c.width, 500);
+            t->set_enableWordWrapping(c.wrap);
+            Layout(t, c.text);
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(info.lineCount, c.lines) << c.text;
+            for (int32_t l = 0; c.wrap && l < info.lineCount; ++l)
+                EXPECT_LE((*info.lineInfo)[l].length, c.width + 0.01f) << c.text << " line " << l;
+        }
+        // Words stay whole: every line after the first starts a word.
+        Ref<GLR_CanvasText> t = MakeText("one two three four five six seven", 120, 500);
+        t->set_enableWordWrapping(true);
+        Layout(t, "words");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        for (int32_t l = 1; l < info.lineCount; ++l)
+        {
+            const int32_t first = (*info.lineInfo)[l].firstCharacterIndex;
+            EXPECT_EQ((*info.characterInfo)[first - 1].character, u' ') << "line " << l;
+        }
+    }
+
+    TEST_F(TextMeshTest, AutoSizeFindsTheLargestFittingSizeOnTheGrid)
+    {
+        struct Case
+        {
+            const char* text;
+            float width, height;
+            bool atMax, atMin;
+        };
+        const std::vector<Case> cases = {
+            {"Hi", 200, 60, true, false},
+            {"A longer label that must shrink to fit", 200, 60, false, false},
+            {"A very long label that cannot fit in this tiny box at all, however small it gets", 40, 10, false, true},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText(c.text, c.width, c.height);
+            t->set_enableWordWrapping(true);
+            t->set_fontSizeMin(10);
+            t->set_fontSizeMax(40);
+            t->set_enableAutoSizing(true);
+            Layout(t, c.text);
+            const float size = t->get_fontSize();
+            EXPECT_GE(size, 10) << c.text;
+            EXPECT_LE(size, 40) << c.text;
+            EXPECT_FLOAT_EQ(std::round(size * 20) / 20, size) << c.text;
+            if (c.atMax)
+                EXPECT_EQ(size, 40) << c.text;
+            if (c.atMin)
+                EXPECT_EQ(size, 10) << c.text;
+            if (!c.atMin)
+                EXPECT_FALSE(t->get_isTextOverflowing()) << c.text;
+            if (!c.atMax && !c.atMin)
+            {
+                // A size 0.1 larger overflows.
+                t->set_enableAutoSizing(false);
+                t->set_fontSize(size + 0.1f);
+                Layout(t, "larger");
+                EXPECT_TRUE(t->get_isTextOverflowing()) << c.text << " at " << size + 0.1f;
+            }
+        }
+    }
+
+    TEST_F(TextMeshTest, OverflowModesTreatTextTallerThanTheRectangle)
+    {
+        struct Case
+        {
+            TextOverflowModes mode;
+            bool overflowing;
+            int32_t maxLines;
+            char16_t last;
+        };
+        const std::vector<Case> cases = {
+            {TextOverflowModes::Overflow, true, 99, u's'},
+            {TextOverflowModes::Masking, true, 99, u's'},
+            {TextOverflowModes::Truncate, true, 2, 0},
+            {TextOverflowModes::Ellipsis, true, 2, u'\u2026'},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText("one\ntwo\nthree\nfour\nfives", 200, 55);
+            t->set_overflowMode(c.mode);
+            Layout(t, "mode " + std::to_string(int(c.mode)));
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            EXPECT_EQ(t->get_isTextOverflowing(), c.overflowing) << int(c.mode);
+            EXPECT_LE(info.lineCount, c.maxLines) << int(c.mode);
+            if (c.last != 0 && info.characterCount > 0)
+                EXPECT_EQ((*info.characterInfo)[info.characterCount - 1].character, c.last) << int(c.mode);
+        }
+    }
+
+    TEST_F(TextMeshTest, AlignmentPlacesLinesAndJustifySpreadsAllButTheLast)
+    {
+        struct Case
+        {
+            TextAlignmentOptions alignment;
+            // Where the first line's first and last visible characters sit in the 300-unit box.
+            float leftEdge, rightEdge; // negative: not checked
+        };
+        const std::vector<Case> cases = {
+            {TextAlignmentOptions::TopLeft, -150, -1},
+            {TextAlignmentOptions::TopRight, -1, 150},
+            {TextAlignmentOptions::TopJustified, -150, 150},
+        };
+        for (const Case& c : cases)
+        {
+            Ref<GLR_CanvasText> t = MakeText("aaa bbb ccc ddd eee fff ggg hhh iii jjj", 300, 200);
+            t->set_enableWordWrapping(true);
+            t->set_alignment(c.alignment);
+            Layout(t, "alignment " + std::to_string(int(c.alignment)));
+            GLR_TextInfo& info = *t->get_textInfo().get();
+            ASSERT_GE(info.lineCount, 2);
+            const GLR_LineInfo& line = (*info.lineInfo)[0];
+            const GLR_CharacterInfo& first = (*info.characterInfo)[line.firstVisibleCharacterIndex];
+            const GLR_CharacterInfo& last = (*info.characterInfo)[line.lastVisibleCharacterIndex];
+            if (c.leftEdge != -1)
+                EXPECT_NEAR(first.bottomLeft.x, c.leftEdge, 3) << int(c.alignment);
+            if (c.rightEdge != -1)
+                EXPECT_NEAR(last.topRight.x, c.rightEdge, 3) << int(c.alignment);
+        }
+        // Centre: the line's midpoint at the box's centre; the last justified line stays left.
+        Ref<GLR_CanvasText> t = MakeText("centred", 300, 200);
+        t->set_alignment(TextAlignmentOptions::Center);
+        Layout(t, "centre");
+        GLR_TextInfo& info = *t->get_textInfo().get();
+        const float left = (*info.characterInfo)[0].origin;
+        const float right = left + (*info.lineInfo)[0].length;
+        EXPECT_NEAR((left + right) / 2, 0, 2);
+    }
+
+    TEST_F(TextMeshTest, KerningMovesPairsTheFontAdjusts)
+    {
+        Ref<GLR_CanvasText> plain = MakeText("AVAVAV", 2000, 200);
+        plain->set_enableKerning(false);
+        Layout(plain, "plain");
+        Ref<GLR_CanvasText> kerned = MakeText("AVAVAV", 2000, 200);
+        kerned->set_enableKerning(true);
+        m_Asset->UpdateGlyphAdjustmentRecords();
+        Layout(kerned, "kerned");
+        const float plainEnd = (*plain->get_textInfo()->characterInfo)[5].xAdvance;
+        const float kernedEnd = (*kerned->get_textInfo()->characterInfo)[5].xAdvance;
+        EXPECT_LT(kernedEnd, plainEnd - 1);
+    }
+
+    TEST_F(TextMeshTest, PreferredSizeEqualsTheLaidOutSize)
+    {
+        for (const char* text : {"Hello", "two\nlines", "<size=40>big</size> small", ""})
+        {
+            Ref<GLR_CanvasText> t = MakeText(text, 2000, 2000);
+            const float width = t->get_preferredWidth();
+            const float height = t->get_preferredHeight();
+            Layout(t, text);
+            EXPECT_NEAR(width, t->get_renderedWidth(), 0.01f) << text;
+            EXPECT_NEAR(height, t->get_renderedHeight(), 0.01f) << text;
+            if (*text)
+                EXPECT_GT(width, 0) << text;
+        }
+    }
+
+    TEST_F(TextMeshTest, TheTextSetterMarksTheTextChangedOnlyForANewValue)
+    {
+        Ref<GLR_CanvasText> t = MakeText("same");
+        Frame();
+        t->m_propertiesChanged = false;
+        t->set_text(Str("same"));
+        EXPECT_FALSE(t->m_propertiesChanged);
+        t->set_text(Str("other"));
+        EXPECT_TRUE(t->m_propertiesChanged);
+        EXPECT_EQ(t->m_inputSource, TextInputSources::String);
+        Frame();
+        EXPECT_EQ(xk::test::Utf8(t->GetParsedText().raw()), "other");
+        EXPECT_EQ(CheckTextInfo(*t->get_textInfo().get()), "");
+    }
+} // namespace textmesh_tests
