@@ -5,6 +5,7 @@
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxAsyncReadbackData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
@@ -685,14 +686,13 @@ void GfxDevice::QueueAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadba
 
 void GfxDevice::ProcessAsyncUploads(int timeSliceMs, void* settings)
 {
-    if (s_Hooks.processAsyncUploads != nullptr)
-        s_Hooks.processAsyncUploads(*this, timeSliceMs, settings);
+    GetAsyncUploadManager().AsyncResourceUpload(*this, timeSliceMs, LoadAsyncUploadSettings(settings));
 }
 
-void GfxDevice::QueueAsyncTextureUpload(void* texture, void* data, void* settings)
+void GfxDevice::WaitForAsyncUpload(void* request, uint32_t version, void* settings)
 {
-    if (s_Hooks.queueAsyncTextureUpload != nullptr)
-        s_Hooks.queueAsyncTextureUpload(*this, texture, data, settings);
+    GetAsyncUploadManager().WaitForUpload(*this, static_cast<AsyncUploadRequest*>(request), version,
+                                          LoadAsyncUploadSettings(settings));
 }
 
 void GfxDevice::SaveDeviceState(GfxDeviceStateSnapshot& out) const
@@ -944,8 +944,6 @@ KOLVI_SEAMS(GfxDeviceHooks, "GfxDeviceHooks", &s_Hooks,
             KOLVI_SEAM(GfxDeviceHooks, immediateAttribute, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceHooks, immediateBegin, Subsystem::kGraphicsDevice),
             KOLVI_SEAM(GfxDeviceHooks, immediateEnd, Subsystem::kGraphicsDevice),
-            KOLVI_SEAM(GfxDeviceHooks, processAsyncUploads, Subsystem::kTextureServices),
-            KOLVI_SEAM(GfxDeviceHooks, queueAsyncTextureUpload, Subsystem::kTextureServices),
             KOLVI_SEAM(GfxDeviceHooks, executeCommandBuffer, Subsystem::kCommandBuffers),
             KOLVI_SEAM(GfxDeviceHooks, getStereoTarget, Subsystem::kXR),
             KOLVI_SEAM(GfxDeviceHooks, setGlobalTexture, Subsystem::kShadersAndMaterials),

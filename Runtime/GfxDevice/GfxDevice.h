@@ -539,8 +539,10 @@ class GfxDevice
     virtual int GetFrameStateToken() const { return 0; }
     virtual bool QueryCapability2() const { return false; }
     virtual void SetRenderingDisplay(int displayIndex) {}
+    // One slice of the asynchronous upload manager; settings: a SharedAsyncUploadSettings or null.
     virtual void ProcessAsyncUploads(int timeSliceMs, void* settings);
-    virtual void QueueAsyncTextureUpload(void* texture, void* data, void* settings);
+    // Returns once that upload request has moved past the version, running slices meanwhile.
+    virtual void WaitForAsyncUpload(void* request, uint32_t version, void* settings);
     virtual void SaveDeviceState(GfxDeviceStateSnapshot& out) const;
     virtual void RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot);
     virtual void CopyDeviceStateFrom(const GfxDevice& other);

@@ -49,10 +49,6 @@ struct GfxDeviceHooks
     void (*immediateBegin)(void* immediate, int primitiveType, uint32_t channelMask) = nullptr;
     void (*immediateEnd)(void* immediate, GfxDevice& device) = nullptr;
 
-    // ---- Textures: the asynchronous upload manager ----
-    void (*processAsyncUploads)(GfxDevice& device, int timeSliceMs, void* settings) = nullptr;
-    void (*queueAsyncTextureUpload)(GfxDevice& device, void* texture, void* data, void* settings) = nullptr;
-
     // ---- Native plug-ins: the command-buffer hook ----
     void (*executeCommandBuffer)(void* commandBuffer) = nullptr;
 

@@ -309,7 +309,7 @@ enum GfxOpFlags : uint32_t
     OP(bool, QueryCapability2, (), (), const, "", 0, FWD, NONE, kGfxOpQuery) \
     OP(void, SetRenderingDisplay, (int displayIndex), (displayIndex), , "displayIndex", 10208, CUSTOM, GEN, kGfxOpPublish) \
     OP(void, ProcessAsyncUploads, (int timeSliceMs, void* settings), (timeSliceMs, settings), , "timeSliceMs, settings", 10209, SER, GEN, kGfxOpPublish) \
-    OP(void, QueueAsyncTextureUpload, (void* texture, void* data, void* settings), (texture, data, settings), , "texture, data, settings", 10210, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
+    OP(void, WaitForAsyncUpload, (void* request, uint32_t version, void* settings), (request, version, settings), , "request, version, settings", 10210, SER, GEN, kGfxOpPublish | kGfxOpOnce) \
     OP(void, SaveDeviceState, (GfxDeviceStateSnapshot& out), (out), const, "out&", 0, BASE, NONE, kGfxOpQuery) \
     OP(void, RestoreDeviceState, (const GfxDeviceStateSnapshot& snapshot), (snapshot), , "snapshot", 0, BASE, NONE, 0) \
     OP(void, CopyDeviceStateFrom, (const GfxDevice& other), (other), , "other&", 0, CUSTOM, NONE, 0) \

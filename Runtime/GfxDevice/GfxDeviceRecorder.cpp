@@ -2020,10 +2020,10 @@ void GfxDeviceRecorder::ProcessAsyncUploads(int timeSliceMs, void* settings)
     GfxDeviceNull::ProcessAsyncUploads(timeSliceMs, settings);
 }
 
-void GfxDeviceRecorder::QueueAsyncTextureUpload(void* texture, void* data, void* settings)
+void GfxDeviceRecorder::WaitForAsyncUpload(void* request, uint32_t version, void* settings)
 {
-    Log("QueueAsyncTextureUpload", false, "texture", texture, "data", data, "settings", settings);
-    GfxDeviceNull::QueueAsyncTextureUpload(texture, data, settings);
+    Log("WaitForAsyncUpload", false, "request", request, "version", version, "settings", settings);
+    GfxDeviceNull::WaitForAsyncUpload(request, version, settings);
 }
 
 void GfxDeviceRecorder::SaveDeviceState(GfxDeviceStateSnapshot& out) const

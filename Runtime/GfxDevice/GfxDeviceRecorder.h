@@ -337,7 +337,7 @@ class GfxDeviceRecorder : public GfxDeviceNull
     bool QueryCapability2() const override;
     void SetRenderingDisplay(int displayIndex) override;
     void ProcessAsyncUploads(int timeSliceMs, void* settings) override;
-    void QueueAsyncTextureUpload(void* texture, void* data, void* settings) override;
+    void WaitForAsyncUpload(void* request, uint32_t version, void* settings) override;
     void SaveDeviceState(GfxDeviceStateSnapshot& out) const override;
     void RestoreDeviceState(const GfxDeviceStateSnapshot& snapshot) override;
     void CopyDeviceStateFrom(const GfxDevice& other) override;

@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/Texture.h"
 
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsUtilities.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
@@ -147,11 +150,83 @@ bool Texture::CompleteStreamedUpload()
     if (m_StreamData.path.empty())
         return false;
     AddTextureIDMapping(m_TexID, this);
-    // Stream data reaches the device only through an asynchronous upload, which this
-    // build does not start; the texture stays without a device image.
-    ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.",
-                      GetInstanceID());
-    return false;
+    // Objects awoken on the main thread never started their upload on the loading thread.
+    if (m_UploadHandle.request == nullptr && m_UploadReady.load() == 0)
+        StartAsyncUpload(0, true);
+    // Nothing was queued: the queueing said why.
+    if (m_UploadHandle.request == nullptr)
+        return false;
+    const AsyncUploadHandle handle{m_UploadHandle.request, m_UploadHandle.version};
+    if (!GetAsyncUploadManager().IsUploadDone(handle) && HasGfxDevice())
+    {
+        SharedAsyncUploadSettings* settings = UpdateCurrentAsyncUploadSettings();
+        GetGfxDevice().WaitForAsyncUpload(handle.request, handle.version, settings);
+        // On a threaded device the wait above is only recorded: the read may still be on its way.
+        while (m_UploadReady.load(std::memory_order_acquire) == 0)
+            WaitForTextureUploadSignal();
+    }
+    return m_UploadReady.load(std::memory_order_acquire) == 1;
+}
+
+bool Texture::StartAsyncUpload(int mipSkip, bool tellTexture)
+{
+    if (m_StreamData.path.empty())
+        return false;
+    m_UploadReady.store(0);
+    const AsyncUploadHandle handle = QueueAsyncTextureUpload(*this, mipSkip, tellTexture);
+    m_UploadHandle.request = handle.request;
+    m_UploadHandle.version = handle.version;
+    if (handle.IsNull())
+        m_UploadReady.store(2);
+    return true;
+}
+
+void Texture::InitAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip, bool tellTexture)
+{
+    command.textureID = m_TexID;
+    command.name = GetName();
+    command.imageCount = 1;
+    command.depth = 0;
+    command.dataWidth = GetDataWidth();
+    command.dataHeight = GetDataHeight();
+    command.forcedFallbackFormat = GetForcedFallbackFormat();
+    command.mipCount = GetMipmapCount();
+    command.dimension = GetDimension();
+    command.usageMode = m_UsageMode;
+    command.settings = m_TextureSettings;
+    command.colorSpace = GetActiveTextureColorSpace();
+    command.shadowSamplingMode = GetShadowSamplingMode();
+    command.downscaleFallback = m_DownscaleFallback;
+    command.mipsToSkip = uint32_t(mipSkip < 0 ? 0 : mipSkip);
+    command.texture = tellTexture ? this : nullptr;
+    command.path = PathToAbsolutePath(m_StreamData.path.c_str());
+    command.fileOffset = m_StreamData.offset;
+    command.streamSize = m_StreamData.size;
+    if (!FillAsyncUploadCommand(command, mipSkip))
+        command.dimension = kTexDimNone;
+}
+
+void Texture::SignalAsyncUploadReady(bool success)
+{
+    m_UploadReady.store(success ? 1 : 2, std::memory_order_release);
+    SignalTextureUploadWaiters();
+}
+
+bool Texture::IsAsyncUploadPending() const
+{
+    return !GetAsyncUploadManager().IsUploadDone(AsyncUploadHandle{m_UploadHandle.request, m_UploadHandle.version});
+}
+
+void Texture::WaitForAsyncUploadDone()
+{
+    if (!IsAsyncUploadPending() || !HasGfxDevice())
+        return;
+    GetGfxDevice().WaitForAsyncUpload(m_UploadHandle.request, m_UploadHandle.version,
+                                      UpdateCurrentAsyncUploadSettings());
+    // A threaded device replays the wait later: the data pointer it uploads from stays valid
+    // in the ring until then, and the texture's IDs go only after the device is done.
+    GfxDevice& device = GetGfxDevice();
+    device.WaitOnCPUFence(device.InsertCPUFence());
 }
 
 Texture* Texture::FindTextureByID(TextureID id)

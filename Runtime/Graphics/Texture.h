@@ -25,11 +25,21 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+struct AsyncUploadRequest;
+// The upload manager's handle (AsyncUploadHandle), kept without its header.
+struct AsyncUploadHandleRecord
+{
+    AsyncUploadRequest* request = nullptr;
+    uint32_t version = 0;
+};
+
 class GfxDevice;
 class ImageReference;
+struct AsyncTextureUploadRequest;
 class SharedTextureData;
 
 // Usage mode values the texture code reads.
@@ -145,8 +155,9 @@ class Texture : public NamedObject
     virtual int GetImageCount() const { return 1; }
     virtual TextureDimension GetDimension() const = 0;
     virtual int GetVRUsage() const { return 0; }
-    // The asynchronous upload path is not part of this engine build: nothing to fill.
-    virtual void FillAsyncUploadCommand(void* command, int mipSkip) {}
+    // The kind's layout of a streamed upload (format, sizes, mips, the file range); false
+    // when the kind has no streamed upload.
+    virtual bool FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip) { return false; }
     virtual bool CompleteStreamedUpload();
     virtual bool IsReadable() const { return true; }
     virtual bool IgnoresMasterTextureLimit() const { return false; }
@@ -209,6 +220,17 @@ class Texture : public NamedObject
     static void FreeTextureUploadData(PreparedTextureUploadData& data);
     static bool UploadTexture2DFromInstruction(GfxDevice& device, const TextureUploadInstruction& instruction);
 
+    // ---- Streamed uploads ----
+    // Queues the asynchronous upload of the stream data; false without stream data.
+    bool StartAsyncUpload(int mipSkip, bool tellTexture);
+    // The common part of the request, then the kind's part (FillAsyncUploadCommand).
+    void InitAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip, bool tellTexture);
+    // From the file-read thread: the data has arrived (or could not be read).
+    void SignalAsyncUploadReady(bool success);
+    bool IsAsyncUploadPending() const;
+    // Waits until a pending upload has finished on the device.
+    void WaitForAsyncUploadDone();
+
     bool HasDiskData() const;
     bool ReloadFromDisk(const SharedTextureData* sharedData, bool readable);
     void LogSetPixels32FormatError(GraphicsFormat format) const;
@@ -242,7 +264,9 @@ class Texture : public NamedObject
     Vector2f m_TexelSize = Vector2f(1.0f, 1.0f);
     int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
-    int32_t m_UploadReady = 0;
+    AsyncUploadHandleRecord m_UploadHandle;
+    // 0 while the data is on its way, 1 read, 2 failed.
+    std::atomic<int32_t> m_UploadReady{0};
     uint32_t m_UpdateCount = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/CrunchTextureData.h"
 #include "Runtime/GfxDevice/Formats/DecompressImage.h"
 #include "Runtime/GfxDevice/Formats/Image.h"
@@ -637,6 +638,8 @@ bool Texture2D::IsReloadable() const
 
 void Texture2D::MainThreadCleanup()
 {
+    // A pending upload still writes into this texture's IDs.
+    WaitForAsyncUploadDone();
     UnloadDeviceTextures();
     RemoveTextureIDMapping(m_UnscaledTexID);
     if (m_UnscaledTexID.IsValid() && HasGfxDevice())
@@ -652,6 +655,30 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     if (!CompleteStreamedUpload() && m_SharedData != nullptr)
         UploadTexture(false);
+}
+
+void Texture2D::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    StartAsyncUpload(0, true);
+}
+
+bool Texture2D::FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip)
+{
+    // Sizes the device cannot sample as stored (a scaled main image with a padded copy) and
+    // the other dimensions have no streamed upload here.
+    if (GetDimension() != kTexDim2D || m_GLWidth != m_Width || m_GLHeight != m_Height ||
+        m_UsageMode == kTexUsageAlwaysPadded || m_SharedData == nullptr)
+        return false;
+    command.format = GetTextureFormat();
+    command.uploadWidth = m_Width;
+    command.uploadHeight = m_Height;
+    command.imageSize = uint64_t(m_CompleteImageSize < 0 ? 0 : m_CompleteImageSize);
+    command.imageCount = m_ImageCount;
+    command.hasMipMaps = HasMipMap();
+    m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
+    SetOnDevice(true);
+    return true;
 }
 
 bool Texture2D::CompleteStreamedUpload()

@@ -46,6 +46,7 @@ class Texture2D : public Texture
     // ---- Object operations ----
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
     void Reset() override;
     size_t GetRuntimeMemorySize() const override;
 
@@ -61,6 +62,7 @@ class Texture2D : public Texture
     int GetDataHeight() const override { return m_Height; }
     TextureDimension GetDimension() const override { return TextureDimension(m_TextureDimension); }
     bool CompleteStreamedUpload() override;
+    bool FillAsyncUploadCommand(AsyncTextureUploadRequest& command, int mipSkip) override;
     bool IsReadable() const override { return m_IsReadable; }
     bool IgnoresMasterTextureLimit() const override { return m_IgnoreMasterTextureLimit; }
     void SetIgnoreMasterTextureLimit(bool ignore) override { m_IgnoreMasterTextureLimit = ignore; }

@@ -56,7 +56,6 @@ KOLVI_SEAMS(PlayerServiceSeams, "PlayerServiceSeams", &g_PlayerServiceSeams,
             KOLVI_SEAM(PlayerServiceSeams, splashScreenIsShowing, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, splashScreenDraw, Subsystem::kSplashScreen),
             KOLVI_SEAM(PlayerServiceSeams, updateCustomRenderTextures, Subsystem::kTextureServices),
-            KOLVI_SEAM(PlayerServiceSeams, asyncUploadTimeSlicedUpdate, Subsystem::kTextureServices),
             KOLVI_SEAM(PlayerServiceSeams, textureStreamingUpdate, Subsystem::kTextureServices))
 
 int GetPlayerPause()

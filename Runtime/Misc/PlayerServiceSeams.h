@@ -1,7 +1,7 @@
 #pragma once
 // Seams through which the frame-level player services and the native player-loop
 // steps reach subsystems that are not built yet (VR, audio, playable graphs, game
-// controllers, the scriptable render pipeline, the splash screen, the texture services).
+// controllers, the scriptable render pipeline, the splash screen, texture streaming and custom render textures).
 // Subsystems that exist are called directly.
 //
 // Every entry is a plain function pointer, null until the owning subsystem installs
@@ -30,7 +30,6 @@ struct PlayerServiceSeams
     bool (*splashScreenIsShowing)() = nullptr;
     void (*splashScreenDraw)() = nullptr;
     void (*updateCustomRenderTextures)() = nullptr;
-    void (*asyncUploadTimeSlicedUpdate)() = nullptr;
     void (*textureStreamingUpdate)() = nullptr;
 };
 

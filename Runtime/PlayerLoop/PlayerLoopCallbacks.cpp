@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/NativeSendMessageQueue.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTargetServices.h"
@@ -197,7 +198,7 @@ namespace
     }
     void StepAsyncUploadTimeSlicedUpdate()
     {
-        CallLoopSeam(LoopSeams().asyncUploadTimeSlicedUpdate);
+        UpdateAsyncUploads();
     }
     void PlayerLoopStepNothing() {}
     void StepExecuteMainThreadJobs()

@@ -34,7 +34,6 @@ namespace
     void InstallRecordingSeams()
     {
         PlayerServiceSeams& s = GetPlayerServiceSeams();
-        s.asyncUploadTimeSlicedUpdate = [] { Note("asyncUpload"); };
         s.textureStreamingUpdate = [] { Note("textureStreaming"); };
         s.updateCustomRenderTextures = [] { Note("customRenderTextures"); };
         PlayerLoopHooks& h = GetPlayerLoopHooks();
@@ -152,7 +151,7 @@ TEST_F(PlayerLoopFixture, NativeStepsCallTheirServicesInLoopOrder)
     const int32_t frames = m_Time.Get().GetFrameCount();
     PlayerLoop::RunPass();
     const std::vector<std::string> expected = {
-        "asyncUpload", "textureStreaming", "cachedDataCleanup", "fixedStep", "frameStarted", "inputFrameStarted",
+        "gfx.asyncUploads", "textureStreaming", "cachedDataCleanup", "fixedStep", "frameStarted", "inputFrameStarted",
         "canvasUpdate1", "canvasUpdate2", "customRenderTextures", "particleRenderers", "canvasEmit2", "canvasEmit1",
         // FinishFrameRendering: PlayerRenderFrame without presenting (the back buffer made the
         // active target before and after the frame: the projection is not inverted).
@@ -205,13 +204,13 @@ TEST_F(PlayerLoopFixture, FrameFlagsAndBatchModeDecideWhichStepsWork)
         {"render flag cleared",
          false,
          false,
-         {"asyncUpload", "textureStreaming", "frameStarted", "screen.updateResolution"},
+         {"gfx.asyncUploads", "textureStreaming", "frameStarted", "screen.updateResolution"},
          {"gfx.beginFrame", "frameComplete", "gfx.presentFrame", "postPresent", "customRenderTextures",
           "gfx.endOfFrameSync", "screen.finishFrame"}},
         {"batch mode",
          true,
          true,
-         {"gfx.endOfFrameSync", "frameComplete", "asyncUpload"},
+         {"gfx.endOfFrameSync", "frameComplete", "gfx.asyncUploads"},
          {"gfx.beginFrame", "gfx.presentFrame", "screen.finishFrame"}},
     };
     for (const Case& c : cases)

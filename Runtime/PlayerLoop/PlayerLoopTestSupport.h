@@ -105,6 +105,11 @@ namespace PlayerLoopTesting
         // The end-of-frame sync point's work on the device.
         void ProcessEndOfFrameTasks() override { Note("gfx.endOfFrameSync"); }
         void ResetFrameStats() override { Note("gfx.resetFrameStats"); }
+        void ProcessAsyncUploads(int timeSliceMs, void* settings) override
+        {
+            Note("gfx.asyncUploads");
+            GfxDeviceNull::ProcessAsyncUploads(timeSliceMs, settings);
+        }
         void BeginProfileEvent(const ProfilerMarker* marker) override
         {
             Note(marker != nullptr && std::strcmp(marker->GetName(), "PlayerEndOfFrame") == 0 ? "gfx.beginEndOfFrame"

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Misc/BootConfigData.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
@@ -16,7 +17,6 @@
 namespace
 {
     PreloadManager* s_PreloadManager = nullptr;
-    std::atomic<void (*)()> s_AsyncUploadPass{nullptr};
 
     int64_t NowTicks()
     {
@@ -57,11 +57,6 @@ int PreloadManager::BudgetForPriorityClass(int priorityClass)
     default:
         return 4;
     }
-}
-
-void PreloadManager::SetAsyncUploadPass(void (*pass)())
-{
-    s_AsyncUploadPass.store(pass);
 }
 
 void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
@@ -165,9 +160,6 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
 {
     if (!(flags & kStepStopping))
         StartThreadIfNeeded();
-    if (void (*pass)() = s_AsyncUploadPass.load(std::memory_order_relaxed))
-        pass();
-
     PreloadManagerOperation* operation = nullptr;
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -175,6 +167,9 @@ bool PreloadManager::RunPreloadStep(int flags, int budgetMs)
             return false;
         operation = m_InProgress.front();
     }
+    // Textures and meshes of the load waiting in the upload queues go on while it integrates
+    // (without a load the frame's own upload slice serves them).
+    UpdateAsyncUploads();
     int status = operation->GetStatus();
     int64_t sliceStart = NowTicks();
     bool finished = operation->IntegrateInSlices(budgetMs);

@@ -48,9 +48,6 @@ class PreloadManager
     // Pauses the loading thread before its next step while held (tests, shutdown).
     Mutex& GetGateMutex() { return m_GateMutex; }
     static int BudgetForPriorityClass(int priorityClass);
-    // One pass of the asynchronous GPU upload side, run at the start of every main-thread
-    // step so that textures and meshes waiting in time-slice queues can finish (null: none).
-    static void SetAsyncUploadPass(void (*pass)());
     // The domain the loading thread attaches to; null while the thread is not running or
     // no managed runtime was up when it started.
     ScriptingDomainPtr GetCapturedDomain() const { return m_Domain; }

@@ -60,8 +60,9 @@ void RegisterTransformModule();
 namespace
 {
     namespace fs = std::filesystem;
-    // The file that holds every baked clip's sound, beside the shared assets.
-    constexpr const char kSoundResourceName[] = "sharedassets0.resource";
+    // The file that holds every baked clip's sound and the streamed assets' data, beside the
+    // shared assets.
+    constexpr const char kResourceName[] = "sharedassets0.resource";
     using Value = rapidjson::Value;
 
     // Internal references written by the bake itself: this prefix, then an instance ID.
@@ -270,9 +271,9 @@ namespace
             for (size_t i = 0; i < m_Files.size(); ++i)
                 if (int(i) != m_BuiltinFile)
                     WriteFile(int(i), (fs::path(partial) / "Data" / m_Files[i].name).string());
-            if (!m_SoundResource.empty())
-                WriteText((fs::path(partial) / "Data" / kSoundResourceName).string(),
-                          std::string(m_SoundResource.begin(), m_SoundResource.end()));
+            if (!m_Resource.empty())
+                WriteText((fs::path(partial) / "Data" / kResourceName).string(),
+                          std::string(m_Resource.begin(), m_Resource.end()));
             fs::remove_all(outputApp, ec);
             fs::rename(partial, outputApp, ec);
             if (ec)
@@ -437,7 +438,7 @@ namespace
                 else if (clipForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "curves", "events", "loop"});
                 else
-                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound"});
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound", "streamed"});
                 if (m_Assets.count(name))
                     Fail(m_BundleFile, JsonPathMember(path, "name"), "a second asset named '" + name + "'");
                 Object* object = Produce(type, kSharedAssets);
@@ -449,10 +450,66 @@ namespace
                     AddField(fields, "m_Name", Value(name.c_str(), m_Alloc));
                 if (const Value* sound = Member(a, "sound"))
                     AddSound(*sound, type, fields, JsonPathMember(path, "sound"));
+                if (const Value* streamed = Member(a, "streamed"))
+                {
+                    if (!streamed->IsBool())
+                        Fail(m_BundleFile, JsonPathMember(path, "streamed"), "expected true or false");
+                    if (streamed->GetBool())
+                        MoveToResource(type, fields, JsonPathMember(path, "fields"));
+                }
                 if (clipForm)
                     m_ClipsWanting.push_back({static_cast<AnimationClip*>(object), &a, path});
                 m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
             }
+        }
+
+        // A streamed asset keeps its bulk data in the resource file: a texture's "image data"
+        // and a mesh's vertex bytes move there and the object stores where (m_StreamData), so
+        // the player uploads them from the file without reading them into the object.
+        void MoveToResource(const Kolvi::Type* type, Value& fields, const std::string& path)
+        {
+            const bool texture = type->IsDerivedFrom(TypeOf<Texture2D>());
+            const bool mesh = type == TypeOf<Mesh>();
+            if (!texture && !mesh)
+                Fail(m_BundleFile, path, "only textures and meshes are streamed");
+            if (fields.HasMember("m_StreamData"))
+                Fail(m_BundleFile, JsonPathMember(path, "m_StreamData"), "the bake writes it for a streamed asset");
+            Value* bytes = nullptr;
+            std::string bytesPath;
+            if (texture)
+            {
+                if (const Value* readable = Member(fields, "m_IsReadable"); readable != nullptr && readable->IsTrue())
+                    Fail(m_BundleFile, JsonPathMember(path, "m_IsReadable"),
+                         "a streamed texture has no pixels on the CPU: it cannot be readable");
+                if (!fields.HasMember("m_IsReadable"))
+                    AddField(fields, "m_IsReadable", Value(false));
+                bytes = fields.HasMember("image data") ? &fields["image data"] : nullptr;
+                bytesPath = JsonPathMember(path, "image data");
+            }
+            else
+            {
+                Value* vertexData = fields.HasMember("m_VertexData") ? &fields["m_VertexData"] : nullptr;
+                bytes = vertexData != nullptr && vertexData->IsObject() && vertexData->HasMember("m_DataSize")
+                            ? &(*vertexData)["m_DataSize"]
+                            : nullptr;
+                bytesPath = JsonPathMember(JsonPathMember(path, "m_VertexData"), "m_DataSize");
+            }
+            if (bytes == nullptr || !bytes->IsArray() || bytes->Empty())
+                Fail(m_BundleFile, bytesPath, "expected the bytes to stream");
+            const uint64_t offset = m_Resource.size();
+            for (rapidjson::SizeType i = 0; i < bytes->Size(); ++i)
+            {
+                const Value& b = (*bytes)[i];
+                if (!b.IsUint() || b.GetUint() > 255)
+                    Fail(m_BundleFile, JsonPathIndex(bytesPath, i), "expected a byte");
+                m_Resource.push_back(uint8_t(b.GetUint()));
+            }
+            Value stream(rapidjson::kObjectType);
+            stream.AddMember("offset", Value(offset), m_Alloc);
+            stream.AddMember("size", Value(uint64_t(bytes->Size())), m_Alloc);
+            stream.AddMember("path", Value(kResourceName, m_Alloc), m_Alloc);
+            bytes->SetArray();
+            AddField(fields, "m_StreamData", std::move(stream));
         }
 
         // An audio clip's sound: the encoded file goes into the bundle's sound resource as a
@@ -484,10 +541,10 @@ namespace
             const bool pcm = decoder->Type() == ak::SoundType::WAV || decoder->Type() == ak::SoundType::AIFF;
             const std::vector<uint8_t> bank = ak::WriteClipContainer({bytes}, {decoder->Type()});
             Value resource(rapidjson::kObjectType);
-            resource.AddMember("m_Source", Value(kSoundResourceName, m_Alloc), m_Alloc);
-            resource.AddMember("m_Offset", Value(uint64_t(m_SoundResource.size())), m_Alloc);
+            resource.AddMember("m_Source", Value(kResourceName, m_Alloc), m_Alloc);
+            resource.AddMember("m_Offset", Value(uint64_t(m_Resource.size())), m_Alloc);
             resource.AddMember("m_Size", Value(uint64_t(bank.size())), m_Alloc);
-            m_SoundResource.insert(m_SoundResource.end(), bank.begin(), bank.end());
+            m_Resource.insert(m_Resource.end(), bank.begin(), bank.end());
             const auto set = [&](const char* field, Value value)
             {
                 if (fields.HasMember(field))
@@ -1377,7 +1434,7 @@ namespace
 
         std::string m_Folder;
         // The bytes of the bundle's sound resource (a bank per clip, end to end).
-        std::vector<uint8_t> m_SoundResource;
+        std::vector<uint8_t> m_Resource;
         BakeScriptChecks m_Checks;
         std::vector<std::string> m_ShaderFolders;
         int m_BuiltinFile = -1;

@@ -1,0 +1,144 @@
+#include "Runtime/Graphics/AsyncTextureUpload.h"
+
+#include "Runtime/File/File.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+    CappedSemaphore& TextureUploadSemaphore()
+    {
+        static CappedSemaphore s_Semaphore(1);
+        return s_Semaphore;
+    }
+
+    void FreeRequest(AsyncTextureUploadRequest* request)
+    {
+        KOLVI_DELETE(request, kMemGfxDevice);
+    }
+
+    JobFence OnTextureDataRead(bool success, const AsyncUploadParams& params)
+    {
+        AsyncTextureUploadRequest* request = static_cast<AsyncTextureUploadRequest*>(params.userData);
+        request->data = params.buffer;
+        if (!success)
+        {
+            ErrorStringFormat("async texture load: failed to load %s from %s\n", request->name.c_str(),
+                              request->path.c_str());
+            request->data = nullptr;
+        }
+        if (request->texture != nullptr)
+            request->texture->SignalAsyncUploadReady(success);
+        if (!success)
+            FreeRequest(request);
+        return JobFence();
+    }
+
+    bool UploadTextureData(GfxDevice& device, const AsyncTextureUploadRequest& request)
+    {
+        GLTextureSettings settings = request.settings;
+        settings.InvalidateFilterForFormat(request.format);
+        if (request.dimension != kTexDim2D)
+            return false;
+        TextureUploadInstruction instruction;
+        instruction.textureID = request.textureID;
+        instruction.data = request.data;
+        instruction.dataSize = request.imageSize * uint64_t(request.imageCount);
+        instruction.width = request.uploadWidth;
+        instruction.height = request.uploadHeight;
+        instruction.mipCount = request.mipCount;
+        instruction.format = request.format;
+        instruction.forcedFallbackFormat = request.forcedFallbackFormat;
+        instruction.uploadFlags = kUploadTextureDefault;
+        instruction.usageMode = request.usageMode;
+        instruction.colorSpace = request.colorSpace;
+        instruction.mipSkip = Texture::GetMasterTextureLimit();
+        instruction.downscaleFallback = request.downscaleFallback ? 1 : 0;
+        device.DeleteTexture(request.textureID);
+        if (!Texture::UploadTexture2DFromInstruction(device, instruction))
+            return false;
+        const auto powerOfTwoOrZero = [](int value) { return (value & (value - 1)) == 0; };
+        const bool npot = !(powerOfTwoOrZero(request.uploadWidth) && powerOfTwoOrZero(request.uploadHeight));
+        device.SetTextureParams(request.textureID, settings.MakeSamplerDesc(kTexDim2D, request.hasMipMaps,
+                                                                            request.shadowSamplingMode, npot));
+        return true;
+    }
+
+    AsyncUploadStep UploadTextureStep(GfxDevice& device, const AsyncUploadParams& params)
+    {
+        AsyncTextureUploadRequest* request = static_cast<AsyncTextureUploadRequest*>(params.userData);
+        if (!UploadTextureData(device, *request))
+            ErrorString("AsyncResourceUpload failed.");
+        if (!request->name.empty())
+            device.SetTextureName(request->textureID, request->name.c_str());
+        FreeRequest(request);
+        return kAsyncUploadFinished;
+    }
+
+    // The stored record against the file: the size is what the header says and the range
+    // lies inside the file. Damaged records fail here, before anything is read or reserved.
+    bool CheckStreamRecord(const AsyncTextureUploadRequest& request, const Texture& texture)
+    {
+        const uint64_t expected = request.imageSize * uint64_t(request.imageCount);
+        const char* problem = nullptr;
+        if (IsCompressedCrunchTextureFormat(request.format))
+            problem = "crunched data, which this build cannot decrunch";
+        else if (request.dimension != kTexDim2D)
+            problem = "a layout this texture kind does not stream (another dimension, a scaled or padded upload, or "
+                      "a header it could not use)";
+        else if (uint64_t(request.streamSize) != expected || expected == 0)
+            problem = "a size that is not its header's image size times its image count";
+        else
+        {
+            File file;
+            if (!file.Open(request.path.c_str(), kFileModeRead))
+                problem = "a file that does not open";
+            else if (uint64_t(request.fileOffset) + uint64_t(request.streamSize) > file.GetFileLength())
+                problem = "a range past the end of the file";
+        }
+        if (problem == nullptr)
+            return true;
+        ErrorStringObject(Format("async texture load: texture '%s' has stream data (offset %u, size %u in %s) with %s; "
+                                 "it has no device image",
+                                 request.name.c_str(), request.fileOffset, request.streamSize, request.path.c_str(),
+                                 problem)
+                              .c_str(),
+                          texture.GetInstanceID());
+        return false;
+    }
+} // namespace
+
+AsyncUploadHandle QueueAsyncTextureUpload(Texture& texture, int mipSkip, bool tellTexture)
+{
+    AsyncTextureUploadRequest* request = KOLVI_NEW(AsyncTextureUploadRequest, kMemGfxDevice)();
+    texture.InitAsyncUploadCommand(*request, mipSkip, tellTexture);
+    if (!CheckStreamRecord(*request, texture))
+    {
+        FreeRequest(request);
+        return AsyncUploadHandle();
+    }
+    AsyncUploadCallbacks callbacks;
+    callbacks.readComplete = &OnTextureDataRead;
+    callbacks.upload = &UploadTextureStep;
+    callbacks.userData = request;
+    const uint64_t readSize = request->imageSize * uint64_t(request->imageCount);
+    const uint32_t pad = IsAnyCompressedTextureFormat(request->format) ? 0 : GetBytesFromTextureFormat(request->format);
+    const uint64_t total = (readSize + pad + 3) & ~uint64_t(3);
+    const core::string path = request->path;
+    return GetAsyncUploadManager().QueueUpload(path.c_str(), request->fileOffset, uint32_t(readSize),
+                                               uint32_t(total - readSize), callbacks);
+}
+
+void WaitForTextureUploadSignal()
+{
+    TextureUploadSemaphore().WaitForSignal();
+}
+
+void SignalTextureUploadWaiters()
+{
+    TextureUploadSemaphore().Signal(1);
+}

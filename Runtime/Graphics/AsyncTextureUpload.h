@@ -1,0 +1,62 @@
+#pragma once
+// The texture side of the asynchronous upload: a texture whose pixels lie in a resource
+// file (its stream data) is read into the upload manager's ring, and the device thread
+// uploads it from there in the manager's time slices; the CPU copy is never made.
+//
+// The texture base fills the common part of the request (InitAsyncUploadCommand), the
+// texture kind its layout (FillAsyncUploadCommand); QueueAsyncTextureUpload checks the
+// stored record against the file before anything is read: the size must be the image
+// size times the image count and the range must lie inside the file. A record that does
+// not fit, a failed or short read and a crunched source (no decrunching here) end the
+// upload with an error; the texture then has no device image.
+//
+// Threads: queueing on the thread that awakens the texture; the read callback on the
+// file-read thread; the upload step on the thread that owns the device.
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Formats/TextureFormat.h"
+#include "Runtime/Graphics/GLTextureSettings.h"
+
+#include <cstdint>
+
+class Texture;
+
+struct AsyncTextureUploadRequest
+{
+    TextureID textureID;
+    uint64_t imageSize = 0;
+    uint64_t faceSize = 0;
+    int32_t imageCount = 1;
+    int32_t uploadWidth = 0;
+    int32_t uploadHeight = 0;
+    int32_t depth = 0;
+    int32_t dataWidth = 0;
+    int32_t dataHeight = 0;
+    TextureFormat format = kTexFormatNone;
+    TextureFormat forcedFallbackFormat = kTexFormatRGBA32;
+    int32_t mipCount = 1;
+    int32_t dimension = 0;
+    int32_t usageMode = 0;
+    int32_t colorSpace = 0;
+    int32_t shadowSamplingMode = 2;
+    bool hasMipMaps = false;
+    bool downscaleFallback = false;
+    GLTextureSettings settings;
+    uint32_t fileOffset = 0;
+    uint32_t streamSize = 0;
+    uint32_t mipsToSkip = 0;
+    core::string path;
+    core::string name;
+    // Told when the data has been read (or could not be); null when nobody waits.
+    Texture* texture = nullptr;
+    const uint8_t* data = nullptr;
+};
+
+// Null when nothing was queued (the error is logged).
+AsyncUploadHandle QueueAsyncTextureUpload(Texture& texture, int mipSkip, bool tellTexture);
+// Blocks the calling thread until the texture's data was read or failed; the upload itself
+// may still be pending on a threaded device.
+void WaitForTextureUploadSignal();
+void SignalTextureUploadWaiters();

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# End-to-end test of streamed uploads: one scene (content/StreamBundle/Stream.scene.json) of a
+# 2 x 2 RGBA sprite, a 4 x 4 ETC2 sprite (both point-filtered, 96 pixels wide on the
+# 320 x 480 screen: 48 pixels per unit) and a blue quad, baked twice: StreamBundle keeps
+# both textures' pixels in the bundle's resource file (the player reads them through the
+# asynchronous upload manager and uploads them in its time slices), StreamInlineBundle keeps
+# them in the shared assets. Both give the same picture at every texel and in the
+# background, on the unthreaded device and behind the render thread; a resource file cut
+# short logs which texture's record does not fit and the player runs on.
+# usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_COMPARE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+
+FRAMES=3
+shot() { # NAME BUNDLE ARGS...
+    local name=$1 bundle=$2
+    shift 2
+    if run "$name" 0 --bundle "$bundle" --home "$WORK/$name-home" --frames $FRAMES --screen 320x480@1 \
+        --screenshot "$FRAMES:$WORK/$name.png" "$@"; then
+        expect_line "host: frames=$FRAMES errors=0 exit=0"
+        expect_no_line "async texture load"
+        expect_no_line "AsyncResourceUpload failed."
+    fi
+}
+shot inline "$BUNDLES/StreamInlineBundle.app"
+shot streamed "$BUNDLES/StreamBundle.app"
+shot streamed-threaded "$BUNDLES/StreamBundle.app" -force-gfx-mt
+
+# Four texels of the RGBA sprite around (88, 120), sixteen of the ETC2 sprite around (232, 120),
+# the quad's middle and the background.
+points=(64 96 112 96 64 144 112 144)
+for y in 84 108 132 156; do
+    for x in 196 220 244 268; do points+=("$x" "$y"); done
+done
+points+=(160 360 160 240 10 10 310 470)
+probe_count=$((${#points[@]} / 2))
+for name in streamed streamed-threaded; do
+    case=$name-picture
+    if [ -f "$WORK/inline.png" ] && [ -f "$WORK/$name.png" ]; then
+        result=$("$PNG_COMPARE" "$WORK/inline.png" "$WORK/$name.png" "${points[@]}" 2>&1)
+        same=$(grep -c '=same$' <<<"$result")
+        summary=$(tail -1 <<<"$result")
+        if [ "$same" -ne "$probe_count" ] || [ "$summary" != "differing 0 off-edge 0" ]; then
+            grep '=differs' <<<"$result" | head -5
+            out=/dev/null
+            fail "$same of $probe_count probes match; $summary"
+        fi
+    else
+        out=/dev/null
+        fail "missing screenshots"
+    fi
+done
+
+# The resource file cut short: each texture says its record does not fit, once, and the
+# player goes on without their images.
+rm -rf "$WORK/damaged.app"
+cp -r "$BUNDLES/StreamBundle.app" "$WORK/damaged.app"
+truncate -s 10 "$WORK/damaged.app/Data/sharedassets0.resource"
+if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --frames $FRAMES --screen 320x480@1; then
+    expect_count "async texture load: texture 'Pixels' has stream data (offset 0, size 16 in " 1
+    expect_count "async texture load: texture 'EtcPixels' has stream data (offset 16, size 8 in " 1
+    expect_line "with a range past the end of the file; it has no device image"
+    expect_line "host: frames=$FRAMES errors=2 exit=0"
+fi
+
+finish_cases "streamed uploads: all cases passed"
