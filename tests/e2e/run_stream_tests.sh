@@ -2,9 +2,9 @@
 # End-to-end test of streamed uploads: one scene (content/StreamBundle/Stream.scene.json) of a
 # 2 x 2 RGBA sprite, a 4 x 4 ETC2 sprite (both point-filtered, 96 pixels wide on the
 # 320 x 480 screen: 48 pixels per unit) and a blue quad, baked twice: StreamBundle keeps
-# both textures' pixels in the bundle's resource file (the player reads them through the
-# asynchronous upload manager and uploads them in its time slices), StreamInlineBundle keeps
-# them in the shared assets. Both give the same picture at every texel and in the
+# both textures' pixels and the quad's vertices in the bundle's resource file (the player
+# reads them through the asynchronous upload manager; the textures upload in its time
+# slices), StreamInlineBundle keeps them in the shared assets. Both give the same picture at every texel and in the
 # background, on the unthreaded device and behind the render thread; a resource file cut
 # short logs which texture's record does not fit and the player runs on.
 # usage: run_stream_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_COMPARE
@@ -55,8 +55,8 @@ for name in streamed streamed-threaded; do
     fi
 done
 
-# The resource file cut short: each texture says its record does not fit, once, and the
-# player goes on without their images.
+# The resource file cut short: each texture and the mesh say their record does not fit,
+# once, and the player goes on without their images and vertices.
 rm -rf "$WORK/damaged.app"
 cp -r "$BUNDLES/StreamBundle.app" "$WORK/damaged.app"
 truncate -s 10 "$WORK/damaged.app/Data/sharedassets0.resource"
@@ -64,7 +64,8 @@ if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --fram
     expect_count "async texture load: texture 'Pixels' has stream data (offset 0, size 16 in " 1
     expect_count "async texture load: texture 'EtcPixels' has stream data (offset 16, size 8 in " 1
     expect_line "with a range past the end of the file; it has no device image"
-    expect_line "host: frames=$FRAMES errors=2 exit=0"
+    expect_count "Mesh 'Quad' has stream data (offset 24, size 48 in " 1
+    expect_line "host: frames=$FRAMES errors=3 exit=0"
 fi
 
 finish_cases "streamed uploads: all cases passed"

@@ -34,6 +34,7 @@
 
 class Mesh;
 class VertexFormat;
+struct AsyncMeshUploadCommand;
 
 extern MessageIdentifier kDidModifyMesh;
 extern MessageIdentifier kDidModifyMeshBounds;
@@ -267,6 +268,10 @@ class Mesh : public NamedObject
     void CopyChannelOut(int channel, VertexChannelFormatDimension format, void* out) const;
     template <class T> bool SetChannelArray(int channel, const T* data, size_t count, VertexChannelFormatDimension f);
     void ReleaseDeviceBuffers();
+    // Waits for the stream data's read (issued now when the loading thread did not); false,
+    // logged, when the vertices could not be read.
+    bool FinishAsyncUpload();
+    void LoadEmpty();
     void CalculateSubMeshBounds(SubMesh& subMesh) const;
     // Files of version 5 and older: one array per channel instead of a vertex block.
     template <class TransferFunction> void TransferSeparateVertexArrays(TransferFunction& transfer);
@@ -291,6 +296,9 @@ class Mesh : public NamedObject
     std::vector<MeshUserListener*> m_Listeners;
     int32_t m_OwnerInstanceID = 0;
     StreamingInfo m_StreamData;
+    // The read of the stream data, from the loading thread's awake to the main thread's.
+    AsyncMeshUploadCommand* m_AsyncUpload = nullptr;
+    bool m_AsyncUploadIssued = false;
     float m_MeshMetrics[2] = {1.0f, 1.0f};
 };
 

@@ -514,8 +514,8 @@ TEST_F(MeshTest, DamagedStoredMeshesLoadEmptyWithOneError)
     } const cases[] = {
         {"data shorter than the layout", [](SharedMeshData& d) { d.vertexData.AllocateStoredData(10); },
          "does not match its channel layout", false},
-        {"vertices in a file beside it, which nothing reads",
-         [](SharedMeshData& d) { d.vertexData.AllocateStoredData(0); }, "Failed loading async data for mesh", false,
+        {"vertices in a file beside it whose record fits neither the layout nor a file",
+         [](SharedMeshData& d) { d.vertexData.AllocateStoredData(0); }, "has stream data (offset 0, size 0 in ", false,
          true},
         {"channel past its stream's stride",
          [](SharedMeshData& d) { d.vertexData.GetChannelsMutable()[kShaderChannelNormal].offset = 250; },

@@ -1,6 +1,7 @@
 // Mesh upload to the graphics device, load-time checks and cleanup.
 #include "Runtime/Allocator/VersionedIndexAllocator.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/AsyncMeshUpload.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VariableBoneCountWeights.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
@@ -218,30 +219,50 @@ float Mesh::GetMeshMetric(int index) const
     return 1.0f;
 }
 
+void Mesh::LoadEmpty()
+{
+    SharedMeshData& data = *m_SharedData;
+    VertexData empty(data.vertexData.GetMemoryLabel());
+    data.vertexData.Swap(empty);
+    data.indexBuffer.clear_dealloc();
+    data.subMeshes.clear();
+    data.subMeshes.push_back(SubMesh());
+    data.variableBoneCountWeights.clear_dealloc();
+    m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+
+bool Mesh::FinishAsyncUpload()
+{
+    if (m_StreamData.path.empty())
+        return true;
+    if (!m_AsyncUploadIssued)
+    {
+        m_AsyncUploadIssued = true;
+        MakeSharedDataUnique();
+        m_AsyncUpload = IssueAsyncMeshUpload(m_StreamData, m_SharedData->vertexData, GetName(), GetInstanceID());
+    }
+    const bool issued = m_AsyncUpload != nullptr;
+    const bool read = issued && WaitForAsyncMeshUpload(*m_AsyncUpload) == kAsyncMeshUploadReady;
+    ReleaseAsyncMeshUploadCommand(m_AsyncUpload);
+    // Said once: the record goes with the data (a record that did not fit said why).
+    m_StreamData = StreamingInfo();
+    if (read)
+        return true;
+    if (issued)
+        ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
+    LoadEmpty();
+    return false;
+}
+
 void Mesh::ValidateLoadedData()
 {
     SharedMeshData& data = *m_SharedData;
     VertexData& vertices = data.vertexData;
-    auto loadEmpty = [&]()
-    {
-        VertexData empty(vertices.GetMemoryLabel());
-        vertices.Swap(empty);
-        data.indexBuffer.clear_dealloc();
-        data.subMeshes.clear();
-        data.subMeshes.push_back(SubMesh());
-        data.variableBoneCountWeights.clear_dealloc();
-        m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-    };
-    // Vertex data kept in another file is never read in: the mesh loads empty instead of
-    // keeping a vertex count that no buffer holds (a stored count of four billion made the
-    // upload allocate for all of them). Said once: the record goes with the data.
+    auto loadEmpty = [&]() { LoadEmpty(); };
+    // Vertex data kept in another file arrives later (FinishAsyncUpload); its layout is
+    // checked with the stream record.
     if (!m_StreamData.path.empty())
-    {
-        ErrorStringObject("Failed loading async data for mesh", GetInstanceID());
-        m_StreamData = StreamingInfo();
-        loadEmpty();
         return;
-    }
     // Stored channel records are checked against what a layout can be before anything
     // reads through them; stored sizes that disagree reject the vertices.
     if (!vertices.HasConsistentStoredLayout())
@@ -295,12 +316,18 @@ void Mesh::AwakeFromLoadThreaded()
     Super::AwakeFromLoadThreaded();
     MakeSharedDataUnique();
     ValidateLoadedData();
+    if (!m_StreamData.path.empty() && !m_AsyncUploadIssued)
+    {
+        m_AsyncUploadIssued = true;
+        m_AsyncUpload = IssueAsyncMeshUpload(m_StreamData, m_SharedData->vertexData, GetName(), GetInstanceID());
+    }
 }
 
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     MakeSharedDataUnique();
+    FinishAsyncUpload();
     ValidateLoadedData();
     m_DirtyFlags |= kVertexDataDirty | kIndexDataDirty;
     UploadMeshData(!m_IsReadable);
@@ -321,6 +348,12 @@ void Mesh::UnloadFromGfxDevice()
 
 void Mesh::MainThreadCleanup()
 {
+    // A read still on its way writes into the vertex block.
+    if (m_AsyncUpload != nullptr)
+    {
+        WaitForAsyncMeshUpload(*m_AsyncUpload);
+        ReleaseAsyncMeshUploadCommand(m_AsyncUpload);
+    }
     NotifyObjectUsers(kDidDeleteMesh);
     m_ObjectUsers.Clear();
     std::vector<MeshUserListener*> listeners;
