@@ -1,6 +1,7 @@
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
 
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/Keys.h"
 #include "platform/hostkit/RegularFile.h"
 
 #include <cerrno>
@@ -217,6 +218,21 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.path.clear();
             m_Commands.push_back(c);
         }
+        else if (op == "key")
+        {
+            if (w.size() != 2 || !hk::ParseKeyCombo(w[1], c.keys))
+                return fail("expected 'key COMBO' (names joined by '+': ctrl, shift, alt, cmd, a..z, 0..9, return, "
+                            "space, backspace, delete, tab, escape, up, down, left, right, [, ])");
+            c.op = Op::KeyDown;
+            m_Commands.push_back(c);
+            Command wait;
+            wait.op = Op::Wait;
+            wait.line = number;
+            wait.frames = 1;
+            m_Commands.push_back(wait);
+            c.op = Op::KeyUp;
+            m_Commands.push_back(c);
+        }
         else if (op == "screenshot")
         {
             if (w.size() != 2 || w[1].empty())
@@ -372,6 +388,14 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
             app.injectTouch(sample);
             break;
         }
+        case Op::KeyDown:
+            for (int32_t code : c.keys)
+                app.injectKey(code, true);
+            break;
+        case Op::KeyUp:
+            for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k)
+                app.injectKey(*k, false);
+            break;
         case Op::Screenshot:
             m_Shots.push_back({frame + 1, c.path});
             break;

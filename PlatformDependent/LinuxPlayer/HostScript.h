@@ -11,6 +11,9 @@
 //   tap X Y                     down now, up one frame later
 //   tap-object PATH             tap X Y at the centre of the UI element at hierarchy path
 //                               PATH, found when the line runs (the object probe's answer)
+//   key COMBO                   presses the keys of COMBO (names joined by '+', e.g.
+//                               ctrl+z, ctrl+shift+z, return, up, space, a) together and
+//                               releases them a frame later (platform/hostkit/Keys.h)
 //   screenshot PATH             the next presented frame, as PNG
 //   resign | activate | background | foreground | memory-warning | quit
 //
@@ -46,6 +49,8 @@ class HostScript
         WaitLog,
         Down,
         TapObject,
+        KeyDown,
+        KeyUp,
         Move,
         Up,
         Cancel,
@@ -68,6 +73,8 @@ class HostScript
         uint32_t step = 0, steps = 0;
         // Screenshot path, the text a `wait log` waits for, or a tap-object's path.
         std::string path;
+        // A key command's keys, in the order they go down.
+        std::vector<int32_t> keys;
     };
 
     // Where the UI element at a hierarchy path is on screen, in view points; false with a

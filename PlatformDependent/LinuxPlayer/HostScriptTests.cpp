@@ -2,6 +2,7 @@
 
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/DisplayLink.h"
+#include "platform/hostkit/Keys.h"
 #include "platform/hostkit/Screen.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -275,6 +276,82 @@ namespace hostscripttests
             EXPECT_EQ(asked[0].first, 2u);
             EXPECT_EQ(asked[0].second, "Canvas/Big Button");
         }
+        hk::Screen::RemoveAll();
+    }
+    TEST(HostScript, KeyCombosNameTheirKeys)
+    {
+        struct Case
+        {
+            const char* combo;
+            bool ok;
+            std::vector<int32_t> codes;
+        };
+        const Case cases[] = {
+            {"ctrl+z", true, {306, 122}},
+            {"ctrl+shift+z", true, {306, 304, 122}},
+            {"cmd+s", true, {310, 115}},
+            {"return", true, {13}},
+            {"space", true, {32}},
+            {"up", true, {273}},
+            {"down", true, {274}},
+            {"backspace", true, {8}},
+            {"delete", true, {127}},
+            {"[", true, {91}},
+            {"]", true, {93}},
+            {"7", true, {55}},
+            {"", false, {}},
+            {"ctrl+", false, {}},
+            {"+z", false, {}},
+            {"ctrl++z", false, {}},
+            {"Z", false, {}},
+            {"ctrl+ctrl", false, {}},
+            {"hyper+z", false, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.combo);
+            std::vector<int32_t> codes{-1};
+            EXPECT_EQ(hk::ParseKeyCombo(c.combo, codes), c.ok);
+            if (c.ok)
+            {
+                EXPECT_EQ(codes, c.codes);
+            }
+            else
+            {
+                EXPECT_EQ(codes, std::vector<int32_t>{-1});
+            }
+        }
+        // X11 key symbols of the same keys: letters by their lower case, the rest by table.
+        EXPECT_EQ(hk::KeyCodeFromKeysym('z'), 122);
+        EXPECT_EQ(hk::KeyCodeFromKeysym('Z'), 122);
+        EXPECT_EQ(hk::KeyCodeFromKeysym(0xff0d), 13);
+        EXPECT_EQ(hk::KeyCodeFromKeysym(0xff52), 273);
+        EXPECT_EQ(hk::KeyCodeFromKeysym(0xffe3), 306);
+        EXPECT_EQ(hk::KeyCodeFromKeysym(0xffbe), 0);
+    }
+
+    // A key line presses its keys before the next frame and releases them, last first, before
+    // the one after; the keys reach the application's sink in that order.
+    TEST(HostScript, KeysGoDownTogetherAndUpAFrameLater)
+    {
+        HostScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("wait 1\nkey ctrl+shift+z\nkey return\n", error)) << error;
+        EXPECT_FALSE(HostScript().parse("key\n", error));
+        EXPECT_NE(error.find("line 1: expected 'key COMBO'"), std::string::npos) << error;
+        EXPECT_FALSE(HostScript().parse("key ctrl+nothing\n", error));
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        std::vector<std::string> seen;
+        uint64_t frame = 0;
+        app.setKeySink([&](int32_t code, bool down)
+                       { seen.push_back(std::to_string(frame) + (down ? " down " : " up ") + std::to_string(code)); });
+        script.attach(app);
+        for (frame = 1; frame <= 4; ++frame)
+            ASSERT_TRUE(script.step(app, frame, error)) << error;
+        const std::vector<std::string> expected = {"1 down 306", "1 down 304", "1 down 122", "2 up 122",
+                                                   "2 up 304",   "2 up 306",   "2 down 13",  "3 up 13"};
+        EXPECT_EQ(seen, expected);
         hk::Screen::RemoveAll();
     }
 } // namespace hostscripttests

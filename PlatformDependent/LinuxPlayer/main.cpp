@@ -14,6 +14,7 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ScriptingBackend/InternalCallRegistration.h"
 #include "Runtime/Utilities/ProcessClock.h"
@@ -343,6 +344,13 @@ int main(int argc, char** argv)
         {
             controller.quitHandler = [&app] { app.requestExit(0); };
             s_PacingController = &controller;
+            // Keys of the window and of the script reach the legacy input between frames.
+            app.setKeySink(
+                [](int32_t code, bool down)
+                {
+                    if (InputManager* input = GetInputManagerPtr())
+                        input->SetKeyState(code, down);
+                });
             script.attach(app);
             // Decided as each frame starts; the present (on the render thread when one owns
             // the device) takes only what it is handed, and a captured frame is presented

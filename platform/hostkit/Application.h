@@ -146,6 +146,15 @@ namespace hk
 
         // Input: queued, delivered in the next turn's input step (or acceptInput()).
         void injectTouch(const TouchSample& sample);
+        // Keys (platform/hostkit/Keys.h codes) go straight to the sink the program set, on
+        // the main thread between frames; without a sink they are dropped.
+        using KeySink = std::function<void(int32_t code, bool down)>;
+        void setKeySink(KeySink sink) { m_KeySink = std::move(sink); }
+        void injectKey(int32_t code, bool down)
+        {
+            if (m_KeySink && code != 0)
+                m_KeySink(code, down);
+        }
         TouchDispatcher& touches() { return *m_Touches; }
 
         HostClock& clock() { return m_Clock; }
@@ -167,6 +176,7 @@ namespace hk
         std::unique_ptr<TouchDispatcher> m_Touches;
         std::unique_ptr<X11Host> m_X11;
         std::function<bool(const std::string&)> m_OpenURL;
+        KeySink m_KeySink;
         ApplicationState m_State = ApplicationState::NotLaunched;
         bool m_EndRequested = false;
         bool m_EndBySystem = false;

@@ -1,10 +1,13 @@
 #include "platform/hostkit/X11Host.h"
 #include "platform/hostkit/Application.h"
+#include "platform/hostkit/Keys.h"
 #include "platform/hostkit/Log.h"
 #include "platform/hostkit/Screen.h"
 #include "platform/hostkit/Window.h"
 
 #include "platform/eagl/WindowSurface.h"
+
+#include <algorithm>
 
 #ifdef HK_HAVE_X11
 #include <X11/Xlib.h>
@@ -31,8 +34,8 @@ namespace hk
         Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(dpy, win, &del, 1);
         XSelectInput(dpy, win,
-                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | FocusChangeMask |
-                         ExposureMask);
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                         StructureNotifyMask | FocusChangeMask | ExposureMask);
         XMapWindow(dpy, win);
         XFlush(dpy);
         auto surface = eagl::WindowSurface::Create(dpy, win);
@@ -103,7 +106,37 @@ namespace hk
                     touch(TouchPhase::Ended, e.xbutton.x, e.xbutton.y);
                 }
                 break;
+            case KeyPress:
+            case KeyRelease:
+            {
+                const int32_t code = KeyCodeFromKeysym(XLookupKeysym(&e.xkey, 0));
+                if (code == 0)
+                    break;
+                if (e.type == KeyRelease && XPending(dpy) > 0)
+                {
+                    // A held key repeats as a release and a press at the same time: it stays held.
+                    XEvent next;
+                    XPeekEvent(dpy, &next);
+                    if (next.type == KeyPress && next.xkey.time == e.xkey.time && next.xkey.keycode == e.xkey.keycode)
+                    {
+                        XNextEvent(dpy, &next);
+                        break;
+                    }
+                }
+                const bool down = e.type == KeyPress;
+                auto held = std::find(m_HeldKeys.begin(), m_HeldKeys.end(), code);
+                if (down && held == m_HeldKeys.end())
+                    m_HeldKeys.push_back(code);
+                else if (!down && held != m_HeldKeys.end())
+                    m_HeldKeys.erase(held);
+                m_App->injectKey(code, down);
+                queued = true;
+                break;
+            }
             case FocusOut:
+                for (int32_t code : m_HeldKeys)
+                    m_App->injectKey(code, false);
+                m_HeldKeys.clear();
                 if (m_Pressed)
                 {
                     m_Pressed = false;

@@ -2,12 +2,14 @@
 // Windowed mode: one X11 window showing the main screen (GL layers of views on the
 // main screen present into it), with the mouse standing in for finger 0:
 // left button press/motion/release -> began/moved/ended at (pixel / scale) points;
-// focus lost while pressed -> cancelled; closing the window -> terminate;
-// unmap/map -> background/foreground; a new window size -> the main screen's size
-// (points = pixels / scale, in the interface orientation) and a new layout.
-// Thread: main thread; events are read in the run loop's input step.
+// focus lost while pressed -> cancelled; key presses and releases -> the application's key
+// sink (Keys.h codes; a held key's repeats are not new presses; focus lost releases them); closing the window ->
+// terminate; unmap/map -> background/foreground; a new window size -> the main screen's size (points = pixels / scale,
+// in the interface orientation) and a new layout. Thread: main thread; events are read in the run loop's input step.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eagl
 {
@@ -46,5 +48,6 @@ namespace hk
         double m_Scale = 1;
         bool m_Pressed = false;
         bool m_Mapped = true;
+        std::vector<int32_t> m_HeldKeys;
     };
 } // namespace hk

@@ -343,7 +343,12 @@ fi
 # A bad script fails with exit 2 naming the line; nothing starts.
 printf 'wait 1\nkey 13\n' >"$WORK/bad.ks"
 if run bad-script 2 --bundle "$SMOKE" --home "$WORK/home9" --script "$WORK/bad.ks"; then
-    expect_line "line 2: unknown or unsupported command 'key'"
+    expect_line "line 2: expected 'key COMBO'"
+    expect_no_line "Built from"
+fi
+printf 'wait 1\npress 13\n' >"$WORK/bad2.ks"
+if run bad-command 2 --bundle "$SMOKE" --home "$WORK/home9" --script "$WORK/bad2.ks"; then
+    expect_line "line 2: unknown or unsupported command 'press'"
     expect_no_line "Built from"
 fi
 

@@ -133,6 +133,27 @@ if run missing 2 --bundle "$APP" --home "$WORK/home-missing" --screen 400x300@2 
     expect_no_line "[UI] click"
 fi
 
+# Keys of a script reach the legacy input: a combo goes down in one frame, modifiers held,
+# and up in the next; the next key line's key goes down in that same frame.
+cat >"$WORK/keys.ks" <<SCRIPT
+wait log "[UI] texts ready"
+key ctrl+z
+key return
+wait log "[Keys] frame="
+wait 2
+quit
+SCRIPT
+if run keys 0 --bundle "$APP" --home "$WORK/home-keys" --screen 400x300@2 --script "$WORK/keys.ks"; then
+    expect_line "down=306 ctrl=True shift=False"
+    expect_line "down=122 ctrl=True shift=False"
+    expect_line "down=13 ctrl=False shift=False"
+    expect_order "down=122 ctrl=True" "down=13 ctrl=False" "up=13"
+    expect_line "up=122"
+    expect_count "down=122" 1
+    expect_count "down=13" 1
+    expect_line "errors=0"
+fi
+
 # A wider screen (1200 x 600 pixels): the scaler's factor is the geometric mean of the
 # width and height ratios, sqrt(1.5 * 1) = 1.2247, so the row (300 canvas units wide at
 # (-150, -50) from the centre) spans pixels 232.6..600.0 and its thirds are 122.5 wide.
@@ -181,7 +202,9 @@ step() {
     done
 }
 step "[UI] texts ready"
-xdotool mousemove 120 80 mousedown 1
+xdotool mousemove 120 80 key ctrl+z
+step "up=122"
+xdotool mousedown 1
 step "[UI] pressed Button"
 xdotool mouseup 1
 step "[UI] click Button"
@@ -215,6 +238,8 @@ MOUSE
             "[UI] pointer left Button" "[UI] released Button" "[UI] toggle Toggle isOn=True" \
             "[UI] slider Slider value=0.250" "[UI] slider Slider value=0.750"
         expect_count "[UI] toggle Toggle" 1
+        expect_line "down=122 ctrl=True shift=False"
+        expect_count "down=122" 1
         expect_line "errors=0"
     fi
 else
