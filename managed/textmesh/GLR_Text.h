@@ -116,7 +116,7 @@ namespace Zavazozizu
         int32_t m_pageToDisplay = 1;
         KolviEngine::Vector4 m_margin;
         bool m_autoSizeTextContainer = false;
-        bool m_defaultsPending = true;
+        bool m_defaultsPending = false;
 
         // State and results.
         bool m_propertiesChanged = false;

@@ -28,6 +28,7 @@ namespace Zavazozizu
         using KolviEngine::Vector3;
         using namespace TextMeshUtilities;
         using KolviEngine::TextCore::GlyphMetrics;
+        using KolviEngine::TextCore::GlyphRect;
 
         constexpr uint32_t kEllipsis = 0x2026, kMissingGlyph = 0x25A1, kSoftHyphen = 0xAD;
 
@@ -67,6 +68,7 @@ namespace Zavazozizu
             Ref<GLR_Character> character;
             Ref<GLR_FontAsset> fontAsset;
             float left = 0, right = 0, top = 0, bottom = 0; // quad, relative to the line's baseline
+            float penOrigin = 0;                            // where the pen put the glyph
             float skewTop = 0, skewBottom = 0;
             float ascender = 0, descender = 0;
             float origin = 0, advance = 0;
@@ -280,15 +282,27 @@ namespace Zavazozizu
                         }
                 }
                 const float shift = st.verticalShift;
-                p.left = st.penX + kernPlacement + (m.get_horizontalBearingX() - pad) * e;
-                p.right = st.penX + kernPlacement + (m.get_horizontalBearingX() + m.get_width() + pad) * e;
-                p.top = shift + (m.get_horizontalBearingY() + pad) * e;
-                p.bottom = shift + (m.get_horizontalBearingY() - m.get_height() - pad) * e;
+                // The atlas holds the glyph's raster: its outline box out to whole texels.
+                float bx = m.get_horizontalBearingX(), by = m.get_horizontalBearingY();
+                float gw = m.get_width(), gh = m.get_height();
+                const GlyphRect gr = character->get_glyph()->get_glyphRect();
+                if (gr.get_width() > 0 && gr.get_height() > 0)
+                {
+                    bx = std::floor(bx + 1e-3f);
+                    by = std::ceil(by - 1e-3f);
+                    gw = float(gr.get_width());
+                    gh = float(gr.get_height());
+                }
+                p.penOrigin = st.penX + kernPlacement;
+                p.left = p.penOrigin + (bx - pad) * e;
+                p.right = p.penOrigin + (bx + gw + pad) * e;
+                p.top = shift + (by + pad) * e;
+                p.bottom = shift + (by - gh - pad) * e;
                 if (st.activeStyle & 2)
                 {
                     const float shear = float(from->italicStyle) * 0.01f;
-                    p.skewTop = shear * (m.get_horizontalBearingY() + pad) * e;
-                    p.skewBottom = shear * (m.get_horizontalBearingY() - m.get_height() - pad) * e;
+                    p.skewTop = shear * (by + pad) * e;
+                    p.skewBottom = shear * (by - gh - pad) * e;
                 }
                 p.ascender = shift + f.ascentLine * elementScale;
                 p.descender = shift + f.descentLine * elementScale;
@@ -594,6 +608,10 @@ namespace Zavazozizu
         mesh.material = m_sharedMaterial;
         Ref<KolviEngine::Transform> transform = get_transform();
         const float pixelScale = transform ? std::fabs(transform->get_lossyScale().y) : 1.0f;
+        // On a pixel-perfect canvas each glyph's origin sits on a whole pixel of the baseline,
+        // as a rasteriser places glyphs.
+        Ref<KolviEngine::Canvas> canvas = get_canvas();
+        const bool snap = transform && canvas && canvas->get_pixelPerfect() && pixelScale > 0;
         float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
         float widest = 0;
         int32_t visibleCount = 0, wordCount = 0;
@@ -635,7 +653,13 @@ namespace Zavazozizu
                 Placed& p = placed[size_t(c)];
                 p.line = k;
                 GLR_CharacterInfo& ci = (*info.characterInfo)[c];
-                const float dx = x + extra;
+                float dx = x + extra, dy = 0;
+                if (snap && p.visible)
+                {
+                    const Vector3 w = transform->TransformPoint(Vector3(p.penOrigin + dx, y, 0));
+                    dx += (std::round(w.x) - w.x) / pixelScale;
+                    dy = (std::round(w.y) - w.y) / pixelScale;
+                }
                 ci = GLR_CharacterInfo();
                 ci.character = char16_t(p.code < 0x10000 ? p.code : 0xFFFD);
                 ci.index = p.sourceIndex;
@@ -646,15 +670,15 @@ namespace Zavazozizu
                 ci.pointSize = p.pointSize;
                 ci.lineNumber = k;
                 ci.pageNumber = 0;
-                ci.bottomLeft = Vector3(p.left + p.skewBottom + dx, p.bottom + y, 0);
-                ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y, 0);
-                ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y, 0);
-                ci.bottomRight = Vector3(p.right + p.skewBottom + dx, p.bottom + y, 0);
+                ci.bottomLeft = Vector3(p.left + p.skewBottom + dx, p.bottom + y + dy, 0);
+                ci.topLeft = Vector3(p.left + p.skewTop + dx, p.top + y + dy, 0);
+                ci.topRight = Vector3(p.right + p.skewTop + dx, p.top + y + dy, 0);
+                ci.bottomRight = Vector3(p.right + p.skewBottom + dx, p.bottom + y + dy, 0);
                 ci.origin = p.origin + dx;
                 ci.xAdvance = p.advance + dx;
-                ci.ascender = p.ascender + y;
-                ci.baseLine = y;
-                ci.descender = p.descender + y;
+                ci.ascender = p.ascender + y + dy;
+                ci.baseLine = y + dy;
+                ci.descender = p.descender + y + dy;
                 ci.scale = p.scale;
                 ci.color = p.color;
                 ci.style = p.style;

@@ -1,0 +1,149 @@
+#include "TextMeshProbe.h"
+
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/RectTransform.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Transform.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+#include <cmath>
+#include <cstdio>
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::TextMeshProbe, "Assembly-CSharp.dll", "", "TextMeshProbe", xk::TA_Public)
+    XK_FIELD(wrapped, xk::FA_Public)
+    XK_FIELD(autoSized, xk::FA_Public)
+    XK_FIELD(fitted, xk::FA_Public)
+    XK_FIELD(checked, xk::FA_Public)
+    XK_FIELD(colored, xk::FA_Public)
+    XK_FIELD(changing, xk::FA_Public)
+    XK_FIELD(newText, xk::FA_Public)
+    XK_FIELD(m_LateUpdates, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(LateUpdate, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    using namespace KolviEngine;
+    using namespace Zavazozizu;
+    using xk::Ref;
+
+    namespace
+    {
+        // Well after the first screenshot, which is taken a presented frame or more after
+        // "labels ready".
+        constexpr int32_t kChangeAt = 12;
+    } // namespace
+
+    void TextMeshProbe::LateUpdate()
+    {
+        ++m_LateUpdates;
+        if (m_LateUpdates == 2)
+        {
+            if (wrapped && wrapped->get_textInfo().raw())
+            {
+                GLR_TextInfo& info = *wrapped->get_textInfo().get();
+                LogLine("[TextMesh] wrap lines=").Int(info.lineCount).Post();
+                for (int32_t l = 0; l < info.lineCount; ++l)
+                {
+                    const GLR_LineInfo& line = (*info.lineInfo)[l];
+                    std::u16string chars;
+                    for (int32_t c = line.firstCharacterIndex; c <= line.lastCharacterIndex; ++c)
+                        chars.push_back((*info.characterInfo)[c].character);
+                    LogLine("[TextMesh] wrap line=")
+                        .Int(l)
+                        .Text(" text=")
+                        .Str(xk::NewString(chars.data(), int32_t(chars.size())))
+                        .Post();
+                }
+            }
+            if (autoSized)
+                LogLine("[TextMesh] auto size=").Fixed(autoSized->get_fontSize(), 2).Post();
+            if (fitted)
+                LogLine("[TextMesh] fitted width=")
+                    .Fixed(fitted->get_rectTransform()->get_rect().get_width(), 2)
+                    .Text(" preferred=")
+                    .Fixed(fitted->get_preferredWidth(), 2)
+                    .Post();
+            for (int32_t i = 0; colored.raw() && i < colored->get_Length(); ++i)
+                LogGlyphs(colored->at_unchecked(i), true);
+            for (int32_t i = 0; checked.raw() && i < checked->get_Length(); ++i)
+                LogGlyphs(checked->at_unchecked(i), false);
+            LogLine("[TextMesh] labels ready").Post();
+        }
+        else if (m_LateUpdates == kChangeAt && changing)
+        {
+            Ref<GLR_FontAsset> font = changing->get_font();
+            LogLine("[TextMesh] glyphs before=").Int(font ? font->m_GlyphTable->get_Count() : -1).Post();
+            changing->set_text(newText);
+        }
+        else if (m_LateUpdates == kChangeAt + 1 && changing)
+        {
+            Ref<GLR_FontAsset> font = changing->get_font();
+            LogLine("[TextMesh] glyphs after=").Int(font ? font->m_GlyphTable->get_Count() : -1).Post();
+            LogGlyphs(changing, false);
+            LogLine("[TextMesh] changed ready").Post();
+        }
+    }
+
+    void TextMeshProbe::LogGlyphs(Ref<GLR_Text> text, bool centres)
+    {
+        if (!text || !text->get_textInfo().raw())
+            return;
+        GLR_TextInfo& info = *text->get_textInfo().get();
+        Ref<Transform> transform = text->get_transform();
+        const float screenHeight = float(Screen::get_height());
+        const float pixels = std::fabs(transform->get_lossyScale().y);
+        for (int32_t c = 0; c < info.characterCount; ++c)
+        {
+            const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
+            if (!ci.isVisible)
+                continue;
+            const Vector3 topLeft = transform->TransformPoint(ci.topLeft);
+            const Vector3 bottomRight = transform->TransformPoint(ci.bottomRight);
+            if (centres)
+            {
+                LogLine("[TextMesh] probe ")
+                    .Str(text->get_gameObject()->get_name())
+                    .Text(" x=")
+                    .Int(int64_t(std::floor((topLeft.x + bottomRight.x) / 2)))
+                    .Text(" y=")
+                    .Int(int64_t(std::floor(screenHeight - (topLeft.y + bottomRight.y) / 2)))
+                    .Post();
+                continue;
+            }
+            // Where a rasteriser's bitmap of the glyph lies: its outline box from the glyph's
+            // origin, out to whole pixels.
+            Ref<KolviEngine::TextCore::Glyph> glyph = ci.textElement ? ci.textElement->get_glyph() : nullptr;
+            if (!glyph)
+                continue;
+            const KolviEngine::TextCore::GlyphMetrics m = glyph->get_metrics();
+            const float k = ci.scale * pixels;
+            const Vector3 origin = transform->TransformPoint(Vector3(ci.origin, ci.baseLine, 0));
+            const double left = std::floor(origin.x + m.get_horizontalBearingX() * k);
+            const double right = std::ceil(origin.x + (m.get_horizontalBearingX() + m.get_width()) * k);
+            const double top = std::ceil(origin.y + m.get_horizontalBearingY() * k);
+            const double bottom = std::floor(origin.y + (m.get_horizontalBearingY() - m.get_height()) * k);
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", unsigned(ci.character));
+            LogLine("[Glyph] ")
+                .Str(text->get_gameObject()->get_name())
+                .Text(" U+")
+                .Text(code)
+                .Text(" size=")
+                .Int(int64_t(std::lround(ci.pointSize * pixels)))
+                .Text(" quad=")
+                .Fixed(left, 0)
+                .Text(",")
+                .Fixed(screenHeight - top, 0)
+                .Text(",")
+                .Fixed(right - left, 0)
+                .Text(",")
+                .Fixed(top - bottom, 0)
+                .Post();
+        }
+    }
+} // namespace TestBundle

@@ -1,0 +1,38 @@
+#pragma once
+// TextMeshProbe: reports the text package's canvas labels of the text mesh bundle. In the
+// second LateUpdate (the canvases laid them out in the frame before) it logs
+//   [TextMesh] wrap lines=<n>, then [TextMesh] wrap line=<k> text=<characters>
+//   [TextMesh] auto size=<points>
+//   [TextMesh] fitted width=<rect width> preferred=<preferred width>
+//   [TextMesh] probe <label> x=<x> y=<y>      (the centre of each glyph quad of `colored`)
+//   [Glyph] <label> U+<code> size=<pixels> quad=<x>,<y>,<w>,<h>   (every label of `checked`)
+//   [TextMesh] labels ready
+// In the twelfth it logs "[TextMesh] glyphs before=<n>" (the glyph table of `changing`'s
+// font asset) and sets `changing`'s text to `newText`; in the next it logs
+// "[TextMesh] glyphs after=<n>", the glyphs of `changing` and "[TextMesh] changed ready".
+// Screen pixels from the top left.
+
+#include "KolviEngine/MonoBehaviour.h"
+#include "textmesh/GLR_Text.h"
+
+namespace TestBundle
+{
+    class TextMeshProbe : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(TextMeshProbe, KolviEngine::MonoBehaviour)
+      public:
+        xk::Ref<Zavazozizu::GLR_Text> wrapped;
+        xk::Ref<Zavazozizu::GLR_Text> autoSized;
+        xk::Ref<Zavazozizu::GLR_Text> fitted;
+        xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_Text>>> checked;
+        xk::Ref<xk::Array<xk::Ref<Zavazozizu::GLR_Text>>> colored;
+        xk::Ref<Zavazozizu::GLR_Text> changing;
+        xk::Ref<System::String> newText;
+        int32_t m_LateUpdates;
+
+        void LateUpdate();
+
+      private:
+        void LogGlyphs(xk::Ref<Zavazozizu::GLR_Text> text, bool centres);
+    };
+} // namespace TestBundle

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# End-to-end test of the text package: the text mesh bundle (content/TextMeshBundle) has a
+# black camera and a pixel-perfect overlay canvas of canvas text labels on the package's
+# default font asset, a dynamic distance-field asset over the built-in font (DejaVu Sans)
+# that fills its atlas as characters are first laid out. A label wraps in a 200 x 60
+# rectangle (its lines logged), one auto-sizes between 10 and 40 points, one drives a
+# content size fitter, one shows rich colour and one a 60-point bold glyph; later the probe
+# (TextMeshProbe) sets a label's text with a character no label used yet, logging the
+# glyph table before and after. The screenshots must show the regular glyphs as FreeType
+# renders them at the labels' final sizes and nothing else around them, the colours and
+# the bold glyph's face colour exactly.
+# usage: run_textmesh_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE GLYPH_PROBE
+set -u
+PLAYER=$1
+APP=$2/TextMeshBundle.app
+WORK=$3
+PNG_PROBE=$4
+GLYPH_PROBE=$5
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked text mesh bundle at $APP"; exit 1; }
+
+# pixel IMAGE X Y "R G B": one pixel exactly (alpha ignored).
+pixel() {
+    local got
+    got=$("$PNG_PROBE" "$1" "$2" "$3" 2>&1) || { fail "$got"; return; }
+    got=$(grep -E "^$2,$3=" <<<"$got" | head -1)
+    got=${got#*=}
+    [ "${got% *}" = "$4" ] || fail "pixel $2,$3 is $got, expected $4"
+}
+
+# probe_at LABEL INDEX: the centre of a label's INDEX-th logged glyph, as "X Y".
+probe_at() {
+    grep -F "[TextMesh] probe $1 " "$out" | sed -n "$(($2 + 1))p" | sed -E 's/.* x=([0-9-]+) y=([0-9-]+).*/\1 \2/'
+}
+
+glyphs_of() {
+    grep -F "[Glyph] $1 " "$out" | sed -E 's/^\[Glyph\] .*(U\+[0-9A-F]+ size=[0-9]+ quad=[-0-9,]+).*$/\1/'
+}
+
+cat >"$WORK/textmesh.ks" <<SCRIPT
+wait log "[TextMesh] labels ready"
+screenshot $WORK/labels.png
+wait log "[TextMesh] changed ready"
+screenshot $WORK/changed.png
+wait 1
+quit
+SCRIPT
+if run labels 0 --bundle "$APP" --home "$WORK/home" --screen 400x300@1 --script "$WORK/textmesh.ks"; then
+    expect_line "[TextMesh] wrap lines=2"
+    expect_line "[TextMesh] wrap line=0 text=The quick brown fox "
+    expect_line "[TextMesh] wrap line=1 text=jumps over the lazy dog"
+    size=$(grep -F "[TextMesh] auto size=" "$out" | head -1 | sed -E 's/.*size=([0-9.]+).*/\1/')
+    [ -n "$size" ] && awk -v s="$size" 'BEGIN { exit !(s >= 10 && s <= 40 && s * 20 == int(s * 20)) }' ||
+        fail "auto size '$size' is not between 10 and 40 on the 0.05 grid"
+    fitted=$(grep -F "[TextMesh] fitted width=" "$out" | head -1)
+    width=$(sed -E 's/.*width=([0-9.]+) .*/\1/' <<<"$fitted")
+    preferred=$(sed -E 's/.*preferred=([0-9.]+).*/\1/' <<<"$fitted")
+    [ -n "$width" ] && [ "$width" = "$preferred" ] && [ "$width" != "50.00" ] ||
+        fail "the fitted label's width is not its preferred width: $fitted"
+    # The default asset had no glyph for the new character: one more glyph afterwards.
+    before=$(grep -F "[TextMesh] glyphs before=" "$out" | sed -E 's/.*before=([0-9]+).*/\1/')
+    after=$(grep -F "[TextMesh] glyphs after=" "$out" | sed -E 's/.*after=([0-9]+).*/\1/')
+    [ -n "$before" ] && [ -n "$after" ] && [ "$after" -eq $((before + 1)) ] ||
+        fail "glyph table before=$before after=$after"
+    expect_count "[Glyph] Changing U+0416" 1
+    expect_no_line "has no font asset"
+    expect_line "errors=0"
+
+    # The three regular labels as FreeType renders them, nothing else in the top half.
+    probe_out=$(glyphs_of "Wrapped"; glyphs_of "Auto Sized"; glyphs_of "Fitted")
+    probe=$("$GLYPH_PROBE" "$WORK/labels.png" "DejaVu Sans" 0 0 0 0 0 400 148 <<<"$probe_out" 2>&1) ||
+        fail "glyph check of the labels: $probe"
+    # Red and green stems, and the bold stem's inside in the face colour.
+    read -r x y <<<"$(probe_at Rich 0)"
+    pixel "$WORK/labels.png" "$x" "$y" "255 0 0"
+    read -r x y <<<"$(probe_at Rich 3)"
+    pixel "$WORK/labels.png" "$x" "$y" "0 255 0"
+    read -r x y <<<"$(probe_at Bold 0)"
+    pixel "$WORK/labels.png" "$x" "$y" "255 255 255"
+    # The changed label, its new character included.
+    probe=$("$GLYPH_PROBE" "$WORK/changed.png" "DejaVu Sans" 0 0 0 0 250 400 50 <<<"$(glyphs_of Changing)" 2>&1) ||
+        fail "glyph check of the changed label: $probe"
+fi
+
+finish_cases "all text mesh cases passed"
