@@ -2,6 +2,8 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightScriptBindings.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Misc/GraphicsSettings.h"
@@ -28,6 +30,8 @@ void RegisterLightingClasses()
 {
     RegisterLightClass();
     RegisterLightProbeProxyVolumeClass();
+    RegisterLightProbesClass();
+    RegisterLightmapSettingsClass();
     RegisterGraphicsSettingsClass();
     RegisterRenderSettingsClass();
     static bool s_CallsAdded = false;

@@ -1,15 +1,16 @@
 #pragma once
 // What the stored-lighting fuzz target runs, shared with the test that writes and replays its
-// corpus: the first byte picks the class (Light, GraphicsSettings, RenderSettings), the rest
-// is read by that class's plain reader, checked and woken, and its derived values computed
-// (every reader must stay inside the data; clamps and derived values must not fault on any
-// stored value). Also the seeds.
+// corpus: the first byte picks the class (Light, GraphicsSettings, RenderSettings,
+// LightProbes), the rest is read by that class's plain reader, checked and woken, and its
+// derived values computed (every reader must stay inside the data; clamps, derived values and
+// probe lookups must not fault on any stored value). Also the seeds.
 //
 // Test and fuzz support only.
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
@@ -35,14 +36,16 @@ namespace LightingFuzz
 
     inline const Kolvi::Type* KindType(uint8_t kind)
     {
-        switch (kind % 3)
+        switch (kind % 4)
         {
         case 0:
             return TypeOf<Light>();
         case 1:
             return TypeOf<GraphicsSettings>();
-        default:
+        case 2:
             return TypeOf<RenderSettings>();
+        default:
+            return TypeOf<LightProbes>();
         }
     }
 
@@ -66,6 +69,19 @@ namespace LightingFuzz
         {
             settings->UpdateAmbientProbe();
             settings->UpdateIndirectSpecularColor();
+        }
+        else if (LightProbes* probes = dynamic_kolvi_object_cast<LightProbes>(object))
+        {
+            // A kept set is walked from every cell, inside and far outside its probes.
+            const Vector3f positions[3] = {Vector3f(0.5f, 0.5f, 0.5f), Vector3f(-40.0f, 3.0f, 9.0f),
+                                           Vector3f(1e6f, -1e6f, 1e6f)};
+            for (int start = -1; start <= probes->GetTetrahedraCount(); ++start)
+                for (const Vector3f& position : positions)
+                {
+                    int index = start;
+                    SphericalHarmonicsL2 sh;
+                    probes->GetInterpolatedSH(position, index, sh);
+                }
         }
         Object::DestroyAndFree(object);
     }
@@ -104,6 +120,41 @@ namespace LightingFuzz
         render->m_Fog = true;
         render->m_AmbientMode = kAmbientTrilight;
         add("render-settings", 2, render);
+        // One inner cell of four probes and an outer cell beyond its face (0, 1, 2).
+        dynamic_array<Vector3f> positions(kMemTempAlloc), rays(kMemTempAlloc);
+        dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+        dynamic_array<Tetrahedron> cells(kMemTempAlloc);
+        const Vector3f corners[4] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)};
+        for (const Vector3f& corner : corners)
+        {
+            positions.push_back(corner);
+            rays.push_back(Normalize(corner - Vector3f(0.25f, 0.25f, 0.25f)));
+            SphericalHarmonicsL2 sh;
+            sh.sh[0] = corner.x + 0.5f;
+            coefficients.push_back(sh);
+        }
+        Tetrahedron inner;
+        const int32_t innerCorners[4] = {0, 1, 2, 3};
+        for (int k = 0; k < 4; ++k)
+        {
+            inner.indices[k] = innerCorners[k];
+            inner.neighbors[k] = k == 3 ? 1 : 0;
+            inner.matrix[k * 3 + k % 3] = k < 3 ? 1.0f : 0.0f;
+        }
+        Tetrahedron outer;
+        const int32_t outerCorners[4] = {0, 1, 2, -1};
+        for (int k = 0; k < 4; ++k)
+        {
+            outer.indices[k] = outerCorners[k];
+            outer.neighbors[k] = 0;
+        }
+        outer.matrix[9] = -1.0f;
+        cells.push_back(inner);
+        cells.push_back(outer);
+        LightProbes* probes = Object::Produce<LightProbes>();
+        probes->Reset();
+        probes->SetData(positions, rays, coefficients, cells);
+        add("light-probes", 3, probes);
         return seeds;
     }
 } // namespace LightingFuzz

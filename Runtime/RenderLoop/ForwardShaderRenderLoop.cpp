@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/ForwardLightList.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -50,15 +51,14 @@ namespace
         return node.rendererData.lightmapIndex < 0xFFFE;
     }
 
-    int NodeAmbientMode(const RenderNode& node)
+    int NodeAmbientMode(const RenderNode& node, uint32_t probeFlags)
     {
         NodeLightingInputs inputs;
         inputs.lightProbeUsage = int((node.rendererData.flags & kLightProbeUsageMask) >> kLightProbeUsageShift);
         inputs.lightmapIndex = node.rendererData.lightmapIndex;
         inputs.dynamicLightmapIndex = node.rendererData.lightmapIndexDynamic;
         inputs.frameState = node.frameStateByte;
-        // Light probes are not part of this build's lightmap settings.
-        return GetNodeLightingMode(0, inputs, false);
+        return GetNodeLightingMode(probeFlags, inputs, false);
     }
 
     bool ReceivesShadows(const RenderNode& node)
@@ -236,6 +236,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     lightSettings.pixelLightLimit = m_Settings.pixelLightCount;
     ProbeContext probes;
     SetupProbeContext(probes);
+    int probeCell = 0;
     lightSettings.ambientSH = probes.ambientProbe;
 
     m_LightBlockOffsets.resize_uninitialized(m_Objects.size());
@@ -246,8 +247,9 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         RenderObjectData& object = m_Objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         const bool lightmapped = IsLightmapped(node);
+        const int ambientMode = NodeAmbientMode(node, probes.flags);
         uint32_t flags =
-            (lightmapped ? uint32_t(kForwardLightmapped) : 0u) | (uint32_t(NodeAmbientMode(node)) << kForwardModeShift);
+            (lightmapped ? uint32_t(kForwardLightmapped) : 0u) | (uint32_t(ambientMode) << kForwardModeShift);
         const ShaderImpl* impl = object.shader != nullptr ? object.shader->GetShaderImpl() : nullptr;
         int subShader = object.subShaderIndex;
         if (subShader < 0 && impl != nullptr && impl->GetSubShaderCount() > 0)
@@ -286,6 +288,14 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
         ForwardRendererData rendererData;
         rendererData.layer = uint32_t(node.layer);
         rendererData.worldBounds = node.worldAABB;
+        // Probe-lit objects take the blend of the probes around their centre; the walk starts
+        // from the cell the previous object ended in.
+        SphericalHarmonicsL2 probeSH;
+        if (probes.lightProbes != nullptr && ambientMode >= 2 && ambientMode <= 4)
+        {
+            probes.lightProbes->GetInterpolatedSH(node.worldAABB.GetCenter(), probeCell, probeSH);
+            rendererData.probeSH = &probeSH;
+        }
         const ShaderPropertySheet* sheet = node.GetCustomProperties(object.GetMaterialIndex());
         m_LightBlockOffsets[i] = BuildForwardLightList(m_LightBlocks, sorted, lightCount, active, rendererData, sheet,
                                                        !vertexLitSelection, lightSettings, 0.0f);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/VisibleLight.h"
 #include "Runtime/Misc/RenderSettings.h"
@@ -247,5 +248,7 @@ void SetupProbeContext(ProbeContext& context)
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         context.ambientProbe = settings->GetAmbientProbeForRendering();
     SHGetShaderConstants(context.ambientProbe, context.ambientConstants);
-    context.flags = 0;
+    const LightProbes* probes = GetLightProbes();
+    context.lightProbes = probes != nullptr && probes->HasData() ? probes : nullptr;
+    context.flags = context.lightProbes != nullptr ? 3u : 0u;
 }

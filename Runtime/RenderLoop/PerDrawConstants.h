@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class BatchRenderer;
+class LightProbes;
 class BuiltinShaderParamValues;
 struct RenderNode;
 struct ShaderPassContext;
@@ -139,7 +140,9 @@ struct ProbeContext
 {
     SphericalHarmonicsL2 ambientProbe;
     Vector4f ambientConstants[7];
-    // Bit 0: light probes are enabled; bit 1: and the second kind. None exist here.
+    // The scene's light probes (null when it has none with data).
+    const LightProbes* lightProbes = nullptr;
+    // Bit 0: light probes are enabled; bit 1: and the second kind (both with a probe set).
     uint32_t flags = 0;
 };
 void SetupProbeContext(ProbeContext& context);

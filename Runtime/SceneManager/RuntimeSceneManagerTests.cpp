@@ -565,7 +565,15 @@ namespace scenemanagertests
         ASSERT_NE(created, nullptr);
         EXPECT_EQ(created->GetType(), TypeOf<TestLevelSettings>());
         EXPECT_EQ(GetManagerFromContext(kRenderSettings), created);
-        EXPECT_EQ(manager->GetLevelManager(*empty, kLightmapSettings), nullptr);
+        // The lightmap settings exist once the lighting classes are registered.
+        Object* lightmapSettings = manager->GetLevelManager(*empty, kLightmapSettings);
+        if (context.m_ManagerTypes[kLightmapSettings] == nullptr)
+            EXPECT_EQ(lightmapSettings, nullptr);
+        else
+        {
+            ASSERT_NE(lightmapSettings, nullptr);
+            EXPECT_EQ(lightmapSettings->GetType(), context.m_ManagerTypes[kLightmapSettings]);
+        }
         EXPECT_EQ(manager->GetLevelManager(*empty, 19), nullptr);
 
         // Taken from the loaded objects; a second one of the type is refused.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end tests of cascaded and local-light shadows, read back from screenshots.
+# End-to-end tests of shadows and probe lighting, read back from screenshots.
 #
 # The cascade bundle (content/CascadeBundle): an orthographic camera (size 8, 20 pixels per
 # unit on the 240 x 320 screen) 30 degrees down over a ground quad 60 units long; a
@@ -19,7 +19,14 @@
 # The casters sit off the light's axis so that a mirrored or flipped cube face or spot map
 # would move the shadow: each shadowed pixel has lit partners across the light's axis. Lit
 # values are 255 x cos of the light's angle at the pixel's point (no ambient).
-# usage: run_shadow_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+#
+# The light-probe bundle (content/LightProbeBundle): four probes at (4,0,0), (0,4,0), (0,0,4)
+# and the origin, red, green, blue and grey 0.4 (constant SH), one tetrahedron with its four
+# outer cells, no lights and a black ambient. An orthographic camera (size 3, 53.3 pixels per
+# unit) faces three small quads: at (1, 0.5, 1.5) the weights are 0.25, 0.125, 0.375 and 0.25
+# (0.35, 0.225, 0.475: 89 57 121), at (0.5, 2, 0.5) 0.125, 0.5, 0.125 and 0.25 (57 153 57);
+# the third does not use probes and stays black.
+# usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
 BUNDLES=$2
@@ -115,4 +122,16 @@ if run local-shadows 0 --bundle "$BUNDLES/LocalShadowBundle.app" --home "$WORK/h
 CASES
 fi
 
-finish_cases "shadow tests passed"
+if run light-probes 0 --bundle "$BUNDLES/LightProbeBundle.app" --home "$WORK/home-probes" --frames 2 \
+    --screen 90x160@2 --screenshot "1:$WORK/probes.png"; then
+    expect_line "host: frames=2 errors=0 exit=0"
+    while read -r x y r g b; do
+        message=$(near "$WORK/probes.png" "$x" "$y" "$r" "$g" "$b" 2) || fail "probe-lit quads: $message"
+    done <<'CASES'
+90 200 89 57 121
+63 120 57 153 57
+143 120 0 0 0
+CASES
+fi
+
+finish_cases "lighting tests passed"

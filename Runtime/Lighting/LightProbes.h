@@ -1,0 +1,94 @@
+#pragma once
+// A scene's baked light probes: probe positions with their SH lighting, the tetrahedra that
+// fill the probe cloud and, outside it, outer cells that extend each hull face to infinity
+// along per-probe hull rays. An object is lit by the blend of the four probes of the cell it
+// sits in (FindTetrahedron walks there from a cell it remembers).
+//
+// Stored form (the project's own): "m_Positions", "m_HullRays" (one Vector3f per probe),
+// "m_BakedCoefficients" (one SphericalHarmonicsL2 per probe) and "m_Tetrahedra" (cells:
+// four corner indices, four neighbour cells, a 3x3 matrix by columns and a translation). A
+// loaded set whose arrays disagree or whose cells name probes or cells it does not have is
+// refused whole with one error: it then holds no probes.
+//
+// Threading: loading and SetData on the main thread; FindTetrahedron and GetInterpolatedSH
+// only read, from any thread.
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+// A cell of the probe cloud. indices[3] < 0 marks an outer cell (-1 cubic, other negative
+// values quadratic). Inner cells: matrix turns (position - corner 3) into the first three
+// barycentric weights; outer cells: matrix and translation give the outer polynomial's
+// coefficients.
+struct Tetrahedron
+{
+    int32_t indices[4] = {0, 0, 0, 0};
+    // The cell across the face opposite corner k.
+    int32_t neighbors[4] = {0, 0, 0, 0};
+    // 3x3 by columns, then the translation (outer cells).
+    float matrix[12] = {};
+
+    static const char* GetTypeString() { return "Tetrahedron"; }
+    static bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+class LightProbes : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(LightProbes, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+
+  public:
+    LightProbes(MemLabelId label, ObjectCreationMode mode);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // Replaces the set (tests, scripts); refused like a damaged load, returning false.
+    bool SetData(const dynamic_array<Vector3f>& positions, const dynamic_array<Vector3f>& hullRays,
+                 const dynamic_array<SphericalHarmonicsL2>& coefficients, const dynamic_array<Tetrahedron>& cells);
+
+    int GetProbeCount() const { return int(m_Positions.size()); }
+    int GetTetrahedraCount() const { return int(m_Tetrahedra.size()); }
+    bool HasData() const { return !m_Tetrahedra.empty() && !m_Positions.empty(); }
+    const Vector3f* GetPositions() const { return m_Positions.data(); }
+    const SphericalHarmonicsL2* GetCoefficients() const { return m_BakedCoefficients.data(); }
+    const Tetrahedron* GetTetrahedra() const { return m_Tetrahedra.data(); }
+
+    // Walks from cell `index` to the cell holding `position` (at most one step per cell):
+    // `index` is the last cell visited and `weights` its weights. A start outside the cells
+    // starts at 0; a walk that bounces between two cells, or would cross into a cell the set
+    // does not have, stops where it is.
+    void FindTetrahedron(const Vector3f& position, int& index, Vector4f& weights) const;
+    // The SH of `position`: the weighted sum of its cell's probes; `index` as above. Zero SH
+    // without data.
+    void GetInterpolatedSH(const Vector3f& position, int& index, SphericalHarmonicsL2& out) const;
+
+    // Empty when the arrays agree and every corner and neighbour is inside the set, else what
+    // is wrong (the first fault found).
+    static core::string Validate(const dynamic_array<Vector3f>& positions, const dynamic_array<Vector3f>& hullRays,
+                                 const dynamic_array<SphericalHarmonicsL2>& coefficients,
+                                 const dynamic_array<Tetrahedron>& cells);
+
+  private:
+    // Outer-cell weights: (0, 0, 0, -1) behind the hull face, else the barycentric weights of
+    // the position in the face moved out along the hull rays, w3 = 0.
+    Vector4f OuterCellWeights(const Tetrahedron& cell, const Vector3f corners[3], const Vector3f& position) const;
+    void Clear();
+
+    dynamic_array<Vector3f> m_Positions;
+    dynamic_array<Vector3f> m_HullRays;
+    dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients;
+    dynamic_array<Tetrahedron> m_Tetrahedra;
+};
+
+// The light probes of the active scene's lightmap settings; null without settings or set.
+LightProbes* GetLightProbes();
+
+void RegisterLightProbesClass();

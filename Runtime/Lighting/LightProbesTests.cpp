@@ -1,0 +1,311 @@
+#include "Runtime/Lighting/LightProbes.h"
+
+#include "Runtime/Lighting/LightingTestFixture.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // Two inner cells sharing the face (1, 2, 3) and one outer cell beyond the first's face
+    // opposite corner 1. Probes: 0 = (0,0,0), 1 = (2,0,0), 2 = (0,2,0), 3 = (0,0,2),
+    // 4 = (2,2,2). Cell 0 = (1, 2, 3 | 0): its matrix turns p - probe 0 into the weights of
+    // 1, 2, 3; cell 1 = (1, 2, 3 | 4).
+    struct ProbeCloud
+    {
+        dynamic_array<Vector3f> positions{kMemTempAlloc};
+        dynamic_array<Vector3f> rays{kMemTempAlloc};
+        dynamic_array<SphericalHarmonicsL2> coefficients{kMemTempAlloc};
+        dynamic_array<Tetrahedron> cells{kMemTempAlloc};
+
+        ProbeCloud()
+        {
+            const Vector3f points[5] = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 2),
+                                        Vector3f(2, 2, 2)};
+            for (int i = 0; i < 5; ++i)
+            {
+                positions.push_back(points[i]);
+                rays.push_back(Normalize(points[i] - Vector3f(0.8f, 0.8f, 0.8f)));
+                SphericalHarmonicsL2 sh;
+                sh.sh[0] = float(i + 1);
+                coefficients.push_back(sh);
+            }
+            Tetrahedron first;
+            const int32_t firstCorners[4] = {1, 2, 3, 0};
+            // Across the face opposite corner k: 3 (probe 0's face) leads to cell 1, the others
+            // to the outer cell.
+            const int32_t firstNeighbors[4] = {2, 2, 2, 1};
+            std::copy(firstCorners, firstCorners + 4, first.indices);
+            std::copy(firstNeighbors, firstNeighbors + 4, first.neighbors);
+            SetInverse(first, points[1] - points[0], points[2] - points[0], points[3] - points[0]);
+            cells.push_back(first);
+
+            Tetrahedron second;
+            const int32_t secondCorners[4] = {1, 2, 3, 4};
+            const int32_t secondNeighbors[4] = {1, 1, 1, 0};
+            std::copy(secondCorners, secondCorners + 4, second.indices);
+            std::copy(secondNeighbors, secondNeighbors + 4, second.neighbors);
+            SetInverse(second, points[1] - points[4], points[2] - points[4], points[3] - points[4]);
+            cells.push_back(second);
+
+            // Beyond the face (0, 2, 3) (the plane x = 0): a cubic outer cell whose polynomial is
+            // t^3 (t = 0 everywhere), its neighbour 3 the inner cell behind the face.
+            Tetrahedron outer;
+            const int32_t outerCorners[4] = {0, 2, 3, -1};
+            const int32_t outerNeighbors[4] = {2, 2, 2, 0};
+            std::copy(outerCorners, outerCorners + 4, outer.indices);
+            std::copy(outerNeighbors, outerNeighbors + 4, outer.neighbors);
+            cells.push_back(outer);
+        }
+
+        // The matrix (by columns) that inverts [a b c].
+        static void SetInverse(Tetrahedron& cell, const Vector3f& a, const Vector3f& b, const Vector3f& c)
+        {
+            const float det = Dot(a, Cross(b, c));
+            const Vector3f rows[3] = {Cross(b, c) / det, Cross(c, a) / det, Cross(a, b) / det};
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    cell.matrix[column * 3 + row] = rows[row][column];
+        }
+
+        LightProbes* Make() const
+        {
+            LightProbes* probes = Object::Produce<LightProbes>();
+            probes->Reset();
+            EXPECT_TRUE(probes->SetData(positions, rays, coefficients, cells));
+            return probes;
+        }
+    };
+
+    class LightProbesTest : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            RegisterObjectModelClasses();
+            RegisterLightingClasses();
+        }
+    };
+} // namespace
+
+TEST_F(LightProbesTest, FindTetrahedronWalksToTheCellHoldingThePosition)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        int start;
+        int expectCell;
+        Vector4f expectWeights;
+    } const cases[] = {
+        // Weights of probes 1, 2, 3 and 0.
+        {"inside the start cell", Vector3f(0.5f, 0.5f, 0.5f), 0, 0, Vector4f(0.25f, 0.25f, 0.25f, 0.25f)},
+        {"a start past the cells starts at 0", Vector3f(0.5f, 0.5f, 0.5f), 7, 0, Vector4f(0.25f, 0.25f, 0.25f, 0.25f)},
+        {"a negative start starts at 0", Vector3f(0.2f, 0.4f, 0.6f), -3, 0, Vector4f(0.1f, 0.2f, 0.3f, 0.4f)},
+        // Probe 4's side of the shared face: one step across.
+        {"one step across the shared face", Vector3f(1.0f, 1.0f, 1.0f), 0, 1, Vector4f(0.25f, 0.25f, 0.25f, 0.25f)},
+        {"from the second cell back into the first", Vector3f(0.2f, 0.4f, 0.6f), 1, 0,
+         Vector4f(0.1f, 0.2f, 0.3f, 0.4f)},
+        // Outside the cloud beyond x = 0: the outer cell, weights of the face's probes 0, 2, 3.
+        {"out through a hull face", Vector3f(-1.0f, 0.5f, 0.5f), 0, 2, Vector4f(0.5f, 0.25f, 0.25f, 0.0f)},
+    };
+    ProbeCloud cloud;
+    LightProbes* probes = cloud.Make();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int index = c.start;
+        Vector4f weights;
+        probes->FindTetrahedron(c.position, index, weights);
+        EXPECT_EQ(c.expectCell, index);
+        EXPECT_NEAR(c.expectWeights.x, weights.x, 1e-5f);
+        EXPECT_NEAR(c.expectWeights.y, weights.y, 1e-5f);
+        EXPECT_NEAR(c.expectWeights.z, weights.z, 1e-5f);
+        EXPECT_NEAR(c.expectWeights.w, weights.w, 1e-5f);
+    }
+    Object::DestroyAndFree(probes);
+}
+
+// A position on the inner side of an outer cell's hull face gets w3 = -1 and the walk goes on
+// through neighbour 3; a walk that would bounce between two cells stops; a neighbour outside
+// the cells (a set that was never checked) ends the walk where it is.
+TEST_F(LightProbesTest, WalkStopsWhereItWouldLoopOrLeaveTheSet)
+{
+    ProbeCloud cloud;
+    LightProbes* probes = cloud.Make();
+    int index = 2;
+    Vector4f weights;
+    probes->FindTetrahedron(Vector3f(0.5f, 0.5f, 0.5f), index, weights);
+    EXPECT_EQ(0, index) << "behind the hull face the walk moves back inside";
+    EXPECT_NEAR(0.25f, weights.w, 1e-5f);
+    Object::DestroyAndFree(probes);
+
+    struct Case
+    {
+        const char* name;
+        int32_t neighborOfSecond;
+        int expectCell;
+    } const cases[] = {
+        // The second cell's face back leads to itself's partner, which leads back: A, B, A.
+        {"oscillation between two cells", 0, 0},
+        {"a neighbour past the cells", 9, 1},
+        {"a negative neighbour", -4, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A point outside both cells beyond probe 4's corner: the first cell sends it across to
+        // the second, which sends it on through the stored neighbour.
+        ProbeCloud broken;
+        for (int k = 0; k < 3; ++k)
+            broken.cells[1].neighbors[k] = c.neighborOfSecond;
+        broken.cells[0].neighbors[3] = 1;
+        LightProbes* raw = Object::Produce<LightProbes>();
+        raw->Reset();
+        // Unchecked cells reach the walk only through a load that failed to check them; the
+        // test puts them in through a set that passes and edits the stored copy.
+        ASSERT_TRUE(raw->SetData(broken.positions, broken.rays, broken.coefficients, cloud.cells));
+        const_cast<Tetrahedron*>(raw->GetTetrahedra())[1] = broken.cells[1];
+        int walk = 0;
+        raw->FindTetrahedron(Vector3f(3.0f, 3.0f, 3.0f), walk, weights);
+        EXPECT_EQ(c.expectCell, walk);
+        Object::DestroyAndFree(raw);
+    }
+}
+
+TEST_F(LightProbesTest, SetsThatNameWhatTheyLackAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(ProbeCloud&);
+        const char* fault;
+    } const cases[] = {
+        {"a hull ray short", [](ProbeCloud& c) { c.rays.pop_back(); }, "5 probes but 4 hull rays"},
+        {"a coefficient set short", [](ProbeCloud& c) { c.coefficients.pop_back(); },
+         "5 probes but 4 coefficient sets"},
+        {"a corner past the probes", [](ProbeCloud& c) { c.cells[1].indices[3] = 5; }, "cell 1 names probe 5 of 5"},
+        {"a negative first corner", [](ProbeCloud& c) { c.cells[0].indices[0] = -1; }, "cell 0 names probe -1 of 5"},
+        {"a neighbour past the cells", [](ProbeCloud& c) { c.cells[2].neighbors[1] = 3; },
+         "cell 2 names neighbour 3 of 3 cells"},
+        {"a negative neighbour", [](ProbeCloud& c) { c.cells[0].neighbors[0] = -1; },
+         "cell 0 names neighbour -1 of 3 cells"},
+        {"cells without probes",
+         [](ProbeCloud& c)
+         {
+             c.positions.clear();
+             c.rays.clear();
+             c.coefficients.clear();
+         },
+         "3 cells but no probes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProbeCloud cloud;
+        c.damage(cloud);
+        EXPECT_EQ(c.fault, LightProbes::Validate(cloud.positions, cloud.rays, cloud.coefficients, cloud.cells));
+    }
+    ProbeCloud good;
+    EXPECT_EQ("", LightProbes::Validate(good.positions, good.rays, good.coefficients, good.cells));
+    // Outer cells mark their last corner with any negative value.
+    good.cells[2].indices[3] = -7;
+    EXPECT_EQ("", LightProbes::Validate(good.positions, good.rays, good.coefficients, good.cells));
+}
+
+// A stored set that names a cell it lacks loads empty, with one error naming the set.
+TEST_F(LightProbesTest, DamagedStoredSetLoadsEmptyWithOneError)
+{
+    ProbeCloud cloud;
+    cloud.cells[0].neighbors[2] = 40;
+    LightProbes* written = Object::Produce<LightProbes>();
+    written->Reset();
+    written->SetName("Cloud");
+    // SetData checks; the stored form is written from what a damaged file would hold.
+    ASSERT_TRUE(written->SetData(cloud.positions, cloud.rays, cloud.coefficients, ProbeCloud().cells));
+    const_cast<Tetrahedron*>(written->GetTetrahedra())[0] = cloud.cells[0];
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*written, bytes);
+    Object::DestroyAndFree(written);
+
+    LightProbes* loaded = Object::Produce<LightProbes>();
+    loaded->Reset();
+    ReadObjectFromVector(*loaded, bytes);
+    LightingTest::LogCapture log;
+    loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(1u, log.Count("The light probe set 'Cloud' is damaged and was not loaded: cell 0 names neighbour 40"));
+    EXPECT_FALSE(loaded->HasData());
+    EXPECT_EQ(0, loaded->GetProbeCount());
+    SphericalHarmonicsL2 sh;
+    int index = 0;
+    loaded->GetInterpolatedSH(Vector3f(0.5f, 0.5f, 0.5f), index, sh);
+    EXPECT_EQ(SphericalHarmonicsL2(), sh);
+    Object::DestroyAndFree(loaded);
+}
+
+// The SH of a position is the barycentric blend of its cell's probes (probe i holds i + 1 in
+// its first red coefficient); the set reads back from its stored form unchanged.
+TEST_F(LightProbesTest, InterpolatedSHBlendsTheCellsProbesAndSurvivesStorage)
+{
+    ProbeCloud cloud;
+    LightProbes* probes = cloud.Make();
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*probes, bytes);
+    LightProbes* loaded = Object::Produce<LightProbes>();
+    loaded->Reset();
+    ReadObjectFromVector(*loaded, bytes);
+    loaded->AwakeFromLoad(kDefaultAwakeFromLoad);
+    for (LightProbes* set : {probes, loaded})
+    {
+        int index = 1;
+        SphericalHarmonicsL2 sh;
+        // Weights 0.1, 0.2, 0.3 of probes 1, 2, 3 and 0.4 of probe 0.
+        set->GetInterpolatedSH(Vector3f(0.2f, 0.4f, 0.6f), index, sh);
+        EXPECT_EQ(0, index);
+        EXPECT_NEAR(0.1f * 2 + 0.2f * 3 + 0.3f * 4 + 0.4f * 1, sh.sh[0], 1e-5f);
+        EXPECT_EQ(0.0f, sh.sh[9]);
+    }
+    Object::DestroyAndFree(loaded);
+    Object::DestroyAndFree(probes);
+}
+
+// Outside the hull the face's corners move out along their hull rays by the outer cell's
+// root t; every polynomial here has t = 1 as its root to take: the position's weights are
+// those in the moved face, not in the hull face itself (which would give probe 0 -0.125).
+TEST_F(LightProbesTest, OuterCellsMoveTheFaceAlongTheHullRaysByTheirRoot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        Vector3f coefficients;
+    } const cases[] = {
+        {"cubic with three roots: the smallest non-negative", -1, Vector3f(-6, 11, -6)},
+        {"cubic with one real root", -1, Vector3f(0, 0, -1)},
+        {"quadratic", -2, Vector3f(1, 1, -2)},
+        {"quadratic without its square term", -2, Vector3f(0, 2, -2)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProbeCloud cloud;
+        cloud.rays[0] = Vector3f(-1, 0, 0);
+        cloud.rays[2] = Vector3f(-1, 1, 0);
+        cloud.rays[3] = Vector3f(-1, 0, 1);
+        Tetrahedron& outer = cloud.cells[2];
+        outer.indices[3] = c.kind;
+        outer.matrix[9] = c.coefficients.x;
+        outer.matrix[10] = c.coefficients.y;
+        outer.matrix[11] = c.coefficients.z;
+        LightProbes* probes = cloud.Make();
+        int index = 2;
+        Vector4f weights;
+        probes->FindTetrahedron(Vector3f(-1.0f, 1.5f, 0.75f), index, weights);
+        EXPECT_EQ(2, index);
+        EXPECT_NEAR(0.25f, weights.x, 1e-4f);
+        EXPECT_NEAR(0.5f, weights.y, 1e-4f);
+        EXPECT_NEAR(0.25f, weights.z, 1e-4f);
+        EXPECT_EQ(0.0f, weights.w);
+        Object::DestroyAndFree(probes);
+    }
+}
