@@ -28,6 +28,7 @@ class CullResults;
 class Material;
 class PersistentShadowMaps;
 class RenderTexture;
+class Texture;
 class Shader;
 struct CullingParameters;
 struct ImageFilterEntry;
@@ -294,6 +295,10 @@ class Camera : public Behaviour
     // On-demand render with save and restore of the device state (the managed Camera.Render).
     static void CustomRender(Camera* camera, uint32_t flags, Shader* replacementShader,
                              const std::string& replacementTag, PerformRenderFunction* performRender);
+    // Renders the scene around the camera into the faces of a cube render texture (bit i of
+    // faceMask: face i), each face through a temporary texture of the cube's size blitted into
+    // it. False, with an error naming the camera, for anything but a cube render texture.
+    bool RenderToCubemap(Texture* texture, int faceMask);
     // The shared core once the camera is culled; `params` may be null.
     static void Render(Camera* camera, CullResults& cullResults, ShaderPassContext& passContext,
                        const CameraRenderingParams* params, uint32_t flags, PerformRenderFunction* performRender);

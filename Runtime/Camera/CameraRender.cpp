@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Input/TimeManager.h"
@@ -484,4 +485,128 @@ void Camera::Render(Camera* camera, CullResults& cullResults, ShaderPassContext&
     // A stereo render keeps its maps for the second eye; the eye loop clears them.
     if (!camera->m_IsRenderingStereoEyes)
         camera->GetShadowCache().Clear();
+}
+
+namespace
+{
+    // The view rotation of each cube face (rows), +X, -X, +Y, -Y, +Z, -Z: right and up along
+    // the face's texture axes, the view looking down its negative z.
+    const Vector3f kCubeFaceRows[6][3] = {
+        {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)},
+        {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},
+        {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
+    };
+} // namespace
+
+bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+{
+    RenderTexture* cube =
+        texture != nullptr && texture->IsRenderTexture() ? static_cast<RenderTexture*>(texture) : nullptr;
+    if (cube == nullptr)
+    {
+        ErrorStringObject(
+            Format("A valid cubemap texture or render texture must be provided for camera with name '%s'.", GetName())
+                .c_str(),
+            GetInstanceID());
+        return false;
+    }
+    if (cube->GetDimension() != kTexDimCUBE)
+    {
+        ErrorStringObject(Format("Render texture must be a cubemap for camera with name '%s'", GetName()).c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    if (!HasGfxDevice() || m_IsCustomRendering)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+    {
+        device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            device.EndFrame();
+            return false;
+        }
+    }
+    RenderBufferManager* manager = GetRenderBufferManager();
+    RenderTextureDesc desc;
+    desc.width = desc.height = cube->GetDataWidth();
+    desc.colorFormat = cube->GetGraphicsFormat();
+    desc.depthFormat = kDepthFormatMin24bits_Stencil;
+    desc.mipCount = 1;
+    desc.flags = 0;
+    RenderTexture* face = manager != nullptr ? manager->GetTextures().GetTempBuffer(desc) : nullptr;
+    if (face == nullptr)
+    {
+        ErrorStringObject(Format("Error while rendering to cubemap for camera with name '%s'. Failed to get temporary "
+                                 "render texture.",
+                                 GetName())
+                              .c_str(),
+                          GetInstanceID());
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+    m_IsCustomRendering = true;
+    const int32_t cameraID = GetInstanceID();
+    CameraRenderOldState oldState;
+    oldState.Save();
+    RenderTexture* oldTarget = RenderTextureFromInstanceID(m_TargetTexture);
+    const float oldFieldOfView = m_FieldOfView;
+    const float oldAspect = m_Aspect;
+    const bool oldImplicitAspect = m_ImplicitAspect;
+    SetTargetTexture(face);
+    {
+        ScopedSingleCameraStack stack(*this);
+        SetFieldOfView(90.0f);
+        SetAspect(1.0f);
+        Material* copy = ImageFilters::GetBuiltinBlitMaterial(kBlitMaterialCopy);
+        Matrix4x4f translate;
+        translate.SetTranslate(-GetPosition());
+        for (int f = 0; f < 6; ++f)
+        {
+            if ((faceMask & (1 << f)) == 0)
+                continue;
+            RenderTexture::SetActive(face);
+            Matrix4x4f rotation;
+            rotation.SetIdentity();
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column)
+                    rotation.Get(row, column) = kCubeFaceRows[f][row][column];
+            SetWorldToCameraMatrix(rotation * translate);
+            {
+                CullResults cullResults;
+                CustomCull(this, nullptr, std::string(), cullResults);
+                UpdateVelocity();
+                Render(this, cullResults, GetDefaultPassContext(), nullptr,
+                       kRenderFlagExplicitRender | kRenderFlagSetRenderTarget, &DefaultPerformRenderFunction());
+            }
+            // A script of the render may have destroyed the camera.
+            if (Object::IDToPointer(cameraID) == nullptr)
+                break;
+            if (copy != nullptr)
+                ImageFilters::BlitWithMaterial(GetDefaultPassContext(), face, cube, 0, copy, 0, kBlitSetRenderTarget, f,
+                                               Vector2f(1, 1), Vector2f(0, 0));
+        }
+    }
+    const bool alive = Object::IDToPointer(cameraID) != nullptr;
+    if (alive)
+    {
+        ResetWorldToCameraMatrix();
+        SetFieldOfView(oldFieldOfView);
+        SetAspect(oldAspect);
+        if (oldImplicitAspect)
+            ResetAspect();
+        SetTargetTexture(oldTarget);
+        m_IsCustomRendering = false;
+    }
+    oldState.Restore();
+    manager->GetTextures().ReleaseTempBuffer(face);
+    if (beganFrame)
+        device.EndFrame();
+    return alive;
 }

@@ -41,6 +41,7 @@ enum BuiltinShaderVectorParam : int32_t
     kShaderVecSHAr = 68,
     kShaderVecTime = 75,
     kShaderVecCameraWorldClipPlanes0 = 90,
+    kShaderVecSpecCube0HDR = 100,
     kShaderVecStereoEyeIndex = 114,
     kShaderVecLightIndices0 = 116,
     kShaderVecHalfStereoSeparation = 120,
@@ -74,6 +75,7 @@ enum BuiltinShaderTexParam : int32_t
 {
     kShaderTexWhite = 0,
     kShaderTexBlack = 1,
+    kShaderTexSpecCube0 = 23,
     kShaderTexCount = 26,
 };
 

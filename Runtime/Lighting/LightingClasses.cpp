@@ -4,6 +4,7 @@
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/LightScriptBindings.h"
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 #include "Runtime/Misc/GraphicsSettings.h"
@@ -32,6 +33,7 @@ void RegisterLightingClasses()
     RegisterLightProbeProxyVolumeClass();
     RegisterLightProbesClass();
     RegisterLightmapSettingsClass();
+    RegisterReflectionProbeClass();
     RegisterGraphicsSettingsClass();
     RegisterRenderSettingsClass();
     static bool s_CallsAdded = false;

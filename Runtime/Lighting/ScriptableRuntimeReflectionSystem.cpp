@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/ScriptableRuntimeReflectionSystem.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Core/RuntimeStatic.h"
 #include "Runtime/Scripting/Generated/CoreInvokeWrappers.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -156,7 +157,8 @@ void MarkReflectionSystemInstanceDirty()
 
 bool UpdateRealtimeReflectionProbes()
 {
-    return false;
+    ReflectionProbes* probes = GetReflectionProbes();
+    return probes != nullptr && probes->Update();
 }
 
 void RegisterReflectionSystemInternalCalls()

@@ -36,9 +36,8 @@ bool TickRuntimeReflectionSystem();
 // The next GetReflectionSystemInstance fetches the wrapper again.
 void MarkReflectionSystemInstanceDirty();
 
-// The engine's per-frame update of realtime reflection probes; true when a probe finished
-// an update during the call. This build renders no realtime reflection probes (the probe
-// component and its capture are not part of it), so there is never anything to update.
+// The engine's per-frame update of realtime reflection probes (the probe manager's Update);
+// true when a probe finished an update during the call.
 bool UpdateRealtimeReflectionProbes();
 
 // The two internal calls of the reflection-system classes.

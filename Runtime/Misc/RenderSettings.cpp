@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Serialize/MathTransferProxies.h"
 #include "Runtime/Lighting/SphericalHarmonics.h"
 #include "Runtime/Lighting/SphericalHarmonicsTransfer.h"
@@ -51,8 +52,7 @@ namespace
         RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
         RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
         CreateLightProbeProxyVolumeManager();
-        // This build has no reflection-probe manager; the anchor manager that belongs with it
-        // lives as long as the render-settings class.
+        CreateReflectionProbes();
         ReflectionProbeAnchorManager::Initialize();
         auto& changed = GlobalCallbacks::Get().activeSceneChanged;
         if (!changed.IsRegistered(&ApplyActiveRenderSettings))
@@ -63,6 +63,7 @@ namespace
     {
         GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings);
         ReflectionProbeAnchorManager::Cleanup();
+        DestroyReflectionProbes();
         DestroyLightProbeProxyVolumeManager();
     }
 

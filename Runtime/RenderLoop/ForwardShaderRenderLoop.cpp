@@ -8,11 +8,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Lighting/ForwardLightList.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightShaderParameters.h"
+#include "Runtime/Lighting/ReflectionProbeSampling.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RenderSettings.h"
@@ -59,6 +62,57 @@ namespace
         inputs.dynamicLightmapIndex = node.rendererData.lightmapIndexDynamic;
         inputs.frameState = node.frameStateByte;
         return GetNodeLightingMode(probeFlags, inputs, false);
+    }
+
+    // The reflection probe an object samples: the blend of the probes per-object culling
+    // found around it (its strongest probe is the one drawn), else the manager's defaults.
+    ForwardReflection ObjectReflection(const ReflectionProbes* probes, const CameraRenderSnapshot* snapshot,
+                                       const RenderNode& node, uint32_t nodeIndex)
+    {
+        ForwardReflection reflection;
+        if (probes == nullptr || snapshot == nullptr || probes->GetSamplingRecordCount() == 0)
+            return reflection;
+        const int usage = int((node.rendererData.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
+        if (usage == kReflectionProbesOff)
+            return reflection;
+        size_t count = 0;
+        const int32_t* list = snapshot->GetNodeReflectionProbes(nodeIndex, count);
+        int32_t keys[16];
+        int keyCount = 0;
+        for (size_t k = 0; k < count && keyCount < 16; ++k)
+        {
+            const int32_t active = list[k];
+            if (active < 0 || size_t(active) >= snapshot->activeProbes.size())
+                continue;
+            const int32_t key = snapshot->activeProbes[active].key;
+            if (key >= 0 && size_t(key) < probes->GetSamplingRecordCount())
+                keys[keyCount++] = key;
+        }
+        ProbeSampleRenderer renderer;
+        renderer.bounds = node.worldAABB;
+        renderer.usage = usage;
+        ReflectionProbeSamples samples;
+        SampleReflectionProbes(probes->GetDefaultSamples(), probes->GetSamplingRecords(), renderer,
+                               keyCount > 0 ? keys : nullptr, keyCount, samples);
+        const float* values = samples.samples[0].samplingValues;
+        reflection.texture = ReflectionProbes::SampledTexture(values);
+        reflection.decode = Vector4f(values[1], values[2], values[3], values[4]);
+        return reflection;
+    }
+
+    // kolvi_SpecCube0 and its decode values for the draws that follow; no texture is the
+    // black cube.
+    void BindReflection(const ForwardReflection& reflection, BuiltinShaderParamValues& builtins)
+    {
+        PPtr<Texture> reference(reflection.texture);
+        Texture* texture = reflection.texture != 0 ? static_cast<Texture*>(reference) : nullptr;
+        if (texture == nullptr)
+            texture = FindGeneratedTexture("KolviBlackCube");
+        BuiltinTextureValue& slot = builtins.GetWritableTexParam(kShaderTexSpecCube0);
+        slot.textureID = texture != nullptr ? texture->GetTextureID() : TextureID();
+        slot.samplingWords[0] = kTexDimCUBE;
+        builtins.SetVectorParam(kShaderVecSpecCube0HDR, reflection.decode);
+        builtins.SetDirty();
     }
 
     bool ReceivesShadows(const RenderNode& node)
@@ -152,7 +206,8 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& context,
                                                  const ForwardLoopSettings& settings)
     : m_Context(&context), m_Settings(settings), m_Objects(kMemTempJobAlloc), m_LightBlockOffsets(kMemTempJobAlloc),
       m_LightBlocks(kMemTempJobAlloc), m_Passes(kMemTempJobAlloc), m_ShadowRecords(kMemTempJobAlloc),
-      m_InShadowDistance(kMemTempJobAlloc), m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
+      m_InShadowDistance(kMemTempJobAlloc), m_Reflections(kMemTempJobAlloc),
+      m_GrabPasses(KOLVI_NEW(GrabPassSet, kMemTempJobAlloc)(kMemTempJobAlloc))
 {
     m_Objects.assign(objects.begin(), objects.end());
     context.AddRef();
@@ -206,6 +261,13 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     m_MainShadowRecord = ForwardShadowRecord();
     m_ShadowRecords.clear();
     m_InShadowDistance.resize_initialized(m_Objects.size(), 0);
+    m_Reflections.resize_initialized(m_Objects.size(), ForwardReflection());
+    const ReflectionProbes* reflectionProbes = GetReflectionProbes();
+    CameraRenderSnapshot* snapshot = results != nullptr && results->HasSnapshot() && reflectionProbes != nullptr
+                                         ? &results->GetOrCreateSnapshot()
+                                         : nullptr;
+    if (snapshot != nullptr)
+        snapshot->perObjectProbes.fence.Complete();
     const bool shadows = opaquePass && m_Settings.shadows;
     // Receivers take shadows inside the camera's shadow volume; a loop drawn without a
     // camera measures the shadow distance from its sort position.
@@ -246,6 +308,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaquePass)
     {
         RenderObjectData& object = m_Objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
+        m_Reflections[i] = ObjectReflection(reflectionProbes, snapshot, node, object.nodeIndex);
         const bool lightmapped = IsLightmapped(node);
         const int ambientMode = NodeAmbientMode(node, probes.flags);
         uint32_t flags =
@@ -599,6 +662,9 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
     ForwardDrawKey previousKey;
     const ForwardLightList* previousBlock = nullptr;
     bool previousWasAdd = false;
+    // Draws without a probe see the black cube; the slot goes back to it after the loop.
+    ForwardReflection boundReflection;
+    BindReflection(boundReflection, builtins);
     bool lightKeywordsSet = false;
     const uint32_t callbackEnd = queue.GetPreparedCount() + queue.GetProjectorCount();
     // Callback nodes draw themselves between the entries, once the queue they wait for is
@@ -654,12 +720,19 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
                           LightBlocksEqual(block, *previousBlock) &&
                           batcher.CanAppend(GetNodeSlotPropertiesHash(node, materialIndex), GetBatchNodeFlags(node),
                                             node.batchKey, node.GetCustomProperties(materialIndex)) == 0;
+        const ForwardReflection& reflection = m_Reflections[entry.objectIndex];
+        stateStays = stateStays && reflection == boundReflection;
         if (!stateStays)
         {
             batcher.Flush();
             previousKey = key;
             previousBlock = &block;
             SetCrossFadeKeyword(passContext, crossFade);
+            if (!(reflection == boundReflection))
+            {
+                BindReflection(reflection, builtins);
+                boundReflection = reflection;
+            }
         }
         previousWasAdd = isAdd;
 
@@ -730,6 +803,8 @@ void ForwardShaderRenderLoop::RenderRange(size_t begin, size_t end, CallbackCurs
         batcher.Add(object.nodeIndex, materialIndex);
     }
     batcher.Flush();
+    if (!(boundReflection == ForwardReflection()))
+        BindReflection(ForwardReflection(), builtins);
     device.SetFrontFaceFlip(false);
     if (lightKeywordsSet)
         passContext.ClearLightKeywords();

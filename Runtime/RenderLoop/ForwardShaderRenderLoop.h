@@ -15,6 +15,7 @@
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/RenderLoop/RenderLoopContext.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -67,6 +68,17 @@ struct ForwardShadowRecord
     const PersistentShadowMapEntry* cachedMap = nullptr;
     ShadowMapJobHeader* job = nullptr;
     bool releaseCollectedTexture = false;
+};
+
+struct ForwardReflection
+{
+    int32_t texture = 0;
+    Vector4f decode{1, 1, 0, 0};
+    bool operator==(const ForwardReflection& o) const
+    {
+        return texture == o.texture && decode.x == o.decode.x && decode.y == o.decode.y && decode.z == o.decode.z &&
+               decode.w == o.decode.w;
+    }
 };
 
 // What the loop needs of the settings; filled from the quality, build and graphics
@@ -182,6 +194,9 @@ class ForwardShaderRenderLoop
     dynamic_array<ForwardShadowRecord> m_ShadowRecords;
     // Per object: it receives shadows and lies inside the shadow distance.
     dynamic_array<uint8_t> m_InShadowDistance;
+    // Per object: the reflection probe texture it samples (instance ID, 0 none) and its
+    // decode values.
+    dynamic_array<ForwardReflection> m_Reflections;
     class GrabPassSet* m_GrabPasses;
     uint8_t m_Flags = 0;
 };

@@ -26,6 +26,14 @@
 # unit) faces three small quads: at (1, 0.5, 1.5) the weights are 0.25, 0.125, 0.375 and 0.25
 # (0.35, 0.225, 0.475: 89 57 121), at (0.5, 2, 0.5) 0.125, 0.5, 0.125 and 0.25 (57 153 57);
 # the third does not use probes and stays black.
+#
+# The reflection bundles (content/ReflectionBundle, content/ReflectionBakedBundle): a mirror
+# quad two units wide at the origin facing an orthographic camera (size 2, 80 pixels per
+# unit), its normals turned 45 degrees out at its left and right edges, so that its outer
+# thirds reflect the view along -x and +x and its middle back towards the camera; a
+# reflection probe at the origin; an unlit red wall at x = -5 and a green one at x = +5. The
+# realtime probe renders every frame (the red and green walls, the grey 0.2 background
+# behind the camera); the baked one holds a cube of red -X, green +X and blue (200) +-Z faces.
 # usage: run_lighting_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
 set -u
 PLAYER=$1
@@ -133,5 +141,26 @@ if run light-probes 0 --bundle "$BUNDLES/LightProbeBundle.app" --home "$WORK/hom
 143 120 0 0 0
 CASES
 fi
+
+for bundle in ReflectionBundle:4:51 ReflectionBakedBundle:0:0; do
+    IFS=: read -r name tolerance middle <<<"$bundle"
+    if run "$name" 0 --bundle "$BUNDLES/$name.app" --home "$WORK/home-$name" --frames 3 --screen 90x160@2 \
+        --screenshot "2:$WORK/$name.png"; then
+        expect_line "host: frames=3 errors=0 exit=0"
+        # The left and right thirds reflect the red and green walls, the middle what lies
+        # behind the camera.
+        middleColour="$middle $middle $middle"
+        [ "$name" = ReflectionBakedBundle ] && middleColour="0 0 200"
+        while read -r x y r g b; do
+            message=$(near "$WORK/$name.png" "$x" "$y" "$r" "$g" "$b" "$tolerance") || fail "mirror: $message"
+        done <<CASES
+25 160 255 0 0
+25 100 255 0 0
+155 160 0 255 0
+155 220 0 255 0
+90 160 $middleColour
+CASES
+    fi
+done
 
 finish_cases "lighting tests passed"
