@@ -104,6 +104,110 @@ namespace
     const Vector3f kFaceUp[6] = {Vector3f(0, -1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1),
                                  Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(0, -1, 0)};
 
+    // The four side planes of a split's light-space volume: a caster outside them casts
+    // nothing into the split whatever its depth (casters before the near plane are flattened
+    // onto it).
+    void SplitSidePlanes(const Matrix4x4f& viewProjection, Plane out[4])
+    {
+        Plane planes[6];
+        ExtractProjectionPlanes(viewProjection, planes);
+        for (int i = 0; i < 4; ++i)
+            out[i] = planes[i];
+    }
+
+    // The distance along the light from c to where it leaves the camera's volume, widened so
+    // that a caster of radius r stays inside the capsule it sweeps.
+    float CasterSweepLength(const Vector3f& c, float r, const Vector3f& forward, const Plane cameraPlanes[6])
+    {
+        float b = -1.0f;
+        int hit = -1;
+        for (int i = 0; i < 6; ++i)
+        {
+            const float along = Dot(cameraPlanes[i].normal, forward);
+            if (along == 0.0f)
+                continue;
+            const float t = -(Dot(cameraPlanes[i].normal, c) + cameraPlanes[i].distance) / along;
+            if (t > 0.0f && (b < 0.0f || t < b))
+            {
+                b = t;
+                hit = i;
+            }
+        }
+        if (hit < 0)
+            return 0.0f;
+        const float q = std::fabs(Dot(cameraPlanes[hit].normal, c) + cameraPlanes[hit].distance) / (b + 1e-4f);
+        const float sine = std::sqrt(std::max(0.0f, 1.0f - q * q));
+        return b + r / (q / std::max(sine, 1e-6f) + 1e-4f);
+    }
+
+    // Bit k of each caster's split mask: the caster reaches cascade k. Stable fit tests the
+    // capsule the caster sweeps along the light against each cascade's sphere (a caster
+    // wholly inside one sphere reaches no later cascade); close fit starts from every
+    // cascade. With more cascades, a caster outside a cascade's light-space sides is dropped
+    // from it.
+    void CullDirectionalCascades(ShadowMapJobHeader& h)
+    {
+        const int count = std::min(4, h.cascadeCount);
+        const uint8_t all = uint8_t((1u << count) - 1u);
+        const Vector3f forward = NormalizeSafe(h.lightForward, Vector3f(0, 0, 1));
+        const bool stable = h.shadowProjection == kShadowProjectionStableFit;
+        Plane cameraPlanes[6];
+        ExtractProjectionPlanes(h.cullData.viewProjection, cameraPlanes);
+        Plane sides[4][4];
+        for (int k = 0; k < count; ++k)
+            SplitSidePlanes(h.splits[k].viewProjection, sides[k]);
+        for (ShadowCasterRange& range : h.casterRanges)
+        {
+            const AABB& box = h.casterNodes.GetNode(range.nodeIndex).worldAABB;
+            uint8_t mask = all;
+            if (stable)
+            {
+                mask = 0;
+                const Vector3f& c = box.GetCenter();
+                const float r = Magnitude(box.GetExtent());
+                const Vector3f end = c + forward * CasterSweepLength(c, r, forward, cameraPlanes);
+                for (int k = 0; k < count; ++k)
+                {
+                    const ShadowCascadeInfo& info = h.splits[k];
+                    if (!info.enabled)
+                        continue;
+                    const Vector3f d = c - info.sphereCenter;
+                    const float z = Dot(d, forward);
+                    const float across = std::max(0.0f, SqrMagnitude(d) - z * z);
+                    const float reach = (r + info.sphereRadius) * (r + info.sphereRadius);
+                    if (across > reach || z > std::sqrt(reach - across))
+                        continue;
+                    mask |= uint8_t(1u << k);
+                    const float inner = info.sphereRadius * info.sphereRadius - r * r;
+                    if (inner > SqrMagnitude(d) && inner > SqrMagnitude(end - info.sphereCenter))
+                        break;
+                }
+            }
+            if (count > 1)
+                for (int k = 0; k < count; ++k)
+                    if ((mask & (1u << k)) != 0 && !IntersectAABBPlaneBounds(box, sides[k], 4))
+                        mask &= uint8_t(~(1u << k));
+            range.splitMask = mask;
+        }
+    }
+
+    // Bit j of each caster's split mask: its box meets cube face j's four side planes.
+    void CullPointLightFaces(ShadowMapJobHeader& h)
+    {
+        Plane sides[6][4];
+        for (int face = 0; face < 6; ++face)
+            SplitSidePlanes(h.faceProjections[face] * h.faceViews[face], sides[face]);
+        for (ShadowCasterRange& range : h.casterRanges)
+        {
+            const AABB& box = h.casterNodes.GetNode(range.nodeIndex).worldAABB;
+            uint8_t mask = 0;
+            for (int face = 0; face < 6; ++face)
+                if (IntersectAABBPlaneBounds(box, sides[face], 4))
+                    mask |= uint8_t(1u << face);
+            range.splitMask = mask;
+        }
+    }
+
     void CalculateDirectionalSplits(ShadowMapJobHeader& h)
     {
         static const int kColumns[4] = {1, 2, 1, 2};
@@ -280,10 +384,8 @@ namespace
             }
         }
 
-        // Every caster reaches every split here (one cascade is the case this build draws);
-        // the tile matrices place each split's texture coordinates in its tile.
-        for (ShadowCasterRange& range : h.casterRanges)
-            range.splitMask = uint8_t((1u << std::min(4, h.cascadeCount)) - 1u);
+        CullDirectionalCascades(h);
+        // The tile matrices place each split's texture coordinates in its tile.
         for (int i = 0; i < std::min(4, split); ++i)
         {
             if (!h.splits[i].enabled)
@@ -320,8 +422,7 @@ namespace
             h.faceDirections[face] = forward;
             h.faceProjections[face].SetPerspective(90.0f, 1.0f, nearPlane, farPlane);
         }
-        for (ShadowCasterRange& range : h.casterRanges)
-            range.splitMask = 0x3F;
+        CullPointLightFaces(h);
     }
 
     void CalculateSpot(ShadowMapJobHeader& h)

@@ -327,3 +327,99 @@ TEST(ShadowMapJob, ShadowCastersFollowTheLightsReach)
         light->Release();
     }
 }
+
+namespace
+{
+    // A header over casters of half-unit extents at the given centres, each its own range.
+    ShadowMapJobHeader* MakeCasterHeader(SharedLightData& light, const std::vector<Vector3f>& centres)
+    {
+        ShadowMapJobHeader* header = CreateShadowMapJobHeader(light);
+        for (size_t i = 0; i < centres.size(); ++i)
+        {
+            RenderNode& node = header->casterNodes.AppendNode();
+            node.worldAABB = AABB(centres[i], Vector3f(0.5f, 0.5f, 0.5f));
+            header->casterRanges.push_back(ShadowCasterRange{uint32_t(i), 0, 0, 0xFF});
+            header->casterBounds.Encapsulate(MinMaxAABB(node.worldAABB));
+        }
+        return header;
+    }
+
+    std::vector<uint8_t> Masks(const ShadowMapJobHeader& header)
+    {
+        std::vector<uint8_t> masks;
+        for (const ShadowCasterRange& range : header.casterRanges)
+            masks.push_back(range.splitMask);
+        return masks;
+    }
+} // namespace
+
+// Each caster is drawn only into the cascades it can shade: four stable-fit cascades of a
+// camera at the origin looking along +z under a light shining straight down.
+TEST(ShadowMapJob, CastersReachOnlyTheCascadesTheyShade)
+{
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    light->m_Type = kLightDirectional;
+    light->Precalc();
+    ShadowMapJobHeader* header =
+        MakeCasterHeader(*light, {Vector3f(0, 0, 3), Vector3f(0, 0, 70), Vector3f(0, 0, -200), Vector3f(0, 50, 3)});
+    header->lightType = kLightDirectional;
+    header->lightForward = Vector3f(0, -1, 0);
+    header->shadowProjection = kShadowProjectionStableFit;
+    header->cascadeCount = 4;
+    header->width = header->height = 1024;
+    const float fractions[5] = {0.0f, 0.067f, 0.2f, 0.467f, 1.0f};
+    for (int i = 0; i < 5; ++i)
+    {
+        header->splitFractions[i] = fractions[i];
+        header->splitDistances[i] = 0.3f + 99.7f * fractions[i];
+    }
+    ShadowCullData& cull = header->cullData;
+    cull.worldToCamera.SetScale(Vector3f(1, 1, -1));
+    Matrix4x4f::Invert_Full(cull.worldToCamera, cull.cameraToWorld);
+    cull.projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+    cull.viewProjection = cull.projection * cull.worldToCamera;
+    Matrix4x4f::Invert_Full(cull.viewProjection, cull.invViewProjection);
+    cull.shadowDistance = 100.0f;
+    cull.viewportWidth = cull.viewportHeight = 1024.0f;
+    CalculateShadowSplits(*header);
+    const std::vector<uint8_t> masks = Masks(*header);
+    EXPECT_EQ(1u, masks[0]) << "near the camera: the first cascade holds it whole";
+    EXPECT_EQ(8u, masks[1]) << "far away: the last cascade only";
+    EXPECT_EQ(0u, masks[2]) << "behind the camera, beyond every cascade";
+    EXPECT_NE(0u, masks[3] & 1u) << "high above the first cascade, its shadow falls into it";
+    header->Release();
+    light->Release();
+}
+
+// A point light's casters are drawn into the cube faces whose views they meet.
+TEST(ShadowMapJob, CastersReachOnlyThePointFacesTheyMeet)
+{
+    SharedLightData* light = SharedLightData::Create(kMemRenderer);
+    light->Reset();
+    light->m_Type = kLightPoint;
+    light->m_Range = 10.0f;
+    light->Precalc();
+    struct Case
+    {
+        const char* name;
+        Vector3f centre;
+        uint8_t mask;
+    } const cases[] = {
+        {"along +x", Vector3f(5, 0, 0), 1u << 0},  {"along -x", Vector3f(-5, 0, 0), 1u << 1},
+        {"below", Vector3f(0, -4, 0), 1u << 3},    {"between +x and +z", Vector3f(3, 0, 3), (1u << 0) | (1u << 4)},
+        {"along -z", Vector3f(0, 0, -6), 1u << 5},
+    };
+    std::vector<Vector3f> centres;
+    for (const Case& c : cases)
+        centres.push_back(c.centre);
+    ShadowMapJobHeader* header = MakeCasterHeader(*light, centres);
+    header->lightType = kLightPoint;
+    header->reach = 10.0f;
+    CalculateShadowSplits(*header);
+    const std::vector<uint8_t> masks = Masks(*header);
+    for (size_t i = 0; i < masks.size(); ++i)
+        EXPECT_EQ(cases[i].mask, masks[i]) << cases[i].name;
+    header->Release();
+    light->Release();
+}
