@@ -56,8 +56,11 @@ namespace
     {
         // Start-up makes it; a renderer made before (tests without the module) makes it then.
         if (g_InstancedMeshRendererPool == nullptr)
+        {
             g_InstancedMeshRendererPool = KOLVI_NEW(MemoryPool, kMemRenderer)(
                 kMemRenderer, "InstancedMeshRenderer", sizeof(InstancedMeshRenderer), 16 * 1024, 16);
+            RegisterMemoryPool(g_InstancedMeshRendererPool);
+        }
         return *g_InstancedMeshRendererPool;
     }
 
@@ -614,6 +617,7 @@ void CleanupBatchRendererGroups()
     // Groups owned elsewhere may outlive the engine's managers: their renderers keep the pool.
     if (g_InstancedMeshRendererPool != nullptr && g_InstancedMeshRendererPool->GetAllocatedCount() == 0)
     {
+        UnregisterMemoryPool(g_InstancedMeshRendererPool);
         KOLVI_DELETE(g_InstancedMeshRendererPool, kMemRenderer);
         g_InstancedMeshRendererPool = nullptr;
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/BatchRendererGroup.h"
 
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -105,6 +106,13 @@ namespace
         RendererCullingSource sources[kCullingListFixedCount + 1];
     };
 
+    // Every registered group's owner asked for a pass of six (default) planes.
+    BatchRendererGroupCulling* CullWithSixPlanes()
+    {
+        CullingParameters parameters;
+        return CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    }
+
     // A culling output of one batch of `instances` whose owner wrote `count` and `indices`.
     struct OneBatch
     {
@@ -162,6 +170,58 @@ TEST_F(BatchRendererGroupTest, WithoutGroupsCullingGivesNothing)
     CullingParameters parameters;
     EXPECT_EQ(nullptr, CullBatchRendererGroups(6, parameters.cullingPlanes, parameters));
     ReleaseBatchRendererGroupCulling(nullptr);
+}
+
+namespace
+{
+    // The renderers the "InstancedMeshRenderer" pool has handed out; -1 without the pool.
+    size_t InstancedMeshRenderersInPool()
+    {
+        size_t count = size_t(-1);
+        ForEachMemoryPool(
+            [](MemoryPool* pool, void* userData)
+            {
+                if (std::string(pool->GetName()) == "InstancedMeshRenderer")
+                    *static_cast<size_t*>(userData) = pool->GetAllocatedCount();
+            },
+            &count);
+        return count;
+    }
+} // namespace
+
+TEST_F(BatchRendererGroupTest, BatchRenderersComeFromTheirPoolAndGoBackWithTheGroup)
+{
+    const size_t before = InstancedMeshRenderersInPool();
+    ASSERT_NE(size_t(-1), before) << "start-up makes the pool";
+    {
+        BatchRendererGroup group(nullptr, nullptr);
+        group.AddBatch(Quad(), 0, nullptr, 1);
+        group.AddBatch(m_Mesh, 0, nullptr, 2);
+        EXPECT_EQ(before + 2, InstancedMeshRenderersInPool());
+    }
+    EXPECT_EQ(before, InstancedMeshRenderersInPool());
+}
+
+// The shadow code hands a queue a caster pass's block in a slot of its choice; the queue
+// releases it when cleared, and a taken or missing slot is refused.
+TEST_F(BatchRendererGroupTest, AQueueReleasesTheBlockItWasHandedInItsSlot)
+{
+    Owner owner;
+    BatchRendererGroup group(&Owner::Cull, &owner);
+    group.AddBatch(Quad(), 0, nullptr, 1);
+    RegisterBatchRendererGroup(group);
+    BatchRendererGroupCulling* culling = CullWithSixPlanes();
+    ASSERT_NE(nullptr, culling);
+    RenderNodeQueue queue(kMemRenderer);
+    RetainBatchRendererGroupCulling(culling);
+    ASSERT_TRUE(SetRenderNodeQueueGroupCulling(queue, 3, culling));
+    EXPECT_FALSE(SetRenderNodeQueueGroupCulling(queue, 3, culling)) << "slot 3 is taken";
+    EXPECT_FALSE(SetRenderNodeQueueGroupCulling(queue, 7, culling)) << "a type has 7 slots";
+    EXPECT_FALSE(SetRenderNodeQueueGroupCulling(queue, -1, culling));
+    EXPECT_EQ(2, culling->refCount.load());
+    queue.Clear(false);
+    EXPECT_EQ(1, culling->refCount.load());
+    ReleaseBatchRendererGroupCulling(culling);
 }
 
 TEST_F(BatchRendererGroupTest, BatchesOutsideZeroTo1023InstancesAreRefused)
@@ -231,8 +291,7 @@ TEST_F(BatchRendererGroupTest, TheOwnersVisibilityBecomesOneNodePerVisibleBatchD
         group.GetMatrices(batches[0])[i].SetTranslate(Vector3f(float(10 + i), 0, 0));
     RegisterBatchRendererGroup(group);
 
-    CullingParameters parameters;
-    BatchRendererGroupCulling* culling = CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    BatchRendererGroupCulling* culling = CullWithSixPlanes();
     ASSERT_NE(nullptr, culling);
     EXPECT_EQ(1, owner.calls);
     EXPECT_EQ(6, owner.planeCount);
@@ -290,8 +349,7 @@ TEST_F(BatchRendererGroupTest, BatchNodesOfAPassWithoutTheGroupBlockAreNotPrepar
     BatchRendererGroup group(&Owner::Cull, &owner);
     group.AddBatch(Quad(), 0, nullptr, 1);
     RegisterBatchRendererGroup(group);
-    CullingParameters parameters;
-    BatchRendererGroupCulling* culling = CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    BatchRendererGroupCulling* culling = CullWithSixPlanes();
     ASSERT_NE(nullptr, culling);
     PassLists pass(group);
     RenderNodeQueue queue(kMemRenderer);
@@ -309,8 +367,7 @@ TEST_F(BatchRendererGroupTest, AGroupWithoutACallbackOrAManagedOwnerIsLeftUnwrit
     BatchRendererGroup group(nullptr, nullptr);
     group.AddBatch(Quad(), 0, nullptr, 2);
     RegisterBatchRendererGroup(group);
-    CullingParameters parameters;
-    BatchRendererGroupCulling* culling = CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    BatchRendererGroupCulling* culling = CullWithSixPlanes();
     ASSERT_NE(nullptr, culling);
     EXPECT_EQ(-1, culling->outputs[0].batchVisibility[0].visibleCount);
     int32_t out[2] = {};
@@ -376,8 +433,7 @@ TEST_F(BatchRendererGroupTest, AnInstancedPassDrawsEachBatchNodeOnceWithItsVisib
         group.GetMatrices(0)[i].SetTranslate(Vector3f(float(10 + i), 0, 0));
     group.GetMatrices(1)[1].SetTranslate(Vector3f(30, 0, 0));
     RegisterBatchRendererGroup(group);
-    CullingParameters parameters;
-    BatchRendererGroupCulling* culling = CullBatchRendererGroups(6, parameters.cullingPlanes, parameters);
+    BatchRendererGroupCulling* culling = CullWithSixPlanes();
     ASSERT_NE(nullptr, culling);
     PassLists pass(group);
     RenderNodeQueue queue(kMemRenderer);

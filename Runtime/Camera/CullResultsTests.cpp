@@ -298,3 +298,47 @@ TEST(CullResults, GoingAwayCompletesEveryJobThatStillWritesIntoTheRecord)
     if (ownJobSystem)
         ShutdownJobSystem();
 }
+
+TEST(CullResults, SetCullingPlanesStoresAtMostTenPlanesAndClearsTheShadowCasterPlanes)
+{
+    Plane planes[12];
+    for (int i = 0; i < 12; ++i)
+        planes[i].SetNormalAndPosition(Vector3f(1, 0, 0), Vector3f(float(i), 0, 0));
+    struct Case
+    {
+        const Plane* planes;
+        int count;
+        int stored;
+    } const cases[] = {{planes, 6, 6}, {planes, 10, 10}, {planes, 12, 10},
+                       {planes, 0, 0}, {planes, -3, 0},  {nullptr, 6, 0}};
+    LightCullingCameraData camera;
+    for (const Case& c : cases)
+    {
+        CullingParameters parameters;
+        parameters.shadowCasterPlaneCount = 4;
+        SetCullingPlanes(parameters, &camera, 0x30u, 0x5ull, c.planes, c.count);
+        EXPECT_EQ(c.stored, parameters.cullingPlaneCount) << c.count;
+        for (int i = 0; i < c.stored; ++i)
+            EXPECT_EQ(planes[i].distance, parameters.cullingPlanes[i].distance);
+        EXPECT_EQ(0, parameters.shadowCasterPlaneCount);
+        EXPECT_EQ(&camera, parameters.cameraData);
+        EXPECT_EQ(0x30u, parameters.cullingMask);
+        EXPECT_EQ(0x5ull, parameters.sceneCullingMask);
+    }
+}
+
+TEST(CullResults, PreparingTheSceneCullingOutputStartsTheLightCountsAtZero)
+{
+    CullResults results;
+    results.visibleLights.directionalCount = 2;
+    results.visibleLights.visibleSpotCount = 3;
+    results.visibleLights.visiblePointCount = 4;
+    results.visibleLights.offScreenSpotCount = 5;
+    results.visibleLights.offScreenPointCount = 6;
+    results.PrepareSceneCullingOutput();
+    EXPECT_EQ(0, results.visibleLights.directionalCount + results.visibleLights.visibleSpotCount +
+                     results.visibleLights.visiblePointCount + results.visibleLights.offScreenSpotCount +
+                     results.visibleLights.offScreenPointCount);
+    EXPECT_FALSE(results.sceneCullingOutput.usesExtension);
+    EXPECT_EQ(kCullingListFixedCount, int(results.sources.size()));
+}
