@@ -13,6 +13,7 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 #include "textmesh/GLR_CanvasText.h"
 #include "textmesh/GLR_FontAssetUtilities.h"
+#include "textmesh/tests/TextMeshFuzzHarness.h"
 #include "ui/tests/WidgetTestFixture.h"
 #include "xk/string.h"
 #include "xk/test/collect.h"
@@ -34,62 +35,7 @@ namespace textmesh_tests
         return text ? xk::NewStringUtf8(text) : Ref<System::String>();
     }
 
-    // What every layout must keep: characters, lines, pages and words agree, and each
-    // visible character has its four vertices in the mesh.
-    std::string CheckTextInfo(GLR_TextInfo& info)
-    {
-        if (info.characterCount == 0)
-            return info.lineCount == 0 ? "" : "lines without characters";
-        if (info.lineCount < 1)
-            return "characters without lines";
-        int32_t next = 0, visible = 0;
-        for (int32_t l = 0; l < info.lineCount; ++l)
-        {
-            const GLR_LineInfo& line = (*info.lineInfo)[l];
-            if (line.firstCharacterIndex != next)
-                return "line " + std::to_string(l) + " does not start where the previous ended";
-            if (line.characterCount != line.lastCharacterIndex - line.firstCharacterIndex + 1)
-                return "line " + std::to_string(l) + " miscounts its characters";
-            if (l > 0 && !(line.baseline < (*info.lineInfo)[l - 1].baseline))
-                return "line " + std::to_string(l) + " is not below the previous one";
-            for (int32_t c = line.firstCharacterIndex; c <= line.lastCharacterIndex; ++c)
-                if ((*info.characterInfo)[c].lineNumber != l)
-                    return "character " + std::to_string(c) + " names another line";
-            next = line.lastCharacterIndex + 1;
-        }
-        if (next != info.characterCount)
-            return "lines cover " + std::to_string(next) + " of " + std::to_string(info.characterCount) + " characters";
-        for (int32_t c = 0; c < info.characterCount; ++c)
-        {
-            const GLR_CharacterInfo& ci = (*info.characterInfo)[c];
-            if (!std::isfinite(ci.bottomLeft.x) || !std::isfinite(ci.topRight.y))
-                return "character " + std::to_string(c) + " is not placed";
-            if (ci.isVisible)
-            {
-                if (ci.vertexIndex != visible * 4)
-                    return "character " + std::to_string(c) + " has vertex index " + std::to_string(ci.vertexIndex);
-                ++visible;
-            }
-            if (ci.pageNumber < 0 || ci.pageNumber >= info.pageCount)
-                return "character " + std::to_string(c) + " is on no page";
-        }
-        const GLR_MeshInfo& mesh = (*info.meshInfo)[0];
-        if (mesh.vertexCount != 0 && mesh.vertexCount != visible * 4)
-            return std::to_string(mesh.vertexCount) + " vertices for " + std::to_string(visible) +
-                   " visible characters";
-        if (mesh.vertexCount != mesh.vertices->get_Count() || mesh.triangles->get_Count() != mesh.vertexCount / 4 * 6)
-            return "mesh buffers disagree with the vertex count";
-        for (int32_t w = 0; w < info.wordCount; ++w)
-        {
-            const GLR_WordInfo& word = (*info.wordInfo)[w];
-            if (word.firstCharacterIndex < 0 || word.lastCharacterIndex >= info.characterCount ||
-                word.lastCharacterIndex < word.firstCharacterIndex)
-                return "word " + std::to_string(w) + " lies outside the characters";
-            if (w > 0 && word.firstCharacterIndex <= (*info.wordInfo)[w - 1].lastCharacterIndex)
-                return "word " + std::to_string(w) + " overlaps the previous one";
-        }
-        return "";
-    }
+    using TextMeshFuzz::CheckTextInfo;
 
     class TextMeshTest : public widget_tests::WidgetTest
     {
