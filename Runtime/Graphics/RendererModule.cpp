@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -99,6 +100,7 @@ void RegisterRendererModule()
         AddInternalCallRegistrar(&RegisterLineRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterTrailRendererInternalCalls);
         AddInternalCallRegistrar(&RegisterSpriteRendererInternalCalls);
+        RegisterCommandBufferModule();
     }
     CreateRendererManagers(nullptr);
     TypeManager::InitializeAllTypes();

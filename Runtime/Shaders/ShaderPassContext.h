@@ -18,6 +18,8 @@ struct ShaderPassContext
     ShaderKeywordSet keywords;
     ShaderPropertySheet properties{kMemShader};
     bool applyStencilState = true;
+    // Set while a command buffer executes against this context.
+    bool executingCommandBuffer = false;
 
     void CopyFrom(const ShaderPassContext& other);
     // Clears the shadow keywords 5..10.

@@ -94,27 +94,6 @@ const char* GetLightEventName(int event)
     return event >= 0 && event < kLightEventCount ? kLightEventNames[event] : "";
 }
 
-RenderingCommandBuffer::RenderingCommandBuffer(MemLabelId label) : m_Label(label) {}
-
-void RenderingCommandBuffer::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        RenderingCommandBuffer* self = this;
-        KOLVI_DELETE(self, self->m_Label);
-    }
-}
-
-RenderingCommandBuffer* RenderingCommandBuffer::CopyConstruct() const
-{
-    RenderingCommandBuffer* copy = KOLVI_NEW(RenderingCommandBuffer, m_Label)(m_Label);
-    copy->cameraStackFlags = cameraStackFlags;
-    copy->queueType = queueType;
-    return copy;
-}
-
-void RenderingCommandBuffer::Execute(ShaderPassContext&, RenderNodeQueue*) {}
-
 RenderingEvents::RenderingEvents(MemLabelId label, int eventCount)
     : m_Label(label), m_Buffers(size_t(eventCount)), m_Masks(size_t(eventCount))
 {
@@ -147,6 +126,22 @@ void RenderingEvents::AddCommandBuffer(int event, RenderingCommandBuffer* buffer
     buffer->AddRef();
     m_Buffers[size_t(event)].push_back(buffer);
     m_Masks[size_t(event)].push_back(mask);
+}
+
+void RenderingEvents::RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    if (event < 0 || event >= GetEventCount() || buffer == nullptr)
+        return;
+    std::vector<RenderingCommandBuffer*>& buffers = m_Buffers[size_t(event)];
+    std::vector<uint32_t>& masks = m_Masks[size_t(event)];
+    for (size_t i = buffers.size(); i-- > 0;)
+    {
+        if (buffers[i] != buffer)
+            continue;
+        buffers.erase(buffers.begin() + std::ptrdiff_t(i));
+        masks.erase(masks.begin() + std::ptrdiff_t(i));
+        buffer->Release();
+    }
 }
 
 void RenderingEvents::RemoveCommandBuffers(int event)

@@ -5,17 +5,13 @@
 // that reaches an event calls ExecuteCommandBuffers, which runs the buffers whose mask
 // meets the given one, in attachment order, inside the event's profiler marker.
 //
-// RenderingCommandBuffer here is the reference-counted handle the table keeps; the
-// commands a buffer records and their replay are not part of this build, so a buffer
-// executes nothing of its own (derived buffers may).
-//
 // Storage: the table owns one reference on every buffer it lists (a buffer attached
 // twice is listed, and referenced, twice); arrays use the table's memory label.
 // Threading: main thread; buffer reference counts are atomic.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,34 +66,6 @@ const ProfilerMarker* const* GetLightEventMarkers();
 const char* GetCameraEventName(int event);
 const char* GetLightEventName(int event);
 
-class RenderingCommandBuffer
-{
-  public:
-    explicit RenderingCommandBuffer(MemLabelId label);
-    // Only Release destroys a buffer (through its last reference).
-    virtual ~RenderingCommandBuffer() = default;
-    RenderingCommandBuffer(const RenderingCommandBuffer&) = delete;
-    RenderingCommandBuffer& operator=(const RenderingCommandBuffer&) = delete;
-
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // The last reference destroys and frees the buffer under its label.
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
-    // A new buffer with the same contents (one reference).
-    virtual RenderingCommandBuffer* CopyConstruct() const;
-    virtual void Execute(ShaderPassContext& passContext, RenderNodeQueue* nodeQueue);
-
-    MemLabelId GetLabel() const { return m_Label; }
-    // Bit 0: the buffer asks the camera stack for its own target.
-    uint8_t cameraStackFlags = 0;
-    // 3: the graphics queue (no fence needed to start after earlier work).
-    int queueType = 3;
-
-  private:
-    MemLabelId m_Label;
-    std::atomic<int> m_RefCount{1};
-};
-
 class RenderingEvents
 {
   public:
@@ -111,6 +79,8 @@ class RenderingEvents
     int GetEventCount() const { return int(m_Buffers.size()); }
     // Appends a buffer with its mask; the table takes one reference.
     void AddCommandBuffer(int event, RenderingCommandBuffer* buffer, uint32_t mask);
+    // Removes every entry of the buffer at the event (releasing each reference).
+    void RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer);
     void RemoveCommandBuffers(int event);
     void RemoveAllCommandBuffers();
     const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int event) const { return m_Buffers[size_t(event)]; }

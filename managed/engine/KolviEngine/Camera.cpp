@@ -62,6 +62,11 @@ XK_BEGIN_CLASS(KolviEngine::Camera, "KolviEngine.CoreModule.dll", "KolviEngine",
     XK_METHOD_SIG(ScreenPointToRay, KolviEngine::Ray(Vector3, Eye), xk::MA_Public)
     XK_METHOD_SIG(ScreenPointToRay, KolviEngine::Ray(Vector3), xk::MA_Public)
     XK_METHOD(Render, xk::MA_Public)
+    XK_METHOD(AddCommandBuffer, xk::MA_Public)
+    XK_METHOD(RemoveCommandBuffer, xk::MA_Public)
+    XK_METHOD(RemoveCommandBuffers, xk::MA_Public)
+    XK_METHOD(RemoveAllCommandBuffers, xk::MA_Public)
+    XK_METHOD(get_commandBufferCount, xk::MA_Public | xk::MA_SpecialName)
     XK_STATIC_METHOD_SIG(GetAllCameras, int32_t(Ref<xk::Array<Ref<KolviEngine::Camera>>>), xk::MA_Public)
     XK_STATIC_METHOD_SIG(FireOnPreCull, void(Ref<KolviEngine::Camera>), xk::MA_Private)
     XK_STATIC_METHOD_SIG(FireOnPreRender, void(Ref<KolviEngine::Camera>), xk::MA_Private)
@@ -103,6 +108,11 @@ XK_INTERNAL_CALLS()
     XK_INTERNAL_CALL(GetAllCamerasCount, "KolviEngine.Camera::GetAllCamerasCount()", int32_t())
     XK_INTERNAL_CALL(GetAllCamerasImpl, "KolviEngine.Camera::GetAllCamerasImpl(KolviEngine.Camera[])", int32_t(Ref<xk::Array<Ref<KolviEngine::Camera>>>))
     XK_INTERNAL_CALL(Render, "KolviEngine.Camera::Render()", void(Ref<Self>))
+    XK_INTERNAL_CALL(AddCommandBufferImpl, "KolviEngine.Camera::AddCommandBufferImpl(KolviEngine.Rendering.CameraEvent,System.IntPtr)", void(Ref<Self>, int32_t, void*))
+    XK_INTERNAL_CALL(RemoveCommandBufferImpl, "KolviEngine.Camera::RemoveCommandBufferImpl(KolviEngine.Rendering.CameraEvent,System.IntPtr)", void(Ref<Self>, int32_t, void*))
+    XK_INTERNAL_CALL(RemoveCommandBuffersImpl, "KolviEngine.Camera::RemoveCommandBuffersImpl(KolviEngine.Rendering.CameraEvent)", void(Ref<Self>, int32_t))
+    XK_INTERNAL_CALL(RemoveAllCommandBuffers, "KolviEngine.Camera::RemoveAllCommandBuffers()", void(Ref<Self>))
+    XK_INTERNAL_CALL(get_commandBufferCount, "KolviEngine.Camera::get_commandBufferCount()", int32_t(Ref<Self>))
 XK_END_CLASS()
     // clang-format on
 
@@ -284,6 +294,39 @@ XK_END_CLASS()
     void Camera::Render()
     {
         XK_CALL(Render)(this);
+    }
+
+    namespace
+    {
+        void* CommandBufferPointer(const Ref<Rendering::CommandBuffer>& buffer)
+        {
+            if (!buffer.raw())
+                xk::Throw(xk::New<System::ArgumentNullException>(u"buffer"_s));
+            if (buffer->m_Ptr == nullptr)
+                xk::Throw(xk::New<System::NullReferenceException>());
+            return buffer->m_Ptr;
+        }
+    } // namespace
+
+    void Camera::AddCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer)
+    {
+        XK_CALL(AddCommandBufferImpl)(this, int32_t(evt), CommandBufferPointer(buffer));
+    }
+    void Camera::RemoveCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer)
+    {
+        XK_CALL(RemoveCommandBufferImpl)(this, int32_t(evt), CommandBufferPointer(buffer));
+    }
+    void Camera::RemoveCommandBuffers(Rendering::CameraEvent evt)
+    {
+        XK_CALL(RemoveCommandBuffersImpl)(this, int32_t(evt));
+    }
+    void Camera::RemoveAllCommandBuffers()
+    {
+        XK_CALL(RemoveAllCommandBuffers)(this);
+    }
+    int32_t Camera::get_commandBufferCount()
+    {
+        return XK_CALL(get_commandBufferCount)(this);
     }
 
     int32_t Camera::GetAllCameras(Ref<xk::Array<Ref<Camera>>> cameras)

@@ -15,6 +15,7 @@
 #include "KolviEngine/Ray.h"
 #include "KolviEngine/Rect.h"
 #include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Rendering/CommandBuffer.h"
 #include "KolviEngine/Vector2.h"
 #include "KolviEngine/Vector3.h"
 #include "xk/array.h"
@@ -98,6 +99,13 @@ namespace KolviEngine
         // Renders now into the target; a camera with an empty viewport or a degenerate
         // projection draws nothing.
         void Render();
+        // Command buffers run at the event every time the camera renders; a buffer added
+        // twice runs twice. Null buffers raise ArgumentNullException.
+        void AddCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer);
+        void RemoveCommandBuffer(Rendering::CameraEvent evt, Ref<Rendering::CommandBuffer> buffer);
+        void RemoveCommandBuffers(Rendering::CameraEvent evt);
+        void RemoveAllCommandBuffers();
+        int32_t get_commandBufferCount();
         // The enabled cameras from index 0 (screen cameras, then those with a target
         // texture, each by depth); the array must hold allCamerasCount of them.
         static int32_t GetAllCameras(Ref<xk::Array<Ref<Camera>>> cameras);

@@ -1,0 +1,267 @@
+#include "Runtime/Graphics/CommandBuffer/CommandBufferModule.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Scripting/Marshalling/BindingsMarshalling.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/ScriptingBackend/InternalCallRegistration.h"
+#include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
+
+#include <cmath>
+
+namespace
+{
+    bool s_Registered = false;
+    RuntimeInitializeAndCleanupNode s_CleanupNode;
+
+    // The managed side passes the buffer's pointer; it is null only after Release, which
+    // the managed wrapper checks first.
+    RenderingCommandBuffer& Buffer(void* pointer)
+    {
+        if (pointer == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *static_cast<RenderingCommandBuffer*>(pointer);
+    }
+
+    struct ManagedTarget
+    {
+        int32_t type, nameID, instanceID;
+    };
+    RenderTargetIdentifier ToIdentifier(const ManagedTarget* target)
+    {
+        RenderTargetIdentifier out;
+        if (target != nullptr)
+        {
+            out.type = target->type;
+            out.nameID = target->nameID;
+            out.instanceID = target->instanceID;
+        }
+        return out;
+    }
+
+    void* CommandBuffer_InitBuffer()
+    {
+        return KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+    }
+    void CommandBuffer_ReleaseBuffer(void* pointer)
+    {
+        if (pointer != nullptr)
+            static_cast<RenderingCommandBuffer*>(pointer)->Release();
+    }
+    ScriptingStringPtr CommandBuffer_GetName(void* pointer)
+    {
+        return ScriptingStringNew(Buffer(pointer).GetName().c_str());
+    }
+    void CommandBuffer_SetName(void* pointer, ScriptingStringPtr name)
+    {
+        Marshalling::StringMarshaller text(name);
+        Buffer(pointer).SetName(text.IsNull() ? std::string() : std::string(text.Get().c_str()));
+    }
+    int32_t CommandBuffer_GetSizeInBytes(void* pointer)
+    {
+        return int32_t(Buffer(pointer).GetSizeInBytes());
+    }
+    void CommandBuffer_ClearCommands(void* pointer)
+    {
+        Buffer(pointer).ClearCommands();
+    }
+    void CommandBuffer_DrawMesh(void* pointer, int32_t mesh, const Matrix4x4f* matrix, int32_t material,
+                                int32_t subMesh, int32_t pass)
+    {
+        Buffer(pointer).AddDrawMesh(mesh, *matrix, material, subMesh, pass, nullptr);
+    }
+    void CommandBuffer_DrawRenderer(void* pointer, int32_t renderer, int32_t material, int32_t subMesh, int32_t pass)
+    {
+        Buffer(pointer).AddDrawRenderer(renderer, material, subMesh, pass);
+    }
+    void CommandBuffer_DrawProcedural(void* pointer, const Matrix4x4f* matrix, int32_t material, int32_t pass,
+                                      int32_t topology, int32_t vertexCount, int32_t instanceCount)
+    {
+        Buffer(pointer).AddDrawProcedural(*matrix, material, pass, topology, vertexCount, instanceCount, nullptr);
+    }
+    void CommandBuffer_SetRenderTarget(void* pointer, const ManagedTarget* target)
+    {
+        Buffer(pointer).AddSetRenderTarget(ToIdentifier(target), 0, -1, 0);
+    }
+    void CommandBuffer_ClearRenderTarget(void* pointer, int32_t clearDepth, int32_t clearColor, const float* color,
+                                         float depth)
+    {
+        Buffer(pointer).AddClearRenderTarget(clearDepth != 0, clearColor != 0, color, depth, 0);
+    }
+    RectInt PixelRect(const Rectf* rect)
+    {
+        return RectInt(int(std::lround(rect->x)), int(std::lround(rect->y)), int(std::lround(rect->width)),
+                       int(std::lround(rect->height)));
+    }
+    void CommandBuffer_SetViewport(void* pointer, const Rectf* rect)
+    {
+        const RectInt r = PixelRect(rect);
+        Buffer(pointer).AddSetViewport(r.x, r.y, r.width, r.height);
+    }
+    void CommandBuffer_EnableScissorRect(void* pointer, const Rectf* rect)
+    {
+        const RectInt r = PixelRect(rect);
+        Buffer(pointer).AddEnableScissor(r.x, r.y, r.width, r.height);
+    }
+    void CommandBuffer_DisableScissorRect(void* pointer)
+    {
+        Buffer(pointer).AddDisableScissor();
+    }
+    void CommandBuffer_SetViewProjectionMatrices(void* pointer, const Matrix4x4f* view, const Matrix4x4f* projection)
+    {
+        Buffer(pointer).AddSetViewProjectionMatrices(*view, *projection);
+    }
+    void CommandBuffer_Blit(void* pointer, const ManagedTarget* source, const ManagedTarget* destination,
+                            int32_t material, int32_t pass)
+    {
+        Buffer(pointer).AddBlit(ToIdentifier(source), ToIdentifier(destination), material, pass, 1, 1, 0, 0);
+    }
+    void CommandBuffer_GetTemporaryRT(void* pointer, int32_t nameID, const int32_t* descriptor, int32_t filter)
+    {
+        Buffer(pointer).AddGetTemporaryRT(nameID, descriptor, filter);
+    }
+    void CommandBuffer_ReleaseTemporaryRT(void* pointer, int32_t nameID)
+    {
+        Buffer(pointer).AddReleaseTemporaryRT(nameID);
+    }
+    void CommandBuffer_SetGlobalFloat(void* pointer, int32_t nameID, float value)
+    {
+        Buffer(pointer).AddSetGlobalFloat(nameID, value);
+    }
+    void CommandBuffer_SetGlobalVector(void* pointer, int32_t nameID, const float* value)
+    {
+        Buffer(pointer).AddSetGlobalVector(nameID, value);
+    }
+    void CommandBuffer_SetGlobalMatrix(void* pointer, int32_t nameID, const Matrix4x4f* value)
+    {
+        Buffer(pointer).AddSetGlobalMatrix(nameID, *value);
+    }
+    void CommandBuffer_SetGlobalTexture(void* pointer, int32_t nameID, const ManagedTarget* texture)
+    {
+        Buffer(pointer).AddSetGlobalTexture(nameID, ToIdentifier(texture));
+    }
+    void CommandBuffer_SetComputeValueParam(void* pointer, int32_t shader, int32_t nameID, const float* values,
+                                            int32_t byteCount)
+    {
+        if (byteCount < 0 || byteCount > 16)
+            Scripting::RaiseArgumentException("a compute value takes 0 to 16 bytes, not %d", byteCount);
+        Buffer(pointer).AddSetComputeValueParam(shader, nameID, values, byteCount);
+    }
+    void CommandBuffer_SetComputeTextureParam(void* pointer, int32_t shader, int32_t kernel, int32_t nameID,
+                                              const ManagedTarget* texture)
+    {
+        Buffer(pointer).AddSetComputeTextureParam(shader, kernel, nameID, ToIdentifier(texture), 0);
+    }
+    void CommandBuffer_DispatchCompute(void* pointer, int32_t shader, int32_t kernel, int32_t x, int32_t y, int32_t z)
+    {
+        Buffer(pointer).AddDispatchCompute(shader, kernel, x, y, z);
+    }
+
+    Camera& SelfCamera(ScriptingObjectPtr self)
+    {
+        Camera* camera = dynamic_kolvi_object_cast<Camera>(Scripting::GetEngineObjectFromWrapper(self));
+        if (camera == nullptr)
+            Scripting::RaiseNullReferenceExceptionEmpty();
+        return *camera;
+    }
+    void CheckCameraEvent(int32_t event)
+    {
+        if (event < 0 || event >= kCameraEventCount)
+            Scripting::RaiseArgumentException("invalid CameraEvent value \"%d\".", event);
+    }
+    void Camera_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
+    {
+        Camera& camera = SelfCamera(self);
+        CheckCameraEvent(event);
+        camera.GetRenderEvents().AddCommandBuffer(event, &Buffer(buffer), 0xFFFFFFFFu);
+    }
+    void Camera_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, void* buffer)
+    {
+        Camera& camera = SelfCamera(self);
+        CheckCameraEvent(event);
+        camera.GetRenderEvents().RemoveCommandBuffer(event, &Buffer(buffer));
+    }
+    void Camera_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+    {
+        Camera& camera = SelfCamera(self);
+        CheckCameraEvent(event);
+        camera.GetRenderEvents().RemoveCommandBuffers(event);
+    }
+    void Camera_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+    {
+        SelfCamera(self).GetRenderEvents().RemoveAllCommandBuffers();
+    }
+    int32_t Camera_get_commandBufferCount(ScriptingObjectPtr self)
+    {
+        return int32_t(SelfCamera(self).GetRenderEvents().GetCommandBufferCount());
+    }
+
+    void InitializeCommandBufferModule(void*)
+    {
+        InstallCommandBufferDeviceHook();
+    }
+    void CleanupCommandBufferModule(void*)
+    {
+        UninstallCommandBufferDeviceHook();
+    }
+} // namespace
+
+void RegisterCommandBufferInternalCalls()
+{
+    using Scripting::RegisterInternalCall;
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::InitBuffer", &CommandBuffer_InitBuffer);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::ReleaseBuffer", &CommandBuffer_ReleaseBuffer);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::GetName", &CommandBuffer_GetName);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetName", &CommandBuffer_SetName);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::GetSizeInBytes", &CommandBuffer_GetSizeInBytes);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::ClearCommands", &CommandBuffer_ClearCommands);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawMesh_Injected", &CommandBuffer_DrawMesh);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawRenderer", &CommandBuffer_DrawRenderer);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Internal_DrawProcedural_Injected",
+                         &CommandBuffer_DrawProcedural);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetRenderTarget_Injected",
+                         &CommandBuffer_SetRenderTarget);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::ClearRenderTarget_Injected",
+                         &CommandBuffer_ClearRenderTarget);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetViewport_Injected", &CommandBuffer_SetViewport);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::EnableScissorRect_Injected",
+                         &CommandBuffer_EnableScissorRect);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::DisableScissorRectImpl",
+                         &CommandBuffer_DisableScissorRect);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetViewProjectionMatrices_Injected",
+                         &CommandBuffer_SetViewProjectionMatrices);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::Blit_Injected", &CommandBuffer_Blit);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::GetTemporaryRT_Injected", &CommandBuffer_GetTemporaryRT);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::ReleaseTemporaryRTImpl",
+                         &CommandBuffer_ReleaseTemporaryRT);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetGlobalFloatImpl", &CommandBuffer_SetGlobalFloat);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetGlobalVector_Injected",
+                         &CommandBuffer_SetGlobalVector);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetGlobalMatrix_Injected",
+                         &CommandBuffer_SetGlobalMatrix);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetGlobalTexture_Injected",
+                         &CommandBuffer_SetGlobalTexture);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetComputeValueParam",
+                         &CommandBuffer_SetComputeValueParam);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::SetComputeTextureParam_Injected",
+                         &CommandBuffer_SetComputeTextureParam);
+    RegisterInternalCall("KolviEngine.Rendering.CommandBuffer::DispatchComputeImpl", &CommandBuffer_DispatchCompute);
+    RegisterInternalCall("KolviEngine.Camera::AddCommandBufferImpl", &Camera_AddCommandBuffer);
+    RegisterInternalCall("KolviEngine.Camera::RemoveCommandBufferImpl", &Camera_RemoveCommandBuffer);
+    RegisterInternalCall("KolviEngine.Camera::RemoveCommandBuffersImpl", &Camera_RemoveCommandBuffers);
+    RegisterInternalCall("KolviEngine.Camera::RemoveAllCommandBuffers", &Camera_RemoveAllCommandBuffers);
+    RegisterInternalCall("KolviEngine.Camera::get_commandBufferCount", &Camera_get_commandBufferCount);
+}
+
+void RegisterCommandBufferModule()
+{
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    AddInternalCallRegistrar(&RegisterCommandBufferInternalCalls);
+    InstallCommandBufferDeviceHook();
+    RegisterRuntimeInitializeAndCleanup(s_CleanupNode, &InitializeCommandBufferModule, &CleanupCommandBufferModule, 0);
+}

@@ -1,0 +1,592 @@
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/GfxDevice/GfxDeviceTestFixture.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureModule.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoop/RenderLoopTestFixture.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    int32_t ReadInt(const std::vector<uint8_t>& stream, size_t at)
+    {
+        int32_t value = 0;
+        std::memcpy(&value, stream.data() + at, sizeof(value));
+        return value;
+    }
+
+    // Messages are logged once per process and text: a buffer named this way gives texts of
+    // its own on every run of a test (the whole-binary run repeats them).
+    std::string UniqueName(const char* name)
+    {
+        static int s_Runs = 0;
+        return std::string(name) + " #" + std::to_string(++s_Runs);
+    }
+
+    // A buffer as a holder keeps it: released when the holder goes.
+    struct BufferRef
+    {
+        explicit BufferRef(const std::string& name)
+            : buffer(KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer))
+        {
+            buffer->SetName(name);
+        }
+        ~BufferRef() { buffer->Release(); }
+        RenderingCommandBuffer* operator->() { return buffer; }
+        RenderingCommandBuffer& operator*() { return *buffer; }
+        RenderingCommandBuffer* buffer;
+    };
+
+    class CommandBufferTest : public renderlooptest::RenderLoopTest
+    {
+      protected:
+        void SetUp() override
+        {
+            RenderLoopTest::SetUp();
+            // Textures take their IDs from the real device.
+            SetRealGfxDevice(&m_Device);
+            RegisterMeshClass();
+            RegisterTextureClasses();
+            RegisterRenderTextureClass();
+            GetGraphicsCaps().maxRenderTextureSize = 4096;
+            GetGraphicsCaps().formatUsage[kFormatRGBA8_UNorm] |= 1u << kUsageRender;
+            RenderTextureMap::Initialize();
+            RenderBufferManager::Initialize();
+            m_Material = NewMaterial(m_Unlit);
+            m_Quad = Own(Object::Produce<Mesh>());
+            const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+            const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+            m_Quad->SetVertices(positions, 4);
+            m_Quad->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0);
+        }
+        void TearDown() override
+        {
+            RenderBufferManager::Cleanup();
+            RenderTextureMap::Cleanup();
+            SetRealGfxDevice(nullptr);
+            RenderLoopTest::TearDown();
+        }
+
+        void Run(RenderingCommandBuffer& buffer, uint32_t flags = 0, int queueType = kCommandBufferGraphicsQueue)
+        {
+            CommandBufferExecuteParams params;
+            params.passContext = &m_PassContext;
+            params.flags = flags;
+            params.queueType = queueType;
+            buffer.Execute(params);
+        }
+        std::vector<std::string> Operations() const { return m_Device.GetOperations(); }
+        bool AnyOperationStartsWith(const char* prefix) const
+        {
+            for (const std::string& line : m_Device.GetOperations())
+                if (line.rfind(prefix, 0) == 0)
+                    return true;
+            return false;
+        }
+
+        ShaderPassContext m_PassContext;
+        Material* m_Material = nullptr;
+        Mesh* m_Quad = nullptr;
+        GfxLogCapture m_Log;
+    };
+} // namespace
+
+// Every record starts at a multiple of 4 and its payload where the executor reads it.
+TEST_F(CommandBufferTest, RecordsAreLaidOutAsTheExecutorReadsThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderingCommandBuffer&)> record;
+        int type;
+        size_t payload;
+    };
+    const float color[4] = {1, 0, 0, 1};
+    const int32_t descriptor[12] = {64, 64, 1, 1, 1, 8, 0, 2, 2, 0, 0, 0};
+    const Case cases[] = {
+        {"draw renderer", [](RenderingCommandBuffer& b) { b.AddDrawRenderer(5, 7, 0, -1); }, kRenderCommandDrawRenderer,
+         12},
+        {"draw mesh", [](RenderingCommandBuffer& b) { b.AddDrawMesh(5, Matrix4x4f::identity, 7, 0, 0, nullptr); },
+         kRenderCommandDrawMesh, 80},
+        {"procedural",
+         [](RenderingCommandBuffer& b) { b.AddDrawProcedural(Matrix4x4f::identity, 7, 0, 0, 3, 1, nullptr); },
+         kRenderCommandDrawProcedural, 88},
+        {"compute values",
+         [](RenderingCommandBuffer& b)
+         {
+             const float v[3] = {1, 2, 3};
+             b.AddSetComputeValueParam(1, 2, v, 12);
+         },
+         kRenderCommandSetComputeValueParam, 24},
+        {"compute texture",
+         [](RenderingCommandBuffer& b) {
+             b.AddSetComputeTextureParam(1, 0, 2, {0, -1, 9}, 0);
+         },
+         kRenderCommandSetComputeTextureParam, 28},
+        {"dispatch", [](RenderingCommandBuffer& b) { b.AddDispatchCompute(1, 0, 8, 8, 1); },
+         kRenderCommandDispatchCompute, 28},
+        {"set target",
+         [](RenderingCommandBuffer& b) {
+             b.AddSetRenderTarget({2, -1, 0}, 0, -1, 0);
+         },
+         kRenderCommandSetRenderTarget, 28},
+        {"viewport", [](RenderingCommandBuffer& b) { b.AddSetViewport(1, 2, 3, 4); }, kRenderCommandSetViewport, 16},
+        {"no scissor", [](RenderingCommandBuffer& b) { b.AddDisableScissor(); }, kRenderCommandDisableScissor, 0},
+        {"blit",
+         [](RenderingCommandBuffer& b) {
+             b.AddBlit({0, -1, 3}, {2, -1, 0}, 0, -1, 1, 1, 0, 0);
+         },
+         kRenderCommandBlit, 56},
+        {"clear", [&](RenderingCommandBuffer& b) { b.AddClearRenderTarget(true, true, color, 1, 0); },
+         kRenderCommandClearRenderTarget, 28},
+        {"temporary", [&](RenderingCommandBuffer& b) { b.AddGetTemporaryRT(11, descriptor, 1); },
+         kRenderCommandGetTemporaryRT, 60},
+        {"release", [](RenderingCommandBuffer& b) { b.AddReleaseTemporaryRT(11); }, kRenderCommandReleaseTemporaryRT,
+         4},
+        {"global matrix", [](RenderingCommandBuffer& b) { b.AddSetGlobalMatrix(3, Matrix4x4f::identity); },
+         kRenderCommandSetGlobalMatrix, 68},
+        {"view projection",
+         [](RenderingCommandBuffer& b) { b.AddSetViewProjectionMatrices(Matrix4x4f::identity, Matrix4x4f::identity); },
+         kRenderCommandSetViewProjectionMatrices, 132},
+        {"invert culling", [](RenderingCommandBuffer& b) { b.AddSetInvertCulling(true); },
+         kRenderCommandSetInvertCulling, 1},
+    };
+    for (const Case& c : cases)
+    {
+        // Behind a 1-byte record, so the type word must move up to the next multiple of 4.
+        BufferRef buffer(c.name);
+        buffer->AddSetInvertCulling(false);
+        c.record(*buffer);
+        const std::vector<uint8_t>& stream = buffer->GetStream();
+        ASSERT_EQ(stream.size(), 12 + c.payload) << c.name;
+        EXPECT_EQ(ReadInt(stream, 8), c.type) << c.name;
+        // The executor's table reads the same size (variable records: their count decides).
+        if (GetRenderCommandPayloadSize(c.type) >= 0)
+            EXPECT_EQ(size_t(GetRenderCommandPayloadSize(c.type)), c.payload) << c.name;
+    }
+
+    // An 8-aligned payload after a type word at a multiple of 8 has 4 bytes of padding; the
+    // next type word follows right after the payload.
+    BufferRef buffer("aligned");
+    const uint8_t sampler[8] = {};
+    buffer->AppendRawRecord(kRenderCommandBeginSample, sampler, 8);
+    buffer->AddDisableScissor();
+    const std::vector<uint8_t>& stream = buffer->GetStream();
+    ASSERT_EQ(stream.size(), 20u);
+    EXPECT_EQ(ReadInt(stream, 0), kRenderCommandBeginSample);
+    EXPECT_EQ(ReadInt(stream, 16), kRenderCommandDisableScissor);
+}
+
+// ---------------------------------------------------------------------------------------
+// A recorded buffer replayed against the same calls made directly: the device (direct, and
+// the real device behind an unthreaded client) receives the same operations.
+
+namespace
+{
+    struct RecordedCase
+    {
+        const char* name;
+        std::function<void(RenderingCommandBuffer&)> record;
+        std::function<void(GfxDevice&)> direct;
+    };
+
+    std::vector<std::string> RunOnRecorder(const std::function<void(GfxDevice&)>& run)
+    {
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDeviceRecorder device;
+        SetGfxDevice(&device);
+        device.ClearLog();
+        run(device);
+        std::vector<std::string> operations = device.GetOperations();
+        SetGfxDevice(previous);
+        return operations;
+    }
+
+    std::vector<std::string> RunThroughDeviceClient(const std::function<void(GfxDevice&)>& run)
+    {
+        GfxDevice* previous = GetGfxDeviceUnchecked();
+        GfxDeviceRecorder* real = KOLVI_NEW(GfxDeviceRecorder, kMemGfxDevice)(kMemGfxDevice);
+        GfxDeviceClient* client = KOLVI_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0);
+        client->AdoptRealDevice(real);
+        SetGfxDevice(client);
+        SetRealGfxDevice(real);
+        real->ClearLog();
+        run(*client);
+        std::vector<std::string> operations = real->GetOperations();
+        DestroyGfxDevice();
+        SetGfxDevice(previous);
+        SetRealGfxDevice(previous);
+        return operations;
+    }
+} // namespace
+
+TEST_F(CommandBufferTest, ReplayGivesTheSameDeviceCallsAsDirectCalls)
+{
+    const float red[4] = {1, 0, 0, 1};
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0, 0, -5));
+    Matrix4x4f projection;
+    projection.SetOrtho(-2, 2, -2, 2, 0.1f, 10);
+    Matrix4x4f placed;
+    placed.SetTranslate(Vector3f(1, 2, 0));
+    Material* material = m_Material;
+    Mesh* quad = m_Quad;
+    ShaderPassContext& context = m_PassContext;
+    // Every pass of the material's shader, applied as a draw applies it.
+    auto eachPass = [material, &context](const std::function<void(int)>& draw)
+    {
+        Shader* shader = material->GetShader();
+        SharedMaterialData* shared = material->AcquireSharedMaterialData();
+        const SubShader& sub = shader->GetShaderImpl()->GetActiveSubShader();
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            const int applied = shared->ApplyPassWithKeywords(context, shader, *sub.GetPass(p), nullptr);
+            if (applied != -1)
+                draw(applied);
+        }
+        shared->Release();
+    };
+    const RecordedCase cases[] = {
+        {"viewport, scissor, depth bias, culling",
+         [](RenderingCommandBuffer& b)
+         {
+             b.AddSetViewport(0, 0, 320, 200);
+             b.AddEnableScissor(10, 10, 50, 50);
+             b.AddDisableScissor();
+             b.AddSetGlobalDepthBias(1, 2);
+             b.AddSetInvertCulling(true);
+             b.AddClearRandomWriteTargets();
+         },
+         [](GfxDevice& d)
+         {
+             d.SetViewport(RectInt(0, 0, 320, 200));
+             d.SetScissorRect(RectInt(10, 10, 50, 50));
+             d.DisableScissor();
+             d.SetGlobalDepthBias(1, 2);
+             d.SetUserBackfaceMode(true);
+             d.ClearRandomWriteTargets();
+         }},
+        {"clear", [&](RenderingCommandBuffer& b) { b.AddClearRenderTarget(true, true, red, 1, 0); },
+         [&](GfxDevice&)
+         { GraphicsHelper::Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(1, 0, 0, 1), 1, 0); }},
+        {"view and projection", [&](RenderingCommandBuffer& b) { b.AddSetViewProjectionMatrices(view, projection); },
+         [&](GfxDevice& d)
+         {
+             d.SetProjectionMatrix(projection);
+             d.SetViewMatrix(view);
+         }},
+        {"mesh",
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawMesh(quad->GetInstanceID(), placed, material->GetInstanceID(), 0, -1, nullptr); },
+         [&](GfxDevice&)
+         {
+             eachPass([&](int channels)
+                      { DrawUtil::DrawMesh(uint32_t(channels), *quad, 0, placed, int(ComputeScaleType(placed))); });
+         }},
+        {"procedural",
+         [&](RenderingCommandBuffer& b)
+         { b.AddDrawProcedural(placed, material->GetInstanceID(), 0, kPrimitiveTriangles, 6, 2, nullptr); },
+         [&](GfxDevice&)
+         {
+             SetDeviceWorldMatrixAndType(placed, 1);
+             Shader* shader = material->GetShader();
+             SharedMaterialData* shared = material->AcquireSharedMaterialData();
+             shared->ApplyPassWithKeywords(context, shader, *shader->GetShaderImpl()->GetActiveSubShader().GetPass(0),
+                                           nullptr);
+             shared->Release();
+             DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 2);
+         }},
+    };
+    for (const RecordedCase& c : cases)
+    {
+        BufferRef buffer(UniqueName(c.name));
+        c.record(*buffer);
+        RenderingCommandBuffer* raw = buffer.buffer;
+        auto replay = [&](GfxDevice&) { Run(*raw, kCommandBufferExecuteNoRestore); };
+        auto direct = [&](GfxDevice& d)
+        {
+            d.ExecuteCommandBufferHook(raw);
+            c.direct(d);
+        };
+        // A first run makes whatever the device keeps (programs, mesh buffers) on both sides.
+        RunOnRecorder(replay);
+        const std::vector<std::string> expected = RunOnRecorder(direct);
+        EXPECT_FALSE(expected.empty()) << c.name;
+        EXPECT_EQ(RunOnRecorder(replay), expected) << c.name;
+        EXPECT_EQ(RunThroughDeviceClient(replay), RunThroughDeviceClient(direct)) << c.name;
+    }
+}
+
+// The device state the commands changed comes back after the replay, also when an unknown
+// command ends it early; with the no-restore flag it stays as the commands left it.
+TEST_F(CommandBufferTest, ReplayRestoresTheDeviceStateUnlessAskedNotTo)
+{
+    Matrix4x4f view, projection, world;
+    view.SetTranslate(Vector3f(0, 0, -3));
+    projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    world.SetTranslate(Vector3f(4, 5, 6));
+    Matrix4x4f otherView;
+    otherView.SetTranslate(Vector3f(9, 9, 9));
+    for (bool unknownInTheMiddle : {false, true})
+    {
+        for (bool noRestore : {false, true})
+        {
+            m_Device.SetViewMatrix(view);
+            m_Device.SetProjectionMatrix(projection);
+            m_Device.SetWorldMatrix(world);
+            m_Device.SetGlobalDepthBias(0, 0);
+            m_Device.DisableScissor();
+            const std::string bufferName = UniqueName(unknownInTheMiddle ? "restore after unknown" : "restore");
+            BufferRef buffer(bufferName);
+            buffer->AddSetGlobalDepthBias(3, 4);
+            buffer->AddEnableScissor(1, 1, 8, 8);
+            if (unknownInTheMiddle)
+                buffer->AppendRawRecord(77, nullptr, 0);
+            buffer->AddSetViewProjectionMatrices(otherView, otherView);
+            Run(*buffer, noRestore ? kCommandBufferExecuteNoRestore : 0);
+            float bias = 0, slope = 0;
+            m_Device.GetGlobalDepthBias(bias, slope);
+            const std::string name =
+                std::string(unknownInTheMiddle ? "unknown " : "") + (noRestore ? "kept" : "restored");
+            EXPECT_EQ(bias, noRestore ? 3.0f : 0.0f) << name;
+            EXPECT_EQ(m_Device.IsScissorEnabled(), noRestore) << name;
+            const bool viewChanged = noRestore && !unknownInTheMiddle;
+            EXPECT_EQ(m_Device.GetViewMatrix().GetPosition(),
+                      viewChanged ? otherView.GetPosition() : view.GetPosition())
+                << name;
+            EXPECT_EQ(m_PassContext.executingCommandBuffer, noRestore) << name;
+            m_PassContext.executingCommandBuffer = false;
+            if (unknownInTheMiddle)
+                EXPECT_EQ(
+                    m_Log.Count("Unknown RenderingCommandBuffer command: 77 (previous command: EnableScissor) in " +
+                                bufferName),
+                    1)
+                    << name;
+        }
+    }
+}
+
+// Records naming objects that are gone, or slots outside their tables, are skipped after
+// one message per text; nothing is drawn or bound for them and the replay goes on.
+TEST_F(CommandBufferTest, RecordsWithMissingObjectsOrSlotsOutsideTheTablesAreSkipped)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderingCommandBuffer&)> record;
+        const char* message; // null: skipped without a message
+    };
+    auto raw = [](int type, std::initializer_list<int32_t> words)
+    {
+        return [type, words](RenderingCommandBuffer& b)
+        {
+            std::vector<int32_t> payload(words);
+            payload.resize(size_t((GetRenderCommandPayloadSize(type) + 3) / 4), 0);
+            std::vector<uint8_t> bytes(size_t(GetRenderCommandPayloadSize(type)));
+            std::memcpy(bytes.data(), payload.data(), bytes.size());
+            b.AppendRawRecord(type, bytes.data(), bytes.size());
+        };
+    };
+    const Case cases[] = {
+        {"renderer gone", [](RenderingCommandBuffer& b) { b.AddDrawRenderer(987654, 0, 0, -1); }, nullptr},
+        {"mesh gone",
+         [this](RenderingCommandBuffer& b)
+         { b.AddDrawMesh(987654, Matrix4x4f::identity, m_Material->GetInstanceID(), 0, -1, nullptr); },
+         nullptr},
+        {"procedural without material",
+         [](RenderingCommandBuffer& b) { b.AddDrawProcedural(Matrix4x4f::identity, 987654, 0, 0, 3, 1, nullptr); },
+         nullptr},
+        {"draw entry outside", raw(kRenderCommandDrawRenderer, {0, 0, 5}), "draw entry 5 of command DrawRenderer"},
+        {"material outside", raw(kRenderCommandDrawProcedural, {}), "material slot 0 of command DrawProcedural"},
+        {"sheet outside",
+         [this](RenderingCommandBuffer& b)
+         {
+             b.AddDrawMesh(m_Quad->GetInstanceID(), Matrix4x4f::identity, m_Material->GetInstanceID(), 0, -1, nullptr);
+             // The same draw naming sheet 3 of a table that has none.
+             uint8_t payload[80] = {};
+             std::memcpy(payload, Matrix4x4f::identity.GetPtr(), 64);
+             const int16_t pass = -1;
+             const int32_t sheet = 3;
+             std::memcpy(payload + 70, &pass, 2);
+             std::memcpy(payload + 72, &sheet, 4);
+             b.AppendRawRecord(kRenderCommandDrawMesh, payload, sizeof(payload));
+         },
+         "property sheet 3 of command DrawMesh"},
+        {"target slot outside", raw(kRenderCommandSetRenderTarget, {4, 0, -1}),
+         "texture slot 4 of command SetRenderTarget"},
+        {"blit source outside", raw(kRenderCommandBlit, {6, 0, -1, -1, 1, -1}), "texture slot 6 of command Blit"},
+        {"temporary never made",
+         [](RenderingCommandBuffer& b) {
+             b.AddSetRenderTarget({kBuiltinRenderTexturePropertyName, 424242, 0}, 0, -1, 0);
+         },
+         "while executing temporary never made (SetRenderTarget)"},
+        {"depth texture without a camera",
+         [](RenderingCommandBuffer& b) {
+             b.AddSetGlobalTexture(3, {kBuiltinRenderTextureDepth, -1, 0});
+         },
+         "built-in render texture type 3 not found while executing depth texture without a camera (SetGlobalTexture)"},
+        {"compute shader gone", [](RenderingCommandBuffer& b) { b.AddDispatchCompute(987654, 0, 1, 1, 1); },
+         "DispatchCompute of 'compute shader gone' names compute shader 987654, which does not exist"},
+        {"payload past the end",
+         [](RenderingCommandBuffer& b)
+         {
+             const uint8_t half[6] = {};
+             b.AppendRawRecord(kRenderCommandSetViewport, half, sizeof(half));
+         },
+         "SetViewport of 'payload past the end' ends past the stream"},
+        {"array count past the end",
+         [](RenderingCommandBuffer& b)
+         {
+             const int32_t words[3] = {5, 1000, 0};
+             b.AppendRawRecord(kRenderCommandSetGlobalVectorArray, words, sizeof(words));
+         },
+         "SetGlobalVectorArray of 'array count past the end' ends past the stream"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string bufferName = UniqueName(c.name);
+        BufferRef buffer(bufferName);
+        c.record(*buffer);
+        // A later record still runs; a record cut short must be the stream's last.
+        const bool cutShort = c.message != nullptr && std::strstr(c.message, "ends past the stream") != nullptr;
+        if (!cutShort)
+            buffer->AddSetGlobalDepthBias(7, 7);
+        m_Log.Clear();
+        for (int run = 0; run < 2; ++run)
+        {
+            m_Device.ClearLog();
+            Run(*buffer, kCommandBufferExecuteNoRestore);
+            EXPECT_FALSE(AnyOperationStartsWith("DrawBuffers")) << c.name;
+            EXPECT_FALSE(AnyOperationStartsWith("SetRenderTargets")) << c.name;
+            float bias = 0, slope = 0;
+            m_Device.GetGlobalDepthBias(bias, slope);
+            EXPECT_EQ(bias, cutShort ? 0.0f : 7.0f) << c.name;
+            m_Device.SetGlobalDepthBias(0, 0);
+        }
+        if (c.message != nullptr)
+        {
+            std::string message = c.message;
+            const size_t at = message.find(c.name);
+            if (at != std::string::npos)
+                message.replace(at, std::strlen(c.name), bufferName);
+            EXPECT_EQ(m_Log.Count(message), 1) << c.name;
+        }
+        else
+            EXPECT_TRUE(m_Log.Messages().empty())
+                << c.name << ": " << (m_Log.Messages().empty() ? "" : m_Log.Messages()[0]);
+    }
+}
+
+// A copy shares the sheets, has its own stream and tables, runs on the graphics queue and
+// does not ask the camera stack for a target.
+TEST_F(CommandBufferTest, CopiesShareSheetsAndOwnTheirStream)
+{
+    BufferRef source("source");
+    ShaderPropertySheet block(kMemShader);
+    block.SetFloat(FastPropertyName("_Size"), 2);
+    source->AddDrawMesh(m_Quad->GetInstanceID(), Matrix4x4f::identity, m_Material->GetInstanceID(), 0, -1, &block);
+    source->queueType = 5;
+    source->cameraStackFlags = 1;
+    source->executionFlags = kCommandBufferExecutionAsyncCompute;
+    ShaderPropertySheet* sheet = source->GetPropertySheets().at(0);
+    const int before = sheet->GetRefCount();
+    RenderingCommandBuffer* copy = source->CopyConstruct();
+    EXPECT_EQ(sheet->GetRefCount(), before + 1);
+    EXPECT_EQ(copy->GetStream(), source->GetStream());
+    EXPECT_EQ(copy->GetMaterials(), source->GetMaterials());
+    EXPECT_EQ(copy->queueType, kCommandBufferGraphicsQueue);
+    EXPECT_EQ(copy->cameraStackFlags, 0);
+    EXPECT_EQ(copy->executionFlags, kCommandBufferExecutionAsyncCompute);
+    source->AddDisableScissor();
+    EXPECT_NE(copy->GetStream().size(), source->GetStream().size());
+    copy->Release();
+    EXPECT_EQ(sheet->GetRefCount(), before);
+}
+
+// Temporary render textures live from GetTemporaryRT to ReleaseTemporaryRT, or to the end
+// of the execution; a release of a name never made does nothing.
+TEST_F(CommandBufferTest, TemporaryTexturesGoBackToThePool)
+{
+    const int32_t descriptor[12] = {32, 32, 1, 1, 1, kFormatRGBA8_UNorm, 0, kTexDim2D, 2, 0, 0, 0};
+    const int32_t kept = FastPropertyName("_KeptTemporary").index;
+    const int32_t released = FastPropertyName("_ReleasedTemporary").index;
+    BufferRef buffer("temporaries");
+    buffer->AddReleaseTemporaryRT(FastPropertyName("_NeverMade").index);
+    buffer->AddGetTemporaryRT(kept, descriptor, 1);
+    buffer->AddGetTemporaryRT(released, descriptor, 0);
+    buffer->AddSetRenderTarget({kBuiltinRenderTexturePropertyName, released, 0}, 0, -1, 0);
+    buffer->AddReleaseTemporaryRT(released);
+    RenderBufferManager::Textures& pool = GetRenderBufferManager()->GetTextures();
+    m_Log.Clear();
+    Run(*buffer);
+    EXPECT_EQ(pool.GetTakenCount(), 0);
+    EXPECT_EQ(pool.GetFreeCount(), 2);
+    EXPECT_TRUE(m_Log.Messages().empty());
+    EXPECT_NE(m_PassContext.properties.FindTexture(FastPropertyName::FromIndex(kept)), nullptr);
+
+    // A shared table keeps its textures after the execution: its owner releases them.
+    std::vector<TempRTPair> shared;
+    CommandBufferExecuteParams params;
+    params.passContext = &m_PassContext;
+    params.sharedTemporaries = &shared;
+    buffer->Execute(params);
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].nameID, kept);
+    EXPECT_EQ(pool.GetTakenCount(), 1);
+    ReleaseTempRTPairs(shared);
+    EXPECT_EQ(pool.GetTakenCount(), 0);
+}
+
+// On an asynchronous queue, commands that may not run there are named once; a buffer
+// without the async permission is named too. The graphics queue names nothing.
+TEST_F(CommandBufferTest, AsyncQueueMessages)
+{
+    const struct
+    {
+        const char* name;
+        int queue;
+        int32_t flags;
+        bool renderTarget;
+        int notSuitable;
+        int noFlag;
+    } cases[] = {
+        {"graphics queue", kCommandBufferGraphicsQueue, 0, true, 0, 0},
+        {"async, only async commands", 1, kCommandBufferExecutionAsyncCompute, false, 0, 0},
+        {"async with a target", 1, kCommandBufferExecutionAsyncCompute, true, 1, 0},
+        {"async without permission", 1, 0, false, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        BufferRef buffer(UniqueName(c.name));
+        buffer->executionFlags = c.flags;
+        buffer->AddSetGlobalFloat(FastPropertyName("_AsyncValue").index, 1);
+        if (c.renderTarget)
+            buffer->AddSetRenderTarget({kBuiltinRenderTextureCameraTarget, -1, 0}, 0, -1, 0);
+        m_Log.Clear();
+        Run(*buffer, 0, c.queue);
+        EXPECT_EQ(m_Log.Count("(command type: SetRenderTarget) that is not suitable to be executed in async compute: "
+                              "(previous command: SetGlobalFloat)"),
+                  c.notSuitable)
+            << c.name;
+        EXPECT_EQ(m_Log.Count("does not have the CommandBufferExecutionFlag AsyncCompute"), c.noFlag) << c.name;
+    }
+}
