@@ -5,6 +5,7 @@
 #include "Runtime/Lighting/LightingTestFixture.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <gtest/gtest.h>
 
