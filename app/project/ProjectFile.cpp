@@ -71,6 +71,15 @@ namespace studio
             return true;
         }
 
+        void RunAll(const ParallelFor& parallel, size_t count, const std::function<void(size_t)>& body)
+        {
+            if (parallel && count > 1)
+                parallel(count, body);
+            else
+                for (size_t i = 0; i < count; ++i)
+                    body(i);
+        }
+
         bool ParseObject(rapidjson::Document& d, const char* text, size_t size)
         {
             // Iterative: a deeply nested text cannot exhaust the stack.
@@ -91,16 +100,27 @@ namespace studio
         return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
     }
 
-    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level)
+    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level, const ParallelFor& parallel)
     {
+        // Pictures first, each a task (2 per frame, then the background); the JSON after.
+        const size_t n = project.frames.size();
+        std::vector<std::string> coded(2 * n + 1);
+        RunAll(parallel, coded.size(),
+               [&](size_t i)
+               {
+                   const std::vector<uint8_t>& png = i == 2 * n   ? project.background
+                                                     : i % 2 == 0 ? project.frames[i / 2].image
+                                                                  : project.frames[i / 2].thumbnail;
+                   coded[i] = CodePicture(png, coding, level);
+               });
         rapidjson::StringBuffer outer;
         Writer w(outer);
         w.StartObject();
         w.Key("frameCount");
-        w.Int(int(project.frames.size()));
+        w.Int(int(n));
         w.Key("frames");
         w.StartArray();
-        for (size_t i = 0; i < project.frames.size(); ++i)
+        for (size_t i = 0; i < n; ++i)
         {
             rapidjson::StringBuffer inner;
             Writer f(inner);
@@ -108,33 +128,34 @@ namespace studio
             f.Key("index");
             f.Int(int(i));
             f.Key("image");
-            WriteString(f, CodePicture(project.frames[i].image, coding, level));
+            WriteString(f, coded[2 * i]);
             f.Key("imageBytes");
             f.StartArray();
             f.EndArray();
             f.Key("thumbnail");
-            WriteString(f, CodePicture(project.frames[i].thumbnail, coding, level));
+            WriteString(f, coded[2 * i + 1]);
             f.EndObject();
             w.String(inner.GetString(), rapidjson::SizeType(inner.GetSize()));
         }
         w.EndArray();
         w.Key("background");
-        WriteString(w, CodePicture(project.background, coding, level));
+        WriteString(w, coded[2 * n]);
         w.Key("soundFile");
         WriteString(w, project.soundFile);
         w.EndObject();
         return std::string(outer.GetString(), outer.GetSize());
     }
 
-    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level)
+    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level, const ParallelFor& parallel)
     {
-        const std::string json = WriteProjectJson(project, PictureCoding::Block, level);
+        const std::string json = WriteProjectJson(project, PictureCoding::Block, level, parallel);
         return CompressBlock(json.data(), json.size(), file, level) == BlockError::None;
     }
 
     namespace
     {
-        ProjectReadResult ReadInto(const char* json, size_t size, PictureCoding coding, Project& out, int32_t maxFrames)
+        ProjectReadResult ReadInto(const char* json, size_t size, PictureCoding coding, Project& out, int32_t maxFrames,
+                                   const ParallelFor& parallel)
         {
             rapidjson::Document d;
             if (!ParseObject(d, json, size))
@@ -175,7 +196,9 @@ namespace studio
             else
                 out.soundFile = sound;
 
-            out.frames.resize(size_t(n));
+            // The records parse here; their pictures decode as tasks afterwards.
+            const size_t frameTotal = static_cast<size_t>(n);
+            std::vector<std::string> images(frameTotal), thumbnails(frameTotal);
             for (int64_t i = 0; i < n; ++i)
             {
                 const rapidjson::Value& text = frames->value[rapidjson::SizeType(i)];
@@ -185,31 +208,43 @@ namespace studio
                 rapidjson::Document f;
                 if (!ParseObject(f, text.GetString(), text.GetStringLength()))
                     return Fail(ProjectError::BadFrame, where + " is no JSON object");
-                std::string image, thumbnail;
-                if (!OptionalString(f, "image", image) || !OptionalString(f, "thumbnail", thumbnail))
+                if (!OptionalString(f, "image", images[size_t(i)]) ||
+                    !OptionalString(f, "thumbnail", thumbnails[size_t(i)]))
                     return Fail(ProjectError::BadFrame, where + " has a picture that is no string");
-                ProjectFrame& frame = out.frames[size_t(i)];
-                if (!DecodePicture(image, coding, frame.image) || !IsPng(frame.image))
-                    return Fail(ProjectError::BadPicture, where + ": the picture is no PNG");
-                if (!DecodePicture(thumbnail, coding, frame.thumbnail) ||
-                    (!frame.thumbnail.empty() && !IsPng(frame.thumbnail)))
-                    return Fail(ProjectError::BadPicture, where + ": the thumbnail is no PNG");
             }
+            out.frames.resize(frameTotal);
+            std::vector<uint8_t> bad(2 * frameTotal, 0);
+            RunAll(parallel, bad.size(),
+                   [&](size_t t)
+                   {
+                       ProjectFrame& frame = out.frames[t / 2];
+                       if (t % 2 == 0)
+                           bad[t] = !DecodePicture(images[t / 2], coding, frame.image) || !IsPng(frame.image);
+                       else
+                           bad[t] = !DecodePicture(thumbnails[t / 2], coding, frame.thumbnail) ||
+                                    (!frame.thumbnail.empty() && !IsPng(frame.thumbnail));
+                   });
+            for (size_t t = 0; t < bad.size(); ++t)
+                if (bad[t])
+                    return Fail(ProjectError::BadPicture,
+                                "frame " + std::to_string(t / 2 + 1) +
+                                    (t % 2 == 0 ? ": the picture is no PNG" : ": the thumbnail is no PNG"));
             return result;
         }
     } // namespace
 
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
-                                      int32_t maxFrames)
+                                      int32_t maxFrames, const ParallelFor& parallel)
     {
         out = Project{};
-        ProjectReadResult r = ReadInto(json, size, coding, out, maxFrames);
+        ProjectReadResult r = ReadInto(json, size, coding, out, maxFrames, parallel);
         if (!r)
             out = Project{};
         return r;
     }
 
-    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, int32_t maxFrames)
+    ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out, int32_t maxFrames,
+                                      const ParallelFor& parallel)
     {
         out = Project{};
         std::vector<uint8_t> json;
@@ -218,6 +253,6 @@ namespace studio
             return Fail(e == BlockError::TooLarge ? ProjectError::TooLarge : ProjectError::NotABlock,
                         std::string("the file is no project file: ") + BlockErrorText(e));
         return ReadProjectJson(reinterpret_cast<const char*>(json.data()), json.size(), PictureCoding::Block, out,
-                               maxFrames);
+                               maxFrames, parallel);
     }
 } // namespace studio

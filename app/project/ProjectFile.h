@@ -17,6 +17,7 @@
 // Thread: any; nothing is shared.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,20 @@ namespace studio
 
     bool IsPng(const std::vector<uint8_t>& bytes);
 
-    // The record's JSON text (pictures coded as asked).
-    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level);
-    // The project file's bytes. False only when the project is too large for one block.
-    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level);
+    // Runs body(i) for every i below count, on any threads, and returns when all ran (the
+    // studio passes the job system); null runs them one after another here.
+    using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
 
+    // The record's JSON text (pictures coded as asked, each picture a task of `parallel`).
+    std::string WriteProjectJson(const Project& project, PictureCoding coding, int level,
+                                 const ParallelFor& parallel = nullptr);
+    // The project file's bytes. False only when the project is too large for one block.
+    bool WriteProjectFile(const Project& project, std::vector<uint8_t>& file, int level,
+                          const ParallelFor& parallel = nullptr);
+
+    // Pictures decode as tasks of `parallel`; the first failure in frame order is reported.
     ProjectReadResult ReadProjectJson(const char* json, size_t size, PictureCoding coding, Project& out,
-                                      int32_t maxFrames = kMaxProjectFrames);
+                                      int32_t maxFrames = kMaxProjectFrames, const ParallelFor& parallel = nullptr);
     ProjectReadResult ReadProjectFile(const void* file, size_t size, Project& out,
-                                      int32_t maxFrames = kMaxProjectFrames);
+                                      int32_t maxFrames = kMaxProjectFrames, const ParallelFor& parallel = nullptr);
 } // namespace studio

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace studio;
 
 namespace
@@ -82,6 +84,37 @@ TEST(ProjectFile, FileRoundTripsFramesThumbnailsBackgroundAndSound)
     }
     EXPECT_EQ(back.background, p.background);
     EXPECT_EQ(back.soundFile, "song.wav");
+}
+
+TEST(ProjectFile, PicturesCodedAsParallelTasksGiveTheSameFile)
+{
+    Project p = ThreeFrames();
+    std::vector<uint8_t> serial, parallel;
+    ASSERT_TRUE(WriteProjectFile(p, serial, 1));
+    size_t tasks = 0;
+    const ParallelFor runner = [&](size_t count, const std::function<void(size_t)>& body)
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < count; ++i)
+            threads.emplace_back([&body, i] { body(i); });
+        for (auto& t : threads)
+            t.join();
+        tasks += count;
+    };
+    ASSERT_TRUE(WriteProjectFile(p, parallel, 1, runner));
+    EXPECT_EQ(parallel, serial);
+    EXPECT_EQ(tasks, 7u); // two pictures a frame and the background
+    Project back;
+    ASSERT_TRUE(ReadProjectFile(parallel.data(), parallel.size(), back, kMaxProjectFrames, runner));
+    EXPECT_EQ(back.frames[2].thumbnail, p.frames[2].thumbnail);
+    EXPECT_EQ(tasks, 13u);
+    // The first broken picture in frame order is the one named, whichever task failed first.
+    p.frames[1].image = {1, 2, 3};
+    p.frames[2].image = {4, 5, 6};
+    ASSERT_TRUE(WriteProjectFile(p, parallel, 1, runner));
+    ProjectReadResult r = ReadProjectFile(parallel.data(), parallel.size(), back, kMaxProjectFrames, runner);
+    EXPECT_EQ(r.error, ProjectError::BadPicture);
+    EXPECT_NE(r.detail.find("frame 2"), std::string::npos) << r.detail;
 }
 
 TEST(ProjectFile, KeysComeInRecordOrderAndAnEmptyBackgroundIsTheBlockOfNoBytes)

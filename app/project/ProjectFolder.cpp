@@ -1,5 +1,7 @@
 #include "app/project/ProjectFolder.h"
 
+#include "platform/kits/StorageSpace.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace studio
@@ -93,14 +94,6 @@ namespace studio
         g_Hook.store(hook);
     }
 
-    std::optional<uint64_t> FreeBytesOfVolume(const std::string& path)
-    {
-        struct statvfs v;
-        if (::statvfs(path.c_str(), &v) != 0)
-            return std::nullopt;
-        return uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
-    }
-
     SaveResult SaveFileAtomically(const std::string& path, const void* bytes, size_t size)
     {
         SaveResult result;
@@ -112,11 +105,12 @@ namespace studio
             return result;
         }
         // The temporary needs the whole size beside the old file, which stays until the rename.
-        if (std::optional<uint64_t> free = FreeBytesOfVolume(folder); free && uint64_t(size) >= *free)
+        if (std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder);
+            space && uint64_t(size) >= space->freeBytes)
         {
             result.noSpace = true;
             result.error = "not enough free space for " + path + " (" + std::to_string(size) + " bytes, " +
-                           std::to_string(*free) + " free)";
+                           std::to_string(space->freeBytes) + " free)";
             return result;
         }
         const std::string tmp = (folder == "/" ? "/" : folder + "/") + "." + name + kTemporarySuffix;

@@ -47,10 +47,6 @@ namespace studio
         explicit operator bool() const { return ok; }
     };
 
-    // Free bytes of the volume holding `path` (statvfs, for an unprivileged writer); none when
-    // the query fails.
-    std::optional<uint64_t> FreeBytesOfVolume(const std::string& path);
-
     // Writes `size` bytes as the whole of `path` (the folder must exist), as described above.
     SaveResult SaveFileAtomically(const std::string& path, const void* bytes, size_t size);
 

@@ -1,6 +1,7 @@
 #include "app/project/ProjectFolder.h"
 
 #include "app/project/ProjectFile.h"
+#include "platform/kits/StorageSpace.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,17 +83,17 @@ TEST(ProjectFolder, ASaveLargerThanTheFreeSpaceIsRefusedBeforeWriting)
     TemporaryFolder tmp("projects");
     ProjectFolder folder(tmp.Path());
     ASSERT_TRUE(folder.Save("Project2.kolvi", "old", 3));
-    std::optional<uint64_t> free = FreeBytesOfVolume(folder.Path());
-    ASSERT_TRUE(free.has_value());
+    std::optional<kits::VolumeSpace> space = kits::QueryVolumeSpace(folder.Path());
+    ASSERT_TRUE(space.has_value());
     // The bytes are never read: the check comes first.
     static const char byte = 0;
-    SaveResult r = SaveFileAtomically(folder.ProjectPath(2), &byte, size_t(*free) + 1);
+    SaveResult r = SaveFileAtomically(folder.ProjectPath(2), &byte, size_t(space->freeBytes) + 1);
     EXPECT_FALSE(r);
     EXPECT_TRUE(r.noSpace);
     EXPECT_EQ(Slurp(folder.ProjectPath(2)), "old");
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"Project2.kolvi"});
     // An unknown free space is no answer of 0: the query fails, the check is skipped.
-    EXPECT_FALSE(FreeBytesOfVolume(tmp.PathOf("missing/folder")).has_value());
+    EXPECT_FALSE(kits::QueryVolumeSpace(tmp.PathOf("missing/folder")).has_value());
 }
 
 TEST(ProjectFolder, OpeningRemovesStaleTemporariesAndListingsNeverShowThem)

@@ -1,0 +1,259 @@
+// The studio's project file and video export with 100 drawn 1920x1080 frames:
+// - saving: each frame's PNG encoded on the job system, the pictures compressed into the
+//   project file on the job system, the file saved whole; beside libpng's simplified API
+//   writing the 100 PNG files one after another;
+// - opening: the file read and every picture decoded back to PNG on the job system; beside
+//   libpng's simplified API reading the 100 PNG files to pixels;
+// - exporting: each frame converted once and encoded as the ceil(63 n / 25) video frames it
+//   lasts, with the cut sound; beside real time (n x 0.084 s), with the process's resident
+//   memory after frames 10 and 100 (flat: the recorder holds a few frames at most).
+#include "Modules/ImageConversion/ImageEncoder.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "app/project/GzipBlock.h"
+#include "app/project/ProjectFile.h"
+#include "app/project/ProjectFolder.h"
+#include "bench/support/LineArt.h"
+#include "platform/media/Mp4Recorder.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    constexpr uint32_t kWidth = 1920, kHeight = 1080;
+    constexpr int kFrames = 100;
+
+    const std::vector<std::vector<uint8_t>>& Drawings()
+    {
+        // Ten different drawings, each used ten times.
+        static const auto frames = []
+        {
+            std::vector<std::vector<uint8_t>> f;
+            for (uint32_t i = 0; i < 10; ++i)
+                f.push_back(benchsupport::MakeLineArt(i));
+            return f;
+        }();
+        return frames;
+    }
+
+    std::string Scratch()
+    {
+        static const std::string folder = []
+        {
+            std::string f =
+                std::filesystem::temp_directory_path().string() + "/kolvi-studio-bench-" + std::to_string(::getpid());
+            std::filesystem::create_directories(f);
+            return f;
+        }();
+        return folder;
+    }
+
+    void EnsureJobs()
+    {
+        if (!IsJobSystemCreated())
+            CreateJobSystem();
+    }
+
+    // The project store's parallel-for on the job system.
+    const studio::ParallelFor& JobsParallel()
+    {
+        static const studio::ParallelFor runner = [](size_t count, const std::function<void(size_t)>& body)
+        {
+            JobFence fence;
+            ScheduleJobForEach(
+                fence, [](void* data, unsigned i) { (*static_cast<const std::function<void(size_t)>*>(data))(i); },
+                const_cast<std::function<void(size_t)>*>(&body), unsigned(count));
+            CompleteFence(fence);
+        };
+        return runner;
+    }
+
+    std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h)
+    {
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        out.reserve(1 << 16);
+        WritePngToCallback(pixels.data(), w, h, size_t(w) * 4, 4, &out, AppendToByteArray);
+        return std::vector<uint8_t>(out.begin(), out.end());
+    }
+
+    const std::vector<uint8_t>& Thumbnail()
+    {
+        static const std::vector<uint8_t> t = EncodePng(benchsupport::MakeLineArt(1, 400, 225), 400, 225);
+        return t;
+    }
+
+    studio::Project EncodeProject()
+    {
+        studio::Project p;
+        p.frames.resize(kFrames);
+        JobsParallel()(kFrames,
+                       [&](size_t i)
+                       {
+                           p.frames[i].image = EncodePng(Drawings()[i % 10], kWidth, kHeight);
+                           p.frames[i].thumbnail = Thumbnail();
+                       });
+        return p;
+    }
+
+    void BM_SaveProject_JobSystem(benchmark::State& state)
+    {
+        EnsureJobs();
+        const int level = int(state.range(0));
+        const std::string path = Scratch() + "/Project0.kolvi";
+        size_t bytes = 0;
+        for (auto _ : state)
+        {
+            studio::Project p = EncodeProject();
+            std::vector<uint8_t> file;
+            studio::WriteProjectFile(p, file, level, JobsParallel());
+            if (!studio::SaveFileAtomically(path, file.data(), file.size()))
+                state.SkipWithError("save failed");
+            bytes = file.size();
+        }
+        state.counters["file_MB"] = double(bytes) / 1e6;
+    }
+    BENCHMARK(BM_SaveProject_JobSystem)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    // The reference: libpng's simplified API writes the same 100 frames as PNG files, one by one.
+    void BM_SaveFrames_LibpngSerial(benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kFrames; ++i)
+            {
+                png_image image{};
+                image.version = PNG_IMAGE_VERSION;
+                image.width = kWidth;
+                image.height = kHeight;
+                image.format = PNG_FORMAT_RGBA;
+                const std::string path = Scratch() + "/frame" + std::to_string(i) + ".png";
+                if (!png_image_write_to_file(&image, path.c_str(), 0, Drawings()[size_t(i) % 10].data(), 0, nullptr))
+                    state.SkipWithError("libpng write failed");
+            }
+        }
+    }
+    BENCHMARK(BM_SaveFrames_LibpngSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    void BM_OpenProject_JobSystem(benchmark::State& state)
+    {
+        EnsureJobs();
+        const std::string path = Scratch() + "/Open.kolvi";
+        {
+            studio::Project p = EncodeProject();
+            std::vector<uint8_t> file;
+            studio::WriteProjectFile(p, file, studio::kDefaultBlockLevel, JobsParallel());
+            studio::SaveFileAtomically(path, file.data(), file.size());
+        }
+        for (auto _ : state)
+        {
+            std::vector<uint8_t> file;
+            studio::Project p;
+            if (!studio::ReadWholeFile(path, file) ||
+                !studio::ReadProjectFile(file.data(), file.size(), p, 999, JobsParallel()))
+                state.SkipWithError("open failed");
+            benchmark::DoNotOptimize(p.frames.data());
+        }
+    }
+    BENCHMARK(BM_OpenProject_JobSystem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    // The reference: libpng's simplified API reads the 100 PNG files back to pixels.
+    void BM_OpenFrames_LibpngSerial(benchmark::State& state)
+    {
+        for (int i = 0; i < kFrames; ++i)
+        {
+            const std::string path = Scratch() + "/frame" + std::to_string(i) + ".png";
+            if (!std::filesystem::exists(path))
+            {
+                png_image image{};
+                image.version = PNG_IMAGE_VERSION;
+                image.width = kWidth;
+                image.height = kHeight;
+                image.format = PNG_FORMAT_RGBA;
+                png_image_write_to_file(&image, path.c_str(), 0, Drawings()[size_t(i) % 10].data(), 0, nullptr);
+            }
+        }
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kFrames; ++i)
+            {
+                png_image image{};
+                image.version = PNG_IMAGE_VERSION;
+                const std::string path = Scratch() + "/frame" + std::to_string(i) + ".png";
+                if (!png_image_begin_read_from_file(&image, path.c_str()))
+                    state.SkipWithError("libpng open failed");
+                image.format = PNG_FORMAT_RGBA;
+                if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+                    state.SkipWithError("libpng read failed");
+            }
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    BENCHMARK(BM_OpenFrames_LibpngSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    double ResidentMB()
+    {
+        long pages = 0, resident = 0;
+        std::FILE* f = std::fopen("/proc/self/statm", "r");
+        if (f)
+        {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
+    }
+
+    // 100 frames at 1920x1080 with a stereo sound, as the offline export runs them; the
+    // frame's drawing and readback are the copy of a drawn picture into the readback buffer.
+    void BM_Export100Frames_1080p(benchmark::State& state)
+    {
+        const std::string path = Scratch() + "/export.mp4";
+        std::vector<uint8_t> readback(size_t(kWidth) * kHeight * 4);
+        const int64_t soundFrames = int64_t(std::ceil(kFrames * 0.084 * 48000));
+        std::vector<float> sound(size_t(soundFrames) * 2, 0.1f);
+        double rss10 = 0, rss100 = 0;
+        for (auto _ : state)
+        {
+            media::RecorderSettings s;
+            s.width = int(kWidth);
+            s.height = int(kHeight);
+            s.audioSampleRate = 48000;
+            s.audioChannels = 2;
+            std::string error;
+            auto recorder = media::Mp4Recorder::Create(path, s, error);
+            if (!recorder)
+            {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+            recorder->CommitSamples(sound.data(), sound.size(), 0);
+            int64_t k = 0;
+            for (int i = 1; i <= kFrames; ++i)
+            {
+                const int64_t end = (int64_t(i) * 63 + 24) / 25;
+                std::memcpy(readback.data(), Drawings()[size_t(i) % 10].data(), readback.size());
+                recorder->CommitFrame(readback.data(), size_t(kWidth) * 4, media::RowOrder::BottomFirst,
+                                      k * 1000000 / 30, int(end - k));
+                k = end;
+                if (i == 10)
+                    rss10 = ResidentMB();
+            }
+            rss100 = ResidentMB();
+            if (recorder->WaitFinished(&error).empty())
+                state.SkipWithError(error.c_str());
+        }
+        state.counters["rss_MB_at_10"] = rss10;
+        state.counters["rss_MB_at_100"] = rss100;
+        state.counters["realtime_s"] = kFrames * 0.084;
+    }
+    BENCHMARK(BM_Export100Frames_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+} // namespace

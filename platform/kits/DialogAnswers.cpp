@@ -1,0 +1,66 @@
+#include "platform/kits/DialogAnswers.h"
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+namespace kits
+{
+    namespace
+    {
+        std::mutex g_Mutex;
+        std::deque<DialogAnswer> g_Queue;
+        std::deque<std::function<void()>> g_Pending;
+    } // namespace
+
+    void QueueDialogAnswer(DialogAnswer answer)
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Queue.push_back(std::move(answer));
+    }
+
+    DialogAnswer TakeDialogAnswer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_Mutex);
+            if (!g_Queue.empty())
+            {
+                DialogAnswer a = std::move(g_Queue.front());
+                g_Queue.pop_front();
+                return a;
+            }
+        }
+        // An empty environment value cancels, like a missing one.
+        const char* value = std::getenv("KOLVI_DIALOG_ANSWER");
+        if (value != nullptr && *value != 0)
+            return std::string(value);
+        return std::nullopt;
+    }
+
+    bool HasDialogAnswer()
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        return !g_Queue.empty() || std::getenv("KOLVI_DIALOG_ANSWER") != nullptr;
+    }
+
+    void ClearDialogAnswers()
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Queue.clear();
+        g_Pending.clear();
+    }
+
+    void PostCallback(std::function<void()> callback)
+    {
+        g_Pending.push_back(std::move(callback));
+    }
+
+    int RunPendingCallbacks()
+    {
+        std::deque<std::function<void()>> run;
+        run.swap(g_Pending);
+        for (auto& f : run)
+            f();
+        return int(run.size());
+    }
+} // namespace kits

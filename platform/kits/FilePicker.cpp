@@ -1,0 +1,107 @@
+#include "platform/kits/FilePicker.h"
+
+#include "platform/kits/DialogAnswers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+
+namespace kits
+{
+    namespace
+    {
+        std::string g_ExportFolder;
+        std::string g_LastError;
+
+        std::string Lower(std::string s)
+        {
+            std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            return s;
+        }
+
+        bool HasOneOfTypes(const std::string& path, const std::vector<std::string>& types)
+        {
+            if (types.empty())
+                return true;
+            const std::string ext = std::filesystem::path(path).extension().string();
+            const std::string type = ext.empty() ? std::string() : FileTypeForExtension(ext.substr(1));
+            return std::find(types.begin(), types.end(), type) != types.end();
+        }
+    } // namespace
+
+    std::string FileTypeForExtension(const std::string& extension)
+    {
+        std::string e = extension;
+        if (!e.empty() && e.front() == '.')
+            e.erase(0, 1);
+        return e.empty() ? std::string() : "file." + Lower(e);
+    }
+
+    PickerPermission PickFile(const std::vector<std::string>& fileTypes, PickCallback done)
+    {
+        DialogAnswer answer = TakeDialogAnswer();
+        // A picker lists only files of the asked types: an answer of another type or no
+        // regular file is what a user could not have picked, and reads as a cancel.
+        if (answer)
+        {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(*answer, ec) || !HasOneOfTypes(*answer, fileTypes))
+            {
+                g_LastError = "picker: \"" + *answer + "\" is no file of the asked types; cancelled";
+                answer.reset();
+            }
+        }
+        PostCallback(
+            [done = std::move(done), answer]
+            {
+                if (done)
+                    done(answer);
+            });
+        return PickerPermission::Granted;
+    }
+
+    PickerPermission ExportFile(const std::string& path, ExportCallback done)
+    {
+        DialogAnswer answer = TakeDialogAnswer();
+        std::error_code ec;
+        std::filesystem::path target;
+        if (answer)
+            target = *answer;
+        else
+        {
+            std::filesystem::create_directories(ExportFolder(), ec);
+            target = std::filesystem::path(ExportFolder()) / std::filesystem::path(path).filename();
+        }
+        ec.clear();
+        bool ok = std::filesystem::is_regular_file(path, ec) &&
+                  std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ok)
+            g_LastError = "export: cannot copy " + path + " to " + target.string() + (ec ? ": " + ec.message() : "");
+        PostCallback(
+            [done = std::move(done), ok]
+            {
+                if (done)
+                    done(ok);
+            });
+        return PickerPermission::Granted;
+    }
+
+    void SetExportFolder(const std::string& folder)
+    {
+        g_ExportFolder = folder;
+    }
+
+    const std::string& ExportFolder()
+    {
+        if (g_ExportFolder.empty())
+            g_ExportFolder = "Documents/Exports";
+        return g_ExportFolder;
+    }
+
+    std::string LastPickerError()
+    {
+        return g_LastError;
+    }
+} // namespace kits

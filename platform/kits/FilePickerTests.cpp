@@ -1,0 +1,232 @@
+#include "platform/kits/DialogAnswers.h"
+#include "platform/kits/FilePicker.h"
+#include "platform/kits/NativeFileDialogs.h"
+
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace kits;
+using testsupport::TemporaryFolder;
+
+namespace
+{
+    struct Answers : ::testing::Test
+    {
+        void SetUp() override
+        {
+            ClearDialogAnswers();
+            ::unsetenv("KOLVI_DIALOG_ANSWER");
+        }
+        void TearDown() override
+        {
+            ClearDialogAnswers();
+            ::unsetenv("KOLVI_DIALOG_ANSWER");
+        }
+    };
+
+    void Write(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path) << text;
+    }
+    std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+} // namespace
+
+TEST_F(Answers, QueueFirstThenTheEnvironmentElseCancel)
+{
+    EXPECT_FALSE(HasDialogAnswer());
+    EXPECT_EQ(TakeDialogAnswer(), std::nullopt);
+    QueueDialogAnswer(std::string("/a"));
+    QueueDialogAnswer(std::nullopt);
+    ::setenv("KOLVI_DIALOG_ANSWER", "/env", 1);
+    EXPECT_EQ(TakeDialogAnswer(), std::optional<std::string>("/a"));
+    EXPECT_EQ(TakeDialogAnswer(), std::nullopt); // the queued cancel
+    EXPECT_EQ(TakeDialogAnswer(), std::optional<std::string>("/env"));
+    EXPECT_EQ(TakeDialogAnswer(), std::optional<std::string>("/env")); // every question
+    ::setenv("KOLVI_DIALOG_ANSWER", "", 1);
+    EXPECT_EQ(TakeDialogAnswer(), std::nullopt);
+}
+
+TEST_F(Answers, PicksAnswerOnTheNextRunWithAFileOfTheAskedTypes)
+{
+    TemporaryFolder tmp("picker");
+    Write(tmp.PathOf("p.kolvi"), "project");
+    Write(tmp.PathOf("s.WAV"), "sound");
+    EXPECT_EQ(FileTypeForExtension("WAV"), "file.wav");
+    EXPECT_EQ(FileTypeForExtension(".kolvi"), "file.kolvi");
+    EXPECT_EQ(FileTypeForExtension(""), "");
+    const std::vector<std::string> projects = {FileTypeForExtension("kolvi")};
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> answer;
+        std::vector<std::string> types;
+        std::optional<std::string> picked;
+    };
+    const Case cases[] = {
+        {"a project", tmp.PathOf("p.kolvi"), projects, tmp.PathOf("p.kolvi")},
+        {"cancelled", std::nullopt, projects, std::nullopt},
+        {"another type", tmp.PathOf("s.WAV"), projects, std::nullopt},
+        {"a sound, either case", tmp.PathOf("s.WAV"), {"file.mp3", "file.wav"}, tmp.PathOf("s.WAV")},
+        {"missing file", tmp.PathOf("gone.kolvi"), projects, std::nullopt},
+        {"a folder", tmp.Path(), {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+    {
+        QueueDialogAnswer(c.answer);
+        int calls = 0;
+        std::optional<std::string> got = std::string("unset");
+        EXPECT_EQ(PickFile(c.types,
+                           [&](const std::optional<std::string>& p)
+                           {
+                               ++calls;
+                               got = p;
+                           }),
+                  PickerPermission::Granted);
+        EXPECT_EQ(calls, 0) << c.name << ": answered inside the call";
+        EXPECT_EQ(RunPendingCallbacks(), 1);
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(got, c.picked) << c.name;
+    }
+    // No answer at all: a pick cancels.
+    std::optional<std::string> got = std::string("unset");
+    PickFile(projects, [&](const std::optional<std::string>& p) { got = p; });
+    RunPendingCallbacks();
+    EXPECT_EQ(got, std::nullopt);
+}
+
+TEST_F(Answers, ExportsCopyToTheAnswerOrIntoTheExportFolder)
+{
+    TemporaryFolder tmp("export");
+    Write(tmp.PathOf("clip.mp4"), "video");
+    SetExportFolder(tmp.PathOf("Documents/Exports"));
+    std::vector<bool> results;
+    auto record = [&](bool ok) { results.push_back(ok); };
+    ExportFile(tmp.PathOf("clip.mp4"), record);
+    QueueDialogAnswer(tmp.PathOf("chosen.mp4"));
+    ExportFile(tmp.PathOf("clip.mp4"), record);
+    ExportFile(tmp.PathOf("missing.mp4"), record);
+    QueueDialogAnswer(tmp.PathOf("no/such/folder/x.mp4"));
+    ExportFile(tmp.PathOf("clip.mp4"), record);
+    RunPendingCallbacks();
+    EXPECT_EQ(results, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(Read(tmp.PathOf("Documents/Exports/clip.mp4")), "video");
+    EXPECT_EQ(Read(tmp.PathOf("chosen.mp4")), "video");
+    EXPECT_NE(LastPickerError().find("x.mp4"), std::string::npos);
+}
+
+TEST_F(Answers, DialogFacadeFormsAndTheirFilterLists)
+{
+    struct Recorder final : INativeFileDialogBackend
+    {
+        std::vector<std::string> calls;
+        void Note(const char* op, const FilterList* f)
+        {
+            std::string s = op;
+            if (!f)
+                s += " none";
+            else
+                for (const FileDialogFilter& x : *f)
+                {
+                    s += " [" + x.displayName + "]";
+                    for (const std::string& e : x.suffixes)
+                        s += " " + e;
+                }
+            calls.push_back(s);
+        }
+        std::vector<std::string> PickFiles(const std::string&, const std::string&, const FilterList* f, bool) override
+        {
+            Note("files", f);
+            return {"/a"};
+        }
+        std::vector<std::string> PickFolders(const std::string&, const std::string&, bool) override
+        {
+            Note("folders", nullptr);
+            return {};
+        }
+        std::string PickSavePath(const std::string&, const std::string&, const std::string&,
+                                 const FilterList* f) override
+        {
+            Note("save", f);
+            return "/s";
+        }
+        void PickFilesAsync(const std::string&, const std::string&, const FilterList* f, bool,
+                            PathsCallback done) override
+        {
+            Note("files-async", f);
+            done({"/b"});
+        }
+        void PickFoldersAsync(const std::string&, const std::string&, bool, PathsCallback done) override
+        {
+            Note("folders-async", nullptr);
+            done({});
+        }
+        void PickSavePathAsync(const std::string&, const std::string&, const std::string&, const FilterList* f,
+                               PathCallback done) override
+        {
+            Note("save-async", f);
+            done("");
+        }
+    } recorder;
+    INativeFileDialogBackend* old = NativeFileDialogs::SwapBackendForTesting(&recorder);
+    EXPECT_EQ(NativeFileDialogs::PickFiles("t", "", "", false), std::vector<std::string>{"/a"});
+    NativeFileDialogs::PickFiles("t", "", "mp4", true);
+    const FilterList two = {FileDialogFilter("Sounds", {"wav", "mp3"})};
+    NativeFileDialogs::PickFiles("t", "", &two, false);
+    NativeFileDialogs::PickFilesAsync("t", "", "png", false, [](const std::vector<std::string>&) {});
+    NativeFileDialogs::PickFolders("t", "", true);
+    NativeFileDialogs::PickFoldersAsync("t", "", false, [](const std::vector<std::string>&) {});
+    EXPECT_EQ(NativeFileDialogs::PickSavePath("t", "", "", "mp4"), "/s");
+    NativeFileDialogs::PickSavePathAsync("t", "", "", "", [](const std::string&) {});
+    NativeFileDialogs::SwapBackendForTesting(old);
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"files none", "files [] mp4", "files [Sounds] wav mp3", "files-async [] png",
+                                        "folders none", "folders-async none", "save [] mp4", "save-async none"}));
+}
+
+TEST_F(Answers, WithoutABackEndEveryDialogAnswersCancelledAndLogsOnce)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    NativeFileDialogs::SetLogSinkForTesting([](const char* line) { lines.push_back(line); });
+    INativeFileDialogBackend* old = NativeFileDialogs::SwapBackendForTesting(nullptr);
+    QueueDialogAnswer(std::string("/never/read"));
+    EXPECT_TRUE(NativeFileDialogs::PickFiles("t", "", "png", false).empty());
+    EXPECT_TRUE(NativeFileDialogs::PickFolders("t", "", false).empty());
+    EXPECT_EQ(NativeFileDialogs::PickSavePath("t", "", "", "mp4"), "");
+    int calls = 0;
+    NativeFileDialogs::PickSavePathAsync("t", "", "", "mp4", [&](const std::string& p) { calls += p.empty(); });
+    NativeFileDialogs::PickFilesAsync("t", "", "", false,
+                                      [&](const std::vector<std::string>& p) { calls += p.empty(); });
+    RunPendingCallbacks();
+    NativeFileDialogs::SwapBackendForTesting(old);
+    NativeFileDialogs::SetLogSinkForTesting(nullptr);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(HasDialogAnswer()); // the answer waits for a real dialog
+}
+
+TEST_F(Answers, HeadlessDialogsAndAlertsTakeTheNextAnswer)
+{
+    QueueDialogAnswer(std::string("/picked.png"));
+    EXPECT_EQ(NativeFileDialogs::PickFiles("t", "", "png", false), std::vector<std::string>{"/picked.png"});
+    EXPECT_TRUE(NativeFileDialogs::PickFiles("t", "", "png", false).empty());
+    QueueDialogAnswer(std::string("/out.mp4"));
+    std::string saved = "unset", alert = "unset", cancelled = "unset";
+    NativeFileDialogs::PickSavePathAsync("t", "", "", "mp4", [&](const std::string& p) { saved = p; });
+    QueueDialogAnswer(std::string("Export"));
+    DialogFacade::ShowAlert("Export?", "", "", "Export", [&](const std::string& a) { alert = a; });
+    DialogFacade::ShowAlert("Export?", "", "", "Export", [&](const std::string& a) { cancelled = a; });
+    EXPECT_EQ(saved, "unset");
+    EXPECT_EQ(RunPendingCallbacks(), 3);
+    EXPECT_EQ(saved, "/out.mp4");
+    EXPECT_EQ(alert, "Export");
+    EXPECT_EQ(cancelled, "");
+}

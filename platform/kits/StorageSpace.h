@@ -1,0 +1,25 @@
+#pragma once
+// Space on the volume of a folder (the sandbox's Documents), from statvfs as an unprivileged
+// writer sees it. A failed query is unknown, never 0: callers skip their check then.
+// Sizes in whole megabytes are bytes >> 20 (rounded down), the one unit of the studio's
+// size checks. Thread: any.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kits
+{
+    struct VolumeSpace
+    {
+        uint64_t freeBytes = 0;
+        uint64_t totalBytes = 0;
+        uint64_t UsedBytes() const { return totalBytes - freeBytes; }
+    };
+
+    std::optional<VolumeSpace> QueryVolumeSpace(const std::string& folder);
+
+    constexpr uint64_t ToMegabytes(uint64_t bytes)
+    {
+        return bytes >> 20;
+    }
+} // namespace kits
