@@ -60,8 +60,9 @@ namespace TextMeshFuzz
                 return "line " + std::to_string(l) + " does not start where the previous ended";
             if (line.characterCount != line.lastCharacterIndex - line.firstCharacterIndex + 1)
                 return "line " + std::to_string(l) + " miscounts its characters";
-            if (l > 0 && !(line.baseline < (*info.lineInfo)[l - 1].baseline))
-                return "line " + std::to_string(l) + " is not below the previous one";
+            // Markup may give a line a negative size, so lines are only required to be placed.
+            if (!std::isfinite(line.baseline) || !std::isfinite(line.ascender) || !std::isfinite(line.descender))
+                return "line " + std::to_string(l) + " is not placed";
             for (int32_t c = line.firstCharacterIndex; c <= line.lastCharacterIndex; ++c)
                 if ((*info.characterInfo)[c].lineNumber != l)
                     return "character " + std::to_string(c) + " names another line";
@@ -296,7 +297,7 @@ namespace TextMeshFuzz
         }
         bool alternative = false;
         Ref<GLR_FontAsset> from;
-        for (uint32_t code : {0x41u, 0xE000u, u16(0)})
+        for (uint32_t code : {0x41u, 0xE000u, size >= 2 ? u16(0) : 0x20u})
         {
             GLR_FontAssetUtilities::GetCharacterFromFontAsset(code, assets[0], true, 0, 400, alternative, from);
             assets[0]->HasCharacter(char16_t(code), true);
