@@ -464,9 +464,14 @@ namespace ravelon
                         rank = sourceRank;
                     else if (uint32_t(m.m_TransitionList) == m.m_NextStateIndex)
                         rank = destinationRank;
-                    passCount = std::min(passCount, rank + 1);
-                    if (rank >= 0 && rank != destinationRank)
-                        passes[rank].limit = uint32_t(m.m_TransitionIndex);
+                    // Ordering ranks the lists the source names; a running transition from a
+                    // list it does not name leaves the others unrestricted.
+                    if (rank >= 0)
+                    {
+                        passCount = std::min(passCount, rank + 1);
+                        if (rank != destinationRank)
+                            passes[rank].limit = uint32_t(m.m_TransitionIndex);
+                    }
                 }
             }
             for (int32_t p = 0; p < passCount; ++p)

@@ -1,0 +1,225 @@
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
+
+#include "Modules/Animation/ravelon/ValueBlend.h"
+
+using namespace ravelon;
+
+AnimationLayerMixerPlayable::AnimationLayerMixerPlayable(int32_t kind) : AnimationPlayable(kind) {}
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    ReleaseEvaluationMemory();
+}
+
+void AnimationLayerMixerPlayable::ResizeLayers()
+{
+    if (m_Layers.size() == size_t(GetInputCount()))
+        return;
+    m_Layers.resize(size_t(GetInputCount()));
+    RequestRebinding();
+}
+
+void AnimationLayerMixerPlayable::SetLayerWeight(int32_t layer, float weight)
+{
+    ResizeLayers();
+    if (layer >= 0 && size_t(layer) < m_Layers.size())
+        m_Layers[size_t(layer)].weight = weight;
+}
+
+float AnimationLayerMixerPlayable::GetLayerWeight(int32_t layer) const
+{
+    return layer >= 0 && size_t(layer) < m_Layers.size() ? m_Layers[size_t(layer)].weight : 0.0f;
+}
+
+void AnimationLayerMixerPlayable::SetLayerAdditive(int32_t layer, bool additive)
+{
+    ResizeLayers();
+    if (layer >= 0 && size_t(layer) < m_Layers.size())
+        m_Layers[size_t(layer)].additive = additive;
+}
+
+void AnimationLayerMixerPlayable::SetLayerMask(int32_t layer, const HumanPoseMask& body,
+                                               const skeleton::SkeletonMask* mask)
+{
+    ResizeLayers();
+    if (layer < 0 || size_t(layer) >= m_Layers.size())
+        return;
+    Layer& record = m_Layers[size_t(layer)];
+    record.bodyMask = body;
+    record.skeletonMask.clear();
+    if (mask != nullptr)
+        record.skeletonMask.assign(mask->m_Data.Get(), mask->m_Data.Get() + mask->m_Count);
+    RequestRebinding();
+}
+
+void AnimationLayerMixerPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
+{
+    if (IsMemoryAllocated())
+        return;
+    ResizeLayers();
+    const size_t n = m_Layers.size();
+    m_LayerOutputs.assign(n, nullptr);
+    m_LayerMasks.assign(n, nullptr);
+    m_LowerValues = ValueArray::CreateFromConstant(context.m_Values, m_EvaluationAllocator);
+    for (size_t i = 0; i < n; ++i)
+    {
+        m_LayerOutputs[i] = animation::CreateEvaluationOutput(context.m_Values, false, 0, m_EvaluationAllocator);
+        m_LayerMasks[i] = CreateValueArrayMask(context.m_Values, m_EvaluationAllocator);
+        if (m_LayerOutputs[i] == nullptr || m_LayerMasks[i] == nullptr)
+            continue;
+        if (context.m_DefaultValues != nullptr)
+            ValueArrayCopy(*context.m_DefaultValues, *m_LayerOutputs[i]->m_Values);
+        ValueArrayMaskFill(*m_LayerMasks[i], true);
+        const std::vector<skeleton::SkeletonMaskElement>& mask = m_Layers[i].skeletonMask;
+        if (mask.empty() || context.m_Values == nullptr)
+            continue;
+        ValueArrayMask& flags = *m_LayerMasks[i];
+        for (uint32_t e = 0; e < context.m_Values->m_Count; ++e)
+        {
+            const ValueConstant& entry = context.m_Values->m_ValueArray[e];
+            if (entry.m_Type == kFloatType)
+                continue;
+            bool allowed = entry.m_ID == 0;
+            for (const skeleton::SkeletonMaskElement& element : mask)
+                allowed = allowed || (element.m_PathHash == entry.m_ID && element.m_Weight > 0.0f);
+            switch (entry.m_Type)
+            {
+            case kPositionType:
+                if (entry.m_Index < flags.m_PositionCount)
+                    flags.m_PositionValues[entry.m_Index] = allowed;
+                break;
+            case kQuaternionType:
+                if (entry.m_Index < flags.m_QuaternionCount)
+                    flags.m_QuaternionValues[entry.m_Index] = allowed;
+                break;
+            case kScaleType:
+                if (entry.m_Index < flags.m_ScaleCount)
+                    flags.m_ScaleValues[entry.m_Index] = allowed;
+                break;
+            case kInt32Type:
+                if (entry.m_Index < flags.m_IntCount)
+                    flags.m_IntValues[entry.m_Index] = allowed;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    AnimationPlayable::AllocateEvaluationMemory(context);
+}
+
+void AnimationLayerMixerPlayable::ReleaseEvaluationMemory()
+{
+    for (animation::EvaluationOutput* output : m_LayerOutputs)
+        animation::DestroyEvaluationOutput(output, m_EvaluationAllocator);
+    for (ValueArrayMask* mask : m_LayerMasks)
+        DestroyValueArrayMask(mask, m_EvaluationAllocator);
+    m_LayerOutputs.clear();
+    m_LayerMasks.clear();
+    DestroyValueArray(m_LowerValues, m_EvaluationAllocator);
+    m_LowerValues = nullptr;
+    AnimationPlayable::ReleaseEvaluationMemory();
+}
+
+template <bool Values>
+void AnimationLayerMixerPlayable::Drive(const AnimationEvaluationContext& context,
+                                        const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    animation::EvaluationOutput* out = output.m_Output;
+    if (out == nullptr || out->m_ValueMask == nullptr || out->m_Values == nullptr)
+        return;
+    const auto pass = [&](AnimationPlayable& input, const AnimationEvaluationRecord& r, AnimationPassOutput& into)
+    {
+        if constexpr (Values)
+            input.EvaluateValues(context, r, into);
+        else
+            input.EvaluateMotion(context, r, into);
+    };
+    const size_t n = std::min(m_Layers.size(), m_LayerOutputs.size());
+    const ValueArray* defaults =
+        record.m_DefaultsOverride != nullptr ? record.m_DefaultsOverride : context.m_DefaultValues;
+    if (n == 1 && !m_Layers[0].additive && m_LayerOutputs[0] != nullptr)
+    {
+        AnimationPlayable* input = GetAnimationInput(0);
+        if (input == nullptr || !(GetInputWeight(0) > 0.0f))
+        {
+            ValueArrayMaskClear(*out->m_ValueMask);
+            animation::ResetEvaluationMotion(*out);
+            return;
+        }
+        pass(*input, record, output);
+        if (m_LayerMasks[0] != nullptr)
+            ValueArrayMaskAnd(*m_LayerMasks[0], *out->m_ValueMask);
+        ValueArrayCopy(*out->m_Values, *m_LayerOutputs[0]->m_Values);
+        ValueArrayMaskCopy(*out->m_ValueMask, *m_LayerOutputs[0]->m_ValueMask);
+        return;
+    }
+    animation::ResetEvaluationMotion(*out);
+    ValueArrayMaskClear(*out->m_ValueMask);
+    if (n == 0 || m_LowerValues == nullptr || defaults == nullptr)
+        return;
+    ValueArrayCopy(*out->m_Values, *m_LowerValues);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float w = GetInputWeight(int32_t(i));
+        AnimationPlayable* input = GetAnimationInput(int32_t(i));
+        animation::EvaluationOutput* layerOutput = m_LayerOutputs[i];
+        if (!(w > 0.0f) || input == nullptr || input->GetDelay() > 0.0 || layerOutput == nullptr ||
+            m_LayerMasks[i] == nullptr)
+            continue;
+        ValueArrayCopyMasked(*out->m_Values, *m_LowerValues, *out->m_ValueMask);
+        AnimationEvaluationRecord layerRecord = record;
+        layerRecord.m_Additive = m_Layers[i].additive;
+        layerRecord.m_BodyMask = &m_Layers[i].bodyMask;
+        layerRecord.m_DefaultsOverride = m_LowerValues;
+        AnimationPassOutput into;
+        into.m_Output = layerOutput;
+        ValueArrayMaskClear(*layerOutput->m_ValueMask);
+        pass(*input, layerRecord, into);
+        output.m_IKOnFeet |= into.m_IKOnFeet;
+        ValueArrayMaskAnd(*m_LayerMasks[i], *layerOutput->m_ValueMask);
+        if constexpr (Values)
+            ValueArrayBlendLayer(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask, m_Layers[i].additive,
+                                 *out->m_Values, *out->m_ValueMask, w);
+        else if (record.m_ValuesFlag)
+            ValueArrayBlendLayerFloats(*defaults, *layerOutput->m_Values, *layerOutput->m_ValueMask,
+                                       m_Layers[i].additive, *out->m_Values, *out->m_ValueMask, w);
+    }
+}
+
+void AnimationLayerMixerPlayable::EvaluateMotion(const AnimationEvaluationContext& context,
+                                                 const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    Drive<false>(context, record, output);
+}
+
+void AnimationLayerMixerPlayable::EvaluateValues(const AnimationEvaluationContext& context,
+                                                 const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    Drive<true>(context, record, output);
+}
+
+void AnimationLayerMixerPlayable::PrepareBindings(const AnimationEvaluationContext& context,
+                                                  AnimationPassOutput& output)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = GetAnimationInput(i))
+        {
+            AnimationPassOutput layer;
+            layer.m_Output = size_t(i) < m_LayerOutputs.size() ? m_LayerOutputs[size_t(i)] : output.m_Output;
+            input->PrepareBindings(context, layer);
+        }
+    m_PrepareBindingsRequest = 0;
+}
+
+void AnimationLayerMixerPlayable::CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight)
+{
+    for (int32_t i = 0; i < GetInputCount(); ++i)
+    {
+        const float w = GetInputWeight(i);
+        if (w == 0.0f || !(GetLayerWeight(i) > 0.0f))
+            continue;
+        if (AnimationPlayable* input = GetAnimationInput(i))
+            input->CollectEventRecords(records, w * weight);
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Lays the layers of an animator controller over one another: input i is layer i, blended
+// over the layers below it by its layer weight, override or additive, restricted by its
+// skeleton mask (floats always pass; another value passes when its ID is 0 or a mask element
+// with weight above 0 names it). A lone override layer is evaluated straight into the output.
+// Each layer's last output is kept for the pose capture that follows an interruption.
+//
+// Generic animation only: body masks are kept but no human pose is blended.
+//
+// Threading: as AnimationPlayable.
+
+#include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/ravelon/ControllerConstant.h"
+
+#include <vector>
+
+class AnimationLayerMixerPlayable final : public AnimationPlayable
+{
+  public:
+    explicit AnimationLayerMixerPlayable(int32_t kind);
+    ~AnimationLayerMixerPlayable() override;
+
+    void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    // Every input captures from its own layer's output.
+    void PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output) override;
+    void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
+    void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
+    void ReleaseEvaluationMemory() override;
+
+    void SetLayerWeight(int32_t layer, float weight);
+    float GetLayerWeight(int32_t layer) const;
+    void SetLayerAdditive(int32_t layer, bool additive);
+    // Keeps a copy of the skeleton mask (null: none) and asks for a rebinding.
+    void SetLayerMask(int32_t layer, const ravelon::HumanPoseMask& body, const ravelon::skeleton::SkeletonMask* mask);
+
+  private:
+    struct Layer
+    {
+        std::vector<ravelon::skeleton::SkeletonMaskElement> skeletonMask;
+        ravelon::HumanPoseMask bodyMask{0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFu};
+        float weight = 0.0f;
+        bool additive = false;
+    };
+    void ResizeLayers();
+    template <bool Values>
+    void Drive(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+               AnimationPassOutput& output);
+
+    std::vector<Layer> m_Layers;
+    std::vector<ravelon::animation::EvaluationOutput*> m_LayerOutputs;
+    std::vector<ravelon::ValueArrayMask*> m_LayerMasks;
+    ravelon::ValueArray* m_LowerValues = nullptr;
+};

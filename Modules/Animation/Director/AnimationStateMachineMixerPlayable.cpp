@@ -1,0 +1,309 @@
+#include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+
+#include <algorithm>
+
+using namespace ravelon;
+
+// --- Pose ---
+
+AnimationPosePlayable::AnimationPosePlayable(int32_t kind) : AnimationPlayable(kind) {}
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    animation::DestroyEvaluationOutput(m_Stored, m_EvaluationAllocator);
+}
+
+void AnimationPosePlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
+{
+    if (m_Stored == nullptr)
+        m_Stored = animation::CreateEvaluationOutput(context.m_Values, false, 0, m_EvaluationAllocator);
+    m_Captured = false;
+    AnimationPlayable::AllocateEvaluationMemory(context);
+}
+
+void AnimationPosePlayable::ReleaseEvaluationMemory()
+{
+    animation::DestroyEvaluationOutput(m_Stored, m_EvaluationAllocator);
+    m_Stored = nullptr;
+    m_Captured = false;
+    AnimationPlayable::ReleaseEvaluationMemory();
+}
+
+void AnimationPosePlayable::PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output)
+{
+    if (m_CapturePending && m_Stored != nullptr && output.m_Output != nullptr && output.m_Output->m_Values != nullptr &&
+        output.m_Output->m_ValueMask != nullptr)
+    {
+        ValueArrayCopy(*output.m_Output->m_Values, *m_Stored->m_Values);
+        ValueArrayMaskCopy(*output.m_Output->m_ValueMask, *m_Stored->m_ValueMask);
+        m_CapturePending = false;
+        m_Captured = true;
+    }
+    AnimationPlayable::PrepareBindings(context, output);
+}
+
+void AnimationPosePlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord& record,
+                                           AnimationPassOutput& output)
+{
+    animation::EvaluationOutput* out = output.m_Output;
+    if (out == nullptr)
+        return;
+    animation::ResetEvaluationMotion(*out);
+    if (m_Stored == nullptr || !m_Captured || !record.m_ValuesFlag || out->m_ValueMask == nullptr)
+        return;
+    ValueArrayMaskOrFloats(*m_Stored->m_ValueMask, *out->m_ValueMask);
+    ValueArrayCopyFloatsMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
+}
+
+void AnimationPosePlayable::EvaluateValues(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,
+                                           AnimationPassOutput& output)
+{
+    animation::EvaluationOutput* out = output.m_Output;
+    if (out == nullptr || m_Stored == nullptr || !m_Captured || out->m_ValueMask == nullptr)
+        return;
+    ValueArrayMaskOr(*m_Stored->m_ValueMask, *out->m_ValueMask);
+    ValueArrayCopyMasked(*m_Stored->m_Values, *out->m_Values, *m_Stored->m_ValueMask);
+    output.m_IKOnFeet = output.m_IKOnFeet || m_IKOnFeet;
+}
+
+// --- Blend tree ---
+
+AnimationBlendTreePlayable::AnimationBlendTreePlayable(int32_t kind) : AnimationMixerPlayable(kind) {}
+
+AnimationBlendTreePlayable::~AnimationBlendTreePlayable() = default;
+
+void AnimationBlendTreePlayable::CreateLeafInputs(PlayableGraph& graph, int32_t leafCount)
+{
+    for (int32_t i = 0; i < leafCount; ++i)
+    {
+        AnimationClipPlayable* leaf = CreatePlayable<AnimationClipPlayable>(graph, kAnimationOutputKind, 0);
+        leaf->SetAnimationKind(7);
+        Connect(leaf, 0, this, -1);
+        SetInputWeight(i, 0.0f);
+    }
+    AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(graph, kAnimationOutputKind, 0);
+    pose->SetAnimationKind(7);
+    Connect(pose, 0, this, -1);
+    SetInputWeight(leafCount, 0.0f);
+    m_LeafLengths.assign(size_t(leafCount), 0.0f);
+}
+
+AnimationClipPlayable* AnimationBlendTreePlayable::GetLeaf(int32_t index) const
+{
+    if (index < 0 || index >= GetLeafCount())
+        return nullptr;
+    return static_cast<AnimationClipPlayable*>(GetAnimationInput(index));
+}
+
+void AnimationBlendTreePlayable::AssignLeafClips(const BlendTreeConstant* tree, const StateConstant& state,
+                                                 const ControllerClipTable& clips)
+{
+    int32_t i = 0;
+    if (tree != nullptr)
+        for (uint32_t n = 0; n < tree->m_NodeCount && i < GetLeafCount(); ++n)
+        {
+            const BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
+            if (node == nullptr || !node->IsLeaf())
+                continue;
+            AnimationClipPlayable* leaf = GetLeaf(i);
+            AnimationClip* clip = node->m_ClipID < clips.clips.size() ? clips.clips[node->m_ClipID] : nullptr;
+            const animation::ClipMuscleConstant* constant =
+                node->m_ClipID < clips.constants.size() ? clips.constants[node->m_ClipID] : nullptr;
+            if (leaf != nullptr && leaf->GetClip() != clip)
+                leaf->SetClip(clip);
+            m_LeafLengths[size_t(i)] = constant != nullptr ? constant->m_StopTime - constant->m_StartTime : 0.0f;
+            ++i;
+        }
+    m_ActiveLeafCount = i;
+    for (int32_t k = i; k < GetLeafCount(); ++k)
+        if (AnimationClipPlayable* leaf = GetLeaf(k); leaf != nullptr && leaf->GetClip() != nullptr)
+            leaf->SetClip(nullptr);
+    m_StateSpeed = state.m_Speed;
+}
+
+void AnimationBlendTreePlayable::ClearLeafWeights()
+{
+    for (int32_t i = 0; i < GetLeafCount(); ++i)
+        SetInputWeight(i, 0.0f);
+}
+
+void AnimationBlendTreePlayable::SetLeafWeights(const BlendTreeOutput& leaves, float cycleOffset)
+{
+    for (uint32_t k = 0; k < leaves.m_Capacity && int32_t(k) < m_ActiveLeafCount; ++k)
+    {
+        const BlendTreeLeaf& entry = leaves.m_Leaves[k];
+        if (entry.m_ClipID < 0)
+            break;
+        if (entry.m_LeafOrdinal >= m_ActiveLeafCount)
+            continue;
+        SetInputWeight(entry.m_LeafOrdinal, entry.m_Weight);
+        if (AnimationClipPlayable* leaf = GetLeaf(entry.m_LeafOrdinal))
+        {
+            leaf->m_CycleOffset = entry.m_CycleOffset + cycleOffset;
+            leaf->m_Direction = m_StateSpeed < 0.0f ? -1.0f : 1.0f;
+        }
+    }
+}
+
+bool AnimationBlendTreePlayable::SetLeafTimes(const StateSideTime& time)
+{
+    bool weighted = false;
+    for (int32_t i = 0; i < m_ActiveLeafCount; ++i)
+    {
+        if (!(GetInputWeight(i) > 0.0f))
+            continue;
+        AnimationClipPlayable* leaf = GetLeaf(i);
+        if (leaf == nullptr || leaf->GetClip() == nullptr)
+            continue;
+        weighted = true;
+        const double length = m_LeafLengths[size_t(i)];
+        leaf->SetTime(length * double(time.time));
+    }
+    return weighted;
+}
+
+// --- State-machine mixer ---
+
+AnimationStateMachineMixerPlayable::AnimationStateMachineMixerPlayable(int32_t kind) : AnimationMixerPlayable(kind) {}
+
+AnimationStateMachineMixerPlayable::~AnimationStateMachineMixerPlayable() = default;
+
+void AnimationStateMachineMixerPlayable::CreateSides(PlayableGraph& graph, int32_t leafCount,
+                                                     const ControllerClipTable* clips)
+{
+    m_Clips = clips;
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        AnimationBlendTreePlayable* tree = CreatePlayable<AnimationBlendTreePlayable>(graph, kAnimationOutputKind, 0);
+        tree->SetAnimationKind(7);
+        tree->CreateLeafInputs(graph, leafCount);
+        Connect(tree, 0, this, -1);
+    }
+    AnimationPosePlayable* pose = CreatePlayable<AnimationPosePlayable>(graph, kAnimationOutputKind, 0);
+    pose->SetAnimationKind(7);
+    Connect(pose, 0, this, -1);
+    m_PoseInputIndex = 2;
+    SetInputWeight(0, 1.0f);
+    SetInputWeight(1, 0.0f);
+    SetInputWeight(2, 0.0f);
+}
+
+AnimationPlayable* AnimationStateMachineMixerPlayable::GetSideInput(StateMachineSide side) const
+{
+    return GetAnimationInput(int32_t(side));
+}
+
+AnimationBlendTreePlayable* AnimationStateMachineMixerPlayable::GetSideBlendTree(StateMachineSide side) const
+{
+    if (side == kStateMachineCurrentSide && m_PoseInputIndex == 0)
+        return nullptr;
+    return static_cast<AnimationBlendTreePlayable*>(GetSideInput(side));
+}
+
+AnimationPosePlayable* AnimationStateMachineMixerPlayable::GetPoseInput() const
+{
+    return static_cast<AnimationPosePlayable*>(GetAnimationInput(m_PoseInputIndex));
+}
+
+bool AnimationStateMachineMixerPlayable::SideHasInput(StateMachineSide side) const
+{
+    if (side == kStateMachineCurrentSide && m_PoseInputIndex == 0)
+        return GetSideInput(side) != nullptr;
+    const AnimationBlendTreePlayable* tree = GetSideBlendTree(side);
+    return tree != nullptr && tree->GetActiveLeafCount() > 0;
+}
+
+void AnimationStateMachineMixerPlayable::Reconnect(std::initializer_list<std::pair<Playable*, int32_t>> inputs)
+{
+    for (const auto& input : inputs)
+        DisconnectInput(this, input.second);
+    for (const auto& input : inputs)
+        if (input.first != nullptr)
+            Connect(input.first, 0, this, input.second);
+}
+
+void AnimationStateMachineMixerPlayable::SwapSides()
+{
+    Playable* current = GetInputCount() > 0 ? GetInput(0).child : nullptr;
+    Playable* next = GetInputCount() > 1 ? GetInput(1).child : nullptr;
+    if (m_PoseInputIndex != 0)
+    {
+        Reconnect({{next, 0}, {current, 1}});
+        if (AnimationBlendTreePlayable* fresh = GetSideBlendTree(kStateMachineNextSide); fresh && m_Clips)
+        {
+            const StateConstant none;
+            fresh->AssignLeafClips(nullptr, none, *m_Clips);
+            fresh->ClearLeafWeights();
+        }
+    }
+    else
+    {
+        Playable* unfrozen = GetInputCount() > 2 ? GetInput(2).child : nullptr;
+        Reconnect({{next, 0}, {unfrozen, 1}, {current, 2}});
+        m_PoseInputIndex = 2;
+        if (AnimationPosePlayable* pose = GetPoseInput())
+            pose->SetIKOnFeet(false);
+    }
+    SetInputWeight(1, 0.0f);
+    SetInputWeight(2, 0.0f);
+}
+
+void AnimationStateMachineMixerPlayable::FreezeSource(bool ikOnFeet, bool sourceSideEmpty)
+{
+    m_SourceSideEmpty = sourceSideEmpty;
+    AnimationPosePlayable* pose = GetPoseInput();
+    if (pose != nullptr)
+        pose->SetIKOnFeet(ikOnFeet);
+    Playable* current = GetInputCount() > 0 ? GetInput(0).child : nullptr;
+    Reconnect({{pose, 0}, {current, m_PoseInputIndex}});
+    SetInputWeight(2, 0.0f);
+    m_PoseInputIndex = 0;
+}
+
+void AnimationStateMachineMixerPlayable::SetSideWeights(float current, float next)
+{
+    SetInputWeight(0, current);
+    SetInputWeight(1, next);
+}
+
+void AnimationStateMachineMixerPlayable::RequestPoseCapture()
+{
+    if (AnimationPosePlayable* pose = GetPoseInput())
+        pose->SetCapturePending(true);
+}
+
+void AnimationStateMachineMixerPlayable::SetSideBlendTree(StateMachineSide side, const BlendTreeConstant* tree,
+                                                          const StateConstant& state, const BlendTreeClipTable&)
+{
+    if (AnimationBlendTreePlayable* player = GetSideBlendTree(side); player != nullptr && m_Clips != nullptr)
+        player->AssignLeafClips(tree, state, *m_Clips);
+}
+
+void AnimationStateMachineMixerPlayable::ClearSideWeights(StateMachineSide side)
+{
+    if (AnimationBlendTreePlayable* player = GetSideBlendTree(side))
+        player->ClearLeafWeights();
+}
+
+void AnimationStateMachineMixerPlayable::SetSideLeaves(StateMachineSide side, const BlendTreeOutput& leaves,
+                                                       const StateConstant&, bool, float cycleOffset)
+{
+    if (AnimationBlendTreePlayable* player = GetSideBlendTree(side))
+        player->SetLeafWeights(leaves, cycleOffset);
+}
+
+bool AnimationStateMachineMixerPlayable::SetSideTime(StateMachineSide side, const StateSideTime& time)
+{
+    AnimationBlendTreePlayable* player = GetSideBlendTree(side);
+    return player != nullptr && player->SetLeafTimes(time);
+}
+
+void AnimationStateMachineMixerPlayable::SetSideKeepValues(StateMachineSide side, bool keep)
+{
+    if (AnimationBlendTreePlayable* player = GetSideBlendTree(side))
+        player->SetKeepValues(keep);
+}

@@ -1,0 +1,533 @@
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Modules/Animation/Motion.h"
+#include "Modules/Animation/ravelon/ClipMuscleConstant.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+using namespace ravelon;
+
+namespace
+{
+    // The sub-graph's playables are the controller's own (their animation kind).
+    constexpr int32_t kControllerSubgraphKind = 7;
+
+    // Only what is unbound or dirty is bound again: a pose keeps what it captured while a leaf
+    // of its layer takes another clip.
+    void BindSubtree(AnimationPlayable& playable, const AnimationEvaluationContext& context)
+    {
+        if (playable.AreBindingsDirty() || !playable.IsMemoryAllocated())
+        {
+            playable.ReleaseEvaluationMemory();
+            playable.AllocateEvaluationMemory(context);
+        }
+        for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+            if (AnimationPlayable* input = playable.GetAnimationInput(i))
+                BindSubtree(*input, context);
+        playable.ClearNeedsRebinding();
+    }
+
+    void Warn(const core::string& message, int32_t instanceID)
+    {
+        DebugStringToFile(message.c_str(), KOLVI_LOG_FILE, __LINE__, kLogMessageFlagScriptingWarning, instanceID);
+    }
+} // namespace
+
+AnimatorControllerPlayable::AnimatorControllerPlayable(int32_t kind) : AnimationPlayable(kind)
+{
+    SetAnimationKind(3);
+}
+
+AnimatorControllerPlayable::~AnimatorControllerPlayable()
+{
+    ReleaseControllerData();
+}
+
+Object* AnimatorControllerPlayable::GetAnimationClip() const
+{
+    return m_Controller;
+}
+
+void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* controller)
+{
+    if (controller == m_Controller)
+        return;
+    m_Controller = controller;
+    Rebuild();
+    RequestRebinding();
+    SetJobSafe(controller != nullptr && controller->CanRunMultiThreaded());
+}
+
+void AnimatorControllerPlayable::ReleaseControllerData()
+{
+    animation::DestroyControllerInput(m_Input, m_EvaluationAllocator);
+    animation::DestroyControllerMemory(m_Memory, m_EvaluationAllocator);
+    animation::DestroyControllerWorkspace(m_Workspace, m_EvaluationAllocator);
+    m_Input = nullptr;
+    m_Memory = nullptr;
+    m_Workspace = nullptr;
+    m_Constant = nullptr;
+}
+
+void AnimatorControllerPlayable::RemoveSubgraph()
+{
+    if (m_LayerMixer != nullptr && GetGraph() != nullptr && !m_LayerMixer->IsDestroyed())
+        GetGraph()->DestroySubgraph(m_LayerMixer->GetHandle());
+    m_LayerMixer = nullptr;
+    m_StateMachineMixers.clear();
+    m_MotionSets.clear();
+}
+
+void AnimatorControllerPlayable::OnDestroy()
+{
+    RemoveSubgraph();
+    ReleaseControllerData();
+    AnimationPlayable::OnDestroy();
+}
+
+void AnimatorControllerPlayable::BuildClipTable()
+{
+    m_Clips.clips.clear();
+    m_Clips.constants.clear();
+    if (m_Controller == nullptr)
+        return;
+    for (int32_t id : m_Controller->GetAnimationClips())
+    {
+        AnimationClip* clip = PPtr<AnimationClip>(id).Dereference();
+        if (clip != nullptr)
+            clip->EnsureMuscleClip();
+        m_Clips.clips.push_back(clip);
+        m_Clips.constants.push_back(clip != nullptr ? clip->GetBuiltMuscleClip() : nullptr);
+    }
+}
+
+void AnimatorControllerPlayable::Rebuild()
+{
+    RemoveSubgraph();
+    ReleaseControllerData();
+    const ControllerConstant* constant =
+        m_Controller != nullptr ? static_cast<const ControllerConstant*>(m_Controller->GetControllerConstant(true))
+                                : nullptr;
+    if (constant == nullptr)
+    {
+        // Taking the controller away is no fault.
+        if (m_Controller != nullptr)
+            Warn(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
+                        m_Controller->GetName()),
+                 m_Controller->GetInstanceID());
+        return;
+    }
+    m_Input = animation::CreateControllerInput(*constant, m_EvaluationAllocator);
+    m_Memory = animation::CreateControllerMemory(*constant, m_EvaluationAllocator);
+    m_Workspace = animation::CreateControllerWorkspace(*constant, m_EvaluationAllocator);
+    if (m_Input == nullptr || m_Memory == nullptr || m_Workspace == nullptr || GetGraph() == nullptr)
+    {
+        ReleaseControllerData();
+        return;
+    }
+    m_Constant = constant;
+    BuildClipTable();
+
+    PlayableGraph& graph = *GetGraph();
+    m_LayerMixer = CreatePlayable<AnimationLayerMixerPlayable>(graph, kAnimationOutputKind, 0);
+    m_LayerMixer->SetAnimationKind(kControllerSubgraphKind);
+    Connect(m_LayerMixer, 0, this, GetInputCount() > 0 ? 0 : -1);
+    m_LayerMixer->SetInputCount(int32_t(constant->m_LayerCount));
+
+    m_StateMachineMixers.assign(constant->m_StateMachineCount, {});
+    m_MotionSets.assign(constant->m_StateMachineCount, {});
+    for (uint32_t j = 0; j < constant->m_StateMachineCount; ++j)
+    {
+        const uint32_t count = constant->m_StateMachineArray[j]->m_SynchronizedLayerCount;
+        m_StateMachineMixers[j].assign(count, nullptr);
+        m_MotionSets[j].assign(count, nullptr);
+    }
+    for (uint32_t i = 0; i < constant->m_LayerCount; ++i)
+    {
+        const LayerConstant& layer = *constant->m_LayerArray[i];
+        const uint32_t j = layer.m_StateMachineIndex;
+        if (j >= constant->m_StateMachineCount)
+            continue;
+        const uint32_t k = layer.m_StateMachineSynchronizedLayerIndex;
+        m_Memory->m_StateMachineMemory[j]->m_SourceFrozen = false;
+        AnimationStateMachineMixerPlayable* mixer =
+            CreatePlayable<AnimationStateMachineMixerPlayable>(graph, kAnimationOutputKind, 0);
+        mixer->SetAnimationKind(kControllerSubgraphKind);
+        Connect(mixer, 0, m_LayerMixer, int32_t(i));
+        m_LayerMixer->SetInputWeight(int32_t(i), i == 0 ? 1.0f : m_Memory->m_LayerWeights[i]);
+        mixer->CreateSides(graph, int32_t(m_Workspace->m_StateMachineWorkspace[j]->m_LeafCapacity), &m_Clips);
+        m_StateMachineMixers[j][k] = mixer;
+        m_MotionSets[j][k] = mixer;
+    }
+    for (uint32_t j = 0; j < constant->m_StateMachineCount; ++j)
+    {
+        StateMachineInput input = MakeInput(j, 0.0f);
+        StateMachineOutput& output = *m_Workspace->m_StateMachineOutput[j];
+        output.m_MotionSetPlayables = m_MotionSets[j].data();
+        StartStateMachine(*constant->m_StateMachineArray[j], input, output, *m_Memory->m_StateMachineMemory[j],
+                          *m_Workspace->m_StateMachineWorkspace[j]);
+    }
+    ApplyLayerWeights();
+}
+
+StateMachineInput AnimatorControllerPlayable::MakeInput(uint32_t machine, float deltaTime)
+{
+    StateMachineInput input;
+    input.m_DeltaTime = deltaTime;
+    input.m_Clips = m_Clips.AsBlendTreeClips();
+    input.m_Speed = m_Input->m_Speed;
+    input.m_Values = m_Memory->m_Values.Get();
+    float* weights = m_Workspace->m_SynchronizedLayerWeights;
+    input.m_MotionSetWeights = weights;
+    input.m_AbortCheck = this;
+    input.m_SelectorSender = m_SelectorSender;
+    input.m_EvaluationMode = int32_t(m_Memory->m_UpdateState);
+    for (uint32_t i = 0; i < m_Constant->m_LayerCount; ++i)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[i];
+        if (layer.m_StateMachineIndex != machine)
+            continue;
+        const uint32_t k = layer.m_StateMachineSynchronizedLayerIndex;
+        if (weights != nullptr)
+            weights[k] = k == 0 ? 1.0f : layer.m_SyncedLayerAffectsTiming ? m_Memory->m_LayerWeights[i] : 0.0f;
+        if (k == 0)
+        {
+            input.m_GotoStateInfo = &m_Input->m_GotoStateInfos[i];
+            input.m_LayerIndex = int32_t(i);
+        }
+    }
+    return input;
+}
+
+void AnimatorControllerPlayable::PrepareFrame(const DirectorVisitorInfo& info)
+{
+    const float dt = info.frame != nullptr ? float(info.frame->deltaTime) : float(info.delta);
+    if (!IsValid() || GetInputCount() < 1 || GetInput(0).child == nullptr || m_Memory->m_StateFromRecording)
+        return;
+    if (m_Memory->m_UpdateState == kControllerNotUpdated && dt != 0.0f)
+        m_Memory->m_UpdateState = kControllerUpdated;
+    m_PrepareBindingsRequest = 0;
+    ValueArray& values = *m_Memory->m_Values.Get();
+    if (m_Workspace->m_TriggerConsumed != nullptr)
+        std::fill(m_Workspace->m_TriggerConsumed, m_Workspace->m_TriggerConsumed + values.m_BoolCount, uint8_t(0));
+    for (uint32_t j = 0; j < m_Constant->m_StateMachineCount; ++j)
+    {
+        StateMachineInput input = MakeInput(j, dt);
+        StateMachineOutput& output = *m_Workspace->m_StateMachineOutput[j];
+        StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[j];
+        output.m_MotionSetPlayables = m_MotionSets[j].data();
+        EvaluateStateMachine(*m_Constant->m_StateMachineArray[j], input, output, memory,
+                             *m_Workspace->m_StateMachineWorkspace[j]);
+        if (memory.m_SourceFrozen || output.m_KeepValues)
+            m_PrepareBindingsRequest = 1;
+        memory.m_RestoredFromRecording = false;
+        if (!IsValid())
+            return;
+    }
+    if (m_Workspace->m_TriggerConsumed != nullptr)
+        for (uint32_t b = 0; b < values.m_BoolCount; ++b)
+            if (m_Workspace->m_TriggerConsumed[b] != 0)
+                values.m_BoolValues[b] = false;
+    ApplyLayerWeights();
+}
+
+void AnimatorControllerPlayable::ApplyLayerWeights()
+{
+    if (m_LayerMixer == nullptr || !IsValid())
+        return;
+    for (uint32_t i = 0; i < m_Constant->m_LayerCount; ++i)
+    {
+        const LayerConstant& layer = *m_Constant->m_LayerArray[i];
+        const float w = m_Memory->m_LayerWeights[i];
+        float a = 0.0f;
+        if (layer.m_StateMachineIndex < m_Constant->m_StateMachineCount)
+        {
+            const StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[layer.m_StateMachineIndex];
+            if (layer.m_StateMachineSynchronizedLayerIndex < memory.m_MotionSetCount)
+                a = memory.m_MotionSetAutoWeightArray[layer.m_StateMachineSynchronizedLayerIndex];
+        }
+        m_LayerMixer->SetInputWeight(int32_t(i), i == 0 ? 1.0f : w * a);
+        m_LayerMixer->SetLayerWeight(int32_t(i), i == 0 ? 1.0f : w);
+        m_LayerMixer->SetLayerAdditive(int32_t(i), layer.m_LayerBlendingMode == kLayerBlendingAdditive);
+    }
+}
+
+void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimationEvaluationContext& context)
+{
+    if (m_LayerMixer != nullptr)
+    {
+        if (!m_LayerMixer->IsMemoryAllocated())
+            for (uint32_t i = 0; i < m_Constant->m_LayerCount; ++i)
+            {
+                const LayerConstant& layer = *m_Constant->m_LayerArray[i];
+                m_LayerMixer->SetLayerMask(int32_t(i), layer.m_BodyMask, layer.m_SkeletonMask.Get());
+            }
+        BindSubtree(*m_LayerMixer, context);
+    }
+    AnimationPlayable::AllocateEvaluationMemory(context);
+}
+
+void AnimatorControllerPlayable::EvaluateMotion(const AnimationEvaluationContext& context,
+                                                const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    if (m_LayerMixer != nullptr && IsValid())
+        m_LayerMixer->EvaluateMotion(context, record, output);
+}
+
+void AnimatorControllerPlayable::EvaluateValues(const AnimationEvaluationContext& context,
+                                                const AnimationEvaluationRecord& record, AnimationPassOutput& output)
+{
+    if (m_LayerMixer != nullptr && IsValid())
+        m_LayerMixer->EvaluateValues(context, record, output);
+}
+
+void AnimatorControllerPlayable::PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output)
+{
+    if (m_LayerMixer != nullptr && IsValid())
+        m_LayerMixer->PrepareBindings(context, output);
+    m_PrepareBindingsRequest = 0;
+}
+
+void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& clips)
+{
+    if (!IsValid())
+        return;
+    for (AnimationClip* clip : m_Clips.clips)
+        if (clip != nullptr)
+            clips.push_back(clip);
+}
+
+// --- Parameters ---
+
+const ValueConstant* AnimatorControllerPlayable::FindParameter(uint32_t id, int32_t& result) const
+{
+    if (!IsValid())
+    {
+        result = kParameterControllerNotValid;
+        return nullptr;
+    }
+    const int32_t index = FindValueIndex(m_Constant->m_Values.Get(), id);
+    if (index < 0)
+    {
+        result = kParameterNotFound;
+        return nullptr;
+    }
+    result = kParameterOK;
+    return &m_Constant->m_Values->m_ValueArray[uint32_t(index)];
+}
+
+int32_t AnimatorControllerPlayable::AccessParameter(uint32_t id, uint32_t kind, void* value, bool write) const
+{
+    int32_t result;
+    const ValueConstant* entry = FindParameter(id, result);
+    if (entry == nullptr)
+        return result;
+    const bool boolean = entry->m_Type == kBoolType || entry->m_Type == kTriggerType;
+    if (kind == kBoolType ? !boolean : entry->m_Type != kind)
+        return kParameterTypeMismatch;
+    ValueArray& values = *m_Memory->m_Values.Get();
+    const auto access = [&](auto* slot)
+    {
+        using T = std::remove_pointer_t<decltype(slot)>;
+        if (write)
+            *slot = *static_cast<const T*>(value);
+        else
+            *static_cast<T*>(value) = *slot;
+    };
+    if (kind == kFloatType)
+        access(&values.m_FloatValues[entry->m_Index]);
+    else if (kind == kInt32Type)
+        access(&values.m_IntValues[entry->m_Index]);
+    else
+        access(&values.m_BoolValues[entry->m_Index]);
+    return kParameterOK;
+}
+
+int32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
+{
+    value = 0.0f;
+    return AccessParameter(id, kFloatType, &value, false);
+}
+
+int32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
+{
+    return AccessParameter(id, kFloatType, &value, true);
+}
+
+int32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
+{
+    value = 0;
+    return AccessParameter(id, kInt32Type, &value, false);
+}
+
+int32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
+{
+    return AccessParameter(id, kInt32Type, &value, true);
+}
+
+int32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
+{
+    value = false;
+    return AccessParameter(id, kBoolType, &value, false);
+}
+
+int32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
+{
+    return AccessParameter(id, kBoolType, &value, true);
+}
+
+// --- Layers and states ---
+
+int32_t AnimatorControllerPlayable::GetLayerCount() const
+{
+    return IsValid() ? int32_t(m_Constant->m_LayerCount) : 0;
+}
+
+bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
+{
+    if (layer >= 0 && layer < GetLayerCount())
+        return true;
+    Warn(Format("Invalid Layer Index '%d'", layer), m_Controller != nullptr ? m_Controller->GetInstanceID() : 0);
+    return false;
+}
+
+const StateMachineMemory* AnimatorControllerPlayable::GetStateMachineMemory(int32_t layer) const
+{
+    if (layer < 0 || layer >= GetLayerCount())
+        return nullptr;
+    const uint32_t j = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    return j < m_Constant->m_StateMachineCount ? m_Memory->m_StateMachineMemory[j].Get() : nullptr;
+}
+
+const StateMachineOutput* AnimatorControllerPlayable::GetStateMachineOutput(int32_t layer) const
+{
+    if (layer < 0 || layer >= GetLayerCount())
+        return nullptr;
+    const uint32_t j = m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex;
+    return j < m_Constant->m_StateMachineCount ? m_Workspace->m_StateMachineOutput[j] : nullptr;
+}
+
+AnimationStateMachineMixerPlayable* AnimatorControllerPlayable::GetLayerStateMachineMixer(int32_t layer) const
+{
+    if (layer < 0 || layer >= GetLayerCount())
+        return nullptr;
+    const LayerConstant& constant = *m_Constant->m_LayerArray[uint32_t(layer)];
+    if (constant.m_StateMachineIndex >= m_StateMachineMixers.size())
+        return nullptr;
+    const auto& mixers = m_StateMachineMixers[constant.m_StateMachineIndex];
+    return constant.m_StateMachineSynchronizedLayerIndex < mixers.size()
+               ? mixers[constant.m_StateMachineSynchronizedLayerIndex]
+               : nullptr;
+}
+
+bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
+{
+    const StateMachineMemory* memory = GetStateMachineMemory(layer);
+    return memory != nullptr && memory->m_InTransition;
+}
+
+bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, AnimatorStateInfoKind kind, AnimatorStateInfo& info) const
+{
+    const StateMachineMemory* m = GetStateMachineMemory(layer);
+    if (m == nullptr)
+        return false;
+    uint32_t state = 0;
+    float time = 0.0f, length = 0.0f, speed = 0.0f;
+    switch (kind)
+    {
+    case kStateInfoCurrent:
+        state = m->m_CurrentStateIndex, time = m->m_CurrentStateTime, length = m->m_CurrentStateLength,
+        speed = m->m_CurrentSpeedParameter;
+        break;
+    case kStateInfoNext:
+        if (!m->m_InTransition)
+            return false;
+        state = m->m_NextStateIndex, time = m->m_NextStateTime, length = m->m_NextStateLength,
+        speed = m->m_NextSpeedParameter;
+        break;
+    case kStateInfoExited:
+        state = m->m_ExitedStateIndex, time = m->m_ExitedStateTime, length = m->m_ExitedStateLength,
+        speed = m->m_ExitedSpeedParameter;
+        break;
+    case kStateInfoPreviousNext:
+        state = m->m_PreviousNextStateIndex, time = m->m_PreviousNextStateTime, length = m->m_PreviousNextStateLength,
+        speed = m->m_PreviousNextSpeedParameter;
+        break;
+    default:
+        return false;
+    }
+    const StateMachineConstant& machine =
+        *m_Constant->m_StateMachineArray[m_Constant->m_LayerArray[uint32_t(layer)]->m_StateMachineIndex];
+    if (state >= machine.m_StateConstantCount)
+        return false;
+    const StateConstant& s = *machine.m_StateConstantArray[state];
+    info =
+        AnimatorStateInfo{s.m_NameID, s.m_PathID, s.m_FullPathID, time, length, s.m_Speed, speed, s.m_TagID, s.m_Loop};
+    return true;
+}
+
+void AnimatorControllerPlayable::PlayState(int32_t layer, uint32_t stateHash, float normalizedTime)
+{
+    GotoState(layer, stateHash, false, normalizedTime, 0.0f, 0.0f);
+}
+
+void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t stateHash, bool fixedTime, float time,
+                                           float transitionDuration, float transitionTime)
+{
+    if (!IsValid())
+        return;
+    const int32_t instanceID = m_Controller != nullptr ? m_Controller->GetInstanceID() : 0;
+    if (layer == -1)
+    {
+        if (stateHash == 0)
+            layer = 0;
+        for (uint32_t i = 0; layer == -1 && i < m_Constant->m_LayerCount; ++i)
+        {
+            const LayerConstant& candidate = *m_Constant->m_LayerArray[i];
+            if (candidate.m_StateMachineSynchronizedLayerIndex == 0 &&
+                candidate.m_StateMachineIndex < m_Constant->m_StateMachineCount &&
+                FindStateByID(*m_Constant->m_StateMachineArray[candidate.m_StateMachineIndex], stateHash) >= 0)
+                layer = int32_t(i);
+        }
+        if (layer == -1)
+            Warn("Animator.GotoState: State could not be found", instanceID);
+    }
+    if (!ValidateLayerIndex(layer))
+        return;
+    const LayerConstant& constant = *m_Constant->m_LayerArray[uint32_t(layer)];
+    if (constant.m_StateMachineIndex == kNoneID)
+        return;
+    if (constant.m_StateMachineIndex >= m_Constant->m_StateMachineCount)
+    {
+        Warn("Animator.GotoState: Cannot find statemachine", instanceID);
+        return;
+    }
+    if (constant.m_StateMachineSynchronizedLayerIndex > 0)
+    {
+        Warn("Calling Animator.GotoState on Synchronize layer", instanceID);
+        return;
+    }
+    StateMachineMemory& memory = *m_Memory->m_StateMachineMemory[constant.m_StateMachineIndex];
+    if (std::isinf(time) && time < 0.0f)
+    {
+        const StateMachineConstant& machine = *m_Constant->m_StateMachineArray[constant.m_StateMachineIndex];
+        if (!memory.m_InTransition && memory.m_CurrentStateIndex < machine.m_StateConstantCount)
+        {
+            const StateConstant& current = *machine.m_StateConstantArray[memory.m_CurrentStateIndex];
+            if (stateHash == current.m_FullPathID || stateHash == current.m_PathID || stateHash == current.m_NameID)
+                return;
+        }
+        time = 0.0f;
+    }
+    memory.m_StateRequestPending = true;
+    m_Input->m_GotoStateInfos[uint32_t(layer)] = GotoStateInfo{
+        stateHash, fixedTime ? 0.0f : time, fixedTime ? time : 0.0f, transitionDuration, transitionTime, fixedTime};
+}

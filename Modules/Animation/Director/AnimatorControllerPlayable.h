@@ -1,0 +1,128 @@
+#pragma once
+// Runs a runtime animator controller inside a playable graph: owns the controller's
+// per-instance memory (parameters, layer weights, one memory per state machine), builds a
+// private sub-graph (a layer mixer at input 0, one state-machine mixer per layer with two
+// blend-tree sides and a pose), advances every layer's state machine in its PrepareFrame and
+// serves the parameter, layer and state calls of the animator.
+//
+// Parameter calls answer bit codes (ORed by the animator over its controller playables): 1
+// done, 2 the parameter has another kind, 4 no such parameter, 8 the playable has no
+// controller memory.
+//
+// Threading: SetController, parameter calls, GotoState and destruction on the main thread;
+// PrepareFrame in its graph's prepare pass (on a job worker only while the controller may
+// run multi-threaded); the evaluation passes in the animator's evaluation jobs.
+
+#include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Modules/Animation/ravelon/ControllerMemory.h"
+
+#include <vector>
+
+class RuntimeAnimatorController;
+class AnimationLayerMixerPlayable;
+
+enum AnimatorParameterResult : int32_t
+{
+    kParameterOK = 1,
+    kParameterTypeMismatch = 2,
+    kParameterNotFound = 4,
+    kParameterControllerNotValid = 8,
+    kParameterControlledByCurve = 16,
+    kParameterNotBound = 64
+};
+
+// The state information the animator reports for a layer.
+struct AnimatorStateInfo
+{
+    uint32_t nameHash = 0;
+    uint32_t pathHash = 0;
+    uint32_t fullPathHash = 0;
+    float normalizedTime = 0.0f;
+    float length = 0.0f;
+    float speed = 0.0f;
+    float speedMultiplier = 0.0f;
+    uint32_t tagHash = 0;
+    bool loop = false;
+};
+
+enum AnimatorStateInfoKind : int32_t
+{
+    kStateInfoCurrent = 0,
+    kStateInfoNext = 1,
+    kStateInfoExited = 2,
+    kStateInfoPreviousNext = 3
+};
+
+// Entry and exit selectors are reported to whoever plays the controller's behaviours.
+class AnimatorControllerPlayable final : public AnimationPlayable, private ravelon::StateMachineAbortCheck
+{
+  public:
+    explicit AnimatorControllerPlayable(int32_t kind);
+    ~AnimatorControllerPlayable() override;
+
+    void PrepareFrame(const DirectorVisitorInfo& info) override;
+    Object* GetAnimationClip() const override;
+    void OnDestroy() override;
+    void EvaluateMotion(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
+                        AnimationPassOutput& output) override;
+    void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    void PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output) override;
+    void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
+
+    void SetController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetController() const { return m_Controller; }
+    // Builds the memory and sub-graph again from the controller (it changed).
+    void Rebuild();
+    bool IsValid() const { return m_Memory != nullptr; }
+
+    int32_t GetFloat(uint32_t id, float& value) const;
+    int32_t SetFloat(uint32_t id, float value);
+    int32_t GetInteger(uint32_t id, int32_t& value) const;
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t GetBool(uint32_t id, bool& value) const;
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t SetTrigger(uint32_t id) { return SetBool(id, true); }
+    int32_t ResetTrigger(uint32_t id) { return SetBool(id, false); }
+
+    int32_t GetLayerCount() const;
+    bool ValidateLayerIndex(int32_t layer) const;
+    bool IsInTransition(int32_t layer) const;
+    const ravelon::StateMachineMemory* GetStateMachineMemory(int32_t layer) const;
+    const ravelon::StateMachineOutput* GetStateMachineOutput(int32_t layer) const;
+    bool GetStateInfo(int32_t layer, AnimatorStateInfoKind kind, AnimatorStateInfo& info) const;
+    // Layer -1 searches the layers that own their state machine for the state.
+    void PlayState(int32_t layer, uint32_t stateHash, float normalizedTime);
+    void GotoState(int32_t layer, uint32_t stateHash, bool fixedTime, float time, float transitionDuration,
+                   float transitionTime);
+    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    AnimationStateMachineMixerPlayable* GetLayerStateMachineMixer(int32_t layer) const;
+    void SetSelectorSender(ravelon::StateMachineSelectorSender* sender) { m_SelectorSender = sender; }
+    // False makes the running evaluation stop at once (the animator changed under it).
+    void SetContinueFlag(const bool* keepGoing) { m_KeepGoing = keepGoing; }
+
+  private:
+    bool ShouldContinue() const override { return IsValid() && (m_KeepGoing == nullptr || *m_KeepGoing); }
+    void ReleaseControllerData();
+    void RemoveSubgraph();
+    void BuildClipTable();
+    ravelon::StateMachineInput MakeInput(uint32_t machine, float deltaTime);
+    void ApplyLayerWeights();
+    const ravelon::ValueConstant* FindParameter(uint32_t id, int32_t& result) const;
+    // Reads or writes the parameter as `kind` (bool covers triggers); the parameter codes.
+    int32_t AccessParameter(uint32_t id, uint32_t kind, void* value, bool write) const;
+
+    RuntimeAnimatorController* m_Controller = nullptr;
+    const ravelon::ControllerConstant* m_Constant = nullptr;
+    ravelon::ControllerInput* m_Input = nullptr;
+    ravelon::ControllerMemory* m_Memory = nullptr;
+    ravelon::ControllerWorkspace* m_Workspace = nullptr;
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    // Per state machine: its mixers by synchronized layer index.
+    std::vector<std::vector<AnimationStateMachineMixerPlayable*>> m_StateMachineMixers;
+    std::vector<std::vector<ravelon::StateMachineMotionSet*>> m_MotionSets;
+    ControllerClipTable m_Clips;
+    ravelon::StateMachineSelectorSender* m_SelectorSender = nullptr;
+    const bool* m_KeepGoing = nullptr;
+};
