@@ -1,5 +1,11 @@
 #include "tools/bake/BakeError.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/ravelon/ControllerConstant.h"
+#include "Runtime/File/Tests/FuzzCorpusFiles.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Modules/Animation/ravelon/Clip.h"
 #include "Modules/Animation/ravelon/ClipMuscleConstant.h"
 #include "Modules/Animation/ravelon/memory/Allocator.h"
@@ -192,6 +198,22 @@ namespace baketests
                 return e.what();
             }
             return std::string();
+        }
+
+        // Each case edits one content file, expects the bake to fail naming the file and JSON
+        // path, and puts the file back.
+        template <class Cases> void ExpectFailures(const Cases& cases)
+        {
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                std::string file = content + "/" + c.file;
+                std::string original = ReadFile(file);
+                WriteFile(file, Edit(original, c.from, c.to));
+                std::string message = BakeMessage();
+                EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
+                WriteFile(file, original);
+            }
         }
 
         // Reads an object as the player does: files by name, relative to the Data folder,
@@ -538,16 +560,159 @@ namespace baketests
             {"loop not a flag", "bundle.json", "\"loop\": true", "\"loop\": 1",
              "/bundle.json: /assets/1/loop: expected true or false"},
         };
-        for (const FailureCase& c : cases)
+        ExpectFailures(cases);
+    }
+
+    const char* const kControllerAssets = R"([
+        {"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}},
+        {"name": "Slide", "class": "AnimationClip", "loop": true,
+         "curves": [{"path": "Panel", "property": "position", "keys": [[0, 0, 0, 0], [1, 2, 0, 0]]}]},
+        {"name": "Up", "class": "AnimationClip",
+         "curves": [{"path": "Panel", "property": "position", "keys": [[0, 0, 4, 0], [1, 0, 4, 0]]}]},
+        {"name": "Panel", "class": "AnimatorController",
+         "parameters": [{"name": "Show", "type": "trigger"}, {"name": "Open", "type": "bool", "default": true},
+                        {"name": "Speed", "type": "float", "default": 1.5}, {"name": "Count", "type": "int"}],
+         "layers": [
+            {"name": "Base", "defaultState": "Idle",
+             "states": [
+                {"name": "Idle", "clip": "Slide", "speedParameter": "Speed",
+                 "transitions": [{"to": "Shown", "conditions": [{"parameter": "Show", "mode": "if"}],
+                                  "exitTime": 0.5, "duration": 0.25, "interruption": "source"}]},
+                {"name": "Shown", "clip": "Up", "tag": "Visible",
+                 "transitions": [{"to": "Idle", "conditions": [{"parameter": "Open", "mode": "ifNot"},
+                                                               {"parameter": "Count", "mode": "greater", "threshold": 2}],
+                                  "duration": 0.5, "fixedDuration": false}]}
+             ],
+             "anyState": [{"to": "Idle", "conditions": [{"parameter": "Speed", "mode": "less", "threshold": 0}]}]},
+            {"name": "Overlay", "weight": 0.5, "blending": "additive",
+             "states": [{"name": "Rest"}]}
+         ]}
+    ])";
+
+    // Bakes the bundle with two clips and a controller that plays them.
+    class BakeControllerTest : public BakeTest
+    {
+      protected:
+        void SetUp() override
         {
-            SCOPED_TRACE(c.name);
-            std::string file = content + "/" + c.file;
-            std::string original = ReadFile(file);
-            WriteFile(file, Edit(original, c.from, c.to));
-            std::string message = BakeMessage();
-            EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
-            WriteFile(file, original);
+            BakeTest::SetUp();
+            WriteFile(content + "/bundle.json",
+                      Edit(kBundle, R"([{"name": "Notes", "class": "TextAsset", "fields": {"m_Script": "hello"}}])",
+                           kControllerAssets));
         }
+        static uint32_t Hash(const char* name) { return CRC32::Compute(name, std::strlen(name)); }
+    };
+
+    TEST_F(BakeControllerTest, ControllersCarryTheirLayersStatesTransitionsAndParameters)
+    {
+        ASSERT_EQ(BakeMessage(), "");
+        AnimatorController* controller = Load<AnimatorController>("sharedassets0.assets", 4);
+        ASSERT_NE(controller, nullptr);
+        // Its clips were loaded with it: they go with the test's other objects.
+        for (const PPtr<AnimationClip>& clip : controller->GetClipList())
+            if (Object* object = clip.Dereference();
+                object && std::find(loaded.begin(), loaded.end(), object) == loaded.end())
+                loaded.push_back(object);
+        const ravelon::ControllerConstant* c = controller->GetConstant();
+        ASSERT_NE(c, nullptr) << "the stored constant passes the load checks";
+        ASSERT_EQ(controller->GetClipList().size(), 2u);
+        EXPECT_STREQ(controller->GetClipList()[0]->GetName(), "Slide");
+        EXPECT_STREQ(controller->GetClipList()[1]->GetName(), "Up");
+        EXPECT_STREQ(controller->GetStringFromID(Hash("Base.Shown")), "Base.Shown");
+        EXPECT_STREQ(controller->GetStringFromID(Hash("Show")), "Show");
+
+        ASSERT_EQ(c->m_LayerCount, 2u);
+        EXPECT_EQ(c->m_LayerArray[0]->m_DefaultWeight, 1.0f);
+        EXPECT_EQ(c->m_LayerArray[1]->m_DefaultWeight, 0.5f);
+        EXPECT_EQ(c->m_LayerArray[1]->m_LayerBlendingMode, ravelon::kLayerBlendingAdditive);
+        EXPECT_EQ(c->m_LayerArray[1]->m_StateMachineIndex, 1u);
+        const ravelon::StateMachineConstant& base = *c->m_StateMachineArray[0];
+        ASSERT_EQ(base.m_StateConstantCount, 2u);
+        const ravelon::StateConstant& idle = *base.m_StateConstantArray[0];
+        const ravelon::StateConstant& shown = *base.m_StateConstantArray[1];
+        EXPECT_EQ(idle.m_NameID, Hash("Idle"));
+        EXPECT_EQ(idle.m_FullPathID, Hash("Base.Idle"));
+        EXPECT_EQ(idle.m_SpeedParamID, Hash("Speed"));
+        EXPECT_TRUE(idle.m_Loop) << "the clip loops";
+        EXPECT_FALSE(shown.m_Loop);
+        EXPECT_EQ(shown.m_TagID, Hash("Visible"));
+        ASSERT_NE(ravelon::animation::GetStateBlendTree(shown, 0), nullptr);
+        EXPECT_EQ(ravelon::animation::GetStateBlendTree(shown, 0)->m_NodeArray[0]->m_ClipID, 1u);
+
+        ASSERT_EQ(idle.m_TransitionConstantCount, 1u);
+        const ravelon::TransitionConstant& toShown = *idle.m_TransitionConstantArray[0];
+        EXPECT_EQ(toShown.m_DestinationState, 1u);
+        EXPECT_TRUE(toShown.m_HasExitTime);
+        EXPECT_EQ(toShown.m_ExitTime, 0.5f);
+        EXPECT_EQ(toShown.m_TransitionDuration, 0.25f);
+        EXPECT_TRUE(toShown.m_HasFixedDuration);
+        EXPECT_EQ(toShown.m_InterruptionSource, 1);
+        EXPECT_EQ(toShown.m_ConditionConstantArray[0]->m_ConditionMode, 1u);
+        const ravelon::TransitionConstant& back = *shown.m_TransitionConstantArray[0];
+        EXPECT_FALSE(back.m_HasExitTime);
+        EXPECT_FALSE(back.m_HasFixedDuration);
+        ASSERT_EQ(back.m_ConditionConstantCount, 2u);
+        EXPECT_EQ(back.m_ConditionConstantArray[1]->m_ConditionMode, 3u);
+        EXPECT_EQ(back.m_ConditionConstantArray[1]->m_EventThreshold, 2.0f);
+        ASSERT_EQ(base.m_AnyStateTransitionConstantCount, 1u);
+        EXPECT_EQ(base.m_AnyStateTransitionConstantArray[0]->m_ConditionConstantArray[0]->m_ConditionMode, 4u);
+
+        const ravelon::ValueArray& defaults = *c->m_DefaultValues.Get();
+        ASSERT_EQ(defaults.m_BoolCount, 2u);
+        EXPECT_FALSE(defaults.m_BoolValues[0]) << "Show";
+        EXPECT_TRUE(defaults.m_BoolValues[1]) << "Open";
+        EXPECT_EQ(defaults.m_FloatValues[0], 1.5f);
+        EXPECT_EQ(defaults.m_IntValues[0], 0);
+
+        // The baked controller seeds the stored-controller fuzzer (KOLVI_WRITE_FUZZ_SEEDS=1):
+        // written again it is the bytes the bundle stores.
+        if (const char* write = getenv("KOLVI_WRITE_FUZZ_SEEDS"); write && write[0] == '1')
+        {
+            std::vector<uint8_t> bytes;
+            MemoryCacheWriter sink(bytes);
+            BinaryStreamWrite writer;
+            writer.Init(0).InitWrite(sink);
+            controller->VirtualRedirectTransfer(writer);
+            writer.GetCachedWriter().CompleteWriting();
+            const std::string folder = FuzzCorpusFiles::CorpusFolder(__FILE__, "animation") + "/AnimatorController/";
+            for (uint8_t mode : {uint8_t(0), uint8_t(1)})
+            {
+                std::vector<uint8_t> seed(1, mode);
+                seed.insert(seed.end(), bytes.begin(), bytes.end());
+                const std::string path = folder + (mode == 0 ? "baked-controller-stream" : "baked-controller-typetree");
+                ASSERT_TRUE(FuzzCorpusFiles::WriteFile(path, seed.data(), seed.size())) << path;
+            }
+        }
+    }
+
+    TEST_F(BakeControllerTest, ControllerMistakesFailWithTheFileAndJsonPath)
+    {
+        const FailureCase cases[] = {
+            {"missing state", "bundle.json", "{\"to\": \"Shown\"", "{\"to\": \"Hidden\"",
+             "/bundle.json: /assets/3/layers/0/states/0/transitions/0/to: no state 'Hidden' in this layer"},
+            {"missing default state", "bundle.json", "\"defaultState\": \"Idle\"", "\"defaultState\": \"Idel\"",
+             "/bundle.json: /assets/3/layers/0/defaultState: no state 'Idel' in this layer"},
+            {"missing parameter", "bundle.json", "{\"parameter\": \"Show\"", "{\"parameter\": \"Shwo\"",
+             "/bundle.json: /assets/3/layers/0/states/0/transitions/0/conditions/0/parameter: no parameter 'Shwo'"},
+            {"missing clip", "bundle.json", "\"clip\": \"Up\"", "\"clip\": \"Down\"",
+             "/bundle.json: /assets/3/layers/0/states/1/clip: no animation clip asset 'Down'"},
+            {"a mode the kind has no meaning for", "bundle.json", "\"mode\": \"less\"", "\"mode\": \"if\"",
+             "/bundle.json: /assets/3/layers/0/anyState/0/conditions/0/mode: mode 'if' does not apply to parameter "
+             "'Speed'"},
+            {"unknown parameter type", "bundle.json", "\"type\": \"int\"", "\"type\": \"integer\"",
+             "/bundle.json: /assets/3/parameters/3/type: expected \"float\", \"int\", \"bool\" or \"trigger\""},
+            {"a transition that never fires", "bundle.json",
+             "\"conditions\": [{\"parameter\": \"Speed\", \"mode\": "
+             "\"less\", \"threshold\": 0}]",
+             "\"duration\": 0",
+             "/bundle.json: /assets/3/layers/0/anyState/0: a transition without an exit time needs a condition"},
+            {"a missing script", "bundle.json", "{\"name\": \"Rest\"}",
+             "{\"name\": \"Rest\", \"behaviours\": [\"Nobody\"]}",
+             "/bundle.json: /scriptAssembly: scenes use scripts: expected the assembly file name"},
+            {"unknown key", "bundle.json", "\"tag\": \"Visible\"", "\"label\": \"Visible\"",
+             "/bundle.json: /assets/3/layers/0/states/1/label: unknown key"},
+        };
+        ExpectFailures(cases);
     }
 
     TEST_F(BakeTest, ContentMistakesFailWithTheFileAndJsonPath)
@@ -596,16 +761,7 @@ namespace baketests
             {"bad JSON", "main.json", "\"name\": \"Second\"", "\"name\": \"Second\",,",
              "/main.json: offset 800 (line 16, column 31): Missing a name for object member."},
         };
-        for (const FailureCase& c : cases)
-        {
-            SCOPED_TRACE(c.name);
-            std::string file = content + "/" + c.file;
-            std::string original = ReadFile(file);
-            WriteFile(file, Edit(original, c.from, c.to));
-            std::string message = BakeMessage();
-            EXPECT_NE(message.find(content + c.message), std::string::npos) << message;
-            WriteFile(file, original);
-        }
+        ExpectFailures(cases);
     }
 
     const char* const kScriptBundle = R"({

@@ -1,6 +1,8 @@
 #include "tools/bake/Baker.h"
 
+#include "AnimatorControllerBake.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/AnimationModule.h"
 #include "Modules/Audio/AudioClip.h"
 #include "Modules/Audio/AudioModule.h"
@@ -259,6 +261,9 @@ namespace
             // After the fields: the build reads the sample rate and anything else they set.
             for (const ClipWanting& wanting : m_ClipsWanting)
                 MakeAnimationClip(*wanting.clip, *wanting.asset, wanting.path);
+            // After the clips: a state's loop flag is its clip's.
+            for (const ControllerWanting& wanting : m_ControllersWanting)
+                MakeAnimatorController(*wanting.controller, *wanting.asset, wanting.path);
 
             std::string partial = outputApp + ".partial";
             std::error_code ec;
@@ -433,10 +438,13 @@ namespace
                                                         JsonPathMember(path, "class"));
                 const bool fontForm = type == TypeOf<TextRendering::Font>() && Member(a, "family") != nullptr;
                 const bool clipForm = type == TypeOf<AnimationClip>();
+                const bool controllerForm = type == TypeOf<AnimatorController>();
                 if (fontForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "family", "size", "fields"});
                 else if (clipForm)
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "curves", "events", "loop"});
+                else if (controllerForm)
+                    CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "parameters", "layers"});
                 else
                     CheckKeys(a, m_BundleFile, path, {"name", "class", "fields", "sound", "streamed"});
                 if (m_Assets.count(name))
@@ -459,6 +467,8 @@ namespace
                 }
                 if (clipForm)
                     m_ClipsWanting.push_back({static_cast<AnimationClip*>(object), &a, path});
+                if (controllerForm)
+                    m_ControllersWanting.push_back({static_cast<AnimatorController*>(object), &a, path});
                 m_Pending.push_back({object, std::move(fields), m_BundleFile, JsonPathMember(path, "fields"), nullptr});
             }
         }
@@ -643,6 +653,40 @@ namespace
             clip.BuildMuscleClip();
             if (!clip.IsLegacyClip() && !clip.HasBuiltMuscleClip() && Member(asset, "curves") != nullptr)
                 Fail(m_BundleFile, path, "the clip's curves built no muscle clip");
+        }
+
+        // A controller's constant from its layers, states, transitions and parameters; its state
+        // behaviours are script behaviours stored beside it (their fields set at once: the
+        // other objects' fields are already set).
+        void MakeAnimatorController(AnimatorController& controller, const Value& asset, const std::string& path)
+        {
+            AnimatorControllerBakeContext context;
+            context.file = m_BundleFile;
+            context.findClip = [this](const std::string& name) -> AnimationClip*
+            {
+                auto found = m_Assets.find(name);
+                return found != m_Assets.end() && found->second->Is<AnimationClip>()
+                           ? static_cast<AnimationClip*>(found->second)
+                           : nullptr;
+            };
+            context.makeBehaviour = [this](const std::string& script, const std::string& where) -> Object*
+            {
+                const size_t before = m_Pending.size();
+                Object* record = ScriptRecord(script, m_BundleFile, where);
+                Object* behaviour = Produce(Kolvi::Type::FindTypeByName("MonoBehaviour"), kSharedAssets);
+                if (m_ScriptDomain != nullptr)
+                    static_cast<MonoBehaviour*>(behaviour)->SetScript(static_cast<MonoScript*>(record));
+                Value fields(rapidjson::kObjectType);
+                AddField(fields, "m_Script", Ref(record));
+                AddField(fields, "m_Name", Value(script.c_str(), m_Alloc));
+                m_BehaviourScripts[behaviour] = record;
+                m_Pending.push_back({behaviour, std::move(fields), m_BundleFile, where, nullptr});
+                for (size_t i = before; i < m_Pending.size(); ++i)
+                    SetFields(m_Pending[i]);
+                m_Pending.resize(before);
+                return behaviour;
+            };
+            BakeAnimatorController(controller, asset, path, context);
         }
 
         void AddTransformCurve(AnimationClip& clip, const Value& c, const Value& property, const core::string& target,
@@ -1460,6 +1504,13 @@ namespace
             std::string path;
         };
         std::vector<ClipWanting> m_ClipsWanting;
+        struct ControllerWanting
+        {
+            AnimatorController* controller;
+            const Value* asset;
+            std::string path;
+        };
+        std::vector<ControllerWanting> m_ControllersWanting;
         std::vector<HierarchyEntry> m_Hierarchy;
         std::map<std::string, Object*> m_Assets;
         std::vector<TextRendering::Font*> m_FontsWanting;
