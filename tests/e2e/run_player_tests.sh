@@ -284,10 +284,11 @@ if run sprites 0 --bundle "$SPRITES" --home "$WORK/home5i" --frames 3 --screen 1
 fi
 
 # Two animation clips baked from curves and events (content/AnimationBundle), their muscle
-# clips built by the bake, load with the first scene's shared assets: each is checked as it
-# is read and both are kept.
+# clips built by the bake, and an animator controller playing them load with the first
+# scene's shared assets: each is checked as it is read and all are kept.
 if run animation-clips 0 --bundle "$BUNDLES/AnimationBundle.app" --home "$WORK/home-animation" --frames 3; then
     expect_no_line "damaged muscle clip"
+    expect_no_line "you have used is not valid"
     expect_line "host: frames=3 errors=0 exit=0"
 fi
 
