@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of streamed uploads: one scene (content/StreamBundle/Stream.scene.json) of a
-# 2 x 2 RGBA sprite, a 4 x 4 ETC2 sprite (both point-filtered, 96 pixels wide on the
-# 320 x 480 screen: 48 pixels per unit) and a blue quad, baked twice: StreamBundle keeps
+# 2 x 2 RGBA sprite, a 4 x 4 ETC2 sprite, an 8 x 8 PVRTC sprite (all point-filtered, 96
+# pixels wide on the 320 x 480 screen: 48 pixels per unit; the device cannot sample PVRTC, so
+# it is decoded at upload) and a blue quad, baked twice: StreamBundle keeps
 # both textures' pixels and the quad's vertices in the bundle's resource file (the player
 # reads them through the asynchronous upload manager; the textures upload in its time
 # slices), StreamInlineBundle keeps them in the shared assets. Both give the same picture at every texel and in the
@@ -22,6 +23,7 @@ shot() { # NAME BUNDLE ARGS...
     if run "$name" 0 --bundle "$bundle" --home "$WORK/$name-home" --frames $FRAMES --screen 320x480@1 \
         --screenshot "$FRAMES:$WORK/$name.png" "$@"; then
         expect_line "host: frames=$FRAMES errors=0 exit=0"
+        expect_count "WARNING: RGBA Compressed PVRTC 4BPP UNorm format is not supported, decompressing texture" 1
         expect_no_line "async texture load"
         expect_no_line "AsyncResourceUpload failed."
     fi
@@ -31,10 +33,13 @@ shot streamed "$BUNDLES/StreamBundle.app"
 shot streamed-threaded "$BUNDLES/StreamBundle.app" -force-gfx-mt
 
 # Four texels of the RGBA sprite around (88, 120), sixteen of the ETC2 sprite around (232, 120),
-# the quad's middle and the background.
+# the 64 of the PVRTC sprite around (88, 240), the quad's middle and the background.
 points=(64 96 112 96 64 144 112 144)
 for y in 84 108 132 156; do
     for x in 196 220 244 268; do points+=("$x" "$y"); done
+done
+for y in $(seq 198 12 282); do
+    for x in $(seq 46 12 130); do points+=("$x" "$y"); done
 done
 points+=(160 360 160 240 10 10 310 470)
 probe_count=$((${#points[@]} / 2))
@@ -55,7 +60,7 @@ for name in streamed streamed-threaded; do
     fi
 done
 
-# The resource file cut short: each texture and the mesh say their record does not fit,
+# The resource file cut short: each of the three textures and the mesh say their record does not fit,
 # once, and the player goes on without their images and vertices.
 rm -rf "$WORK/damaged.app"
 cp -r "$BUNDLES/StreamBundle.app" "$WORK/damaged.app"
@@ -64,8 +69,9 @@ if run damaged 0 --bundle "$WORK/damaged.app" --home "$WORK/damaged-home" --fram
     expect_count "async texture load: texture 'Pixels' has stream data (offset 0, size 16 in " 1
     expect_count "async texture load: texture 'EtcPixels' has stream data (offset 16, size 8 in " 1
     expect_line "with a range past the end of the file; it has no device image"
-    expect_count "Mesh 'Quad' has stream data (offset 24, size 48 in " 1
-    expect_line "host: frames=$FRAMES errors=3 exit=0"
+    expect_count "async texture load: texture 'PvrtcPixels' has stream data (offset 24, size 32 in " 1
+    expect_count "Mesh 'Quad' has stream data (offset 56, size 48 in " 1
+    expect_line "host: frames=$FRAMES errors=4 exit=0"
 fi
 
 finish_cases "streamed uploads: all cases passed"

@@ -3,9 +3,12 @@
 // the pixel readers, and for formats a device cannot sample the devices, go through when the
 // CPU needs the pixels of a compressed image.
 //
-// Decoders are chosen by the source format. ETC1, ETC2 (RGB, punch-through, RGBA) and the
-// unsigned EAC formats decode here; PVRTC, ASTC, DXT/BC, signed EAC and crunched sources
-// have no decoder in this build and are refused.
+// Decoders are chosen by the source format. ETC1, ETC2 (RGB, punch-through, RGBA), the
+// unsigned EAC formats and PVRTC (2 and 4 bits per pixel, into RGBA32 only) decode here, ASTC
+// (LDR and HDR, square blocks of 4 to 12, into any uncompressed format the pixel writer
+// knows) through the platform layer's codec; DXT/BC, signed EAC and crunched sources have no
+// decoder in this build and are refused. A codec refusal of an ASTC block prints
+// "ASTCenc: Internal error: ..." and decoding goes on.
 // Threading: no state; any thread.
 
 #include "Runtime/GfxDevice/Formats/TextureFormat.h"

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Formats/ETCDecoder.h"
 
+#include "Runtime/GfxDevice/Formats/DecodeTestSupport.h"
 #include "Runtime/GfxDevice/Formats/DecompressImage.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 
 namespace
 {
-    const uint8_t kGuard = 0xCD;
-    const size_t kGuardBytes = 16;
+    using decodetest::DecodeGuarded;
+    using decodetest::kGuard;
 
     // One field of a block word: `value` placed at bit `low`.
     constexpr uint64_t F(uint64_t value, int low)
@@ -60,24 +61,6 @@ namespace
     }
 
     using RGBA = std::array<uint8_t, 4>;
-
-    // Decodes into a destination framed by guard bytes; false when the decoder refused.
-    // `decoded` is the destination alone; the guards must come back untouched.
-    bool DecodeGuarded(TextureFormat src, TextureFormat dst, const std::vector<uint8_t>& blocks, int width, int height,
-                       int dstWidth, int dstHeight, int pixelBytes, std::vector<uint8_t>& decoded)
-    {
-        const size_t size = size_t(dstWidth) * size_t(dstHeight) * size_t(pixelBytes);
-        std::vector<uint8_t> buffer(kGuardBytes + size + kGuardBytes, kGuard);
-        const bool ok =
-            DecompressImage(src, dst, width, height, blocks.data(), dstWidth, dstHeight, buffer.data() + kGuardBytes);
-        for (size_t i = 0; i < kGuardBytes; ++i)
-        {
-            EXPECT_EQ(kGuard, buffer[i]) << "guard before the destination, byte " << i;
-            EXPECT_EQ(kGuard, buffer[kGuardBytes + size + i]) << "guard after the destination, byte " << i;
-        }
-        decoded.assign(buffer.begin() + kGuardBytes, buffer.begin() + kGuardBytes + size);
-        return ok;
-    }
 
     // ---------------------------------------------------------------------------------------
     // One block's 16 pixels, decoded to RGBA32. `map` names each pixel's colour in `palette`
