@@ -6,6 +6,7 @@
 #include "Modules/Animation/ravelon/ValueBlend.h"
 
 #include <algorithm>
+#include <cmath>
 
 // --- AnimationClipPlayable ---
 
@@ -71,6 +72,43 @@ void AnimationClipPlayable::ReleaseEvaluationMemory()
     m_MuscleClip = nullptr;
     m_Binding = nullptr;
     AnimationPlayable::ReleaseEvaluationMemory();
+}
+
+void AnimationClipPlayable::CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight)
+{
+    if (m_Clip != nullptr && m_MuscleClip != nullptr && !m_Clip->GetEvents().empty())
+    {
+        const bool entering = weight > 0.0f && m_PreviousEventWeight == 0.0f;
+        const bool leaving = weight == 0.0f && m_PreviousEventWeight > 0.0f;
+        m_PreviousEventWeight = weight;
+        if (weight > 0.0f || leaving)
+        {
+            AnimationEventRecord record;
+            record.clip = m_Clip;
+            record.clipID = m_Clip->GetInstanceID();
+            record.weight = weight;
+            record.speed = m_Direction;
+            record.fireAtEnd = 1;
+            const float start = m_MuscleClip->m_StartTime, stop = m_MuscleClip->m_StopTime;
+            const float length = stop - start;
+            const float scale = length > 0.0f ? length : 1.0f;
+            const float cycleOffset = m_MuscleClip->m_CycleOffset + m_CycleOffset;
+            float normalized = 0.0f, fromCycles = 0.0f, toCycles = 0.0f;
+            const float fromTime = float(GetPreviousTime()) / scale, toTime = float(GetTime()) / scale;
+            record.from = ravelon::animation::ComputeClipTime(m_LoopTime, normalized, fromCycles, fromTime < 0.0f,
+                                                              fromTime, start, stop, cycleOffset, m_Direction, -1.0f);
+            record.to = ravelon::animation::ComputeClipTime(m_LoopTime, normalized, toCycles, toTime < 0.0f, toTime,
+                                                            start, stop, cycleOffset, m_Direction, -1.0f);
+            if (toCycles > fromCycles && record.speed > 0.0f)
+                record.to += length * (toCycles - fromCycles);
+            else if (toCycles < fromCycles && record.speed < 0.0f)
+                record.to -= length * (fromCycles - toCycles);
+            if (entering)
+                record.from -= std::copysign(1e-6f, record.speed);
+            records.push_back(record);
+        }
+    }
+    AnimationPlayable::CollectEventRecords(records, weight);
 }
 
 void AnimationClipPlayable::EvaluateMotion(const AnimationEvaluationContext&, const AnimationEvaluationRecord&,

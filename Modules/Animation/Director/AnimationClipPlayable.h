@@ -29,6 +29,11 @@ class AnimationClipPlayable : public AnimationPlayable
                         AnimationPassOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     void CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables) override;
+    // The clip seconds the last time step crossed, while the playable has weight and once more
+    // as its weight drops to 0; entering moves the start back by 1e-6 s so that an event at the
+    // start fires, and a loop crossed in the step extends the range by whole lengths.
+    void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
+    void SetPreviousEventWeight(float weight) override { m_PreviousEventWeight = weight; }
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
     void ReleaseEvaluationMemory() override;
 
@@ -46,6 +51,7 @@ class AnimationClipPlayable : public AnimationPlayable
     ravelon::animation::ClipMemory* m_ClipMemory = nullptr;
     ravelon::animation::ClipOutput* m_ClipOutput = nullptr;
     float m_NormalizedLocalTime = 0.0f;
+    float m_PreviousEventWeight = 0.0f;
     bool m_Evaluated = false;
     bool m_LoopTime = false;
     AnimationClip* m_Clip = nullptr;

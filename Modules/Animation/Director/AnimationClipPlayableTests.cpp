@@ -185,4 +185,54 @@ namespace animation_clip_playable_tests
         EXPECT_EQ(clips[0], stranger);
         EXPECT_EQ(clips[1], b);
     }
+
+    // The event windows a clip playable reports: clip A (one second, not looping) has events,
+    // clip B none. Each step moves the playable from one time to another at a weight.
+    TEST_F(ClipMixerFixture, ClipPlayablesReportTheWindowTheirStepCrossed)
+    {
+        AnimationEvent event;
+        event.time = 0.0f;
+        event.functionName = "Start";
+        a->SetEvents({event});
+        struct Step
+        {
+            const char* name;
+            float direction;
+            double from, to;
+            float weight;
+            bool collected;
+            float windowFrom, windowTo;
+        };
+        const Step steps[] = {
+            {"entering starts a hair before", 1.0f, 0.0, 0.25, 1.0f, true, -1e-6f, 0.25f},
+            {"playing", 1.0f, 0.25, 0.5, 0.5f, true, 0.25f, 0.5f},
+            {"leaving reports once more", 1.0f, 0.5, 0.75, 0.0f, true, 0.5f, 0.75f},
+            {"silent at weight 0", 1.0f, 0.75, 1.0, 0.0f, false, 0.0f, 0.0f},
+            {"entering backwards", -1.0f, 0.25, 0.5, 1.0f, true, 0.75f + 1e-6f, 0.5f},
+        };
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.name);
+            playA->m_Direction = step.direction;
+            playA->SetTime(step.from);
+            playA->AdvanceTime(0.0);
+            playA->SetTime(step.to);
+            dynamic_array<AnimationEventRecord> records(kMemAnimation);
+            playA->CollectEventRecords(records, step.weight);
+            ASSERT_EQ(records.size(), step.collected ? 1u : 0u);
+            if (!step.collected)
+            {
+                playA->SetPreviousEventWeight(0.0f);
+                continue;
+            }
+            EXPECT_EQ(records[0].clip, a);
+            EXPECT_EQ(records[0].weight, step.weight);
+            EXPECT_EQ(records[0].speed, step.direction);
+            EXPECT_NEAR(records[0].from, step.windowFrom, 1e-7f);
+            EXPECT_NEAR(records[0].to, step.windowTo, 1e-6f);
+        }
+        dynamic_array<AnimationEventRecord> none(kMemAnimation);
+        playB->CollectEventRecords(none, 1.0f);
+        EXPECT_TRUE(none.empty()) << "a clip without events reports nothing";
+    }
 } // namespace animation_clip_playable_tests
