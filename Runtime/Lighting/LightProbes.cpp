@@ -24,9 +24,8 @@ namespace
         static bool MightContainPPtr() { return false; }
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
-            transfer.Transfer(v.x, "x");
-            transfer.Transfer(v.y, "y");
-            transfer.Transfer(v.z, "z");
+            MathTransfer::Vector3 proxy{v};
+            proxy.Transfer(transfer);
         }
     };
 

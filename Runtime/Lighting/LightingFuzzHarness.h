@@ -1,7 +1,7 @@
 #pragma once
 // What the stored-lighting fuzz target runs, shared with the test that writes and replays its
 // corpus: the first byte picks the class (Light, GraphicsSettings, RenderSettings,
-// LightProbes), the rest is read by that class's plain reader, checked and woken, and its
+// LightProbes, ReflectionProbe), the rest is read by that class's plain reader, checked and woken, and its
 // derived values computed (every reader must stay inside the data; clamps, derived values and
 // probe lookups must not fault on any stored value). Also the seeds.
 //
@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/LightingClasses.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/RenderSettings.h"
@@ -36,7 +37,7 @@ namespace LightingFuzz
 
     inline const Kolvi::Type* KindType(uint8_t kind)
     {
-        switch (kind % 4)
+        switch (kind % 5)
         {
         case 0:
             return TypeOf<Light>();
@@ -44,8 +45,10 @@ namespace LightingFuzz
             return TypeOf<GraphicsSettings>();
         case 2:
             return TypeOf<RenderSettings>();
-        default:
+        case 3:
             return TypeOf<LightProbes>();
+        default:
+            return TypeOf<ReflectionProbe>();
         }
     }
 
@@ -69,6 +72,13 @@ namespace LightingFuzz
         {
             settings->UpdateAmbientProbe();
             settings->UpdateIndirectSpecularColor();
+        }
+        else if (ReflectionProbe* reflection = dynamic_kolvi_object_cast<ReflectionProbe>(object))
+        {
+            // A loose probe (no game object, not in the manager): what renderers would read.
+            reflection->GetTexture();
+            reflection->GetTextureDecodeValues();
+            reflection->GetExtents();
         }
         else if (LightProbes* probes = dynamic_kolvi_object_cast<LightProbes>(object))
         {
@@ -155,6 +165,11 @@ namespace LightingFuzz
         probes->Reset();
         probes->SetData(positions, rays, coefficients, cells);
         add("light-probes", 3, probes);
+        ReflectionProbe* reflection = Object::Produce<ReflectionProbe>();
+        reflection->Reset();
+        reflection->SetMode(kReflectionProbeRealtime);
+        reflection->SetBoxSize(Vector3f(4, -2, 6));
+        add("reflection-probe", 4, reflection);
         return seeds;
     }
 } // namespace LightingFuzz

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Lighting/ReflectionProbes.h"

@@ -10,6 +10,7 @@
 
 #include "Runtime/Lighting/ReflectionProbeAnchors.h"
 #include "Runtime/Lighting/ReflectionProbeSampling.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

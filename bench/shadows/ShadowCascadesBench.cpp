@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/GfxDevice/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Lighting/LightingClasses.h"
@@ -71,11 +72,17 @@ namespace
         Scene()
         {
             SetGfxDevice(&device);
+            SetRealGfxDevice(&device);
             InitializeShaderRegistries();
             RegisterObjectModelClasses();
             RegisterShaderClasses();
             RegisterTransformModule();
             RegisterLightingClasses();
+            // The null device renders what the capabilities allow: a colour map will do.
+            GetGraphicsCaps().maxRenderTextureSize = 4096;
+            GetGraphicsCaps().formatUsage[kFormatRGBA8_UNorm] |= 1u << kUsageRender;
+            RegisterRenderTextureClass();
+            RenderTextureMap::Initialize();
             RenderBufferManager::Initialize();
             PackedShader packed;
             std::string error;
@@ -132,6 +139,7 @@ namespace
         ~Scene()
         {
             light->Release();
+            SetRealGfxDevice(nullptr);
             SetGfxDevice(nullptr);
         }
     };
@@ -158,7 +166,8 @@ namespace
         h->useCascades = cascades > 1;
         h->cascadeCount = cascades;
         h->width = h->height = 2048;
-        h->format = kFormatDepthAuto;
+        // The null device renders into colour targets only; the draws are the same.
+        h->format = kFormatRGBA8_UNorm;
         static const float kFractions[5] = {0.0f, 0.067f, 0.2f, 0.467f, 1.0f};
         for (int i = 0; i <= 4; ++i)
         {
@@ -201,18 +210,26 @@ namespace
         results.sources[1].bounds = scene.casters.bounds.data();
         results.sources[1].count = scene.casters.nodes.size();
         g_Draws = 0;
+        int64_t casters = 0, maps = 0;
         for (auto _ : state)
         {
             IndexList lists[2];
             dynamic_array<int32_t> indices(kMemTempAlloc);
             const MinMaxAABB bounds = CullShadowCasters(scene.visible, results, scene.cullData, lists, indices);
             ShadowMapJobHeader* header = MakeHeader(scene, lists[1], bounds, cascades);
+            casters += lists[1].size;
             RenderTexture* map = RenderShadowMap(*header, scene.passContext, 0);
             if (map != nullptr)
+            {
+                ++maps;
                 GetRenderBufferManager()->GetTextures().ReleaseTempBuffer(map);
+            }
             header->Release();
         }
         state.counters["draws/frame"] = double(g_Draws) / double(state.iterations());
+        state.counters["casters/frame"] = double(casters) / double(state.iterations());
+        if (maps != int64_t(state.iterations()))
+            state.SkipWithError("the shadow map could not be made");
     }
     BENCHMARK(BM_ShadowFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 } // namespace
