@@ -4,6 +4,7 @@
 #include "platform/hostkit/Keys.h"
 #include "platform/hostkit/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -295,8 +296,14 @@ bool HostScript::step(hk::Application& app, uint64_t frame, std::string& error)
 void HostScript::noteLogLine(const char* text)
 {
     std::lock_guard<std::mutex> lock(m_LogMutex);
-    if (m_LogWaiting && text != nullptr && std::strstr(text, m_LogText.c_str()) != nullptr)
+    if (text == nullptr)
+        return;
+    if (m_LogWaiting && std::strstr(text, m_LogText.c_str()) != nullptr)
         m_LogSeen = true;
+    // Kept for a `wait log` that starts after the line: what the last input caused may be
+    // logged in the very frame the input went in, before the script's next line runs.
+    if (m_Collecting && m_Recent.size() < kRecentLines)
+        m_Recent.emplace_back(text);
 }
 
 bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
@@ -313,6 +320,11 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
                     std::to_string(m_LogCommand->frames) + " frames";
             return false;
         }
+        if (m_LogWaiting)
+        {
+            m_Recent.clear();
+            m_Collecting = false;
+        }
         m_LogWaiting = false;
     }
     while (m_Next < m_Commands.size())
@@ -328,6 +340,13 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         };
         hk::TouchSample sample;
         sample.finger = c.finger;
+        if (c.op == Op::Down || c.op == Op::TapObject || c.op == Op::KeyDown)
+        {
+            // New input: what a later wait may take as its answer starts here.
+            std::lock_guard<std::mutex> lock(m_LogMutex);
+            m_Recent.clear();
+            m_Collecting = true;
+        }
         switch (c.op)
         {
         case Op::Wait:
@@ -339,6 +358,15 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         {
             std::lock_guard<std::mutex> lock(m_LogMutex);
             m_LogText = c.path;
+            // A line logged since the last input went in (and since the last wait ended)
+            // counts: the wait goes on at once.
+            const bool already =
+                std::any_of(m_Recent.begin(), m_Recent.end(),
+                            [&](const std::string& line) { return line.find(c.path) != std::string::npos; });
+            m_Recent.clear();
+            m_Collecting = false;
+            if (already)
+                break;
             m_LogWaiting = true;
             m_LogSeen = false;
             m_LogDeadline = c.frames > 0 ? frame + c.frames : 0;

@@ -5,7 +5,9 @@
 //
 //   wait N                      let N frames run
 //   wait log TEXT [max N]       until the engine logs a line holding TEXT (at most N
-//                               frames, else the script fails)
+//                               frames, else the script fails); a line logged after the
+//                               last input line went in and the last wait log ended counts
+//                               too (a key's answer comes in the frame it is pressed)
 //   down ID X Y | up ID | cancel ID
 //   move ID X Y [over K]        K > 1: one move per frame along the way
 //   tap X Y                     down now, up one frame later
@@ -115,6 +117,11 @@ class HostScript
     bool m_LogWaiting = false, m_LogSeen = false;
     uint64_t m_LogDeadline = 0;
     const Command* m_LogCommand = nullptr;
+    // Lines logged since the last input command went in or the last `wait log` ended (at
+    // most kRecentLines): a `wait log` that starts later still sees them.
+    static constexpr size_t kRecentLines = 4096;
+    std::vector<std::string> m_Recent;
+    bool m_Collecting = false;
     bool m_Attached = false;
     std::vector<std::pair<uint64_t, std::string>> m_Shots;
     // Last known position per finger, for up/cancel.

@@ -354,4 +354,51 @@ namespace hostscripttests
         EXPECT_EQ(seen, expected);
         hk::Screen::RemoveAll();
     }
+    // What a key causes is logged in the frame it goes down, while the key line still waits to
+    // release it: the `wait log` after it sees that line. A line logged before the last input
+    // went in, or already answered by an earlier wait, does not count.
+    TEST(HostScript, AWaitLogSeesWhatTheLastInputCausedBeforeItStarted)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* script;
+            std::vector<std::pair<uint64_t, const char*>> logs; // (frame, line) logged in that frame
+            uint64_t endFrame;                                  // 0: still waiting at frame 10
+        };
+        const Case cases[] = {
+            {"the key's answer came in its press frame", "key return\nwait log added\nquit\n", {{1, "added 2"}}, 1},
+            {"a line before the input is not the answer",
+             "wait 1\nkey return\nwait log added\nquit\n",
+             {{1, "added 1"}},
+             0},
+            {"an answered wait does not answer the next",
+             "key return\nwait log added\nwait log added\nquit\n",
+             {{1, "added 2"}},
+             0},
+            {"a later line still ends the wait", "key return\nwait log added\nquit\n", {{4, "added 2"}}, 4},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            HostScript script;
+            std::string error;
+            ASSERT_TRUE(script.parse(c.script, error)) << error;
+            hk::ApplicationConfig config;
+            hk::Application app(config, nullptr);
+            script.attach(app);
+            uint64_t end = 0;
+            for (uint64_t frame = 1; frame <= 10 && end == 0; ++frame)
+            {
+                for (const auto& [at, line] : c.logs)
+                    if (at == frame)
+                        script.noteLogLine(line);
+                ASSERT_TRUE(script.step(app, frame, error)) << error;
+                if (app.endRequested())
+                    end = frame;
+            }
+            EXPECT_EQ(end, c.endFrame);
+        }
+        hk::Screen::RemoveAll();
+    }
 } // namespace hostscripttests

@@ -75,3 +75,22 @@ finish_cases() {
     fi
     echo "$1"
 }
+
+# probe NAME IMAGE "X Y=R G B" ...: each pixel exactly (alpha ignored), read by $PNG_PROBE.
+probe() {
+    local name=$1 image=$2 points=() wants=()
+    shift 2
+    for p in "$@"; do
+        # shellcheck disable=SC2206
+        points+=(${p%%=*})
+        wants+=("${p%% *},${p#* }")
+    done
+    local got
+    got=$("$PNG_PROBE" "$image" "${points[@]}" 2>&1) || { fail "$name: $got"; return; }
+    local line want
+    for want in "${wants[@]}"; do
+        # "X,Y=R G B": the probe prints "X,Y=R G B A".
+        line=$(grep -E -- "^${want%%=*}=" <<<"$got" | head -1)
+        [ "${line% *}" = "$want" ] || fail "$name: pixel ${want%%=*} is ${line#*=}, expected ${want#*=}"
+    done
+}

@@ -18,25 +18,6 @@ GLYPH_PROBE=$5
 source "$(dirname "$0")/player_test_lib.sh"
 [ -f "$APP/Data/level0" ] || { echo "no baked UI bundle at $APP"; exit 1; }
 
-# probe NAME IMAGE "X Y=R G B" ...: each pixel exactly (alpha ignored).
-probe() {
-    local name=$1 image=$2 points=() wants=()
-    shift 2
-    for p in "$@"; do
-        # shellcheck disable=SC2206
-        points+=(${p%%=*})
-        wants+=("${p%% *},${p#* }")
-    done
-    local got
-    got=$("$PNG_PROBE" "$image" "${points[@]}" 2>&1) || { fail "$name: $got"; return; }
-    local line want
-    for want in "${wants[@]}"; do
-        # "X,Y=R G B": the probe prints "X,Y=R G B A".
-        line=$(grep -E -- "^${want%%=*}=" <<<"$got" | head -1)
-        [ "${line% *}" = "$want" ] || fail "$name: pixel ${want%%=*} is ${line#*=}, expected ${want#*=}"
-    done
-}
-
 # The screen is 400 x 300 points at scale 2: 800 x 600 pixels, the canvas's reference
 # size, so one canvas unit is one pixel and script points are half pixels. Widget centres
 # in pixels from the top left: button (120,80), toggle (300,80), slider (550,80) with its

@@ -1,0 +1,766 @@
+#include "StudioScreen.h"
+
+#include "KolviEngine/Debug.h"
+#include "KolviEngine/ImageConversion.h"
+#include "KolviEngine/Input.h"
+#include "KolviEngine/Mesh.h"
+#include "KolviEngine/Renderer.h"
+#include "KolviEngine/ScreenCapture.h"
+#include "KolviEngine/Screen.h"
+#include "KolviEngine/Time.h"
+#include "KolviEngine/Touch.h"
+#include "KolviEngine/YieldInstruction.h"
+#include "app/StudioEditor.h"
+#include "app/TextureScaler.h"
+#include "ui/Graphic.h"
+#include "xk/register.h"
+#include "xk/string.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace xk::literals;
+
+// clang-format off
+XK_BEGIN_CLASS(Studio::StudioScreen, "Assembly-CSharp.dll", "", "StudioScreen", xk::TA_Public)
+    XK_FIELD(drawingCamera, xk::FA_Public)
+    XK_FIELD(frameView, xk::FA_Public)
+    XK_FIELD(previousOnion, xk::FA_Public)
+    XK_FIELD(nextOnion, xk::FA_Public)
+    XK_FIELD(strokeContainer, xk::FA_Public)
+    XK_FIELD(strokeMaterial, xk::FA_Public)
+    XK_FIELD(eyedropperPanel, xk::FA_Public)
+    XK_FIELD(swatchRow, xk::FA_Public)
+    XK_FIELD(canvasWidth, xk::FA_Public)
+    XK_FIELD(canvasHeight, xk::FA_Public)
+    XK_FIELD(strokeWidth, xk::FA_Public)
+    XK_FIELD(maxFrames, xk::FA_Public)
+    XK_FIELD(currentColour, xk::FA_Public)
+    XK_FIELD(currentStroke, xk::FA_Private)
+    XK_FIELD(strokeCount, xk::FA_Private)
+    XK_FIELD(strokePoints, xk::FA_Private)
+    XK_FIELD(eyedropperActive, xk::FA_Private)
+    XK_FIELD(screenshot, xk::FA_Private)
+    XK_FIELD(captureTarget, xk::FA_Private)
+    XK_FIELD(decoded, xk::FA_Private)
+    XK_FIELD(blankTexture, xk::FA_Private)
+    XK_FIELD(playLoopRunning, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Awake, xk::MA_Private)
+    XK_METHOD(Start, xk::MA_Private)
+    XK_METHOD(Update, xk::MA_Private)
+    XK_METHOD(OnDestroy, xk::MA_Private)
+    XK_METHOD(UndoStroke, xk::MA_Public)
+    XK_METHOD(RedoStroke, xk::MA_Public)
+    XK_METHOD(AddFrame, xk::MA_Public)
+    XK_METHOD(DeleteCurrent, xk::MA_Public)
+    XK_METHOD(Duplicate, xk::MA_Public)
+    XK_METHOD(PreviousFrame, xk::MA_Public)
+    XK_METHOD(NextFrame, xk::MA_Public)
+    XK_METHOD(TogglePlay, xk::MA_Public)
+    XK_METHOD(StartEyedropper, xk::MA_Public)
+    XK_METHOD(EyedropperPicked, xk::MA_Public)
+    XK_METHOD(CaptureScreenshot, xk::MA_Private)
+    XK_METHOD(PlayLoop, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace Studio
+{
+    using KolviEngine::Color;
+    using KolviEngine::Color32;
+    using KolviEngine::Texture2D;
+    using KolviEngine::Vector2;
+    using KolviEngine::Vector3;
+    using studio::PngBytes;
+
+    namespace
+    {
+        constexpr int32_t kThumbWidth = 400, kThumbHeight = 225;
+        constexpr int32_t kCacheSlots = 6;
+        // Engine frames the strip's tile takes to slide 200 units at 30 a frame.
+        constexpr int32_t kSlideFrames = 7;
+        constexpr float kFeedbackSeconds = 1.0f;
+
+        void Log(const std::string& text)
+        {
+            KolviEngine::Debug::Log(xk::NewStringUtf8(text.c_str(), text.size()));
+        }
+
+        std::string ColourText(Color c)
+        {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d %d %d", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                          int(std::lround(c.b * 255)));
+            return buf;
+        }
+
+        PngBytes ToPng(const Ref<xk::Array<uint8_t>>& bytes)
+        {
+            if (!bytes || bytes->get_Length() == 0)
+                return nullptr;
+            const uint8_t* first = &bytes->at_unchecked(0);
+            return studio::MakePng(std::vector<uint8_t>(first, first + bytes->get_Length()));
+        }
+
+        Ref<xk::Array<uint8_t>> ToManaged(const PngBytes& png)
+        {
+            Ref<xk::Array<uint8_t>> bytes = xk::Array<uint8_t>::New(int32_t(png->size()));
+            if (!png->empty())
+                std::memcpy(&bytes->at_unchecked(0), png->data(), png->size());
+            return bytes;
+        }
+
+        // Scales a readable texture's pixels on the job system; a new texture of the size.
+        Ref<Texture2D> Scaled(const Ref<Texture2D>& source, int32_t width, int32_t height)
+        {
+            Ref<xk::Array<Color>> pixels = source->GetPixels();
+            const int32_t w = source->get_width(), h = source->get_height();
+            std::vector<studio::ScaleColor> from(size_t(pixels->get_Length()));
+            if (!from.empty())
+                std::memcpy(from.data(), &pixels->at_unchecked(0), from.size() * sizeof(Color));
+            std::vector<studio::ScaleColor> to;
+            const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+            if (!studio::ScalePixels(from, w, h, to, width, height, studio::ScaleFilter::Bilinear, processors))
+                return nullptr;
+            Ref<xk::Array<Color>> out = xk::Array<Color>::New(int32_t(to.size()));
+            std::memcpy(&out->at_unchecked(0), to.data(), to.size() * sizeof(Color));
+            Ref<Texture2D> scaled = xk::New<Texture2D>(width, height);
+            scaled->SetPixels(out);
+            scaled->Apply();
+            return scaled;
+        }
+
+        // The editor's canvas: the screen's textures, strokes and logs.
+        class ScreenCanvas final : public studio::StudioCanvas
+        {
+          public:
+            explicit ScreenCanvas(StudioScreen* screen) : m_Screen(screen), m_Slots(kCacheSlots) {}
+
+            int32_t slideFrames = 0;
+            float feedbackUntil = -1.0f;
+
+            int32_t LiveStrokeCount() const override { return m_Screen->LiveStrokeCount(); }
+            bool IsStrokeAlive(studio::StrokeId s) const override { return m_Screen->IsStrokeAlive(int32_t(s)); }
+            void SetStrokeVisible(studio::StrokeId s, bool visible) override
+            {
+                m_Screen->SetStrokeVisible(int32_t(s), visible);
+            }
+            void DestroyStrokes() override { m_Screen->DestroyLiveStrokes(); }
+            studio::CanvasCapture Capture(bool picture, bool thumbnail) override
+            {
+                studio::CanvasCapture c;
+                Ref<Texture2D> canvas = m_Screen->RenderCanvas();
+                if (!canvas)
+                    return c;
+                if (picture)
+                    c.picture = ToPng(KolviEngine::ImageConversion::EncodeToPNG(canvas));
+                if (thumbnail)
+                    c.thumbnail = ThumbnailOf(canvas);
+                KolviEngine::Object::Destroy(canvas);
+                return c;
+            }
+            PngBytes Thumbnail(const PngBytes& picture) override
+            {
+                if (!picture)
+                    return nullptr;
+                Ref<Texture2D> t = xk::New<Texture2D>(2, 2);
+                if (!KolviEngine::ImageConversion::LoadImage(t, ToManaged(picture)))
+                {
+                    KolviEngine::Object::Destroy(t);
+                    return nullptr;
+                }
+                PngBytes thumb = ThumbnailOf(t);
+                KolviEngine::Object::Destroy(t);
+                return thumb;
+            }
+            PngBytes EncodeWorkingTexture() override
+            {
+                if (!m_Blank)
+                    m_Blank = ToPng(m_Screen->BlankPng());
+                return m_Blank;
+            }
+            void ShowPicture(const PngBytes& picture) override
+            {
+                m_Screen->ShowTexture(m_Screen->frameView, picture ? Cached(picture, false) : m_Screen->blankTexture);
+            }
+            void ShowOnions(const PngBytes& previous, const PngBytes& next) override
+            {
+                m_Previous = previous;
+                m_Next = next;
+                ApplyOnions();
+            }
+            void SetOnionsVisible(bool visible) override
+            {
+                m_OnionsVisible = visible;
+                ApplyOnions();
+            }
+            void SetFrameLabel(int32_t) override {}
+            void StripChanged(studio::StripEdit edit, int32_t frame) override
+            {
+                if (edit == studio::StripEdit::Inserted || edit == studio::StripEdit::Deleted ||
+                    edit == studio::StripEdit::Appended)
+                    slideFrames = kSlideFrames;
+            }
+            void ShowFrameLimitNotice() override { Log("[Studio] frame limit"); }
+            void ShowToast(studio::Toast toast, int32_t frame) override
+            {
+                static const char* const names[] = {"frame added", "frame duplicated", "canvas copied",
+                                                    "frame deleted"};
+                Log(std::string("[Studio] ") + names[int(toast)] + " " + std::to_string(frame));
+            }
+            void ShowItemFeedback(int32_t frame, studio::ItemFeedback f) override
+            {
+                Log(std::string("[Studio] ") + (f == studio::ItemFeedback::Copied ? "copied " : "pasted ") +
+                    std::to_string(frame));
+                feedbackUntil = KolviEngine::Time::get_time() + kFeedbackSeconds;
+            }
+            // Drops every decoded texture (the scene ends).
+            void ForgetTextures() { std::fill(m_Slots.begin(), m_Slots.end(), Slot{}); }
+
+          private:
+            struct Slot
+            {
+                PngBytes key;
+                bool white = false;
+                uint64_t used = 0;
+            };
+
+            PngBytes ThumbnailOf(const Ref<Texture2D>& canvas)
+            {
+                Ref<Texture2D> thumb = Scaled(canvas, kThumbWidth, kThumbHeight);
+                if (!thumb)
+                    return nullptr;
+                PngBytes png = ToPng(KolviEngine::ImageConversion::EncodeToPNG(thumb));
+                KolviEngine::Object::Destroy(thumb);
+                return png;
+            }
+
+            // The picture's texture from the cache, decoded into the least recently used slot
+            // (its old texture destroyed first) when it is not there.
+            Ref<Texture2D> Cached(const PngBytes& png, bool whiteTransparent)
+            {
+                ++m_Clock;
+                for (size_t i = 0; i < m_Slots.size(); ++i)
+                    if (m_Slots[i].key == png && m_Slots[i].white == whiteTransparent)
+                    {
+                        m_Slots[i].used = m_Clock;
+                        return m_Screen->decoded->at_unchecked(int32_t(i));
+                    }
+                size_t victim = 0;
+                for (size_t i = 1; i < m_Slots.size(); ++i)
+                    if (m_Slots[i].used < m_Slots[victim].used)
+                        victim = i;
+                Ref<Texture2D>& slot = m_Screen->decoded->at_unchecked(int32_t(victim));
+                if (slot)
+                    KolviEngine::Object::Destroy(slot);
+                slot = m_Screen->Decode(ToManaged(png), whiteTransparent);
+                m_Slots[victim] = Slot{png, whiteTransparent, m_Clock};
+                return slot;
+            }
+
+            void ApplyOnions()
+            {
+                auto apply = [&](const Ref<KolviEngine::GameObject>& view, const PngBytes& picture)
+                {
+                    if (!view)
+                        return;
+                    const bool show = m_OnionsVisible && picture != nullptr;
+                    view->SetActive(show);
+                    if (show)
+                        m_Screen->ShowTexture(view, Cached(picture, true));
+                };
+                apply(m_Screen->previousOnion, m_Previous);
+                apply(m_Screen->nextOnion, m_Next);
+            }
+
+            StudioScreen* m_Screen;
+            std::vector<Slot> m_Slots;
+            uint64_t m_Clock = 0;
+            PngBytes m_Blank, m_Previous, m_Next;
+            bool m_OnionsVisible = true;
+        };
+
+        struct Session
+        {
+            explicit Session(StudioScreen* screen, int32_t maxFrames)
+                : doc(maxFrames), canvas(screen), editor(doc, canvas)
+            {
+            }
+            studio::StudioDocument doc;
+            ScreenCanvas canvas;
+            studio::StudioEditor editor;
+        };
+        std::unique_ptr<Session> s_Session;
+
+        const char* CommandName(studio::StudioCommand c)
+        {
+            static const char* const names[] = {
+                "previous frame", "next frame",    "toggle play", "erase frame", "quick save",   "clear all",
+                "undo snapshot",  "redo snapshot", "copy frame",  "paste frame", "add frame",    "duplicate",
+                "canvas copy",    "delete",        "first frame", "last frame",  "larger brush", "smaller brush"};
+            return names[int(c)];
+        }
+    } // namespace
+
+    void StudioScreen::Awake()
+    {
+        instance = this;
+        decoded = xk::Array<Ref<Texture2D>>::New(kCacheSlots);
+        s_Session = std::make_unique<Session>(this, maxFrames);
+    }
+
+    void StudioScreen::OnDestroy()
+    {
+        if (s_Session)
+            s_Session->canvas.ForgetTextures();
+        s_Session.reset();
+        for (Ref<Texture2D>& t : *decoded)
+            if (t)
+                KolviEngine::Object::Destroy(t);
+        if (captureTarget)
+            KolviEngine::Object::Destroy(captureTarget);
+        if (instance.raw() == this)
+            instance = nullptr;
+    }
+
+    void StudioScreen::BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha)
+    {
+        if (!view)
+            return;
+        const float hw = 0.5f * canvasWidth, hh = 0.5f * canvasHeight;
+        Ref<KolviEngine::Mesh> mesh = xk::New<KolviEngine::Mesh>();
+        Ref<xk::Array<Vector3>> v = xk::Array<Vector3>::New(4);
+        v->at_unchecked(0) = Vector3(-hw, -hh, z);
+        v->at_unchecked(1) = Vector3(hw, -hh, z);
+        v->at_unchecked(2) = Vector3(-hw, hh, z);
+        v->at_unchecked(3) = Vector3(hw, hh, z);
+        Ref<xk::Array<Vector2>> uv = xk::Array<Vector2>::New(4);
+        uv->at_unchecked(0) = Vector2(0, 0);
+        uv->at_unchecked(1) = Vector2(1, 0);
+        uv->at_unchecked(2) = Vector2(0, 1);
+        uv->at_unchecked(3) = Vector2(1, 1);
+        Ref<xk::Array<Color32>> colours = xk::Array<Color32>::New(4);
+        for (Color32& c : *colours)
+            c = Color32(255, 255, 255, alpha);
+        Ref<xk::Array<int32_t>> tris = xk::Array<int32_t>::New(6);
+        const int32_t order[6] = {0, 2, 1, 2, 3, 1};
+        for (int32_t i = 0; i < 6; ++i)
+            tris->at_unchecked(i) = order[i];
+        mesh->set_vertices(v);
+        mesh->set_uv(uv);
+        mesh->set_colors32(colours);
+        mesh->set_triangles(tris);
+        if (Ref<KolviEngine::MeshFilter> filter = view->GetComponent<KolviEngine::MeshFilter>())
+            filter->set_mesh(mesh);
+    }
+
+    Ref<xk::Array<uint8_t>> StudioScreen::BlankPng()
+    {
+        return KolviEngine::ImageConversion::EncodeToPNG(blankTexture);
+    }
+
+    void StudioScreen::Start()
+    {
+        BuildQuad(frameView, 1.0f, 255);
+        BuildQuad(previousOnion, 0.5f, 80);
+        BuildQuad(nextOnion, 0.5f, 80);
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        blankTexture = xk::New<Texture2D>(std::max(width, 1), std::max(height, 1));
+        blankTexture->set_filterMode(0);
+        Ref<xk::Array<Color32>> white = xk::Array<Color32>::New(blankTexture->get_width() * blankTexture->get_height());
+        for (Color32& c : *white)
+            c = Color32(255, 255, 255, 255);
+        blankTexture->SetPixels32(white);
+        blankTexture->Apply();
+        s_Session->doc.SetBlankImage(ToPng(BlankPng()));
+        s_Session->editor.NewProject();
+        Log("[Studio] ready canvas=" + std::to_string(left) + "," + std::to_string(bottom) + " " +
+            std::to_string(width) + "x" + std::to_string(height));
+    }
+
+    void StudioScreen::CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height)
+    {
+        Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
+        const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
+        if (!camera)
+        {
+            left = bottom = 0;
+            width = sw;
+            height = sh;
+            return;
+        }
+        const Vector3 lo = camera->WorldToScreenPoint(Vector3(-0.5f * canvasWidth, -0.5f * canvasHeight, 0));
+        const Vector3 hi = camera->WorldToScreenPoint(Vector3(0.5f * canvasWidth, 0.5f * canvasHeight, 0));
+        // Rounded, then clipped to the screen: a canvas larger than the screen reads what is there.
+        const int32_t l = std::clamp(int32_t(std::lrint(lo.x)), 0, sw),
+                      b = std::clamp(int32_t(std::lrint(lo.y)), 0, sh);
+        const int32_t r = std::clamp(int32_t(std::lrint(hi.x)), 0, sw),
+                      t = std::clamp(int32_t(std::lrint(hi.y)), 0, sh);
+        left = l;
+        bottom = b;
+        width = std::max(0, r - l);
+        height = std::max(0, t - b);
+    }
+
+    Ref<Texture2D> StudioScreen::RenderCanvas()
+    {
+        Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
+        if (!camera)
+            return nullptr;
+        const int32_t sw = KolviEngine::Screen::get_width(), sh = KolviEngine::Screen::get_height();
+        // The target follows the screen's size.
+        if (!captureTarget || captureTarget->get_width() != sw || captureTarget->get_height() != sh)
+        {
+            if (captureTarget)
+                KolviEngine::Object::Destroy(captureTarget);
+            captureTarget = xk::New<KolviEngine::RenderTexture>(sw, sh, 24);
+            captureTarget->set_name(u"Studio Capture Target"_s);
+        }
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        if (width <= 0 || height <= 0)
+            return nullptr;
+        const bool previousShown = previousOnion && previousOnion->get_activeSelf();
+        const bool nextShown = nextOnion && nextOnion->get_activeSelf();
+        if (previousShown)
+            previousOnion->SetActive(false);
+        if (nextShown)
+            nextOnion->SetActive(false);
+        camera->set_targetTexture(captureTarget);
+        camera->Render();
+        camera->set_targetTexture(nullptr);
+        Ref<KolviEngine::RenderTexture> previous = KolviEngine::RenderTexture::get_active();
+        KolviEngine::RenderTexture::set_active(captureTarget);
+        Ref<Texture2D> canvas = xk::New<Texture2D>(width, height);
+        canvas->ReadPixels(KolviEngine::Rect(float(left), float(bottom), float(width), float(height)), 0, 0);
+        canvas->Apply();
+        KolviEngine::RenderTexture::set_active(previous);
+        if (previousShown)
+            previousOnion->SetActive(true);
+        if (nextShown)
+            nextOnion->SetActive(true);
+        return canvas;
+    }
+
+    Ref<Texture2D> StudioScreen::Decode(Ref<xk::Array<uint8_t>> png, bool whiteTransparent)
+    {
+        Ref<Texture2D> t = xk::New<Texture2D>(2, 2);
+        t->set_filterMode(0);
+        if (!KolviEngine::ImageConversion::LoadImage(t, png))
+            Log("[Studio] a picture did not decode");
+        if (whiteTransparent)
+        {
+            Ref<xk::Array<Color32>> pixels = t->GetPixels32();
+            for (Color32& c : *pixels)
+                if (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)
+                    c = Color32(0, 0, 0, 0);
+            t->SetPixels32(pixels);
+            t->Apply();
+        }
+        return t;
+    }
+
+    void StudioScreen::ShowTexture(Ref<KolviEngine::GameObject> view, Ref<Texture2D> texture)
+    {
+        if (!view)
+            return;
+        Ref<KolviEngine::Renderer> renderer = view->GetComponent<KolviEngine::Renderer>();
+        if (!renderer)
+            return;
+        if (Ref<KolviEngine::Material> material = renderer->get_sharedMaterial())
+            material->set_mainTexture(texture);
+    }
+
+    int32_t StudioScreen::LiveStrokeCount()
+    {
+        return strokeContainer ? strokeContainer->get_childCount() : 0;
+    }
+
+    bool StudioScreen::IsStrokeAlive(int32_t id)
+    {
+        if (!strokeContainer)
+            return false;
+        for (int32_t i = 0; i < strokeContainer->get_childCount(); ++i)
+            if (strokeContainer->GetChild(i)->get_gameObject()->GetInstanceID() == id)
+                return true;
+        return false;
+    }
+
+    void StudioScreen::SetStrokeVisible(int32_t id, bool visible)
+    {
+        if (!strokeContainer)
+            return;
+        for (int32_t i = 0; i < strokeContainer->get_childCount(); ++i)
+        {
+            Ref<KolviEngine::GameObject> stroke = strokeContainer->GetChild(i)->get_gameObject();
+            if (stroke->GetInstanceID() == id)
+                stroke->SetActive(visible);
+        }
+    }
+
+    void StudioScreen::DestroyLiveStrokes()
+    {
+        currentStroke = nullptr;
+        strokeCount = 0;
+        if (!strokeContainer)
+            return;
+        // Out of the container at once, so the count is right before the objects go.
+        while (strokeContainer->get_childCount() > 0)
+        {
+            Ref<KolviEngine::Transform> child = strokeContainer->GetChild(strokeContainer->get_childCount() - 1);
+            child->SetParent(nullptr);
+            KolviEngine::Object::Destroy(child->get_gameObject());
+        }
+    }
+
+    void StudioScreen::BeginStroke()
+    {
+        Ref<KolviEngine::GameObject> stroke = xk::New<KolviEngine::GameObject>(u"Stroke"_s);
+        stroke->get_transform()->SetParent(strokeContainer, false);
+        currentStroke = stroke->AddComponent<KolviEngine::LineRenderer>();
+        currentStroke->set_sharedMaterial(strokeMaterial);
+        currentStroke->set_startWidth(strokeWidth);
+        currentStroke->set_endWidth(strokeWidth);
+        currentStroke->set_startColor(currentColour);
+        currentStroke->set_endColor(currentColour);
+        ++strokeCount;
+        currentStroke->set_sortingOrder(strokeCount);
+        strokePoints = 0;
+        s_Session->editor.BeginStroke(studio::StrokeId(uint32_t(stroke->GetInstanceID())));
+        Log("[Studio] stroke " + std::to_string(strokeCount) + " began colour=" + ColourText(currentColour));
+    }
+
+    void StudioScreen::AddPointAtScreen(Vector2 screen)
+    {
+        Ref<KolviEngine::Camera> camera = drawingCamera ? drawingCamera : KolviEngine::Camera::get_main();
+        if (!currentStroke || !camera)
+            return;
+        const Vector3 world = camera->ScreenToWorldPoint(Vector3(screen.x, screen.y, 10.0f));
+        ++strokePoints;
+        currentStroke->set_positionCount(strokePoints);
+        currentStroke->SetPosition(strokePoints - 1, Vector3(world.x, world.y, 0.0f));
+    }
+
+    void StudioScreen::Update()
+    {
+        if (!s_Session)
+            return;
+        ScreenCanvas& canvas = s_Session->canvas;
+        if (canvas.slideFrames > 0 && --canvas.slideFrames == 0)
+            s_Session->editor.SlideFinished();
+        if (canvas.feedbackUntil >= 0 && KolviEngine::Time::get_time() >= canvas.feedbackUntil)
+        {
+            canvas.feedbackUntil = -1;
+            s_Session->editor.FeedbackFinished();
+        }
+        PollShortcuts();
+
+        Ref<xk::Array<KolviEngine::Touch>> touches = KolviEngine::Input::get_touches();
+        if (touches->get_Length() == 0)
+            return;
+        KolviEngine::Touch& touch = touches->at_unchecked(0);
+        const Vector2 p = touch.get_position();
+        int32_t left = 0, bottom = 0, width = 0, height = 0;
+        CanvasPixels(left, bottom, width, height);
+        const bool onCanvas =
+            p.x >= float(left) && p.x < float(left + width) && p.y >= float(bottom) && p.y < float(bottom + height);
+        const KolviEngine::TouchPhase phase = touch.get_phase();
+        if (eyedropperActive)
+        {
+            if (onCanvas && screenshot && phase != KolviEngine::TouchPhase::Canceled)
+            {
+                const int32_t x = std::clamp(int32_t(p.x), 0, screenshot->get_width() - 1);
+                const int32_t y = std::clamp(int32_t(p.y), 0, screenshot->get_height() - 1);
+                SetColour(screenshot->GetPixel(x, y));
+                if (phase == KolviEngine::TouchPhase::Ended)
+                    Log("[Studio] sampled " + ColourText(currentColour));
+            }
+            return;
+        }
+        if (s_Session->editor.isPlaying() || playLoopRunning)
+            return;
+        if (phase == KolviEngine::TouchPhase::Began && onCanvas)
+            BeginStroke();
+        if (!currentStroke)
+            return;
+        if (phase != KolviEngine::TouchPhase::Stationary || strokePoints == 0)
+            AddPointAtScreen(p);
+        if (phase == KolviEngine::TouchPhase::Ended || phase == KolviEngine::TouchPhase::Canceled)
+        {
+            Log("[Studio] stroke " + std::to_string(strokeCount) + " ended points=" + std::to_string(strokePoints));
+            currentStroke = nullptr;
+        }
+    }
+
+    void StudioScreen::PollShortcuts()
+    {
+        using studio::Key;
+        static const Key kKeys[] = {
+            Key::Backspace,  Key::Return,     Key::Space,     Key::LeftBracket, Key::RightBracket,
+            Key::A,          Key::C,          Key::D,         Key::E,           Key::S,
+            Key::V,          Key::W,          Key::Z,         Key::Delete,      Key::UpArrow,
+            Key::DownArrow,  Key::RightArrow, Key::LeftArrow, Key::LeftShift,   Key::LeftControl,
+            Key::LeftCommand};
+        studio::KeyInput keys;
+        for (Key k : kKeys)
+        {
+            const KolviEngine::KeyCode code = KolviEngine::KeyCode(int32_t(k));
+            if (KolviEngine::Input::GetKey(code))
+                keys.held.push_back(k);
+            if (KolviEngine::Input::GetKeyDown(code))
+                keys.pressed.push_back(k);
+        }
+        if (keys.pressed.empty())
+            return;
+        for (studio::StudioCommand command : studio::MatchShortcuts(keys))
+        {
+            const bool wasPlaying = s_Session->editor.isPlaying();
+            const studio::EditStatus status = s_Session->editor.Run(command);
+            AfterCommand(CommandName(command), int(status), wasPlaying);
+        }
+    }
+
+    void StudioScreen::AfterCommand(const char* what, int status, bool wasPlaying)
+    {
+        Log(std::string("[Studio] ") + what + ": " + studio::EditStatusText(studio::EditStatus(status)) + " frame=" +
+            std::to_string(s_Session->editor.currentFrame()) + "/" + std::to_string(s_Session->doc.frameCount()));
+        const bool playing = s_Session->editor.isPlaying();
+        if (playing && !wasPlaying && !playLoopRunning)
+            StartCoroutine(PlayLoop());
+    }
+
+    xk::Iterator StudioScreen::PlayLoop()
+    {
+        playLoopRunning = true;
+        co_yield xk::New<KolviEngine::WaitForSeconds>(0.5f);
+        while (s_Session && s_Session->editor.isPlaying())
+        {
+            for (int32_t f = 1; s_Session && s_Session->editor.isPlaying() && f <= s_Session->doc.frameCount(); ++f)
+            {
+                s_Session->editor.ShowPlaybackFrame(f);
+                Log("[Studio] playing frame " + std::to_string(f) + " at " +
+                    std::to_string(KolviEngine::Time::get_frameCount()));
+                co_yield xk::New<KolviEngine::WaitForSeconds>(0.084f);
+            }
+        }
+        playLoopRunning = false;
+    }
+
+    void StudioScreen::UndoStroke()
+    {
+        AfterCommand("undo stroke", int(s_Session->editor.UndoStroke()), false);
+    }
+
+    void StudioScreen::RedoStroke()
+    {
+        AfterCommand("redo stroke", int(s_Session->editor.RedoStroke()), false);
+    }
+
+    void StudioScreen::AddFrame()
+    {
+        AfterCommand("add frame", int(s_Session->editor.AppendAndAdvance()), false);
+    }
+
+    void StudioScreen::DeleteCurrent()
+    {
+        AfterCommand("delete", int(s_Session->editor.DeleteCurrent()), false);
+    }
+
+    void StudioScreen::Duplicate()
+    {
+        AfterCommand("duplicate", int(s_Session->editor.Duplicate()), false);
+    }
+
+    void StudioScreen::PreviousFrame()
+    {
+        AfterCommand("previous frame", int(s_Session->editor.Run(studio::StudioCommand::PreviousFrame)), false);
+    }
+
+    void StudioScreen::NextFrame()
+    {
+        AfterCommand("next frame", int(s_Session->editor.Run(studio::StudioCommand::NextFrame)), false);
+    }
+
+    void StudioScreen::TogglePlay()
+    {
+        const bool wasPlaying = s_Session->editor.isPlaying();
+        AfterCommand("toggle play", int(s_Session->editor.Run(studio::StudioCommand::TogglePlay)), wasPlaying);
+    }
+
+    void StudioScreen::SetColour(Color colour)
+    {
+        currentColour = colour;
+    }
+
+    void StudioScreen::SelectSwatch(Color swatchColour)
+    {
+        SetColour(swatchColour);
+        Log("[Studio] colour " + ColourText(currentColour));
+    }
+
+    void StudioScreen::SyncSwatches(Color picked)
+    {
+        if (!swatchRow)
+            return;
+        const int32_t count = std::min(swatchRow->get_childCount(), 20);
+        auto graphic = [&](int32_t i) { return swatchRow->GetChild(i)->GetComponent<KolviEngine::UI::Graphic>(); };
+        bool matched = false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Ref<KolviEngine::UI::Graphic> g = graphic(i);
+            if (g && g->get_color() == picked)
+                matched = true;
+        }
+        if (!matched && count > 0)
+        {
+            // The row takes the new colour first; the oldest drops out.
+            for (int32_t e = count - 1; e >= 1; --e)
+                if (Ref<KolviEngine::UI::Graphic> g = graphic(e))
+                    if (Ref<KolviEngine::UI::Graphic> before = graphic(e - 1))
+                        g->set_color(before->get_color());
+            if (Ref<KolviEngine::UI::Graphic> first = graphic(0))
+                first->set_color(picked);
+        }
+        SelectSwatch(picked);
+    }
+
+    void StudioScreen::StartEyedropper()
+    {
+        if (eyedropperActive || s_Session->editor.isPlaying())
+            return;
+        s_Session->canvas.SetOnionsVisible(false);
+        StartCoroutine(CaptureScreenshot());
+    }
+
+    xk::Iterator StudioScreen::CaptureScreenshot()
+    {
+        co_yield xk::New<KolviEngine::WaitForEndOfFrame>();
+        screenshot = KolviEngine::ScreenCapture::CaptureScreenshotAsTexture();
+        if (eyedropperPanel)
+            eyedropperPanel->SetActive(true);
+        eyedropperActive = screenshot != nullptr;
+        Log(eyedropperActive ? "[Studio] eyedropper open" : "[Studio] eyedropper: no screenshot");
+    }
+
+    void StudioScreen::EyedropperPicked()
+    {
+        if (!eyedropperActive)
+            return;
+        eyedropperActive = false;
+        SyncSwatches(currentColour);
+        if (screenshot)
+            KolviEngine::Object::Destroy(screenshot);
+        screenshot = nullptr;
+        if (eyedropperPanel)
+            eyedropperPanel->SetActive(false);
+        s_Session->canvas.SetOnionsVisible(true);
+        Log("[Studio] eyedropper picked " + ColourText(currentColour));
+    }
+} // namespace Studio

@@ -1,0 +1,111 @@
+#pragma once
+// StudioScreen: the drawing screen of the studio in the engine. It owns the editing logic
+// (studio::StudioEditor over the project's studio::StudioDocument, one per scene) and is
+// the canvas that logic draws on:
+//   - the frame view and the two onion skins are quads over the canvas rectangle in the world,
+//     seen by the main camera; strokes are line renderers under `strokeContainer`, drawn on top
+//     in the order they began;
+//   - a capture renders the main camera (onions hidden) into a screen-sized render texture and
+//     reads the canvas rectangle back, clipped to the screen; pictures are kept as PNG bytes and
+//     decoded on demand into a small cache of textures;
+//   - touches that begin on the canvas draw in the current colour; swatches, the eyedropper,
+//     undo and redo, and the frame commands are its UI operations (the scene's buttons are named
+//     after them); the keyboard shortcuts are polled once a frame.
+// Log lines ("[Studio] ...") mark what a test waits for: ready, strokes, frames, playback.
+// Main thread only.
+
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/Color.h"
+#include "KolviEngine/GameObject.h"
+#include "KolviEngine/LineRenderer.h"
+#include "KolviEngine/MonoBehaviour.h"
+#include "KolviEngine/RenderTexture.h"
+#include "KolviEngine/Shader.h"
+#include "KolviEngine/Texture.h"
+#include "KolviEngine/Transform.h"
+#include "xk/array.h"
+#include "xk/iterator.h"
+
+namespace Studio
+{
+    using xk::Ref;
+
+    class StudioScreen : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(StudioScreen, KolviEngine::MonoBehaviour)
+      public:
+        static inline constinit Ref<StudioScreen> instance;
+
+        // ---- scene settings
+        Ref<KolviEngine::Camera> drawingCamera;
+        Ref<KolviEngine::GameObject> frameView, previousOnion, nextOnion;
+        Ref<KolviEngine::Transform> strokeContainer;
+        Ref<KolviEngine::Material> strokeMaterial;
+        Ref<KolviEngine::GameObject> eyedropperPanel;
+        // The recent-colour row: its first 20 children carry the swatch images.
+        Ref<KolviEngine::Transform> swatchRow;
+        // The canvas in world units (centred on the origin) and its stored resolution factor.
+        float canvasWidth = 12.8f, canvasHeight = 7.2f;
+        float strokeWidth = 0.12f;
+        int32_t maxFrames = 1500;
+
+        // ---- state
+        KolviEngine::Color currentColour = KolviEngine::Color(0, 0, 0, 1);
+        Ref<KolviEngine::LineRenderer> currentStroke;
+        int32_t strokeCount = 0;
+        int32_t strokePoints = 0;
+        bool eyedropperActive = false;
+        Ref<KolviEngine::Texture2D> screenshot;
+        Ref<KolviEngine::RenderTexture> captureTarget;
+        // Decoded pictures, slot i for the native cache's key i.
+        Ref<xk::Array<Ref<KolviEngine::Texture2D>>> decoded;
+        Ref<KolviEngine::Texture2D> blankTexture;
+        bool playLoopRunning = false;
+
+        void Awake();
+        void Start();
+        void Update();
+        void OnDestroy();
+
+        // ---- UI operations
+        void UndoStroke();
+        void RedoStroke();
+        void AddFrame();
+        void DeleteCurrent();
+        void Duplicate();
+        void PreviousFrame();
+        void NextFrame();
+        void TogglePlay();
+        void StartEyedropper();
+        void EyedropperPicked();
+        // The swatch's colour becomes the current colour; the eyedropper's pick does the same
+        // through the row (an equal swatch is selected, else the row takes the colour first).
+        void SelectSwatch(KolviEngine::Color swatchColour);
+        void SetColour(KolviEngine::Color colour);
+
+        xk::Iterator CaptureScreenshot();
+        xk::Iterator PlayLoop();
+
+        // ---- the canvas side of the editor (StudioScreen.cpp's StudioCanvas calls these)
+        int32_t LiveStrokeCount();
+        bool IsStrokeAlive(int32_t instanceId);
+        void SetStrokeVisible(int32_t instanceId, bool visible);
+        void DestroyLiveStrokes();
+        // The canvas with its strokes at the stored resolution, as PNG bytes (null on failure).
+        Ref<xk::Array<uint8_t>> BlankPng();
+        void ShowTexture(Ref<KolviEngine::GameObject> view, Ref<KolviEngine::Texture2D> texture);
+        Ref<KolviEngine::Texture2D> Decode(Ref<xk::Array<uint8_t>> png, bool whiteTransparent);
+        // The canvas with its strokes, onions hidden, at the stored resolution.
+        Ref<KolviEngine::Texture2D> RenderCanvas();
+        // The canvas rectangle in screen pixels, clipped to the screen.
+        void CanvasPixels(int32_t& left, int32_t& bottom, int32_t& width, int32_t& height);
+
+      private:
+        void BuildQuad(Ref<KolviEngine::GameObject> view, float z, uint8_t alpha);
+        void BeginStroke();
+        void AddPointAtScreen(KolviEngine::Vector2 screen);
+        void PollShortcuts();
+        void AfterCommand(const char* what, int status, bool wasPlaying);
+        void SyncSwatches(KolviEngine::Color picked);
+    };
+} // namespace Studio

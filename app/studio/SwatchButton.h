@@ -1,0 +1,15 @@
+#pragma once
+// SwatchButton: one swatch of the studio's recent-colour row; its button's click hands the
+// swatch's colour to the drawing screen (StudioScreen::SelectSwatch). Main thread.
+
+#include "KolviEngine/MonoBehaviour.h"
+
+namespace Studio
+{
+    class SwatchButton : public KolviEngine::MonoBehaviour
+    {
+        XK_CLASS(SwatchButton, KolviEngine::MonoBehaviour)
+      public:
+        void Pick();
+    };
+} // namespace Studio

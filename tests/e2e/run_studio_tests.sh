@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# End-to-end tests of the studio's drawing screen on the studio bundle (content/Studio) at
+# 1920 x 1080: the canvas covers pixels 320..1600 x 180..900 (a white frame view, onion skins
+# and strokes seen by the main camera), 20 swatches on the left, the operations' buttons on
+# the right (each named after the operation it calls). Every step waits for the studio's own
+# line ("[Studio] ...") before its screenshot.
+# usage: run_studio_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+APP=$2/Studio.app
+WORK=$3
+PNG_PROBE=$4
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked studio bundle at $APP"; exit 1; }
+
+WHITE="255 255 255"
+RED="255 0 0"
+BLUE="0 0 255"
+RED_ONION="255 175 175"
+BLUE_ONION="175 175 255"
+
+# Stroke 1 (red, the starting colour) runs along y 400..450 through (800, 425); stroke 2
+# (blue, swatch 1) along y = 700; stroke 3 (the colour the eyedropper sampled from stroke 2)
+# along y = 550. Points are pixels from the top left.
+cat >"$WORK/draw.ks" <<SCRIPT
+wait log "[Studio] ready canvas=320,180 1280x720"
+screenshot $WORK/01-blank.png
+wait 1
+down 1 700 400
+move 1 900 450 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/02-stroke1.png
+wait 1
+key return
+wait log "[Studio] frame added 2"
+screenshot $WORK/03-frame2.png
+wait 1
+tap-object SelectSwatch1
+wait log "[Studio] colour 0 0 255"
+down 1 700 700
+move 1 900 700 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/04-stroke2.png
+wait 1
+tap-object UndoStroke
+wait log "[Studio] undo stroke: done"
+screenshot $WORK/05-undone.png
+wait 1
+tap-object RedoStroke
+wait log "[Studio] redo stroke: done"
+screenshot $WORK/06-redone.png
+wait 1
+tap-object SelectSwatch0
+wait log "[Studio] colour 255 0 0"
+tap-object StartEyedropper
+wait log "[Studio] eyedropper open"
+tap 800 700
+wait log "[Studio] sampled 0 0 255"
+tap-object EyedropperPicked
+wait log "[Studio] eyedropper picked 0 0 255"
+key return
+wait log "[Studio] frame added 3"
+down 1 700 550
+move 1 900 550 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/07-stroke3.png
+wait 1
+key up
+wait log "[Studio] first frame: done frame=1/3"
+screenshot $WORK/08-frame1.png
+wait 1
+key space
+wait log "[Studio] toggle play: done"
+wait log "[Studio] playing frame 1"
+screenshot $WORK/09-play1.png
+wait log "[Studio] playing frame 2"
+screenshot $WORK/10-play2.png
+wait log "[Studio] playing frame 3"
+screenshot $WORK/11-play3.png
+wait 1
+quit
+SCRIPT
+if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --script "$WORK/draw.ks"; then
+    shot() { [ -s "$WORK/$1" ] || fail "no screenshot $1"; }
+    for f in 01-blank 02-stroke1 03-frame2 04-stroke2 05-undone 06-redone 07-stroke3 08-frame1 09-play1 10-play2 \
+        11-play3; do
+        shot "$f.png"
+    done
+    # White before drawing, at the screen centre too.
+    probe blank "$WORK/01-blank.png" "960 540=$WHITE" "800 425=$WHITE" "400 200=$WHITE" "1590 890=$WHITE"
+    probe stroke1 "$WORK/02-stroke1.png" "800 425=$RED" "800 700=$WHITE" "960 540=$WHITE"
+    # The new frame is blank where stroke 2 goes; stroke 1 shows only as the previous frame's onion
+    # skin (its colour at 80 of 255 over white).
+    probe frame2 "$WORK/03-frame2.png" "800 700=$WHITE" "960 540=$WHITE" "800 425=$RED_ONION"
+    probe stroke2 "$WORK/04-stroke2.png" "800 700=$BLUE"
+    probe undone "$WORK/05-undone.png" "800 700=$WHITE"
+    probe redone "$WORK/06-redone.png" "800 700=$BLUE"
+    # Frame 3 draws in the sampled colour, not the red swatch picked before the eyedropper.
+    probe stroke3 "$WORK/07-stroke3.png" "800 550=$BLUE"
+    # Frame 1 with frame 2's onion skin; frame 3 is no neighbour.
+    probe frame1 "$WORK/08-frame1.png" "800 425=$RED" "800 700=$BLUE_ONION" "800 550=$WHITE"
+    # During play each frame shows alone: no onion skins.
+    probe play1 "$WORK/09-play1.png" "800 425=$RED" "800 700=$WHITE" "800 550=$WHITE"
+    probe play2 "$WORK/10-play2.png" "800 425=$WHITE" "800 700=$BLUE" "800 550=$WHITE"
+    probe play3 "$WORK/11-play3.png" "800 425=$WHITE" "800 700=$WHITE" "800 550=$BLUE"
+    expect_order "[Studio] stroke 1 began colour=255 0 0" "[Studio] frame added 2" \
+        "[Studio] stroke 1 began colour=0 0 255" "[Studio] undo stroke: done" "[Studio] redo stroke: done" \
+        "[Studio] eyedropper picked 0 0 255" "[Studio] frame added 3" "[Studio] stroke 1 began colour=0 0 255" \
+        "[Studio] first frame: done frame=1/3" "[Studio] playing frame 1" "[Studio] playing frame 2" \
+        "[Studio] playing frame 3"
+    # Each frame lasts 0.084 s: 2 or 3 engine frames of 1/30 s.
+    frames=$(grep -oE '\[Studio\] playing frame [0-9]+ at [0-9]+' "$out" | awk '{print $NF}' | head -3 | tr '\n' ' ')
+    read -r f1 f2 f3 <<<"$frames"
+    for gap in $((f2 - f1)) $((f3 - f2)); do
+        [ "$gap" -ge 2 ] && [ "$gap" -le 3 ] || fail "playback frames at engine frames $frames"
+    done
+    expect_line "errors=0"
+fi
+
+finish_cases "all studio cases passed"
