@@ -120,4 +120,57 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
+# The same first drag with the mouse in a window (XTest through xdotool): the window sits at
+# the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
+# studio's own line.
+if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
+    case=window
+    out="$WORK/window.log"
+    cat >"$WORK/window.ks" <<SCRIPT
+wait log "[Studio] stroke 1 ended" max 100000
+screenshot $WORK/window-stroke.png
+wait 1
+quit
+SCRIPT
+    {
+        echo '#!/usr/bin/env bash'
+        echo "E2E_WAIT_SECONDS=$E2E_WAIT_SECONDS"
+        cat <<MOUSE
+"$PLAYER" --bundle "$APP" --home "$WORK/home-window" --window --screen 1920x1080@1 --script "$WORK/window.ks" &
+player=\$!
+step() {
+    local deadline=\$((SECONDS + E2E_WAIT_SECONDS))
+    until grep -qF -- "\$1" "$out"; do
+        if ! kill -0 \$player 2>/dev/null || [ "\$SECONDS" -ge "\$deadline" ]; then
+            echo "mouse: the player never logged '\$1'"
+            kill \$player 2>/dev/null
+            wait \$player
+            exit 1
+        fi
+        sleep 0.02
+    done
+}
+step "[Studio] ready"
+xdotool mousemove 700 400 mousedown 1
+step "[Studio] stroke 1 began"
+xdotool mousemove 750 412 mousemove 800 425 mousemove 850 437 mousemove 900 450
+xdotool mouseup 1
+step "[Studio] stroke 1 ended"
+wait \$player
+MOUSE
+    } >"$WORK/mouse.sh"
+    chmod +x "$WORK/mouse.sh"
+    timeout "$E2E_RUN_SECONDS" xvfb-run -a -s "-screen 0 1920x1080x24" "$WORK/mouse.sh" >"$out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ]; then
+        fail "exit $code, expected 0"
+    else
+        [ -s "$WORK/window-stroke.png" ] || fail "no screenshot of the window's stroke"
+        probe window "$WORK/window-stroke.png" "800 425=$RED" "960 540=$WHITE" "800 700=$WHITE"
+        expect_line "errors=0"
+    fi
+else
+    echo "skipped: window (no xvfb-run or xdotool)"
+fi
+
 finish_cases "all studio cases passed"
