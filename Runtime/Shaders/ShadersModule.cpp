@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShadersModule.h"
 
+#include "Runtime/Shaders/ComputeShader.h"
+
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -158,4 +160,5 @@ void RegisterShaderClasses()
     RegisterMaterialClass();
     RegisterScriptMapperClass();
     RegisterCGProgramClass();
+    RegisterComputeShaderClass();
 }

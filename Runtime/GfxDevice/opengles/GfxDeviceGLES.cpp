@@ -3,6 +3,8 @@
 // render-state operations, viewport and scissor, and the single-pass stereo operations.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/Misc/BootConfigData.h"
+
 #include "Runtime/Core/Seams/Seams.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -139,6 +141,10 @@ GfxDevice* GfxDeviceCreateGLES(int renderer, const GfxDeviceOptions& options)
         const int api = s_Platform.selectedRenderingAPI ? s_Platform.selectedRenderingAPI() : 3;
         if (api >= 2 && api <= 5)
             level = api - 1;
+        // A project that dispatches compute kernels asks for OpenGL ES 3.1 over the shell's 3.0.
+        const char* wanted = GetBootConfig().GetValue("gles-context-level");
+        if (level == kGfxLevelES30 && wanted != nullptr && std::strcmp(wanted, "3.1") == 0)
+            level = kGfxLevelES31;
     }
     if (level == kGfxLevelNone)
         return nullptr;

@@ -315,6 +315,12 @@ class GfxDeviceGLES : public GfxThreadableDevice,
     void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
                                       const uint32_t* sizes, const uint32_t* offsets,
                                       const int32_t* bindPoints) override;
+    // The interface's forms over the device's own: the reflected program gives the
+    // bindings, the constant buffers, the loose uniforms and the thread-group size.
+    void ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
+                           const void* data) override;
     void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
     void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* argsBuffer, uint32_t offset) override;
 

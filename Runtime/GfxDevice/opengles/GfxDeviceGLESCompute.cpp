@@ -5,6 +5,9 @@
 // the device's write tracker.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/GfxComputeProgramResources.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
+
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -12,6 +15,7 @@
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -490,6 +494,94 @@ void GfxDeviceGLES::UpdateComputeResourcesGLES(const ComputeResourcesGLES& resou
         else
             BindBufferTargetGLES(w.bufferID, w.bindingWord, w.counterWord, false, true);
     }
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, ComputeProgramResources& resources)
+{
+    GpuProgramParamRecord parameters;
+    uint32_t groupSize[3] = {};
+    if (!ReflectComputeProgramGLES(program, parameters, groupSize))
+        return;
+    resources.looseUniforms.clear();
+    for (const ValueParamInfo& value : parameters.GetValueParams())
+    {
+        ComputeShaderParam uniform;
+        uniform.nameID = value.nameID;
+        uniform.location = value.index;
+        uniform.baseType = value.type == kShaderParamInt ? 1 : (value.type == kShaderParamUInt ? 2 : 0);
+        uniform.arraySize = value.arraySize;
+        uniform.rows = value.rows;
+        uniform.columns = value.columns;
+        resources.looseUniforms.push_back(uniform);
+    }
+    if (resources.resolved)
+        return;
+    std::copy(groupSize, groupSize + 3, resources.threadGroupSize);
+    resources.textures.clear();
+    for (const TextureParamInfo& texture : parameters.GetTextureParams())
+        resources.textures.push_back({texture.nameID, texture.textureUnit, texture.samplerUnit, -1});
+    resources.inBuffers.clear();
+    resources.outBuffers.clear();
+    // Storage blocks and images are written outputs (a storage block read only binds the same way).
+    for (const BufferParamInfo& buffer : parameters.GetBufferParams())
+        resources.outBuffers.push_back({buffer.nameID, buffer.index, -1, -1});
+    for (uint64_t image : parameters.GetImageParams())
+        resources.outBuffers.push_back(
+            {int32_t(uint32_t(image & 0xFFFFFFFFu)), int32_t((image >> 32) & 0x3FFFFFFFu), -1, -1});
+    resources.constantBuffers.clear();
+    resources.constantBufferBindings.clear();
+    for (const ConstantBufferInfo& cb : parameters.GetConstantBuffers())
+    {
+        ComputeProgramResources::ConstantBuffer out;
+        out.nameID = cb.nameID;
+        out.byteSize = int32_t(cb.size);
+        for (const ValueParamInfo& value : cb.values)
+            out.params.push_back({value.nameID, value.type, value.index, value.arraySize, value.rows, value.columns});
+        resources.constantBuffers.push_back(out);
+        resources.constantBufferBindings.push_back({cb.nameID, cb.bindIndex, -1, -1});
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    const uint32_t limit = uint32_t(ComputeResourceBindings::kMaxEntries);
+    ComputeResourcesGLES resources;
+    for (uint32_t i = 0; i < bindings.textureCount && i < limit; ++i)
+    {
+        ComputeResourcesGLES::Texture texture;
+        texture.texture = TextureID(bindings.textureIDs[i]);
+        texture.unit = bindings.textureUnits[i];
+        resources.textures.push_back(texture);
+    }
+    for (uint32_t i = 0; i < bindings.bufferCount && i < limit; ++i)
+    {
+        ComputeResourcesGLES::Buffer buffer;
+        buffer.bufferID = bindings.bufferIDs[i];
+        buffer.binding = int32_t(bindings.bufferIndices[i]);
+        resources.readBuffers.push_back(buffer);
+    }
+    for (uint32_t i = 0; i < bindings.randomWriteCount && i < limit; ++i)
+    {
+        ComputeResourcesGLES::Written written;
+        written.bindingWord = int32_t(bindings.randomWriteBinds[i]);
+        written.bufferID = bindings.randomWriteBufferIDs[i];
+        written.texture = TextureID(bindings.randomWriteTextureIDs[i]);
+        written.mipLevel = bindings.randomWriteMipLevels[i];
+        resources.written.push_back(written);
+    }
+    UpdateComputeResourcesGLES(resources);
+}
+
+void GfxDeviceGLES::SetComputeUniform(GfxComputeProgram* program, const ComputeShaderParam& param, size_t size,
+                                      const void* data)
+{
+    ComputeUniformGLES uniform;
+    uniform.baseType = param.baseType;
+    uniform.location = param.location;
+    uniform.arraySize = param.arraySize;
+    uniform.rows = param.rows;
+    uniform.columns = param.columns;
+    SetComputeUniformGLES(program, uniform, size, data);
 }
 
 void GfxDeviceGLES::OnBufferDestroyed(BufferGLES* buffer)

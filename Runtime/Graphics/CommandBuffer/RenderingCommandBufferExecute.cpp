@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -23,6 +24,8 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialTextures.h"
 #include "Runtime/Shaders/Shader.h"
@@ -762,10 +765,79 @@ void RenderingCommandBufferExecutor::IncrementUpdateCount(PayloadReader& r)
 void RenderingCommandBufferExecutor::Compute(PayloadReader& r)
 {
     const int32_t computeShaderID = r.Read<int32_t>();
-    LogOnce(Format("RenderingCommandBuffer: %s of '%s' names compute shader %d, which does not exist; the command "
-                   "was skipped",
-                   GetRenderCommandName(m_Type), m_Buffer.GetName().c_str(), computeShaderID),
-            kLogMessageFlagScriptingWarning);
+    ComputeShader* shader = dynamic_kolvi_object_cast<ComputeShader>(DereferenceObjectByInstanceID(computeShaderID));
+    if (shader == nullptr)
+    {
+        LogOnce(Format("RenderingCommandBuffer: %s of '%s' names compute shader %d, which does not exist; the command "
+                       "was skipped",
+                       GetRenderCommandName(m_Type), m_Buffer.GetName().c_str(), computeShaderID),
+                kLogMessageFlagScriptingWarning);
+        return;
+    }
+    switch (m_Type)
+    {
+    case kRenderCommandSetComputeValueParam:
+    {
+        const int32_t nameID = r.Read<int32_t>();
+        const int32_t bytes = r.Read<int32_t>();
+        shader->SetValueParam(FastPropertyName::FromIndex(nameID), bytes, r.Here(), false);
+        break;
+    }
+    case kRenderCommandSetComputeTextureParam:
+    {
+        const int32_t kernel = r.Read<int32_t>();
+        const int32_t nameID = r.Read<int32_t>();
+        const int32_t textureID = r.Read<int32_t>();
+        const int32_t type = r.Read<int32_t>();
+        const int32_t targetName = r.Read<int32_t>();
+        int mip = r.Read<int32_t>();
+        Texture* texture = dynamic_kolvi_object_cast<Texture>(DereferenceObjectByInstanceID(textureID));
+        if (texture == nullptr && !m_State.GetAndCheckRT(type, targetName, "SetComputeTextureParam", texture))
+            texture = nullptr;
+        if (texture == nullptr)
+            texture = GetBlackTexture();
+        if (texture == nullptr)
+            break;
+        RenderTexture* rt = AsRenderTexture(texture);
+        if (rt != nullptr && !rt->IsCreated())
+            rt->Create();
+        const int mipCount = texture->GetMipmapCount();
+        if (mip < 0 || mip >= mipCount)
+        {
+            DebugStringToFile(Format("Attempting to bind MIP %d of Texture ID %d as an UAV, but the texture only has "
+                                     "%d MIP levels!",
+                                     mip, int(texture->GetTextureID().m_ID), mipCount)
+                                  .c_str(),
+                              "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer", 1893,
+                              kLogMessageFlagScriptingError);
+            mip = 0;
+        }
+        shader->SetTexture(uint32_t(kernel), FastPropertyName::FromIndex(nameID), int32_t(texture->GetTextureID().m_ID),
+                           int32_t(texture->GetDimension()), uint8_t(mip), false,
+                           rt == nullptr || !rt->IsRandomWriteEnabled());
+        break;
+    }
+    case kRenderCommandSetComputeBufferParam:
+    {
+        const int32_t kernel = r.Read<int32_t>();
+        const int32_t nameID = r.Read<int32_t>();
+        shader->SetBuffer(uint32_t(kernel), FastPropertyName::FromIndex(nameID), r.Read<int32_t>(), false);
+        break;
+    }
+    case kRenderCommandDispatchCompute:
+    {
+        const int32_t kernel = r.Read<int32_t>();
+        const int x = r.Read<int32_t>(), y = r.Read<int32_t>(), z = r.Read<int32_t>();
+        const int32_t arguments = r.Read<int32_t>();
+        if (arguments != 0)
+            NotAvailable();
+        else
+            shader->Dispatch(uint32_t(kernel), x, y, z, &m_Context);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void RenderingCommandBufferExecutor::Perform(PayloadReader& r)

@@ -1,0 +1,58 @@
+#include "ComputeProbe.h"
+
+#include "KolviEngine/Camera.h"
+#include "KolviEngine/RenderTextureDescriptor.h"
+#include "TestLogText.h"
+#include "xk/register.h"
+
+// clang-format off
+XK_BEGIN_CLASS(TestBundle::ComputeProbe, "Assembly-CSharp.dll", "", "ComputeProbe", xk::TA_Public)
+    XK_FIELD(shader, xk::FA_Public)
+    XK_FIELD(material, xk::FA_Public)
+    XK_FIELD(kernelName, xk::FA_Public)
+    XK_FIELD(m_Target, xk::FA_Private)
+    XK_FIELD(m_Buffer, xk::FA_Private)
+    XK_CTOR()
+    XK_METHOD(Start, xk::MA_Private)
+XK_END_CLASS()
+// clang-format on
+
+namespace TestBundle
+{
+    using namespace xk::literals;
+    using KolviEngine::Rendering::CameraEvent;
+    using KolviEngine::Rendering::CommandBuffer;
+    using KolviEngine::Rendering::RenderTargetIdentifier;
+
+    void ComputeProbe::Start()
+    {
+        xk::Ref<KolviEngine::Camera> camera = GetComponent<KolviEngine::Camera>();
+        if (!camera || !shader || !material)
+        {
+            LogLine("[Compute] missing camera, shader or material").Post();
+            return;
+        }
+        const int32_t kernel = shader->FindKernel(kernelName);
+        LogLine("[Compute] kernel=").Int(kernel).Post();
+        try
+        {
+            shader->FindKernel(u"NoSuchKernel"_s);
+            LogLine("[Compute] unknown kernel: no exception").Post();
+        }
+        catch (const xk::Thrown<System::ArgumentException>&)
+        {
+            LogLine("[Compute] unknown kernel: ArgumentException").Post();
+        }
+        KolviEngine::RenderTextureDescriptor desc(16, 16, KolviEngine::RenderTextureFormat::RGBA32, 0);
+        desc.m_Flags |= 0x10; // random write
+        m_Target = xk::New<KolviEngine::RenderTexture>(desc);
+        m_Target->set_filterMode(0);
+        material->SetTexture(u"_MainTex"_s, m_Target);
+        m_Buffer = xk::New<CommandBuffer>();
+        m_Buffer->set_name(u"Probe Dispatch"_s);
+        m_Buffer->SetComputeTextureParam(shader, kernel, KolviEngine::Shader::PropertyToID(u"Result"_s),
+                                         RenderTargetIdentifier(xk::Ref<KolviEngine::Texture>(m_Target)));
+        m_Buffer->DispatchCompute(shader, kernel, 2, 2, 1);
+        camera->AddCommandBuffer(CameraEvent::BeforeForwardOpaque, m_Buffer);
+    }
+} // namespace TestBundle

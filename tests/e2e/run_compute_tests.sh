@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End-to-end test of compute shaders (content/ComputeBundle): the bundle asks for OpenGL ES
+# 3.1 (boot.config "gles-context-level"); its ComputeShader asset holds one GLSL ES 3.10
+# kernel, "FillGradient", that writes (x / 15, y / 15, 1, 1) into each texel of its "Result"
+# image. The ComputeProbe finds the kernel (index 0; an unknown name raises
+# ArgumentException after the engine's "Kernel ... not found" error) and attaches a command
+# buffer at BeforeForwardOpaque that binds a 16 x 16 random-write render texture and
+# dispatches 2 x 2 groups of 8 x 8. An orthographic camera (size 5, 100 x 100 pixels: 10 per
+# unit) shows the texture point-filtered on an 8 x 8 quad: 5 pixels per texel from pixel 10,
+# texel row 0 at the bottom. Every probed texel has its exact value.
+# usage: run_compute_tests.sh PLAYER BUNDLES_DIR WORKDIR PNG_PROBE
+set -u
+PLAYER=$1
+BUNDLES=$2
+WORK=$3
+PNG_PROBE=$4
+APP=$BUNDLES/ComputeBundle.app
+source "$(dirname "$0")/player_test_lib.sh"
+[ -f "$APP/Data/level0" ] || { echo "no baked compute bundle at $APP"; exit 1; }
+
+# Texel (tx, ty) at pixel (12 + 5 tx, 87 - 5 ty).
+probe_args=()
+expected="100x100"
+for texel in "0 0" "15 0" "0 15" "15 15" "7 3" "3 11"; do
+    read -r tx ty <<<"$texel"
+    x=$((12 + 5 * tx))
+    y=$((87 - 5 * ty))
+    probe_args+=("$x" "$y")
+    expected+=$'\n'"$x,$y=$((17 * tx)) $((17 * ty)) 255 255"
+done
+probe_args+=(5 5 94 50)
+expected+=$'\n'"5,5=0 0 0 255"$'\n'"94,50=0 0 0 255"
+
+for mode in threaded direct; do
+    extra=()
+    [ "$mode" = direct ] && extra=(-force-gfx-direct)
+    if run "dispatch-$mode" 0 --bundle "$APP" --home "$WORK/home-$mode" --screen 100x100@1 --frames 4 \
+        --screenshot "3:$WORK/$mode.png" "${extra[@]}"; then
+        expect_line "Context level  <OpenGL ES 3.1>"
+        expect_line "[Compute] kernel=0"
+        expect_line "Kernel 'NoSuchKernel' not found"
+        expect_line "[Compute] unknown kernel: ArgumentException"
+        # The one error is the unknown kernel's.
+        expect_line "errors=1"
+        picture=$("$PNG_PROBE" "$WORK/$mode.png" "${probe_args[@]}" 2>&1)
+        [ "$picture" = "$expected" ] || fail "picture: $picture"
+    fi
+done
+
+# A bundle that does not ask keeps OpenGL ES 3.0.
+if run default-level 0 --bundle "$BUNDLES/CommandBufferBundle.app" --home "$WORK/home-default" --frames 1; then
+    expect_line "Context level  <OpenGL ES 3.0>"
+fi
+
+finish_cases "all compute cases passed"
