@@ -2,10 +2,10 @@
 
 #include "Runtime/Core/Callbacks/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Generated/ModuleClassProxyTable.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
 
 #include <cstring>
-#include <utility>
 
 namespace Scripting
 {
@@ -29,29 +29,6 @@ namespace Scripting
         };
         // clang-format on
         constexpr size_t kProxyCount = sizeof(g_Proxies) / sizeof(g_Proxies[0]);
-
-        template <size_t I> void LookUpProxy()
-        {
-            ModuleClassProxy& entry = g_Proxies[I];
-            ManagedClassProxy& proxy = entry.proxy;
-            proxy.klass = LookupScriptingClass(entry.assemblyFileName, proxy.ns, proxy.className);
-            proxy.array.ReleaseAndClear();
-            if (proxy.klass != nullptr)
-                proxy.array.AcquireStrong(ScriptingArrayNew(proxy.klass, proxy.elementSize, 0));
-        }
-
-        template <size_t I> void ClearProxy()
-        {
-            ManagedClassProxy& proxy = g_Proxies[I].proxy;
-            proxy.klass = nullptr;
-            proxy.array.ReleaseAndClear();
-        }
-
-        template <size_t... I> void RegisterAll(std::index_sequence<I...>)
-        {
-            ManagedProxyRegistry* registry = GetManagedProxyRegistry();
-            (RegisterManagedProxy(registry, g_Proxies[I].proxy.registrationName, &LookUpProxy<I>, &ClearProxy<I>), ...);
-        }
 
         bool g_AudioProxiesRegistered = false;
         void RegisterAudioProxyNode(void*)
@@ -88,6 +65,6 @@ namespace Scripting
             return;
         CreateManagedProxyRegistry();
         AudioProxies::g_AudioProxiesRegistered = true;
-        AudioProxies::RegisterAll(std::make_index_sequence<AudioProxies::kProxyCount>());
+        RegisterModuleClassProxies<AudioProxies::g_Proxies>();
     }
 } // namespace Scripting
