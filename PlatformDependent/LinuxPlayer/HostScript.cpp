@@ -1,5 +1,7 @@
 #include "PlatformDependent/LinuxPlayer/HostScript.h"
 
+#include "platform/kits/DialogAnswers.h"
+
 #include "platform/hostkit/Application.h"
 #include "platform/hostkit/Keys.h"
 #include "platform/hostkit/RegularFile.h"
@@ -234,6 +236,16 @@ bool HostScript::parse(const std::string& text, std::string& error)
             c.op = Op::KeyUp;
             m_Commands.push_back(c);
         }
+        else if (op == "answer")
+        {
+            if (w.size() > 2 || (w.size() == 2 && w[1].empty()))
+                return fail("expected 'answer [PATH]'");
+            c.op = Op::Answer;
+            c.cancel = w.size() == 1;
+            if (!c.cancel)
+                c.path = w[1];
+            m_Commands.push_back(c);
+        }
         else if (op == "screenshot")
         {
             if (w.size() != 2 || w[1].empty())
@@ -423,6 +435,10 @@ bool HostScript::run(hk::Application& app, uint64_t frame, std::string& error)
         case Op::KeyUp:
             for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k)
                 app.injectKey(*k, false);
+            break;
+        case Op::Answer:
+            // Queued for the dialog that asks next, whenever that is.
+            kits::QueueDialogAnswer(c.cancel ? kits::DialogAnswer{} : kits::DialogAnswer{c.path});
             break;
         case Op::Screenshot:
             m_Shots.push_back({frame + 1, c.path});

@@ -16,6 +16,8 @@
 //   key COMBO                   presses the keys of COMBO (names joined by '+', e.g.
 //                               ctrl+z, ctrl+shift+z, return, up, space, a) together and
 //                               releases them a frame later (platform/hostkit/Keys.h)
+//   answer [PATH]               the next dialog's answer (a picked or save path, an alert's
+//                               text); alone it cancels that dialog
 //   screenshot PATH             the next presented frame, as PNG
 //   resign | activate | background | foreground | memory-warning | quit
 //
@@ -53,6 +55,7 @@ class HostScript
         TapObject,
         KeyDown,
         KeyUp,
+        Answer,
         Move,
         Up,
         Cancel,
@@ -73,8 +76,10 @@ class HostScript
         uint64_t frames = 0;
         // Interpolated moves: step k of `steps` (0: a plain command).
         uint32_t step = 0, steps = 0;
-        // Screenshot path, the text a `wait log` waits for, or a tap-object's path.
+        // Screenshot path, the text a `wait log` waits for, a tap-object's path, or an
+        // answer's path (`cancel` set for an answer without one).
         std::string path;
+        bool cancel = false;
         // A key command's keys, in the order they go down.
         std::vector<int32_t> keys;
     };

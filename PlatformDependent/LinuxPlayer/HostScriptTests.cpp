@@ -6,7 +6,11 @@
 #include "platform/hostkit/Screen.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include "platform/kits/DialogAnswers.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <memory>
@@ -68,6 +72,8 @@ namespace hostscripttests
             {"wait log \"\"\n", "expected 'wait log TEXT"},
             {"wait log ready max 0\n", "N a frame count from 1"},
             {"wait log ready after 3\n", "expected 'wait log"},
+            {"answer a b\n", "expected 'answer [PATH]'"},
+            {"answer \"\"\n", "expected 'answer [PATH]'"},
         };
         for (const Case& c : cases)
         {
@@ -328,6 +334,27 @@ namespace hostscripttests
         EXPECT_EQ(hk::KeyCodeFromKeysym(0xff52), 273);
         EXPECT_EQ(hk::KeyCodeFromKeysym(0xffe3), 306);
         EXPECT_EQ(hk::KeyCodeFromKeysym(0xffbe), 0);
+    }
+
+    // Answers go to the dialogs' queue when their line runs, in order; alone, one cancels.
+    TEST(HostScript, AnswersQueueForTheNextDialogs)
+    {
+        ::unsetenv("KOLVI_DIALOG_ANSWER");
+        kits::ClearDialogAnswers();
+        HostScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("answer \"/home/a b/Project3.kolvi\"\nanswer\nwait 1\nanswer /tmp/x.wav\n", error))
+            << error;
+        hk::ApplicationConfig config;
+        hk::Application app(config, nullptr);
+        script.attach(app); // the lines before the first wait run before frame 1
+        EXPECT_EQ(kits::TakeDialogAnswer(), std::optional<std::string>("/home/a b/Project3.kolvi"));
+        EXPECT_TRUE(kits::HasDialogAnswer());
+        EXPECT_EQ(kits::TakeDialogAnswer(), std::nullopt);
+        EXPECT_FALSE(kits::HasDialogAnswer());
+        ASSERT_TRUE(script.step(app, 1, error)) << error;
+        EXPECT_EQ(kits::TakeDialogAnswer(), std::optional<std::string>("/tmp/x.wav"));
+        kits::ClearDialogAnswers();
     }
 
     // A key line presses its keys before the next frame and releases them, last first, before
