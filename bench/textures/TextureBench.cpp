@@ -7,9 +7,17 @@
 //   BM_CreateMipMap2048: the engine's bilinear mip chain of a 2048x2048 RGBA32 image.
 //   BM_BoxMipReference2048: a plain 2x2 box average of the same chain.
 //   BM_HighQualityHalve2048: the engine's separable resampler halving the image once.
+//   BM_StreamedUploadsTimeSliced: 16 textures of 2048x2048 RGBA32 read from a resource file
+//     by the asynchronous upload manager and uploaded in frames of one 2 ms slice each.
+//   BM_StreamedUploadsSynchronous: the same 16 read and uploaded in one frame, as a
+//     synchronous load does. Counter longest_frame_ms: the longest main-thread frame of
+//     each; the sliced one should stay under a quarter of the synchronous one.
 // Compare each pair's time per iteration; MB/s counts the level-0 bytes.
 
 #include "Runtime/BaseClasses/ObjectModelRegistration.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/Tests/TestFileServices.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -19,6 +27,8 @@
 #include "Runtime/Graphics/TextureModule.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/ProcessClock.h"
+#include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 
 #include "platform/eagl/Context.h"
 #include "platform/eagl/EglDisplay.h"
@@ -26,8 +36,10 @@
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -200,6 +212,146 @@ namespace
         }
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kMipSide) * kMipSide * 4);
     }
+
+    // ---- Streamed uploads ----
+    constexpr int kStreamedSide = 2048;
+    constexpr int kStreamedCount = 16;
+    constexpr uint32_t kStreamedBytes = uint32_t(kStreamedSide) * kStreamedSide * 4;
+
+    // A resource file holding the 16 textures one after the other, removed with the scene.
+    struct StreamedFile
+    {
+        std::string path;
+        TestFileServices services;
+        StreamedFile()
+        {
+            services.Acquire();
+            const char* tmp = std::getenv("TMPDIR");
+            path = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/kolvi-streamed-bench.res";
+            const std::vector<ColorRGBA32> pixels = Pattern(size_t(kStreamedSide) * kStreamedSide);
+            FileAccessor file;
+            file.Open(path.c_str(), kFileModeWrite);
+            for (int i = 0; i < kStreamedCount; ++i)
+            {
+                uint64_t written = 0;
+                file.Write(kStreamedBytes, pixels.data(), &written);
+            }
+            file.Close();
+        }
+        ~StreamedFile()
+        {
+            std::remove(path.c_str());
+            services.Release();
+        }
+    };
+
+    struct StreamedTexture
+    {
+        TextureID id;
+        GfxDevice* device = nullptr;
+    };
+
+    JobFence StreamedRead(bool, const AsyncUploadParams&)
+    {
+        return JobFence();
+    }
+
+    AsyncUploadStep StreamedUpload(GfxDevice& device, const AsyncUploadParams& params)
+    {
+        StreamedTexture& texture = *static_cast<StreamedTexture*>(params.userData);
+        device.UploadTexture2D(texture.id, kTexDim2D, params.buffer, params.readSize, kStreamedSide, kStreamedSide,
+                               kFormatRGBA8_UNorm, 1, 0);
+        return kAsyncUploadFinished;
+    }
+
+    double MillisecondsSince(uint64_t start)
+    {
+        return TicksToMilliseconds(GetTicks() - start);
+    }
+
+    void BM_StreamedUploadsTimeSliced(benchmark::State& state)
+    {
+        Device scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        StreamedFile file;
+        AsyncUploadSettings settings;
+        settings.bufferSizeMB = 64;
+        std::vector<StreamedTexture> textures(kStreamedCount);
+        for (StreamedTexture& t : textures)
+            t.id = scene.device->CreateTextureID();
+        double longest = 0.0;
+        int frames = 0;
+        for (auto _ : state)
+        {
+            AsyncUploadManager manager;
+            std::vector<AsyncUploadHandle> handles;
+            for (int i = 0; i < kStreamedCount; ++i)
+            {
+                AsyncUploadCallbacks callbacks{&StreamedRead, &StreamedUpload, &textures[size_t(i)]};
+                handles.push_back(
+                    manager.QueueUpload(file.path.c_str(), uint32_t(i) * kStreamedBytes, kStreamedBytes, 0, callbacks));
+            }
+            // One slice a frame until the last upload is done; the reads go on between frames.
+            while (!std::all_of(handles.begin(), handles.end(),
+                                [&](const AsyncUploadHandle& h) { return manager.IsUploadDone(h); }))
+            {
+                const uint64_t start = GetTicks();
+                manager.AsyncResourceUpload(*scene.device, 2, settings);
+                glFinish();
+                longest = std::max(longest, MillisecondsSince(start));
+                ++frames;
+            }
+        }
+        for (StreamedTexture& t : textures)
+            scene.device->DeleteTexture(t.id);
+        state.counters["longest_frame_ms"] = longest;
+        state.counters["frames"] = double(frames) / double(state.iterations());
+        state.SetBytesProcessed(int64_t(state.iterations()) * kStreamedCount * int64_t(kStreamedBytes));
+    }
+
+    void BM_StreamedUploadsSynchronous(benchmark::State& state)
+    {
+        Device scene;
+        if (!scene.ok)
+        {
+            state.SkipWithError("no GL ES context or device");
+            return;
+        }
+        StreamedFile file;
+        std::vector<StreamedTexture> textures(kStreamedCount);
+        for (StreamedTexture& t : textures)
+            t.id = scene.device->CreateTextureID();
+        std::vector<uint8_t> buffer(kStreamedBytes);
+        double longest = 0.0;
+        for (auto _ : state)
+        {
+            const uint64_t start = GetTicks();
+            for (int i = 0; i < kStreamedCount; ++i)
+            {
+                AsyncReadCommand read;
+                read.path = file.path.c_str();
+                read.offset = uint64_t(i) * kStreamedBytes;
+                read.size = kStreamedBytes;
+                read.buffer = buffer.data();
+                AsyncReadManagerThreaded::Get()->ReadNow(read);
+                AsyncUploadParams params;
+                params.userData = &textures[size_t(i)];
+                params.buffer = buffer.data();
+                params.readSize = kStreamedBytes;
+                StreamedUpload(*scene.device, params);
+            }
+            glFinish();
+            longest = std::max(longest, MillisecondsSince(start));
+        }
+        for (StreamedTexture& t : textures)
+            scene.device->DeleteTexture(t.id);
+        state.counters["longest_frame_ms"] = longest;
+        state.SetBytesProcessed(int64_t(state.iterations()) * kStreamedCount * int64_t(kStreamedBytes));
+    }
 } // namespace
 
 BENCHMARK(BM_Texture2DPixels32RoundTrip)->Unit(benchmark::kMillisecond);
@@ -207,3 +359,5 @@ BENCHMARK(BM_RawGLPixels32RoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateMipMap2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxMipReference2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HighQualityHalve2048)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamedUploadsTimeSliced)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamedUploadsSynchronous)->Unit(benchmark::kMillisecond)->Iterations(3);

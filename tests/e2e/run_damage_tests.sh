@@ -233,6 +233,9 @@ shader-blend-op|TestBundle|Data/kolvi default resources|-|Shader|m_ParsedForm.m_
 mesh-0-bit-indices|CanvasBundle|Data/sharedassets0.assets|-|Mesh|m_MeshCompression=1;m_CompressedMesh.m_Triangles.m_NumItems=268435455|Corrupt compressed mesh
 crunched-2x2|TestBundle|Data/sharedassets0.assets|-|Texture2D|m_TextureFormat=29;m_Width=2;m_Height=2|Failed to decompress Crunch texture data (size 2x2
 crunched-6x6|TestBundle|Data/sharedassets0.assets|-|Texture2D|m_TextureFormat=65;m_Width=6;m_Height=6|Failed to decompress Crunch texture data (size 6x6
+stream-texture-size|StreamBundle|Data/sharedassets0.assets|-|Texture2D|m_StreamData.size=15|with a size that is not its header's image size times its image count; it has no device image
+stream-texture-offset|StreamBundle|Data/sharedassets0.assets|-|Texture2D|m_StreamData.offset=4294967290|with a range past the end of the file; it has no device image
+stream-mesh-size|StreamBundle|Data/sharedassets0.assets|-|Mesh|m_StreamData.size=47|with a size that is not what its layout needs for its vertex count
 CASES
 
 # Damaged preferences in the home folder: the player starts with empty preferences.
