@@ -34,6 +34,14 @@ class AnimationClipPlayable : public AnimationPlayable
     // start fires, and a loop crossed in the step extends the range by whole lengths.
     void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
     void SetPreviousEventWeight(float weight) override { m_PreviousEventWeight = weight; }
+    // A time set by the blend tree every frame keeps the time before it as the previous time,
+    // whether or not the frame set one already: the event window runs between the two.
+    void SetTime(double time) override
+    {
+        const double previous = m_Time;
+        Playable::SetTime(time);
+        m_PreviousTime = previous;
+    }
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
     void ReleaseEvaluationMemory() override;
 

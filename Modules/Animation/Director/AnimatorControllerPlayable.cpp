@@ -305,6 +305,45 @@ void AnimatorControllerPlayable::CollectClips(dynamic_array<AnimationClip*>& cli
             clips.push_back(clip);
 }
 
+void AnimatorControllerPlayable::CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight)
+{
+    if (!IsValid() || m_LayerMixer == nullptr)
+        return;
+    for (int32_t i = 0; i < GetLayerCount(); ++i)
+    {
+        const float c = m_LayerMixer->GetLayerWeight(i);
+        AnimationStateMachineMixerPlayable* mixer = GetLayerStateMachineMixer(i);
+        const StateMachineOutput* output = GetStateMachineOutput(i);
+        if (c == 0.0f || mixer == nullptr || output == nullptr)
+            continue;
+        for (StateMachineSide side : {kStateMachineCurrentSide, kStateMachineNextSide})
+        {
+            if (side == kStateMachineCurrentSide && mixer->GetPoseInputIndex() == 0)
+                continue;
+            AnimationBlendTreePlayable* tree = mixer->GetSideBlendTree(side);
+            if (tree == nullptr)
+                continue;
+            const float g = c * weight * mixer->GetInputWeight(int32_t(side));
+            const uint32_t mask = side == kStateMachineCurrentSide ? output->m_CurrentMessages : output->m_NextMessages;
+            const bool exiting = (mask & kMessageExit) != 0;
+            for (int32_t k = 0; k < tree->GetLeafCount(); ++k)
+            {
+                AnimationClipPlayable* leaf = tree->GetLeaf(k);
+                if (leaf == nullptr)
+                    continue;
+                const float h = tree->GetInputWeight(k);
+                if (h == 0.0f)
+                {
+                    if (g > 0.0f)
+                        leaf->SetPreviousEventWeight(g);
+                }
+                else if ((mask & (kMessageEnter | kMessageExit)) != 0 || g * h != 0.0f)
+                    leaf->CollectEventRecords(records, exiting ? 0.0f : g * h);
+            }
+        }
+    }
+}
+
 // --- Parameters ---
 
 const ValueConstant* AnimatorControllerPlayable::FindParameter(uint32_t id, int32_t& result) const

@@ -68,6 +68,9 @@ class AnimatorControllerPlayable final : public AnimationPlayable, private ravel
     void EvaluateValues(const AnimationEvaluationContext& context, const AnimationEvaluationRecord& record,
                         AnimationPassOutput& output) override;
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
+    // The leaves of every layer's two sides, by layer, side and leaf weight; a side whose state
+    // is left collects its last window at weight 0.
+    void CollectEventRecords(dynamic_array<AnimationEventRecord>& records, float weight) override;
     void PrepareBindings(const AnimationEvaluationContext& context, AnimationPassOutput& output) override;
     void AllocateEvaluationMemory(const AnimationEvaluationContext& context) override;
 

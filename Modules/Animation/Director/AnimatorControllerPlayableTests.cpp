@@ -282,6 +282,43 @@ namespace animator_controller_playable_tests
         EXPECT_EQ(CurrentState(), Hash("Idle"));
     }
 
+    // Slide has an event; the layer's leaves report their windows by their weights through the
+    // cross-fade, and the state left reports its last window at weight 0.
+    TEST_F(ControllerPlayableFixture, EventWindowsFollowTheStatesAndTheirWeights)
+    {
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "Half";
+        slide->SetEvents({event});
+        Build(false);
+        struct Expected
+        {
+            size_t records;
+            float weight, from, to;
+        };
+        // 0.1 s frames; Show before frame 3 (the fade runs in frames 3 to 6).
+        const Expected frames[] = {
+            {1, 1.0f, -1e-6f, 0.1f}, {1, 1.0f, 0.1f, 0.2f}, {1, 1.0f, 0.2f, 0.3f}, {1, 0.6f, 0.3f, 0.4f},
+            {1, 0.2f, 0.4f, 0.5f},   {1, 0.0f, 0.5f, 0.6f}, {0, 0.0f, 0.0f, 0.0f},
+        };
+        for (size_t k = 0; k < std::size(frames); ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+            if (k == 2)
+                playable->SetTrigger(Hash("Show"));
+            Frame(0.1f);
+            dynamic_array<AnimationEventRecord> records(kMemAnimation);
+            playable->CollectEventRecords(records, 1.0f);
+            ASSERT_EQ(records.size(), frames[k].records);
+            if (records.empty())
+                continue;
+            EXPECT_EQ(records[0].clip, slide);
+            EXPECT_NEAR(records[0].weight, frames[k].weight, 1e-5f);
+            EXPECT_NEAR(records[0].from, frames[k].from, 1e-5f);
+            EXPECT_NEAR(records[0].to, frames[k].to, 1e-5f);
+        }
+    }
+
     TEST_F(ControllerPlayableFixture, PlayStartsAStateAtItsNormalizedTime)
     {
         Build(false);
