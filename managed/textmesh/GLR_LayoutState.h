@@ -14,7 +14,8 @@ namespace Zavazozizu
     // Remove never goes below the base item.
     template <class T, int N> struct MarkupStack
     {
-        T items[N] = {};
+        // Only items below `index` are read; SetDefault writes the base item.
+        T items[N];
         int32_t index = 0;
 
         void SetDefault(T value)
@@ -56,9 +57,10 @@ namespace Zavazozizu
         static constexpr int32_t kAttributeSlots = 8;
         static constexpr int32_t kParameterPlaces = 16;
 
-        char16_t tagCharacters[kTagCapacity] = {};
+        // Written before they are read, for each tag.
+        char16_t tagCharacters[kTagCapacity];
         GLR_TagAttribute tagAttributes[kAttributeSlots];
-        float tagParameterValues[kParameterPlaces] = {};
+        float tagParameterValues[kParameterPlaces];
 
         float baseFontSize = 36;
         float unitScale = 1;

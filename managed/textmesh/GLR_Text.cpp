@@ -280,31 +280,28 @@ XK_END_CLASS()
     }
 
     // The auto-size switches change the next layout without marking the text changed.
-    void GLR_Text::set_enableAutoSizing(bool value)
+    template <class T> void GLR_Text::SetAutoSizeSetting(T & field, T value)
     {
-        if (m_enableAutoSizing == value)
+        if (field == value)
             return;
-        m_enableAutoSizing = value;
+        field = value;
         SetVerticesDirty();
         SetLayoutDirty();
+    }
+
+    void GLR_Text::set_enableAutoSizing(bool value)
+    {
+        SetAutoSizeSetting(m_enableAutoSizing, value);
     }
 
     void GLR_Text::set_fontSizeMin(float value)
     {
-        if (m_fontSizeMin == value)
-            return;
-        m_fontSizeMin = value;
-        SetVerticesDirty();
-        SetLayoutDirty();
+        SetAutoSizeSetting(m_fontSizeMin, value);
     }
 
     void GLR_Text::set_fontSizeMax(float value)
     {
-        if (m_fontSizeMax == value)
-            return;
-        m_fontSizeMax = value;
-        SetVerticesDirty();
-        SetLayoutDirty();
+        SetAutoSizeSetting(m_fontSizeMax, value);
     }
 
     void GLR_Text::set_extraPadding(bool value)

@@ -267,6 +267,7 @@ namespace Zavazozizu
 
       protected:
         void MarkChanged(bool parse, bool layout);
+        template <class T> void SetAutoSizeSetting(T& field, T value);
         void ApplyDefaultSettings();
         // The font asset of the component, or the settings' default when it has none.
         bool LoadFontAsset();

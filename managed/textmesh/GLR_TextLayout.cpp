@@ -55,6 +55,8 @@ namespace Zavazozizu
         }
         bool IsLetterOrDigit(uint32_t c)
         {
+            if (c < 0x80)
+                return ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
             locale_t l = Utf8Locale();
             return l ? iswalnum_l(wint_t(c), l) != 0 : ((c | 32) >= 'a' && (c | 32) <= 'z') || (c >= '0' && c <= '9');
         }
@@ -721,10 +723,11 @@ namespace Zavazozizu
                         mesh.uvs0->Add(Vector2(u0, v1));
                         mesh.uvs0->Add(Vector2(u1, v1));
                         mesh.uvs0->Add(Vector2(u1, v0));
-                        mesh.uvs2->Add(PackUV(0, 0, sdf));
-                        mesh.uvs2->Add(PackUV(0, 1, sdf));
-                        mesh.uvs2->Add(PackUV(1, 1, sdf));
-                        mesh.uvs2->Add(PackUV(1, 0, sdf));
+                        // The corners' packed texture coordinates: PackUV of (0, 0), (0, 1), (1, 1), (1, 0).
+                        mesh.uvs2->Add(Vector2(0, sdf));
+                        mesh.uvs2->Add(Vector2(511, sdf));
+                        mesh.uvs2->Add(Vector2(511 * 4096 + 511, sdf));
+                        mesh.uvs2->Add(Vector2(511 * 4096, sdf));
                         for (int v = 0; v < 4; ++v)
                             mesh.colors32->Add(p.color);
                         const int32_t b = mesh.vertexCount;
