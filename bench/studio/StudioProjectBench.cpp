@@ -220,7 +220,7 @@ namespace
         std::vector<uint8_t> readback(size_t(kWidth) * kHeight * 4);
         const int64_t soundFrames = int64_t(std::ceil(kFrames * 0.084 * 48000));
         std::vector<float> sound(size_t(soundFrames) * 2, 0.1f);
-        double rss10 = 0, rss100 = 0;
+        double rss10 = 0, rss50 = 0, rss100 = 0;
         for (auto _ : state)
         {
             media::RecorderSettings s;
@@ -246,12 +246,15 @@ namespace
                 k = end;
                 if (i == 10)
                     rss10 = ResidentMB();
+                if (i == 50)
+                    rss50 = ResidentMB();
             }
             rss100 = ResidentMB();
             if (recorder->WaitFinished(&error).empty())
                 state.SkipWithError(error.c_str());
         }
         state.counters["rss_MB_at_10"] = rss10;
+        state.counters["rss_MB_at_50"] = rss50;
         state.counters["rss_MB_at_100"] = rss100;
         state.counters["realtime_s"] = kFrames * 0.084;
     }

@@ -10,6 +10,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -46,6 +47,7 @@ namespace media
         // Converted pictures waiting for the encoder: enough to overlap drawing with
         // encoding, few enough that a 1080p export stays at a few megabytes.
         constexpr size_t kMaxQueuedFrames = 3;
+        constexpr unsigned kMaxEncoderThreads = 10;
 
         struct FrameDeleter
         {
@@ -162,6 +164,9 @@ namespace media
         video->bit_rate = s.bitRate;
         video->gop_size = std::max(1, s.keyFrameInterval);
         video->max_b_frames = 0;
+        // Each encoder thread keeps frames of its own in flight: a bounded count keeps a
+        // 1080p recording's memory to a few dozen frames on any machine.
+        video->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(video->priv_data, "preset", "veryfast", 0);
