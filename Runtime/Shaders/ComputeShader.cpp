@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxComputeProgramResources.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -134,11 +135,33 @@ template <class TransferFunction> void ComputeShader::Transfer(TransferFunction&
 
 // ---- lifetime ----
 
-ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+namespace
+{
+    // Every live shader: their programs go back before the device that made them is destroyed
+    // (assets outlive the device at shutdown).
+    std::vector<ComputeShader*>& LiveComputeShaders()
+    {
+        static std::vector<ComputeShader*> s_Shaders;
+        return s_Shaders;
+    }
+} // namespace
+
+ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+    LiveComputeShaders().push_back(this);
+}
 
 ComputeShader::~ComputeShader()
 {
+    std::vector<ComputeShader*>& live = LiveComputeShaders();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     FreeRuntimeData();
+}
+
+void ComputeShader::ReleaseAllGpuResources()
+{
+    for (ComputeShader* shader : LiveComputeShaders())
+        shader->ReleaseGpuResources();
 }
 
 void ComputeShader::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -796,4 +819,5 @@ void RegisterComputeShaderClass()
     RegisterClass_ComputeShader();
     AddInternalCallRegistrar(&RegisterComputeShaderInternalCalls);
     InstallComputeBufferSetData();
+    GetGfxDeviceCallbacks().beforeDeviceDestroyed.Register(&ComputeShader::ReleaseAllGpuResources);
 }

@@ -135,6 +135,9 @@ class ComputeShader : public NamedObject
     ComputeShaderVariant& GetCompatibleVariant(int renderer, int level);
 
     // -1 (after "Kernel '<name>' not found") for a name no kernel has.
+    // Releases the programs and constant buffers of every shader (before the device goes).
+    static void ReleaseAllGpuResources();
+
     int FindKernel(FastPropertyName name) const;
     int GetKernelCount() const { return int(m_Kernels.size()); }
     bool GetKernelThreadGroupSizes(int kernel, uint32_t out[3]) const;

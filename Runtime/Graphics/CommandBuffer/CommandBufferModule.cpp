@@ -11,11 +11,27 @@
 #include "Runtime/ScriptingBackend/Xenkap/ScriptingApi_Xenkap.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 namespace
 {
     bool s_Registered = false;
     RuntimeInitializeAndCleanupNode s_CleanupNode;
+
+    // The buffers whose reference a managed wrapper holds. A wrapper still alive when the
+    // module shuts down never runs its finalizer: the module drops those references then,
+    // and a finalizer that runs later finds its buffer gone from the set and does nothing.
+    std::unordered_set<RenderingCommandBuffer*>& WrapperBuffers()
+    {
+        static std::unordered_set<RenderingCommandBuffer*> s_Buffers;
+        return s_Buffers;
+    }
+    std::mutex& WrapperBuffersMutex()
+    {
+        static std::mutex s_Mutex;
+        return s_Mutex;
+    }
 
     // The managed side passes the buffer's pointer; it is null only after Release, which
     // the managed wrapper checks first.
@@ -44,12 +60,21 @@ namespace
 
     void* CommandBuffer_InitBuffer()
     {
-        return KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        RenderingCommandBuffer* buffer = KOLVI_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer);
+        std::lock_guard<std::mutex> lock(WrapperBuffersMutex());
+        WrapperBuffers().insert(buffer);
+        return buffer;
     }
+    // Finalizers run on the collector's thread.
     void CommandBuffer_ReleaseBuffer(void* pointer)
     {
-        if (pointer != nullptr)
-            static_cast<RenderingCommandBuffer*>(pointer)->Release();
+        RenderingCommandBuffer* buffer = static_cast<RenderingCommandBuffer*>(pointer);
+        {
+            std::lock_guard<std::mutex> lock(WrapperBuffersMutex());
+            if (buffer == nullptr || WrapperBuffers().erase(buffer) == 0)
+                return;
+        }
+        buffer->Release();
     }
     ScriptingStringPtr CommandBuffer_GetName(void* pointer)
     {
@@ -205,6 +230,13 @@ namespace
     }
     void CleanupCommandBufferModule(void*)
     {
+        std::unordered_set<RenderingCommandBuffer*> held;
+        {
+            std::lock_guard<std::mutex> lock(WrapperBuffersMutex());
+            held.swap(WrapperBuffers());
+        }
+        for (RenderingCommandBuffer* buffer : held)
+            buffer->Release();
         UninstallCommandBufferDeviceHook();
     }
 } // namespace
