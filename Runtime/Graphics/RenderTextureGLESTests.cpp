@@ -149,3 +149,42 @@ TEST_F(RenderTextureGLESTest, AsynchronousReadbackCompletesAFrameLaterWithTheSam
     EXPECT_TRUE(request.HasError());
     EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
 }
+
+// A rectangle reaching past the active render target reads only the part inside it: what the
+// destination holds beyond that part stays as it was (the guard colour), and nothing past the
+// target is read.
+TEST_F(RenderTextureGLESTest, ReadPixelsClipsItsSourceToTheActiveTarget)
+{
+    struct Case
+    {
+        const char* name;
+        int x, y, width, height;
+        int readWidth, readHeight; // the part of the destination that takes the target's colour
+    };
+    const Case cases[] = {
+        {"inside", 0, 0, 32, 16, 32, 16},      {"past the right edge", 16, 0, 32, 16, 16, 16},
+        {"past the top", 0, 8, 32, 16, 32, 8}, {"past both", 24, 12, 32, 16, 8, 4},
+        {"wholly outside", 40, 0, 8, 8, 0, 0},
+    };
+    RenderTexture* target = NewRenderTexture(32, 16);
+    ASSERT_TRUE(RenderTexture::SetActive(target));
+    GraphicsHelper::Clear(kGfxClearAll, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+    const ColorRGBA32 cleared(64, 128, 191, 255), guard(0, 255, 0, 255);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Texture2D* copy = NewTexture2D(32, 16);
+        const std::vector<ColorRGBA32> guards(32 * 16, guard);
+        copy->SetAllPixels32(0, guards.data(), guards.size());
+        copy->ReadPixels(0, c.x, c.y, c.width, c.height, 0, 0, 0);
+        const std::vector<ColorRGBA32> pixels = Pixels(*copy);
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (!SameColor(pixels[size_t(y * 32 + x)], x < c.readWidth && y < c.readHeight ? cleared : guard))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError());
+}

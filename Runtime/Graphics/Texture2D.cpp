@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/Formats/Image.h"
 #include "Runtime/GfxDevice/Formats/ImageMipMap.h"
 #include "Runtime/GfxDevice/Formats/ImagePixels.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -1044,6 +1046,37 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
         height += sourceY;
     width = std::min(width, m_Width - destinationX);
     height = std::min(height, m_Height - destinationY);
+    // The source is clipped to the active target as well: a rectangle reaching past it read
+    // pixels the target does not have (the screen's size stands for the back buffer).
+    int targetWidth = 0, targetHeight = 0;
+    if (RenderTexture* active = RenderTexture::GetActive(0))
+    {
+        targetWidth = active->GetDataWidth();
+        targetHeight = active->GetDataHeight();
+    }
+    else if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        targetWidth = screen->GetWidth();
+        targetHeight = screen->GetHeight();
+    }
+    if (targetWidth > 0 && targetHeight > 0)
+    {
+        const int fitWidth = std::min(width, targetWidth - std::max(sourceX, 0));
+        const int fitHeight = std::min(height, targetHeight - std::max(sourceY, 0));
+        if (fitWidth < width || fitHeight < height)
+        {
+            static bool s_Logged = false;
+            if (!s_Logged)
+            {
+                s_Logged = true;
+                WarningStringObject("ReadPixels: the rectangle reaches past the active render target; only the "
+                                    "part inside it is read",
+                                    GetInstanceID());
+            }
+            width = fitWidth;
+            height = fitHeight;
+        }
+    }
     if (width <= 0 || height <= 0)
         return;
     device.ReadbackImage(view, std::max(sourceX, 0), std::max(sourceY, 0), width, height, destinationX, destinationY);

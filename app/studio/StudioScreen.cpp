@@ -10,6 +10,7 @@
 #include "KolviEngine/Time.h"
 #include "KolviEngine/Touch.h"
 #include "KolviEngine/YieldInstruction.h"
+#include "app/BrushSizes.h"
 #include "app/StudioEditor.h"
 #include "app/TextureScaler.h"
 #include "ui/Graphic.h"
@@ -295,6 +296,8 @@ namespace Studio
             studio::StudioDocument doc;
             ScreenCanvas canvas;
             studio::StudioEditor editor;
+            // Stroke widths in world units, largest first; the scene's width is index 3.
+            studio::BrushSizes brushes{{0.3f, 0.24f, 0.18f, 0.12f, 0.08f, 0.05f, 0.03f}, 3};
         };
         std::unique_ptr<Session> s_Session;
 
@@ -621,6 +624,18 @@ namespace Studio
             return;
         for (studio::StudioCommand command : studio::MatchShortcuts(keys))
         {
+            if (command == studio::StudioCommand::LargerBrush || command == studio::StudioCommand::SmallerBrush)
+            {
+                if (command == studio::StudioCommand::LargerBrush)
+                    s_Session->brushes.Larger();
+                else
+                    s_Session->brushes.Smaller();
+                strokeWidth = s_Session->brushes.width();
+                char width[32];
+                std::snprintf(width, sizeof width, "%.2f", strokeWidth);
+                Log("[Studio] brush size " + std::to_string(s_Session->brushes.index()) + " width=" + width);
+                continue;
+            }
             const bool wasPlaying = s_Session->editor.isPlaying();
             const studio::EditStatus status = s_Session->editor.Run(command);
             AfterCommand(CommandName(command), int(status), wasPlaying);

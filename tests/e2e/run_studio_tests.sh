@@ -120,6 +120,36 @@ if run draw 0 --bundle "$APP" --home "$WORK/home-draw" --screen 1920x1080@1 --sc
     expect_line "errors=0"
 fi
 
+# The brush size keys: ] a larger brush, [ a smaller one, clamped at the largest; a stroke
+# after two steps up is wider than the default's.
+cat >"$WORK/brush.ks" <<SCRIPT
+wait log "[Studio] ready"
+key ]
+wait log "[Studio] brush size 2 width=0.18"
+key ]
+wait log "[Studio] brush size 1 width=0.24"
+key [
+wait log "[Studio] brush size 2 width=0.18"
+key ]
+key ]
+key ]
+wait log "[Studio] brush size 0 width=0.30"
+down 1 700 400
+move 1 900 400 over 10
+up 1
+wait log "[Studio] stroke 1 ended"
+screenshot $WORK/brush.png
+wait 1
+quit
+SCRIPT
+if run brush 0 --bundle "$APP" --home "$WORK/home-brush" --screen 1920x1080@1 --script "$WORK/brush.ks"; then
+    # The default width, 0.12 units, is 12 pixels; the largest, 0.3, is 30: 13 pixels from the
+    # line's centre is red only with the larger brush.
+    [ -s "$WORK/brush.png" ] && probe brush "$WORK/brush.png" "800 400=$RED" "800 413=$RED" "800 387=$RED" \
+        "800 417=$WHITE"
+    expect_count "[Studio] brush size 0 width=0.30" 2
+fi
+
 # The same first drag with the mouse in a window (XTest through xdotool): the window sits at
 # the virtual screen's origin, so root coordinates are window pixels. Each step waits for the
 # studio's own line.
