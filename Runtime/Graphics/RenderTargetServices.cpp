@@ -39,6 +39,10 @@ namespace
     {
         if (RenderBufferManager* manager = GetRenderBufferManager())
             manager->ReleaseAll();
+        // Render textures a script still holds outlive the device (the scripting runtime goes
+        // after it): their surfaces are the device's to free, so they are released while it
+        // is still here.
+        RenderTexture::ReleaseAll();
         CleanupGeneratedTextures();
         // The shared placeholder's programs were made on this device.
         Shader::UnloadDefaults();
