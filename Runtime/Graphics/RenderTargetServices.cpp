@@ -41,8 +41,8 @@ namespace
             manager->ReleaseAll();
         // Render textures a script still holds outlive the device (the scripting runtime goes
         // after it): their surfaces are the device's to free, so they are released while it
-        // is still here.
-        RenderTexture::ReleaseAll();
+        // is still here. Nothing is bound: the display surfaces went first.
+        RenderTexture::DestroyAllSurfaces();
         CleanupGeneratedTextures();
         // The shared placeholder's programs were made on this device.
         Shader::UnloadDefaults();

@@ -607,6 +607,13 @@ void RenderTexture::ReleaseAll()
         texture->Release();
 }
 
+void RenderTexture::DestroyAllSurfaces()
+{
+    const std::vector<RenderTexture*> all = AllRenderTextures();
+    for (RenderTexture* texture : all)
+        texture->DestroySurfaces();
+}
+
 uint64_t RenderTexture::GetRuntimeMemorySize() const
 {
     if (!IsCreated())

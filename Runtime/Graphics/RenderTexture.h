@@ -188,6 +188,9 @@ class RenderTexture : public Texture
     // ---- Process-wide ----
     // Back buffer active, then Release on every render texture.
     static void ReleaseAll();
+    // Frees every render texture's surfaces and binds nothing: for a device about to go, whose
+    // back buffer may be gone already.
+    static void DestroyAllSurfaces();
 
     // ---- The active target ----
     // Binds the texture (null: the back buffer); creates it when needed; always true.

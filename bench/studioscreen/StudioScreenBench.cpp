@@ -174,7 +174,8 @@ namespace
     // The studio run with the script; false when it failed or reported no frames.
     bool StudioFrameFigures(const std::string& script, FrameFigures& out)
     {
-        const std::string work = "studio_screen_bench";
+        // Beside the benchmark program, whose own name this folder must not take.
+        const std::string work = "studio_screen_bench-work";
         mkdir(work.c_str(), 0755);
         const std::string scriptPath = work + "/run.ks", log = work + "/run.log";
         std::ofstream(scriptPath) << script;

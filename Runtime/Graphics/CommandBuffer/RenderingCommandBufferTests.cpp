@@ -14,6 +14,7 @@
 #include "Runtime/RenderLoop/RenderLoopTestFixture.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPass.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -316,6 +317,19 @@ TEST_F(CommandBufferTest, ReplayGivesTheSameDeviceCallsAsDirectCalls)
              DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 2);
          }},
     };
+    // The shader keeps the device states it made on the fixture's device; a client makes and
+    // reads states of its own type, so the kept ones are set aside while a client runs.
+    auto throughClient = [material](const std::function<void(GfxDevice&)>& run)
+    {
+        const SubShader& sub = material->GetShader()->GetShaderImpl()->GetActiveSubShader();
+        std::vector<std::vector<DeviceStateSet>> kept(size_t(sub.GetPassCount()));
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+            kept[size_t(p)].swap(sub.GetPass(p)->state.deviceStates);
+        std::vector<std::string> operations = RunThroughDeviceClient(run);
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+            kept[size_t(p)].swap(sub.GetPass(p)->state.deviceStates);
+        return operations;
+    };
     for (const RecordedCase& c : cases)
     {
         BufferRef buffer(UniqueName(c.name));
@@ -332,7 +346,7 @@ TEST_F(CommandBufferTest, ReplayGivesTheSameDeviceCallsAsDirectCalls)
         const std::vector<std::string> expected = RunOnRecorder(direct);
         EXPECT_FALSE(expected.empty()) << c.name;
         EXPECT_EQ(RunOnRecorder(replay), expected) << c.name;
-        EXPECT_EQ(RunThroughDeviceClient(replay), RunThroughDeviceClient(direct)) << c.name;
+        EXPECT_EQ(throughClient(replay), throughClient(direct)) << c.name;
     }
 }
 
@@ -397,9 +411,10 @@ TEST_F(CommandBufferTest, RecordsWithMissingObjectsOrSlotsOutsideTheTablesAreSki
     };
     auto raw = [](int type, std::initializer_list<int32_t> words)
     {
-        return [type, words](RenderingCommandBuffer& b)
+        // The list's array ends with this call: the record keeps a copy.
+        return [type, kept = std::vector<int32_t>(words)](RenderingCommandBuffer& b)
         {
-            std::vector<int32_t> payload(words);
+            std::vector<int32_t> payload(kept);
             payload.resize(size_t((GetRenderCommandPayloadSize(type) + 3) / 4), 0);
             std::vector<uint8_t> bytes(size_t(GetRenderCommandPayloadSize(type)));
             std::memcpy(bytes.data(), payload.data(), bytes.size());
